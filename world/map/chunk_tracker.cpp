@@ -51,4 +51,8 @@ void ChunkTracker::clear() {
     std::fill(marked_.begin(), marked_.end(), std::uint8_t{0});
 }
 
+std::size_t ChunkTracker::memory_bytes() const {
+    return marked_.capacity() + order_.capacity() * sizeof(ChunkKey);
+}
+
 }  // namespace quarrion::world

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,8 @@ public:
     // The dirty chunks in marking order; the tracker is empty afterwards.
     std::vector<ChunkKey> take_dirty();
     void clear();
+    // The flags and the marking order the tracker holds, in bytes.
+    std::size_t memory_bytes() const;
 
 private:
     std::vector<std::uint8_t> marked_;  // one flag per chunk

@@ -342,20 +342,33 @@ void LiveMatchRoom::apply_live_explode_corpse(const network::ExplodeCorpsePacket
 
 void LiveMatchRoom::complete_live_prefab_packet(bool effects) {
     LiveMatchState& live = shell.live_match;
-    if (!live.terrain_replica || live.live_prefab_transaction.empty()) {
+    if (!live.terrain_replica) {
         live.live_prefab_transaction.clear();
+        shell.status_message = "prefab completion arrived before terrain replica";
+        return;
+    }
+    if (live.live_prefab_transaction.empty()) return;
+    const std::shared_ptr<world::VxlMap>& map = shell.world ? shell.world->map() : shell.map;
+    if (!map) {
+        live.live_prefab_transaction.clear();
+        shell.status_message = "prefab completion has no active map";
         return;
     }
     const std::vector<world::PrefabPlacementVoxel> staged(
         live.live_prefab_transaction.voxels().begin(), live.live_prefab_transaction.voxels().end());
-    std::vector<network::ColoredTerrainCell> cells;
-    cells.reserve(live.live_prefab_transaction.voxels().size());
-    for (const world::PrefabPlacementVoxel& voxel : live.live_prefab_transaction.voxels())
-        cells.push_back({static_cast<std::uint32_t>(voxel.x), static_cast<std::uint32_t>(voxel.y),
-                         static_cast<std::uint32_t>(voxel.z), voxel.color});
     live.live_prefab_transaction.clear();
-    const network::TerrainReplicaResult result =
-        live.terrain_replica->apply_prefab_user_blocks(cells);
+    // The completed build fills only the cells still open: terrain built or
+    // left there while the server staged it keeps its own colour.
+    std::vector<network::ColoredTerrainCell> cells;
+    cells.reserve(staged.size());
+    for (const world::PrefabPlacementVoxel& voxel : staged) {
+        const auto x = static_cast<std::uint32_t>(voxel.x);
+        const auto y = static_cast<std::uint32_t>(voxel.y);
+        const auto z = static_cast<std::uint32_t>(voxel.z);
+        if (map->solid(x, y, z)) continue;
+        cells.push_back({x, y, z, voxel.color});
+    }
+    const network::TerrainReplicaResult result = live.terrain_replica->apply_colored_cells(cells);
     if (!result.error.empty()) {
         shell.status_message = result.error;
         return;

@@ -15,14 +15,8 @@ namespace quarrion::network {
 namespace {
 
 constexpr std::size_t max_expected_builds = 8'192;
-constexpr std::uint32_t chunk_grid_side = 32;
 constexpr std::uint32_t map_last_xy = 511;
 constexpr std::uint32_t map_last_z = 239;
-// A changed column reaches one cell along -x, +x and -y, and ten along +y
-// (the meshes read that far ahead for their shading).
-constexpr std::uint32_t reach_back = 1;
-constexpr std::uint32_t reach_x = 1;
-constexpr std::uint32_t reach_y = 10;
 constexpr std::uint8_t damage_kind_without_impact = 21;
 constexpr std::uint8_t block_build_id = 32;
 constexpr std::uint8_t paint_block_id = 7;
@@ -67,36 +61,6 @@ float block_build_health(std::uint8_t block_type) {
 std::uint16_t capped_cost(std::uint64_t count) {
     return static_cast<std::uint16_t>(std::min<std::uint64_t>(count, max_block_cost));
 }
-
-// Appends to a dirty-chunk list the chunks a changed column reaches that it
-// does not hold yet.
-class DirtyChunkList {
-public:
-    explicit DirtyChunkList(std::vector<world::ChunkKey>& chunks) : chunks_(chunks) {
-        for (const world::ChunkKey& key : chunks_)
-            listed_[key.y * chunk_grid_side + key.x] = 1;
-    }
-
-    void mark(std::uint32_t cell_x, std::uint32_t cell_y) {
-        const std::uint32_t x = std::min(cell_x, map_last_xy);
-        const std::uint32_t y = std::min(cell_y, map_last_xy);
-        const std::uint32_t x0 = x == 0 ? 0 : (x - reach_back) >> 4;
-        const std::uint32_t x1 = std::min(x + reach_x, map_last_xy) >> 4;
-        const std::uint32_t y0 = y == 0 ? 0 : (y - reach_back) >> 4;
-        const std::uint32_t y1 = std::min(y + reach_y, map_last_xy) >> 4;
-        for (std::uint32_t cy = y0; cy <= y1; ++cy)
-            for (std::uint32_t cx = x0; cx <= x1; ++cx) {
-                std::uint8_t& seen = listed_[cy * chunk_grid_side + cx];
-                if (seen) continue;
-                seen = 1;
-                chunks_.push_back({cx, cy});
-            }
-    }
-
-private:
-    std::vector<world::ChunkKey>& chunks_;
-    std::array<std::uint8_t, chunk_grid_side * chunk_grid_side> listed_{};
-};
 
 }  // namespace
 
@@ -217,8 +181,8 @@ std::size_t Protocol168TerrainReplica::memory_bytes() const {
     bytes += expected_builds.size() *
                  (sizeof(ExpectedBuildKey) + sizeof(std::uint32_t) + 2 * sizeof(void*)) +
              expected_builds.bucket_count() * sizeof(void*);
-    bytes += dirty_chunks.capacity() * sizeof(world::ChunkKey) +
-             impact_events.capacity() * sizeof(world::TerrainImpactEvent);
+    bytes +=
+        dirty_chunks.memory_bytes() + impact_events.capacity() * sizeof(world::TerrainImpactEvent);
     for (const std::vector<world::FallingVoxel>& component : falling_components)
         bytes += component.capacity() * sizeof(world::FallingVoxel);
     return bytes;
@@ -370,11 +334,8 @@ void Protocol168TerrainReplica::apply_damage(const DamagePacket& packet,
 }
 
 void Protocol168TerrainReplica::record(const TerrainApplyResult& applied) {
-    if (!applied.changed_cells.empty()) {
-        DirtyChunkList list(dirty_chunks);
-        for (const world::VoxelCell& cell : applied.changed_cells)
-            list.mark(cell.x, cell.y);
-    }
+    for (const world::VoxelCell& cell : applied.changed_cells)
+        dirty_chunks.mark_voxel(cell.x, cell.y);
     falling_components.insert(falling_components.end(), applied.falling_components.begin(),
                               applied.falling_components.end());
 }
@@ -382,9 +343,9 @@ void Protocol168TerrainReplica::record(const TerrainApplyResult& applied) {
 void Protocol168TerrainReplica::record_collapse() {
     // A component may hold millions of voxels: the collapse lists the columns
     // it changed, and the voxels move on without a copy.
-    DirtyChunkList list(dirty_chunks);
     for (const std::uint32_t column : collapse->take_changed_columns())
-        list.mark(column % protocol168_limits::map_side, column / protocol168_limits::map_side);
+        dirty_chunks.mark_voxel(column % protocol168_limits::map_side,
+                                column / protocol168_limits::map_side);
     std::vector<std::vector<world::FallingVoxel>> fallen = collapse->take_components();
     falling_components.insert(falling_components.end(), std::make_move_iterator(fallen.begin()),
                               std::make_move_iterator(fallen.end()));
@@ -446,7 +407,7 @@ void Protocol168TerrainReplica::expect_owner_build_colors(
 }
 
 std::vector<world::ChunkKey> Protocol168TerrainReplica::take_dirty_chunks() {
-    return std::exchange(dirty_chunks, {});
+    return dirty_chunks.take_dirty();
 }
 
 std::vector<std::vector<world::FallingVoxel>> Protocol168TerrainReplica::take_falling_components() {

@@ -11,6 +11,7 @@
 
 #include "network/protocol168/packets/terrain.h"
 #include "world/effects/terrain_impact_event.h"
+#include "world/map/chunk_tracker.h"
 #include "world/map/voxel_types.h"
 
 namespace quarrion::world {
@@ -116,7 +117,8 @@ private:
     std::unique_ptr<world::BackgroundCollapse> collapse;  // made by the first collapse
     std::array<std::optional<std::uint32_t>, 256> player_colors{};
     std::unordered_map<ExpectedBuildKey, std::uint32_t, ExpectedBuildKeyHash> expected_builds;
-    std::vector<world::ChunkKey> dirty_chunks;
+    // A changed column also dirties the chunks its neighbours' meshes shade from.
+    world::ChunkTracker dirty_chunks;
     std::vector<std::vector<world::FallingVoxel>> falling_components;
     std::vector<world::TerrainImpactEvent> impact_events;
 };

@@ -1387,6 +1387,16 @@ std::vector<Bytes> sky_builds(std::size_t count) {
     return builds;
 }
 
+// The handshake, then these packets; with a trigger, once the client sends it.
+std::vector<ServerStep> handshake_then(const std::vector<Bytes>& packets,
+                                       std::optional<std::uint8_t> trigger = {}) {
+    std::vector<ServerStep> steps = quarrion::testing::handshake_steps({});
+    if (trigger) steps.push_back(ServerStep::await(*trigger));
+    for (const Bytes& packet : packets)
+        steps.push_back(ServerStep::send(packet));
+    return steps;
+}
+
 TEST(LiveMatch, TerrainPacketsOfTheLoadingAreReplayedIntoTheMapWithinTheirBound) {
     // Ticks that do not present hold the world's loading, while the packet
     // pump still takes 128 a tick into the catch-up queue.
@@ -1401,11 +1411,8 @@ TEST(LiveMatch, TerrainPacketsOfTheLoadingAreReplayedIntoTheMapWithinTheirBound)
         SCOPED_TRACE(c.builds);
         std::vector<Bytes> builds = sky_builds(c.builds);
         builds.insert(builds.begin(), wire::set_color(3, 200, 40, 10));
-        std::vector<ServerStep> steps = quarrion::testing::handshake_steps({});
-        for (const Bytes& build : builds)
-            steps.push_back(ServerStep::send(build));
         Protocol168TestServer server;
-        ASSERT_TRUE(server.start(steps));
+        ASSERT_TRUE(server.start(handshake_then(builds)));
         LiveClient client(server.port());
         ASSERT_TRUE(client.started) << client.frontend->last_error();
         NativeFrontendModule::Impl& impl = client.impl();
@@ -1494,6 +1501,75 @@ bool trigger_burst(NativeFrontendModule::Impl& impl, std::uint8_t trigger, std::
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(1ms);
     return impl.live_room->connection->status().inbound_queued >= packets;
+}
+
+// A prefab the server builds without a colour of its own: BuildPrefabAction
+// stages the model's blocks and the server's PrefabComplete writes them, as
+// plain terrain, into the cells still open. Both while the map loads (the
+// replay) and once it is live.
+TEST(LiveMatch, ACompletedPrefabFillsTheCellsStillOpenWithItsOwnColours) {
+    constexpr std::uint8_t trigger = 202;
+    const network::Cell16 origin{100, 100, 150};  // in the generated map's sky
+    network::BuildPrefabActionPacket build;
+    build.sequence = 9;
+    build.prefab = "bunker";  // the fixture's 3 x 3 x 3 crate, steel on top
+    build.player_id = 3;
+    build.cell_count = 27;  // the model's voxels [0, 27)
+    build.cell = origin;
+    // Player 3 built one of the crate's cells first, in a colour of its own.
+    const std::vector<Bytes> burst = {wire::set_color(3, 200, 40, 10),
+                                      wire::block_build(8, 3, 101, 101, 151, 0),
+                                      network::encode_packet(build), Bytes{29}};
+    struct Case {
+        const char* what;
+        bool while_loading;
+    };
+    for (const Case c : {Case{"replayed after the map", true}, Case{"live", false}}) {
+        SCOPED_TRACE(c.what);
+        Protocol168TestServer server;
+        ASSERT_TRUE(server.start(
+            handshake_then(burst, c.while_loading ? std::nullopt : std::optional(trigger))));
+        LiveClient client(server.port());
+        ASSERT_TRUE(client.started) << client.frontend->last_error();
+        NativeFrontendModule::Impl& impl = client.impl();
+        ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
+        const auto completed = [&] {
+            return impl.map->solid(100, 100, 150) && impl.map->solid(102, 102, 152);
+        };
+        if (!c.while_loading) {
+            ASSERT_FALSE(completed());
+            ASSERT_TRUE(trigger_burst(impl, trigger, burst.size()));
+            ASSERT_TRUE(client.tick_until(completed)) << impl.status_message;
+        }
+        ASSERT_TRUE(completed()) << impl.status_message;
+        EXPECT_TRUE(impl.status_message.empty()) << impl.status_message;
+        EXPECT_TRUE(client.live().live_prefab_transaction.empty());
+
+        // The model's own colours, shade 255, in plain blocks (no user-block
+        // health); the cell built before keeps its builder's colour.
+        const std::optional<world::VxlColor> built = impl.map->color(101, 101, 151);
+        ASSERT_TRUE(built);
+        EXPECT_EQ(built->r, 200);
+        EXPECT_EQ(built->g, 40);
+        EXPECT_EQ(built->b, 10);
+        std::size_t prefab_cells = 0;
+        for (std::uint32_t x = 100; x < 103; ++x)
+            for (std::uint32_t y = 100; y < 103; ++y)
+                for (std::uint32_t z = 150; z < 153; ++z) {
+                    ASSERT_TRUE(impl.map->solid(x, y, z)) << x << ',' << y << ',' << z;
+                    if (x == 101 && y == 101 && z == 151) continue;
+                    ++prefab_cells;
+                    const std::optional<world::VxlColor> color = impl.map->color(x, y, z);
+                    ASSERT_TRUE(color);
+                    EXPECT_EQ(color->a, 255);
+                    EXPECT_NE(color->r, 200) << "a prefab block, not the builder's colour";
+                    EXPECT_EQ(impl.map->user_block_health(x, y, z), std::nullopt)
+                        << x << ',' << y << ',' << z;
+                }
+        EXPECT_EQ(prefab_cells, 26U);
+        // The lid (model z 0) and the walls keep their two colours.
+        EXPECT_NE(impl.map->color(100, 100, 150), impl.map->color(100, 100, 152));
+    }
 }
 
 TEST(LiveMatch, TheServersSoundsReachTheCueDirection) {
