@@ -116,6 +116,8 @@ public:
     // The text texture cache (at most 512 entries).
     std::optional<render::UiTexture> text_texture(const text::TextRasterizer& rasterizer,
                                                   const text::TextRasterResult& result);
+    // Drops every text texture, fitting and measure, and the fonts' cached
+    // rasters: nothing drawn before is kept.
     void release_text_textures();
     // After a frame's prepare pass: above 384 entries, drops every texture the
     // current frame did not use. Needs no open UI frame.

@@ -297,6 +297,10 @@ void FrontendText::release_text_textures() {
     wrapped.clear();
     fitted_lines.clear();
     measures.clear();
+    // The rasters behind them go too: after a change of language or layout
+    // the old texts would only wait in the fonts' caches to be evicted.
+    for (text::TextRasterizer* font : in.fonts)
+        if (font) font->clear_cache();
 }
 
 void FrontendText::trim_text_textures() {

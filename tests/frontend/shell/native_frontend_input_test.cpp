@@ -591,6 +591,43 @@ TEST(NativeFrontendInput, TheSettingsScreenTakesKeysCapturesAndItsOwnBack) {
         << "nothing committed";
 }
 
+// The language arrows of the settings screen: the new language's texts are
+// drawn from fresh rasters, and none of the old language's stays cached in
+// the fonts.
+TEST(NativeFrontendInput, AnotherLanguageOnTheSettingsScreenLeavesNoOldTextInTheFonts) {
+    testing::TempDir own;
+    own.write("localization.json", R"({"schema_version": 1, "active_locale": "en", "locales": {)"
+                                   R"("en": {"strings": {"LANGUAGE": "Language"}},)"
+                                   R"("fr": {"strings": {"LANGUAGE": "Langue"}}}})");
+    NativeFrontendConfig config = fixture_program().config();
+    config.localization_dir = own / "localization.json";
+    config.settings_file = own / "settings.toml";
+    InputRun run(std::move(config));
+    run.impl.input_room->activate(MainMenuAction::settings);
+    run.settle();
+    ASSERT_EQ(run.impl.navigation.active(), FrontendScreen::Settings);
+    const auto cached_rasters = [&] {
+        std::uint64_t entries = 0;
+        for (const std::unique_ptr<text::TextRasterizer>& font : run.impl.fonts)
+            if (font) entries += font->cache_stats().entries;
+        return entries;
+    };
+    run.send({}, true);
+    ASSERT_GT(cached_rasters(), 0U) << "the drawn screen's texts";
+    ASSERT_EQ(run.impl.localized_text("LANGUAGE"), "Language");
+
+    const std::optional<ui::Rect> row =
+        run.impl.settings_room->settings_menu->visible_row_bounds(SettingsRowId::language);
+    ASSERT_TRUE(row);
+    const ui::Rect control = control_bounds_for(*row);
+    run.click(control.x + control.width - 3, control.y + control.height / 2);  // the right arrow
+    EXPECT_EQ(run.impl.localization.active_locale(), "fr") << run.impl.status_message;
+    EXPECT_EQ(cached_rasters(), 0U) << "no raster of the English texts is kept";
+    run.send({}, true);
+    EXPECT_GT(cached_rasters(), 0U);
+    EXPECT_EQ(run.impl.localized_text("LANGUAGE"), "Langue");
+}
+
 // The settings screen's message line as the frame draws it: the hint while
 // nothing is to be said, else the message.
 std::string settings_message_line(NativeFrontendModule::Impl& impl) {
