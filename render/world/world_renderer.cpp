@@ -337,18 +337,17 @@ bool WorldRenderer::Impl::create_resources(const std::filesystem::path& shader_r
 void WorldRenderer::shutdown() {
     Impl& s = *impl;
     if (s.device == nullptr) return;
+    // The meshes go as any caller empties them; only uploads fill the slots,
+    // so a failed initialize has none to release.
+    clear_chunks();
+    clear_view_model();
+    clear_world_models();
     s.release_resources();
     s.initialized = false;
 }
 
 void WorldRenderer::Impl::release_resources() {
     gpu::Device& d = *device;
-    for (ChunkSlot& slot : chunks)
-        release_chunk(slot);
-    for (ModelSlot& slot : view_models)
-        release_model(slot);
-    for (ModelSlot& slot : world_models)
-        release_model(slot);
     release_skydome(skydome);
     skydome_name.clear();
     for (auto& t : particle_atlases)

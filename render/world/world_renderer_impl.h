@@ -185,6 +185,7 @@ struct WorldRenderer::Impl {
                                     const char* fs, std::string_view link_error);
     gpu::TextureHandle load_texture(const std::filesystem::path& relative, std::uint32_t flags,
                                     bool flip_rows);
+    // Everything but the mesh slots, which shutdown empties first.
     void release_resources();
 
     // Residency (world_renderer_meshes.cpp).

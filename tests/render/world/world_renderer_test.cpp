@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "tests/render/world/world_fixture.h"
@@ -34,6 +35,46 @@ TEST(WorldRenderer, InitializeCreatesEverythingAndShutdownReleasesIt) {
     EXPECT_EQ(after.vertex_buffers, before.vertex_buffers);
     EXPECT_FALSE(rig.renderer.is_initialized());
     EXPECT_TRUE(rig.start()) << rig.renderer.last_error();
+}
+
+// Whatever meshes the slots hold at shutdown, their buffers go with it.
+TEST(WorldRenderer, ShutdownReleasesTheMeshesOfEverySlotTable) {
+    struct Case {
+        const char* what;
+        std::function<bool(WorldRenderer&, const world::ChunkMesh&)> upload;
+    };
+    const Case cases[] = {
+        {"a terrain chunk",
+         [](WorldRenderer& r, const world::ChunkMesh& m) { return r.upload_chunk(m); }},
+        {"a view model",
+         [](WorldRenderer& r, const world::ChunkMesh& m) { return r.set_view_model_mesh(63, m); }},
+        {"world models",
+         [](WorldRenderer& r, const world::ChunkMesh& m) {
+             return r.set_world_model_mesh(0, m) && r.set_world_model_mesh(2239, m);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorldRig rig;
+        const gpu::ResourceCounts before = rig.device.resource_counts();
+        ASSERT_TRUE(rig.start()) << rig.renderer.last_error();
+        rig.frame();
+        const gpu::ResourceCounts started = rig.device.resource_counts();
+        world::ChunkMesh mesh = testing::floor_mesh(48, 64, 50, 66, 10);
+        mesh.key = {3, 4};
+        ASSERT_TRUE(c.upload(rig.renderer, mesh)) << rig.renderer.last_error();
+        rig.frame();
+        ASSERT_GT(rig.device.resource_counts().vertex_buffers, started.vertex_buffers);
+        rig.renderer.shutdown();
+        rig.frame();
+        const gpu::ResourceCounts after = rig.device.resource_counts();
+        EXPECT_EQ(after.vertex_buffers, before.vertex_buffers);
+        EXPECT_EQ(after.index_buffers, before.index_buffers);
+        // Started again, the slots are empty.
+        ASSERT_TRUE(rig.start()) << rig.renderer.last_error();
+        EXPECT_EQ(rig.renderer.resident_chunks(), 0U);
+        EXPECT_FALSE(rig.renderer.view_model_mesh_resident(63));
+    }
 }
 
 TEST(WorldRenderer, AFailedStepNamesItsFileAndLeavesNothingAlive) {
