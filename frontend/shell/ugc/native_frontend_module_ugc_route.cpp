@@ -2,11 +2,21 @@
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/ugc/projects_room.h"
+#include "frontend/ugc/ugc_project_repository.h"
 
 namespace quarrion::frontend {
 
 ui::DrawList ProjectsRoom::ugc_select_draw_list(ui::PixelExtent extent) {
     return UgcSelectPresentation::build(ugc_select_menu, {extent.width, extent.height, 1000});
+}
+
+void ProjectsRoom::open_ugc_select() {
+    const std::string problem = ugc_maps_folder_problem(ugc_maps_root());
+    ugc_select_menu.set_invalid_data_error(!problem.empty());
+    if (!shell.navigation.push(FrontendScreen::UgcSelect)) return;
+    if (!problem.empty())
+        shell.show_screen_notice(FrontendScreen::UgcSelect,
+                                 problem + " Map editing, publishing and subscribing stay off.");
 }
 
 void ProjectsRoom::open_ugc_route(const UgcSelectActivation& activation) {
