@@ -1,4 +1,5 @@
 // The user-made maps menu: its input and where each entry leads.
+#include "core/diagnostic.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/ugc/projects_room.h"
@@ -11,12 +12,18 @@ ui::DrawList ProjectsRoom::ugc_select_draw_list(ui::PixelExtent extent) {
 }
 
 void ProjectsRoom::open_ugc_select() {
-    const std::string problem = ugc_maps_folder_problem(ugc_maps_root());
+    const std::filesystem::path root = ugc_maps_root();
+    const std::string problem = ugc_maps_folder_problem(root);
     ugc_select_menu.set_invalid_data_error(!problem.empty());
-    if (!shell.navigation.push(FrontendScreen::UgcSelect)) return;
     if (!problem.empty())
-        shell.show_screen_notice(FrontendScreen::UgcSelect,
-                                 problem + " Map editing, publishing and subscribing stay off.");
+        core::diagnostic("ugc", "the map projects folder " + root.string() + " " + problem);
+    if (!shell.navigation.push(FrontendScreen::UgcSelect) || problem.empty()) return;
+    // The screen names the folder as it sits beside the settings: the whole
+    // path does not fit the notice's line.
+    const std::filesystem::path shown = root.parent_path().filename() / root.filename();
+    shell.show_screen_notice(
+        FrontendScreen::UgcSelect,
+        shown.string() + " " + problem + ", so map editing, publishing and the Workshop are off.");
 }
 
 void ProjectsRoom::open_ugc_route(const UgcSelectActivation& activation) {

@@ -108,10 +108,9 @@ TEST(NativeFrontendUgcPublish, AnUnusableProjectsFolderTurnsTheEntriesOffAndSays
                     sprite->brightness_permille == 700)
                     ++dimmed;
         EXPECT_EQ(dimmed, usable ? 0U : 3U) << "the three entries";
-        const std::string notice = "The map projects folder " +
-                                   (run.own / "hosted_ugc" / "maps").string() +
-                                   " cannot be made: Not a directory. Map editing, publishing and "
-                                   "subscribing stay off.";
+        const std::string notice =
+            "hosted_ugc/maps cannot be made: Not a directory, so map editing, publishing and the "
+            "Workshop are off.";
         EXPECT_EQ(drawn_text(impl, literal_text(notice)).has_value(), !usable);
 
         ASSERT_TRUE(click_drawn_text(run.port, impl, tick, "UGC_MENU_PUBLISH_MAP"));
