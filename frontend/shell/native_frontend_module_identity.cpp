@@ -366,12 +366,15 @@ void IdentityRoom::sync_identity_steam_button() {
         core::diagnostic("steam", "retail runtime unavailable");
         native_steam_state = 0;
     }
-    IdentitySteamState shown = IdentitySteamState::unavailable;
-    if (native_steam_state == 2 || shell.steam_room->steam_ready())
-        shown = IdentitySteamState::ready;
-    else if (native_steam_state == 1 && !native_steam_failed)
-        shown = IdentitySteamState::connecting;
-    if (shown != identity_menu.steam_state()) identity_menu.set_steam_state(shown);
+    const bool available = native_steam_state == 2 || shell.steam_room->steam_ready();
+    if (!available && native_steam_state == 1 && !native_steam_failed) {
+        if (identity_menu.steam_state() != IdentitySteamState::connecting)
+            identity_menu.set_steam_state(IdentitySteamState::connecting);
+        return;
+    }
+    if (identity_menu.steam_state() == IdentitySteamState::connecting ||
+        identity_menu.steam_available() != available)
+        identity_menu.set_steam_available(available);
 }
 
 const IdentityMenuModel& IdentityRoom::identity_model() const {

@@ -289,6 +289,22 @@ UgcProjectScan scan_ugc_projects(const fs::path& root) {
     return scan;
 }
 
+std::string ugc_maps_folder_problem(const fs::path& root) {
+    std::error_code error;
+    const fs::file_status status = fs::status(root, error);
+    // A file in the place of a parent folder is found when making it.
+    if (error && error != std::errc::no_such_file_or_directory &&
+        error != std::errc::not_a_directory)
+        return "cannot be reached: " + error.message();
+    if (!fs::exists(status)) {
+        fs::create_directories(root, error);
+        return error ? "cannot be made: " + error.message() : std::string();
+    }
+    if (!fs::is_directory(status)) return "is not a folder";
+    fs::directory_iterator entries(root, error);
+    return error ? "cannot be read: " + error.message() : std::string();
+}
+
 std::vector<std::string> list_ugc_map_stems(const fs::path& root) {
     std::set<std::string> stems;
     std::error_code error;

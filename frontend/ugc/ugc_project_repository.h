@@ -63,6 +63,11 @@ struct UgcProjectScan {
 // records; links, oversized or malformed sidecars are skipped with a warning.
 UgcProjectScan scan_ugc_projects(const std::filesystem::path& root);
 
+// Why the folder cannot hold the player's projects, said of the folder
+// ("is not a folder", "cannot be made: " and the system's reason, ...);
+// empty when it can. A missing folder is made.
+std::string ugc_maps_folder_problem(const std::filesystem::path& root);
+
 // The distinct stems (names up to the first '.') of the folder's entries,
 // sorted; names that begin with '.' give none. Stops quietly after 16,384
 // entries or at an iteration error.

@@ -201,9 +201,10 @@ private:
     // A wrap's paragraphs, words, fonts and measures, kept while its shrink
     // search tries one size after another; frontend_text_fitting.cpp.
     struct WrapMeasures;
-    std::vector<std::string> wrap_lines(const ui::TextDrawCommand& command,
-                                        std::uint32_t pixel_size, double raster_scale,
-                                        WrapMeasures& measures, bool& ok);
+    // The same wrap over measures the caller keeps between pixel sizes.
+    std::vector<std::string> retail_wrap_lines(const ui::TextDrawCommand& command,
+                                               std::uint32_t pixel_size, double raster_scale,
+                                               WrapMeasures& measures, bool& ok);
     FittedWrappedText wrap_uncached(const ui::TextDrawCommand& command, const std::string& text);
     // The fitted lines of wrapped text and the font that draws them; null on
     // failure with the render error set.

@@ -337,12 +337,13 @@ std::vector<std::string> FrontendText::retail_wrap_lines(const ui::TextDrawComma
                                                          std::uint32_t pixel_size,
                                                          double raster_scale, bool& ok) {
     WrapMeasures measures(*this, command, text);
-    return wrap_lines(command, pixel_size, raster_scale, measures, ok);
+    return retail_wrap_lines(command, pixel_size, raster_scale, measures, ok);
 }
 
-std::vector<std::string> FrontendText::wrap_lines(const ui::TextDrawCommand& command,
-                                                  std::uint32_t pixel_size, double raster_scale,
-                                                  WrapMeasures& measures, bool& ok) {
+std::vector<std::string> FrontendText::retail_wrap_lines(const ui::TextDrawCommand& command,
+                                                         std::uint32_t pixel_size,
+                                                         double raster_scale,
+                                                         WrapMeasures& measures, bool& ok) {
     std::vector<std::string> lines;
     const auto fits_width = [&](double ink_width) {
         return command.rect.width > ink_width * raster_scale + wrap_margin;
@@ -478,7 +479,7 @@ FittedWrappedText FrontendText::wrap_uncached(const ui::TextDrawCommand& command
     while (true) {
         std::tie(raster_pixels, raster_scale) = canvas_resolution(command, p);
         bool ok = true;
-        lines = wrap_lines(command, raster_pixels, raster_scale, measures, ok);
+        lines = retail_wrap_lines(command, raster_pixels, raster_scale, measures, ok);
         if (!ok) return measure_error("failed to measure wrapped retail text");
         m = rasterized_text(command, "M", raster_pixels);
         if (!m.raster) return measure_error("failed to measure wrapped retail text");

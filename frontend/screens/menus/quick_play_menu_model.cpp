@@ -118,6 +118,8 @@ std::optional<QuickPlayFixedControl> QuickPlayMenuModel::control_hit_test(ui::Po
 
 void QuickPlayMenuModel::pointer_move(std::optional<ui::Point> point) {
     hovered_control_ = point ? control_hit_test(*point) : std::nullopt;
+    // A control that is not shown is not under the pointer.
+    if (hovered_control_ && !control_visible(*hovered_control_)) hovered_control_.reset();
     hovered_row_ = point ? row_hit_test(*point) : std::nullopt;
 }
 

@@ -115,11 +115,9 @@ void UgcLoadoutMenuModel::configure(UgcLoadoutLibrary library,
                                     std::span<const std::string> inventory_prefabs,
                                     std::span<const std::uint8_t> inventory_ids, std::uint8_t team,
                                     bool in_game, std::span<const UgcLoadoutObjective> objectives) {
-    shown_library = library;
+    open_library(library);
     team_byte = team;
     over_match = in_game;
-    pointer_point.reset();
-    audio_cue.reset();
     construct_tab = 0;
     game_data_tab = 0;
     build_construct_tabs(prefab_names);

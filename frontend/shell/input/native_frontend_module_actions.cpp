@@ -14,6 +14,7 @@
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/settings_room.h"
 #include "frontend/shell/social/social_room.h"
+#include "frontend/shell/ugc/projects_room.h"
 #include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/online/emberline_social_client.h"
@@ -49,7 +50,7 @@ void InputRoom::activate(MainMenuAction action) {
             shell.settings_room->open_settings_from_main_menu();
             return;
         case MainMenuAction::ugc:
-            shell.navigation.push(FrontendScreen::UgcSelect);
+            shell.projects_room->open_ugc_select();
             return;
         case MainMenuAction::player_profile:
             shell.scores_room->open_player_profile();

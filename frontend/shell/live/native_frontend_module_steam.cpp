@@ -18,6 +18,7 @@
 #include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/live/steam_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/ugc/projects_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "platform/steam/native_steam_client.h"
 
@@ -52,6 +53,8 @@ bool SteamRoom::ensure_steam_runtime(std::chrono::seconds timeout) {
     std::string error;
     if (steam.start(std::move(runtime_config), error)) {
         steam_unavailable_reason.clear();
+        // Steam may have attached the client as another app than it asked for.
+        shell.projects_room->ugc_select_menu.set_steam_app_id(steam.app_id());
         return true;
     }
     // The retries run for the whole session: only a new reason is news.

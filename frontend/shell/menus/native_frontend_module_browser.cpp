@@ -577,7 +577,12 @@ bool BrowserRoom::direct_connect_input_focused() const {
 }
 
 void BrowserRoom::type_direct_connect_text(std::string_view text) {
-    direct_connect_menu.append_text(text);
+    // A key types one character; a longer run (an input method's composed
+    // text) goes in whole or not at all.
+    if (text.size() == 1)
+        direct_connect_menu.append_character(text.front());
+    else
+        direct_connect_menu.append_text(text);
 }
 
 void BrowserRoom::paste_direct_connect_text(std::string_view text) {

@@ -154,7 +154,7 @@ std::optional<QuickPlayIntent> BrowserRoom::release_quick_play_pointer(
 }
 
 bool BrowserRoom::quick_play_start_refused_at(std::optional<ui::Point> point) const {
-    return quick_play_menu.primary_kind() == QuickPlayPrimaryKind::start &&
+    return quick_play_menu.control_visible(QuickPlayFixedControl::primary) &&
            !quick_play_menu.primary_enabled() && point &&
            QuickPlayMenuModel::control_hit_test(*point) == QuickPlayFixedControl::primary;
 }

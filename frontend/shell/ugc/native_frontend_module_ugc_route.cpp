@@ -1,12 +1,29 @@
 // The user-made maps menu: its input and where each entry leads.
+#include "core/diagnostic.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/ugc/projects_room.h"
+#include "frontend/ugc/ugc_project_repository.h"
 
 namespace quarrion::frontend {
 
 ui::DrawList ProjectsRoom::ugc_select_draw_list(ui::PixelExtent extent) {
     return UgcSelectPresentation::build(ugc_select_menu, {extent.width, extent.height, 1000});
+}
+
+void ProjectsRoom::open_ugc_select() {
+    const std::filesystem::path root = ugc_maps_root();
+    const std::string problem = ugc_maps_folder_problem(root);
+    ugc_select_menu.set_invalid_data_error(!problem.empty());
+    if (!problem.empty())
+        core::diagnostic("ugc", "the map projects folder " + root.string() + " " + problem);
+    if (!shell.navigation.push(FrontendScreen::UgcSelect) || problem.empty()) return;
+    // The screen names the folder as it sits beside the settings: the whole
+    // path does not fit the notice's line.
+    const std::filesystem::path shown = root.parent_path().filename() / root.filename();
+    shell.show_screen_notice(
+        FrontendScreen::UgcSelect,
+        shown.string() + " " + problem + ", so map editing, publishing and the Workshop are off.");
 }
 
 void ProjectsRoom::open_ugc_route(const UgcSelectActivation& activation) {

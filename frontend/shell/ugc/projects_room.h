@@ -74,6 +74,9 @@ struct ProjectsRoom {
     // The user-made maps menu: its layer, its input and where each entry
     // leads.
     ui::DrawList ugc_select_draw_list(ui::PixelExtent extent);
+    // Opens the user-made maps menu; its entries stay off, with the reason
+    // on the screen, while the projects folder cannot be used.
+    void open_ugc_select();
     void open_ugc_route(const UgcSelectActivation& activation);
     void handle_ugc_select_input(ui::InputEvent event);
     void ugc_select_pointer_press(std::optional<ui::Point> point);

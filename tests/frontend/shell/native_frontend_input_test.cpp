@@ -225,6 +225,48 @@ TEST(NativeFrontendInput, ClicksOpenTheJoinScreensAndTextGoesToTheAddressField) 
         << "other screens drop text";
 }
 
+// Each key types one character: one an address cannot hold is dropped and
+// the keys around it still land, so a scheme typed in front of a host loses
+// its slashes, and the 256th key of a full field changes nothing. A composed
+// run goes in whole or not at all. The field shows what was kept.
+TEST(NativeFrontendInput, KeysTypeTheAddressOneCharacterAtATime) {
+    struct Case {
+        std::vector<std::string> events;  // one text event each
+        std::string expected;
+    };
+    const auto keys = [](std::string_view typed) {
+        std::vector<std::string> events;
+        for (const char k : typed)
+            events.emplace_back(1, k);
+        return events;
+    };
+    const std::string full(256, '7');
+    const Case cases[] = {
+        {keys("10.0.0.5:27015"), "10.0.0.5:27015"},
+        {keys("zhq://game.box"), "zhq:game.box"},
+        {keys("my host"), "myhost"},
+        {keys(full), full.substr(1)},
+        {{"ga", "me.b\xc3\xa9", "ox"}, "gaox"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        InputRun run;
+        run.open({FrontendScreen::JoinMatch, FrontendScreen::DirectConnect});
+        ASSERT_TRUE(run.impl.browser_room->direct_connect_menu.input_focused());
+        std::vector<WindowEvent> typed;
+        for (const std::string& text : c.events) {
+            WindowEvent event = event_of(WindowEventType::text_input);
+            event.text = text;
+            typed.push_back(event);
+        }
+        run.send(typed);
+        EXPECT_EQ(run.impl.browser_room->direct_connect_menu.endpoint(), c.expected);
+        const std::string shown =
+            c.expected.size() > 23 ? c.expected.substr(c.expected.size() - 23) : c.expected;
+        EXPECT_TRUE(drawn_text(run.impl, "LITERAL|" + shown)) << "the field draws " << shown;
+    }
+}
+
 // The main menu sliding back in takes clicks from half way; a click hits the
 // picture the last frame showed, wherever the settled layout would put it.
 TEST(NativeFrontendInput, AClickWhileTheMenuSlidesInActsOnTheControlDrawnUnderThePointer) {

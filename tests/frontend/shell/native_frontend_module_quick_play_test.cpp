@@ -27,6 +27,22 @@ std::string listed(const std::string& name, std::uint16_t port, int players, int
            std::to_string(players) + R"(,"max_players":16,"ping":)" + std::to_string(ping) + "}";
 }
 
+// A started frontend whose public list is the test's loopback server.
+struct ListedRun {
+    explicit ListedRun(const HttpsServer& list) {
+        run.config.server_list_url = list.url("/serverlist/");
+        run.config.ca_file = list.ca_file().string();
+        impl = &run.start();
+    }
+    TickFunction ticker() {
+        return [this] { return run.frontend->tick(presenting_tick(++ticks)) == 0; };
+    }
+
+    SettingsRun run;
+    NativeFrontendModule::Impl* impl = nullptr;
+    std::uint64_t ticks = 0;
+};
+
 TEST(NativeFrontendQuickPlay, ASearchOnTheLoopbackListConnectsToTheChosenServer) {
     quarrion::testing::Protocol168TestServer game;
     ASSERT_TRUE(game.start({}));
@@ -38,12 +54,10 @@ TEST(NativeFrontendQuickPlay, ASearchOnTheLoopbackListConnectsToTheChosenServer)
           {{"body", R"({"value":[)" + listed("Full", 1, 16, 20) + "," +
                         listed("Open", game.port(), 5, 31) + "," + listed("Broken", 0, 5, 10) +
                         "," + listed("Flags", 2, 3, 10, "ctf", "Atlantis") + "]}"}}}});
-    SettingsRun run;
-    run.config.server_list_url = list.url("/serverlist/");
-    run.config.ca_file = list.ca_file().string();
-    NativeFrontendModule::Impl& impl = run.start();
-    std::uint64_t ticks = 0;
-    const TickFunction tick = [&] { return run.frontend->tick(presenting_tick(++ticks)) == 0; };
+    ListedRun listed_run(list);
+    SettingsRun& run = listed_run.run;
+    NativeFrontendModule::Impl& impl = *listed_run.impl;
+    const TickFunction tick = listed_run.ticker();
 
     impl.browser_room->open_join_route(JoinMatchRoute::public_match);
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::PublicMatch);
@@ -76,6 +90,31 @@ TEST(NativeFrontendQuickPlay, ASearchOnTheLoopbackListConnectsToTheChosenServer)
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
     ASSERT_TRUE(tick());
     EXPECT_TRUE(game.wait_connected()) << "the client connects to the chosen server";
+}
+
+// START is shown with the playlists; pressing it while no server was found
+// says why on the screen instead of doing nothing.
+TEST(NativeFrontendQuickPlay, StartWithoutAServerSaysWhyOnTheScreen) {
+    HttpsServer list(ServerScheme::https);
+    list.set_routes({{"/serverlist/", {{"status", 503}, {"body", "busy"}}}});
+    ListedRun listed_run(list);
+    SettingsRun& run = listed_run.run;
+    NativeFrontendModule::Impl& impl = *listed_run.impl;
+    const TickFunction tick = listed_run.ticker();
+
+    ASSERT_TRUE(click_drawn_text(run.port, impl, tick, "JOIN_MATCH"));
+    ASSERT_TRUE(click_drawn_text(run.port, impl, tick, "PUBLIC_MATCH"));
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::PublicMatch);
+    ASSERT_TRUE(impl.browser_room->quick_play_refresh.valid());
+    impl.browser_room->quick_play_refresh.wait();
+    ASSERT_TRUE(tick());
+    ASSERT_EQ(impl.browser_room->quick_play_menu.search_state(), QuickPlaySearchState::failed);
+    ASSERT_TRUE(click_drawn_text(run.port, impl, tick, "START_GAME"));
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::PublicMatch);
+    EXPECT_FALSE(impl.live_match.active_request);
+    EXPECT_TRUE(drawn_text(impl,
+                           "LITERAL|There is no server to start: the server search failed. "
+                           "Press REFRESH to search again."));
 }
 
 }  // namespace quick_play_test

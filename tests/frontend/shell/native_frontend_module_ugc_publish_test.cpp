@@ -82,6 +82,46 @@ TEST(NativeFrontendUgcPublish, TheMenuOpensTheListOfSavedProjects) {
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::UgcSelect);
 }
 
+// A projects folder the client cannot use leaves only BACK on the menu: the
+// three entries are drawn dimmed, do nothing and the screen says why; with a
+// usable folder they open their screens.
+TEST(NativeFrontendUgcPublish, AnUnusableProjectsFolderTurnsTheEntriesOffAndSaysWhy) {
+    for (const bool usable : {false, true}) {
+        SCOPED_TRACE(usable ? "a usable folder" : "the folder's place holds a file");
+        SettingsRun run;
+        if (!usable) run.own.write("hosted_ugc", "not a folder");
+        Impl& impl = run.start();
+        std::uint64_t ticks = 0;
+        const TickFunction tick = [&] { return run.frontend->tick(presenting_tick(++ticks)) == 0; };
+        ASSERT_TRUE(click_drawn_text(run.port, impl, tick, "UGC_MAIN_MENU_UGC_BUTTON"));
+        ASSERT_TRUE(settle_screens(impl, tick));
+        ASSERT_EQ(impl.navigation.active(), FrontendScreen::UgcSelect);
+
+        const platform::WindowExtent drawable = impl.window.drawable_extent();
+        const ui::DrawList list =
+            impl.build_active_draw_list({static_cast<std::int32_t>(drawable.width),
+                                         static_cast<std::int32_t>(drawable.height)});
+        std::size_t dimmed = 0;
+        for (const ui::DrawCommand& command : list.commands())
+            if (const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command))
+                if (sprite->asset.ends_with("button_large_left.png") &&
+                    sprite->brightness_permille == 700)
+                    ++dimmed;
+        EXPECT_EQ(dimmed, usable ? 0U : 3U) << "the three entries";
+        const std::string notice =
+            "hosted_ugc/maps cannot be made: Not a directory, so map editing, publishing and the "
+            "Workshop are off.";
+        EXPECT_EQ(drawn_text(impl, literal_text(notice)).has_value(), !usable);
+
+        ASSERT_TRUE(click_drawn_text(run.port, impl, tick, "UGC_MENU_PUBLISH_MAP"));
+        EXPECT_EQ(impl.navigation.active(),
+                  usable ? FrontendScreen::UgcPublish : FrontendScreen::UgcSelect);
+        if (!usable) {
+            EXPECT_TRUE(drawn_text(impl, literal_text(notice))) << "still said";
+        }
+    }
+}
+
 TEST(NativeFrontendUgcPublish, ASuccessOpensTheMapsPageOnTheWorkshopOnly) {
     struct Case {
         bool on_site;        // the service's address is a page of the Workshop

@@ -21,6 +21,7 @@
 #include "frontend/shell/menus/create_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/ugc/projects_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "platform/steam/steam_connect.h"
 #include "platform/steam/steamworks_flat.h"
@@ -301,6 +302,48 @@ TEST(SteamRuntime, ARetryFailingForTheSameReasonAddsNoLine) {
     EXPECT_NE(impl.steam_room->steam_unavailable_reason, missing_reason);
     impl.config.executable_dir = missing.path();
     EXPECT_EQ(lines_of_tries(2), 1u);
+}
+
+// The sign-in screen offers Steam exactly when the runtime beside the program
+// started; one that Steam refused under the game's own app and took under
+// another carries that app to the user-made maps menu.
+TEST(SteamRuntime, TheSignInScreenOffersSteamOnlyWhenTheRuntimeStarts) {
+    for (const bool installed : {true, false}) {
+        SCOPED_TRACE(installed ? "the runtime beside the program" : "no runtime");
+        testing::SteamStandIn standin;
+        if (installed) standin.call<void>("standin_script_init", 2, "X");
+        const testing::TempDir folder;
+        ScriptedPort port;
+        NativeFrontendConfig config = fixture_program().config();
+        config.executable_dir =
+            installed ? testing::steam_standin_path().parent_path() : folder.path();
+        config.identity_state_path = folder.path() / "nobody" / "launcher_state.json";
+        NativeFrontendModule frontend(port, config);
+        ASSERT_TRUE(frontend.start()) << frontend.last_error();
+        NativeFrontendModule::Impl& impl = frontend.implementation();
+        std::uint64_t ticks = 0;
+        const shell_fixture::TickFunction tick = [&] {
+            return frontend.tick(presenting_tick(++ticks)) == 0;
+        };
+        for (int i = 0; i < 2000 && impl.boot_preload_active; ++i)
+            ASSERT_TRUE(tick()) << frontend.last_error();
+        ASSERT_TRUE(shell_fixture::settle_screens(impl, tick));
+        if (installed) {
+            // A newcomer with Steam is signed in through it and leaves it by
+            // signing out.
+            ASSERT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
+            ASSERT_TRUE(shell_fixture::click_drawn_text(port, impl, tick, "LOGOUT"));
+            ASSERT_TRUE(shell_fixture::settle_screens(impl, tick));
+        }
+        ASSERT_EQ(impl.navigation.active(), FrontendScreen::Identity);
+        EXPECT_EQ(shell_fixture::drawn_text(impl, "LITERAL|SIGN IN THROUGH STEAM").has_value(),
+                  installed);
+        EXPECT_TRUE(shell_fixture::drawn_text(impl, "LITERAL|PLAY AS GUEST"));
+        if (installed) {
+            EXPECT_EQ(impl.projects_room->ugc_select_menu.steam_app_id(),
+                      platform::steam_example_app_id);
+        }
+    }
 }
 
 // A friend whose connect text names a listed server is on that server's row:

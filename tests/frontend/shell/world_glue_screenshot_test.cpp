@@ -91,6 +91,14 @@ public:
         return done();
     }
 
+    // Ticks until the screen is the active one and no slide runs.
+    bool settled_on(FrontendScreen screen) {
+        return tick_until([&] {
+            return impl().navigation.active() == screen &&
+                   !impl().navigation.shell().transitioning();
+        });
+    }
+
     // Draws two frames and keeps the second one as a PNG, and in `kept` when
     // it is given; fails the test when the frame is a cleared screen.
     void capture(const std::string& file, render::BackbufferCapture* kept = nullptr) {
@@ -248,11 +256,7 @@ TEST(WorldGlueScreenshot, TheSignInFormWithAnErrorTheRecoveryCodeAndALeaderboard
     WindowRun run(std::move(config));
     ASSERT_TRUE(run.started);
     NativeFrontendModule::Impl& impl = run.impl();
-    const auto settled_on = [&](FrontendScreen screen) {
-        return run.tick_until([&] {
-            return impl.navigation.active() == screen && !impl.navigation.shell().transitioning();
-        });
-    };
+    const auto settled_on = [&](FrontendScreen screen) { return run.settled_on(screen); };
     ASSERT_TRUE(settled_on(FrontendScreen::Identity)) << impl.last_error;
     // The service's own words, as a failed sign-in shows them.
     impl.identity_room->identity_menu.set_error("Invalid username or password <b>.");
@@ -293,6 +297,26 @@ TEST(WorldGlueScreenshot, TheSignInFormWithAnErrorTheRecoveryCodeAndALeaderboard
     EXPECT_EQ(impl.scores_room->leaderboard_menu.rows()[0].values[0], "5000");
     EXPECT_EQ(impl.scores_room->leaderboard_menu.rows()[4].values[0], "2200");
     run.capture("leaderboard.png");
+}
+
+// The user-made maps menu of a player whose projects folder cannot be made:
+// the three entries dimmed and the reason along the bottom edge.
+TEST(WorldGlueScreenshot, TheMapsMenuOverAnUnusableProjectsFolder) {
+    const LeakCheckPause pause;
+    testing::TempDir home;
+    home.write("hosted_ugc", "a file where the projects folder goes");
+    NativeFrontendConfig config = fixture_program().config();
+    config.settings_file = home / "settings.toml";
+    WindowRun run(std::move(config));
+    ASSERT_TRUE(run.started);
+    NativeFrontendModule::Impl& impl = run.impl();
+    const auto settled_on = [&](FrontendScreen screen) { return run.settled_on(screen); };
+    ASSERT_TRUE(settled_on(FrontendScreen::MainMenu)) << impl.last_error;
+    impl.input_room->activate(MainMenuAction::ugc);
+    ASSERT_TRUE(settled_on(FrontendScreen::UgcSelect)) << impl.last_error;
+    EXPECT_TRUE(impl.screen_notice.text.starts_with("hosted_ugc/maps cannot be made"))
+        << impl.screen_notice.text;
+    run.capture("ugc_select_unusable_folder.png");
 }
 
 // The stand-in service's crate opened by a signed-in player and its award
