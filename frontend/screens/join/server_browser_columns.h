@@ -59,6 +59,24 @@ inline constexpr double thumb_width = 12.0;
 double thumb_y(std::size_t first, std::size_t last);
 }  // namespace server_table
 
+// The screen's other controls in design units, which the clicks and the
+// hover of the drawing share.
+namespace server_browser_controls {
+inline constexpr ui::Rect back{45, 532, 135, 45};
+inline constexpr ui::Rect previous_source{140, 88, 28, 36};
+inline constexpr ui::Rect next_source{273, 88, 28, 36};
+inline constexpr ui::Rect empty_filter{530, 88, 38, 34};
+inline constexpr ui::Rect full_filter{706, 88, 38, 34};
+inline constexpr ui::Rect refresh{288, 470, 120, 30};
+inline constexpr ui::Rect favourite{417, 470, 113, 30};
+inline constexpr ui::Rect connect{543, 447, 190, 54};
+inline constexpr std::size_t region_tab_count = 4;
+// The tab of the region at `index`, its label's place.
+constexpr ui::Rect region_tab(std::size_t index) {
+    return {61 + 120 * static_cast<std::int32_t>(index), 125, 110, 25};
+}
+}  // namespace server_browser_controls
+
 struct ServerTableHit {
     enum class Part : std::uint8_t { header, row, scroll_up, scroll_down, scroll_track };
     Part part = Part::header;

@@ -14,6 +14,7 @@ namespace quarrion::frontend {
 
 namespace {
 
+namespace controls = server_browser_controls;
 using join_draw::asset_sprite;
 using join_draw::label;
 using menu_draw::edo_font;
@@ -33,16 +34,8 @@ constexpr ui::ColorRgba8 even_row_color{72, 68, 54, 255};
 constexpr ui::ColorRgba8 odd_row_color{47, 45, 36, 255};
 constexpr std::string_view square_button = "png/ui/common_elements/buttons/button_square.png";
 
-// An inclusive hover zone in canvas units.
-struct HoverZone {
-    std::int32_t left, top, right, bottom;
-    bool holds(const ui::Point& p) const {
-        return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom;
-    }
-};
-
-WidgetVisualState zone_state(const ServerBrowserPresentationContext& context, HoverZone zone) {
-    if (!context.pointer || !zone.holds(*context.pointer)) return WidgetVisualState::normal;
+WidgetVisualState zone_state(const ServerBrowserPresentationContext& context, ui::Rect zone) {
+    if (!context.pointer || !zone.contains(*context.pointer)) return WidgetVisualState::normal;
     return context.pointer_down ? WidgetVisualState::pressed : WidgetVisualState::hovered;
 }
 
@@ -69,8 +62,7 @@ void append_source_arrow(ui::DrawList& list, double x, std::string_view arrow,
 }
 
 void append_scroll_button(ui::DrawList& list, ui::Rect at, std::string_view arrow, bool live) {
-    const ui::DrawRect rect{static_cast<double>(at.x), static_cast<double>(at.y),
-                            static_cast<double>(at.width), static_cast<double>(at.height)};
+    const ui::DrawRect rect = menu_draw::to_draw_rect(at);
     for (const std::string_view texture : {square_button, arrow}) {
         ui::SpriteDrawCommand piece = asset_sprite(texture, rect);
         piece.nearest_filter = 1;
@@ -199,7 +191,7 @@ ui::DrawList ServerBrowserPresentation::build_layer(
                                              ui::HorizontalTextAlignment::Center);
     title.transform = ui::TextTransform::Uppercase;
     list.push(std::move(title));
-    join_draw::append_back_item(list, 54, 27, 32, zone_state(context, {45, 532, 179, 576}));
+    join_draw::append_back_item(list, 54, 27, 32, zone_state(context, controls::back));
 
     list.push(
         browser_text("NETWORK", edo_font, 14, {71, 93, 80, 25}, ui::HorizontalTextAlignment::Left));
@@ -209,9 +201,9 @@ ui::DrawList ServerBrowserPresentation::build_layer(
     source.transform = ui::TextTransform::Uppercase;
     list.push(std::move(source));
     append_source_arrow(list, 144, "png/ui/common_elements/scroll_bar/scroll_bar_arrow_left.png",
-                        zone_state(context, {140, 88, 167, 123}));
+                        zone_state(context, controls::previous_source));
     append_source_arrow(list, 277, "png/ui/common_elements/scroll_bar/scroll_bar_arrow_right.png",
-                        zone_state(context, {273, 88, 300, 123}));
+                        zone_state(context, controls::next_source));
 
     list.push(browser_text("EMPTY_SERVERS", edo_font, 14, {400, 92, 119, 28},
                            ui::HorizontalTextAlignment::Right));
@@ -223,16 +215,15 @@ ui::DrawList ServerBrowserPresentation::build_layer(
         list.push(asset_sprite("png/ui/common_elements/tick.png", {717, 91, 23, 27}));
 
     if (model.region_tabs_visible()) {
-        for (std::uint8_t i = 0; i < 4; ++i) {
+        for (std::size_t i = 0; i < controls::region_tab_count; ++i) {
             const auto region = static_cast<ServerBrowserRegion>(i);
-            const double cx = 116 + 120 * i;
+            const ui::DrawRect place = menu_draw::to_draw_rect(controls::region_tab(i));
             const bool chosen = region == model.region();
             if (chosen)
                 list.push(asset_sprite("png/ui/server select/tab_name_frame.png",
-                                       {cx - 57, 123, 115, 35}));
-            ui::TextDrawCommand tab =
-                browser_text(std::string(localization_key(region)), edo_font, 14,
-                             {cx - 55, 125, 110, 25}, ui::HorizontalTextAlignment::Center);
+                                       {place.x - 2, place.y - 2, place.width + 5, 35}));
+            ui::TextDrawCommand tab = browser_text(std::string(localization_key(region)), edo_font,
+                                                   14, place, ui::HorizontalTextAlignment::Center);
             if (chosen) tab.color = join_draw::navigation_text;
             list.push(std::move(tab));
         }
@@ -243,13 +234,13 @@ ui::DrawList ServerBrowserPresentation::build_layer(
     if (!context.status_text.empty())
         list.push(browser_text(context.status_text, small_print_font, 11, {76, 470, 200, 30},
                                ui::HorizontalTextAlignment::Left));
-    join_draw::append_text_button(list, {288, 470, 120, 30}, "REFRESH",
-                                  zone_state(context, {288, 470, 407, 499}), 18, true, {});
+    join_draw::append_text_button(list, menu_draw::to_draw_rect(controls::refresh), "REFRESH",
+                                  zone_state(context, controls::refresh), 18, true, {});
     const ServerBrowserEntry* selected = model.selected();
     join_draw::append_text_button(
-        list, {417, 470, 113, 30}, "FAVORITE",
-        selected ? zone_state(context, {417, 470, 529, 499}) : WidgetVisualState::disabled, 18,
-        true, join_match_assets::favourite_star_button);
+        list, menu_draw::to_draw_rect(controls::favourite), "FAVORITE",
+        selected ? zone_state(context, controls::favourite) : WidgetVisualState::disabled, 18, true,
+        join_match_assets::favourite_star_button);
 
     if (selected) {
         list.push(browser_text(literal_text(selected->map), edo_font, 18, {542, 132, 192, 25},
@@ -269,8 +260,9 @@ ui::DrawList ServerBrowserPresentation::build_layer(
         description.wrap = ui::TextWrap::Wrap;
         list.push(std::move(description));
         if (model.can_connect())
-            join_draw::append_text_button(list, {543, 447, 190, 54}, "CONNECT",
-                                          zone_state(context, {543, 447, 732, 500}), 26, false, {});
+            join_draw::append_text_button(list, menu_draw::to_draw_rect(controls::connect),
+                                          "CONNECT", zone_state(context, controls::connect), 26,
+                                          false, {});
     }
     return list;
 }

@@ -35,23 +35,7 @@ constexpr std::chrono::milliseconds ping_wait{500};
 constexpr std::string_view favourites_file = "server_favorites.txt";
 constexpr std::string_view region_file = "server_region.txt";
 
-// The browser screen's hit areas in design units; ranges are inclusive.
-constexpr ui::Rect back_button{45, 532, 135, 45};
-constexpr ui::Rect previous_source{140, 88, 28, 36};
-constexpr ui::Rect next_source{273, 88, 28, 36};
-constexpr ui::Rect empty_filter{530, 88, 38, 34};
-constexpr ui::Rect full_filter{706, 88, 38, 34};
-constexpr ui::Rect refresh_button{288, 470, 120, 30};
-constexpr ui::Rect favourite_button{417, 470, 113, 30};
-constexpr ui::Rect connect_button{543, 447, 190, 54};
-
-struct Span {
-    std::int32_t first;
-    std::int32_t last;
-    bool holds(std::int32_t value) const { return value >= first && value <= last; }
-};
-constexpr Span region_tabs_band{125, 149};
-constexpr Span region_tabs[] = {{61, 170}, {181, 290}, {301, 410}, {421, 530}};
+namespace controls = server_browser_controls;
 
 // The identifiers of the friends now playing on a server.
 std::vector<std::string> friend_servers(
@@ -342,31 +326,31 @@ void BrowserRoom::handle_server_browser_click(ui::Point point, std::uint32_t cli
     const auto cue = [this](Cue sound) {
         shell.input_room->play_menu_sound(static_cast<std::uint8_t>(sound));
     };
-    if (back_button.contains(point)) {
+    if (controls::back.contains(point)) {
         shell.navigation.pop();
         cue(Cue::back);
         return;
     }
-    if (previous_source.contains(point) || next_source.contains(point)) {
-        server_browser.cycle_source(previous_source.contains(point) ? -1 : +1);
+    if (controls::previous_source.contains(point) || controls::next_source.contains(point)) {
+        server_browser.cycle_source(controls::previous_source.contains(point) ? -1 : +1);
         begin_server_browser_refresh();
         cue(Cue::scroll);
         return;
     }
-    if (server_browser.region_tabs_visible() && region_tabs_band.holds(point.y)) {
-        for (std::size_t i = 0; i < std::size(region_tabs); ++i) {
-            if (!region_tabs[i].holds(point.x)) continue;
+    if (server_browser.region_tabs_visible()) {
+        for (std::size_t i = 0; i < controls::region_tab_count; ++i) {
+            if (!controls::region_tab(i).contains(point)) continue;
             server_browser.set_region(static_cast<ServerBrowserRegion>(i));
             server_region_taken();
             return;
         }
     }
-    if (empty_filter.contains(point)) {
+    if (controls::empty_filter.contains(point)) {
         server_browser.set_show_empty_servers(!server_browser.show_empty_servers());
         cue(Cue::scroll);
         return;
     }
-    if (full_filter.contains(point)) {
+    if (controls::full_filter.contains(point)) {
         server_browser.set_show_full_servers(!server_browser.show_full_servers());
         cue(Cue::scroll);
         return;
@@ -403,16 +387,16 @@ void BrowserRoom::handle_server_browser_click(ui::Point point, std::uint32_t cli
             }
         }
     }
-    if (refresh_button.contains(point)) {
+    if (controls::refresh.contains(point)) {
         begin_server_browser_refresh();
         cue(Cue::confirm);
         return;
     }
-    if (favourite_button.contains(point)) {
+    if (controls::favourite.contains(point)) {
         toggle_browser_favourite();
         return;
     }
-    if (connect_button.contains(point)) {
+    if (controls::connect.contains(point)) {
         if (const std::optional<ServerConnectRequest> request = server_browser.connect_request())
             shell.live_room->begin_match_loading(*request);
     }
