@@ -172,6 +172,14 @@ constexpr std::array<std::optional<PacketLane>, 256> lanes_by_id() {
 inline constexpr std::array<std::optional<PacketLane>, 256> lane_table = lanes_by_id();
 }  // namespace protocol168_packet_detail
 
+// The name of a first byte ("ClockSync"); empty for an id the protocol does
+// not have.
+constexpr std::string_view protocol168_packet_name(std::uint8_t id) {
+    for (const Protocol168PacketRow& row : protocol168_packets)
+        if (row.id == id) return row.name;
+    return {};
+}
+
 // The lane of a first byte; nothing for an id the protocol does not have.
 constexpr std::optional<PacketLane> protocol168_lane(std::uint8_t id) {
     return protocol168_packet_detail::lane_table[id];
