@@ -9,12 +9,15 @@
 #include <cmath>
 
 #include "apps/stand_in_server/server_state.h"
+#include "network/protocol168/packet_ids.h"
 #include "network/protocol168/packets/terrain.h"
 #include "network/protocol168/reader.h"
 #include "world/gameplay/weapon_catalog.h"
 #include "world/motion/retail_blast.h"
 
 namespace quarrion::stand_in {
+
+namespace packet_id = network::protocol168_packet_id;
 
 namespace {
 
@@ -158,26 +161,34 @@ std::optional<std::string> StandInServer::State::tool_action(Player& player,
     for (std::size_t k = 0; k < 4 && k + 1 < packet.size(); ++k)
         sequence |= std::uint32_t{packet[k + 1]} << (8 * k);
     switch (id) {
-        case 1:     // PlaceDynamite: cell and face
-        case 92: {  // PlaceC4
+        case packet_id::place_dynamite:  // cell and face
+        case packet_id::place_c4: {
             if (packet.size() != 12)
-                return "a malformed " + std::string(id == 1 ? "PlaceDynamite(1)" : "PlaceC4(92)");
-            const std::uint8_t tool = id == 1 ? dynamite_tool : c4_tool;
+                return "a malformed " + std::string(id == packet_id::place_dynamite
+                                                        ? "PlaceDynamite(1)"
+                                                        : "PlaceC4(92)");
+            const std::uint8_t tool = id == packet_id::place_dynamite ? dynamite_tool : c4_tool;
             const std::array<std::int16_t, 3> cell = cell_at(5);
             if (!player.alive || !carries(player, tool) || !inside_map(cell)) return std::nullopt;
             const auto own = std::count_if(charges.begin(), charges.end(), [&](const Charge& c) {
                 return c.owner == self && c.admission == player.admission && !c.at;
             });
             if (charges.size() >= most_charges ||
-                (id == 92 && own >= static_cast<long>(most_c4_each)))
+                (id == packet_id::place_c4 && own >= static_cast<long>(most_c4_each)))
                 return std::nullopt;
-            Charge charge{self, player.admission, id == 1 ? dynamite_kind : c4_kind, cell, {}, 0};
-            if (id == 1) charge.at = clock + fuse_of(dynamite_tool, 5.0);
-            charge.entity = deploy(player, id == 1 ? dynamite_entity : c4_entity, cell, 0.0);
+            Charge charge{self,
+                          player.admission,
+                          id == packet_id::place_dynamite ? dynamite_kind : c4_kind,
+                          cell,
+                          {},
+                          0};
+            if (id == packet_id::place_dynamite) charge.at = clock + fuse_of(dynamite_tool, 5.0);
+            charge.entity = deploy(
+                player, id == packet_id::place_dynamite ? dynamite_entity : c4_entity, cell, 0.0);
             charges.push_back(charge);
             return std::nullopt;
         }
-        case 93: {  // DetonateC4: every charge of the player's
+        case packet_id::detonate_c4: {  // every charge of the player's
             if (packet.size() != 5) return "a malformed DetonateC4(93)";
             if (!player.alive) return std::nullopt;
             for (Charge& charge : charges)
@@ -186,22 +197,23 @@ std::optional<std::string> StandInServer::State::tool_action(Player& player,
             step_charges();
             return std::nullopt;
         }
-        case 104: {  // PlaceFlareBlock: a block in the builder's colour
+        case packet_id::place_flare_block: {  // a block in the builder's colour
             if (packet.size() != 11) return "a malformed PlaceFlareBlock(104)";
             const std::array<std::int16_t, 3> cell = cell_at(5);
             if (player.alive && inside_map(cell)) build_cells(player, sequence, cell, cell);
             return std::nullopt;
         }
-        case 71:  // DropPickup
+        case packet_id::drop_pickup:
             if (packet.size() != 19) return "a malformed DropPickup(71)";
             if (player.alive) relay(5, &player);
             return std::nullopt;
-        case 94:  // BlockSucker
+        case packet_id::block_sucker:
             if (packet.size() != 8 || packet[6] > 2 || packet[7] > 1)
                 return "a malformed BlockSucker(94)";
             if (player.alive) relay(5, &player);
             return std::nullopt;
-        case 30: {  // BuildPrefabAction: relayed to everyone, the builder too, then completed
+        case packet_id::build_prefab_action: {  // relayed to everyone, the builder too, then
+                                                // completed
             reader.skip(4);
             const auto name = reader.string(127);
             if (!name || packet.size() != 28 + name->size())

@@ -17,11 +17,13 @@
 
 #include "apps/stand_in_server/host_status.h"
 #include "apps/stand_in_server/server_state.h"
+#include "network/protocol168/packet_ids.h"
 #include "network/protocol168/reader.h"
 
 namespace quarrion::stand_in {
 
 using network::protocol168::Reader;
+namespace packet_id = network::protocol168_packet_id;
 
 namespace {
 
@@ -296,55 +298,11 @@ bool constant_time_equal(std::string_view a, std::string_view b) {
     return difference == 0;
 }
 
-std::string_view packet_name(std::uint8_t id) {
-    switch (id) {
-        case 0:
-            return "ClockSync(0)";
-        case 4:
-            return "ClientData(4)";
-        case 6:
-            return "Shoot(6)";
-        case 7:
-            return "PaintBlock(7)";
-        case 10:
-            return "UseOrientedItem(10)";
-        case 11:
-            return "SetColor(11)";
-        case 12:
-            return "SetUGCEditMode(12)";
-        case 13:
-            return "SetClassLoadout(13)";
-        case 15:
-            return "NewPlayerConnection(15)";
-        case 40:
-            return "BlockLine(40)";
-        case 49:
-            return "ChatMessage(49)";
-        case 51:
-            return "SkyboxData(51)";
-        case 60:
-            return "MapDataValidation(60)";
-        case 76:
-            return "WeaponReload(76)";
-        case 77:
-            return "ChangeTeam(77)";
-        case 78:
-            return "ChangeClass(78)";
-        case 97:
-            return "PlaceUGC(97)";
-        case 100:
-            return "UGCMessage(100)";
-        case 102:
-            return "UGCMapInfo(102)";
-        case 110:
-            return "ClientInMenu(110)";
-        case 113:
-            return "PasswordProvided(113)";
-        case 118:
-            return "SetGroundColors(118)";
-        default:
-            return "packet";
-    }
+// "ClockSync(0)" and the like, as the client's messages name a packet.
+std::string packet_name(std::uint8_t id) {
+    const std::string_view name = network::protocol168_packet_name(id);
+    if (name.empty()) return "packet";
+    return std::string(name) + "(" + std::to_string(id) + ")";
 }
 
 std::array<std::int16_t, 3> read_cell(Reader& reader, bool& ok) {
@@ -369,7 +327,7 @@ static std::optional<std::string> dispatch(StandInServer::State& s, Player& play
     const bool live = player.phase == Phase::joined || player.phase == Phase::playing;
     const std::uint8_t self = player_id(s, player);
     switch (id) {
-        case 113: {  // PasswordProvided
+        case packet_id::password_provided: {
             if (player.phase != Phase::password) return "a PasswordProvided out of turn";
             const auto password = reader.string(64);
             if (!password || !reader.at_end()) return malformed();
@@ -383,14 +341,14 @@ static std::optional<std::string> dispatch(StandInServer::State& s, Player& play
             }
             return std::nullopt;
         }
-        case 60: {  // MapDataValidation: the client's CRC of its own copy
+        case packet_id::map_data_validation: {  // the client's CRC of its own copy
             const auto crc = reader.u32();
             if (!crc || !reader.at_end()) return malformed();
             if (player.phase != Phase::validation) return "a MapDataValidation out of turn";
             s.send_map_and_state(player);
             return std::nullopt;
         }
-        case 15: {  // NewPlayerConnection
+        case packet_id::new_player_connection: {
             const auto team = reader.u8();
             const auto class_id = reader.u8();
             const auto zero = reader.u8();
@@ -406,7 +364,7 @@ static std::optional<std::string> dispatch(StandInServer::State& s, Player& play
             s.admit(player, *name);
             return std::nullopt;
         }
-        case 0: {  // ClockSync
+        case packet_id::clock_sync: {
             const auto client_time = reader.i32();
             const auto loop = reader.i32();
             if (!client_time || !loop || !reader.at_end()) return malformed();
@@ -419,11 +377,11 @@ static std::optional<std::string> dispatch(StandInServer::State& s, Player& play
     }
     if (!live) return "a " + std::string(packet_name(id)) + " before the map";
     switch (id) {
-        case 4:
+        case packet_id::client_data:
             if (packet.size() != 18) return malformed();
             s.apply_client_data(player, packet);
             return std::nullopt;
-        case 6: {  // Shoot
+        case packet_id::shoot: {
             if (packet.size() != 40) return malformed();
             const auto sequence = reader.u32();
             reader.skip(5);
@@ -440,8 +398,8 @@ static std::optional<std::string> dispatch(StandInServer::State& s, Player& play
                         sequence.value_or(0));
             return std::nullopt;
         }
-        case 10:  // UseOrientedItem: shown to the others as it came
-        case 76:  // WeaponReload
+        case packet_id::use_oriented_item:  // shown to the others as it came
+        case packet_id::weapon_reload:
             if ((id == 10 && packet.size() != 21) || (id == 76 && packet.size() != 4))
                 return malformed();
             if (player.alive) {
@@ -450,7 +408,7 @@ static std::optional<std::string> dispatch(StandInServer::State& s, Player& play
                 s.broadcast(echo, &player);
             }
             return std::nullopt;
-        case 13: {  // SetClassLoadout
+        case packet_id::set_class_loadout: {
             const auto who = reader.u8();
             const auto class_id = reader.u8();
             const auto flag = reader.u8();
@@ -477,14 +435,14 @@ static std::optional<std::string> dispatch(StandInServer::State& s, Player& play
                         &player);
             return std::nullopt;
         }
-        case 11: {  // SetColor
+        case packet_id::set_color: {
             if (packet.size() != 5) return malformed();
             player.color =
                 (std::uint32_t{packet[4]} << 16) | (std::uint32_t{packet[3]} << 8) | packet[2];
             s.broadcast(wire::set_color(self, packet[4], packet[3], packet[2]), &player);
             return std::nullopt;
         }
-        case 40: {  // BlockLine
+        case packet_id::block_line: {
             if (packet.size() != 18) return malformed();
             const auto sequence = reader.u32();
             reader.skip(1);
@@ -495,7 +453,7 @@ static std::optional<std::string> dispatch(StandInServer::State& s, Player& play
             if (player.alive) s.build_cells(player, *sequence, start, end);
             return std::nullopt;
         }
-        case 7: {  // PaintBlock
+        case packet_id::paint_block: {
             if (packet.size() != 14) return malformed();
             const auto sequence = reader.u32();
             bool ok = true;
@@ -506,7 +464,7 @@ static std::optional<std::string> dispatch(StandInServer::State& s, Player& play
             if (player.alive) s.paint(*sequence, cell, rgb);
             return std::nullopt;
         }
-        case 49: {  // ChatMessage
+        case packet_id::chat_message: {
             const auto who = reader.u8();
             const auto type = reader.u8();
             const auto text = reader.string(200);
@@ -515,8 +473,8 @@ static std::optional<std::string> dispatch(StandInServer::State& s, Player& play
             s.chat(player, *type, *text);
             return std::nullopt;
         }
-        case 77:    // ChangeTeam
-        case 78: {  // ChangeClass
+        case packet_id::change_team:
+        case packet_id::change_class: {
             const auto who = reader.u8();
             const auto value = reader.u8();
             if (!who || !value || !reader.at_end()) return malformed();
@@ -530,10 +488,10 @@ static std::optional<std::string> dispatch(StandInServer::State& s, Player& play
             if (player.phase == Phase::playing) s.spawn(player);
             return std::nullopt;
         }
-        case 110:  // ClientInMenu
+        case packet_id::client_in_menu:
             if (packet.size() != 2 || packet[1] > 1) return malformed();
             return std::nullopt;
-        case 97: {  // PlaceUGC
+        case packet_id::place_ugc: {
             const auto sequence = reader.u32();
             bool ok = true;
             const auto cell = read_cell(reader, ok);
@@ -548,14 +506,14 @@ static std::optional<std::string> dispatch(StandInServer::State& s, Player& play
             s.broadcast(wire::place_ugc(*sequence, cell, *item, *add == 1));
             return std::nullopt;
         }
-        case 12: {  // SetUGCEditMode
+        case packet_id::set_ugc_edit_mode: {
             if (packet.size() != 2) return malformed();
             if (!s.config.map_creator) return "a SetUGCEditMode outside the map editor";
             s.ugc_mode = packet[1];
             s.broadcast(wire::set_ugc_edit_mode(packet[1]));
             return std::nullopt;
         }
-        case 51: {  // SkyboxData
+        case packet_id::skybox_data: {
             const auto name = reader.string(63);
             if (!name || !reader.at_end() || name->size() < 4 || !name->ends_with(".txt"))
                 return malformed();
@@ -564,7 +522,7 @@ static std::optional<std::string> dispatch(StandInServer::State& s, Player& play
             s.broadcast(wire::skybox_data(*name), &player);
             return std::nullopt;
         }
-        case 118: {  // SetGroundColors
+        case packet_id::set_ground_colors: {
             const auto count = reader.u8();
             if (!count) return malformed();
             const auto entries = reader.bytes(std::size_t{*count} * 4);
@@ -578,7 +536,7 @@ static std::optional<std::string> dispatch(StandInServer::State& s, Player& play
             s.broadcast(wire::set_ground_colors(s.ground_colors), &player);
             return std::nullopt;
         }
-        case 102: {  // UGCMapInfo: the project's preview picture
+        case packet_id::ugc_map_info: {  // the project's preview picture
             const auto length = reader.u32();
             if (!length || *length > (8u << 20)) return malformed();
             const auto image = reader.bytes(*length);
@@ -590,7 +548,7 @@ static std::optional<std::string> dispatch(StandInServer::State& s, Player& play
             s.preview_png.assign(image->begin(), image->end());
             return std::nullopt;
         }
-        case 100: {  // UGCMessage: command 0 asks for a save
+        case packet_id::ugc_message: {  // command 0 asks for a save
             if (packet.size() != 2 || packet[1] > 4) return malformed();
             if (!s.config.map_creator) return "a UGCMessage outside the map editor";
             // The others (4 comes with the entity request on entering the

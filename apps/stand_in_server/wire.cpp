@@ -6,7 +6,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "network/protocol168/packet_ids.h"
+
 namespace quarrion::stand_in::wire {
+
+namespace packet_id = network::protocol168_packet_id;
 
 void u8(Bytes& out, std::uint8_t value) {
     out.push_back(value);
@@ -93,7 +97,7 @@ Bytes unmask_client_datagram(std::span<const std::uint8_t> datagram,
 }
 
 Bytes initial_info(const InitialInfoFields& f) {
-    Bytes out{114};
+    Bytes out{packet_id::initial_info};
     for (const std::string& mode : f.mode_strings)
         text(out, mode);
     text(out, f.map_name);
@@ -161,7 +165,7 @@ void entity_body(Bytes& out, const EntityFields& e) {
 }
 
 Bytes state_data(const StateDataFields& f) {
-    Bytes out{45, f.player_id};
+    Bytes out{packet_id::state_data, f.player_id};
     rgb_wire(out, f.fog);
     fixed(out, f.gravity);
     rgb_wire(out, f.light_1);
@@ -197,13 +201,19 @@ Bytes state_data(const StateDataFields& f) {
 }
 
 Bytes skybox_data(const std::string& name) {
-    Bytes out{51};
+    Bytes out{packet_id::skybox_data};
     text(out, name);
     return out;
 }
 
 Bytes create_player(const CreatePlayerFields& f) {
-    Bytes out{28, f.player_id, f.create_flag, f.class_id, f.team, f.dead, f.role_code};
+    Bytes out{packet_id::create_player,
+              f.player_id,
+              f.create_flag,
+              f.class_id,
+              f.team,
+              f.dead,
+              f.role_code};
     fixed3(out, f.position);
     fixed3(out, f.orientation);
     text(out, f.name);
@@ -216,35 +226,35 @@ Bytes create_player(const CreatePlayerFields& f) {
 }
 
 Bytes map_data_validation(std::uint32_t crc) {
-    Bytes out{60};
+    Bytes out{packet_id::map_data_validation};
     u32(out, crc);
     return out;
 }
 
 Bytes play_sound(std::uint8_t sound, std::array<std::uint8_t, 3> tail) {
-    return {23, sound, tail[0], tail[1], tail[2]};
+    return {packet_id::play_sound, sound, tail[0], tail[1], tail[2]};
 }
 
 Bytes clock_sync(std::int32_t client_time, std::int32_t server_loop) {
-    Bytes out{0};
+    Bytes out{packet_id::clock_sync};
     u32(out, static_cast<std::uint32_t>(client_time));
     u32(out, static_cast<std::uint32_t>(server_loop));
     return out;
 }
 
 Bytes set_hp(std::uint8_t health, std::uint8_t damage_kind, std::array<double, 3> source) {
-    Bytes out{5, health, damage_kind};
+    Bytes out{packet_id::set_hp, health, damage_kind};
     fixed3(out, source);
     return out;
 }
 
 Bytes set_color(std::uint8_t player_id, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-    return {11, player_id, blue, green, red};
+    return {packet_id::set_color, player_id, blue, green, red};
 }
 
 Bytes block_build(std::uint32_t sequence, std::uint8_t player_id, std::int16_t x, std::int16_t y,
                   std::int16_t z, std::uint8_t block_type) {
-    Bytes out{32};
+    Bytes out{packet_id::block_build};
     u32(out, sequence);
     u8(out, player_id);
     cell(out, {x, y, z});
@@ -254,7 +264,7 @@ Bytes block_build(std::uint32_t sequence, std::uint8_t player_id, std::int16_t x
 
 Bytes block_build_colored(std::uint32_t sequence, std::uint8_t player_id,
                           std::array<std::int16_t, 3> at, std::uint32_t rgb) {
-    Bytes out{33};
+    Bytes out{packet_id::block_build_colored};
     u32(out, sequence);
     u8(out, player_id);
     cell(out, at);
@@ -265,7 +275,7 @@ Bytes block_build_colored(std::uint32_t sequence, std::uint8_t player_id,
 
 Bytes block_liberate(std::uint32_t sequence, std::uint8_t player_id,
                      std::array<std::int16_t, 3> at) {
-    Bytes out{35};
+    Bytes out{packet_id::block_liberate};
     u32(out, sequence);
     u8(out, player_id);
     cell(out, at);
@@ -274,7 +284,7 @@ Bytes block_liberate(std::uint32_t sequence, std::uint8_t player_id,
 
 Bytes paint_block(std::uint32_t sequence, std::int16_t x, std::int16_t y, std::int16_t z,
                   std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-    Bytes out{7};
+    Bytes out{packet_id::paint_block};
     u32(out, sequence);
     cell(out, {x, y, z});
     rgb_wire(out, {red, green, blue});
@@ -283,7 +293,7 @@ Bytes paint_block(std::uint32_t sequence, std::int16_t x, std::int16_t y, std::i
 
 Bytes block_line(std::uint32_t sequence, std::uint8_t player_id, std::array<std::int16_t, 3> start,
                  std::array<std::int16_t, 3> end) {
-    Bytes out{40};
+    Bytes out{packet_id::block_line};
     u32(out, sequence);
     u8(out, player_id);
     cell(out, start);
@@ -294,7 +304,12 @@ Bytes block_line(std::uint32_t sequence, std::uint8_t player_id, std::array<std:
 Bytes damage(std::uint8_t player_id, std::uint8_t kind, std::uint8_t quarters, std::uint8_t face,
              bool collapse, std::uint8_t seed, std::array<float, 3> position,
              std::uint16_t entity) {
-    Bytes out{37,  player_id, kind, quarters, face, static_cast<std::uint8_t>(collapse ? 1 : 0),
+    Bytes out{packet_id::damage,
+              player_id,
+              kind,
+              quarters,
+              face,
+              static_cast<std::uint8_t>(collapse ? 1 : 0),
               seed};
     u16(out, entity);
     for (const float v : position)
@@ -305,7 +320,7 @@ Bytes damage(std::uint8_t player_id, std::uint8_t kind, std::uint8_t quarters, s
 Bytes generic_vote(std::uint8_t vote_id, std::uint8_t kind,
                    const std::vector<std::pair<std::string, std::int32_t>>& candidates,
                    const std::string& first, const std::string& second, std::uint8_t flags) {
-    Bytes out{47, vote_id, kind};
+    Bytes out{packet_id::generic_vote_message, vote_id, kind};
     u16(out, static_cast<std::uint16_t>(std::min<std::size_t>(candidates.size(), 3)));
     for (std::size_t i = 0; i < candidates.size() && i < 3; ++i) {
         text(out, candidates[i].first.substr(0, 128));
@@ -319,29 +334,29 @@ Bytes generic_vote(std::uint8_t vote_id, std::uint8_t kind,
 
 Bytes kill_action(std::uint8_t victim, std::uint8_t killer, std::uint8_t kind,
                   std::uint8_t respawn_seconds, std::uint8_t killer_streak) {
-    return {46, victim, killer, kind, respawn_seconds, killer_streak, 0, 0};
+    return {packet_id::kill_action, victim, killer, kind, respawn_seconds, killer_streak, 0, 0};
 }
 
 Bytes chat_message(std::uint8_t player_id, std::uint8_t type, const std::string& message) {
-    Bytes out{49, player_id, type};
+    Bytes out{packet_id::chat_message, player_id, type};
     text(out, message);
     return out;
 }
 
 Bytes player_left(std::uint8_t player_id) {
-    return {64, player_id};
+    return {packet_id::player_left, player_id};
 }
 
 Bytes set_score(std::uint8_t scope, std::uint8_t award_kind, std::uint8_t target,
                 std::int32_t score) {
-    Bytes out{85, scope, award_kind, target};
+    Bytes out{packet_id::set_score, scope, award_kind, target};
     u32(out, static_cast<std::uint32_t>(score));
     return out;
 }
 
 Bytes localised_message(std::uint8_t type, const std::string& key,
                         const std::vector<std::string>& parameters) {
-    Bytes out{50, type, 0};
+    Bytes out{packet_id::localised_message, type, 0};
     text(out, key);
     u8(out, static_cast<std::uint8_t>(std::min<std::size_t>(parameters.size(), 255)));
     for (std::size_t i = 0; i < parameters.size() && i < 255; ++i)
@@ -360,7 +375,7 @@ Bytes show_game_stats() {
 
 Bytes shoot_feedback(std::uint32_t sequence, std::uint8_t player_id, std::uint8_t tool,
                      std::uint32_t shot_tag, std::uint8_t seed) {
-    Bytes out{8};
+    Bytes out{packet_id::shoot_feedback};
     u32(out, sequence);
     u8(out, player_id);
     u8(out, tool);
@@ -371,7 +386,7 @@ Bytes shoot_feedback(std::uint32_t sequence, std::uint8_t player_id, std::uint8_
 
 Bytes shoot_response(std::uint8_t player_id, std::uint8_t hit, bool blood,
                      std::array<double, 3> position) {
-    Bytes out{9, player_id, hit, static_cast<std::uint8_t>(blood ? 1 : 0)};
+    Bytes out{packet_id::shoot_response, player_id, hit, static_cast<std::uint8_t>(blood ? 1 : 0)};
     fixed3(out, position);
     return out;
 }
@@ -379,7 +394,7 @@ Bytes shoot_response(std::uint8_t player_id, std::uint8_t hit, bool blood,
 Bytes use_oriented_item(std::uint32_t sequence, std::uint8_t player_id, std::uint8_t tool,
                         double fuse, std::array<double, 3> position,
                         std::array<double, 3> velocity) {
-    Bytes out{10};
+    Bytes out{packet_id::use_oriented_item};
     u32(out, sequence);
     u8(out, player_id);
     u8(out, tool);
@@ -390,12 +405,12 @@ Bytes use_oriented_item(std::uint32_t sequence, std::uint8_t player_id, std::uin
 }
 
 Bytes weapon_reload(std::uint8_t player_id, std::uint8_t tool, bool done) {
-    return {76, player_id, tool, static_cast<std::uint8_t>(done ? 1 : 0)};
+    return {packet_id::weapon_reload, player_id, tool, static_cast<std::uint8_t>(done ? 1 : 0)};
 }
 
 Bytes set_class_loadout(std::uint8_t player_id, std::uint8_t class_id, const Bytes& tools,
                         const std::vector<std::string>& prefabs, const Bytes& ugc_tools) {
-    Bytes out{13, player_id, class_id, 0};
+    Bytes out{packet_id::set_class_loadout, player_id, class_id, 0};
     u8(out, static_cast<std::uint8_t>(std::min<std::size_t>(tools.size(), 255)));
     out.insert(
         out.end(), tools.begin(),
@@ -412,20 +427,20 @@ Bytes set_class_loadout(std::uint8_t player_id, std::uint8_t class_id, const Byt
 }
 
 Bytes restock(std::uint8_t player_id, std::uint8_t kind) {
-    return {69, player_id, kind};
+    return {packet_id::restock, player_id, kind};
 }
 
 Bytes set_ugc_edit_mode(std::uint8_t mode) {
-    return {12, mode};
+    return {packet_id::set_ugc_edit_mode, mode};
 }
 
 Bytes ugc_message(std::uint8_t command) {
-    return {100, command};
+    return {packet_id::ugc_message, command};
 }
 
 Bytes place_ugc(std::uint32_t sequence, std::array<std::int16_t, 3> at, std::uint8_t item,
                 bool add) {
-    Bytes out{97};
+    Bytes out{packet_id::place_ugc};
     u32(out, sequence);
     cell(out, at);
     u8(out, item);
@@ -434,14 +449,15 @@ Bytes place_ugc(std::uint32_t sequence, std::array<std::int16_t, 3> at, std::uin
 }
 
 Bytes set_ground_colors(const std::vector<std::array<std::uint8_t, 4>>& entries) {
-    Bytes out{118, static_cast<std::uint8_t>(std::min<std::size_t>(entries.size(), 255))};
+    Bytes out{packet_id::set_ground_colors,
+              static_cast<std::uint8_t>(std::min<std::size_t>(entries.size(), 255))};
     for (std::size_t i = 0; i < entries.size() && i < 255; ++i)
         out.insert(out.end(), entries[i].begin(), entries[i].end());
     return out;
 }
 
 Bytes minimap_billboard(std::uint16_t id) {
-    Bytes out{41};
+    Bytes out{packet_id::minimap_billboard};
     u16(out, id);
     out.push_back(1);
     for (int i = 0; i < 3; ++i)
@@ -455,7 +471,7 @@ Bytes minimap_billboard(std::uint16_t id) {
 }
 
 Bytes create_entity(const EntityFields& entity) {
-    Bytes out{21};
+    Bytes out{packet_id::create_entity};
     entity_body(out, entity);
     return out;
 }
@@ -475,7 +491,7 @@ Bytes chunk(std::uint8_t id, std::uint8_t percent, const Bytes& payload) {
 
 Bytes world_update(std::uint32_t loop, const std::vector<PlayerRowFields>& rows,
                    const std::vector<EntityFields>& entities) {
-    Bytes out{2};
+    Bytes out{packet_id::world_update};
     out.reserve(11 + rows.size() * 56 + entities.size() * 40);
     u32(out, loop);
     u16(out, static_cast<std::uint16_t>(rows.size()));

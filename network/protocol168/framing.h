@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "network/protocol168/packet_ids.h"
+
 namespace quarrion::network {
 
 // A server datagram: the prefix '0', '1' or '2' and one LZF stream holding
@@ -20,7 +22,7 @@ std::vector<std::uint8_t> encode_protocol168_client_datagram(std::span<const std
 
 // ClockSync(0) and ClientData(4) go unsequenced; everything else reliable.
 constexpr bool protocol168_client_packet_unsequenced(std::uint8_t id) {
-    return (id & 0xFB) == 0;
+    return id == protocol168_packet_id::clock_sync || id == protocol168_packet_id::client_data;
 }
 
 }  // namespace quarrion::network

@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <tuple>
 
+#include "frontend/screens/join/server_browser_columns.h"
 #include "frontend/settings/server_region_file.h"
 
 namespace quarrion::frontend {
@@ -20,19 +20,6 @@ constexpr std::array<std::string_view, 4> browser_region_keys = {"US_WEST", "US_
 
 char browser_lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Byte order after folding ASCII case, each byte signed, so bytes above 0x7F
-// sort before every ASCII byte; a prefix sorts first.
-int browser_text_compare(std::string_view a, std::string_view b) {
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        const auto x = static_cast<signed char>(browser_lower(a[i]));
-        const auto y = static_cast<signed char>(browser_lower(b[i]));
-        if (x != y) return x < y ? -1 : 1;
-    }
-    if (a.size() == b.size()) return 0;
-    return a.size() < b.size() ? -1 : 1;
 }
 
 // A row's region matches the region's key with '-' read as '_' and case
@@ -227,22 +214,7 @@ std::string ServerBrowserModel::mode_title(std::string_view key) const {
 }
 
 bool ServerBrowserModel::less(const ServerBrowserEntry& a, const ServerBrowserEntry& b) const {
-    switch (current_sort) {
-        case ServerSortColumn::name:
-            return browser_text_compare(a.name, b.name) < 0;
-        case ServerSortColumn::players:
-            // Players, then capacity: the same order as a key of players x 256
-            // plus capacity, without a capacity above 255 spilling into the
-            // players.
-            return std::tie(a.players, a.max_players) < std::tie(b.players, b.max_players);
-        case ServerSortColumn::map:
-            return browser_text_compare(a.map, b.map) < 0;
-        case ServerSortColumn::mode:
-            return browser_text_compare(mode_title(a.mode_title), mode_title(b.mode_title)) < 0;
-        case ServerSortColumn::ping:
-            return a.ping_ms < b.ping_ms;
-    }
-    return false;
+    return server_browser_column(current_sort).before(a, b, *this);
 }
 
 bool ServerBrowserModel::visible(const ServerBrowserEntry& entry) const {
@@ -281,7 +253,6 @@ void ServerBrowserModel::rebuild_visible() {
 }
 
 void ServerBrowserModel::sort_visible() {
-    if (current_sort > ServerSortColumn::ping) return;
     // The mode column's lookup runs per comparison; 512 rows sort in well
     // under a frame, so the titles are not cached between rebuilds.
     std::stable_sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t b) {

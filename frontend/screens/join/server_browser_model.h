@@ -45,8 +45,10 @@ std::string_view server_region_name(ServerBrowserRegion region);
 // Only the exact lower-case names.
 std::optional<ServerBrowserRegion> parse_server_region(std::string_view text);
 
-// The header columns from left to right.
+// The header columns from left to right; server_browser_columns.h gives
+// each its header, place, order and cell.
 enum class ServerSortColumn : std::uint8_t { name = 0, players = 1, map = 2, mode = 3, ping = 4 };
+inline constexpr std::size_t server_sort_column_count = 5;
 
 struct ServerBrowserRefreshRequest {
     std::uint64_t generation = 0;
@@ -95,7 +97,7 @@ struct ServerBrowserEntry {
 // through sorting and merging.
 class ServerBrowserModel {
 public:
-    // The rows of 18 design units between y 191 and 460.
+    // The rows the table's drawn height holds (server_table::row_capacity).
     static constexpr std::size_t default_visible_rows = 15;
 
     std::span<const ServerBrowserEntry> servers() const { return entries; }

@@ -6,6 +6,7 @@
 
 #include "frontend/localization/english_text.h"
 #include "frontend/screens/join/join_match_presentation.h"
+#include "frontend/screens/join/server_browser_columns.h"
 #include "frontend/screens/join/server_browser_model.h"
 #include "frontend/screens/menus/menu_draw.h"
 
@@ -13,6 +14,7 @@ namespace quarrion::frontend {
 
 namespace {
 
+namespace controls = server_browser_controls;
 using join_draw::asset_sprite;
 using join_draw::label;
 using menu_draw::edo_font;
@@ -25,34 +27,15 @@ using menu_draw::small_print_font;
 constexpr std::size_t commands_per_row = 16;
 constexpr std::size_t browser_fixed_commands = 60;
 
-constexpr double table_top = 191;
-constexpr double table_row_height = 18;
+constexpr double table_top = server_table::top;
+constexpr double table_row_height = server_table::row_height;
 constexpr ui::ColorRgba8 sorted_header_color{247, 210, 51, 255};
 constexpr ui::ColorRgba8 even_row_color{72, 68, 54, 255};
 constexpr ui::ColorRgba8 odd_row_color{47, 45, 36, 255};
 constexpr std::string_view square_button = "png/ui/common_elements/buttons/button_square.png";
 
-struct BrowserColumn {
-    std::string_view header;
-    double left;
-    double width;
-};
-constexpr BrowserColumn browser_columns[] = {{"NAME", 69, 103},
-                                             {"PLAYERS", 172, 68},
-                                             {"MAP", 240, 100},
-                                             {"MODE", 340, 132},
-                                             {"PING", 472, 45}};
-
-// An inclusive hover zone in canvas units.
-struct HoverZone {
-    std::int32_t left, top, right, bottom;
-    bool holds(const ui::Point& p) const {
-        return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom;
-    }
-};
-
-WidgetVisualState zone_state(const ServerBrowserPresentationContext& context, HoverZone zone) {
-    if (!context.pointer || !zone.holds(*context.pointer)) return WidgetVisualState::normal;
+WidgetVisualState zone_state(const ServerBrowserPresentationContext& context, ui::Rect zone) {
+    if (!context.pointer || !zone.contains(*context.pointer)) return WidgetVisualState::normal;
     return context.pointer_down ? WidgetVisualState::pressed : WidgetVisualState::hovered;
 }
 
@@ -78,9 +61,10 @@ void append_source_arrow(ui::DrawList& list, double x, std::string_view arrow,
     list.push(std::move(mark));
 }
 
-void append_scroll_button(ui::DrawList& list, double y, std::string_view arrow, bool live) {
+void append_scroll_button(ui::DrawList& list, ui::Rect at, std::string_view arrow, bool live) {
+    const ui::DrawRect rect = menu_draw::to_draw_rect(at);
     for (const std::string_view texture : {square_button, arrow}) {
-        ui::SpriteDrawCommand piece = asset_sprite(texture, {512, y, 20, 20});
+        ui::SpriteDrawCommand piece = asset_sprite(texture, rect);
         piece.nearest_filter = 1;
         piece.brightness_permille = live ? 1000 : 700;
         list.push(std::move(piece));
@@ -93,40 +77,22 @@ ui::SpriteDrawCommand table_fill(ui::DrawRect rect, ui::ColorRgba8 color) {
     return fill;
 }
 
-std::string table_cell_text(const ServerBrowserEntry& entry, std::size_t column) {
-    switch (column) {
-        case 0:
-            return literal_text(entry.name);
-        case 1:
-            return server_browser_player_text(entry.players, entry.human_players,
-                                              entry.max_players);
-        case 2:
-            return literal_text(entry.map);
-        case 3:
-            return entry.mode_title;
-        default:
-            return std::to_string(entry.ping_ms);
-    }
-}
-
 void append_table_row(ui::DrawList& list, const ServerBrowserEntry& entry, std::size_t row,
                       double y, bool selected, bool hovered) {
-    for (std::size_t c = 0; c < std::size(browser_columns); ++c) {
-        const BrowserColumn& column = browser_columns[c];
-        list.push(table_fill({column.left, y, column.width - 1, table_row_height},
+    for (const ServerBrowserColumn& column : server_browser_columns()) {
+        const double left = column.left;
+        list.push(table_fill({left, y, column.width - 1.0, table_row_height},
                              row % 2 == 0 ? even_row_color : odd_row_color));
-        ui::TextDrawCommand cell =
-            browser_text(table_cell_text(entry, c), small_print_font, 10,
-                         {column.left, y, column.width - 4, table_row_height},
-                         ui::HorizontalTextAlignment::Left);
-        // A server's own name and map may be of any length: squeezed into the
-        // cell they would be unreadable, so they end in an ellipsis instead.
-        cell.fit = c == 0 || c == 2 ? ui::TextFit::Ellipsis : ui::TextFit::ScaleToWidth;
+        ui::TextDrawCommand cell = browser_text(column.cell_text(entry), small_print_font, 10,
+                                                {left, y, column.width - 4.0, table_row_height},
+                                                ui::HorizontalTextAlignment::Left);
+        cell.fit = column.fit;
         list.push(std::move(cell));
     }
     if (selected || hovered) {
+        constexpr double table_width = server_table::right - server_table::left + 1;
         ui::SpriteDrawCommand highlight =
-            table_fill({69, y, 448, table_row_height}, menu_draw::white);
+            table_fill({server_table::left, y, table_width, table_row_height}, menu_draw::white);
         highlight.opacity_permille = selected ? 392 : 196;
         list.push(std::move(highlight));
     }
@@ -153,17 +119,18 @@ std::string server_browser_player_text(std::uint16_t players, std::uint16_t huma
 void append_server_table(ui::DrawList& list, const ServerBrowserModel& model,
                          const ServerBrowserPresentationContext& context) {
     const auto indices = model.visible_indices();
-    for (std::size_t c = 0; c < std::size(browser_columns); ++c) {
-        const BrowserColumn& column = browser_columns[c];
-        const bool sorted = static_cast<std::size_t>(model.sort_column()) == c;
+    for (const ServerBrowserColumn& column : server_browser_columns()) {
+        const double left = column.left;
+        const bool sorted = model.sort_column() == column.key;
         list.push(label(std::string(column.header), edo_font, 10,
-                        {column.left, 164, column.width, 27},
+                        {left, server_table::header_top, static_cast<double>(column.width),
+                         server_table::header_bottom - server_table::header_top + 1.0},
                         sorted ? sorted_header_color : menu_color));
         if (sorted && !indices.empty())
             list.push(asset_sprite(model.sort_descending()
                                        ? "png/ui/common_elements/filter_arrow_down.png"
                                        : "png/ui/common_elements/filter_arrow_up.png",
-                                   {column.left + column.width - 15, 173, 9, 7}));
+                                   {left + column.width - 15, 173, 9, 7}));
     }
 
     const std::size_t count = indices.size();
@@ -174,29 +141,33 @@ void append_server_table(ui::DrawList& list, const ServerBrowserModel& model,
 
     const std::optional<std::size_t> selected = model.selected_visible_row();
     std::optional<std::size_t> hovered;
-    if (const auto& p = context.pointer;
-        p && p->x >= 69 && p->x <= 516 && p->y >= 191 && p->y <= 460) {
-        const std::size_t row = first + static_cast<std::size_t>((p->y - 191) / 18);
-        if (row < end) hovered = row;
-    }
+    if (context.pointer)
+        if (const std::optional<ServerTableHit> hit = hit_server_table(*context.pointer);
+            hit && hit->part == ServerTableHit::Part::row && first + hit->row < end)
+            hovered = first + hit->row;
     const auto servers = model.servers();
     for (std::size_t r = first; r < end; ++r)
         append_table_row(list, servers[indices[r]], r,
                          table_top + table_row_height * static_cast<double>(r - first),
                          selected == r, selected != r && hovered == r);
 
-    append_scroll_button(list, 163, "png/ui/common_elements/scroll_bar/scroll_bar_arrow_up.png",
-                         first > 0);
-    append_scroll_button(list, 445, "png/ui/common_elements/scroll_bar/scroll_bar_arrow_down.png",
+    append_scroll_button(list, server_table::scroll_up,
+                         "png/ui/common_elements/scroll_bar/scroll_bar_arrow_up.png", first > 0);
+    append_scroll_button(list, server_table::scroll_down,
+                         "png/ui/common_elements/scroll_bar/scroll_bar_arrow_down.png",
                          first < max_first);
     if (max_first > 0) {
-        const double t = 182 + 204 * static_cast<double>(first) / static_cast<double>(max_first);
+        // Caps of 6 units above and below the stretched middle.
+        const double t = server_table::thumb_y(first, max_first);
+        const double x = server_table::thumb_left;
+        const double w = server_table::thumb_width;
+        const double middle = server_table::thumb_height - 12;
         list.push(
-            asset_sprite("png/ui/common_elements/scroll_bar/scroll_bar_top.png", {516, t, 12, 6}));
+            asset_sprite("png/ui/common_elements/scroll_bar/scroll_bar_top.png", {x, t, w, 6}));
         list.push(asset_sprite("png/ui/common_elements/scroll_bar/scroll_bar_mid.png",
-                               {516, t + 6, 12, 48}));
+                               {x, t + 6, w, middle}));
         list.push(asset_sprite("png/ui/common_elements/scroll_bar/scroll_bar_bottom.png",
-                               {516, t + 54, 12, 6}));
+                               {x, t + 6 + middle, w, 6}));
     }
 }
 
@@ -220,7 +191,7 @@ ui::DrawList ServerBrowserPresentation::build_layer(
                                              ui::HorizontalTextAlignment::Center);
     title.transform = ui::TextTransform::Uppercase;
     list.push(std::move(title));
-    join_draw::append_back_item(list, 54, 27, 32, zone_state(context, {45, 532, 179, 576}));
+    join_draw::append_back_item(list, 54, 27, 32, zone_state(context, controls::back));
 
     list.push(
         browser_text("NETWORK", edo_font, 14, {71, 93, 80, 25}, ui::HorizontalTextAlignment::Left));
@@ -230,9 +201,9 @@ ui::DrawList ServerBrowserPresentation::build_layer(
     source.transform = ui::TextTransform::Uppercase;
     list.push(std::move(source));
     append_source_arrow(list, 144, "png/ui/common_elements/scroll_bar/scroll_bar_arrow_left.png",
-                        zone_state(context, {140, 88, 167, 123}));
+                        zone_state(context, controls::previous_source));
     append_source_arrow(list, 277, "png/ui/common_elements/scroll_bar/scroll_bar_arrow_right.png",
-                        zone_state(context, {273, 88, 300, 123}));
+                        zone_state(context, controls::next_source));
 
     list.push(browser_text("EMPTY_SERVERS", edo_font, 14, {400, 92, 119, 28},
                            ui::HorizontalTextAlignment::Right));
@@ -244,16 +215,15 @@ ui::DrawList ServerBrowserPresentation::build_layer(
         list.push(asset_sprite("png/ui/common_elements/tick.png", {717, 91, 23, 27}));
 
     if (model.region_tabs_visible()) {
-        for (std::uint8_t i = 0; i < 4; ++i) {
+        for (std::size_t i = 0; i < controls::region_tab_count; ++i) {
             const auto region = static_cast<ServerBrowserRegion>(i);
-            const double cx = 116 + 120 * i;
+            const ui::DrawRect place = menu_draw::to_draw_rect(controls::region_tab(i));
             const bool chosen = region == model.region();
             if (chosen)
                 list.push(asset_sprite("png/ui/server select/tab_name_frame.png",
-                                       {cx - 57, 123, 115, 35}));
-            ui::TextDrawCommand tab =
-                browser_text(std::string(localization_key(region)), edo_font, 14,
-                             {cx - 55, 125, 110, 25}, ui::HorizontalTextAlignment::Center);
+                                       {place.x - 2, place.y - 2, place.width + 5, 35}));
+            ui::TextDrawCommand tab = browser_text(std::string(localization_key(region)), edo_font,
+                                                   14, place, ui::HorizontalTextAlignment::Center);
             if (chosen) tab.color = join_draw::navigation_text;
             list.push(std::move(tab));
         }
@@ -264,13 +234,13 @@ ui::DrawList ServerBrowserPresentation::build_layer(
     if (!context.status_text.empty())
         list.push(browser_text(context.status_text, small_print_font, 11, {76, 470, 200, 30},
                                ui::HorizontalTextAlignment::Left));
-    join_draw::append_text_button(list, {288, 470, 120, 30}, "REFRESH",
-                                  zone_state(context, {288, 470, 407, 499}), 18, true, {});
+    join_draw::append_text_button(list, menu_draw::to_draw_rect(controls::refresh), "REFRESH",
+                                  zone_state(context, controls::refresh), 18, true, {});
     const ServerBrowserEntry* selected = model.selected();
     join_draw::append_text_button(
-        list, {417, 470, 113, 30}, "FAVORITE",
-        selected ? zone_state(context, {417, 470, 529, 499}) : WidgetVisualState::disabled, 18,
-        true, join_match_assets::favourite_star_button);
+        list, menu_draw::to_draw_rect(controls::favourite), "FAVORITE",
+        selected ? zone_state(context, controls::favourite) : WidgetVisualState::disabled, 18, true,
+        join_match_assets::favourite_star_button);
 
     if (selected) {
         list.push(browser_text(literal_text(selected->map), edo_font, 18, {542, 132, 192, 25},
@@ -290,8 +260,9 @@ ui::DrawList ServerBrowserPresentation::build_layer(
         description.wrap = ui::TextWrap::Wrap;
         list.push(std::move(description));
         if (model.can_connect())
-            join_draw::append_text_button(list, {543, 447, 190, 54}, "CONNECT",
-                                          zone_state(context, {543, 447, 732, 500}), 26, false, {});
+            join_draw::append_text_button(list, menu_draw::to_draw_rect(controls::connect),
+                                          "CONNECT", zone_state(context, controls::connect), 26,
+                                          false, {});
     }
     return list;
 }

@@ -692,6 +692,9 @@ void InputRoom::handle_input(ui::InputEvent event) {
         case FrontendScreen::JoinMatch:
             shell.browser_room->handle_join_match_input(event);
             return;
+        case FrontendScreen::ServerBrowser:
+            shell.browser_room->handle_server_browser_input(event);
+            return;
         case FrontendScreen::DirectConnect:
             if (!release && event.kind == ui::InputEventKind::Activate)
                 shell.browser_room->submit_direct_connect();

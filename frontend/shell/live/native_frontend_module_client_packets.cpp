@@ -18,6 +18,7 @@
 #include "frontend/shell/world/presentation_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/connection/session.h"
+#include "network/protocol168/packet_ids.h"
 #include "network/protocol168/packets/runtime.h"
 #include "network/protocol168/packets/terrain.h"
 #include "network/protocol168/packets/tool_actions.h"
@@ -113,7 +114,8 @@ bool LiveMatchRoom::send_initial_player(std::uint8_t team, std::uint8_t class_id
 
 void LiveMatchRoom::send_client_in_menu(bool in_menu) {
     if (!shell.live_match.live_match_active || !connection) return;
-    const std::uint8_t packet[] = {110, static_cast<std::uint8_t>(in_menu ? 1 : 0)};
+    const std::uint8_t packet[] = {network::protocol168_packet_id::client_in_menu,
+                                   static_cast<std::uint8_t>(in_menu ? 1 : 0)};
     if (!connection->send(packet)) shell.status_message = "failed to queue ClientInMenu(110)";
 }
 

@@ -16,6 +16,7 @@
 #include "frontend/shell/sound/cue_room.h"
 #include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/world/presentation_room.h"
+#include "network/protocol168/packet_ids.h"
 #include "network/protocol168/packets/terrain.h"
 #include "network/protocol168/packets/tool_actions.h"
 #include "network/protocol168/packets/weapons.h"
@@ -29,6 +30,8 @@
 namespace quarrion::frontend {
 
 namespace lim = live_match_limits;
+
+namespace packet_id = network::protocol168_packet_id;
 
 namespace {
 
@@ -64,7 +67,7 @@ void LiveMatchRoom::apply_live_weapon_packet(std::span<const std::uint8_t> packe
         return;
     }
     const std::uint8_t id = packet[0];
-    if (id == 8) {
+    if (id == packet_id::shoot_feedback) {
         const auto* shot = std::get_if<network::ShootFeedbackPacket>(&*decoded.packet);
         if (!shot) {
             shell.status_message = "ShootFeedback decoded to wrong variant";
@@ -78,7 +81,7 @@ void LiveMatchRoom::apply_live_weapon_packet(std::span<const std::uint8_t> packe
             shell.presentation_room->present_remote_shot(*shot, *replica);
         return;
     }
-    if (id == 9) {
+    if (id == packet_id::shoot_response) {
         const auto* response = std::get_if<network::ShootResponsePacket>(&*decoded.packet);
         if (!response) {
             shell.status_message = "ShootResponse decoded to wrong variant";
@@ -87,7 +90,7 @@ void LiveMatchRoom::apply_live_weapon_packet(std::span<const std::uint8_t> packe
         apply_live_shoot_response(*response);
         return;
     }
-    if (id == 10) {
+    if (id == packet_id::use_oriented_item) {
         const auto* item = std::get_if<network::UseOrientedItemPacket>(&*decoded.packet);
         if (!item) {
             shell.status_message = "UseOrientedItem decoded to wrong variant";
@@ -111,7 +114,7 @@ void LiveMatchRoom::apply_live_weapon_packet(std::span<const std::uint8_t> packe
         }
         return;
     }
-    if (id == 69) {
+    if (id == packet_id::restock) {
         const auto* restock = std::get_if<network::RestockPacket>(&*decoded.packet);
         if (!restock) {
             shell.status_message = "Restock packet decoded to wrong variant";
@@ -138,7 +141,7 @@ void LiveMatchRoom::apply_live_weapon_packet(std::span<const std::uint8_t> packe
         }
         return;
     }
-    if (id == 76) {
+    if (id == packet_id::weapon_reload) {
         const auto* reload = std::get_if<network::WeaponReloadPacket>(&*decoded.packet);
         if (!reload || live.local_player_id == reload->player_id) return;
         const network::RemotePlayerReplica* replica = live.roster.player(reload->player_id);
@@ -388,7 +391,7 @@ void LiveMatchRoom::complete_live_prefab_packet(bool effects) {
 void LiveMatchRoom::apply_live_terrain_packet(std::span<const std::uint8_t> packet) {
     LiveMatchState& live = shell.live_match;
     const std::uint8_t id = packet[0];
-    if (id == 29) {
+    if (id == packet_id::prefab_complete) {
         apply_live_runtime_packet(packet);
         return;
     }
@@ -396,7 +399,7 @@ void LiveMatchRoom::apply_live_terrain_packet(std::span<const std::uint8_t> pack
     // local SetColor took effect before the deferral).
     std::optional<network::DamagePacket> damage;
     std::optional<network::BlockBuildColoredPacket> colored;
-    if (id == 33 || id == 37) {
+    if (id == packet_id::block_build_colored || id == packet_id::damage) {
         const network::TerrainDecodeResult decoded = network::decode_terrain_packet(packet);
         if (decoded.packet) {
             if (const auto* hit = std::get_if<network::DamagePacket>(&*decoded.packet))
@@ -405,9 +408,10 @@ void LiveMatchRoom::apply_live_terrain_packet(std::span<const std::uint8_t> pack
                 colored = *built;
         }
     }
-    const network::TerrainReplicaResult result = id == 30 || id == 31
-                                                     ? apply_live_prefab_mutation(packet, true)
-                                                     : live.terrain_replica->apply(packet);
+    const network::TerrainReplicaResult result =
+        id == packet_id::build_prefab_action || id == packet_id::erase_prefab_action
+            ? apply_live_prefab_mutation(packet, true)
+            : live.terrain_replica->apply(packet);
     if (!result.decoded || !result.error.empty()) {
         shell.status_message = result.error;
         return;
@@ -442,7 +446,8 @@ void LiveMatchRoom::apply_live_terrain_packet(std::span<const std::uint8_t> pack
                 "snowcan_build",
                 {colored->cell[0] + 0.5, colored->cell[1] + 0.5, colored->cell[2] + 0.5}, false);
     }
-    if (id == 32 && result.applied.placed_count != 0 && !result.applied.changed_cells.empty()) {
+    if (id == packet_id::block_build && result.applied.placed_count != 0 &&
+        !result.applied.changed_cells.empty()) {
         const network::ToolActionDecodeResult build = network::decode_tool_action_packet(packet);
         const auto* block =
             build.packet ? std::get_if<network::BlockBuildPacket>(&*build.packet) : nullptr;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <concepts>
 #include <variant>
 
 #include "audio/openal_frontend_audio.h"
@@ -98,13 +99,24 @@ void LiveMatchRoom::end_map_overlays() {
     shell.input_room->set_text_input(false);
 }
 
-// One visitor per runtime packet; the alternatives with their own rows in the
-// routing (SetUgcEditMode, SkyboxData and the like) are left alone here.
+// The runtime records this visitor leaves alone: the sound and sky records
+// arrive by their own lanes of the router, and an edit mode is the client's
+// own choice that a server's copy does not change.
+template <typename Packet>
+concept IgnoredRuntimeRecord = std::same_as<Packet, network::CreateAmbientSoundPacket> ||
+    std::same_as<Packet, network::PlaySoundPacket> ||
+    std::same_as<Packet, network::PlayAmbientSoundPacket> ||
+    std::same_as<Packet, network::StopSoundPacket> ||
+    std::same_as<Packet, network::SkyboxDataPacket> ||
+    std::same_as<Packet, network::SetUgcEditModePacket>;
+
+// One overload per runtime record and no fallback: a new record that is
+// neither handled here nor listed above does not compile.
 struct NativeFrontendModule::Impl::LiveRuntimeHandler {
     Impl& impl;
     LiveMatchState& live = impl.live_match;
 
-    template <typename Packet>
+    template <IgnoredRuntimeRecord Packet>
     void operator()(const Packet&) {}
 
     void operator()(const network::ClockSyncPacket& clock) {

@@ -19,6 +19,7 @@
 #include "frontend/shell/world/presentation_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
+#include "network/protocol168/packet_ids.h"
 #include "network/protocol168/packets/create_player.h"
 #include "network/protocol168/packets/runtime.h"
 #include "network/protocol168/packets/state_info.h"
@@ -36,102 +37,11 @@ namespace quarrion::frontend {
 namespace msg = live_match_messages;
 namespace lim = live_match_limits;
 
+namespace packet_id = network::protocol168_packet_id;
+
 namespace {
 
-bool is_terrain_packet(std::uint8_t id) {
-    switch (id) {
-        case 7:
-        case 11:
-        case 29:
-        case 30:
-        case 31:
-        case 32:
-        case 33:
-        case 37:
-        case 38:
-        case 40:
-            return true;
-        default:
-            return false;
-    }
-}
-
 using world::vec3;
-
-enum class PacketRoute : std::uint8_t {
-    ignored,
-    runtime,
-    world_update,
-    create_player,
-    state_data,
-    skybox,
-    weapon,
-    tool_action,
-    class_loadout,
-    force_team_join,
-    sound,
-};
-
-// Routing by the raw id, before any decoding; terrain packets and cosmetic
-// frames are told apart first.
-PacketRoute route_of(std::uint8_t id) {
-    switch (id) {
-        case 2:
-            return PacketRoute::world_update;
-        case 28:
-            return PacketRoute::create_player;
-        case 45:
-            return PacketRoute::state_data;
-        case 51:
-            return PacketRoute::skybox;
-        case 8:
-        case 9:
-        case 10:
-        case 69:
-        case 76:
-            return PacketRoute::weapon;
-        case 13:
-            return PacketRoute::class_loadout;
-        case 71:
-        case 94:
-        case 97:
-            return PacketRoute::tool_action;
-        case 115:
-            return PacketRoute::force_team_join;
-        case 22:
-        case 23:
-        case 24:
-        case 25:
-            return PacketRoute::sound;
-        case 0:
-        case 5:
-        case 36:
-        case 46:
-        case 47:
-        case 49:
-        case 50:
-        case 52:
-        case 53:
-        case 64:
-        case 70:
-        case 98:
-        case 100:
-        case 101:
-        case 102:
-        case 106:
-        case 108:
-        case 109:
-        case 117:
-        case 118:
-            return PacketRoute::runtime;
-        default:
-            break;
-    }
-    const bool runtime_range = (id >= 16 && id <= 27) || (id >= 41 && id <= 44) ||
-                               (id >= 66 && id <= 68) || (id >= 72 && id <= 74) ||
-                               (id >= 79 && id <= 85);
-    return runtime_range ? PacketRoute::runtime : PacketRoute::ignored;
-}
 
 }  // namespace
 
@@ -143,8 +53,8 @@ void LiveMatchRoom::pump_live_match_packets() {
     if (live.ugc_role != 0 && shell.world && live.local_player_spawned &&
         !live.ugc_entities_requested) {
         // A failed send is tried again next tick.
-        const std::uint8_t request[] = {99, live.ugc_mode, 1};
-        const std::uint8_t message[] = {100, 4};
+        const std::uint8_t request[] = {packet_id::request_ugc_entities, live.ugc_mode, 1};
+        const std::uint8_t message[] = {packet_id::ugc_message, 4};
         live.ugc_entities_requested = connection->send(request) && connection->send(message);
     }
     const network::LiveProtocol168Status status = connection->status();
@@ -187,6 +97,9 @@ void LiveMatchRoom::pump_live_match_packets() {
     }
 }
 
+// A lane the router does not name is an error, not a packet dropped.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wswitch"
 void LiveMatchRoom::handle_live_packet(std::span<const std::uint8_t> packet) {
     LiveMatchState& live = shell.live_match;
     const std::uint8_t id = packet[0];
@@ -194,14 +107,18 @@ void LiveMatchRoom::handle_live_packet(std::span<const std::uint8_t> packet) {
         live.cosmetic_appearances.ingest(packet);
         return;
     }
-    if (id == 11) {
+    if (id == packet_id::set_color) {
         // The local player's colour takes effect before any deferral.
         const network::TerrainDecodeResult decoded = network::decode_terrain_packet(packet);
         if (decoded.packet)
             if (const auto* set = std::get_if<network::SetColorPacket>(&*decoded.packet))
                 apply_live_set_color(*set);
     }
-    if (is_terrain_packet(id)) {
+    // Every id has its lane in the protocol's table; one it does not have is
+    // not the protocol's, and is dropped.
+    const std::optional<network::PacketLane> lane = network::protocol168_lane(id);
+    if (!lane) return;
+    if (*lane == network::PacketLane::terrain) {
         if (live.terrain_replica && !live.terrain_catchup_active) {
             apply_live_terrain_packet(packet);
             return;
@@ -224,41 +141,45 @@ void LiveMatchRoom::handle_live_packet(std::span<const std::uint8_t> packet) {
         live.terrain_catchup_bytes += packet.size();
         return;
     }
-    switch (route_of(id)) {
-        case PacketRoute::runtime:
+    switch (*lane) {
+        case network::PacketLane::terrain:
+            return;  // taken above
+        case network::PacketLane::runtime:
             apply_live_runtime_packet(packet);
             return;
-        case PacketRoute::world_update:
+        case network::PacketLane::world_update:
             apply_live_world_update(packet);
             return;
-        case PacketRoute::create_player:
+        case network::PacketLane::create_player:
             apply_live_create_player(packet);
             return;
-        case PacketRoute::state_data:
+        case network::PacketLane::state_data:
             apply_live_state_data(packet);
             return;
-        case PacketRoute::skybox:
+        case network::PacketLane::skybox:
             apply_live_skybox(packet);
             return;
-        case PacketRoute::weapon:
+        case network::PacketLane::weapon:
             apply_live_weapon_packet(packet);
             return;
-        case PacketRoute::tool_action:
+        case network::PacketLane::tool_action:
             apply_live_tool_action(packet);
             return;
-        case PacketRoute::class_loadout:
+        case network::PacketLane::class_loadout:
             apply_live_class_loadout(packet);
             return;
-        case PacketRoute::sound:
+        case network::PacketLane::sound:
             shell.cue_room->apply_live_sound_packet(packet);
             return;
-        case PacketRoute::force_team_join:
+        case network::PacketLane::force_team_join:
             apply_live_force_team_join(packet);
             return;
-        case PacketRoute::ignored:
+        case network::PacketLane::handshake:  // the session took these before the match
+        case network::PacketLane::client:     // the client's own; a server's copy means nothing
             return;
     }
 }
+#pragma GCC diagnostic pop
 
 void LiveMatchRoom::apply_live_class_loadout(std::span<const std::uint8_t> packet) {
     LiveMatchState& live = shell.live_match;

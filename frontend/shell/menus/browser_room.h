@@ -101,6 +101,10 @@ struct BrowserRoom {
     // A release on the server browser screen, at a point in whole design
     // units; clicks is 1 or 2.
     void handle_server_browser_click(ui::Point point, std::uint32_t clicks);
+    // Left and Right step the region tab while the tabs show.
+    void handle_server_browser_input(ui::InputEvent event);
+    // A region tab taken: saved beside the settings, and the list refreshed.
+    void server_region_taken();
     void scroll_server_browser(std::int32_t rows);
     // Lets go of every join screen's pointer: a press, a hover.
     void cancel_pointers();

@@ -10,6 +10,7 @@
 #include "frontend/match/loading_screen.h"
 #include "frontend/match/server_password_prompt.h"
 #include "frontend/screens/join/join_match_presentation.h"
+#include "frontend/screens/join/server_browser_columns.h"
 #include "frontend/screens/join/server_browser_presentation.h"
 #include "frontend/shell/finished_task.h"
 #include "frontend/shell/input/input_room.h"
@@ -34,38 +35,7 @@ constexpr std::chrono::milliseconds ping_wait{500};
 constexpr std::string_view favourites_file = "server_favorites.txt";
 constexpr std::string_view region_file = "server_region.txt";
 
-// The browser screen's hit areas in design units; ranges are inclusive.
-constexpr ui::Rect back_button{45, 532, 135, 45};
-constexpr ui::Rect previous_source{140, 88, 28, 36};
-constexpr ui::Rect next_source{273, 88, 28, 36};
-constexpr ui::Rect empty_filter{530, 88, 38, 34};
-constexpr ui::Rect full_filter{706, 88, 38, 34};
-constexpr ui::Rect scroll_up{512, 163, 20, 20};
-constexpr ui::Rect scroll_down{512, 445, 20, 20};
-// The bar between the arrows, where the 60-unit thumb travels from 182 to 386.
-constexpr ui::Rect scroll_track{512, 184, 20, 260};
-constexpr double scroll_thumb_top = 182.0;
-constexpr double scroll_thumb_travel = 204.0;
-constexpr double scroll_thumb_height = 60.0;
-constexpr ui::Rect refresh_button{288, 470, 120, 30};
-constexpr ui::Rect favourite_button{417, 470, 113, 30};
-constexpr ui::Rect connect_button{543, 447, 190, 54};
-constexpr std::int32_t header_top = 164;
-constexpr std::int32_t header_bottom = 190;
-constexpr std::int32_t table_left = 69;
-constexpr std::int32_t table_right = 516;
-constexpr std::int32_t table_top = 191;
-constexpr std::int32_t table_bottom = 460;
-constexpr std::int32_t table_row_height = 18;
-
-struct Span {
-    std::int32_t first;
-    std::int32_t last;
-    bool holds(std::int32_t value) const { return value >= first && value <= last; }
-};
-constexpr Span region_tabs_band{125, 149};
-constexpr Span region_tabs[] = {{61, 170}, {181, 290}, {301, 410}, {421, 530}};
-constexpr Span sort_columns[] = {{69, 171}, {172, 239}, {240, 339}, {340, 471}, {472, 516}};
+namespace controls = server_browser_controls;
 
 // The identifiers of the friends now playing on a server.
 std::vector<std::string> friend_servers(
@@ -184,8 +154,7 @@ void BrowserRoom::pump_server_browser_refresh() {
     }
     // A stopped refresh ends as cancelled: what it says is not the answer.
     if (!browser_refresh_stop.stop_requested() &&
-        outcome->request.generation == server_browser.refresh_generation() &&
-        server_browser.refreshing()) {
+        server_browser.finish_refresh(outcome->request.generation)) {
         accept_browser_outcome(*outcome);
     }
     if (queued_browser_refresh) launch_browser_refresh(*queued_browser_refresh);
@@ -197,7 +166,9 @@ void BrowserRoom::stop_browser_refresh() {
 }
 
 void BrowserRoom::accept_browser_outcome(const BrowserRefreshOutcome& outcome) {
-    const std::uint64_t generation = outcome.request.generation;
+    // The refresh's answer comes whole and replaces the list shown.
+    std::vector<ServerBrowserEntry> rows;
+    rows.reserve(outcome.servers.size() + steam_friend_matches.size());
     const bool from_friends = outcome.request.source == ServerBrowserSource::friends;
     for (const network::DiscoveredServer& server : outcome.servers) {
         ServerBrowserEntry entry;
@@ -227,7 +198,7 @@ void BrowserRoom::accept_browser_outcome(const BrowserRefreshOutcome& outcome) {
         entry.favourite = favorite_server_ids.contains(identifier);
         entry.history = joined_servers.contains(identifier);
         entry.friend_server = from_friends;
-        server_browser.accept_response(generation, std::move(entry));
+        rows.push_back(std::move(entry));
     }
     // A Steam friend's match is reached through Steam, by its host's id,
     // unless its connect text names a server the list holds: that server's
@@ -247,9 +218,9 @@ void BrowserRoom::accept_browser_outcome(const BrowserRefreshOutcome& outcome) {
         entry.region = "steam";
         entry.steam_host_id = host_id;
         entry.friend_server = true;
-        server_browser.accept_response(generation, std::move(entry));
+        rows.push_back(std::move(entry));
     }
-    server_browser.finish_refresh(generation);
+    server_browser.replace_servers(std::move(rows));
     if (!outcome.error.empty() && outcome.servers.empty()) {
         core::diagnostic("browser", "server list error: " + outcome.error);
         browser_status = "SERVER_SEARCH_FAILED";
@@ -263,6 +234,8 @@ void BrowserRoom::accept_browser_outcome(const BrowserRefreshOutcome& outcome) {
 void BrowserRoom::open_join_route(JoinMatchRoute route) {
     switch (route) {
         case JoinMatchRoute::server_browser:
+            // The table shows the rows its drawn height holds whole.
+            server_browser.set_visible_row_capacity(server_table::row_capacity);
             server_browser.set_source(ServerBrowserSource::internet);
             begin_server_browser_refresh();
             shell.navigation.push(FrontendScreen::ServerBrowser);
@@ -353,86 +326,95 @@ void BrowserRoom::handle_server_browser_click(ui::Point point, std::uint32_t cli
     const auto cue = [this](Cue sound) {
         shell.input_room->play_menu_sound(static_cast<std::uint8_t>(sound));
     };
-    if (back_button.contains(point)) {
+    if (controls::back.contains(point)) {
         shell.navigation.pop();
         cue(Cue::back);
         return;
     }
-    if (previous_source.contains(point) || next_source.contains(point)) {
-        server_browser.cycle_source(previous_source.contains(point) ? -1 : +1);
+    if (controls::previous_source.contains(point) || controls::next_source.contains(point)) {
+        server_browser.cycle_source(controls::previous_source.contains(point) ? -1 : +1);
         begin_server_browser_refresh();
         cue(Cue::scroll);
         return;
     }
-    if (server_browser.region_tabs_visible() && region_tabs_band.holds(point.y)) {
-        for (std::size_t i = 0; i < std::size(region_tabs); ++i) {
-            if (!region_tabs[i].holds(point.x)) continue;
+    if (server_browser.region_tabs_visible()) {
+        for (std::size_t i = 0; i < controls::region_tab_count; ++i) {
+            if (!controls::region_tab(i).contains(point)) continue;
             server_browser.set_region(static_cast<ServerBrowserRegion>(i));
-            save_server_region();
-            begin_server_browser_refresh();
-            cue(Cue::scroll);
+            server_region_taken();
             return;
         }
     }
-    if (empty_filter.contains(point)) {
+    if (controls::empty_filter.contains(point)) {
         server_browser.set_show_empty_servers(!server_browser.show_empty_servers());
         cue(Cue::scroll);
         return;
     }
-    if (full_filter.contains(point)) {
+    if (controls::full_filter.contains(point)) {
         server_browser.set_show_full_servers(!server_browser.show_full_servers());
         cue(Cue::scroll);
         return;
     }
-    const bool in_header = point.y >= header_top && point.y <= header_bottom;
-    if (in_header) {
-        for (std::size_t i = 0; i < std::size(sort_columns); ++i) {
-            if (!sort_columns[i].holds(point.x)) continue;
-            server_browser.select_sort_column(static_cast<ServerSortColumn>(i));
-            cue(Cue::scroll);
-            return;
+    if (const std::optional<ServerTableHit> hit = hit_server_table(point)) {
+        switch (hit->part) {
+            case ServerTableHit::Part::header:
+                server_browser.select_sort_column(hit->column);
+                cue(Cue::scroll);
+                return;
+            case ServerTableHit::Part::row: {
+                const std::optional<std::uint64_t> before = server_browser.selected_visible_row();
+                const std::size_t row = server_browser.first_visible_row() + hit->row;
+                if (const std::optional<ServerConnectRequest> request =
+                        server_browser.activate_visible_row(
+                            row, static_cast<std::uint8_t>(std::min<std::uint32_t>(clicks, 255)))) {
+                    shell.live_room->begin_match_loading(*request);
+                } else if (server_browser.selected_visible_row() != before) {
+                    cue(Cue::scroll);
+                }
+                return;
+            }
+            case ServerTableHit::Part::scroll_up:
+            case ServerTableHit::Part::scroll_down:
+                server_browser.scroll_rows(hit->part == ServerTableHit::Part::scroll_up ? -1 : +1);
+                cue(Cue::scroll);
+                return;
+            case ServerTableHit::Part::scroll_track: {
+                // The thumb's middle comes to the click.
+                const double before = server_browser.scroll_fraction();
+                server_browser.scroll_to_fraction(hit->fraction);
+                if (server_browser.scroll_fraction() != before) cue(Cue::scroll);
+                return;
+            }
         }
     }
-    if (!in_header && point.x >= table_left && point.x <= table_right && point.y >= table_top &&
-        point.y <= table_bottom) {
-        const std::optional<std::uint64_t> before = server_browser.selected_visible_row();
-        const std::uint64_t row =
-            server_browser.first_visible_row() +
-            static_cast<std::uint64_t>((point.y - table_top) / table_row_height);
-        if (const std::optional<ServerConnectRequest> request = server_browser.activate_visible_row(
-                row, static_cast<std::uint8_t>(std::min<std::uint32_t>(clicks, 255)))) {
-            shell.live_room->begin_match_loading(*request);
-        } else if (server_browser.selected_visible_row() != before) {
-            cue(Cue::scroll);
-        }
-        return;
-    }
-    if (scroll_up.contains(point) || scroll_down.contains(point)) {
-        server_browser.scroll_rows(scroll_up.contains(point) ? -1 : +1);
-        cue(Cue::scroll);
-        return;
-    }
-    if (scroll_track.contains(point)) {
-        // The thumb's middle comes to the click.
-        const double centre = scroll_thumb_top + scroll_thumb_height / 2.0;
-        const double before = server_browser.scroll_fraction();
-        server_browser.scroll_to_fraction((point.y - centre) / scroll_thumb_travel);
-        if (server_browser.scroll_fraction() != before) cue(Cue::scroll);
-        return;
-    }
-    if (refresh_button.contains(point)) {
+    if (controls::refresh.contains(point)) {
         begin_server_browser_refresh();
         cue(Cue::confirm);
         return;
     }
-    if (favourite_button.contains(point)) {
+    if (controls::favourite.contains(point)) {
         toggle_browser_favourite();
         return;
     }
-    if (connect_button.contains(point)) {
+    if (controls::connect.contains(point)) {
         if (const std::optional<ServerConnectRequest> request = server_browser.connect_request())
             shell.live_room->begin_match_loading(*request);
     }
+}
+
+void BrowserRoom::handle_server_browser_input(ui::InputEvent event) {
+    const bool step =
+        event.kind == ui::InputEventKind::Left || event.kind == ui::InputEventKind::Right;
+    if (!step || event.phase == ui::InputPhase::Release || !server_browser.region_tabs_visible())
+        return;
+    server_browser.cycle_region(event.kind == ui::InputEventKind::Left ? -1 : +1);
+    server_region_taken();
+}
+
+void BrowserRoom::server_region_taken() {
+    save_server_region();
+    begin_server_browser_refresh();
+    shell.input_room->play_menu_sound(static_cast<std::uint8_t>(Cue::scroll));
 }
 
 void BrowserRoom::toggle_browser_favourite() {

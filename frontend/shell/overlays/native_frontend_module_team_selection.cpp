@@ -18,14 +18,15 @@
 #include "frontend/shell/sound/cue_room.h"
 #include "network/online/emberline_identity_service.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
+#include "network/protocol168/packet_ids.h"
 #include "network/protocol168/packets/roster.h"
 #include "network/protocol168/packets/weapons.h"
 
 namespace quarrion::frontend {
 
 namespace {
-constexpr std::uint8_t change_team_id = 77;
-constexpr std::uint8_t change_class_id = 78;
+constexpr std::uint8_t change_team_id = network::protocol168_packet_id::change_team;
+constexpr std::uint8_t change_class_id = network::protocol168_packet_id::change_class;
 // A join ticket older than this is renewed before the first spawn request.
 constexpr std::chrono::seconds join_ticket_lifetime{30};
 }  // namespace

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "network/protocol168/asset_names.h"
+#include "network/protocol168/packet_ids.h"
 #include "network/protocol168/packets/state_info.h"
 #include "network/protocol168/reader.h"
 
@@ -17,6 +18,8 @@ using protocol168::put_u16;
 using protocol168::put_u32;
 using protocol168::put_u8;
 using protocol168::Reader;
+
+namespace packet_id = protocol168_packet_id;
 
 namespace {
 
@@ -600,41 +603,41 @@ RuntimeDecodeResult decode_runtime_packet(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return fail("empty runtime packet");
     In in{Reader(bytes)};
     switch (bytes[0]) {
-        case 0:
+        case packet_id::clock_sync:
             return flat<ClockSyncPacket>(in, "ClockSync(0)", "malformed ClockSync(0)",
                                          [&](auto& p) {
                                              p.client_time = in.i32();
                                              p.server_loop = in.i32();
                                              return true;
                                          });
-        case 5:
+        case packet_id::set_hp:
             return flat<SetHpPacket>(in, "SetHP(5)", "malformed SetHP(5)", [&](auto& p) {
                 p.health = in.u8();
                 p.damage_kind = in.u8();
                 p.source = in.fixed3();
                 return true;
             });
-        case 12:
-        case 100:
-        case 101:
+        case packet_id::set_ugc_edit_mode:
+        case packet_id::ugc_message:
+        case packet_id::ugc_map_loading_from_host:
             return decode_ugc_control(bytes);
-        case 16:
+        case packet_id::change_entity:
             return decode_change_entity(in);
-        case 17:
+        case packet_id::change_player:
             return decode_change_player(in);
-        case 18:
+        case packet_id::poi_focus:
             return flat<PoiFocusPacket>(in, "POIFocus(18)", "malformed POIFocus(18) target",
                                         [&](auto& p) {
                                             p.target = in.fixed3();
                                             return true;
                                         });
-        case 19:
+        case packet_id::destroy_entity:
             return flat<DestroyEntityPacket>(in, "DestroyEntity(19)", "malformed DestroyEntity(19)",
                                              [&](auto& p) {
                                                  p.entity_id = in.u16();
                                                  return true;
                                              });
-        case 20:
+        case packet_id::hit_entity:
             return flat<HitEntityPacket>(in, "HitEntity(20)", "malformed HitEntity(20)",
                                          [&](auto& p) {
                                              p.entity_id = in.u16();
@@ -642,50 +645,50 @@ RuntimeDecodeResult decode_runtime_packet(std::span<const std::uint8_t> bytes) {
                                              p.hit_kind = in.u8();
                                              return true;
                                          });
-        case 21:
+        case packet_id::create_entity:
             return decode_create_entity(in);
-        case 22:
+        case packet_id::create_ambient_sound:
             return decode_create_ambient_sound(in);
-        case 23: {
+        case packet_id::play_sound: {
             PlaySoundPacket p;
             p.sound_id = in.u8();
             return decode_sound(in, p, "PlaySound(23)");
         }
-        case 24:
+        case packet_id::play_ambient_sound:
             return decode_play_ambient_sound(in);
-        case 25:
+        case packet_id::stop_sound:
             return flat<StopSoundPacket>(in, "StopSound(25)", "malformed StopSound(25)",
                                          [&](auto& p) {
                                              p.loop_id = in.u8();
                                              return true;
                                          });
-        case 26:
+        case packet_id::play_music:
             return decode_play_music(in);
-        case 27:
+        case packet_id::stop_music:
             return complete(in, StopMusicPacket{}, "StopMusic(27)");
-        case 29:
+        case packet_id::prefab_complete:
             return complete(in, PrefabCompletePacket{}, "PrefabComplete(29)");
-        case 36:
+        case packet_id::explode_corpse:
             return flat<ExplodeCorpsePacket>(in, "ExplodeCorpse(36)", "malformed ExplodeCorpse(36)",
                                              [&](auto& p) {
                                                  p.player_id = in.u8();
                                                  p.flag = in.boolean();
                                                  return true;
                                              });
-        case 41:
+        case packet_id::minimap_billboard:
             return decode_billboard(in);
-        case 42:
+        case packet_id::minimap_billboard_clear:
             return flat<MinimapBillboardClearPacket>(in, "MinimapBillboardClear(42)",
                                                      "malformed MinimapBillboardClear(42)",
                                                      [&](auto& p) {
                                                          p.billboard_id = in.u16();
                                                          return true;
                                                      });
-        case 43:
+        case packet_id::minimap_zone:
             return decode_zone(in);
-        case 44:
+        case packet_id::minimap_zone_clear:
             return decode_corners<MinimapZoneClearPacket>(in, "MinimapZoneClear(44)", false);
-        case 46:
+        case packet_id::kill_action:
             return flat<KillActionPacket>(in, "KillAction(46)", "malformed KillAction(46)",
                                           [&](auto& p) {
                                               p.victim_id = in.u8();
@@ -697,9 +700,9 @@ RuntimeDecodeResult decode_runtime_packet(std::span<const std::uint8_t> bytes) {
                                               p.second_relationship = in.boolean();
                                               return true;
                                           });
-        case 47:
+        case packet_id::generic_vote_message:
             return decode_vote(in);
-        case 49:
+        case packet_id::chat_message:
             return flat<ChatMessagePacket>(in, "ChatMessage(49)", "malformed ChatMessage(49)",
                                            [&](auto& p) {
                                                p.player_id = in.u8();
@@ -707,27 +710,27 @@ RuntimeDecodeResult decode_runtime_packet(std::span<const std::uint8_t> bytes) {
                                                p.text = in.text(max_chat_text);
                                                return true;
                                            });
-        case 50:
+        case packet_id::localised_message:
             return decode_localised(in);
-        case 51:
+        case packet_id::skybox_data:
             return decode_skybox(in);
-        case 52:
+        case packet_id::map_ended:
             return complete(in, MapEndedPacket{}, "MapEnded(52)");
-        case 53:
+        case packet_id::show_game_stats:
             return complete(in, ShowGameStatsPacket{}, "ShowGameStats(53)");
-        case 64:
+        case packet_id::player_left:
             return flat<PlayerLeftPacket>(in, "PlayerLeft(64)", "malformed PlayerLeft(64)",
                                           [&](auto& p) {
                                               p.player_id = in.u8();
                                               return true;
                                           });
-        case 66:
+        case packet_id::rank_ups:
             return decode_rank_ups(in);
-        case 67:
+        case packet_id::game_stats:
             return decode_game_stats(in);
-        case 68:
+        case packet_id::ugc_objectives:
             return decode_ugc_objectives(in);
-        case 70:
+        case packet_id::pick_pickup:
             return flat<PickPickupPacket>(in, "PickPickup(70)", "malformed PickPickup(70)",
                                           [&](auto& p) {
                                               p.player_id = in.u8();
@@ -735,13 +738,13 @@ RuntimeDecodeResult decode_runtime_packet(std::span<const std::uint8_t> bytes) {
                                               p.burden = in.boolean();
                                               return true;
                                           });
-        case 72:
+        case packet_id::force_show_scores:
             return flat<ForceShowScoresPacket>(in, "ForceShowScores(72)",
                                                "malformed ForceShowScores(72) flag", [&](auto& p) {
                                                    p.show = in.boolean();
                                                    return true;
                                                });
-        case 73:
+        case packet_id::show_text_message:
             return flat<ShowTextMessagePacket>(
                 in, "ShowTextMessage(73)", "malformed ShowTextMessage(73)", [&](auto& p) {
                     p.text_id = in.u8();
@@ -749,29 +752,29 @@ RuntimeDecodeResult decode_runtime_packet(std::span<const std::uint8_t> bytes) {
                     p.value = in.fixed();
                     return valid;
                 });
-        case 74:
+        case packet_id::fog_color:
             return decode_fog_color(in);
-        case 79:
+        case packet_id::lock_team:
             return flat<LockTeamPacket>(in, "LockTeam(79)", "malformed LockTeam(79)", [&](auto& p) {
                 p.team = in.u8();
                 p.locked = in.boolean();
                 return p.team == 0 || p.team == 2 || p.team == 3;
             });
-        case 80:
+        case packet_id::team_lock_class:
             return decode_team_rule<TeamLockClassPacket>(in, "TeamLockClass(80)");
-        case 81:
+        case packet_id::team_lock_score:
             return decode_team_rule<TeamLockScorePacket>(in, "TeamLockScore(81)");
-        case 82:
+        case packet_id::team_infinite_blocks:
             return decode_team_rule<TeamInfiniteBlocksPacket>(in, "TeamInfiniteBlocks(82)");
-        case 83:
+        case packet_id::team_map_visibility:
             return decode_team_rule<TeamMapVisibilityPacket>(in, "TeamMapVisibility(83)");
-        case 84:
+        case packet_id::display_countdown:
             return flat<DisplayCountdownPacket>(in, "DisplayCountdown(84)",
                                                 "malformed DisplayCountdown(84)", [&](auto& p) {
                                                     p.clock = in.f32();
                                                     return std::isfinite(p.clock);
                                                 });
-        case 85:
+        case packet_id::set_score:
             return flat<SetScorePacket>(in, "SetScore(85)", "malformed SetScore(85)", [&](auto& p) {
                 p.scope = in.u8();
                 p.award_kind = in.u8();
@@ -779,19 +782,19 @@ RuntimeDecodeResult decode_runtime_packet(std::span<const std::uint8_t> bytes) {
                 p.score = in.i32();
                 return p.scope <= 1;
             });
-        case 98:
+        case packet_id::initial_ugc_batch:
             return decode_initial_ugc_batch(in);
-        case 102:
+        case packet_id::ugc_map_info:
             return decode_ugc_map_info(in);
-        case 106:
+        case packet_id::territory_base_state:
             return decode_territory(in);
-        case 108:
+        case packet_id::lock_to_zone:
             return decode_corners<LockToZonePacket>(in, "LockToZone(108)", true);
-        case 109:
+        case packet_id::help_message:
             return decode_help(in);
-        case 117:
+        case packet_id::team_progress:
             return decode_team_progress(in);
-        case 118:
+        case packet_id::set_ground_colors:
             return decode_ground_colors(in);
         default:
             return fail("packet is not a supported runtime packet");
@@ -799,7 +802,7 @@ RuntimeDecodeResult decode_runtime_packet(std::span<const std::uint8_t> bytes) {
 }
 
 Bytes encode_packet(const ClockSyncPacket& packet) {
-    Bytes out{0};
+    Bytes out{packet_id::clock_sync};
     out.reserve(9);
     put_u32(out, static_cast<std::uint32_t>(packet.client_time));
     put_u32(out, static_cast<std::uint32_t>(packet.server_loop));
@@ -810,21 +813,21 @@ Bytes encode_packet(const ChatMessagePacket& packet) {
     if (packet.chat_type > max_chat_type || packet.text.empty() ||
         packet.text.size() > max_client_chat_text || packet.text.find('\0') != std::string::npos)
         return {};
-    Bytes out{49, packet.player_id, packet.chat_type};
+    Bytes out{packet_id::chat_message, packet.player_id, packet.chat_type};
     put_string(out, packet.text);
     return out;
 }
 
 Bytes encode_packet(const SkyboxDataPacket& packet) {
     if (!safe_skybox_name(packet.name)) return {};
-    Bytes out{51};
+    Bytes out{packet_id::skybox_data};
     put_string(out, packet.name);
     return out;
 }
 
 Bytes encode_packet(const UgcMapInfoPacket& packet) {
     if (packet.image.size() > max_ugc_map_image || !png_prefix(packet.image)) return {};
-    Bytes out{102};
+    Bytes out{packet_id::ugc_map_info};
     out.reserve(5 + packet.image.size());
     put_u32(out, static_cast<std::uint32_t>(packet.image.size()));
     out.insert(out.end(), packet.image.begin(), packet.image.end());
@@ -833,7 +836,7 @@ Bytes encode_packet(const UgcMapInfoPacket& packet) {
 
 Bytes encode_packet(const SetGroundColorsPacket& packet) {
     if (packet.entries.size() > max_ground_colors) return {};
-    Bytes out{118, static_cast<std::uint8_t>(packet.entries.size())};
+    Bytes out{packet_id::set_ground_colors, static_cast<std::uint8_t>(packet.entries.size())};
     for (const auto& entry : packet.entries)
         out.insert(out.end(), entry.begin(), entry.end());
     return out;
@@ -843,7 +846,7 @@ Bytes encode_generic_vote_cast(std::uint8_t vote_id, const std::string& choice) 
     if (choice.empty() || choice.size() > max_vote_candidate_text ||
         choice.find('\0') != std::string::npos)
         return {};
-    Bytes out{47, vote_id, 1};
+    Bytes out{packet_id::generic_vote_message, vote_id, 1};
     put_u16(out, 1);
     put_string(out, choice);
     put_u32(out, 0);

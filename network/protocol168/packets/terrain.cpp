@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "network/protocol168/limits.h"
+#include "network/protocol168/packet_ids.h"
 #include "network/protocol168/reader.h"
 #include "world/effects/mersenne_twister.h"
 #include "world/map/voxel_collapse.h"
@@ -19,6 +20,8 @@ using protocol168::put_u16;
 using protocol168::put_u32;
 using protocol168::put_u8;
 using protocol168::Reader;
+
+namespace packet_id = protocol168_packet_id;
 
 namespace {
 
@@ -227,14 +230,14 @@ TerrainDecodeResult decode_terrain_packet(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return refuse_terrain("empty Protocol 168 packet");
     Reader reader(bytes);
     switch (bytes[0]) {
-        case 11: {
+        case packet_id::set_color: {
             if (bytes.size() != 5) return refuse_terrain("malformed SetColor(11) packet");
             SetColorPacket packet;
             packet.player_id = *reader.u8();
             packet.color = read_packed_color(reader);
             return {TerrainPacket{packet}, {}};
         }
-        case 33: {
+        case packet_id::block_build_colored: {
             if (bytes.size() != 15) return refuse_terrain("malformed BlockBuildColored(33) packet");
             BlockBuildColoredPacket packet;
             packet.sequence = *reader.u32();
@@ -243,7 +246,7 @@ TerrainDecodeResult decode_terrain_packet(std::span<const std::uint8_t> bytes) {
             packet.color = read_packed_color(reader);
             return {TerrainPacket{packet}, {}};
         }
-        case 37: {
+        case packet_id::damage: {
             if (bytes.size() != 21) return refuse_terrain("malformed Damage(37) packet");
             DamagePacket packet;
             packet.player_id = *reader.u8();
@@ -257,9 +260,9 @@ TerrainDecodeResult decode_terrain_packet(std::span<const std::uint8_t> bytes) {
                 v = *reader.f32();
             return {TerrainPacket{packet}, {}};
         }
-        case 38:
+        case packet_id::block_manager_state:
             return decode_block_manager_state(bytes);
-        case 40: {
+        case packet_id::block_line: {
             if (bytes.size() != 18) return refuse_terrain("malformed BlockLine(40) packet");
             BlockLinePacket packet;
             packet.sequence = *reader.u32();
@@ -274,7 +277,7 @@ TerrainDecodeResult decode_terrain_packet(std::span<const std::uint8_t> bytes) {
 }
 
 Bytes encode_packet(const SetColorPacket& packet) {
-    Bytes out{11, packet.player_id};
+    Bytes out{packet_id::set_color, packet.player_id};
     put_color(out, packet.color);
     return out;
 }
@@ -282,7 +285,7 @@ Bytes encode_packet(const SetColorPacket& packet) {
 Bytes encode_packet(const DamagePacket& packet) {
     Bytes out;
     out.reserve(21);
-    out.push_back(37);
+    out.push_back(packet_id::damage);
     put_u8(out, packet.player_id);
     put_u8(out, packet.damage_kind);
     put_u8(out, encode_damage_quarters(packet.damage));
@@ -298,7 +301,7 @@ Bytes encode_packet(const DamagePacket& packet) {
 Bytes encode_packet(const BlockBuildColoredPacket& packet) {
     Bytes out;
     out.reserve(15);
-    out.push_back(33);
+    out.push_back(packet_id::block_build_colored);
     put_u32(out, packet.sequence);
     put_u8(out, packet.player_id);
     put_cell(out, packet.cell);
@@ -310,7 +313,7 @@ Bytes encode_packet(const BlockManagerStatePacket& packet) {
     Bytes out;
     out.reserve(13 + packet.damaged.size() * 10 +
                 (packet.user_blocks.size() + packet.occupied.size()) * 7);
-    out.push_back(38);
+    out.push_back(packet_id::block_manager_state);
     put_u32(out, static_cast<std::uint32_t>(packet.damaged.size()));
     for (const DamagedBlockRow& row : packet.damaged) {
         put_cell(out, {row.x, row.y, row.z});
@@ -333,7 +336,7 @@ Bytes encode_packet(const BlockManagerStatePacket& packet) {
 Bytes encode_packet(const BlockLinePacket& packet) {
     Bytes out;
     out.reserve(18);
-    out.push_back(40);
+    out.push_back(packet_id::block_line);
     put_u32(out, packet.sequence);
     put_u8(out, packet.player_id);
     put_cell(out, packet.start);

@@ -1,6 +1,7 @@
 #include "network/protocol168/packets/tool_actions.h"
 
 #include "network/protocol168/asset_names.h"
+#include "network/protocol168/packet_ids.h"
 #include "network/protocol168/reader.h"
 
 namespace quarrion::network {
@@ -12,6 +13,8 @@ using protocol168::put_string;
 using protocol168::put_u32;
 using protocol168::put_u8;
 using protocol168::Reader;
+
+namespace packet_id = protocol168_packet_id;
 
 namespace {
 
@@ -116,11 +119,11 @@ ToolActionDecodeResult finish_prefab(Fields& f, Prefab record, const char* tag) 
 }  // namespace
 
 Bytes encode_packet(const UseCommandPacket&) {
-    return {86};
+    return {packet_id::use_command};
 }
 
 Bytes encode_packet(const DropPickupPacket& p) {
-    Bytes out = start(71, p.sequence, 19);
+    Bytes out = start(packet_id::drop_pickup, p.sequence, 19);
     put_u8(out, p.player_id);
     put_u8(out, p.pickup);
     for (float v : p.position)
@@ -131,7 +134,7 @@ Bytes encode_packet(const DropPickupPacket& p) {
 }
 
 Bytes encode_packet(const BlockBuildPacket& p) {
-    Bytes out = start(32, p.sequence, 13);
+    Bytes out = start(packet_id::block_build, p.sequence, 13);
     put_u8(out, p.player_id);
     put_cell(out, p.cell);
     put_u8(out, p.block_type);
@@ -139,14 +142,14 @@ Bytes encode_packet(const BlockBuildPacket& p) {
 }
 
 Bytes encode_packet(const BlockLiberatePacket& p) {
-    Bytes out = start(35, p.sequence, 12);
+    Bytes out = start(packet_id::block_liberate, p.sequence, 12);
     put_u8(out, p.player_id);
     put_cell(out, p.cell);
     return out;
 }
 
 Bytes encode_packet(const BlockSuckerPacket& p) {
-    Bytes out = start(94, p.sequence, 8);
+    Bytes out = start(packet_id::block_sucker, p.sequence, 8);
     put_u8(out, p.player_id);
     put_u8(out, p.stage);
     put_u8(out, p.release ? 1 : 0);
@@ -154,44 +157,44 @@ Bytes encode_packet(const BlockSuckerPacket& p) {
 }
 
 Bytes encode_packet(const DetonateC4Packet& p) {
-    return start(93, p.sequence, 5);
+    return start(packet_id::detonate_c4, p.sequence, 5);
 }
 
 Bytes encode_packet(const DisguisePacket& p) {
-    Bytes out = start(95, p.sequence, 6);
+    Bytes out = start(packet_id::disguise, p.sequence, 6);
     put_u8(out, p.active ? 1 : 0);
     return out;
 }
 
 Bytes encode_packet(const PlaceC4Packet& p) {
-    Bytes out = start(92, p.sequence, 12);
+    Bytes out = start(packet_id::place_c4, p.sequence, 12);
     put_cell(out, p.cell);
     put_u8(out, p.face);
     return out;
 }
 
 Bytes encode_packet(const PlaceDynamitePacket& p) {
-    Bytes out = start(1, p.sequence, 12);
+    Bytes out = start(packet_id::place_dynamite, p.sequence, 12);
     put_cell(out, p.cell);
     put_u8(out, p.face);
     return out;
 }
 
 Bytes encode_packet(const PlaceFlareBlockPacket& p) {
-    Bytes out = start(104, p.sequence, 11);
+    Bytes out = start(packet_id::place_flare_block, p.sequence, 11);
     put_cell(out, p.cell);
     return out;
 }
 
 Bytes encode_packet(const PlaceLandminePacket& p) {
-    Bytes out = start(89, p.sequence, 12);
+    Bytes out = start(packet_id::place_landmine, p.sequence, 12);
     put_u8(out, p.player_id);
     put_cell(out, p.cell);
     return out;
 }
 
 Bytes encode_packet(const PlaceMachineGunPacket& p) {
-    Bytes out = start(87, p.sequence, 14);
+    Bytes out = start(packet_id::place_machine_gun, p.sequence, 14);
     put_u8(out, p.player_id);
     put_cell(out, p.cell);
     put_fixed(out, p.yaw);
@@ -199,7 +202,7 @@ Bytes encode_packet(const PlaceMachineGunPacket& p) {
 }
 
 Bytes encode_packet(const PlaceMedPackPacket& p) {
-    Bytes out = start(90, p.sequence, 13);
+    Bytes out = start(packet_id::place_med_pack, p.sequence, 13);
     put_u8(out, p.player_id);
     put_cell(out, p.cell);
     put_u8(out, p.face);
@@ -207,14 +210,14 @@ Bytes encode_packet(const PlaceMedPackPacket& p) {
 }
 
 Bytes encode_packet(const PlaceRadarStationPacket& p) {
-    Bytes out = start(91, p.sequence, 12);
+    Bytes out = start(packet_id::place_radar_station, p.sequence, 12);
     put_u8(out, p.player_id);
     put_cell(out, p.cell);
     return out;
 }
 
 Bytes encode_packet(const PlaceRocketTurretPacket& p) {
-    Bytes out = start(88, p.sequence, 14);
+    Bytes out = start(packet_id::place_rocket_turret, p.sequence, 14);
     put_u8(out, p.player_id);
     put_cell(out, p.cell);
     put_fixed(out, p.yaw);
@@ -222,7 +225,7 @@ Bytes encode_packet(const PlaceRocketTurretPacket& p) {
 }
 
 Bytes encode_packet(const PlaceUgcPacket& p) {
-    Bytes out = start(97, p.sequence, 13);
+    Bytes out = start(packet_id::place_ugc, p.sequence, 13);
     put_cell(out, p.cell);
     put_u8(out, p.item);
     put_u8(out, p.add ? 1 : 0);
@@ -230,14 +233,14 @@ Bytes encode_packet(const PlaceUgcPacket& p) {
 }
 
 Bytes encode_packet(const PaintBlockPacket& p) {
-    Bytes out = start(7, p.sequence, 14);
+    Bytes out = start(packet_id::paint_block, p.sequence, 14);
     put_cell(out, p.cell);
     put_color(out, p.color);
     return out;
 }
 
 Bytes encode_packet(const BuildPrefabActionPacket& p) {
-    Bytes out = start(30, p.sequence, 28 + p.prefab.size());
+    Bytes out = start(packet_id::build_prefab_action, p.sequence, 28 + p.prefab.size());
     put_prefab_head(out, p);
     put_cell(out, p.cell);
     put_color(out, p.color);
@@ -246,7 +249,7 @@ Bytes encode_packet(const BuildPrefabActionPacket& p) {
 }
 
 Bytes encode_packet(const ErasePrefabActionPacket& p) {
-    Bytes out = start(31, p.sequence, 24 + p.prefab.size());
+    Bytes out = start(packet_id::erase_prefab_action, p.sequence, 24 + p.prefab.size());
     put_prefab_head(out, p);
     for (float v : p.position)
         put_fixed(out, v);
@@ -257,9 +260,9 @@ ToolActionDecodeResult decode_tool_action_packet(std::span<const std::uint8_t> b
     if (bytes.empty()) return {std::nullopt, "empty Protocol 168 packet"};
     Fields f{Reader(bytes)};
     switch (bytes[0]) {
-        case 86:
+        case packet_id::use_command:
             return finish(f, UseCommandPacket{}, "UseCommand(86)");
-        case 71: {
+        case packet_id::drop_pickup: {
             DropPickupPacket p;
             p.sequence = f.u32();
             p.player_id = f.u8();
@@ -268,7 +271,7 @@ ToolActionDecodeResult decode_tool_action_packet(std::span<const std::uint8_t> b
             p.velocity = f.fixed3();
             return finish(f, p, "DropPickup(71)");
         }
-        case 32: {
+        case packet_id::block_build: {
             BlockBuildPacket p;
             p.sequence = f.u32();
             p.player_id = f.u8();
@@ -276,14 +279,14 @@ ToolActionDecodeResult decode_tool_action_packet(std::span<const std::uint8_t> b
             p.block_type = f.u8();
             return finish(f, p, "BlockBuild(32)");
         }
-        case 35: {
+        case packet_id::block_liberate: {
             BlockLiberatePacket p;
             p.sequence = f.u32();
             p.player_id = f.u8();
             p.cell = f.cell();
             return finish(f, p, "BlockLiberate(35)");
         }
-        case 94: {
+        case packet_id::block_sucker: {
             BlockSuckerPacket p;
             p.sequence = f.u32();
             p.player_id = f.u8();
@@ -292,52 +295,52 @@ ToolActionDecodeResult decode_tool_action_packet(std::span<const std::uint8_t> b
             p.release = f.strict_bool();
             return finish(f, p, "BlockSucker(94)");
         }
-        case 93: {
+        case packet_id::detonate_c4: {
             DetonateC4Packet p;
             p.sequence = f.u32();
             return finish(f, p, "DetonateC4(93)");
         }
-        case 95: {
+        case packet_id::disguise: {
             DisguisePacket p;
             p.sequence = f.u32();
             p.active = f.u8() != 0;
             return finish(f, p, "Disguise(95)");
         }
-        case 92: {
+        case packet_id::place_c4: {
             PlaceC4Packet p;
             p.sequence = f.u32();
             p.cell = f.cell();
             p.face = f.u8();
             return finish(f, p, "PlaceC4(92)");
         }
-        case 1: {
+        case packet_id::place_dynamite: {
             PlaceDynamitePacket p;
             p.sequence = f.u32();
             p.cell = f.cell();
             p.face = f.u8();
             return finish(f, p, "PlaceDynamite(1)");
         }
-        case 104: {
+        case packet_id::place_flare_block: {
             PlaceFlareBlockPacket p;
             p.sequence = f.u32();
             p.cell = f.cell();
             return finish(f, p, "PlaceFlareBlock(104)");
         }
-        case 89: {
+        case packet_id::place_landmine: {
             PlaceLandminePacket p;
             p.sequence = f.u32();
             p.player_id = f.u8();
             p.cell = f.cell();
             return finish(f, p, "PlaceLandmine(89)");
         }
-        case 91: {
+        case packet_id::place_radar_station: {
             PlaceRadarStationPacket p;
             p.sequence = f.u32();
             p.player_id = f.u8();
             p.cell = f.cell();
             return finish(f, p, "PlaceRadarStation(91)");
         }
-        case 90: {
+        case packet_id::place_med_pack: {
             PlaceMedPackPacket p;
             p.sequence = f.u32();
             p.player_id = f.u8();
@@ -345,7 +348,7 @@ ToolActionDecodeResult decode_tool_action_packet(std::span<const std::uint8_t> b
             p.face = f.u8();
             return finish(f, p, "PlaceMedPack(90)");
         }
-        case 87: {
+        case packet_id::place_machine_gun: {
             PlaceMachineGunPacket p;
             p.sequence = f.u32();
             p.player_id = f.u8();
@@ -353,7 +356,7 @@ ToolActionDecodeResult decode_tool_action_packet(std::span<const std::uint8_t> b
             p.yaw = f.fixed();
             return finish(f, p, "PlaceMG(87)");
         }
-        case 88: {
+        case packet_id::place_rocket_turret: {
             PlaceRocketTurretPacket p;
             p.sequence = f.u32();
             p.player_id = f.u8();
@@ -361,7 +364,7 @@ ToolActionDecodeResult decode_tool_action_packet(std::span<const std::uint8_t> b
             p.yaw = f.fixed();
             return finish(f, p, "PlaceRocketTurret(88)");
         }
-        case 97: {
+        case packet_id::place_ugc: {
             PlaceUgcPacket p;
             p.sequence = f.u32();
             p.cell = f.cell();
@@ -369,14 +372,14 @@ ToolActionDecodeResult decode_tool_action_packet(std::span<const std::uint8_t> b
             p.add = f.strict_bool();
             return finish(f, p, "PlaceUGC(97)");
         }
-        case 7: {
+        case packet_id::paint_block: {
             PaintBlockPacket p;
             p.sequence = f.u32();
             p.cell = f.cell();
             p.color = f.color();
             return finish(f, p, "PaintBlock(7)");
         }
-        case 30: {
+        case packet_id::build_prefab_action: {
             BuildPrefabActionPacket p;
             p.sequence = f.u32();
             read_prefab_head(f, p);
@@ -385,7 +388,7 @@ ToolActionDecodeResult decode_tool_action_packet(std::span<const std::uint8_t> b
             p.consumes_blocks = f.u8() != 0;
             return finish_prefab(f, std::move(p), "BuildPrefabAction(30)");
         }
-        case 31: {
+        case packet_id::erase_prefab_action: {
             ErasePrefabActionPacket p;
             p.sequence = f.u32();
             read_prefab_head(f, p);

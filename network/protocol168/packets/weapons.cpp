@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "network/protocol168/asset_names.h"
+#include "network/protocol168/packet_ids.h"
 #include "network/protocol168/reader.h"
 
 namespace quarrion::network {
@@ -15,6 +16,8 @@ using protocol168::put_u16;
 using protocol168::put_u32;
 using protocol168::put_u8;
 using protocol168::Reader;
+
+namespace packet_id = protocol168_packet_id;
 
 namespace {
 
@@ -199,7 +202,7 @@ float decode_protocol168_orientation(std::uint16_t word) {
 }
 
 std::vector<std::uint8_t> encode_packet(const ClientDataPacket& packet) {
-    auto out = start(4, 18);
+    auto out = start(packet_id::client_data, 18);
     put_u32(out, packet.loop_count);
     put_u8(out, static_cast<std::uint8_t>((packet.player_id & 0x7F) |
                                           (packet.player_high_bit ? 0x80 : 0)));
@@ -214,7 +217,7 @@ std::vector<std::uint8_t> encode_packet(const ClientDataPacket& packet) {
 }
 
 std::vector<std::uint8_t> encode_packet(const ShootPacket& packet) {
-    auto out = start(6, 40);
+    auto out = start(packet_id::shoot, 40);
     put_u32(out, packet.sequence);
     put_u8(out, packet.player_id);
     put_u32(out, packet.server_loop);
@@ -230,7 +233,7 @@ std::vector<std::uint8_t> encode_packet(const ShootPacket& packet) {
 }
 
 std::vector<std::uint8_t> encode_packet(const ShootFeedbackPacket& packet) {
-    auto out = start(8, 12);
+    auto out = start(packet_id::shoot_feedback, 12);
     put_u32(out, packet.sequence);
     put_u8(out, packet.player_id);
     put_u8(out, packet.tool);
@@ -240,7 +243,7 @@ std::vector<std::uint8_t> encode_packet(const ShootFeedbackPacket& packet) {
 }
 
 std::vector<std::uint8_t> encode_packet(const ShootResponsePacket& packet) {
-    auto out = start(9, 10);
+    auto out = start(packet_id::shoot_response, 10);
     put_u8(out, packet.player_id);
     put_u8(out, packet.hit);
     put_u8(out, packet.blood ? 1 : 0);
@@ -249,7 +252,7 @@ std::vector<std::uint8_t> encode_packet(const ShootResponsePacket& packet) {
 }
 
 std::vector<std::uint8_t> encode_packet(const UseOrientedItemPacket& packet) {
-    auto out = start(10, 21);
+    auto out = start(packet_id::use_oriented_item, 21);
     put_u32(out, packet.sequence);
     put_u8(out, packet.player_id);
     put_u8(out, packet.tool);
@@ -260,7 +263,8 @@ std::vector<std::uint8_t> encode_packet(const UseOrientedItemPacket& packet) {
 }
 
 std::vector<std::uint8_t> encode_packet(const SetClassLoadoutPacket& packet) {
-    auto out = start(13, 7 + packet.tools.size() + packet.ugc_tools.size());
+    auto out =
+        start(packet_id::set_class_loadout, 7 + packet.tools.size() + packet.ugc_tools.size());
     put_u8(out, packet.player_id);
     put_u8(out, packet.class_id);
     put_u8(out, packet.loadout_flag ? 1 : 0);
@@ -280,31 +284,32 @@ std::vector<std::uint8_t> encode_packet(const SetClassLoadoutPacket& packet) {
 }
 
 std::vector<std::uint8_t> encode_packet(const RestockPacket& packet) {
-    return {69, packet.player_id, packet.kind};
+    return {packet_id::restock, packet.player_id, packet.kind};
 }
 
 std::vector<std::uint8_t> encode_packet(const WeaponReloadPacket& packet) {
-    return {76, packet.player_id, packet.tool, static_cast<std::uint8_t>(packet.done ? 1 : 0)};
+    return {packet_id::weapon_reload, packet.player_id, packet.tool,
+            static_cast<std::uint8_t>(packet.done ? 1 : 0)};
 }
 
 WeaponDecodeResult decode_weapon_packet(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return refuse_weapon("empty Protocol 168 packet");
     switch (bytes[0]) {
-        case 4:
+        case packet_id::client_data:
             return decode_client_data(bytes);
-        case 6:
+        case packet_id::shoot:
             return decode_shoot(bytes);
-        case 8:
+        case packet_id::shoot_feedback:
             return decode_shoot_feedback(bytes);
-        case 9:
+        case packet_id::shoot_response:
             return decode_shoot_response(bytes);
-        case 10:
+        case packet_id::use_oriented_item:
             return decode_use_oriented_item(bytes);
-        case 13:
+        case packet_id::set_class_loadout:
             return decode_set_class_loadout(bytes);
-        case 69:
+        case packet_id::restock:
             return decode_restock(bytes);
-        case 76:
+        case packet_id::weapon_reload:
             return decode_weapon_reload(bytes);
         default:
             return refuse_weapon("packet is not a supported Protocol 168 weapon packet");

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "network/protocol168/limits.h"
+#include "network/protocol168/packet_ids.h"
 #include "network/protocol168/reader.h"
 
 namespace quarrion::network {
@@ -13,7 +14,6 @@ namespace limits = protocol168_limits;
 
 namespace {
 
-constexpr std::uint8_t world_update_id = 2;
 constexpr std::size_t world_header_bytes = 7;
 constexpr std::size_t entity_fixed_bytes = 33;
 constexpr std::size_t turret_row_bytes = 6;
@@ -78,7 +78,7 @@ bool read_entity_row(Reader& reader, WorldEntityRow& row) {
 
 WorldWeaponRowsResult decode_world_update_weapon_rows(std::span<const std::uint8_t> bytes) {
     WorldWeaponRowsResult result;
-    if (bytes.size() < world_header_bytes || bytes[0] != world_update_id ||
+    if (bytes.size() < world_header_bytes || bytes[0] != protocol168_packet_id::world_update ||
         (bytes[6] & 0x80) != 0) {
         result.error = "malformed WorldUpdate(2) player header";
         return result;

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "network/protocol168/limits.h"
+#include "network/protocol168/packet_ids.h"
 #include "network/protocol168/packets/tool_actions.h"
 #include "world/map/background_collapse.h"
 #include "world/map/vxl_map.h"
@@ -18,10 +19,10 @@ constexpr std::size_t max_expected_builds = 8'192;
 constexpr std::uint32_t map_last_xy = 511;
 constexpr std::uint32_t map_last_z = 239;
 constexpr std::uint8_t damage_kind_without_impact = 21;
-constexpr std::uint8_t block_build_id = 32;
-constexpr std::uint8_t paint_block_id = 7;
-constexpr std::uint8_t build_prefab_id = 30;
-constexpr std::uint8_t block_line_id = 40;
+constexpr std::uint8_t block_build_id = protocol168_packet_id::block_build;
+constexpr std::uint8_t paint_block_id = protocol168_packet_id::paint_block;
+constexpr std::uint8_t build_prefab_id = protocol168_packet_id::build_prefab_action;
+constexpr std::uint8_t block_line_id = protocol168_packet_id::block_line;
 constexpr std::uint16_t max_block_cost = 65'535;
 const world::VxlColor impact_air_color{110, 92, 72, 255};
 

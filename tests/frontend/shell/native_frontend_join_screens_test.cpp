@@ -3,13 +3,16 @@
 // connect by address, and joins that reach a loopback protocol 168 peer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "frontend/input/scancodes.h"
 #include "frontend/shell/menus/browser_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -213,6 +216,161 @@ TEST(JoinScreens, TheCustomMatchScreenStaysOfflineAndBackLeavesIt) {
     ASSERT_TRUE(join.click_text("BACK"));
     ASSERT_TRUE(settle_screens(impl, join.ticker()));
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
+}
+
+// A list row with a value for every column of the table.
+std::string table_row(const std::string& name, std::uint16_t port, int players,
+                      const std::string& map, const std::string& mode, int ping) {
+    return R"({"ip":"127.0.0.1","port":)" + std::to_string(port) + R"(,"name":")" + name +
+           R"(","map":")" + map + R"(","players":)" + std::to_string(players) +
+           R"(,"max_players":16,"game_mode":")" + mode + R"(","ping":)" + std::to_string(ping) +
+           "}";
+}
+
+// The texts the browser draws in the rows under a header, top to bottom,
+// each without its literal marker.
+std::vector<std::string> cells_under(NativeFrontendModule::Impl& impl, std::string_view header) {
+    std::vector<std::string> cells;
+    const std::optional<ui::DrawRect> head = drawn_text(impl, header);
+    if (!head) return cells;
+    const platform::WindowExtent drawable = impl.window.drawable_extent();
+    const ui::DrawList list = impl.build_active_draw_list(
+        {static_cast<std::int32_t>(drawable.width), static_cast<std::int32_t>(drawable.height)});
+    std::vector<std::pair<double, std::string>> found;
+    for (const ui::DrawCommand& command : list.commands()) {
+        const auto* text = std::get_if<ui::TextDrawCommand>(&command);
+        if (!text || text->space != ui::CoordinateSpace::Canvas || text->rect.x != head->x ||
+            text->rect.y < head->y + head->height || text->rect.y > 460)
+            continue;
+        std::string_view line = text->text;
+        if (line.starts_with(literal_prefix)) line.remove_prefix(literal_prefix.size());
+        found.emplace_back(text->rect.y, std::string(line));
+    }
+    std::sort(found.begin(), found.end());
+    for (auto& [y, text] : found)
+        cells.push_back(std::move(text));
+    return cells;
+}
+
+TEST(JoinScreens, EachHeaderSortsItsColumnAndEachColumnDrawsItsOwnCells) {
+    quarrion::testing::HttpsServer list(quarrion::testing::ServerScheme::https);
+    list.set_routes({{"/serverlist/",
+                      {{"body", "{\"value\":[" + table_row("Alpha", 2, 5, "Cove", "ctf", 90) + "," +
+                                    table_row("Bravo", 3, 9, "Atoll", "tc", 60) + "," +
+                                    table_row("Charlie", 4, 1, "Bay", "tdm", 30) + "]}"}}}});
+    JoinRun join(list);
+    NativeFrontendModule::Impl& impl = *join.impl;
+    ASSERT_TRUE(join.open_browser());
+    ASSERT_TRUE(join.refreshed(3)) << impl.browser_room->browser_status;
+    ASSERT_TRUE(settle_screens(impl, join.ticker()));
+
+    // Each server's cells from the left: name, players, map, mode, ping.
+    const std::map<std::string, std::vector<std::string>> cells = {
+        {"Alpha", {"Alpha", "5/16", "Cove", "CTF_TITLE", "90"}},
+        {"Bravo", {"Bravo", "9/16", "Atoll", "TC_TITLE", "60"}},
+        {"Charlie", {"Charlie", "1/16", "Bay", "TDM_TITLE", "30"}}};
+    const std::string_view headers[] = {"NAME", "PLAYERS", "MAP", "MODE", "PING"};
+    struct Case {
+        const char* header;
+        std::vector<std::string> names;
+    };
+    // The modes sort by their titles as they read ("Capture the Flag", "Team
+    // Deathmatch!", "Territory Control"), not by their keys; a second click
+    // on a header reverses its order.
+    const Case cases[] = {
+        {"NAME", {"Alpha", "Bravo", "Charlie"}},    {"NAME", {"Charlie", "Bravo", "Alpha"}},
+        {"PLAYERS", {"Charlie", "Alpha", "Bravo"}}, {"MAP", {"Bravo", "Charlie", "Alpha"}},
+        {"MODE", {"Alpha", "Charlie", "Bravo"}},    {"PING", {"Charlie", "Bravo", "Alpha"}},
+        {"PING", {"Alpha", "Bravo", "Charlie"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        ASSERT_TRUE(join.click_text(c.header));
+        EXPECT_EQ(join.visible_names(), c.names);
+        for (std::size_t column = 0; column < std::size(headers); ++column) {
+            std::vector<std::string> expected;
+            for (const std::string& name : c.names)
+                expected.push_back(cells.at(name)[column]);
+            EXPECT_EQ(cells_under(impl, headers[column]), expected) << "under " << headers[column];
+        }
+    }
+}
+
+TEST(JoinScreens, LeftAndRightStepTheRegionTabWhileTheTabsShow) {
+    quarrion::testing::HttpsServer list(quarrion::testing::ServerScheme::https);
+    list.set_routes({{"/serverlist/", {{"body", "{\"value\":[]}"}}}});
+    JoinRun join(list);
+    NativeFrontendModule::Impl& impl = *join.impl;
+    ASSERT_TRUE(join.open_browser());
+    ASSERT_TRUE(join.refreshed(0));
+    const auto press = [&](std::uint32_t code) {
+        platform::WindowEvent down = event_of(platform::WindowEventType::key_down);
+        down.scancode = code;
+        platform::WindowEvent up = down;
+        up.type = platform::WindowEventType::key_up;
+        join.run.port.queued = {down};
+        bool ok = join.tick();
+        join.run.port.queued = {up};
+        ok = ok && join.tick();
+        join.run.port.queued.clear();
+        return ok;
+    };
+    const fs::path saved = join.run.own / "server_region.txt";
+    ASSERT_TRUE(press(scancode::right));
+    EXPECT_FALSE(fs::exists(saved)) << "the whole list has no region tabs";
+    EXPECT_FALSE(join.text_rect("US_EAST"));
+
+    ASSERT_TRUE(join.click_canvas(287, 106));  // the next source: the official servers
+    ASSERT_EQ(impl.browser_room->server_browser.source(), ServerBrowserSource::official);
+    struct Case {
+        std::uint32_t key;
+        const char* tab;
+        const char* file;
+    };
+    const Case cases[] = {{scancode::right, "US_EAST", "us_east\n"},
+                          {scancode::left, "US_WEST", "us_west\n"},
+                          {scancode::left, "AUSTRALIA", "australia\n"},
+                          {scancode::right, "US_WEST", "us_west\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab);
+        ASSERT_TRUE(press(c.key));
+        EXPECT_EQ(testing::read_file(saved), c.file);
+        ASSERT_TRUE(join.refreshed(0)) << "the region's list is asked for";
+        const std::optional<ui::DrawRect> tab = join.text_rect(c.tab);
+        ASSERT_TRUE(tab);
+        bool framed = false;  // the chosen tab stands in its frame
+        const platform::WindowExtent drawable = impl.window.drawable_extent();
+        const ui::DrawList drawn =
+            impl.build_active_draw_list({static_cast<std::int32_t>(drawable.width),
+                                         static_cast<std::int32_t>(drawable.height)});
+        for (const ui::DrawCommand& command : drawn.commands())
+            if (const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command))
+                framed = framed || (sprite->asset.ends_with("tab_name_frame.png") &&
+                                    sprite->rect.x == tab->x - 2);
+        EXPECT_TRUE(framed);
+    }
+}
+
+TEST(JoinScreens, TheTableShowsTheRowsItsHeightHoldsAndScrollsToTheLast) {
+    std::string rows;
+    for (int i = 0; i < 20; ++i)
+        rows += (i ? "," : "") + table_row("Server " + std::string(1, static_cast<char>('A' + i)),
+                                           static_cast<std::uint16_t>(i + 2), 3, "Harbor", "tdm",
+                                           10 + i);
+    quarrion::testing::HttpsServer list(quarrion::testing::ServerScheme::https);
+    list.set_routes({{"/serverlist/", {{"body", "{\"value\":[" + rows + "]}"}}}});
+    JoinRun join(list);
+    NativeFrontendModule::Impl& impl = *join.impl;
+    ASSERT_TRUE(join.open_browser());
+    ASSERT_TRUE(join.refreshed(20)) << impl.browser_room->browser_status;
+    ASSERT_TRUE(settle_screens(impl, join.ticker()));
+    std::vector<std::string> names = cells_under(impl, "NAME");
+    ASSERT_EQ(names.size(), 15U) << "fifteen rows of 18 units between y 191 and 460";
+    EXPECT_EQ(names.front(), "Server A");
+    ASSERT_TRUE(join.click_canvas(522, 440));  // the bottom of the bar
+    names = cells_under(impl, "NAME");
+    ASSERT_EQ(names.size(), 15U);
+    EXPECT_EQ(names.front(), "Server F");
+    EXPECT_EQ(names.back(), "Server T");
 }
 
 }  // namespace join_screens_test
