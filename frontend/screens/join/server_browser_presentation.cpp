@@ -263,6 +263,14 @@ ui::DrawList ServerBrowserPresentation::build_layer(
             join_draw::append_text_button(list, menu_draw::to_draw_rect(controls::connect),
                                           "CONNECT", zone_state(context, controls::connect), 26,
                                           false, {});
+    } else {
+        // FAVORITE is drawn disabled above: its reason, where the chosen
+        // server's map would be.
+        ui::TextDrawCommand reason = browser_text(
+            "Select a server in the list to see its map, connect to it or make it a favourite.",
+            small_print_font, 13, {547, 200, 184, 90}, ui::HorizontalTextAlignment::Center);
+        reason.wrap = ui::TextWrap::Wrap;
+        list.push(std::move(reason));
     }
     return list;
 }

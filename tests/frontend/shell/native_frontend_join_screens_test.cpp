@@ -129,8 +129,13 @@ TEST(JoinScreens, ANewcomerBrowsesSortsFiltersStarsAndJoinsAListedServer) {
     ASSERT_TRUE(join.click_canvas(551, 104));  // the empty-servers tick
     EXPECT_EQ(join.visible_names(), (std::vector<std::string>{"Alpha", "Charlie"}));
 
+    // FAVORITE is drawn disabled until a server is chosen, and says why.
+    const std::string_view why =
+        "Select a server in the list to see its map, connect to it or make it a favourite.";
+    EXPECT_TRUE(join.text_rect(why));
     ASSERT_TRUE(join.click_text("LITERAL|Alpha"));
     ASSERT_TRUE(impl.browser_room->server_browser.selected());
+    EXPECT_FALSE(join.text_rect(why)) << "the chosen server's map takes the reason's place";
     ASSERT_TRUE(join.click_text("FAVORITE"));
     const std::string alpha = "zhq://127.0.0.1:" + std::to_string(game.port());
     std::ifstream favourites(join.run.own / "server_favorites.txt");
