@@ -81,7 +81,9 @@ ui::DrawList WorldRoom::tutorial_world_draw_list() {
         shell.input_room->scoreboard_key_held() || shell.live_match.forced_scoreboard;
     const bool results_shown = shell.overlays_room->match_results_shown() &&
                                (live || shell.overlays_room->results_preview_frozen());
-    ui::DrawList list;
+    // The list the last frame drew, spent now, lends its storage.
+    ui::DrawList list = shell.presentation_room->take_spent_ui_list();
+    list.clear();
     if (scores_wanted && live && shell.live_match.ugc_role != 0 && !results_shown) {
         list = shell.editor_room->ugc_status_tab_draw_list(window);
         append_chat_layer(list, window, 1.0);
@@ -120,7 +122,8 @@ ui::DrawList WorldRoom::tutorial_world_draw_list() {
             list.push(command);
     } else {
         shell.overlays_room->append_world_labels_before_hud(list);
-        append_scaled_window_commands(list, GameHudPresentation().build(shell.hud, context), scale);
+        GameHudPresentation().build_into(hud_layer, shell.hud, context);
+        append_scaled_window_commands(list, hud_layer, scale);
         shell.overlays_room->append_player_name_labels(list);
     }
 
@@ -166,9 +169,9 @@ void WorldRoom::append_chat_layer(ui::DrawList& list, ui::PixelExtent extent, do
         // stays between it and the message.
         return text.empty() ? 0.0 : shell.text.advance(text, size, font);
     };
-    append_scaled_window_commands(
-        list, GameChatPresentation().build(shell.overlays_room->chat_model(), extent, chat_measure),
-        scale);
+    GameChatPresentation().build_into(chat_layer, shell.overlays_room->chat_model(), extent,
+                                      chat_measure);
+    append_scaled_window_commands(list, chat_layer, scale);
 }
 
 }  // namespace quarrion::frontend

@@ -205,7 +205,7 @@ bool PresentationRoom::compose_world_view(double& factor) {
     if (external_view)
         view.view_models.clear();
     else
-        view.view_models = view_model_draws();
+        view_model_draws(view.view_models);
     view.world_models = terrain_effect_draws();
     if (!death_view)
         if (std::optional<render::WorldModelDraw> chute = local_parachute_draw()) {
@@ -420,9 +420,16 @@ void PresentationRoom::drop_interpolation_scene() {
     interpolation_scene.valid = false;
 }
 
+ui::DrawList PresentationRoom::take_spent_ui_list() {
+    if (interpolation_scene.valid) return {};
+    return std::move(interpolation_scene.ui_list);
+}
+
 void PresentationRoom::keep_interpolation_ui(ui::DrawList&& list, bool scripted_images_drawn) {
-    if (!interpolation_scene.valid) return;
+    // Kept even when no frame in between draws it again: the next frame
+    // builds its list in this one's storage.
     interpolation_scene.ui_list = std::move(list);
+    if (!interpolation_scene.valid) return;
     interpolation_scene.scripted_images_drawn = scripted_images_drawn;
 }
 
