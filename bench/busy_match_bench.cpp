@@ -9,7 +9,10 @@
 // allocations per tick in the steady state after the first 10 s (counted by
 // this program's own malloc family, allocation_count.cpp), and the resident
 // memory split by its owners, the allocator's slack, the threads' stacks and
-// the mapped files, adding up to the whole.
+// the mapped files, adding up to the whole. With QUARRION_ALLOCATION_SITES
+// set, the steady state's allocations keep their call stacks, printed to
+// stderr at the end, the most frequent first (each frame as its object and
+// offset; `nm -C` or addr2line names them).
 #include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -503,7 +506,7 @@ int main(int argc, char** argv) {
         std::printf("allocations per tick: not measured (a run of more than 10 s counts them)\n");
     }
     if (sample_sites && bench::sample_allocation_sites(false))
-        bench::print_allocation_sites(stderr, 60);
+        bench::print_allocation_sites(stderr, 400);
     if (opengl) {
         // On the real device the frame is the player's: the whole of
         // render_frame, the driver's work included, against its budget.

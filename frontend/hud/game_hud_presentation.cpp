@@ -129,11 +129,6 @@ ui::SpriteDrawCommand& push_layout_sprite(Frame& frame, std::string_view asset,
                        rect.height, color);
 }
 
-ui::TextDrawCommand centred(ui::TextDrawCommand command) {
-    command.horizontal = ui::HorizontalTextAlignment::Center;
-    return command;
-}
-
 void append_tints(Frame& frame) {
     const GameHudModel& m = frame.model;
     for (const auto* tint : {&m.inside_zone_tint, &m.damage_tint, &m.healing_tint})
@@ -239,9 +234,10 @@ void append_status(Frame& frame) {
         const std::pair<hud_layout::RectF, ui::ColorRgba8> steps[] = {
             {passes.first, c}, {passes.second, with_alpha(shadow_grey, c.a)}, {passes.third, c}};
         for (const auto& [anchor, color] : steps)
-            frame.list.push(centred(text(number, hud_assets::hud_font, 25.0,
-                                         {anchor.x, h - anchor.y + 13.5, 0.0, 0.0},
-                                         VerticalTextAlignment::Baseline, color)));
+            push_text(frame, number, hud_assets::hud_font, 25.0,
+                      {anchor.x, h - anchor.y + 13.5, 0.0, 0.0}, VerticalTextAlignment::Baseline,
+                      color)
+                .horizontal = ui::HorizontalTextAlignment::Center;
     }
     const double anchor = hud_layout::ammo_anchor_x(extent);
     if (m.counter.visible) {
@@ -333,9 +329,9 @@ void append_team_progress(Frame& frame) {
         const std::pair<double, ui::ColorRgba8> passes[] = {
             {0.0, c}, {2.2, with_alpha(shadow_grey, c.a)}, {0.2, c}};
         for (const auto& [shift, color] : passes)
-            frame.list.push(
-                centred(text(value, hud_assets::hud_font, 20.0, {x + shift, y + shift, 160.0, 0.0},
-                             VerticalTextAlignment::Baseline, color)));
+            push_text(frame, value, hud_assets::hud_font, 20.0, {x + shift, y + shift, 160.0, 0.0},
+                      VerticalTextAlignment::Baseline, color)
+                .horizontal = ui::HorizontalTextAlignment::Center;
     }
 }
 

@@ -42,8 +42,10 @@ ui::DrawList WorldRoom::tutorial_world_draw_list() {
     const double scale = retail_hud_scale(shell.applied_settings.graphics.hud_scale, window.height);
     const ui::PixelExtent scaled = hud_canvas_extent(window, scale);
     const auto localize = [this](std::string_view key) { return shell.localized_text(key); };
-    const auto measure_in = [this](std::string_view font) {
-        return [this, font](std::string_view text, double size) {
+    // The font is held by reference to its constant, so that the measure fits
+    // in the function object itself and the frame allocates nothing for it.
+    const auto measure_in = [this](const std::string_view& font) {
+        return [this, &font](std::string_view text, double size) {
             return text.empty() ? 0.0 : shell.text.measure(text, size, font);
         };
     };
@@ -72,10 +74,6 @@ ui::DrawList WorldRoom::tutorial_world_draw_list() {
     context.localize = localize;
 
     const TextLookup lookup = localize;
-    MatchResultsPresentation results_presentation;
-    results_presentation.localize = localize;
-    results_presentation.scores_hint = resolve_control_placeholders(
-        shell.localized_text("SHOW_SCORES"), shell.settings_room->control_key_names());
 
     const bool scores_wanted =
         shell.input_room->scoreboard_key_held() || shell.live_match.forced_scoreboard;
@@ -102,6 +100,10 @@ ui::DrawList WorldRoom::tutorial_world_draw_list() {
     }
 
     if (results_shown) {
+        MatchResultsPresentation results_presentation;
+        results_presentation.localize = localize;
+        results_presentation.scores_hint = resolve_control_placeholders(
+            shell.localized_text("SHOW_SCORES"), shell.settings_room->control_key_names());
         MatchScreenshotPreview preview;
         preview.map_name = header.map_name;
         preview.camera_index = shell.overlays_room->results_camera();

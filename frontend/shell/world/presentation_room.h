@@ -426,6 +426,7 @@ struct PresentationRoom {
         bool scripted_images_drawn = false;
     };
     InterpolationScene interpolation_scene;
+    std::string minimap_texture_lookup;  // the sprite cache's key of the minimap, kept
     // The camera eye and world anchors between ticks, the eye fed this tick
     // and the last world view.
     CameraEyeInterpolator eye_interpolator;
