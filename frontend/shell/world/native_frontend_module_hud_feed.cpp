@@ -247,11 +247,13 @@ void PresentationRoom::feed_hud_state() {
     }
 
     // The VIP's own death: the death camera's instruction, while it lasts.
-    const std::string vip_instruction = shell.localized_text("VIP_DEAD_CAM_INSTRUCTION");
+    // Looked up only when it can be shown or hidden: a tick without a big
+    // message allocates nothing for it.
     if (live && !shell.world->alive() && shell.hud.hud_visible && shell.hud.portrait_vip)
-        shell.hud.set_background_big_message(vip_instruction, vip_instruction_seconds);
-    else
-        shell.hud.hide_big_message_if(vip_instruction);
+        shell.hud.set_background_big_message(shell.localized_text("VIP_DEAD_CAM_INSTRUCTION"),
+                                             vip_instruction_seconds);
+    else if (!shell.hud.big_message.empty())
+        shell.hud.hide_big_message_if(shell.localized_text("VIP_DEAD_CAM_INSTRUCTION"));
 
     if (own) {
         shell.hud.set_disguise_active((own->state_flags & 0x02) != 0);

@@ -233,7 +233,8 @@ void PresentationRoom::sandbox_view_model_draws(std::vector<render::ViewModelDra
         append_local_view_muzzle_flash(draws, tool, true, {}, std::nullopt);
         return;
     }
-    std::vector<ViewMuzzleAnchor> anchors;
+    std::vector<ViewMuzzleAnchor>& anchors = view_muzzle_anchors;
+    anchors.clear();
     for (std::uint32_t i = 0; i < state.next_free; ++i) {
         if (i == state.sight_slot || i == state.pin_slot ||
             (state.arm_slots && (i == state.arm_slots->upper || i == state.arm_slots->lower)))

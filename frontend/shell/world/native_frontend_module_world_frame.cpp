@@ -206,7 +206,11 @@ bool PresentationRoom::compose_world_view(double& factor) {
         view.view_models.clear();
     else
         view_model_draws(view.view_models);
-    view.world_models = terrain_effect_draws();
+    // The kept list keeps its storage: the frame's draws are copied into it.
+    view.world_models.clear();
+    const std::vector<render::WorldModelDraw> terrain_effects = terrain_effect_draws();
+    view.world_models.insert(view.world_models.end(), terrain_effects.begin(),
+                             terrain_effects.end());
     if (!death_view)
         if (std::optional<render::WorldModelDraw> chute = local_parachute_draw()) {
             chute->key = interpolation_key(interpolation_tag::local_parachute, 0);
@@ -222,8 +226,7 @@ bool PresentationRoom::compose_world_view(double& factor) {
     view.world_models.insert(view.world_models.end(), previews.begin(), previews.end());
     view.world_models.insert(view.world_models.end(), entities.begin(), entities.end());
     view.world_models.insert(view.world_models.end(), effects.begin(), effects.end());
-    const std::vector<render::WorldModelDraw> players = tutorial_player_draws();
-    view.world_models.insert(view.world_models.end(), players.begin(), players.end());
+    tutorial_player_draws(view.world_models);
     view.lasers = sniper_laser_draws();
     view.spot_shadows = world_spot_shadow_draws();
     view.zones = objective_zone_draws();

@@ -227,7 +227,8 @@ struct PresentationRoom {
 
     // --- The roster's players in third person.
     // Every roster player in third person, once a frame.
-    std::vector<render::WorldModelDraw> tutorial_player_draws();
+    // The players' draws appended to draws, whose storage a kept list reuses.
+    void tutorial_player_draws(std::vector<render::WorldModelDraw>& draws);
     void append_player_draws(const network::RemotePlayerReplica& player,
                              const network::Protocol168InitialInfo& header,
                              std::vector<render::WorldModelDraw>& draws);
@@ -427,6 +428,7 @@ struct PresentationRoom {
     };
     InterpolationScene interpolation_scene;
     std::string minimap_texture_lookup;  // the sprite cache's key of the minimap, kept
+    std::vector<ViewMuzzleAnchor> view_muzzle_anchors;  // the frame's, in kept storage
     // The camera eye and world anchors between ticks, the eye fed this tick
     // and the last world view.
     CameraEyeInterpolator eye_interpolator;
