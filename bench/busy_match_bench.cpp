@@ -9,7 +9,10 @@
 // allocations per tick in the steady state after the first 10 s (counted by
 // this program's own malloc family, allocation_count.cpp), and the resident
 // memory split by its owners, the allocator's slack, the threads' stacks and
-// the mapped files, adding up to the whole.
+// the mapped files, adding up to the whole. With QUARRION_ALLOCATION_SITES
+// set, the steady state's allocations keep their call stacks, printed to
+// stderr at the end, the most frequent first (each frame as its object and
+// offset; `nm -C` or addr2line names them).
 #include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -373,6 +376,9 @@ int main(int argc, char** argv) {
     frontend::NativeFrontendModule::Impl& impl = frontend.implementation();
 
     std::uint64_t index = 0;
+    // Set once the steady state starts: its allocations keep their call
+    // stacks when QUARRION_ALLOCATION_SITES asks for them.
+    bool sample_sites = false;
     auto next = bench::Clock::now();
     const auto tick = [&] {
         next += std::chrono::nanoseconds(period_ns);
@@ -389,7 +395,9 @@ int main(int argc, char** argv) {
             elapsed = 0;
         const std::int64_t cpu_before = thread_cpu_ns();
         const std::uint64_t allocations_before = bench::counted_allocations();
+        const bool sampled = sample_sites && bench::sample_allocation_sites(true);
         const bool ticked = frontend.tick(context) == 0;
+        if (sampled) bench::sample_allocation_sites(false);
         tick_allocations = bench::counted_allocations() - allocations_before;
         tick_cpu_ns = thread_cpu_ns() - cpu_before;
         return ticked;
@@ -449,6 +457,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         samples.add();
+        sample_sites = samples.ticks >= warm_up_ticks;
         players_seen = std::max(players_seen, impl.live_match.roster.players().size());
     }
     CALLGRIND_STOP_INSTRUMENTATION;
@@ -496,6 +505,8 @@ int main(int argc, char** argv) {
     } else {
         std::printf("allocations per tick: not measured (a run of more than 10 s counts them)\n");
     }
+    if (sample_sites && bench::sample_allocation_sites(false))
+        bench::print_allocation_sites(stderr, 400);
     if (opengl) {
         // On the real device the frame is the player's: the whole of
         // render_frame, the driver's work included, against its budget.

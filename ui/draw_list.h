@@ -149,18 +149,36 @@ using DrawCommand = std::variant<SpriteDrawCommand, TextDrawCommand, PlayerNameP
 
 // A frame's commands in drawing order, held by value. Nothing is validated
 // here; a bad command fails when it is drawn.
+//
+// clear() keeps the commands' storage: a list built again in the same shape
+// frame after frame copies into the strings it already holds and allocates
+// nothing. The kept commands past size() are never seen.
 class DrawList {
 public:
+    DrawList() = default;
+    DrawList(const DrawList& other);
+    DrawList(DrawList&& other) noexcept;
+    DrawList& operator=(const DrawList& other);
+    DrawList& operator=(DrawList&& other) noexcept;
+    ~DrawList() = default;
+
     void reserve(std::uint64_t count);
-    void clear() { items.clear(); }
-    void push(DrawCommand command);
-    std::span<const DrawCommand> commands() const { return items; }
-    std::span<DrawCommand> mutable_commands() { return items; }
-    std::size_t size() const { return items.size(); }
-    bool empty() const { return items.empty(); }
+    void clear() { used = 0; }
+    void push(const DrawCommand& command);
+    void push(DrawCommand&& command);
+    // A text or sprite at the end, set to its defaults; its strings are empty
+    // but keep the storage an earlier frame gave them.
+    TextDrawCommand& push_text();
+    SpriteDrawCommand& push_sprite();
+    std::span<const DrawCommand> commands() const { return {items.data(), used}; }
+    std::span<DrawCommand> mutable_commands() { return {items.data(), used}; }
+    std::size_t size() const { return used; }
+    bool empty() const { return used == 0; }
 
 private:
+    DrawCommand& next_slot();
     std::vector<DrawCommand> items;
+    std::size_t used = 0;
 };
 
 }  // namespace quarrion::ui

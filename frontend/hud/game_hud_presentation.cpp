@@ -15,13 +15,35 @@ namespace quarrion::frontend {
 
 namespace hud_draw {
 
-ui::SpriteDrawCommand sprite(std::string_view asset, double x, double y, double width,
-                             double height, ui::ColorRgba8 color) {
-    ui::SpriteDrawCommand command;
-    command.asset = std::string(asset);
+namespace {
+
+void set_sprite(ui::SpriteDrawCommand& command, std::string_view asset, double x, double y,
+                double width, double height, ui::ColorRgba8 color) {
+    command.asset.assign(asset);
     command.rect = {x, y, width, height};
     command.space = ui::CoordinateSpace::Window;
     command.color = color;
+}
+
+void set_text(ui::TextDrawCommand& command, std::string_view words, std::string_view font,
+              double size, ui::DrawRect rect, ui::VerticalTextAlignment vertical,
+              ui::ColorRgba8 color) {
+    assign_literal_text(command.text, words);
+    command.font.assign(font);
+    command.rect = rect;
+    command.space = ui::CoordinateSpace::Window;
+    command.size = size;
+    command.vertical = vertical;
+    command.fit = ui::TextFit::None;
+    command.color = color;
+}
+
+}  // namespace
+
+ui::SpriteDrawCommand sprite(std::string_view asset, double x, double y, double width,
+                             double height, ui::ColorRgba8 color) {
+    ui::SpriteDrawCommand command;
+    set_sprite(command, asset, x, y, width, height, color);
     return command;
 }
 
@@ -29,14 +51,22 @@ ui::TextDrawCommand text(std::string_view words, std::string_view font, double s
                          ui::DrawRect rect, ui::VerticalTextAlignment vertical,
                          ui::ColorRgba8 color) {
     ui::TextDrawCommand command;
-    command.text = literal_text(words);
-    command.font = std::string(font);
-    command.rect = rect;
-    command.space = ui::CoordinateSpace::Window;
-    command.size = size;
-    command.vertical = vertical;
-    command.fit = ui::TextFit::None;
-    command.color = color;
+    set_text(command, words, font, size, rect, vertical, color);
+    return command;
+}
+
+ui::SpriteDrawCommand& push_sprite(Frame& frame, std::string_view asset, double x, double y,
+                                   double width, double height, ui::ColorRgba8 color) {
+    ui::SpriteDrawCommand& command = frame.list.push_sprite();
+    set_sprite(command, asset, x, y, width, height, color);
+    return command;
+}
+
+ui::TextDrawCommand& push_text(Frame& frame, std::string_view words, std::string_view font,
+                               double size, ui::DrawRect rect, ui::VerticalTextAlignment vertical,
+                               ui::ColorRgba8 color) {
+    ui::TextDrawCommand& command = frame.list.push_text();
+    set_text(command, words, font, size, rect, vertical, color);
     return command;
 }
 
@@ -91,16 +121,19 @@ ui::SpriteDrawCommand layout_sprite(const Frame& frame, std::string_view asset,
                   color);
 }
 
-ui::TextDrawCommand centred(ui::TextDrawCommand command) {
-    command.horizontal = ui::HorizontalTextAlignment::Center;
-    return command;
+// layout_sprite written at the end of the frame's list.
+ui::SpriteDrawCommand& push_layout_sprite(Frame& frame, std::string_view asset,
+                                          const hud_layout::RectF& rect,
+                                          ui::ColorRgba8 color = white) {
+    return push_sprite(frame, asset, rect.x, frame.height - rect.y - rect.height, rect.width,
+                       rect.height, color);
 }
 
 void append_tints(Frame& frame) {
     const GameHudModel& m = frame.model;
     for (const auto* tint : {&m.inside_zone_tint, &m.damage_tint, &m.healing_tint})
         if (*tint)
-            frame.list.push(sprite(hud_assets::zone_tint, 0, 0, frame.width, frame.height, **tint));
+            push_sprite(frame, hud_assets::zone_tint, 0, 0, frame.width, frame.height, **tint);
 }
 
 void append_crosshair(Frame& frame) {
@@ -109,12 +142,12 @@ void append_crosshair(Frame& frame) {
     const double cy = std::floor(frame.height * 0.5 - 8.0);
     const double s = std::round(m.crosshair_spread);
     const ui::ColorRgba8 color = m.crosshair_color();
-    frame.list.push(sprite(hud_assets::target_top_left, cx - s, cy - s, 16, 16, color));
-    frame.list.push(sprite(hud_assets::target_top_right, cx + s, cy - s, 16, 16, color));
-    frame.list.push(sprite(hud_assets::target_bottom_left, cx - s, cy + s, 16, 16, color));
-    frame.list.push(sprite(hud_assets::target_bottom_right, cx + s, cy + s, 16, 16, color));
+    push_sprite(frame, hud_assets::target_top_left, cx - s, cy - s, 16, 16, color);
+    push_sprite(frame, hud_assets::target_top_right, cx + s, cy - s, 16, 16, color);
+    push_sprite(frame, hud_assets::target_bottom_left, cx - s, cy + s, 16, 16, color);
+    push_sprite(frame, hud_assets::target_bottom_right, cx + s, cy + s, 16, 16, color);
     if (m.crosshair_centre_dot)
-        frame.list.push(sprite(hud_assets::target_centre, cx, cy, 16, 16, color));
+        push_sprite(frame, hud_assets::target_centre, cx, cy, 16, 16, color);
 }
 
 // The width the count and its suffix take at their full sizes.
@@ -163,12 +196,11 @@ void append_count_text(Frame& frame, const std::string& count, const std::string
     const double x0 =
         std::max(shrunk ? right_aligned : std::min(centred, right_aligned), left_edge);
     const double y = top + 40.0 - 11.0;
-    frame.list.push(text(count, hud_assets::hud_font, count_size, {x0, y, w1, 0.0},
-                         VerticalTextAlignment::Baseline, color));
+    push_text(frame, count, hud_assets::hud_font, count_size, {x0, y, w1, 0.0},
+              VerticalTextAlignment::Baseline, color);
     if (suffix != nullptr)
-        frame.list.push(text(*suffix, hud_assets::hud_font, suffix_size,
-                             {x0 + w1 + 2.0, y, w2 - 2.0, 0.0}, VerticalTextAlignment::Baseline,
-                             white));
+        push_text(frame, *suffix, hud_assets::hud_font, suffix_size,
+                  {x0 + w1 + 2.0, y, w2 - 2.0, 0.0}, VerticalTextAlignment::Baseline, white);
 }
 
 void append_status(Frame& frame) {
@@ -178,18 +210,17 @@ void append_status(Frame& frame) {
     const double h = frame.height;
     if (m.intel_carried) {
         const double y = m.minimap.visible ? 205.0 : 55.0;
-        frame.list.push(sprite(m.intel_team == 3 ? hud_assets::intel_blue : hud_assets::intel_green,
-                               w - 80.0 - 45.0, y, 90, 90));
+        push_sprite(frame, m.intel_team == 3 ? hud_assets::intel_blue : hud_assets::intel_green,
+                    w - 80.0 - 45.0, y, 90, 90);
     }
-    frame.list.push(
-        layout_sprite(frame, hud_assets::health_bar_frame, hud_layout::health_bar_frame(extent)));
+    push_layout_sprite(frame, hud_assets::health_bar_frame, hud_layout::health_bar_frame(extent));
     const hud_layout::RectF fill =
         hud_layout::health_bar_fill(extent, static_cast<double>(m.health) / 100.0);
     if (fill.width > 0.0)
-        frame.list.push(layout_sprite(frame, hud_assets::health_bar, fill, m.local_team_color));
+        push_layout_sprite(frame, hud_assets::health_bar, fill, m.local_team_color);
     if (m.score_visible && !m.portrait_texture.empty())
-        frame.list.push(layout_sprite(frame, m.portrait_texture,
-                                      hud_layout::class_portrait(extent, m.portrait_vip)));
+        push_layout_sprite(frame, m.portrait_texture,
+                           hud_layout::class_portrait(extent, m.portrait_vip));
     if (m.portrait_vip)
         hud_draw::append_framed_message(
             frame,
@@ -203,18 +234,18 @@ void append_status(Frame& frame) {
         const std::pair<hud_layout::RectF, ui::ColorRgba8> steps[] = {
             {passes.first, c}, {passes.second, with_alpha(shadow_grey, c.a)}, {passes.third, c}};
         for (const auto& [anchor, color] : steps)
-            frame.list.push(centred(text(number, hud_assets::hud_font, 25.0,
-                                         {anchor.x, h - anchor.y + 13.5, 0.0, 0.0},
-                                         VerticalTextAlignment::Baseline, color)));
+            push_text(frame, number, hud_assets::hud_font, 25.0,
+                      {anchor.x, h - anchor.y + 13.5, 0.0, 0.0}, VerticalTextAlignment::Baseline,
+                      color)
+                .horizontal = ui::HorizontalTextAlignment::Center;
     }
     const double anchor = hud_layout::ammo_anchor_x(extent);
     if (m.counter.visible) {
         const double top = h - 60.0 - 40.0;
-        frame.list.push(
-            layout_sprite(frame, hud_assets::ammo_frame, hud_layout::ammo_panel(extent)));
+        push_layout_sprite(frame, hud_assets::ammo_frame, hud_layout::ammo_panel(extent));
         const double s = 330.0 * m.counter.icon_scale;
-        frame.list.push(sprite(m.counter.icon, anchor - 50.0 - s / 2.0, top + 20.0 - s / 2.0, s, s,
-                               m.counter.icon_tint.value_or(white)));
+        push_sprite(frame, m.counter.icon, anchor - 50.0 - s / 2.0, top + 20.0 - s / 2.0, s, s,
+                    m.counter.icon_tint.value_or(white));
         const std::string count = std::to_string(m.counter.count);
         const std::string suffix =
             m.counter.reserve ? "/ " + std::to_string(*m.counter.reserve) : std::string();
@@ -235,30 +266,27 @@ void append_status(Frame& frame) {
         const double shift = std::max(0.0, count_text_width(frame, count, &suffix) - room);
         panel.x -= shift;
         panel.width += shift;
-        frame.list.push(layout_sprite(frame, hud_assets::ammo_frame, panel));
+        push_layout_sprite(frame, hud_assets::ammo_frame, panel);
         const double icon_x = anchor - 50.0 - 16.5 - shift;
         if (!m.block_icon.empty())
-            frame.list.push(
-                sprite(m.block_icon, icon_x, top + 20.0 - 16.5, 33, 33, m.local_team_color));
+            push_sprite(frame, m.block_icon, icon_x, top + 20.0 - 16.5, 33, 33, m.local_team_color);
         append_count_text(frame, count, &suffix, top, hud_layout::block_count_color(m.block_count),
                           panel, m.block_icon.empty() ? 0.0 : icon_x + 33.0);
     }
     if (m.jetpack_visible) {
-        frame.list.push(
-            layout_sprite(frame, hud_assets::jetpack_frame, hud_layout::jetpack_gauge(extent)));
+        push_layout_sprite(frame, hud_assets::jetpack_frame, hud_layout::jetpack_gauge(extent));
         const hud_layout::RectF bar = hud_layout::jetpack_fill(extent, m.jetpack_fuel);
-        if (bar.height > 0.0) frame.list.push(layout_sprite(frame, hud_assets::jetpack_bar, bar));
+        if (bar.height > 0.0) push_layout_sprite(frame, hud_assets::jetpack_bar, bar);
     }
     const hud_layout::RectF equipment = hud_layout::active_equipment_icon(extent);
-    if (m.disguise_active) frame.list.push(layout_sprite(frame, hud_assets::disguise, equipment));
-    if (m.parachute_active) frame.list.push(layout_sprite(frame, hud_assets::parachute, equipment));
+    if (m.disguise_active) push_layout_sprite(frame, hud_assets::disguise, equipment);
+    if (m.parachute_active) push_layout_sprite(frame, hud_assets::parachute, equipment);
     if (!m.ability_hint.empty()) {
-        ui::TextDrawCommand hint =
-            text(m.ability_hint, hud_assets::hud_font, 14.0,
-                 {w - 395.0, h - 159.75 - 26.0, 310.0, 22.0}, VerticalTextAlignment::Middle);
+        ui::TextDrawCommand& hint =
+            push_text(frame, m.ability_hint, hud_assets::hud_font, 14.0,
+                      {w - 395.0, h - 159.75 - 26.0, 310.0, 22.0}, VerticalTextAlignment::Middle);
         hint.horizontal = ui::HorizontalTextAlignment::Right;
         hint.fit = ui::TextFit::Shrink;
-        frame.list.push(std::move(hint));
     }
 }
 
@@ -284,11 +312,11 @@ void append_team_progress(Frame& frame) {
         const hud_layout::TeamProgressLayout layout =
             hud_layout::team_progress(extent, bar.team, m.team_scores_visible);
         const ui::ColorRgba8 c = bar.color.value_or(hud_layout::team_color(bar.team));
-        frame.list.push(layout_sprite(frame,
-                                      bar.icon == GameHudTeamProgressIcon::diamond
-                                          ? hud_assets::progress_diamond
-                                          : hud_assets::progress_base,
-                                      layout.icon, c));
+        push_layout_sprite(frame,
+                           bar.icon == GameHudTeamProgressIcon::diamond
+                               ? hud_assets::progress_diamond
+                               : hud_assets::progress_base,
+                           layout.icon, c);
         std::string value = hud_draw::whole_number_text(std::ceil(bar.current));
         if (m.progress_percent) {
             value += '%';
@@ -301,9 +329,9 @@ void append_team_progress(Frame& frame) {
         const std::pair<double, ui::ColorRgba8> passes[] = {
             {0.0, c}, {2.2, with_alpha(shadow_grey, c.a)}, {0.2, c}};
         for (const auto& [shift, color] : passes)
-            frame.list.push(
-                centred(text(value, hud_assets::hud_font, 20.0, {x + shift, y + shift, 160.0, 0.0},
-                             VerticalTextAlignment::Baseline, color)));
+            push_text(frame, value, hud_assets::hud_font, 20.0, {x + shift, y + shift, 160.0, 0.0},
+                      VerticalTextAlignment::Baseline, color)
+                .horizontal = ui::HorizontalTextAlignment::Center;
     }
 }
 
@@ -331,14 +359,11 @@ void append_territory_bases(Frame& frame) {
         const ui::ColorRgba8 capturer = hud_layout::team_color(base->capturer);
         const ui::ColorRgba8 edge =
             base->flashing ? flash_blend(owner, base->flash_strength) : owner;
-        frame.list.push(
-            layout_sprite(frame, hud_assets::territory_backplate, layout.backplate, owner));
+        push_layout_sprite(frame, hud_assets::territory_backplate, layout.backplate, owner);
         if (layout.fill.width > 0.0)
-            frame.list.push(
-                layout_sprite(frame, hud_assets::territory_backplate, layout.fill, capturer));
-        frame.list.push(layout_sprite(frame, hud_assets::territory_frame, layout.frame, edge));
-        frame.list.push(
-            layout_sprite(frame, hud_assets::territory_letters[index], layout.letter, edge));
+            push_layout_sprite(frame, hud_assets::territory_backplate, layout.fill, capturer);
+        push_layout_sprite(frame, hud_assets::territory_frame, layout.frame, edge);
+        push_layout_sprite(frame, hud_assets::territory_letters[index], layout.letter, edge);
     }
 }
 
@@ -355,27 +380,27 @@ void append_head_counts(Frame& frame) {
     const hud_layout::HeadCountLayout layout =
         hud_layout::head_count(frame.context.extent, bar_width);
     const double top = frame.height - layout.y - 40.0;
-    frame.list.push(sprite(hud_assets::head_count_frame, layout.bar_x, top, bar_width, 40.0));
+    push_sprite(frame, hud_assets::head_count_frame, layout.bar_x, top, bar_width, 40.0);
     const auto tint_of = [](const GameHudTeamScore& score) {
         return score.color.value_or(hud_layout::team_color(score.team));
     };
     const auto face = [&](const GameHudTeamScore& score, double x, std::string_view face_asset,
                           std::string_view tint_asset) {
-        frame.list.push(sprite(face_asset, x - 11.5, top + 9.0, 23.0, 22.0));
-        frame.list.push(sprite(tint_asset, x - 11.5, top + 9.0, 23.0, 22.0, tint_of(score)));
+        push_sprite(frame, face_asset, x - 11.5, top + 9.0, 23.0, 22.0);
+        push_sprite(frame, tint_asset, x - 11.5, top + 9.0, 23.0, 22.0, tint_of(score));
     };
     face(m.first_team_score, frame.width * 0.5 - 60.0, hud_assets::head_count_team1_face,
          hud_assets::head_count_team1_tint);
     face(m.second_team_score, frame.width * 0.5 + 60.0, hud_assets::head_count_team2_face,
          hud_assets::head_count_team2_tint);
-    ui::TextDrawCommand first = text(head_count_text(m.first_team_score), hud_assets::hud_font,
-                                     26.0, {layout.left_text_x, top, layout.text_width, 40.0},
-                                     VerticalTextAlignment::Middle, tint_of(m.first_team_score));
+    ui::TextDrawCommand& first =
+        push_text(frame, head_count_text(m.first_team_score), hud_assets::hud_font, 26.0,
+                  {layout.left_text_x, top, layout.text_width, 40.0}, VerticalTextAlignment::Middle,
+                  tint_of(m.first_team_score));
     first.horizontal = ui::HorizontalTextAlignment::Right;
-    frame.list.push(std::move(first));
-    frame.list.push(text(head_count_text(m.second_team_score), hud_assets::hud_font, 26.0,
-                         {layout.right_text_x, top, layout.text_width, 40.0},
-                         VerticalTextAlignment::Middle, tint_of(m.second_team_score)));
+    push_text(frame, head_count_text(m.second_team_score), hud_assets::hud_font, 26.0,
+              {layout.right_text_x, top, layout.text_width, 40.0}, VerticalTextAlignment::Middle,
+              tint_of(m.second_team_score));
 }
 
 void append_match_clock(Frame& frame) {
@@ -387,37 +412,35 @@ void append_match_clock(Frame& frame) {
     constexpr ui::ColorRgba8 black{0, 0, 0, 255};
     double icon_top = 0.0;
     if (metrics.top_right) {
-        frame.list.push(layout_sprite(frame, hud_assets::timer_frame, metrics.frame));
-        frame.list.push(text(clock, hud_assets::hud_font, 26.0,
-                             {metrics.shadow_x, h - metrics.shadow_y, 0.0, 0.0},
-                             VerticalTextAlignment::Baseline, black));
-        frame.list.push(text(clock, hud_assets::hud_font, 26.0,
-                             {metrics.text_x, h - metrics.text_y, 0.0, 0.0},
-                             VerticalTextAlignment::Baseline, white));
+        push_layout_sprite(frame, hud_assets::timer_frame, metrics.frame);
+        push_text(frame, clock, hud_assets::hud_font, 26.0,
+                  {metrics.shadow_x, h - metrics.shadow_y, 0.0, 0.0},
+                  VerticalTextAlignment::Baseline, black);
+        push_text(frame, clock, hud_assets::hud_font, 26.0,
+                  {metrics.text_x, h - metrics.text_y, 0.0, 0.0}, VerticalTextAlignment::Baseline,
+                  white);
         icon_top = h - (12.8 + metrics.icon_centre_y);
     } else {
         const double ft = h - (metrics.frame.y + 40.0);
-        frame.list.push(text(clock, hud_assets::hud_font, 26.0,
-                             {metrics.shadow_x, ft + 2.0, 0.0, 40.0}, VerticalTextAlignment::Middle,
-                             black));
-        frame.list.push(text(clock, hud_assets::hud_font, 26.0, {metrics.text_x, ft, 0.0, 40.0},
-                             VerticalTextAlignment::Middle, white));
+        push_text(frame, clock, hud_assets::hud_font, 26.0, {metrics.shadow_x, ft + 2.0, 0.0, 40.0},
+                  VerticalTextAlignment::Middle, black);
+        push_text(frame, clock, hud_assets::hud_font, 26.0, {metrics.text_x, ft, 0.0, 40.0},
+                  VerticalTextAlignment::Middle, white);
         icon_top = ft + (40.0 - 25.6) * 0.5;
     }
-    frame.list.push(sprite(hud_assets::timer, metrics.icon_centre_x - metrics.icon_width * 0.5,
-                           icon_top, metrics.icon_width, metrics.icon_height));
+    push_sprite(frame, hud_assets::timer, metrics.icon_centre_x - metrics.icon_width * 0.5,
+                icon_top, metrics.icon_width, metrics.icon_height);
 }
 
 void append_score_box(Frame& frame) {
     const hud_layout::RectF box = hud_layout::score_box(frame.context.extent);
     const double top = frame.height - box.y - 40.0;
-    frame.list.push(sprite(hud_assets::score_frame, 12.0, top, 200.0, 40.0));
+    push_sprite(frame, hud_assets::score_frame, 12.0, top, 200.0, 40.0);
     const std::string words = hud_draw::localized_or(frame.context, "SCORE", "Score") + ": " +
                               std::to_string(frame.model.player_score);
-    ui::TextDrawCommand label = text(words, hud_assets::hud_font, 26.0, {22.0, top, 200.0, 40.0},
-                                     VerticalTextAlignment::Middle);
+    ui::TextDrawCommand& label = push_text(frame, words, hud_assets::hud_font, 26.0,
+                                           {22.0, top, 200.0, 40.0}, VerticalTextAlignment::Middle);
     label.fit = ui::TextFit::ScaleToWidth;
-    frame.list.push(std::move(label));
 }
 
 }  // namespace
@@ -439,9 +462,16 @@ ui::PixelExtent hud_canvas_extent(ui::PixelExtent window, double scale) {
 ui::DrawList GameHudPresentation::build(const GameHudModel& model,
                                         const GameHudPresentationContext& context) const {
     ui::DrawList list;
+    build_into(list, model, context);
+    return list;
+}
+
+void GameHudPresentation::build_into(ui::DrawList& list, const GameHudModel& model,
+                                     const GameHudPresentationContext& context) const {
+    list.clear();
     const double w = static_cast<double>(context.extent.width);
     const double h = static_cast<double>(context.extent.height);
-    if (w <= 0.0 || h <= 0.0) return list;
+    if (w <= 0.0 || h <= 0.0) return;
     list.reserve(19 * model.kill_feed.size() + model.help_lines.size() + 100);
     Frame frame{model, context, list, w, h};
     const bool participates = context.local_player_participates;
@@ -469,7 +499,6 @@ ui::DrawList GameHudPresentation::build(const GameHudModel& model,
         hud_draw::append_progress_debris(frame);
     }
     hud_draw::append_help_panel(frame);
-    return list;
 }
 
 }  // namespace quarrion::frontend

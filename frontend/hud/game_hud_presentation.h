@@ -62,6 +62,10 @@ double big_message_bottom_up_y(const GameHudModel& model,
 class GameHudPresentation {
 public:
     ui::DrawList build(const GameHudModel& model, const GameHudPresentationContext& context) const;
+    // build written into a list, which is cleared first; a list kept from
+    // frame to frame reuses its commands' storage.
+    void build_into(ui::DrawList& list, const GameHudModel& model,
+                    const GameHudPresentationContext& context) const;
 };
 
 }  // namespace quarrion::frontend

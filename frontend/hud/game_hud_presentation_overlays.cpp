@@ -110,15 +110,15 @@ std::vector<std::string> wrapped_help_lines(const std::vector<std::string>& line
 // One kill-feed name: an outlined shadow, then the name.
 void append_feed_name(Frame& frame, std::string_view name, ui::ColorRgba8 color, double x, double y,
                       double width, std::uint16_t a1, std::uint16_t a2) {
-    ui::TextDrawCommand shadow = text(name, hud_assets::feed_font, 14.0, {x, y, width + 2.0, 18.0},
-                                      VerticalTextAlignment::Baseline, black);
+    ui::TextDrawCommand& shadow =
+        push_text(frame, name, hud_assets::feed_font, 14.0, {x, y, width + 2.0, 18.0},
+                  VerticalTextAlignment::Baseline, black);
     shadow.opacity_permille = a2;
     shadow.outline = true;
-    frame.list.push(std::move(shadow));
-    ui::TextDrawCommand label = text(name, hud_assets::feed_font, 14.0, {x, y, width + 2.0, 18.0},
-                                     VerticalTextAlignment::Baseline, color);
+    ui::TextDrawCommand& label =
+        push_text(frame, name, hud_assets::feed_font, 14.0, {x, y, width + 2.0, 18.0},
+                  VerticalTextAlignment::Baseline, color);
     label.opacity_permille = a1;
-    frame.list.push(std::move(label));
 }
 
 bool finite_all(std::initializer_list<double> values) {
@@ -157,15 +157,13 @@ void append_score_awards(Frame& frame) {
             ui::ColorRgba8 color = award.is_total ? white : m.local_team_color;
             color.a = a1;
             const ui::DrawRect rect{x, frame.height - u, 320.0, line_height};
-            ui::TextDrawCommand shadow = text(words, hud_assets::hud_font, size, rect,
-                                              VerticalTextAlignment::Baseline, {0, 0, 0, a2});
+            ui::TextDrawCommand& shadow = push_text(frame, words, hud_assets::hud_font, size, rect,
+                                                    VerticalTextAlignment::Baseline, {0, 0, 0, a2});
             shadow.opacity_permille = opacity;
             shadow.outline = true;
-            frame.list.push(std::move(shadow));
-            ui::TextDrawCommand label = text(words, hud_assets::hud_font, size, rect,
-                                             VerticalTextAlignment::Baseline, color);
+            ui::TextDrawCommand& label = push_text(frame, words, hud_assets::hud_font, size, rect,
+                                                   VerticalTextAlignment::Baseline, color);
             label.opacity_permille = opacity;
-            frame.list.push(std::move(label));
         }
         u -= step;
     }
@@ -175,12 +173,11 @@ void append_damage_indicators(Frame& frame) {
     for (const GameHudDamageIndicator& indicator : frame.model.damage_indicators) {
         const double f = indicator.remaining_seconds / 1.2;
         if (!(f > 0.0)) continue;
-        ui::SpriteDrawCommand arrow =
-            sprite(hud_assets::damage_indicator, frame.width * 0.5 - 164.5,
-                   frame.height * 0.5 - 238.0, 329.0, 476.0);
+        ui::SpriteDrawCommand& arrow =
+            push_sprite(frame, hud_assets::damage_indicator, frame.width * 0.5 - 164.5,
+                        frame.height * 0.5 - 238.0, 329.0, 476.0);
         arrow.rotation_degrees = indicator.angle_degrees;
         arrow.opacity_permille = permille(std::min(f, 1.0));
-        frame.list.push(std::move(arrow));
     }
 }
 
@@ -202,33 +199,28 @@ void append_map(Frame& frame) {
     double wx = 0.0;
     double wy = 0.0;
     if (full) {
-        frame.list.push(
-            sprite(hud_assets::map_frame, w * 0.5 - 276.0, h * 0.5 - 276.0, 552.0, 552.0));
+        push_sprite(frame, hud_assets::map_frame, w * 0.5 - 276.0, h * 0.5 - 276.0, 552.0, 552.0);
         ox = w * 0.5 - 256.0;
         oy = h * 0.5 - 256.0;
         e = 512.0;
     } else {
-        frame.list.push(
-            sprite(hud_assets::minimap_frame, w - 128.0 - 15.0 - 7.0, 8.0, 142.0, 142.0));
+        push_sprite(frame, hud_assets::minimap_frame, w - 128.0 - 15.0 - 7.0, 8.0, 142.0, 142.0);
         ox = w - 143.0;
         oy = 15.0;
         e = 128.0;
         wx = cx - 64.0;
         wy = cy - 64.0;
     }
-    ui::SpriteDrawCommand image = sprite(map.texture, ox, oy, e, e);
+    ui::SpriteDrawCommand& image = push_sprite(frame, map.texture, ox, oy, e, e);
     image.source = ui::DrawRect{wx, wy, e, e};
-    frame.list.push(std::move(image));
     if (full) {
         for (int i = 0; i <= 8; ++i) {
-            ui::SpriteDrawCommand vertical =
-                sprite(hud_assets::white_pixel, ox + 64.0 * i, oy, 1, 512);
+            ui::SpriteDrawCommand& vertical =
+                push_sprite(frame, hud_assets::white_pixel, ox + 64.0 * i, oy, 1, 512);
             vertical.opacity_permille = 500;
-            frame.list.push(std::move(vertical));
-            ui::SpriteDrawCommand horizontal =
-                sprite(hud_assets::white_pixel, ox, oy + 64.0 * i, 512, 1);
+            ui::SpriteDrawCommand& horizontal =
+                push_sprite(frame, hud_assets::white_pixel, ox, oy + 64.0 * i, 512, 1);
             horizontal.opacity_permille = 500;
-            frame.list.push(std::move(horizontal));
         }
     }
     const double pulse = std::sin(map.zone_pulse_phase) * 0.4 + 0.6;
@@ -245,20 +237,18 @@ void append_map(Frame& frame) {
         const double top = std::max(lo_y, wy);
         const double bottom = std::min(hi_y, wy + e);
         if (right - left > 0.0 && bottom - top > 0.0) {
-            ui::SpriteDrawCommand area =
-                sprite(hud_assets::white_pixel, ox + left - wx, oy + top - wy, right - left,
-                       bottom - top, zone.color);
+            ui::SpriteDrawCommand& area =
+                push_sprite(frame, hud_assets::white_pixel, ox + left - wx, oy + top - wy,
+                            right - left, bottom - top, zone.color);
             area.opacity_permille = fill_opacity;
-            frame.list.push(std::move(area));
         }
         const double s = zone.icon_size * zone.icon_scale;
         if (!zone.icon.empty() && std::isfinite(s) && s > 0.0) {
             const double ix = std::clamp((lo_x + hi_x) * 0.5, wx, wx + e);
             const double iy = std::clamp((lo_y + hi_y) * 0.5, wy, wy + e);
-            ui::SpriteDrawCommand icon =
-                sprite(zone.icon, ox + ix - wx - s * 0.5, oy + iy - wy - s * 0.5, s, s, zone.color);
+            ui::SpriteDrawCommand& icon = push_sprite(frame, zone.icon, ox + ix - wx - s * 0.5,
+                                                      oy + iy - wy - s * 0.5, s, s, zone.color);
             icon.opacity_permille = icon_opacity;
-            frame.list.push(std::move(icon));
         }
     }
     const auto append_marker = [&](const GameHudMinimapMarker& marker) {
@@ -275,13 +265,12 @@ void append_map(Frame& frame) {
             px = std::clamp(px, 0.0, 128.0);
             py = std::clamp(py, 0.0, 128.0);
         }
-        ui::SpriteDrawCommand icon =
-            sprite(marker.asset, ox + px - marker.size * 0.5, oy + py - marker.size * 0.5,
-                   marker.size, marker.size, marker.color);
+        ui::SpriteDrawCommand& icon =
+            push_sprite(frame, marker.asset, ox + px - marker.size * 0.5,
+                        oy + py - marker.size * 0.5, marker.size, marker.size, marker.color);
         icon.rotation_degrees =
             std::isfinite(marker.rotation_degrees) ? marker.rotation_degrees : 0.0;
         icon.clip = ui::DrawRect{ox, oy, e, e};
-        frame.list.push(std::move(icon));
     };
     if (map.view_cone) append_marker(*map.view_cone);
     for (const GameHudMinimapMarker& marker : map.markers)
@@ -310,9 +299,8 @@ void append_kill_feed(Frame& frame) {
             x = 12.0 + k + 5.0;
         }
         if (has_icon) {
-            ui::SpriteDrawCommand icon = sprite(entry.icon, x, y - 6.0 - half, s, s);
+            ui::SpriteDrawCommand& icon = push_sprite(frame, entry.icon, x, y - 6.0 - half, s, s);
             icon.opacity_permille = a1;
-            frame.list.push(std::move(icon));
             x += s + 5.0;
         }
         const double victim_width = measured(measure, entry.victim, 14.0, 7.0);
@@ -335,9 +323,8 @@ void append_framed_message(Frame& frame, std::string_view words, double centre_x
     const double fw = widest + 40.0;
     const double fh = 37.12 * n;
     const double h = frame.height;
-    frame.list.push(sprite(hud_assets::big_text_frame, centre_x - fw * 0.5,
-                           h - (bottom_up_y - 19.5 * static_cast<double>(filled) + 10.0) - fh * 0.5,
-                           fw, fh));
+    push_sprite(frame, hud_assets::big_text_frame, centre_x - fw * 0.5,
+                h - (bottom_up_y - 19.5 * static_cast<double>(filled) + 10.0) - fh * 0.5, fw, fh);
     const ui::ColorRgba8 shadow{64, 64, 64, color.a};
     for (int pass = 0; pass < 2; ++pass) {
         for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -379,12 +366,11 @@ void append_respawn_text(Frame& frame) {
     }
     const std::pair<double, ui::ColorRgba8> passes[] = {{2.0, {64, 64, 64, 255}}, {0.0, white}};
     for (const auto& [shift, color] : passes) {
-        ui::TextDrawCommand line =
-            text(words, hud_assets::hud_font, 40.0,
-                 {shift, frame.height * 0.5 + 22.0 + shift, frame.width, 0.0},
-                 VerticalTextAlignment::Baseline, color);
+        ui::TextDrawCommand& line =
+            push_text(frame, words, hud_assets::hud_font, 40.0,
+                      {shift, frame.height * 0.5 + 22.0 + shift, frame.width, 0.0},
+                      VerticalTextAlignment::Baseline, color);
         line.horizontal = ui::HorizontalTextAlignment::Center;
-        frame.list.push(std::move(line));
     }
 }
 
@@ -425,11 +411,10 @@ void append_toolbar(Frame& frame) {
             const double z = slot.icon_scale;
             const double half = std::floor(0.5 * z);
             const double q = 0.5 * k;
-            frame.list.push(sprite(slot.icon, x - half * q, y - (z - half) * q, z * q, z * q));
+            push_sprite(frame, slot.icon, x - half * q, y - (z - half) * q, z * q, z * q);
         }
         if (selected)
-            frame.list.push(
-                sprite(hud_assets::weapon_frame_selected, x - 68.0, y - 68.0, 136.0, 136.0));
+            push_sprite(frame, hud_assets::weapon_frame_selected, x - 68.0, y - 68.0, 136.0, 136.0);
     }
     for (std::size_t i = 0; i < count; ++i) {
         const GameHudInventorySlot& slot = m.inventory_slots[i];
@@ -439,11 +424,11 @@ void append_toolbar(Frame& frame) {
             const double size = selected ? 18.0 : 14.0;
             // The chosen key inside its ring, clear of the next slot's frame.
             const double offset = selected ? 30.0 : 16.055;
-            ui::TextDrawCommand label = text(slot.key_label, hud_assets::hud_font, size,
-                                             {x + offset - 40.0, y + offset, 80.0, 0.0},
-                                             VerticalTextAlignment::Baseline, {255, 255, 0, 255});
+            ui::TextDrawCommand& label =
+                push_text(frame, slot.key_label, hud_assets::hud_font, size,
+                          {x + offset - 40.0, y + offset, 80.0, 0.0},
+                          VerticalTextAlignment::Baseline, {255, 255, 0, 255});
             label.horizontal = ui::HorizontalTextAlignment::Center;
-            frame.list.push(std::move(label));
         }
     }
 }
@@ -462,8 +447,8 @@ void append_palette(Frame& frame) {
         const double x = ox + 11.0 * static_cast<double>(i % cols);
         const double y = oy + 11.0 * static_cast<double>(i / cols);
         if (m.palette_selection && *m.palette_selection == i)
-            frame.list.push(sprite(hud_assets::white_pixel, x - 1.0, y - 1.0, 11.0, 11.0));
-        frame.list.push(sprite(hud_assets::white_pixel, x, y, 9.0, 9.0, m.palette_colors[i]));
+            push_sprite(frame, hud_assets::white_pixel, x - 1.0, y - 1.0, 11.0, 11.0);
+        push_sprite(frame, hud_assets::white_pixel, x, y, 9.0, 9.0, m.palette_colors[i]);
     }
 }
 
@@ -475,11 +460,10 @@ void append_progress_debris(Frame& frame) {
     const double base = layout.frame.y + 10.0;
     for (const GameHudProgressDebris& piece : m.progress_debris) {
         const double d = 128.0 * piece.scale;
-        ui::SpriteDrawCommand block =
-            sprite(hud_assets::debris_block, frame.width * 0.5 + piece.x,
-                   frame.height - (base + piece.y) - d, d, d, piece.color);
+        ui::SpriteDrawCommand& block =
+            push_sprite(frame, hud_assets::debris_block, frame.width * 0.5 + piece.x,
+                        frame.height - (base + piece.y) - d, d, d, piece.color);
         block.opacity_permille = permille(piece.alpha);
-        frame.list.push(std::move(block));
     }
 }
 
@@ -487,21 +471,19 @@ void append_help_panel(Frame& frame) {
     const std::optional<HelpPanelLayout> layout = help_panel_layout(frame.model, frame.context);
     if (!layout) return;
     const ui::DrawRect& back = layout->backdrop;
-    ui::SpriteDrawCommand background =
-        sprite(hud_assets::white_pixel, back.x, back.y, back.width, back.height, black);
+    ui::SpriteDrawCommand& background =
+        push_sprite(frame, hud_assets::white_pixel, back.x, back.y, back.width, back.height, black);
     background.opacity_permille = 588;
     background.nearest_filter = 1;
-    frame.list.push(std::move(background));
     constexpr ui::ColorRgba8 ink{244, 236, 187, 255};
     for (std::size_t i = 0; i < layout->lines.size(); ++i)
-        frame.list.push(text(layout->lines[i], hud_assets::hud_font, layout->text_size,
-                             layout->line_boxes[i], VerticalTextAlignment::Top, ink));
+        push_text(frame, layout->lines[i], hud_assets::hud_font, layout->text_size,
+                  layout->line_boxes[i], VerticalTextAlignment::Top, ink);
     const std::string& close = frame.model.help_close_hint;
     if (!close.empty()) {
-        ui::TextDrawCommand hint = text(close, hud_assets::hud_font, layout->text_size,
-                                        layout->close_hint, VerticalTextAlignment::Top, ink);
+        ui::TextDrawCommand& hint = push_text(frame, close, hud_assets::hud_font, layout->text_size,
+                                              layout->close_hint, VerticalTextAlignment::Top, ink);
         hint.horizontal = ui::HorizontalTextAlignment::Right;
-        frame.list.push(std::move(hint));
     }
 }
 

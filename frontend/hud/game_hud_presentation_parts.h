@@ -31,6 +31,13 @@ ui::SpriteDrawCommand sprite(std::string_view asset, double x, double y, double 
 ui::TextDrawCommand text(std::string_view words, std::string_view font, double size,
                          ui::DrawRect rect, ui::VerticalTextAlignment vertical,
                          ui::ColorRgba8 color = white);
+// sprite and text written at the end of the frame's list, into the storage a
+// kept list holds there.
+ui::SpriteDrawCommand& push_sprite(Frame& frame, std::string_view asset, double x, double y,
+                                   double width, double height, ui::ColorRgba8 color = white);
+ui::TextDrawCommand& push_text(Frame& frame, std::string_view words, std::string_view font,
+                               double size, ui::DrawRect rect, ui::VerticalTextAlignment vertical,
+                               ui::ColorRgba8 color = white);
 // lround(1000 x value) clamped to 0 to 1000; NaN gives 0.
 std::uint16_t permille(double value);
 // The decimal of a whole number given as a double, clamped to the 64-bit range.

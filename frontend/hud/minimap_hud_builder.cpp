@@ -32,22 +32,51 @@ ui::ColorRgba8 opaque(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return {r, g, b, 255};
 }
 
-GameHudMinimapMarker marker(std::string_view asset, double x, double y, double size,
-                            double rotation, ui::ColorRgba8 color, bool pinned) {
-    return {std::string(asset), x, y, size, rotation, color, pinned};
-}
+// The state being built over the one the last frame left: its markers and
+// zones are written over the kept ones, whose strings keep their storage, so
+// that a frame like the one before allocates nothing.
+struct KeptMinimapState {
+    GameHudMinimapState& state;
+    std::size_t markers = 0;
+    std::size_t zones = 0;
 
-void append_zone(GameHudMinimapState& state, double x0, double y0, double x1, double y1,
-                 ui::ColorRgba8 color, std::optional<MinimapZoneIconStyle> icon, double scale) {
-    GameHudMinimapZone zone{x0, y0, x1, y1, color, {}, 0.0, scale};
-    if (icon) {
-        zone.icon = std::string(icon->asset);
-        zone.icon_size = icon->size;
+    void marker(std::string_view asset, double x, double y, double size, double rotation,
+                ui::ColorRgba8 color, bool pinned) {
+        if (markers == state.markers.size()) state.markers.emplace_back();
+        set_marker(state.markers[markers++], asset, x, y, size, rotation, color, pinned);
     }
-    state.zones.push_back(std::move(zone));
+    static void set_marker(GameHudMinimapMarker& m, std::string_view asset, double x, double y,
+                           double size, double rotation, ui::ColorRgba8 color, bool pinned) {
+        m.asset.assign(asset);
+        m.x = x;
+        m.y = y;
+        m.size = size;
+        m.rotation_degrees = rotation;
+        m.color = color;
+        m.pinned_to_edge = pinned;
+    }
+    // Drops what this frame did not write.
+    void finish() {
+        state.markers.resize(markers);
+        state.zones.resize(zones);
+    }
+};
+
+void append_zone(KeptMinimapState& kept, double x0, double y0, double x1, double y1,
+                 ui::ColorRgba8 color, std::optional<MinimapZoneIconStyle> icon, double scale) {
+    if (kept.zones == kept.state.zones.size()) kept.state.zones.emplace_back();
+    GameHudMinimapZone& zone = kept.state.zones[kept.zones++];
+    zone.min_x = x0;
+    zone.min_y = y0;
+    zone.max_x = x1;
+    zone.max_y = y1;
+    zone.color = color;
+    zone.icon.assign(icon ? icon->asset : std::string_view{});
+    zone.icon_size = icon ? icon->size : 0.0;
+    zone.icon_scale = scale;
 }
 
-void append_server_zones(GameHudModel& hud, GameHudMinimapState& state, const MinimapHudInputs& in,
+void append_server_zones(GameHudModel& hud, KeptMinimapState& state, const MinimapHudInputs& in,
                          std::uint8_t local_team) {
     for (const MinimapZoneInput& zone : in.zones) {
         const ObjectiveZoneVolume& v = zone.volume;
@@ -61,7 +90,7 @@ void append_server_zones(GameHudModel& hud, GameHudMinimapState& state, const Mi
     }
 }
 
-void append_ugc_items(GameHudMinimapState& state, const MinimapHudInputs& in) {
+void append_ugc_items(KeptMinimapState& state, const MinimapHudInputs& in) {
     if (!in.live_match || !in.ugc_editor) return;
     for (const network::InitialUgcItem& item : in.ugc_items) {
         if (item.item < 4 || item.item > 18) continue;
@@ -79,8 +108,7 @@ void append_ugc_items(GameHudMinimapState& state, const MinimapHudInputs& in) {
     }
 }
 
-void append_entities(GameHudMinimapState& state, const MinimapHudInputs& in,
-                     std::uint8_t local_team) {
+void append_entities(KeptMinimapState& state, const MinimapHudInputs& in, std::uint8_t local_team) {
     for (const world::LocalEntity& entity : in.entities) {
         if (!entity.active) continue;
         const auto style = minimap_entity_style(entity.kind);
@@ -94,16 +122,15 @@ void append_entities(GameHudMinimapState& state, const MinimapHudInputs& in,
         }
         const double x = entity.position.x;
         const double y = entity.position.y;
-        state.markers.push_back(marker(style->asset, x, y, 16, 0, color, false));
+        state.marker(style->asset, x, y, 16, 0, color, false);
         if (style->height_indicator && in.height_indicators &&
             std::fabs(entity.position.z - in.position.z) > 4.0)
-            state.markers.push_back(marker("png/ui/minimap_height_indicator.png", x, y, 8,
-                                           entity.position.z < in.position.z ? 180.0 : 0.0, color,
-                                           false));
+            state.marker("png/ui/minimap_height_indicator.png", x, y, 8,
+                         entity.position.z < in.position.z ? 180.0 : 0.0, color, false);
     }
 }
 
-void append_billboards(GameHudMinimapState& state, const MinimapHudInputs& in) {
+void append_billboards(KeptMinimapState& state, const MinimapHudInputs& in) {
     for (const network::MinimapBillboardPacket& billboard : in.billboards) {
         const auto asset = objective_packet_billboard_asset(billboard.label);
         if (!asset) continue;
@@ -120,7 +147,7 @@ void append_billboards(GameHudMinimapState& state, const MinimapHudInputs& in) {
             }
         }
         const network::Rgb8& c = billboard.color;
-        state.markers.push_back(marker(*asset, x, y, 16, 0, opaque(c[0], c[1], c[2]), false));
+        state.marker(*asset, x, y, 16, 0, opaque(c[0], c[1], c[2]), false);
     }
 }
 
@@ -136,7 +163,7 @@ std::string_view carried_icon(const network::RemotePlayerReplica& player) {
     return {};
 }
 
-void append_remote_players(GameHudMinimapState& state, const MinimapHudInputs& in,
+void append_remote_players(KeptMinimapState& state, const MinimapHudInputs& in,
                            std::uint8_t local_team, const network::RemotePlayerReplica* local) {
     if (!in.live_match || !in.local_player_id || in.roster == nullptr) return;
     const bool local_zombie = local != nullptr && world::is_zombie_class(local->class_id);
@@ -175,17 +202,13 @@ void append_remote_players(GameHudMinimapState& state, const MinimapHudInputs& i
             player_marker_pins_to_minimap_edge({vip, !carried.empty(), false, local_zombie,
                                                 in.all_players_shown, revealed_to_opponents});
         if (vip) {
-            state.markers.push_back(
-                marker("png/ui/map_vip_player_16.png", p.x, p.y, 16, rotation, color, pinned));
+            state.marker("png/ui/map_vip_player_16.png", p.x, p.y, 16, rotation, color, pinned);
         } else if (beating) {
-            state.markers.push_back(
-                marker("png/ui/heart_icon_256x256.png", p.x, p.y, heartbeat, 0, color, pinned));
+            state.marker("png/ui/heart_icon_256x256.png", p.x, p.y, heartbeat, 0, color, pinned);
         } else {
-            state.markers.push_back(
-                marker("png/ui/map_player_16.png", p.x, p.y, 16, rotation, color, pinned));
+            state.marker("png/ui/map_player_16.png", p.x, p.y, 16, rotation, color, pinned);
         }
-        if (!carried.empty())
-            state.markers.push_back(marker(carried, p.x, p.y, 16, 0, color, true));
+        if (!carried.empty()) state.marker(carried, p.x, p.y, 16, 0, color, true);
     }
 }
 
@@ -203,11 +226,20 @@ MinimapZoneInput minimap_zone_input(const network::MinimapZonePacket& zone) {
 }
 
 void apply_minimap_hud_state(GameHudModel& hud, const MinimapHudInputs& in) {
-    GameHudMinimapState state;
-    state.texture = std::string(in.texture);
-    state.full_map_visible = hud.minimap.full_map_visible;
-    state.zone_pulse_phase = hud.minimap.zone_pulse_phase;
+    const bool full_map_visible = hud.minimap.full_map_visible;
+    const double zone_pulse_phase = hud.minimap.zone_pulse_phase;
+    GameHudMinimapState state = std::move(hud.minimap);
+    KeptMinimapState kept{state};
+    state.texture.assign(in.texture);
+    state.centre_x = 0.0;
+    state.centre_y = 0.0;
+    state.visible = false;
+    state.full_map_visible = full_map_visible;
+    state.zone_pulse_phase = zone_pulse_phase;
+    const bool alive = hud.health > 0 && in.session_alive;
+    if (!in.world_present || !in.overview_present || !alive) state.view_cone.reset();
     if (!in.world_present || !in.overview_present) {
+        kept.finish();
         hud.set_inside_zone_tint(std::nullopt);
         hud.set_minimap(std::move(state));
         return;
@@ -215,26 +247,27 @@ void apply_minimap_hud_state(GameHudModel& hud, const MinimapHudInputs& in) {
     state.visible = in.live_match ? in.server_minimap_shown : true;
     state.centre_x = in.position.x;
     state.centre_y = in.position.y;
-    const bool alive = hud.health > 0 && in.session_alive;
     const network::RemotePlayerReplica* local = nullptr;
     if (in.live_match && in.local_player_id && in.roster != nullptr)
         local = in.roster->player(*in.local_player_id);
     const std::uint8_t local_team = local != nullptr ? local->team : 0;
     hud.set_inside_zone_tint(std::nullopt);
-    append_server_zones(hud, state, in, local_team);
-    append_ugc_items(state, in);
+    append_server_zones(hud, kept, in, local_team);
+    append_ugc_items(kept, in);
     if (alive) {
         const double rotation = minimap_marker_rotation_degrees(in.facing_x, in.facing_y);
-        state.view_cone = marker("png/ui/map_view_cone.png", in.position.x, in.position.y, 51.2,
-                                 rotation, in.local_team_color, false);
+        if (!state.view_cone) state.view_cone.emplace();
+        KeptMinimapState::set_marker(*state.view_cone, "png/ui/map_view_cone.png", in.position.x,
+                                     in.position.y, 51.2, rotation, in.local_team_color, false);
         const bool vip = local != nullptr && local->mode_visibility_first;
-        state.markers.push_back(
-            marker(vip ? "png/ui/map_vip_player_16.png" : "png/ui/map_player_16.png", in.position.x,
-                   in.position.y, 16, rotation, brightened_marker_color(in.local_team_color), vip));
+        kept.marker(vip ? "png/ui/map_vip_player_16.png" : "png/ui/map_player_16.png",
+                    in.position.x, in.position.y, 16, rotation,
+                    brightened_marker_color(in.local_team_color), vip);
     }
-    append_entities(state, in, local_team);
-    append_billboards(state, in);
-    append_remote_players(state, in, local_team, local);
+    append_entities(kept, in, local_team);
+    append_billboards(kept, in);
+    append_remote_players(kept, in, local_team, local);
+    kept.finish();
     hud.set_minimap(std::move(state));
 }
 

@@ -470,13 +470,18 @@ std::string localized_text(const LocalizationCatalog& catalog, std::string_view 
 }
 
 std::string literal_text(std::string_view text) {
-    std::string out(literal_prefix);
-    out += core::utf8_code_point_prefix(text, max_literal_code_points);
+    std::string out;
+    assign_literal_text(out, text);
+    return out;
+}
+
+void assign_literal_text(std::string& out, std::string_view text) {
+    out.assign(literal_prefix);
+    out.append(text.substr(0, core::utf8_code_point_prefix_length(text, max_literal_code_points)));
     for (std::size_t i = literal_prefix.size(); i < out.size(); ++i) {
         const auto byte = static_cast<unsigned char>(out[i]);
         if (byte < 0x20 || byte == 0x7F) out[i] = ' ';
     }
-    return out;
 }
 
 std::string literal_first_line(std::string_view text) {

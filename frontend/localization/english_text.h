@@ -33,6 +33,8 @@ std::string localized_text(const LocalizationCatalog& catalog, std::string_view 
 // "LITERAL|" prefix and the text cut to valid UTF-8 of at most 256 code points,
 // control characters made spaces.
 std::string literal_text(std::string_view text);
+// literal_text written into out, reusing the storage out holds.
+void assign_literal_text(std::string& out, std::string_view text);
 // The first line of an outside message (a status line, a service's answer)
 // as literal_text.
 std::string literal_first_line(std::string_view text);

@@ -99,6 +99,10 @@ public:
 
     ui::DrawList build(const GameChatModel& model, ui::PixelExtent extent,
                        const ChatMeasure& measure) const;
+    // build written into a list, which is cleared first; a list kept from
+    // frame to frame reuses its commands' storage.
+    void build_into(ui::DrawList& list, const GameChatModel& model, ui::PixelExtent extent,
+                    const ChatMeasure& measure) const;
 };
 
 // The entry line's filter: a code point passes when one of the fonts is

@@ -27,28 +27,35 @@ std::size_t count_code_points(std::string_view text) {
 }
 
 // Chat lines are outside text: drawn as written, never looked up as a key.
+// The line and its eight outline copies are written into the list's kept
+// commands, so that a feed drawn again allocates nothing.
 void append_stroked_text(ui::DrawList& list, std::string_view text, ui::DrawRect rect,
                          ui::ColorRgba8 color, std::string_view font) {
     static constexpr std::array<std::array<double, 2>, 8> offsets{
         {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}, {-1, 0}, {1, 0}, {0, 1}, {0, -1}}};
-    ui::TextDrawCommand command;
-    command.text = literal_text(text);
-    command.font = std::string(font);
-    command.space = ui::CoordinateSpace::Window;
-    command.size = 12.0;
-    command.horizontal = ui::HorizontalTextAlignment::Left;
-    command.vertical = ui::VerticalTextAlignment::Baseline;
-    command.max_lines = 1;
-    command.fit = ui::TextFit::None;
-    command.wrap = ui::TextWrap::None;
-    command.color = {64, 64, 64, color.a};
-    for (const auto& [dx, dy] : offsets) {
-        command.rect = {rect.x + dx, rect.y + dy, rect.width, rect.height};
-        list.push(command);
+    const std::size_t first = list.size();
+    for (std::size_t i = 0; i <= offsets.size(); ++i)
+        (void)list.push_text();
+    const std::span<ui::DrawCommand> commands = list.mutable_commands().subspan(first);
+    // The line itself is drawn last, over its outline.
+    auto& line = std::get<ui::TextDrawCommand>(commands[offsets.size()]);
+    assign_literal_text(line.text, text);
+    line.font.assign(font);
+    line.space = ui::CoordinateSpace::Window;
+    line.size = 12.0;
+    line.horizontal = ui::HorizontalTextAlignment::Left;
+    line.vertical = ui::VerticalTextAlignment::Baseline;
+    line.max_lines = 1;
+    line.fit = ui::TextFit::None;
+    line.wrap = ui::TextWrap::None;
+    line.rect = rect;
+    line.color = color;
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        auto& outline = std::get<ui::TextDrawCommand>(commands[i]);
+        outline = line;
+        outline.rect = {rect.x + offsets[i][0], rect.y + offsets[i][1], rect.width, rect.height};
+        outline.color = {64, 64, 64, color.a};
     }
-    command.rect = rect;
-    command.color = color;
-    list.push(std::move(command));
 }
 
 std::uint8_t faded_alpha(std::uint8_t alpha, double factor) {
@@ -199,6 +206,13 @@ ui::DrawList GameChatPresentation::build(const GameChatModel& model, ui::PixelEx
                                          const ChatMeasure& measure) const {
     ui::DrawList list;
     list.reserve(108);
+    build_into(list, model, extent, measure);
+    return list;
+}
+
+void GameChatPresentation::build_into(ui::DrawList& list, const GameChatModel& model,
+                                      ui::PixelExtent extent, const ChatMeasure& measure) const {
+    list.clear();
     const double width = std::max(0.0, static_cast<double>(extent.width) - 24.0);
     const double height = extent.height;
     std::size_t row = 0;
@@ -235,7 +249,6 @@ ui::DrawList GameChatPresentation::build(const GameChatModel& model, ui::PixelEx
         append_stroked_text(list, model.channel == ChatChannel::team ? team_label : global_label,
                             {12.0, height - 40.0, width, 13.0}, overlay_white, chat_font);
     }
-    return list;
 }
 
 std::function<bool(std::string_view)> chat_font_filter(

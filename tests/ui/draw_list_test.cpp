@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
+#include <variant>
 
 namespace quarrion::ui {
 namespace {
@@ -67,6 +69,53 @@ TEST(DrawList, KeepsInsertionOrderAcrossKinds) {
     list.clear();
     EXPECT_EQ(list.size(), 0U);
     EXPECT_TRUE(list.empty());
+}
+
+TEST(DrawList, ARebuildAfterClearShowsOnlyItsOwnCommandsAtTheirDefaults) {
+    DrawList list;
+    TextDrawCommand& first = list.push_text();
+    first.text = "LITERAL|a line long enough to leave the string's own buffer";
+    first.font = "fonts/a-font-name-past-the-short-buffer.ttf";
+    first.size = 30.0;
+    first.outline = true;
+    SpriteDrawCommand& sprite = list.push_sprite();
+    sprite.asset = "png/ui/an_image_whose_path_is_long.png";
+    sprite.rotation_degrees = 90.0;
+    SpriteDrawCommand third;
+    third.asset = "png/ui/third.png";
+    list.push(third);
+    ASSERT_EQ(list.size(), 3U);
+
+    // The next frame writes a shorter list over the same storage: the kept
+    // commands past it are not seen, and a reused slot starts at defaults.
+    list.clear();
+    EXPECT_TRUE(list.empty());
+    EXPECT_TRUE(list.commands().empty());
+    TextDrawCommand& again = list.push_text();
+    EXPECT_TRUE(again.text.empty());
+    EXPECT_TRUE(again.font.empty());
+    EXPECT_EQ(again.size, TextDrawCommand{}.size);
+    EXPECT_FALSE(again.outline);
+    again.text = "LITERAL|short";
+    // A slot that held a text takes a sprite at its defaults.
+    SpriteDrawCommand& turned = list.push_sprite();
+    EXPECT_TRUE(turned.asset.empty());
+    EXPECT_EQ(turned.rotation_degrees, 0.0);
+    ASSERT_EQ(list.size(), 2U);
+    EXPECT_EQ(std::get<TextDrawCommand>(list.commands()[0]).text, "LITERAL|short");
+
+    // A copy and a moved list hold only the commands in use.
+    const DrawList copy = list;
+    EXPECT_EQ(copy.size(), 2U);
+    DrawList moved = std::move(list);
+    EXPECT_EQ(moved.size(), 2U);
+    DrawList assigned;
+    assigned.push(SpriteDrawCommand{});
+    assigned.push(SpriteDrawCommand{});
+    assigned.push(SpriteDrawCommand{});
+    assigned = copy;
+    ASSERT_EQ(assigned.size(), 2U);
+    EXPECT_EQ(std::get<TextDrawCommand>(assigned.commands()[0]).text, "LITERAL|short");
 }
 
 }  // namespace

@@ -135,6 +135,9 @@ struct InventoryRoom {
     // cosmetics, drawn by the icon cache; the fallback until they exist.
     std::string cosmetic_weapon_icon(std::uint8_t weapon, std::string_view fallback,
                                      bool blue_team);
+    // cosmetic_weapon_icon written into out, reusing the storage out holds.
+    void assign_cosmetic_weapon_icon(std::string& out, std::uint8_t weapon,
+                                     std::string_view fallback, bool blue_team);
     std::string cosmetic_class_icon(std::uint8_t class_id, bool blue_team, bool whole_figure,
                                     std::string_view fallback);
     CosmeticIconCache& cosmetic_icon_cache();

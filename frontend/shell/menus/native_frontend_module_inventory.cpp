@@ -284,10 +284,19 @@ CosmeticIconCache& InventoryRoom::cosmetic_icon_cache() {
 
 std::string InventoryRoom::cosmetic_weapon_icon(std::uint8_t weapon, std::string_view fallback,
                                                 bool blue_team) {
+    std::string icon;
+    assign_cosmetic_weapon_icon(icon, weapon, fallback, blue_team);
+    return icon;
+}
+
+void InventoryRoom::assign_cosmetic_weapon_icon(std::string& out, std::uint8_t weapon,
+                                                std::string_view fallback, bool blue_team) {
     const std::optional<CosmeticIconRequest> request =
         weapon_icon_request(cosmetic_sources(), weapon, blue_team, skin_variant_preferences.get());
-    if (!request) return std::string(fallback);
-    return cosmetic_icon_cache().request(*request, fallback);
+    if (!request)
+        out.assign(fallback);
+    else
+        out = cosmetic_icon_cache().request(*request, fallback);
 }
 
 std::string InventoryRoom::cosmetic_class_icon(std::uint8_t class_id, bool blue_team,

@@ -67,22 +67,28 @@ void PresentationRoom::feed_hud_inventory() {
     const network::RemotePlayerReplica* own =
         local ? shell.live_match.roster.player(*local) : nullptr;
     const bool first_team = !(own && own->team == 3);
-    const auto slot_of = [&](std::size_t i, std::string label) {
-        GameHudInventorySlot slot;
-        slot.key_label = std::move(label);
+    // Written over the slots the HUD showed last, so that their strings keep
+    // their storage.
+    std::vector<GameHudInventorySlot> shown = std::move(shell.hud.inventory_slots);
+    std::size_t count = 0;
+    const auto slot_of = [&](std::size_t i, std::string_view label) {
+        if (count == shown.size()) shown.emplace_back();
+        GameHudInventorySlot& slot = shown[count++];
+        slot.key_label.assign(label);
+        slot.blueprint = false;
         slot.icon_scale = tool_icon_size;
+        slot.icon.clear();
         const world::InventorySlot& source = slots[i];
         if (source.kind == world::inventory_slot_kind::tool)
             if (const world::WeaponDefinition* definition =
                     world::find_weapon_definition(source.tool_id))
-                slot.icon = shell.inventory_room->cosmetic_weapon_icon(
-                    source.tool_id, definition->hud_icon, first_team);
-        return slot;
+                shell.inventory_room->assign_cosmetic_weapon_icon(slot.icon, source.tool_id,
+                                                                  definition->hud_icon, first_team);
     };
-    std::vector<GameHudInventorySlot> shown;
     if (!shell.world->weapon_sandbox_enabled()) {
         for (std::size_t i = 0; i < slots.size(); ++i)
-            shown.push_back(slot_of(i, std::to_string(i + 1)));
+            slot_of(i, std::to_string(i + 1));
+        shown.resize(count);
         shell.hud.set_inventory_state(std::move(shown), inventory.selected_index(),
                                       inventory.toolbar_visible());
         return;
@@ -90,7 +96,8 @@ void PresentationRoom::feed_hud_inventory() {
     const HudToolbarWindow window_slots =
         hud_toolbar_window(slots.size(), inventory.selected_index());
     for (std::size_t i = window_slots.first; i < window_slots.first + window_slots.count; ++i)
-        shown.push_back(slot_of(i, hud_toolbar_label(i)));
+        slot_of(i, hud_toolbar_label(i));
+    shown.resize(count);
     shell.hud.set_inventory_state(std::move(shown), window_slots.selected,
                                   inventory.toolbar_visible());
 }
@@ -162,8 +169,11 @@ void PresentationRoom::feed_hud_state() {
                          (held && (*held == 29 || *held == 48));
     if (live) palette_shown = palette_shown && flags.palette;
     const std::span<const ui::ColorRgba8> palette = retail_block_palette();
-    shell.hud.set_palette_state({palette.begin(), palette.end()}, shell_limits::palette_columns,
-                                std::nullopt, palette_shown, live && flags.map_editing);
+    // The HUD's own colours and portrait name are written over, keeping their storage.
+    std::vector<ui::ColorRgba8> colors = std::move(shell.hud.palette_colors);
+    colors.assign(palette.begin(), palette.end());
+    shell.hud.set_palette_state(std::move(colors), shell_limits::palette_columns, std::nullopt,
+                                palette_shown, live && flags.map_editing);
 
     shell.hud.set_numeric_health_visible(live ? flags.health_display : true);
     if (live)
@@ -182,8 +192,9 @@ void PresentationRoom::feed_hud_state() {
     const world::ClassDefinition* class_definition = world::find_class_definition(class_id);
     if (class_definition) {
         shell.hud.set_health_damage_multiplier(class_definition->health_damage_multiplier);
-        shell.hud.set_class_portrait(std::string(class_definition->card_icons[second_team ? 1 : 0]),
-                                     own && own->role_code != 0);
+        std::string portrait = std::move(shell.hud.portrait_texture);
+        portrait.assign(class_definition->card_icons[second_team ? 1 : 0]);
+        shell.hud.set_class_portrait(std::move(portrait), own && own->role_code != 0);
     } else {
         shell.hud.set_health_damage_multiplier(1.0);
         shell.hud.set_class_portrait("", false);
@@ -236,11 +247,13 @@ void PresentationRoom::feed_hud_state() {
     }
 
     // The VIP's own death: the death camera's instruction, while it lasts.
-    const std::string vip_instruction = shell.localized_text("VIP_DEAD_CAM_INSTRUCTION");
+    // Looked up only when it can be shown or hidden: a tick without a big
+    // message allocates nothing for it.
     if (live && !shell.world->alive() && shell.hud.hud_visible && shell.hud.portrait_vip)
-        shell.hud.set_background_big_message(vip_instruction, vip_instruction_seconds);
-    else
-        shell.hud.hide_big_message_if(vip_instruction);
+        shell.hud.set_background_big_message(shell.localized_text("VIP_DEAD_CAM_INSTRUCTION"),
+                                             vip_instruction_seconds);
+    else if (!shell.hud.big_message.empty())
+        shell.hud.hide_big_message_if(shell.localized_text("VIP_DEAD_CAM_INSTRUCTION"));
 
     if (own) {
         shell.hud.set_disguise_active((own->state_flags & 0x02) != 0);
@@ -297,12 +310,15 @@ void PresentationRoom::feed_hud_state() {
     }
     const bool shown =
         ammo && (definition->clip_size != 0 || ammo->clip != 0 || ammo->reserve != 0);
-    shell.hud.set_ammo_state(
-        shell.inventory_room->cosmetic_weapon_icon(*tool, definition->hud_icon, !second_team),
-        ammo ? ammo->clip : 0,
-        ammo && definition->shows_reserve ? std::optional<std::int32_t>(ammo->reserve)
-                                          : std::nullopt,
-        shown);
+    // The icon is written into the counter's own string, which keeps its storage.
+    std::string icon = std::move(shell.hud.counter.icon);
+    shell.inventory_room->assign_cosmetic_weapon_icon(icon, *tool, definition->hud_icon,
+                                                      !second_team);
+    shell.hud.set_ammo_state(std::move(icon), ammo ? ammo->clip : 0,
+                             ammo && definition->shows_reserve
+                                 ? std::optional<std::int32_t>(ammo->reserve)
+                                 : std::nullopt,
+                             shown);
 }
 
 bool PresentationRoom::feed_held_building_tool(std::uint8_t tool,

@@ -38,7 +38,7 @@ std::string colour_text(world::VxlColor color) {
 
 }  // namespace
 
-std::vector<render::WorldModelDraw> PresentationRoom::tutorial_player_draws() {
+void PresentationRoom::tutorial_player_draws(std::vector<render::WorldModelDraw>& draws) {
     accessory_pool.begin_pass();
     const network::Protocol168Roster& roster = shell.live_match.roster;
     const network::Protocol168InitialInfo& header = shell.live_match.live_initial_info;
@@ -46,8 +46,7 @@ std::vector<render::WorldModelDraw> PresentationRoom::tutorial_player_draws() {
     std::size_t present = 0;
     for (std::uint32_t id = 0; id < 128; ++id)
         present += roster.player(static_cast<std::uint8_t>(id)) != nullptr;
-    std::vector<render::WorldModelDraw> draws;
-    draws.reserve(present * draws_per_player);
+    draws.reserve(draws.size() + present * draws_per_player);
     std::erase_if(spawn_blinks, [&](const auto& entry) { return !roster.player(entry.first); });
 
     // The local player of a live match is seen in first person.
@@ -63,7 +62,6 @@ std::vector<render::WorldModelDraw> PresentationRoom::tutorial_player_draws() {
         for (std::size_t i = first_draw; i < draws.size(); ++i)
             draws[i].key = key;
     }
-    return draws;
 }
 
 bool PresentationRoom::spawn_flash_on(const network::RemotePlayerReplica& player) {

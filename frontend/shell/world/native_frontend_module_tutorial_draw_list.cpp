@@ -42,8 +42,10 @@ ui::DrawList WorldRoom::tutorial_world_draw_list() {
     const double scale = retail_hud_scale(shell.applied_settings.graphics.hud_scale, window.height);
     const ui::PixelExtent scaled = hud_canvas_extent(window, scale);
     const auto localize = [this](std::string_view key) { return shell.localized_text(key); };
-    const auto measure_in = [this](std::string_view font) {
-        return [this, font](std::string_view text, double size) {
+    // The font is held by reference to its constant, so that the measure fits
+    // in the function object itself and the frame allocates nothing for it.
+    const auto measure_in = [this](const std::string_view& font) {
+        return [this, &font](std::string_view text, double size) {
             return text.empty() ? 0.0 : shell.text.measure(text, size, font);
         };
     };
@@ -72,16 +74,14 @@ ui::DrawList WorldRoom::tutorial_world_draw_list() {
     context.localize = localize;
 
     const TextLookup lookup = localize;
-    MatchResultsPresentation results_presentation;
-    results_presentation.localize = localize;
-    results_presentation.scores_hint = resolve_control_placeholders(
-        shell.localized_text("SHOW_SCORES"), shell.settings_room->control_key_names());
 
     const bool scores_wanted =
         shell.input_room->scoreboard_key_held() || shell.live_match.forced_scoreboard;
     const bool results_shown = shell.overlays_room->match_results_shown() &&
                                (live || shell.overlays_room->results_preview_frozen());
-    ui::DrawList list;
+    // The list the last frame drew, spent now, lends its storage.
+    ui::DrawList list = shell.presentation_room->take_spent_ui_list();
+    list.clear();
     if (scores_wanted && live && shell.live_match.ugc_role != 0 && !results_shown) {
         list = shell.editor_room->ugc_status_tab_draw_list(window);
         append_chat_layer(list, window, 1.0);
@@ -100,6 +100,10 @@ ui::DrawList WorldRoom::tutorial_world_draw_list() {
     }
 
     if (results_shown) {
+        MatchResultsPresentation results_presentation;
+        results_presentation.localize = localize;
+        results_presentation.scores_hint = resolve_control_placeholders(
+            shell.localized_text("SHOW_SCORES"), shell.settings_room->control_key_names());
         MatchScreenshotPreview preview;
         preview.map_name = header.map_name;
         preview.camera_index = shell.overlays_room->results_camera();
@@ -120,7 +124,8 @@ ui::DrawList WorldRoom::tutorial_world_draw_list() {
             list.push(command);
     } else {
         shell.overlays_room->append_world_labels_before_hud(list);
-        append_scaled_window_commands(list, GameHudPresentation().build(shell.hud, context), scale);
+        GameHudPresentation().build_into(hud_layer, shell.hud, context);
+        append_scaled_window_commands(list, hud_layer, scale);
         shell.overlays_room->append_player_name_labels(list);
     }
 
@@ -166,9 +171,9 @@ void WorldRoom::append_chat_layer(ui::DrawList& list, ui::PixelExtent extent, do
         // stays between it and the message.
         return text.empty() ? 0.0 : shell.text.advance(text, size, font);
     };
-    append_scaled_window_commands(
-        list, GameChatPresentation().build(shell.overlays_room->chat_model(), extent, chat_measure),
-        scale);
+    GameChatPresentation().build_into(chat_layer, shell.overlays_room->chat_model(), extent,
+                                      chat_measure);
+    append_scaled_window_commands(list, chat_layer, scale);
 }
 
 }  // namespace quarrion::frontend

@@ -200,10 +200,10 @@ bool PresentationRoom::sync_sandbox_view_model() {
     return true;
 }
 
-std::vector<render::ViewModelDraw> PresentationRoom::sandbox_view_model_draws() {
-    std::vector<render::ViewModelDraw> draws;
+void PresentationRoom::sandbox_view_model_draws(std::vector<render::ViewModelDraw>& draws) {
+    draws.clear();
     const WeaponViewModelState& state = weapon_view_model;
-    if (!shell.world || !state.loaded_tool) return draws;
+    if (!shell.world || !state.loaded_tool) return;
     const std::uint8_t tool = *state.loaded_tool;
     if (scripted_skin.weapon) {
         draws = scripted_weapon_draws();
@@ -212,9 +212,9 @@ std::vector<render::ViewModelDraw> PresentationRoom::sandbox_view_model_draws() 
             append_local_view_muzzle_flash(draws, tool, shell.world->zoomed(), {s[0], s[1], s[2]},
                                            std::nullopt);
         }
-        return draws;
+        return;
     }
-    if (!shell.world->weapon_view_model_visible()) return draws;
+    if (!shell.world->weapon_view_model_visible()) return;
     const std::array<double, 3> s = first_person_sway();
     const world::Vec3 shake = shell.world->weapon_view_model_shake();
     const world::ViewModelVector offset{s[0] + shake.x, s[1] + shake.y, s[2] + shake.z};
@@ -224,16 +224,17 @@ std::vector<render::ViewModelDraw> PresentationRoom::sandbox_view_model_draws() 
             offset, shell.world->pullout_remaining(), shell.world->weapon_mechanism_phase()));
 
     if (shell.world->zoomed()) {
-        if (!state.sight_slot) return draws;
+        if (!state.sight_slot) return;
         const world::RetailSightPose sight = world::evaluate_weapon_sight(tool);
         draws.push_back(view_draw(*state.sight_slot, sight_transform(sight)));
         if (sight.has_pin && state.pin_slot)
             draws.push_back(view_draw(*state.pin_slot, sight_pin_matrix(sight)));
         record_zoomed_view_muzzle(tool);
         append_local_view_muzzle_flash(draws, tool, true, {}, std::nullopt);
-        return draws;
+        return;
     }
-    std::vector<ViewMuzzleAnchor> anchors;
+    std::vector<ViewMuzzleAnchor>& anchors = view_muzzle_anchors;
+    anchors.clear();
     for (std::uint32_t i = 0; i < state.next_free; ++i) {
         if (i == state.sight_slot || i == state.pin_slot ||
             (state.arm_slots && (i == state.arm_slots->upper || i == state.arm_slots->lower)))
@@ -255,13 +256,12 @@ std::vector<render::ViewModelDraw> PresentationRoom::sandbox_view_model_draws() 
             view_draw(state.arm_slots->upper, view_model_arm_transform(pose.arm_parts[0], pose)));
     }
     append_local_view_muzzle_flash(draws, tool, false, pose.motion_offset, anchor);
-    return draws;
+    return;
 }
 
-std::vector<render::ViewModelDraw> PresentationRoom::tutorial_view_model_draws() {
-    std::vector<render::ViewModelDraw> draws;
-    if (!shell.world || !tutorial_view.visible || !shell.world->weapon_view_model_visible())
-        return draws;
+void PresentationRoom::tutorial_view_model_draws(std::vector<render::ViewModelDraw>& draws) {
+    draws.clear();
+    if (!shell.world || !tutorial_view.visible || !shell.world->weapon_view_model_visible()) return;
     const std::uint8_t kind = tutorial_view.kind;
     const std::uint8_t tool = tutorial_tool_ids[kind];
     const double pull = shell.world->pullout_remaining();
@@ -278,7 +278,7 @@ std::vector<render::ViewModelDraw> PresentationRoom::tutorial_view_model_draws()
                 view_draw(tutorial_view_model_slots::pistol_sight_pin, sight_pin_matrix(sight)));
         record_zoomed_view_muzzle(tool);
         append_local_view_muzzle_flash(draws, tool, true, {}, std::nullopt);
-        return draws;
+        return;
     }
     const Mat4 transform = view_model_part_transform(pose.base_part, pose);
     draws.push_back(view_draw(kind, transform));
@@ -301,7 +301,7 @@ std::vector<render::ViewModelDraw> PresentationRoom::tutorial_view_model_draws()
     draws.push_back(view_draw(upper, view_model_arm_transform(pose.arm_parts[0], pose)));
     if (kind == pistol_kind)
         append_local_view_muzzle_flash(draws, tool, false, pose.motion_offset, anchor);
-    return draws;
+    return;
 }
 
 void PresentationRoom::sync_tutorial_view_model() {
@@ -353,10 +353,15 @@ void PresentationRoom::sync_tutorial_view_model() {
     }
 }
 
-std::vector<render::ViewModelDraw> PresentationRoom::view_model_draws() {
-    if (death_camera.active() || !shell.world || local_jetpack_death_state()) return {};
-    if (shell.world->weapon_sandbox_enabled()) return sandbox_view_model_draws();
-    return tutorial_view_model_draws();
+void PresentationRoom::view_model_draws(std::vector<render::ViewModelDraw>& draws) {
+    if (death_camera.active() || !shell.world || local_jetpack_death_state()) {
+        draws.clear();
+        return;
+    }
+    if (shell.world->weapon_sandbox_enabled())
+        sandbox_view_model_draws(draws);
+    else
+        tutorial_view_model_draws(draws);
 }
 
 void PresentationRoom::sync_view_model() {

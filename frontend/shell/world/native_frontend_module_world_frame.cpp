@@ -205,8 +205,12 @@ bool PresentationRoom::compose_world_view(double& factor) {
     if (external_view)
         view.view_models.clear();
     else
-        view.view_models = view_model_draws();
-    view.world_models = terrain_effect_draws();
+        view_model_draws(view.view_models);
+    // The kept list keeps its storage: the frame's draws are copied into it.
+    view.world_models.clear();
+    const std::vector<render::WorldModelDraw> terrain_effects = terrain_effect_draws();
+    view.world_models.insert(view.world_models.end(), terrain_effects.begin(),
+                             terrain_effects.end());
     if (!death_view)
         if (std::optional<render::WorldModelDraw> chute = local_parachute_draw()) {
             chute->key = interpolation_key(interpolation_tag::local_parachute, 0);
@@ -222,8 +226,7 @@ bool PresentationRoom::compose_world_view(double& factor) {
     view.world_models.insert(view.world_models.end(), previews.begin(), previews.end());
     view.world_models.insert(view.world_models.end(), entities.begin(), entities.end());
     view.world_models.insert(view.world_models.end(), effects.begin(), effects.end());
-    const std::vector<render::WorldModelDraw> players = tutorial_player_draws();
-    view.world_models.insert(view.world_models.end(), players.begin(), players.end());
+    tutorial_player_draws(view.world_models);
     view.lasers = sniper_laser_draws();
     view.spot_shadows = world_spot_shadow_draws();
     view.zones = objective_zone_draws();
@@ -420,9 +423,16 @@ void PresentationRoom::drop_interpolation_scene() {
     interpolation_scene.valid = false;
 }
 
+ui::DrawList PresentationRoom::take_spent_ui_list() {
+    if (interpolation_scene.valid) return {};
+    return std::move(interpolation_scene.ui_list);
+}
+
 void PresentationRoom::keep_interpolation_ui(ui::DrawList&& list, bool scripted_images_drawn) {
-    if (!interpolation_scene.valid) return;
+    // Kept even when no frame in between draws it again: the next frame
+    // builds its list in this one's storage.
     interpolation_scene.ui_list = std::move(list);
+    if (!interpolation_scene.valid) return;
     interpolation_scene.scripted_images_drawn = scripted_images_drawn;
 }
 

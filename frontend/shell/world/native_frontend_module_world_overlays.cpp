@@ -197,7 +197,10 @@ void PresentationRoom::release_minimap_texture() {
 bool PresentationRoom::sync_minimap_texture() {
     if (!shell.world || !shell.world->map() || !shell.ui_renderer.is_initialized()) return true;
     const std::uint64_t revision = shell.world->map()->revision();
-    const std::string key = texture_key(shell.minimap_texture_key, render::TextureFilter::linear);
+    // The key written into kept storage: the minimap is looked up every tick.
+    write_texture_key(shell.minimap_texture_key, render::TextureFilter::linear,
+                      minimap_texture_lookup);
+    const std::string& key = minimap_texture_lookup;
     const std::optional<render::UiTextureInfo> texture = shell.sprites.find(key);
     if (!shell.world_room->minimap_image_current(revision)) {
         // The re-mesher repaints the image piece by piece while chunks wait.

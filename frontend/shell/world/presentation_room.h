@@ -138,6 +138,9 @@ struct PresentationRoom {
     // keeps its UI list there and whether the scripted skin drew its images.
     void drop_interpolation_scene();
     void keep_interpolation_ui(ui::DrawList&& list, bool scripted_images_drawn);
+    // The 2D list the last frame drew, once a new frame has dropped it (else
+    // an empty list), for the new frame to build in its storage.
+    ui::DrawList take_spent_ui_list();
     // The world anchors of the labels: a tick's registrations start afresh;
     // `add_world_anchor` gives the anchor's 1-based index, 0 when the tick
     // is full.
@@ -224,7 +227,8 @@ struct PresentationRoom {
 
     // --- The roster's players in third person.
     // Every roster player in third person, once a frame.
-    std::vector<render::WorldModelDraw> tutorial_player_draws();
+    // The players' draws appended to draws, whose storage a kept list reuses.
+    void tutorial_player_draws(std::vector<render::WorldModelDraw>& draws);
     void append_player_draws(const network::RemotePlayerReplica& player,
                              const network::Protocol168InitialInfo& header,
                              std::vector<render::WorldModelDraw>& draws);
@@ -351,9 +355,11 @@ struct PresentationRoom {
     // The tutorial's three tools: the one-time upload, the kind shown and the
     // crosshair that goes with it.
     void sync_tutorial_view_model();
-    std::vector<render::ViewModelDraw> tutorial_view_model_draws();
-    std::vector<render::ViewModelDraw> view_model_draws();
-    std::vector<render::ViewModelDraw> sandbox_view_model_draws();
+    // The view model's draws of this frame, written into draws (cleared
+    // first), whose storage a kept list reuses.
+    void tutorial_view_model_draws(std::vector<render::ViewModelDraw>& draws);
+    void view_model_draws(std::vector<render::ViewModelDraw>& draws);
+    void sandbox_view_model_draws(std::vector<render::ViewModelDraw>& draws);
     bool append_local_view_muzzle_flash(std::vector<render::ViewModelDraw>& draws,
                                         std::uint8_t tool, bool zoomed,
                                         world::ViewModelVector offset,
@@ -421,6 +427,8 @@ struct PresentationRoom {
         bool scripted_images_drawn = false;
     };
     InterpolationScene interpolation_scene;
+    std::string minimap_texture_lookup;  // the sprite cache's key of the minimap, kept
+    std::vector<ViewMuzzleAnchor> view_muzzle_anchors;  // the frame's, in kept storage
     // The camera eye and world anchors between ticks, the eye fed this tick
     // and the last world view.
     CameraEyeInterpolator eye_interpolator;

@@ -186,6 +186,11 @@ struct WorldRoom {
     std::uint64_t minimap_generation = 0;
     std::string minimap_image_name = "runtime/minimap";
 
+    // --- State: the HUD screen's layers, kept so that a frame drawn in the
+    // shape of the one before writes into the storage it left.
+    ui::DrawList hud_layer;
+    ui::DrawList chat_layer;
+
     // --- State: the tutorial's end.
     bool tutorial_end_pending = false;
     double tutorial_end_timer = 0.0;  // seconds

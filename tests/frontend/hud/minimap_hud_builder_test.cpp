@@ -172,5 +172,26 @@ TEST_F(MinimapHudBuilderTest, BillboardsFollowTheirEntityAndDropBadKeys) {
     EXPECT_EQ(markers("png/ui/vip_icon.png")[0]->x, 5.0);
 }
 
+TEST_F(MinimapHudBuilderTest, AStateBuiltAgainWithFewerPlayersKeepsNoneOfTheOldMarkers) {
+    hud.set_health(100);
+    for (std::uint8_t id = 2; id < 6; ++id)
+        add(id, 2, 1, {110.0f + id, 100, 50});
+    const std::size_t with_four = markers("png/ui/map_player_16.png").size();
+    EXPECT_EQ(with_four, 5U);  // the local player and four team mates
+
+    // Three leave: the state written over the last one has two markers.
+    for (std::uint8_t id = 3; id < 6; ++id)
+        roster.remove(id);
+    EXPECT_EQ(markers("png/ui/map_player_16.png").size(), 2U);
+    EXPECT_EQ(hud.minimap.markers.size(), 2U);
+    ASSERT_TRUE(hud.minimap.view_cone);
+    EXPECT_EQ(hud.minimap.view_cone->asset, "png/ui/map_view_cone.png");
+
+    // Dead, the view cone goes.
+    hud.set_health(0);
+    apply_minimap_hud_state(hud, in);
+    EXPECT_FALSE(hud.minimap.view_cone);
+}
+
 }  // namespace
 }  // namespace quarrion::frontend

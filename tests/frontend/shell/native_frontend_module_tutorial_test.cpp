@@ -963,8 +963,9 @@ struct PlayerDrawRun : WorldStepRun {
 
     std::vector<render::WorldModelDraw> draws_of(std::uint8_t id) {
         std::vector<render::WorldModelDraw> mine;
-        for (const render::WorldModelDraw& draw :
-             world().presentation_room->tutorial_player_draws()) {
+        std::vector<render::WorldModelDraw> all;
+        world().presentation_room->tutorial_player_draws(all);
+        for (const render::WorldModelDraw& draw : all) {
             EXPECT_EQ(draw.key >> 24, 0x01U);
             if ((draw.key & 0xFFFFFF) == id) mine.push_back(draw);
         }
@@ -1118,8 +1119,8 @@ TEST(NativeFrontendTutorial, TheNextWorldUploadsCorpseIntelAndParachuteAgain) {
         run.enter({{1, 2, 0, true}, {2, 2, 0}, {3, 3, 0}});
         run.live_state(2, 0, 16, {2});
         run.live_state(3, 1, 0, {2, 72});  // the parachute open
-        const std::vector<render::WorldModelDraw> draws =
-            impl.presentation_room->tutorial_player_draws();
+        std::vector<render::WorldModelDraw> draws;
+        impl.presentation_room->tutorial_player_draws(draws);
         EXPECT_EQ(impl.presentation_room->accessory_pool.uploads_this_pass(), 2U)
             << "the corpse and the intel";
         EXPECT_EQ(std::count_if(draws.begin(), draws.end(), in_accessory_slots), 2);

@@ -4,40 +4,18 @@
 // allocations, so it is its own executable.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <string>
 
 #include "tests/frontend/ui_text/ui_text_fixture.h"
-#include "tests/support/replaced_operator_new.h"
-
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<std::uint64_t> allocations{0};
-
-}  // namespace
-
-void quarrion::testing::note_allocation(std::size_t size) {
-    (void)size;
-    if (counting.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
-}
+#include "tests/support/counted_allocations.h"
 
 namespace quarrion::frontend {
 namespace {
 
-// The allocations f makes.
-template <typename F>
-std::uint64_t allocations_of(F&& f) {
-    const std::uint64_t before = allocations.load();
-    counting = true;
-    f();
-    counting = false;
-    return allocations.load() - before;
-}
+using quarrion::testing::allocations_of;
 
 using FrontendTextAllocation = testing::UiTextFixture;
 
