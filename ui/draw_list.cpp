@@ -63,8 +63,10 @@ void DrawList::push(const DrawCommand& command) {
         items[used++] = command;
         return;
     }
+    // Copied before the storage grows: the command may be one of this list's.
+    DrawCommand copy = command;
     if (items.size() == items.capacity()) items.reserve(items.empty() ? 1 : items.size() * 2);
-    items.push_back(command);
+    items.push_back(std::move(copy));
     ++used;
 }
 
