@@ -217,10 +217,63 @@ void check_texts(const std::vector<const ui::Element*>& texts, float scale) {
                 }
 }
 
+// Every control a page shows, outside the boxes named `skipped`.
+void shown_controls(const ui::Element& node, std::string_view skipped,
+                    std::vector<const ui::Element*>& out) {
+    if (!node.displayed() || node.is_text() || node.get_attribute("id") == skipped) return;
+    if (node.tag == "button" || node.tag == "select") out.push_back(&node);
+    for (const auto& child : node.children)
+        shown_controls(*child, skipped, out);
+}
+
+// The part of an element the boxes that clip it leave to be seen.
+ui::BoxRect visible_part(const ui::Element& element) {
+    ui::BoxRect seen = element.box.border;
+    for (const ui::Element* up = element.parent; up != nullptr; up = up->parent) {
+        if (up->style.layout.overflow == ui::Overflow::visible) continue;
+        const ui::BoxRect& clip = up->box.padding;
+        const float left = std::max(seen.x, clip.x);
+        const float top = std::max(seen.y, clip.y);
+        seen.width = std::max(0.0F, std::min(seen.x + seen.width, clip.x + clip.width) - left);
+        seen.height = std::max(0.0F, std::min(seen.y + seen.height, clip.y + clip.height) - top);
+        seen.x = left;
+        seen.y = top;
+    }
+    return seen;
+}
+
+// No two controls of a page lie over one another where they are seen, and
+// each stays inside the page.
+void check_controls(const ui::Element& page, float scale, std::string_view skipped = {}) {
+    std::vector<const ui::Element*> controls;
+    shown_controls(page, skipped, controls);
+    ASSERT_FALSE(controls.empty());
+    const auto name = [](const ui::Element* control) {
+        return control->get_attribute("action", control->get_attribute("id"));
+    };
+    for (std::size_t a = 0; a < controls.size(); ++a) {
+        const ui::BoxRect one = visible_part(*controls[a]);
+        if (one.width <= 0.0F || one.height <= 0.0F) continue;
+        EXPECT_TRUE(one.x >= -0.5F && one.y >= -0.5F &&
+                    one.x + one.width <= 800.0F * scale + 0.5F &&
+                    one.y + one.height <= 600.0F * scale + 0.5F)
+            << name(controls[a]) << " leaves the page";
+        for (std::size_t b = a + 1; b < controls.size(); ++b) {
+            const ui::BoxRect two = visible_part(*controls[b]);
+            const float w = std::min(one.x + one.width, two.x + two.width) - std::max(one.x, two.x);
+            const float h =
+                std::min(one.y + one.height, two.y + two.height) - std::max(one.y, two.y);
+            EXPECT_FALSE(w > 0.5F && h > 0.5F)
+                << name(controls[a]) << " lies over " << name(controls[b]);
+        }
+    }
+}
+
 // The text of every page (the crates' guarantees, the items' states, the
 // preview's hints, the reveal's award) is drawn at ten pixels or more and
 // stays inside the page's margin and its box at the smallest window, at the
-// inventory's own 1024 x 600 and larger, and no two lines overlap.
+// inventory's own 1024 x 600 and larger; no two lines overlap, nor two
+// controls.
 TEST_F(InventoryViewTest, EveryTextOfEveryPageIsReadableAndClearOfTheOthers) {
     answer_with_two_crates();
     auto view = make_view();
@@ -246,6 +299,8 @@ TEST_F(InventoryViewTest, EveryTextOfEveryPageIsReadableAndClearOfTheOthers) {
                 })) << "the crates page shows its guarantees";
             }
             check_texts(texts, scale);
+            // The page's own controls: the reveal, hidden here, has its own.
+            check_controls(*view->state().document, scale, "reveal");
         }
     }
     // The reveal over the page, its reel skipped to the award.
@@ -281,6 +336,7 @@ TEST_F(InventoryViewTest, EveryTextOfEveryPageIsReadableAndClearOfTheOthers) {
         ASSERT_TRUE(std::ranges::any_of(
             texts, [](const ui::Element* text) { return text->text == "CONTINUE"; }));
         check_texts(texts, scale);
+        check_controls(*element(*view, "reveal"), scale, "reel-window");
     }
 }
 
