@@ -657,8 +657,9 @@ public:
     const frontend::InventoryData& collection() const { return answer; }
 
     // The service's answer after an opening or an equipping, as the client
-    // takes it.
+    // takes it: the collection changed, its revision counts on.
     void answered(frontend::InventoryData changed) {
+        changed.inventory_revision = std::to_string(std::stoull(answer.inventory_revision) + 1);
         answer = std::move(changed);
         model.complete(answer);
         frame();

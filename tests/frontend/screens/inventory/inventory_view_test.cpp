@@ -483,6 +483,32 @@ TEST_F(InventoryViewTest, TheAwardsPreviewTakesThePlaceOfItsLoadingLineOnceBuilt
     EXPECT_NE(find(details, "id", "reward-hero"), nullptr) << details->get_inner_rml();
 }
 
+// A click whose release comes after the page changed under it (the
+// service's answer, the selected item's preview built) still acts; the
+// change shows once the button is up.
+TEST_F(InventoryViewTest, AClickHeldWhileThePageChangesStillActs) {
+    InventoryData answer = answer_with_two_crates();
+    auto view = make_view();
+    frame(*view);
+    ui::Element* owned = find(view->state().document, "action", "owned");
+    ASSERT_NE(owned, nullptr);
+    const ui::BoxRect& box = owned->box.border;
+    view->pointer_move(
+        {static_cast<int>(box.x + box.width / 2), static_cast<int>(box.y + box.height / 2)});
+    view->pointer_button(true);
+    answer.inventory_revision = "7";
+    answer.level = "9";
+    model.complete(answer);
+    frame(*view);
+    view->pointer_button(false);
+    EXPECT_TRUE(model.owned_only) << "the held click on ALL ITEMS was lost";
+    frame(*view);
+    EXPECT_EQ(element(*view, "level")->get_inner_rml(), "ACCOUNT LEVEL 9");
+    ui::Element* filter = find(view->state().document, "action", "owned");
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter->get_inner_rml(), "OWNED");
+}
+
 TEST_F(InventoryViewTest, ClicksActOnTheirActionsAndMalformedNumbersDoNothing) {
     auto view = make_view();
     frame(*view);
