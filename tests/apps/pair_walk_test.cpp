@@ -695,6 +695,11 @@ public:
                         static_cast<std::int32_t>(b.width) - 4,
                         static_cast<std::int32_t>(b.y + b.height) - 2 - top};
     }
+    // What the control with this action reads.
+    std::string label(std::string_view action) const {
+        const ui::Element* found = find(view->state().document, action);
+        return found == nullptr ? std::string() : found->get_inner_rml();
+    }
     // The lines of the texts shown inside the control, in window pixels.
     std::vector<ui::TextRun> lines(std::string_view action) const {
         std::vector<ui::TextRun> runs;
@@ -755,6 +760,33 @@ private:
     frontend::InventoryData answer;
     std::string failure;
 };
+
+// The places of the steps from an opening's reveal to its award's equip
+// button, and the script's clicks after their gates: CONTINUE, COLLECTION
+// once the service's answer (the crate gone, the award owned) is in, the
+// filter to OWNED and the one card.
+struct AwardSteps {
+    std::optional<ui::Rect> continue_button, collection_tab, second_card, first_card, equip_button;
+};
+AwardSteps to_the_award(InventoryPlaces& places, const frontend::InventoryOpening& opening,
+                        frontend::InventoryData opened, std::string_view equip,
+                        std::vector<std::pair<std::string, std::string>>& clicks) {
+    AwardSteps at;
+    places.reveal(opening);
+    at.continue_button = places.place("continue");
+    clicks.emplace_back("ada_opened", places.click("continue"));
+    for (frontend::InventoryCosmetic& item : opened.cosmetics)
+        item.owned = item.owned || item.id == opening.cosmetic_id;
+    places.answered(std::move(opened));
+    at.collection_tab = places.place("section:0");
+    clicks.emplace_back("ada_revealed", places.click("section:0"));
+    at.second_card = places.place("item:1");
+    clicks.emplace_back("ada_collection", places.click("owned"));
+    at.first_card = places.place("item:0");
+    clicks.emplace_back("ada_owned", places.click("item:0"));
+    at.equip_button = places.place(equip);
+    return at;
+}
 
 // The share of a rectangle's pixels that are of about this colour.
 double colour_share(const testing::ScreenPicture& picture, const std::optional<ui::Rect>& within,
@@ -1641,7 +1673,9 @@ TEST_F(PairWalk, AWeaponCratesAwardIsOpenedAndEquippedFromTheInventory) {
 
     // The award is the draw's: whichever reward of the crate's pool it is,
     // the reveal's CONTINUE, the one owned card, its EQUIP WEAPON and its
-    // state line stand in the same places.
+    // state line stand in the same places. The walk's places are read with
+    // the pool's first reward; the inspector, which holds EQUIP WEAPON below
+    // the reward's own lines, is read for every other one.
     const frontend::InventoryData before = places.collection();
     std::vector<const frontend::InventoryCosmetic*> pool;
     for (const frontend::InventoryCosmetic& item : before.cosmetics)
@@ -1649,63 +1683,56 @@ TEST_F(PairWalk, AWeaponCratesAwardIsOpenedAndEquippedFromTheInventory) {
             std::ranges::find(item.crate_pools, crate.catalog_version) != item.crate_pools.end())
             pool.push_back(&item);
     ASSERT_FALSE(pool.empty()) << crate.catalog_version;
-    struct AwardPlaces {
-        std::optional<ui::Rect> continue_button, collection_tab, second_card, first_card,
-            equip_button, equipped_letters;
-        std::vector<std::pair<std::string, std::string>> clicks;
-        bool operator==(const AwardPlaces&) const = default;
+    const frontend::InventoryCosmetic& prize = *pool.front();
+    frontend::InventoryData opened = before;
+    std::erase(opened.crates, crate);
+    const auto [continue_button, collection_tab, second_card, first_card, equip_button] =
+        to_the_award(places, {crate.id, prize.name, prize.rarity, "", "", "", true, prize.id},
+                     opened, "equip-weapon", clicks);
+    for (frontend::InventoryCosmetic& item : opened.cosmetics)
+        item.owned = item.owned || item.id == prize.id;
+    const auto state_line = [&] {
+        for (const ui::TextRun& line : places.lines("item:0"))
+            if (line.text == "OWNED" || line.text == "EQUIPPED") return line;
+        return ui::TextRun{};
     };
-    std::optional<AwardPlaces> shared;
-    for (const frontend::InventoryCosmetic* prize : pool) {
-        SCOPED_TRACE(prize->id);
-        InventoryPlaces award(first->program(), collection());
-        AwardPlaces at;
-        award.click("section:1");
-        award.click(crate_action);
-        award.click("open");
-        award.reveal({crate.id, prize->name, prize->rarity, "", "", "", true, prize->id});
-        at.continue_button = award.place("continue");
-        at.clicks.emplace_back("ada_opened", award.click("continue"));
-        frontend::InventoryData opened = before;
-        std::erase(opened.crates, crate);
-        for (frontend::InventoryCosmetic& item : opened.cosmetics)
-            item.owned = item.owned || item.id == prize->id;
-        award.answered(opened);
-        at.collection_tab = award.place("section:0");
-        at.clicks.emplace_back("ada_revealed", award.click("section:0"));
-        at.second_card = award.place("item:1");
-        at.clicks.emplace_back("ada_collection", award.click("owned"));
-        at.first_card = award.place("item:0");
-        at.clicks.emplace_back("ada_owned", award.click("item:0"));
-        at.equip_button = award.place("equip-weapon");
-        const auto state_line = [&] {
-            for (const ui::TextRun& line : award.lines("item:0"))
-                if (line.text == "OWNED" || line.text == "EQUIPPED") return line;
-            return ui::TextRun{};
-        };
-        const ui::TextRun owned_line = state_line();
-        at.clicks.emplace_back("ada_card", award.click("equip-weapon"));
-        for (frontend::InventoryCosmetic& item : opened.cosmetics)
-            item.equipped = item.equipped || item.id == prize->id;
-        award.answered(opened);
-        const ui::TextRun equipped_line = state_line();
-        ASSERT_EQ(award.error(), "");
-        ASSERT_EQ(owned_line.text, "OWNED");
-        ASSERT_EQ(equipped_line.text, "EQUIPPED");
-        // EQUIPPED's letters past OWNED's length.
-        at.equipped_letters =
-            ui::Rect{static_cast<std::int32_t>(std::ceil(owned_line.x + owned_line.width)),
-                     static_cast<std::int32_t>(equipped_line.y),
-                     static_cast<std::int32_t>(equipped_line.x + equipped_line.width -
-                                               (owned_line.x + owned_line.width)),
-                     static_cast<std::int32_t>(equipped_line.height)};
-        if (!shared) shared = at;
-        EXPECT_TRUE(at == *shared) << "the award's controls move with the award";
-    }
-    ASSERT_TRUE(shared);
-    clicks.insert(clicks.end(), shared->clicks.begin(), shared->clicks.end());
+    const ui::TextRun owned_line = state_line();
+    clicks.emplace_back("ada_card", places.click("equip-weapon"));
+    for (frontend::InventoryCosmetic& item : opened.cosmetics)
+        item.equipped = item.equipped || item.id == prize.id;
+    places.answered(opened);
+    const ui::TextRun equipped_line = state_line();
     ASSERT_EQ(places.error(), "");
-
+    ASSERT_EQ(owned_line.text, "OWNED");
+    ASSERT_EQ(equipped_line.text, "EQUIPPED");
+    // EQUIPPED's letters past OWNED's length.
+    const ui::Rect equipped_letters{
+        static_cast<std::int32_t>(std::ceil(owned_line.x + owned_line.width)),
+        static_cast<std::int32_t>(equipped_line.y),
+        static_cast<std::int32_t>(equipped_line.x + equipped_line.width -
+                                  (owned_line.x + owned_line.width)),
+        static_cast<std::int32_t>(equipped_line.height)};
+    {
+        // Every reward of the pool owned, the collection filtered to them;
+        // each selected in turn, page by page.
+        InventoryPlaces every(first->program(), collection());
+        frontend::InventoryData all = before;
+        for (frontend::InventoryCosmetic& item : all.cosmetics)
+            item.owned = item.owned ||
+                         std::ranges::any_of(pool, [&](const frontend::InventoryCosmetic* reward) {
+                             return reward->id == item.id;
+                         });
+        every.answered(all);
+        every.click("owned");
+        for (std::size_t q = 0; q < pool.size(); ++q) {
+            const std::string card = "item:" + std::to_string(q);
+            if (!every.place(card)) every.click("next");
+            every.click(card);
+            EXPECT_EQ(every.place("equip-weapon"), equip_button)
+                << "EQUIP WEAPON moves for the award " << pool[q]->id;
+        }
+        ASSERT_EQ(every.error(), "");
+    }
     std::string script = route.sign_in(gates, "ada", ada);
     for (const auto& [gate, click] : clicks)
         script += gates.await(gate) + "0 " + click + "\n";
@@ -1739,7 +1766,6 @@ TEST_F(PairWalk, AWeaponCratesAwardIsOpenedAndEquippedFromTheInventory) {
         return false;
     };
     namespace doc = inventory_document;
-    const AwardPlaces& at = *shared;
     const std::initializer_list<
         std::pair<std::string, std::function<bool(const testing::ScreenPicture&)>>>
         inventory_steps{
@@ -1754,22 +1780,22 @@ TEST_F(PairWalk, AWeaponCratesAwardIsOpenedAndEquippedFromTheInventory) {
              }},
             {"ada_opened",
              [&](const auto& p) {
-                 return colour_share(p, at.continue_button, doc::primary) > 0.4 && owned_award();
+                 return colour_share(p, continue_button, doc::primary) > 0.4 && owned_award();
              }},
             {"ada_revealed",
              [&](const auto& p) {
-                 return colour_share(p, at.continue_button, doc::primary) < 0.05 &&
+                 return colour_share(p, continue_button, doc::primary) < 0.05 &&
                         colour_share(p, xp_bar, doc::gold) > 0.03;
              }},
             {"ada_collection",
-             [&](const auto& p) { return colour_share(p, at.collection_tab, doc::gold) > 0.02; }},
+             [&](const auto& p) { return colour_share(p, collection_tab, doc::gold) > 0.02; }},
             {"ada_owned",
              [&](const auto& p) {
-                 return colour_share(p, at.first_card, doc::selected_card) > 0.3 &&
-                        colour_share(p, at.second_card, doc::page) > 0.7;
+                 return colour_share(p, first_card, doc::selected_card) > 0.3 &&
+                        colour_share(p, second_card, doc::page) > 0.7;
              }},
             {"ada_card",
-             [&](const auto& p) { return colour_share(p, at.equip_button, doc::primary) > 0.4; }},
+             [&](const auto& p) { return colour_share(p, equip_button, doc::primary) > 0.4; }},
         };
     for (const auto& [gate, shown] : inventory_steps)
         ASSERT_TRUE(gates.open_when(
@@ -1785,7 +1811,7 @@ TEST_F(PairWalk, AWeaponCratesAwardIsOpenedAndEquippedFromTheInventory) {
         "award_equipped",
         [&](const testing::ScreenPicture& p) {
             int inked = 0;
-            const ui::Rect& r = *at.equipped_letters;
+            const ui::Rect& r = equipped_letters;
             for (std::int32_t y = r.y; y < r.y + r.height; ++y)
                 for (std::int32_t x = r.x; x < r.x + r.width; ++x) {
                     const auto [red, green, blue] = p.at(x, y);
@@ -1865,20 +1891,11 @@ TEST_F(PairWalk, AWelcomeCratesOutfitIsSeenOnTheOpenersCharacterByASpectator) {
     const auto award =
         std::ranges::find(opened.cosmetics, outfit, &frontend::InventoryCosmetic::id);
     ASSERT_NE(award, opened.cosmetics.end());
-    places.reveal({opened.crates[2].id, award->name, award->rarity, "", "", "", true, award->id});
-    const std::optional<ui::Rect> continue_button = places.place("continue");
-    clicks.emplace_back("ada_opened", places.click("continue"));
+    const frontend::InventoryOpening opening{
+        opened.crates[2].id, award->name, award->rarity, "", "", "", true, award->id};
     opened.crates.erase(opened.crates.begin() + 2);
-    for (frontend::InventoryCosmetic& item : opened.cosmetics)
-        item.owned = item.owned || item.id == outfit;
-    places.answered(opened);
-    const std::optional<ui::Rect> collection_tab = places.place("section:0");
-    clicks.emplace_back("ada_revealed", places.click("section:0"));
-    const std::optional<ui::Rect> second_card = places.place("item:1");
-    clicks.emplace_back("ada_collection", places.click("owned"));
-    const std::optional<ui::Rect> first_card = places.place("item:0");
-    clicks.emplace_back("ada_owned", places.click("item:0"));
-    const std::optional<ui::Rect> equip_button = places.place("equip");
+    const auto [continue_button, collection_tab, second_card, first_card, equip_button] =
+        to_the_award(places, opening, opened, "equip", clicks);
     clicks.emplace_back("ada_card", places.click("equip"));
     clicks.emplace_back("ada_equipped", places.click("back"));
     ASSERT_EQ(places.error(), "");

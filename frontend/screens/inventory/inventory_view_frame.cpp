@@ -188,7 +188,7 @@ void InventoryView::Impl::rebuild() {
                             std::to_string(model->rarity_filter) + ":" + crate_pool;
     remembered_scroll.clear();
     if (key == view_key) {
-        for (const std::string_view id : {"inventory-inspector", "reward-pool"})
+        for (const std::string_view id : {"inventory-details", "reward-pool"})
             if (const ui::Element* element = document->get_element_by_id(id))
                 remembered_scroll[std::string(id)] = element->scroll_top();
     }
