@@ -31,6 +31,7 @@
 
 #include "frontend/hud/game_hud.h"
 #include "frontend/hud/game_hud_presentation.h"
+#include "frontend/inventory/inventory_snapshot.h"
 #include "frontend/localization/english_text.h"
 #include "frontend/presentation/camera/death_camera.h"
 #include "frontend/presentation/camera/world_frame_rules.h"
@@ -39,6 +40,8 @@
 #include "frontend/screens/friends/friends_lobby_menu_model.h"
 #include "frontend/screens/friends/friends_lobby_presentation.h"
 #include "frontend/screens/identity/identity_presentation.h"
+#include "frontend/screens/inventory/inventory_view.h"
+#include "frontend/screens/inventory/inventory_view_impl.h"
 #include "frontend/screens/join/join_match_menu_model.h"
 #include "frontend/screens/join/join_match_presentation.h"
 #include "frontend/screens/match_menus/change_team_menu_model.h"
@@ -54,6 +57,7 @@
 #include "network/online/emberline_social_records.h"
 #include "network/online/inventory_request.h"
 #include "network/online/secret_store.h"
+#include "render/ui_renderer.h"
 #include "render/world/world_camera_basis.h"
 #include "tests/apps/join_walk.h"
 #include "tests/support/client_pair.h"
@@ -603,24 +607,194 @@ constexpr ui::Rect select_button{603, 464, 116, 34};
 constexpr ui::Rect select_band{610, 488, 100, 10};
 constexpr std::array<int, 3> select_colour{0xc6, 0xba, 0x9e};
 
-// The inventory document's places and colours (its style sheet's), in the
-// 800 x 600 window: the tabs, the crates page and its OPEN button, the
-// reveal's CONTINUE, the collection's cards and the equip button.
+// The inventory document's colours (its style sheet's): the level bar, a
+// primary button, a crate's or a collection's card, a selected one and the
+// page behind them.
 namespace inventory_document {
-constexpr ui::Rect xp_bar{330, 30, 220, 6};
-constexpr ui::Rect open_button{20, 470, 200, 18};
-constexpr ui::Rect third_crate{295, 245, 100, 30};  // below its words
-constexpr ui::Rect continue_button{422, 531, 76, 18};
-constexpr ui::Rect collection_tab{441, 64, 90, 18};
-constexpr ui::Rect first_card{25, 215, 120, 20};
-constexpr ui::Rect second_card{165, 215, 120, 20};
-constexpr ui::Rect equip_button{490, 396, 96, 18};
 constexpr std::array<int, 3> gold{0xf0, 0xb9, 0x3a};
 constexpr std::array<int, 3> primary{0xc9, 0x86, 0x1e};
 constexpr std::array<int, 3> card{0x1d, 0x25, 0x31};
 constexpr std::array<int, 3> selected_card{0x27, 0x32, 0x4a};
 constexpr std::array<int, 3> page{0x10, 0x14, 0x1b};
 }  // namespace inventory_document
+
+// Where the inventory document draws its controls in the 800 x 600 window:
+// the shipped document and sheet laid out as the client lays them out, with
+// the program's own fonts, over the collection the service answers. A click
+// here moves the document from page to page as the player's does, so each
+// place is read from the page the client shows at that step.
+class InventoryPlaces {
+public:
+    InventoryPlaces(const fs::path& program, const nlohmann::json& snapshot) {
+        static int window_token = 0;  // a recording renderer needs no window
+        render::UiRendererConfig config;
+        config.native_window = &window_token;
+        config.drawable_extent = {WalkClient::width, WalkClient::height};
+        config.asset_root = program / "assets" / "original";
+        config.shader_root = program / "shaders";
+        config.record_only = true;
+        if (!renderer.initialize(config)) {
+            failure = "the recording renderer: " + std::string(renderer.last_error());
+            return;
+        }
+        view = std::make_unique<frontend::InventoryView>(renderer, config.asset_root, nullptr);
+        if (!view->ready()) {
+            failure = "the inventory document: " + std::string(view->error());
+            return;
+        }
+        try {
+            answer = frontend::parse_inventory_snapshot(snapshot);
+        } catch (const std::exception& e) {
+            failure = std::string("the service's collection: ") + e.what();
+            return;
+        }
+        model.complete(answer);
+        frame();
+    }
+
+    // Empty while the places can be read; else what failed.
+    const std::string& error() const { return failure; }
+    const frontend::InventoryData& collection() const { return answer; }
+
+    // The service's answer after an opening or an equipping, as the client
+    // takes it: the collection changed, its revision counts on.
+    void answered(frontend::InventoryData changed) {
+        changed.inventory_revision = std::to_string(std::stoull(answer.inventory_revision) + 1);
+        answer = std::move(changed);
+        model.complete(answer);
+        frame();
+    }
+    // The award of an opening, shown over the page until CONTINUE.
+    void reveal(const frontend::InventoryOpening& opening) {
+        model.reveal = opening;
+        frame();
+    }
+
+    // The border box of the control with this action (or of the element
+    // with another attribute of this value) on the page shown, in window
+    // pixels; empty when the page has none.
+    std::optional<ui::Rect> place(std::string_view action,
+                                  std::string_view attribute = "action") const {
+        const ui::Element* found = find(view->state().document, action, attribute);
+        if (found == nullptr) return std::nullopt;
+        const ui::BoxRect& b = found->box.border;
+        return ui::Rect{
+            static_cast<std::int32_t>(std::ceil(b.x)), static_cast<std::int32_t>(std::ceil(b.y)),
+            static_cast<std::int32_t>(b.width) - 1, static_cast<std::int32_t>(b.height) - 1};
+    }
+    // The box inside the control below its last line of text: its own
+    // background, clear of its words.
+    std::optional<ui::Rect> below_words(std::string_view action) const {
+        const ui::Element* found = find(view->state().document, action);
+        if (found == nullptr) return std::nullopt;
+        float words = found->box.content.y;
+        lowest_text(*found, words);
+        const ui::BoxRect& b = found->box.padding;
+        const auto top = static_cast<std::int32_t>(std::ceil(words)) + 2;
+        return ui::Rect{static_cast<std::int32_t>(std::ceil(b.x)) + 2, top,
+                        static_cast<std::int32_t>(b.width) - 4,
+                        static_cast<std::int32_t>(b.y + b.height) - 2 - top};
+    }
+    // What the control with this action reads.
+    std::string label(std::string_view action) const {
+        const ui::Element* found = find(view->state().document, action);
+        return found == nullptr ? std::string() : found->get_inner_rml();
+    }
+    // The lines of the texts shown inside the control, in window pixels.
+    std::vector<ui::TextRun> lines(std::string_view action) const {
+        std::vector<ui::TextRun> runs;
+        if (const ui::Element* found = find(view->state().document, action)) texts(*found, runs);
+        return runs;
+    }
+
+    // The script's click at the middle of the control, and the same click
+    // given to the laid-out document so that it shows the next page.
+    std::string click(std::string_view action) {
+        const std::optional<ui::Rect> at = place(action);
+        if (!at) {
+            failure = "no control \"" + std::string(action) + "\" on the inventory's page";
+            return "0 quit";
+        }
+        const int x = at->x + at->width / 2;
+        const int y = at->y + at->height / 2;
+        view->pointer_move({x, y});
+        view->pointer_button(true);
+        view->pointer_button(false);
+        view->take_action();
+        frame();
+        return "click " + std::to_string(x) + " " + std::to_string(y);
+    }
+
+private:
+    void frame() {
+        view->prepare(model, false, 1.0F);
+        if (renderer.begin_frame()) {
+            view->draw();
+            renderer.end_frame();
+        }
+        view->prepare(model, false, 1.0F);
+    }
+    static const ui::Element* find(const ui::Element* from, std::string_view value,
+                                   std::string_view attribute = "action") {
+        if (!from->displayed()) return nullptr;
+        if (!from->is_text() && from->get_attribute(attribute) == value) return from;
+        for (const auto& child : from->children)
+            if (const ui::Element* found = find(child.get(), value, attribute)) return found;
+        return nullptr;
+    }
+    static void lowest_text(const ui::Element& node, float& bottom) {
+        for (const ui::TextRun& run : node.runs)
+            bottom = std::max(bottom, run.y + run.height);
+        for (const auto& child : node.children)
+            if (child->displayed()) lowest_text(*child, bottom);
+    }
+    static void texts(const ui::Element& node, std::vector<ui::TextRun>& out) {
+        out.insert(out.end(), node.runs.begin(), node.runs.end());
+        for (const auto& child : node.children)
+            if (child->displayed()) texts(*child, out);
+    }
+
+    render::UiRenderer renderer;
+    std::unique_ptr<frontend::InventoryView> view;
+    frontend::InventoryMenuModel model;
+    frontend::InventoryData answer;
+    std::string failure;
+};
+
+// The places of the steps from an opening's reveal to its award's equip
+// button, and the script's clicks after their gates: CONTINUE, COLLECTION
+// once the service's answer (the crate gone, the award owned) is in, the
+// filter to OWNED and the one card.
+struct AwardSteps {
+    std::optional<ui::Rect> continue_button, collection_tab, second_card, first_card, equip_button;
+};
+AwardSteps to_the_award(InventoryPlaces& places, const frontend::InventoryOpening& opening,
+                        frontend::InventoryData opened, std::string_view equip,
+                        std::vector<std::pair<std::string, std::string>>& clicks) {
+    AwardSteps at;
+    places.reveal(opening);
+    at.continue_button = places.place("continue");
+    clicks.emplace_back("ada_opened", places.click("continue"));
+    for (frontend::InventoryCosmetic& item : opened.cosmetics)
+        item.owned = item.owned || item.id == opening.cosmetic_id;
+    places.answered(std::move(opened));
+    at.collection_tab = places.place("section:0");
+    clicks.emplace_back("ada_revealed", places.click("section:0"));
+    at.second_card = places.place("item:1");
+    clicks.emplace_back("ada_collection", places.click("owned"));
+    at.first_card = places.place("item:0");
+    clicks.emplace_back("ada_owned", places.click("item:0"));
+    at.equip_button = places.place(equip);
+    return at;
+}
+
+// The share of a rectangle's pixels that are of about this colour.
+double colour_share(const testing::ScreenPicture& picture, const std::optional<ui::Rect>& within,
+                    std::array<int, 3> colour) {
+    if (!within || within->width <= 0 || within->height <= 0) return 0.0;
+    return static_cast<double>(colour_pixels(picture, *within, colour)) /
+           (static_cast<double>(within->width) * within->height);
+}
 
 // Where a walk writes its pictures: QUARRION_SCREENSHOT_DIR when it is set.
 fs::path screenshot_folder(testing::TempDir& temp) {
@@ -1460,53 +1634,189 @@ TEST_F(PairWalk, AHostedMatchsEndFreesItsLobbyAndLeavesAMembersOtherMatchAlone) 
 }
 
 TEST_F(PairWalk, AWeaponCratesAwardIsOpenedAndEquippedFromTheInventory) {
-    // PLAYER PROFILE, its INVENTORY tab, CRATES, the WEAPON CRATE and its
-    // OPEN button (again, while the collection may still be loading), the
-    // reveal's CONTINUE, COLLECTION, the filter shown as ALL ITEMS once (to
-    // OWNED), the one owned card and EQUIP WEAPON. The places are the
-    // inventory document's own, on its 800 x 600 canvas.
-    std::string script = sign_in(*first, ada);
-    script += "1000 " + main_menu_click(frontend::MainMenuAction::player_profile) + "\n";
-    script += "3000 click 599 118\n";
-    script += "8000 click 573 73\n3000 click 211 210\n";
-    script += repeated(3, 2500, "click 107 478");
-    script += "8000 click 459 538\n3000 click 491 73\n3000 click 246 107\n";
-    script += "3000 click 85 200\n3000 click 541 413\n";
-    script += "600000 quit\n";
-    first->start(script, world->all_variables());
-    ASSERT_TRUE(first->wait_for("[nav] player_profile\n", step_limit)) << first->err();
-
-    // The service holds the award as equipped.
+    const ScreenGates gates(temp.make_dir("gates"));
+    using Rest = ScreenGates::Rest;
+    const JoinRoute route;
     const auto collection = [&] {
         network::InventoryRequest request;
         return ada.service->inventory_request(request, std::stop_token{}).body;
     };
+    frontend::PlayerProfilePresentationContext profile_context;
+    profile_context.width = static_cast<std::int32_t>(WalkClient::width);
+    profile_context.height = static_cast<std::int32_t>(WalkClient::height);
+    const ui::DrawList profile = frontend::PlayerProfilePresentation::build(
+        frontend::PlayerProfileMenuModel(0), profile_context);
+
+    // PLAYER PROFILE, its INVENTORY tab, CRATES, the WEAPON CRATE and its
+    // OPEN button once offered (the collection loaded), the reveal's
+    // CONTINUE, COLLECTION, the filter shown as ALL ITEMS once (to OWNED),
+    // the one owned card and EQUIP WEAPON. Each control of the inventory is
+    // clicked where the document draws it on the page the step shows.
+    InventoryPlaces places(first->program(), collection());
+    ASSERT_EQ(places.error(), "");
+    const std::vector<frontend::InventoryCrate>& crates = places.collection().crates;
+    const auto weapon_crate = std::ranges::find_if(crates, [](const frontend::InventoryCrate& c) {
+        return c.catalog_version.starts_with("weapons-");
+    });
+    ASSERT_NE(weapon_crate, crates.end()) << collection().dump();
+    const std::string crate_action = "crate:" + std::to_string(weapon_crate - crates.begin());
+    const frontend::InventoryCrate crate = *weapon_crate;
+    const std::optional<ui::Rect> xp_bar = places.place("xp-bar", "id");
+    std::vector<std::pair<std::string, std::string>> clicks{
+        {"ada_menu", main_menu_click(frontend::MainMenuAction::player_profile)},
+        {"ada_profile", testing::click_on(profile, "INVENTORY")},
+        {"ada_inventory", places.click("section:1")}};
+    const std::optional<ui::Rect> crate_card = places.below_words(crate_action);
+    clicks.emplace_back("ada_crates", places.click(crate_action));
+    const std::optional<ui::Rect> open_button = places.place("open");
+    clicks.emplace_back("ada_selected", places.click("open"));
+
+    // The award is the draw's: whichever reward of the crate's pool it is,
+    // the reveal's CONTINUE, the one owned card, its EQUIP WEAPON and its
+    // state line stand in the same places. The walk's places are read with
+    // the pool's first reward; the inspector, which holds EQUIP WEAPON below
+    // the reward's own lines, is read for every other one.
+    const frontend::InventoryData before = places.collection();
+    std::vector<const frontend::InventoryCosmetic*> pool;
+    for (const frontend::InventoryCosmetic& item : before.cosmetics)
+        if (item.enabled &&
+            std::ranges::find(item.crate_pools, crate.catalog_version) != item.crate_pools.end())
+            pool.push_back(&item);
+    ASSERT_FALSE(pool.empty()) << crate.catalog_version;
+    const frontend::InventoryCosmetic& prize = *pool.front();
+    frontend::InventoryData opened = before;
+    std::erase(opened.crates, crate);
+    const auto [continue_button, collection_tab, second_card, first_card, equip_button] =
+        to_the_award(places, {crate.id, prize.name, prize.rarity, "", "", "", true, prize.id},
+                     opened, "equip-weapon", clicks);
+    for (frontend::InventoryCosmetic& item : opened.cosmetics)
+        item.owned = item.owned || item.id == prize.id;
+    const auto state_line = [&] {
+        for (const ui::TextRun& line : places.lines("item:0"))
+            if (line.text == "OWNED" || line.text == "EQUIPPED") return line;
+        return ui::TextRun{};
+    };
+    const ui::TextRun owned_line = state_line();
+    clicks.emplace_back("ada_card", places.click("equip-weapon"));
+    for (frontend::InventoryCosmetic& item : opened.cosmetics)
+        item.equipped = item.equipped || item.id == prize.id;
+    places.answered(opened);
+    const ui::TextRun equipped_line = state_line();
+    ASSERT_EQ(places.error(), "");
+    ASSERT_EQ(owned_line.text, "OWNED");
+    ASSERT_EQ(equipped_line.text, "EQUIPPED");
+    // EQUIPPED's letters past OWNED's length.
+    const ui::Rect equipped_letters{
+        static_cast<std::int32_t>(std::ceil(owned_line.x + owned_line.width)),
+        static_cast<std::int32_t>(equipped_line.y),
+        static_cast<std::int32_t>(equipped_line.x + equipped_line.width -
+                                  (owned_line.x + owned_line.width)),
+        static_cast<std::int32_t>(equipped_line.height)};
+    {
+        // Every reward of the pool owned, the collection filtered to them;
+        // each selected in turn, page by page.
+        InventoryPlaces every(first->program(), collection());
+        frontend::InventoryData all = before;
+        for (frontend::InventoryCosmetic& item : all.cosmetics)
+            item.owned = item.owned ||
+                         std::ranges::any_of(pool, [&](const frontend::InventoryCosmetic* reward) {
+                             return reward->id == item.id;
+                         });
+        every.answered(all);
+        every.click("owned");
+        for (std::size_t q = 0; q < pool.size(); ++q) {
+            const std::string card = "item:" + std::to_string(q);
+            if (!every.place(card)) every.click("next");
+            every.click(card);
+            EXPECT_EQ(every.place("equip-weapon"), equip_button)
+                << "EQUIP WEAPON moves for the award " << pool[q]->id;
+        }
+        ASSERT_EQ(every.error(), "");
+    }
+    std::string script = route.sign_in(gates, "ada", ada);
+    for (const auto& [gate, click] : clicks)
+        script += gates.await(gate) + "0 " + click + "\n";
+    script += "600000 quit\n";
+    first->start(script, world->all_variables());
+    ASSERT_TRUE(route.signed_in(gates, *first, "ada"));
+    const ui::DrawList ada_menu = JoinRoute::menu_of(ada);
+    ASSERT_TRUE(gates.open_when(*first, "ada_menu", [&](const std::string& err, const auto& p) {
+        return shown_since(err, "main_menu") && testing::draws_text(p, ada_menu, ada.name);
+    }));
+    ASSERT_TRUE(gates.open_when(*first, "ada_profile", [&](const std::string& err, const auto& p) {
+        return shown_since(err, "player_profile") && testing::draws_text(p, profile, "CANCEL");
+    }));
+    ASSERT_TRUE(first->wait_for("[nav] player_profile\n", step_limit)) << first->err();
+
+    // The service holds the award as equipped.
     std::string award;
-    ASSERT_TRUE(eventually(
-        [&] {
-            const nlohmann::json held = collection();
-            if (!held.is_object() || !held.contains("inventory") ||
-                !held["inventory"].value("items", nlohmann::json::array()).is_array() ||
-                held["inventory"]["items"].empty())
-                return false;
-            award = held["inventory"]["items"][0].value("cosmetic_id", "");
-            for (const nlohmann::json& slot : held.value("equipped", nlohmann::json::array()))
-                if (slot.is_object() && slot.value("cosmetic_id", "") == award) return true;
+    const auto owned_award = [&] {
+        const nlohmann::json held = collection();
+        if (!held.is_object() || !held.contains("inventory") ||
+            !held["inventory"].value("items", nlohmann::json::array()).is_array() ||
+            held["inventory"]["items"].empty())
             return false;
-        },
-        120s))
+        award = held["inventory"]["items"][0].value("cosmetic_id", "");
+        return true;
+    };
+    const auto equipped_award = [&] {
+        if (!owned_award()) return false;
+        for (const nlohmann::json& slot : collection().value("equipped", nlohmann::json::array()))
+            if (slot.is_object() && slot.value("cosmetic_id", "") == award) return true;
+        return false;
+    };
+    namespace doc = inventory_document;
+    const std::initializer_list<
+        std::pair<std::string, std::function<bool(const testing::ScreenPicture&)>>>
+        inventory_steps{
+            {"ada_inventory",
+             [&](const auto& p) { return colour_share(p, xp_bar, doc::gold) > 0.03; }},
+            {"ada_crates",
+             [&](const auto& p) { return colour_share(p, crate_card, doc::card) > 0.66; }},
+            {"ada_selected",
+             [&](const auto& p) {
+                 return colour_share(p, crate_card, doc::selected_card) > 0.66 &&
+                        colour_share(p, open_button, doc::primary) > 0.4;
+             }},
+            {"ada_opened",
+             [&](const auto& p) {
+                 return colour_share(p, continue_button, doc::primary) > 0.4 && owned_award();
+             }},
+            {"ada_revealed",
+             [&](const auto& p) {
+                 return colour_share(p, continue_button, doc::primary) < 0.05 &&
+                        colour_share(p, xp_bar, doc::gold) > 0.03;
+             }},
+            {"ada_collection",
+             [&](const auto& p) { return colour_share(p, collection_tab, doc::gold) > 0.02; }},
+            {"ada_owned",
+             [&](const auto& p) {
+                 return colour_share(p, first_card, doc::selected_card) > 0.3 &&
+                        colour_share(p, second_card, doc::page) > 0.7;
+             }},
+            {"ada_card",
+             [&](const auto& p) { return colour_share(p, equip_button, doc::primary) > 0.4; }},
+        };
+    for (const auto& [gate, shown] : inventory_steps)
+        ASSERT_TRUE(gates.open_when(
+            *first, gate, [&](const std::string&, const auto& p) { return shown(p); },
+            Rest::moving))
+            << collection().dump();
+    ASSERT_TRUE(eventually(equipped_award, 120s))
         << "the crate's award is owned and equipped: " << collection().dump();
 
     // Its card reads EQUIPPED where it read OWNED: the state line's letters
     // past the fifth.
     EXPECT_TRUE(first->shot_until(
         "award_equipped",
-        [](const testing::ScreenPicture& p) {
+        [&](const testing::ScreenPicture& p) {
             int inked = 0;
-            for (std::int32_t y = 244; y < 258; ++y)
-                for (std::int32_t x = 54; x < 68; ++x) {
-                    const auto [r, g, b] = p.at(x, y);
-                    inked += std::abs(r - 0x7f) + std::abs(g - 0x8a) + std::abs(b - 0x9b) < 90;
+            const ui::Rect& r = equipped_letters;
+            for (std::int32_t y = r.y; y < r.y + r.height; ++y)
+                for (std::int32_t x = r.x; x < r.x + r.width; ++x) {
+                    const auto [red, green, blue] = p.at(x, y);
+                    inked +=
+                        std::abs(red - 0x7f) + std::abs(green - 0x8a) + std::abs(blue - 0x9b) < 90;
                 }
             return inked > 8;
         },
@@ -1525,7 +1835,6 @@ TEST_F(PairWalk, AWelcomeCratesOutfitIsSeenOnTheOpenersCharacterByASpectator) {
     const ScreenGates gates(temp.make_dir("gates"));
     using Rest = ScreenGates::Rest;
     const JoinRoute route;
-    namespace doc = inventory_document;
     const auto collection = [&] {
         network::InventoryRequest request;
         return ada.service->inventory_request(request, std::stop_token{}).body;
@@ -1552,24 +1861,46 @@ TEST_F(PairWalk, AWelcomeCratesOutfitIsSeenOnTheOpenersCharacterByASpectator) {
                                           .count());
     };
 
+    frontend::PlayerProfilePresentationContext profile_context;
+    profile_context.width = static_cast<std::int32_t>(WalkClient::width);
+    profile_context.height = static_cast<std::int32_t>(WalkClient::height);
+    const ui::DrawList profile = frontend::PlayerProfilePresentation::build(
+        frontend::PlayerProfileMenuModel(0), profile_context);
+
     // Ada: PLAYER PROFILE, its INVENTORY tab, CRATES, the third crate (the
     // welcome crate), OPEN, the reveal's CONTINUE, COLLECTION, the filter to
     // OWNED, the one card and EQUIP Soldier, BACK to the main menu; then the
     // listed match, the green team (the bots', who do not shoot their own)
-    // and the first class, the soldier, with the class cards' SELECT.
+    // and the first class, the soldier, with the class cards' SELECT. Each
+    // control of the inventory is clicked where the document draws it on the
+    // page the step shows; the gates read the same places.
+    InventoryPlaces places(first->program(), collection());
+    ASSERT_EQ(places.error(), "");
+    ASSERT_GE(places.collection().crates.size(), 3u) << collection().dump();
+    const std::optional<ui::Rect> xp_bar = places.place("xp-bar", "id");
+    std::vector<std::pair<std::string, std::string>> clicks{
+        {"ada_menu", main_menu_click(frontend::MainMenuAction::player_profile)},
+        {"ada_profile", testing::click_on(profile, "INVENTORY")},
+        {"ada_inventory", places.click("section:1")}};
+    const std::optional<ui::Rect> offered = places.place("open");
+    const std::optional<ui::Rect> third_crate = places.below_words("crate:2");
+    clicks.emplace_back("ada_crates", places.click("crate:2"));
+    const std::optional<ui::Rect> open_button = places.place("open");
+    clicks.emplace_back("ada_selected", places.click("open"));
+    frontend::InventoryData opened = places.collection();
+    const auto award =
+        std::ranges::find(opened.cosmetics, outfit, &frontend::InventoryCosmetic::id);
+    ASSERT_NE(award, opened.cosmetics.end());
+    const frontend::InventoryOpening opening{
+        opened.crates[2].id, award->name, award->rarity, "", "", "", true, award->id};
+    opened.crates.erase(opened.crates.begin() + 2);
+    const auto [continue_button, collection_tab, second_card, first_card, equip_button] =
+        to_the_award(places, opening, opened, "equip", clicks);
+    clicks.emplace_back("ada_card", places.click("equip"));
+    clicks.emplace_back("ada_equipped", places.click("back"));
+    ASSERT_EQ(places.error(), "");
     std::string ada_script = route.sign_in(gates, "ada", ada);
-    for (const auto& [gate, click] : std::initializer_list<std::pair<std::string, std::string>>{
-             {"ada_menu", main_menu_click(frontend::MainMenuAction::player_profile)},
-             {"ada_profile", "click 599 118"},
-             {"ada_inventory", "click 573 73"},
-             {"ada_crates", "click 339 210"},
-             {"ada_selected", "click 107 478"},
-             {"ada_opened", "click 459 538"},
-             {"ada_revealed", "click 491 73"},
-             {"ada_collection", "click 246 107"},
-             {"ada_owned", "click 85 200"},
-             {"ada_card", "click 538 405"},
-             {"ada_equipped", "click 41 27"}})
+    for (const auto& [gate, click] : clicks)
         ada_script += gates.await(gate) + "0 " + click + "\n";
     ada_script += route.into_match(gates, "ada");
     ada_script += gates.await("ada_teams") + "0 " +
@@ -1584,11 +1915,6 @@ TEST_F(PairWalk, AWelcomeCratesOutfitIsSeenOnTheOpenersCharacterByASpectator) {
     ASSERT_TRUE(gates.open_when(*first, "ada_menu", [&](const std::string& err, const auto& p) {
         return shown_since(err, "main_menu") && testing::draws_text(p, ada_menu, ada.name);
     }));
-    frontend::PlayerProfilePresentationContext profile_context;
-    profile_context.width = static_cast<std::int32_t>(WalkClient::width);
-    profile_context.height = static_cast<std::int32_t>(WalkClient::height);
-    const ui::DrawList profile = frontend::PlayerProfilePresentation::build(
-        frontend::PlayerProfileMenuModel(0), profile_context);
     ASSERT_TRUE(gates.open_when(*first, "ada_profile", [&](const std::string& err, const auto& p) {
         return shown_since(err, "player_profile") && testing::draws_text(p, profile, "CANCEL") &&
                testing::draws_text(p, profile, "ACHIEVEMENTS");
@@ -1598,40 +1924,40 @@ TEST_F(PairWalk, AWelcomeCratesOutfitIsSeenOnTheOpenersCharacterByASpectator) {
     // has opened it (its award is the outfit, whatever the draw) and the
     // reveal offers CONTINUE; the reveal gone; the collection; owned only,
     // one card, selected; its EQUIP offered; the service has it equipped.
+    namespace doc = inventory_document;
     const std::initializer_list<
         std::pair<std::string, std::function<bool(const testing::ScreenPicture&)>>>
         inventory_steps{
             {"ada_inventory",
-             [&](const auto& p) { return colour_pixels(p, doc::xp_bar, doc::gold) > 40; }},
+             [&](const auto& p) { return colour_share(p, xp_bar, doc::gold) > 0.03; }},
             {"ada_crates",
              [&](const auto& p) {
-                 return colour_pixels(p, doc::open_button, doc::primary) > 1500 &&
-                        colour_pixels(p, doc::third_crate, doc::card) > 2000;
+                 return colour_share(p, offered, doc::primary) > 0.4 &&
+                        colour_share(p, third_crate, doc::card) > 0.66;
              }},
             {"ada_selected",
              [&](const auto& p) {
-                 return colour_pixels(p, doc::third_crate, doc::selected_card) > 2000 &&
-                        colour_pixels(p, doc::open_button, doc::primary) > 1500;
+                 return colour_share(p, third_crate, doc::selected_card) > 0.66 &&
+                        colour_share(p, open_button, doc::primary) > 0.4;
              }},
             {"ada_opened",
              [&](const auto& p) {
-                 return colour_pixels(p, doc::continue_button, doc::primary) > 600 && owns_outfit();
+                 return colour_share(p, continue_button, doc::primary) > 0.4 && owns_outfit();
              }},
             {"ada_revealed",
              [&](const auto& p) {
-                 return colour_pixels(p, doc::continue_button, doc::page) > 1000;
+                 return colour_share(p, continue_button, doc::primary) < 0.05 &&
+                        colour_share(p, xp_bar, doc::gold) > 0.03;
              }},
             {"ada_collection",
-             [&](const auto& p) { return colour_pixels(p, doc::collection_tab, doc::gold) > 40; }},
+             [&](const auto& p) { return colour_share(p, collection_tab, doc::gold) > 0.02; }},
             {"ada_owned",
              [&](const auto& p) {
-                 return colour_pixels(p, doc::first_card, doc::selected_card) > 1500 &&
-                        colour_pixels(p, doc::second_card, doc::page) > 2000;
+                 return colour_share(p, first_card, doc::selected_card) > 0.3 &&
+                        colour_share(p, second_card, doc::page) > 0.7;
              }},
             {"ada_card",
-             [&](const auto& p) {
-                 return colour_pixels(p, doc::equip_button, doc::primary) > 1000;
-             }},
+             [&](const auto& p) { return colour_share(p, equip_button, doc::primary) > 0.4; }},
             {"ada_equipped", [&](const auto&) { return wears_outfit(); }},
         };
     for (const auto& [gate, shown] : inventory_steps)

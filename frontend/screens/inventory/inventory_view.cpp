@@ -375,6 +375,7 @@ void InventoryView::Impl::pointer_move(ui::Point point) {
 
 void InventoryView::Impl::pointer_button(bool pressed) {
     if (!context) return;
+    pressing = pressed;
     if (pressed) {
         const ui::Element* hover = context->hover_element();
         dragging = hover != nullptr && hover->is_class_set("hero");
@@ -388,7 +389,7 @@ void InventoryView::Impl::pointer_button(bool pressed) {
 
 void InventoryView::Impl::cancel_pointer_capture() {
     if (!context) return;
-    dragging = false;
+    dragging = pressing = false;
     last_pointer = {-1, -1};
     context->process_mouse_move(-1, -1, 0);
     context->process_mouse_button_up(0, 0);

@@ -111,7 +111,9 @@ void InventoryView::Impl::prepare(InventoryMenuModel& frame_model, bool design_p
         std::to_string(model->cosmetics.size()) + ":" + std::to_string(model->crates.size()) + ":" +
         (auto_rotate ? "1" : "0") + ":" + (model->blue_team ? "1" : "0") + ":" + crate_pool + ":" +
         std::to_string(variant_revision);
-    if (state != signature) {
+    // The page is not written again while a press waits for its release: a
+    // control replaced under the held button would lose the player's click.
+    if (state != signature && !pressing) {
         signature = state;
         rebuild();
     }
@@ -186,7 +188,7 @@ void InventoryView::Impl::rebuild() {
                             std::to_string(model->rarity_filter) + ":" + crate_pool;
     remembered_scroll.clear();
     if (key == view_key) {
-        for (const std::string_view id : {"inventory-inspector", "reward-pool"})
+        for (const std::string_view id : {"inventory-details", "reward-pool"})
             if (const ui::Element* element = document->get_element_by_id(id))
                 remembered_scroll[std::string(id)] = element->scroll_top();
     }

@@ -200,6 +200,7 @@ struct InventoryView::Impl final : ui::RenderInterface, ui::SystemInterface, ui:
     bool initialised = false;
     bool preview = false;
     bool dragging = false;
+    bool pressing = false;  // the pointer's button is held since a press on the page
     bool revealing = false;
     bool auto_rotate = true;
     bool preparing = false;

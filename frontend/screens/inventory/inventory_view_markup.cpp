@@ -218,6 +218,9 @@ std::string InventoryView::Impl::inspector(const InventoryCosmetic& item, bool r
                escape(class_list(item)) + "</div>";
     out += "<div class=\"author\">By " + escape(item.author) + "</div>";
     if (reward || model == nullptr) return out + "</div>";
+    // The item's own lines scroll; its equip button stays below them in the
+    // same place for every item, however long they run.
+    out.insert(out.find('>') + 1, "<div id=\"inventory-details\" class=\"inspector-body\">");
 
     out += variant_controls(item);
     // Slot chooser: a weapon once, by its view slot.
@@ -273,8 +276,8 @@ std::string InventoryView::Impl::inspector(const InventoryCosmetic& item, bool r
         action = weapon ? "equip-weapon" : "equip";
         enabled = ready && model->feature_equip;
     }
-    out += button(action, label, enabled, "primary");
-    return out + "</div>";
+    out += "</div><div class=\"inspector-actions\">" + button(action, label, enabled, "primary");
+    return out + "</div></div>";
 }
 
 std::string InventoryView::Impl::variant_controls(const InventoryCosmetic& item) {

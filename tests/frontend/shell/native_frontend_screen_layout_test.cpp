@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "frontend/match/loading_presentation.h"
+#include "frontend/screens/inventory/inventory_view.h"
+#include "frontend/screens/inventory/inventory_view_impl.h"
 #include "frontend/screens/menus/menu_draw.h"
 #include "frontend/settings/settings_presentation.h"
 #include "frontend/shell/live/live_match_room.h"
@@ -798,6 +800,90 @@ TEST(ScreenLayout, EveryTextOfEveryScreenIsReadableInItsBoxAndClearOfTheOthers) 
     }
     run.check = nullptr;
     EXPECT_EQ(checks.count(), 0u) << checks.report();
+}
+
+// Every text node a document shows, each line as far as the boxes that clip
+// it (a scrolled list's) leave it to be seen, in the document's pixels.
+struct DocumentText {
+    const ui::Element* node = nullptr;
+    std::vector<std::pair<std::string, Box>> lines;
+};
+void document_texts(const ui::Element& node, std::vector<DocumentText>& out) {
+    if (!node.displayed()) return;
+    if (node.is_text() && node.text.find_first_not_of(" \n\t") != std::string::npos) {
+        DocumentText text{&node, {}};
+        for (const ui::TextRun& run : node.runs) {
+            Box seen{run.x, run.y, run.x + run.width, run.y + run.height};
+            for (const ui::Element* up = node.parent; up != nullptr; up = up->parent)
+                if (up->style.layout.overflow != ui::Overflow::visible) {
+                    const ui::BoxRect& clip = up->box.padding;
+                    seen = intersection(
+                        seen, {clip.x, clip.y, clip.x + clip.width, clip.y + clip.height});
+                }
+            if (!seen.empty()) text.lines.emplace_back(run.text, seen);
+        }
+        if (!text.lines.empty()) out.push_back(std::move(text));
+    }
+    for (const auto& child : node.children)
+        document_texts(*child, out);
+}
+
+// The inventory's document screen, each of its pages at every size: its
+// texts are drawn as large as every other screen's, inside the window and
+// clear of one another.
+TEST(ScreenLayout, TheInventoryDocumentsTextIsReadableAtEverySize) {
+    LayoutRun& run = shared_run();
+    NativeFrontendModule::Impl& impl = run.impl();
+    screen_walk::show_on_main_menu(impl, FrontendScreen::PlayerProfile);
+    impl.scores_room->profile_menu.select_tab(PlayerProfileTab::inventory);
+    for (const ui::PixelExtent size : walk_sizes) {
+        run.resize(size);
+        if (HasFatalFailure()) break;
+        ASSERT_TRUE(impl.inventory_room->markup_inventory_active())
+            << impl.inventory_room->inventory_menu.error;
+        InventoryView& view = *impl.inventory_room->inventory_view;
+        const ui::CanvasViewport v = run.viewport();
+        const double smallest =
+            std::max(10.0, 8.0 * std::min(size.width / 800.0, size.height / 600.0)) - tolerance;
+        for (const std::string_view section : {"section0", "section1", "section2", "section3"}) {
+            SCOPED_TRACE(std::string(section) + " at " + std::to_string(size.width) + " x " +
+                         std::to_string(size.height));
+            // The player's click on the page's tab, in design units.
+            const ui::Element* tab = view.state().document->get_element_by_id(section);
+            ASSERT_NE(tab, nullptr);
+            const ui::BoxRect& box = tab->box.border;
+            view.pointer_move({static_cast<int>((box.x + box.width / 2) / v.scale),
+                               static_cast<int>((box.y + box.height / 2) / v.scale)});
+            view.pointer_button(true);
+            view.pointer_button(false);
+            run.resize(size);
+            run.resize(size);
+            std::vector<DocumentText> texts;
+            document_texts(*view.state().document, texts);
+            ASSERT_FALSE(texts.empty());
+            for (const DocumentText& text : texts) {
+                const double px = text.node->parent->style.layout.font_size;
+                EXPECT_GE(px, smallest)
+                    << '"' << text.node->text << "\" is drawn at " << px << " px";
+                for (const auto& [line, box] : text.lines) {
+                    const Box drawn{v.x + box.left, v.y + box.top, v.x + box.right,
+                                    v.y + box.bottom};
+                    EXPECT_TRUE(drawn.inside(run.window()))
+                        << '"' << line << "\" leaves the window at " << drawn;
+                }
+            }
+            for (std::size_t a = 0; a < texts.size(); ++a)
+                for (std::size_t b = a + 1; b < texts.size(); ++b)
+                    for (const auto& [one, first] : texts[a].lines)
+                        for (const auto& [two, second] : texts[b].lines) {
+                            const Box both = intersection(first, second);
+                            EXPECT_FALSE(both.right - both.left > 1.0 &&
+                                         both.bottom - both.top > 1.0)
+                                << '"' << one << "\" overlaps \"" << two << '"';
+                        }
+        }
+    }
+    screen_walk::show_on_main_menu(impl, FrontendScreen::MainMenu);
 }
 
 TEST(ScreenLayout, TheLiveHudsFirstFrameAfterTheSpawnIsReadableInItsBoxesAtEverySize) {

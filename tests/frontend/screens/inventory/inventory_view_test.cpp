@@ -172,15 +172,114 @@ void shown_texts(const ui::Element& node, std::vector<const ui::Element*>& out) 
         shown_texts(*child, out);
 }
 
+// The faults of one page's texts: too small to read in the window, out of
+// the page's margin, cut by a box that clips them, over one another.
+void check_texts(const std::vector<const ui::Element*>& texts, float scale) {
+    // Ten pixels in any window, and no less than eight canvas units grown
+    // with a larger one, as the native screens draw theirs.
+    const float smallest = std::max(10.0F, 8.0F * scale) - 0.01F;
+    const float width = 800.0F * scale;
+    for (const ui::Element* text : texts) {
+        const float size = text->parent->style.layout.font_size;
+        EXPECT_GE(size, smallest) << '"' << text->text << "\" is drawn at " << size << " px";
+        for (const ui::TextRun& line : text->runs) {
+            EXPECT_LE(line.x + line.width, width - 12.0F * scale)
+                << '"' << line.text << "\" runs past the page's margin";
+            // A box that clips its overflow cuts a line that leaves it; one
+            // that scrolls shows its lines below by scrolling, not beside.
+            for (const ui::Element* box = text->parent; box != nullptr; box = box->parent) {
+                const ui::Overflow overflow = box->style.layout.overflow;
+                if (overflow == ui::Overflow::visible) continue;
+                const ui::BoxRect& inside = box->box.padding;
+                EXPECT_TRUE(line.x >= inside.x - 1.0F &&
+                            line.x + line.width <= inside.x + inside.width + 1.0F)
+                    << '"' << line.text << "\" is cut at the side of its box " << box->tag << " "
+                    << box->get_attribute("class") << " at " << inside.x << " + " << inside.width
+                    << ", the line at " << line.x << " + " << line.width;
+                if (overflow == ui::Overflow::hidden) {
+                    EXPECT_TRUE(line.y >= inside.y - 1.0F &&
+                                line.y + line.height <= inside.y + inside.height + 1.0F)
+                        << '"' << line.text << "\" is cut at the top or bottom of its box";
+                }
+            }
+        }
+    }
+    for (std::size_t a = 0; a < texts.size(); ++a)
+        for (std::size_t b = a + 1; b < texts.size(); ++b)
+            for (const ui::TextRun& one : texts[a]->runs)
+                for (const ui::TextRun& two : texts[b]->runs) {
+                    const float w =
+                        std::min(one.x + one.width, two.x + two.width) - std::max(one.x, two.x);
+                    const float h =
+                        std::min(one.y + one.height, two.y + two.height) - std::max(one.y, two.y);
+                    EXPECT_FALSE(w > 1.0F && h > 1.0F)
+                        << '"' << one.text << "\" overlaps \"" << two.text << '"';
+                }
+}
+
+// Every control a page shows, outside the boxes named `skipped`.
+void shown_controls(const ui::Element& node, std::string_view skipped,
+                    std::vector<const ui::Element*>& out) {
+    if (!node.displayed() || node.is_text() || node.get_attribute("id") == skipped) return;
+    if (node.tag == "button" || node.tag == "select") out.push_back(&node);
+    for (const auto& child : node.children)
+        shown_controls(*child, skipped, out);
+}
+
+// The part of an element the boxes that clip it leave to be seen.
+ui::BoxRect visible_part(const ui::Element& element) {
+    ui::BoxRect seen = element.box.border;
+    for (const ui::Element* up = element.parent; up != nullptr; up = up->parent) {
+        if (up->style.layout.overflow == ui::Overflow::visible) continue;
+        const ui::BoxRect& clip = up->box.padding;
+        const float left = std::max(seen.x, clip.x);
+        const float top = std::max(seen.y, clip.y);
+        seen.width = std::max(0.0F, std::min(seen.x + seen.width, clip.x + clip.width) - left);
+        seen.height = std::max(0.0F, std::min(seen.y + seen.height, clip.y + clip.height) - top);
+        seen.x = left;
+        seen.y = top;
+    }
+    return seen;
+}
+
+// No two controls of a page lie over one another where they are seen, and
+// each stays inside the page.
+void check_controls(const ui::Element& page, float scale, std::string_view skipped = {}) {
+    std::vector<const ui::Element*> controls;
+    shown_controls(page, skipped, controls);
+    ASSERT_FALSE(controls.empty());
+    const auto name = [](const ui::Element* control) {
+        return control->get_attribute("action", control->get_attribute("id"));
+    };
+    for (std::size_t a = 0; a < controls.size(); ++a) {
+        const ui::BoxRect one = visible_part(*controls[a]);
+        if (one.width <= 0.0F || one.height <= 0.0F) continue;
+        EXPECT_TRUE(one.x >= -0.5F && one.y >= -0.5F &&
+                    one.x + one.width <= 800.0F * scale + 0.5F &&
+                    one.y + one.height <= 600.0F * scale + 0.5F)
+            << name(controls[a]) << " leaves the page";
+        for (std::size_t b = a + 1; b < controls.size(); ++b) {
+            const ui::BoxRect two = visible_part(*controls[b]);
+            const float w = std::min(one.x + one.width, two.x + two.width) - std::max(one.x, two.x);
+            const float h =
+                std::min(one.y + one.height, two.y + two.height) - std::max(one.y, two.y);
+            EXPECT_FALSE(w > 0.5F && h > 0.5F)
+                << name(controls[a]) << " lies over " << name(controls[b]);
+        }
+    }
+}
+
 // The text of every page (the crates' guarantees, the items' states, the
-// preview's hints) stays inside the page's margin at the smallest window, at
-// the inventory's own 1024 x 600 and larger, and no two lines overlap.
-TEST_F(InventoryViewTest, EveryTextOfEveryPageStaysInsideThePageAndClearOfTheOthers) {
+// preview's hints, the reveal's award) is drawn at ten pixels or more and
+// stays inside the page's margin and its box at the smallest window, at the
+// inventory's own 1024 x 600 and larger; no two lines overlap, nor two
+// controls.
+TEST_F(InventoryViewTest, EveryTextOfEveryPageIsReadableAndClearOfTheOthers) {
     answer_with_two_crates();
     auto view = make_view();
-    // The design canvas's scale in an 800 x 600 and a 1024 x 600 window, and
-    // a 1280 x 800 one.
-    for (const float scale : {1.0F, 1.0F, 1.3333F}) {
+    // The design canvas's scale in an 800 x 600 and a 1024 x 600 window, a
+    // 1280 x 800 and a 1600 x 900 one.
+    for (const float scale : {1.0F, 1.0F, 1.3333F, 1.5F}) {
         for (const std::string_view section : {"section0", "section1", "section2", "section3"}) {
             SCOPED_TRACE(std::string(section) + " at " + std::to_string(scale));
             frame(*view, scale);
@@ -199,24 +298,45 @@ TEST_F(InventoryViewTest, EveryTextOfEveryPageStaysInsideThePageAndClearOfTheOth
                     return text->text.starts_with("Guaranteed within");
                 })) << "the crates page shows its guarantees";
             }
-            const float width = 800.0F * scale;
-            for (const ui::Element* text : texts) {
-                for (const ui::TextRun& line : text->runs)
-                    EXPECT_LE(line.x + line.width, width - 12.0F * scale)
-                        << '"' << line.text << "\" runs past the page's margin";
-            }
-            for (std::size_t a = 0; a < texts.size(); ++a)
-                for (std::size_t b = a + 1; b < texts.size(); ++b)
-                    for (const ui::TextRun& one : texts[a]->runs)
-                        for (const ui::TextRun& two : texts[b]->runs) {
-                            const float w = std::min(one.x + one.width, two.x + two.width) -
-                                            std::max(one.x, two.x);
-                            const float h = std::min(one.y + one.height, two.y + two.height) -
-                                            std::max(one.y, two.y);
-                            EXPECT_FALSE(w > 1.0F && h > 1.0F)
-                                << '"' << one.text << "\" overlaps \"" << two.text << '"';
-                        }
+            check_texts(texts, scale);
+            // The page's own controls: the reveal, hidden here, has its own.
+            check_controls(*view->state().document, scale, "reveal");
         }
+    }
+    // The reveal over the page, its reel skipped to the award.
+    const InventoryCosmetic& prize = model.cosmetics[3];
+    InventoryOpening opening;
+    opening.crate_id = "crate-9";
+    opening.name = prize.name;
+    opening.cosmetic_id = prize.id;
+    model.reveal = opening;
+    for (const float scale : {1.0F, 1.5F}) {
+        SCOPED_TRACE("the reveal at " + std::to_string(scale));
+        frame(*view, scale);
+        ui::Element* skip = find(element(*view, "reveal"), "action", "skip");
+        ASSERT_NE(skip, nullptr);
+        const ui::BoxRect& at = skip->box.border;
+        view->pointer_move({static_cast<int>((at.x + at.width / 2) / scale),
+                            static_cast<int>((at.y + at.height / 2) / scale)});
+        view->pointer_button(true);
+        view->pointer_button(false);
+        frame(*view, scale);
+        frame(*view, scale);
+        EXPECT_TRUE(element(*view, "reveal")->is_class_set("finished"));
+        std::vector<const ui::Element*> texts;
+        shown_texts(*element(*view, "reveal"), texts);
+        // The reel's window shows the cards running past its edges cut on
+        // purpose; the award stands whole under its marker.
+        const ui::Element* reel = element(*view, "reel-window");
+        std::erase_if(texts, [&](const ui::Element* text) {
+            for (const ui::Element* up = text->parent; up != nullptr; up = up->parent)
+                if (up == reel) return true;
+            return false;
+        });
+        ASSERT_TRUE(std::ranges::any_of(
+            texts, [](const ui::Element* text) { return text->text == "CONTINUE"; }));
+        check_texts(texts, scale);
+        check_controls(*element(*view, "reveal"), scale, "reel-window");
     }
 }
 
@@ -361,6 +481,32 @@ TEST_F(InventoryViewTest, TheAwardsPreviewTakesThePlaceOfItsLoadingLineOnceBuilt
     details = element(*view, "reward-details");
     ASSERT_NE(details, nullptr);
     EXPECT_NE(find(details, "id", "reward-hero"), nullptr) << details->get_inner_rml();
+}
+
+// A click whose release comes after the page changed under it (the
+// service's answer, the selected item's preview built) still acts; the
+// change shows once the button is up.
+TEST_F(InventoryViewTest, AClickHeldWhileThePageChangesStillActs) {
+    InventoryData answer = answer_with_two_crates();
+    auto view = make_view();
+    frame(*view);
+    ui::Element* owned = find(view->state().document, "action", "owned");
+    ASSERT_NE(owned, nullptr);
+    const ui::BoxRect& box = owned->box.border;
+    view->pointer_move(
+        {static_cast<int>(box.x + box.width / 2), static_cast<int>(box.y + box.height / 2)});
+    view->pointer_button(true);
+    answer.inventory_revision = "7";
+    answer.level = "9";
+    model.complete(answer);
+    frame(*view);
+    view->pointer_button(false);
+    EXPECT_TRUE(model.owned_only) << "the held click on ALL ITEMS was lost";
+    frame(*view);
+    EXPECT_EQ(element(*view, "level")->get_inner_rml(), "ACCOUNT LEVEL 9");
+    ui::Element* filter = find(view->state().document, "action", "owned");
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter->get_inner_rml(), "OWNED");
 }
 
 TEST_F(InventoryViewTest, ClicksActOnTheirActionsAndMalformedNumbersDoNothing) {
