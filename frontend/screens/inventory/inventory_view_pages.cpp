@@ -65,7 +65,8 @@ std::string InventoryView::Impl::collection() {
         out +=
             card(model->cosmetics[filtered[q]], "item:" + std::to_string(q), q == model->selection);
     out += "</div>";
-    out += pagination(std::to_string(filtered.size()) + " ITEMS · PAGE " +
+    out += pagination(std::to_string(filtered.size()) +
+                      (filtered.size() == 1 ? " ITEM · PAGE " : " ITEMS · PAGE ") +
                       std::to_string(model->page + 1));
     out += "</div>";
     if (const InventoryCosmetic* item = model->selected_item()) out += inspector(*item, false);

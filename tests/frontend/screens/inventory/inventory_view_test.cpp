@@ -558,11 +558,15 @@ TEST_F(InventoryViewTest, PagesAndPagingActionsFollowTheModel) {
             ++n;
         return n;
     };
+    model.cosmetics.assign(1, InventoryCosmetic{});
+    model.cosmetics[0].id = "c0";
+    EXPECT_NE(s.collection().find("1 ITEM · PAGE 1"), std::string::npos);
     // Seven items: six on the first page, one on the second.
     model.cosmetics.assign(7, InventoryCosmetic{});
     for (std::size_t i = 0; i < 7; ++i)
         model.cosmetics[i].id = "c" + std::to_string(i);
     std::string page = s.collection();
+    EXPECT_NE(page.find("7 ITEMS · PAGE 1"), std::string::npos);
     EXPECT_EQ(occurrences(page, "class=\"item "), 6u);
     EXPECT_NE(page.find("<button action=\"prev\" class=\"\" disabled>PREV</button>"),
               std::string::npos);
