@@ -44,8 +44,12 @@ if(QUARRION_SANITIZE)
   # megabytes of instrumented code and data first, and a test run starts
   # several hundred of them. Optimised builds stay position-independent.
   # The product's libraries of the test build are shared (below) and so
-  # position-independent; the programs that link them stay as above.
-  add_compile_options("$<IF:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>,-fPIC,-fno-pie>")
+  # position-independent; the programs that link them stay as above. Nothing
+  # replaces a library's functions from outside it, so the compiler may
+  # inline and call them directly within the library, as in a program: the
+  # optimised hot sources keep their speed.
+  add_compile_options(
+    "$<IF:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>,-fPIC;-fno-semantic-interposition,-fno-pie>")
   add_link_options(-no-pie)
   # Each sanitised test program carries the debug information of every
   # library it links: a test build is several gigabytes of programs, most of
@@ -61,9 +65,12 @@ endif()
 # instrumented code and check records), so about ninety test programs link in
 # a fraction of the time and the build tree takes a fraction of the disk, and
 # a change to one library relinks that library and not every program above
-# it. Each library links its own dependencies (--no-undefined) and the
-# programs find the libraries in the build tree through their run paths. The
-# optimised builds, the installed programs and the fuzz build stay static.
+# it. The price is paid when a process starts: the loader fixes up the
+# addresses in the libraries' instrumented data, a few million of them, which
+# a position-dependent program does not need. Each library links its own
+# dependencies (--no-undefined) and the programs find the libraries in the
+# build tree through their run paths. The optimised builds, the installed
+# programs and the fuzz build stay static.
 set(quarrion_shared_default OFF)
 if(QUARRION_SANITIZE AND QUARRION_BUILD_TESTS AND NOT QUARRION_BUILD_FUZZERS)
   set(quarrion_shared_default ON)
@@ -111,9 +118,10 @@ endfunction()
 # family instead of in the order they are listed: a source of shell/<room
 # family>/ goes with the other sources of that family, any other source with
 # those of its first folder, each family in near-equal batches of at most
-# QUARRION_UNITY_BATCH. A change to one family's private header then
-# compiles again that family's batches and the batches of the sources
-# elsewhere that include it, not the neighbours the listing put them with.
+# QUARRION_UNITY_BATCH (0: one batch a family). A change to one family's
+# private header then compiles again that family's batches and the batches of
+# the sources elsewhere that include it, not the neighbours the listing put
+# them with.
 function(quarrion_unity_by_family target)
   get_target_property(sources ${target} SOURCES)
   set(families)
@@ -136,7 +144,10 @@ function(quarrion_unity_by_family target)
   list(REMOVE_DUPLICATES families)
   foreach(family IN LISTS families)
     list(LENGTH family_${family} count)
-    math(EXPR batches "(${count} + ${QUARRION_UNITY_BATCH} - 1) / ${QUARRION_UNITY_BATCH}")
+    set(batches 1)
+    if(QUARRION_UNITY_BATCH GREATER 0)
+      math(EXPR batches "(${count} + ${QUARRION_UNITY_BATCH} - 1) / ${QUARRION_UNITY_BATCH}")
+    endif()
     set(index 0)
     foreach(source IN LISTS family_${family})
       math(EXPR batch "${index} * ${batches} / ${count}")
