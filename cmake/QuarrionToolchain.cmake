@@ -43,7 +43,13 @@ if(QUARRION_SANITIZE)
   # starts in half the time when the loader does not relocate a few hundred
   # megabytes of instrumented code and data first, and a test run starts
   # several hundred of them. Optimised builds stay position-independent.
-  add_compile_options(-fno-pie)
+  # The product's libraries of the test build are shared (below) and so
+  # position-independent; the programs that link them stay as above. Nothing
+  # replaces a library's functions from outside it, so the compiler may
+  # inline and call them directly within the library, as in a program: the
+  # optimised hot sources keep their speed.
+  add_compile_options(
+    "$<IF:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>,-fPIC;-fno-semantic-interposition,-fno-pie>")
   add_link_options(-no-pie)
   # Each sanitised test program carries the debug information of every
   # library it links: a test build is several gigabytes of programs, most of
@@ -51,6 +57,34 @@ if(QUARRION_SANITIZE)
   # disk for a few seconds more of linking; the sanitisers' symbolizer reads
   # the compressed sections, so reports keep their file and line.
   add_link_options(-Wl,--compress-debug-sections=zlib)
+endif()
+
+# The product's libraries are shared in the sanitised test build: a test
+# program then links only its own objects against them, where it would copy
+# in every library it uses (the frontend's alone is hundreds of megabytes of
+# instrumented code and check records), so about ninety test programs link in
+# a fraction of the time and the build tree takes a fraction of the disk, and
+# a change to one library relinks that library and not every program above
+# it. The price is paid when a process starts: the loader fixes up the
+# addresses in the libraries' instrumented data, a few million of them, which
+# a position-dependent program does not need. Each library links its own
+# dependencies (--no-undefined) and the programs find the libraries in the
+# build tree through their run paths. The optimised builds, the installed
+# programs and the fuzz build stay static.
+set(quarrion_shared_default OFF)
+if(QUARRION_SANITIZE AND QUARRION_BUILD_TESTS AND NOT QUARRION_BUILD_FUZZERS)
+  set(quarrion_shared_default ON)
+endif()
+option(QUARRION_SHARED_LIBRARIES "Build the product's libraries as shared libraries"
+       ${quarrion_shared_default})
+if(QUARRION_SHARED_LIBRARIES)
+  set(QUARRION_LIBRARY_TYPE SHARED)
+  string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,--no-undefined")
+  # A program is linked again only when its own objects change: a library's
+  # new build is loaded by the programs as they are.
+  set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
+else()
+  set(QUARRION_LIBRARY_TYPE STATIC)
 endif()
 
 if(QUARRION_BUILD_FUZZERS)
@@ -78,6 +112,51 @@ set(QUARRION_UNITY_BATCH 16 CACHE STRING "Library sources per unity batch")
 function(quarrion_unity_library target)
   set_target_properties(${target} PROPERTIES
     UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUARRION_UNITY_BATCH})
+endfunction()
+
+# quarrion_unity_by_family(<target>): the target's sources are batched by
+# family instead of in the order they are listed: a source of shell/<room
+# family>/ goes with the other sources of that family, any other source with
+# those of its first folder, each family in near-equal batches of at most
+# QUARRION_UNITY_BATCH (0: one batch a family). A change to one family's
+# private header then compiles again that family's batches and the batches of
+# the sources elsewhere that include it, not the neighbours the listing put
+# them with.
+function(quarrion_unity_by_family target)
+  get_target_property(sources ${target} SOURCES)
+  set(families)
+  foreach(source IN LISTS sources)
+    get_source_file_property(skip ${source} SKIP_UNITY_BUILD_INCLUSION)
+    if(skip OR NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    if(source MATCHES "^(shell/[^/]+)/")
+      set(family "${CMAKE_MATCH_1}")
+    elseif(source MATCHES "^([^/]+)/")
+      set(family "${CMAKE_MATCH_1}")
+    else()
+      set(family "top")
+    endif()
+    string(MAKE_C_IDENTIFIER "${family}" family)
+    list(APPEND families ${family})
+    list(APPEND family_${family} ${source})
+  endforeach()
+  list(REMOVE_DUPLICATES families)
+  foreach(family IN LISTS families)
+    list(LENGTH family_${family} count)
+    set(batches 1)
+    if(QUARRION_UNITY_BATCH GREATER 0)
+      math(EXPR batches "(${count} + ${QUARRION_UNITY_BATCH} - 1) / ${QUARRION_UNITY_BATCH}")
+    endif()
+    set(index 0)
+    foreach(source IN LISTS family_${family})
+      math(EXPR batch "${index} * ${batches} / ${count}")
+      set_property(SOURCE ${source} TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP
+                   "${family}${batch}")
+      math(EXPR index "${index} + 1")
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
 endfunction()
 
 # quarrion_hot_sources(<files...>): sources the test programs spend most of

@@ -1,6 +1,7 @@
 // The inventory view's frame: released textures, the context's size, the
 // thumbnails, the hero camera and preview, the crate reveal, the content
 // rebuilt when the model's visible state changed, layout and rendering.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
