@@ -59,24 +59,26 @@ if(QUARRION_SANITIZE)
   add_link_options(-Wl,--compress-debug-sections=zlib)
 endif()
 
-# The product's libraries are shared in the sanitised test build: a test
-# program then links only its own objects against them, where it would copy
-# in every library it uses (the frontend's alone is hundreds of megabytes of
-# instrumented code and check records), so about ninety test programs link in
-# a fraction of the time and the build tree takes a fraction of the disk, and
-# a change to one library relinks that library and not every program above
-# it. The price is paid when a process starts: the loader fixes up the
-# addresses in the libraries' instrumented data, a few million of them, which
-# a position-dependent program does not need. Each library links its own
-# dependencies (--no-undefined) and the programs find the libraries in the
-# build tree through their run paths. The optimised builds, the installed
-# programs and the fuzz build stay static.
-set(quarrion_shared_default OFF)
-if(QUARRION_SANITIZE AND QUARRION_BUILD_TESTS AND NOT QUARRION_BUILD_FUZZERS)
-  set(quarrion_shared_default ON)
+# On request (-DQUARRION_SHARED_LIBRARIES=ON, sanitised test builds only) the
+# product's libraries are shared: a test program then links only its own
+# objects against them where it would copy in every library it uses, so the
+# build tree takes about 3 GB instead of 16 and a change to one library
+# relinks that library and the programs that changed, not every program above
+# it. It is off by default, and CI keeps it off, because the price is paid
+# every time a process starts: the loader fixes up a few million addresses in
+# the libraries' instrumented data, which doubles the CPU a test process needs
+# to start, and a test run starts several hundred of them. Each library links
+# its own dependencies (--no-undefined) and the programs find the libraries in
+# the build tree through their run paths. The optimised builds, the installed
+# programs and the fuzz build are always static.
+option(QUARRION_SHARED_LIBRARIES
+       "Build the product's libraries as shared libraries (sanitised test builds)" OFF)
+if(QUARRION_SHARED_LIBRARIES AND NOT (QUARRION_SANITIZE AND QUARRION_BUILD_TESTS))
+  message(FATAL_ERROR "QUARRION_SHARED_LIBRARIES is for the sanitised test build only")
 endif()
-option(QUARRION_SHARED_LIBRARIES "Build the product's libraries as shared libraries"
-       ${quarrion_shared_default})
+if(QUARRION_SHARED_LIBRARIES AND QUARRION_BUILD_FUZZERS)
+  message(FATAL_ERROR "the fuzz build links its libraries statically")
+endif()
 if(QUARRION_SHARED_LIBRARIES)
   set(QUARRION_LIBRARY_TYPE SHARED)
   string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,--no-undefined")
