@@ -140,11 +140,12 @@ std::string sign_in(const WalkClient& client, const Player& player) {
            player.password + "\n300 tap 40\n" + client.gates().hold(menu_drawn);
 }
 
-// From the main menu to the friends screen. The click is repeated: one that
-// lands while the menu still takes no clicks is lost, and on the friends
-// screen the tile's place is the status box.
-std::string into_friends(const std::string& friends_tile) {
-    return "1000 " + friends_tile + "\n" + repeated(2, 3000, friends_tile);
+// From the main menu to the friends screen, each step once its screen takes
+// input (at rest, no longer sliding in): what follows starts on the friends
+// screen.
+std::string into_friends(const WalkClient& client, const std::string& friends_tile) {
+    return "0 wait menus\n0 " + friends_tile + "\n" + client.gates().hold("friends_lobby") +
+           "0 wait menus\n";
 }
 
 // The friends screen as a client draws it on this tab for the friends the
@@ -767,8 +768,8 @@ TEST_F(PairWalk, AFriendRequestSentByOneAndAcceptedByTheOtherListsEachOnBothScre
     const ui::Rect first_row{layout.friend_list.x, layout.friend_list.y, layout.friend_list.width,
                              layout.friend_list.height / 9};
     std::string ada_script = sign_in(*first, ada);
-    ada_script += into_friends(friends_tile);
-    ada_script += "3000 " + friends_click(layout.search_field) + "\n";
+    ada_script += into_friends(*first, friends_tile);
+    ada_script += "500 " + friends_click(layout.search_field) + "\n";
     ada_script += "500 text " + bram.name + "\n500 tap 40\n";
     ada_script += repeated(3, 1500, friends_click(first_row));
     ada_script += "1000 " + friends_click(layout.primary_button) + "\n";
@@ -786,8 +787,8 @@ TEST_F(PairWalk, AFriendRequestSentByOneAndAcceptedByTheOtherListsEachOnBothScre
     ASSERT_TRUE(ada_row) << "Ada's request is on Bram's REQUESTS tab";
     const ui::Rect tab{layout.tabs.x, layout.tabs.y, layout.tabs.width / 3, layout.tabs.height};
     std::string bram_script = sign_in(*second, bram);
-    bram_script += into_friends(friends_tile);
-    bram_script += "3000 " + friends_click(tab, tab.width / 8) + "\n";
+    bram_script += into_friends(*second, friends_tile);
+    bram_script += "500 " + friends_click(tab, tab.width / 8) + "\n";
     // The row is picked again until the list has surely come: with nothing
     // picked the button would create a lobby of his own.
     // (a while on the tab first, for its picture)
@@ -840,7 +841,7 @@ TEST_F(PairWalk, AnOnlineLobbyChatsAndItsStartTakesBothPlayersIntoTheOwnersHoste
     // that place would start it alone).
     const fs::path bram_spoke = temp.make_dir("gates") / "bram_spoke";
     std::string ada_script = sign_in(*first, ada);
-    ada_script += into_friends(friends_tile);
+    ada_script += into_friends(*first, friends_tile);
     ada_script += "3000 " + friends_click(layout.primary_button) + "\n";
     ada_script += "0 await " + bram_spoke.string() + "\n";
     ada_script += repeated(30, 2000, "click 616 478");
@@ -864,7 +865,7 @@ TEST_F(PairWalk, AnOnlineLobbyChatsAndItsStartTakesBothPlayersIntoTheOwnersHoste
         frontend::CreateMatchMenuModel{}.presentation();
     const std::string chat_line = "good luck, ada";
     std::string bram_script = sign_in(*second, bram);
-    bram_script += into_friends(friends_tile);
+    bram_script += into_friends(*second, friends_tile);
     // The row is picked again until the list has surely come: with nothing
     // picked the button would create a lobby of his own.
     bram_script += repeated(3, 1500, friends_click(*ada_row));
@@ -972,7 +973,7 @@ TEST_F(PairWalk, AFriendInAListedMatchIsShownInGameAndJoinedFromTheFriendsScreen
     const std::optional<ui::Rect> ada_row = seen.row_of(ada.name);
     ASSERT_TRUE(ada_row) << "Ada is on Bram's friends tab";
     std::string bram_script = sign_in(*second, bram);
-    bram_script += into_friends(main_menu_click(frontend::MainMenuAction::friends));
+    bram_script += into_friends(*second, main_menu_click(frontend::MainMenuAction::friends));
     bram_script += gates.await("bram_sees_ada") + "0 " + friends_click(*ada_row) + "\n";
     bram_script +=
         gates.await("bram_join_offered") + "0 " + friends_click(layout.primary_button) + "\n";
@@ -1055,7 +1056,7 @@ TEST_F(PairWalk, AnInvitationIsConfirmedAndALobbyAskedOfAServiceThatIsDownFailsA
     // INVITE, Bram's row and its invitation; BACK to the lobby and LEAVE
     // LOBBY; then, with the service gone, CREATE MATCH.
     std::string script = sign_in(*first, ada);
-    script += into_friends(main_menu_click(frontend::MainMenuAction::friends));
+    script += into_friends(*first, main_menu_click(frontend::MainMenuAction::friends));
     script += "3000 " + friends_click(layout.primary_button) + "\n";
     script += gates.await("lobby_open") + "0 " + click_in(blank.chat_input_rect) + "\n";
     script += "500 text " + chat_line + "\n500 tap 40\n";
@@ -1236,7 +1237,7 @@ TEST_F(PairWalk, AHostedMatchsEndFreesItsLobbyAndLeavesAMembersOtherMatchAlone) 
     // in; her match; later out of it, CREATE MATCH to her lobby again and,
     // last, LEAVE LOBBY.
     std::string ada_script = sign_in(*first, ada);
-    ada_script += into_friends(main_menu_click(frontend::MainMenuAction::friends));
+    ada_script += into_friends(*first, main_menu_click(frontend::MainMenuAction::friends));
     ada_script += "3000 " + friends_click(layout.primary_button) + "\n";
     ada_script += gates.await("ada_start") + "0 " + testing::click_on(lobby, "START_GAME") + "\n";
     ada_script += play("ada") + leave_match("ada");
@@ -1310,7 +1311,7 @@ TEST_F(PairWalk, AHostedMatchsEndFreesItsLobbyAndLeavesAMembersOtherMatchAlone) 
     const std::optional<ui::DrawRect> listed_row = testing::text_rect(by_name[0], "Stand-in match");
     ASSERT_TRUE(listed_row);
     std::string bram_script = sign_in(*second, bram);
-    bram_script += into_friends(main_menu_click(frontend::MainMenuAction::friends));
+    bram_script += into_friends(*second, main_menu_click(frontend::MainMenuAction::friends));
     bram_script +=
         gates.await("bram_join_lobby") + "0 " + friends_click(layout.primary_button) + "\n";
     bram_script += play("bram") + leave_match("bram");
