@@ -137,14 +137,18 @@ inline std::string into_a_local_match() {
 
 // From a match's loading screen to its spawn, for run_on_screens(): START
 // once the map has loaded, then the first team and class, each once its
-// screen takes the click (the three share a place in the window).
+// screen takes the click (the three share a place in the window). The class
+// choice of a map creator's match turns into its loadout once that has come,
+// and a click before takes nothing: it is clicked twice more, a second
+// apart (a click that comes once the player is in the world uses the tool
+// in hand once, as the fixed clicks before did).
 inline std::string into_the_spawn(const testing::ScriptGates& gates, int visit) {
+    const std::string click = "0 wait menus\n0 click 616 478\n";
     std::string script = gates.hold(testing::visit_gate("game_loading", visit)) +
-                         gates.hold(testing::ScriptGates::loading_ready_gate(visit)) +
-                         "0 wait menus\n0 click 616 478\n";
-    for (const std::string_view screen : {"change_team", "class_selection"})
-        script +=
-            gates.hold(testing::visit_gate(screen, visit)) + "0 wait menus\n0 click 616 478\n";
+                         gates.hold(testing::ScriptGates::loading_ready_gate(visit)) + click;
+    script += gates.hold(testing::visit_gate("change_team", visit)) + click;
+    script += gates.hold(testing::visit_gate("class_selection", visit)) + click +
+              repeated(2, "1000 wait menus\n0 click 616 478");
     return script;
 }
 

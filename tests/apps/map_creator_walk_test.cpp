@@ -187,8 +187,10 @@ protected:
             if (!row && so_far.err.find("[nav] game_hud\n") != std::string::npos) {
                 // The row drawn in full: red where the builder looks, still
                 // for a while.
-                const auto picture = shot("map_creator_built");
+                // (Each picture is read, only the settled one written.)
+                const auto picture = window();
                 if (picture && watch.settled(*picture)) {
+                    testing::write_png(*picture, shots / "map_creator_built.png");
                     row = watch.last;
                     gates.open("row seen");
                 }
@@ -233,9 +235,12 @@ TEST_F(MapCreatorWalk, TheMapCreatorsBlocksOutliveTheClient) {
     SettledRed watch;
     const ProcessResult reopened = run_on_screens(script, [&](const ProcessResult& so_far) {
         if (so_far.err.find("[nav] game_hud\n") == std::string::npos) return false;
-        const auto picture = shot("map_creator_reopened");
+        const auto picture = window();
         if (!picture) return false;
-        if (watch.settled(*picture)) again = watch.last;
+        if (watch.settled(*picture)) {
+            testing::write_png(*picture, shots / "map_creator_reopened.png");
+            again = watch.last;
+        }
         return again.has_value();
     });
     EXPECT_TRUE(

@@ -88,6 +88,17 @@ std::string repeated(int times, int gap, const std::string& step) {
     return steps;
 }
 
+// A click at one place, `times` over, each `gap` milliseconds after the one
+// before and once the menus take input with their screen at rest (a screen
+// still sliding in would take it where it was drawn): one place that is a
+// button on each screen of a way, clicked until the way's end.
+std::string settled_clicks(int times, int gap, std::string_view at) {
+    std::string steps;
+    for (int i = 0; i < times; ++i)
+        steps += std::to_string(gap) + " wait menus\n0 click " + std::string(at) + "\n";
+    return steps;
+}
+
 // A script's click at the middle of a rectangle in window pixels.
 std::string click_in(const ui::Rect& r) {
     return "click " + std::to_string(r.x + r.width / 2) + " " + std::to_string(r.y + r.height / 2);
@@ -836,15 +847,15 @@ TEST_F(PairWalk, AnOnlineLobbyChatsAndItsStartTakesBothPlayersIntoTheOwnersHoste
     const std::string friends_tile = main_menu_click(frontend::MainMenuAction::friends);
     // Ada opens a lobby from the friends screen (CREATE LOBBY, nothing
     // picked) and waits there until Bram is in and has spoken. Then, every
-    // 2 s, a click on START GAME of a lobby of two, the loading screen's
-    // START, the second team and the class card's SELECT (on a lobby of one
-    // that place would start it alone).
+    // second the screen is at rest, a click on START GAME of a lobby of two,
+    // the loading screen's START, the second team and the class card's
+    // SELECT (on a lobby of one that place would start it alone).
     const fs::path bram_spoke = temp.make_dir("gates") / "bram_spoke";
     std::string ada_script = sign_in(*first, ada);
     ada_script += into_friends(*first, friends_tile);
     ada_script += "3000 " + friends_click(layout.primary_button) + "\n";
     ada_script += "0 await " + bram_spoke.string() + "\n";
-    ada_script += repeated(30, 2000, "click 616 478");
+    ada_script += settled_clicks(60, 1000, "616 478");
     ada_script += "600000 quit\n";
     first->start(ada_script, world->all_variables());
     ASSERT_TRUE(first->wait_for("[nav] create_match\n", step_limit)) << first->err();
@@ -870,11 +881,12 @@ TEST_F(PairWalk, AnOnlineLobbyChatsAndItsStartTakesBothPlayersIntoTheOwnersHoste
     // picked the button would create a lobby of his own.
     bram_script += repeated(3, 1500, friends_click(*ada_row));
     bram_script += "1000 " + friends_click(layout.primary_button) + "\n";
-    bram_script += "5000 " + click_in(blank.chat_input_rect) + "\n";
+    bram_script += second->gates().hold("create_match") + "0 wait menus\n1000 " +
+                   click_in(blank.chat_input_rect) + "\n";
     bram_script += "500 text " + chat_line + "\n500 tap 40\n";
     // The lobby's disabled START GAME until the match is ready, then the
     // loading screen's START, the second team and the class.
-    bram_script += repeated(60, 2000, "click 616 478");
+    bram_script += settled_clicks(120, 1000, "616 478");
     bram_script += "600000 quit\n";
     second->start(bram_script, world->all_variables());
     ASSERT_TRUE(second->wait_for("[nav] create_match\n", step_limit)) << second->err();
