@@ -137,7 +137,8 @@ inline std::string into_a_local_match() {
 
 // From a match's loading screen to its spawn, for run_on_screens(): START
 // once the map has loaded, then the first team and class, each once its
-// screen takes the click (the three share a place in the window). The class
+// screen takes the click (the three share a place in the window). `visit`:
+// which match of the run this is. The class
 // choice of a map creator's match turns into its loadout once that has come,
 // and a click before takes nothing: it is clicked twice more, a second
 // apart (a click that comes once the player is in the world uses the tool

@@ -113,9 +113,11 @@ std::string into_the_map_editor(const testing::ScriptGates& gates, const std::st
     script += gates.hold("ugc_editor_browser") + now + "656 480\n";  // NEW LOBBY
     script += gates.hold("ugc_editor_lobby") + now + "400 100\n";    // a quiet place
     script += lobby;
-    // START GAME; a second click, should the first come before the lobby
-    // lets its host start, lands on the loading screen's START.
-    script += "300 click 656 480\n1500 click 656 480\n";
+    // START GAME, clicked twice more: should the first come before the lobby
+    // lets its host start, or its server not start (a port another walk's
+    // server holds), the lobby is back; on the loading screen the place is
+    // its START.
+    script += "300 click 656 480\n" + repeated(2, "1500 click 656 480");
     return script + into_the_spawn(gates, visit);
 }
 

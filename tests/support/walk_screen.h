@@ -260,31 +260,29 @@ public:
         }
     }
 
-    // The gate of the loading screen's START on the `visit`th match loading:
-    // open once the window has shown START ready (or the client has gone on
-    // from that loading screen), so that its click is not spent on a map
-    // still loading.
-    static std::string loading_ready_gate(int visit = 1) {
-        return visit_gate("game_loading", visit) + " ready";
+    // The gate of the loading screen's START of the `match`th match the
+    // client plays: open once the window has shown START ready on it (or
+    // the client has gone on from it to the team choice), so that its click
+    // is not spent on a map still loading. A start that failed (its server
+    // could not listen, say) goes back to the lobby, and the loading screen
+    // of the start tried again is the same match's.
+    static std::string loading_ready_gate(int match = 1) {
+        return "match " + std::to_string(match) + " loaded";
     }
-    // Opens it for the client's last match loading as `err` and, while the
-    // loading screen is on, `picture` (the window, when it could be read)
-    // show it.
+    // Opens those gates as `err` (the client's standard error so far) and,
+    // while a loading screen is on, `picture` (the window, when it could be
+    // read) show them.
     void open_loading_ready(const std::string& err,
                             const std::function<std::optional<ScreenPicture>()>& picture) const {
-        constexpr std::string_view loading = "[nav] game_loading\n";
-        int visit = 0;
-        for (std::size_t at = err.find(loading); at != std::string::npos;
-             at = err.find(loading, at + 1))
-            ++visit;
-        if (visit == 0 || is_open(loading_ready_gate(visit))) return;
-        if (current_screen(err) != "game_loading") {
-            open(loading_ready_gate(visit));  // gone on from it
+        constexpr std::string_view past = "[nav] change_team\n";
+        int matches = 0;
+        for (std::size_t at = err.find(past); at != std::string::npos; at = err.find(past, at + 1))
+            open(loading_ready_gate(++matches));
+        if (current_screen(err) != "game_loading" || is_open(loading_ready_gate(matches + 1)))
             return;
-        }
         if (const std::optional<ScreenPicture> shown = picture();
             shown && loading_start_ready(*shown))
-            open(loading_ready_gate(visit));
+            open(loading_ready_gate(matches + 1));
     }
 
 private:
