@@ -223,6 +223,7 @@ void run_command(ParserState& state, std::string_view command, WordReader& words
         args.word(condition);
         const ScriptWait wait = condition == "captured"   ? ScriptWait::captured
                                 : condition == "released" ? ScriptWait::released
+                                : condition == "menus"    ? ScriptWait::menus
                                                           : ScriptWait::none;
         if (wait != ScriptWait::none) {
             state.add(t, WindowEventType::close_requested);

@@ -17,6 +17,7 @@ enum class ScriptWait : std::uint8_t {
     none,      // an ordinary step: its event is delivered
     captured,  // the pointer is captured for play (relative mouse mode on)
     released,  // the pointer is free again
+    menus,     // the menus take clicks and keys, their screen at rest (no start-up, no slide)
 };
 
 // Which clock a script's delays are counted on from a "clock" step on.
@@ -48,7 +49,9 @@ struct ScriptedInputStep {
 // "wait captured" or "wait released" (the replay holds until the pointer is
 // captured for play or free again, so that what follows a match's start
 // counts from the moment the player is in it, however long the map took to
-// load; any other word after "wait" skips the line), and "clock game" or
+// load), "wait menus" (it holds until the menus take input with their screen
+// at rest, as the frontend last told the window: a click after it is not lost
+// to a screen still sliding in; any other word after "wait" skips the line), and "clock game" or
 // "clock wall" (the delays of the lines after it count in simulated play time,
 // the fixed steps the world ran, so that a move held for N ms lasts N ms of
 // play however loaded the machine is, or in wall time again; wall time is the

@@ -127,6 +127,8 @@ struct SdlWindowModule::Impl {
     double replay_ms = 0.0;
     std::optional<std::chrono::steady_clock::time_point> last_replay_tick;
     double simulated_ms = 0.0;
+    // What the frontend last said of its menus, for "wait menus".
+    bool menus_take_input = false;
     ScriptClock replay_clock = ScriptClock::wall;
     std::optional<std::pair<float, float>> scripted_pointer;
     bool video_initialized = false;
@@ -476,7 +478,10 @@ struct SdlWindowModule::Impl {
             const ScriptedInputStep& step = steps[next_step];
             if (step.wait != ScriptWait::none) {
                 const bool captured = SDL_GetRelativeMouseMode() == SDL_TRUE;
-                if (captured != (step.wait == ScriptWait::captured)) {
+                const bool holds = step.wait == ScriptWait::menus
+                                       ? menus_take_input
+                                       : captured == (step.wait == ScriptWait::captured);
+                if (!holds) {
                     replay_ms = static_cast<double>(step.at_ms);
                     return;
                 }
@@ -816,6 +821,10 @@ bool SdlWindowModule::set_relative_mouse_mode(bool enabled) {
 void SdlWindowModule::note_simulated_step(double seconds) {
     if (impl->next_step < impl->steps.size() && std::isfinite(seconds) && seconds > 0.0)
         impl->simulated_ms += seconds * 1000.0;
+}
+
+void SdlWindowModule::note_menus_take_input(bool taking) {
+    impl->menus_take_input = taking;
 }
 
 bool SdlWindowModule::relative_mouse_mode() const {

@@ -64,6 +64,7 @@ public:
     bool set_relative_mouse_mode(bool enabled) override;
     bool relative_mouse_mode() const override;
     void note_simulated_step(double seconds) override;
+    void note_menus_take_input(bool taking) override;
     bool set_text_input_enabled(bool enabled) override;
     std::string clipboard_text() override;
 

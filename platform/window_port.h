@@ -132,6 +132,9 @@ public:
     // Told after every fixed step the world simulated, with its length, so
     // that a replayed input script can count its delays in play time.
     virtual void note_simulated_step(double seconds) { (void)seconds; }
+    // Told every tick whether the menus take input now, for a replayed input
+    // script's "wait menus".
+    virtual void note_menus_take_input(bool taking) { (void)taking; }
     virtual bool set_text_input_enabled(bool enabled) {
         (void)enabled;
         return false;

@@ -87,9 +87,21 @@ protected:
             script,
             [&](const ProcessResult& so_far) {
                 gates.open_screens(so_far.err);
+                gates.open_loading_ready(so_far.err, [&] { return window(); });
                 return stop_when(so_far);
             },
             env, args);
+    }
+
+    // The client's window as the display shows it, not written anywhere.
+    // The client's processes include the helper that runs a hosted match's
+    // server beside it: the window is the one of them that has one.
+    std::optional<testing::ScreenPicture> window() const {
+        for (const pid_t client : processes_of(program / "QuarrionClient"))
+            if (std::optional<testing::ScreenPicture> picture =
+                    testing::capture_window(window_width, window_height, client))
+                return picture;
+        return std::nullopt;
     }
 
     // The client's window as the display shows it, also written as
@@ -121,6 +133,38 @@ inline std::string into_a_local_match() {
     script += repeated(4, "1000 click 486 480");   // LOCAL MATCH
     script += repeated(14, "1000 click 616 478");  // the loading screen's START
     return script;
+}
+
+// From a match's loading screen to its spawn, for run_on_screens(): START
+// once the map has loaded, then the first team and class, each once its
+// screen takes the click (the three share a place in the window). `visit`:
+// which match of the run this is. The class
+// choice of a map creator's match turns into its loadout once that has come,
+// and a click before takes nothing: it is clicked twice more, a second
+// apart (a click that comes once the player is in the world uses the tool
+// in hand once, as the fixed clicks before did).
+inline std::string into_the_spawn(const testing::ScriptGates& gates, int visit) {
+    const std::string click = "0 wait menus\n0 click 616 478\n";
+    std::string script = gates.hold(testing::visit_gate("game_loading", visit)) +
+                         gates.hold(testing::ScriptGates::loading_ready_gate(visit)) + click;
+    script += gates.hold(testing::visit_gate("change_team", visit)) + click;
+    script += gates.hold(testing::visit_gate("class_selection", visit)) + click +
+              repeated(2, "1000 wait menus\n0 click 616 478");
+    return script;
+}
+
+// The same way for run_on_screens(), each click once its screen takes it:
+// CREATE MATCH, LOCAL MATCH, the loading screen's START once the map has
+// loaded, then the first team and class. `visit`: which visit to the main
+// menu and the match's screens this is (a second match: 2).
+inline std::string into_a_local_match(const testing::ScriptGates& gates, int visit = 1) {
+    const ui::DrawList menu = frontend::MainMenuPresentation::build(
+        frontend::MainMenuModel{}, {{window_width, window_height}, "Player", 1000});
+    const std::optional<ui::DrawRect> create = text_rect(menu, "CREATE_MATCH");
+    if (!create) return {};
+    return gates.hold(testing::visit_gate("main_menu", visit)) + "0 wait menus\n0 click " +
+           centre_of(*create) + "\n" + gates.hold("create_match") +
+           "0 wait menus\n0 click 486 480\n" + into_the_spawn(gates, visit);  // LOCAL MATCH
 }
 
 inline std::string click_at(const ui::Rect& r) {

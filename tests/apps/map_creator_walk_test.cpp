@@ -95,25 +95,30 @@ struct SettledRed {
 };
 
 // Into the map editor from the main menu: MAP CREATOR, MAP EDITOR and NEW
-// LOBBY, each once its screen has come; `lobby` clicks in the editor lobby,
-// then its START GAME and the loading screen's START, whose clicks also take
-// the first team and the loadout.
-std::string into_the_map_editor(const testing::ScriptGates& gates, const std::string& lobby) {
+// LOBBY, each once its screen takes clicks; `lobby` clicks in the editor
+// lobby, then its START GAME, and the match's way to its spawn (the loading
+// screen's START, the first team and the loadout). `visit`: which visit to
+// the main menu and the match's screens this is (after a match: 2).
+std::string into_the_map_editor(const testing::ScriptGates& gates, const std::string& lobby,
+                                int visit = 1) {
     const ui::DrawList menu = frontend::MainMenuPresentation::build(
         frontend::MainMenuModel{}, {{window_width, window_height}, "Player", 1000});
     const std::optional<ui::DrawRect> creator = text_rect(menu, "UGC_MAIN_MENU_UGC_BUTTON");
     if (!creator) return {};
+    const std::string now = "0 wait menus\n0 click ";
     std::string script;
-    // The main menu's first clicks may come before its tiles take them; the
-    // repeats land on harmless places of the next screens.
-    script += gates.hold("main_menu") + repeated(4, "1500 click " + centre_of(*creator));
-    script += gates.hold("ugc_select") + repeated(2, "1500 click 400 195");  // MAP EDITOR
-    script += gates.hold("ugc_editor_browser") + "1500 click 656 480\n";     // NEW LOBBY
-    script += gates.hold("ugc_editor_lobby") + "1500 click 400 100\n";       // a quiet place
+    script +=
+        gates.hold(testing::visit_gate("main_menu", visit)) + now + centre_of(*creator) + "\n";
+    script += gates.hold("ugc_select") + now + "400 195\n";          // MAP EDITOR
+    script += gates.hold("ugc_editor_browser") + now + "656 480\n";  // NEW LOBBY
+    script += gates.hold("ugc_editor_lobby") + now + "400 100\n";    // a quiet place
     script += lobby;
-    script += repeated(3, "1000 click 656 480");   // START GAME
-    script += repeated(10, "1000 click 616 478");  // the loading screen's START
-    return script;
+    // START GAME, clicked twice more: should the first come before the lobby
+    // lets its host start, or its server not start (a port another walk's
+    // server holds), the lobby is back; on the loading screen the place is
+    // its START.
+    script += "300 click 656 480\n" + repeated(2, "1500 click 656 480");
+    return script + into_the_spawn(gates, visit);
 }
 
 // The clicks on the editor lobby's map arrow that bring `stem` up, worked
@@ -176,15 +181,18 @@ protected:
             "wait captured\n0 clock game\n1500 tap 30\n" + palette_to_red + "500 look 0 300\n";
         script += repeated(5, "600 button down left\n100 button up left\n300 look 250 0");
         script += "500 look -750 0\n" + gates.hold("row seen", 1000);
-        script += "0 clock wall\n3000 tap 41\n3000 " + click_at(save) + "\n60000 quit\n";
+        script += "0 clock wall\n3000 tap 41\n" + gates.hold("pause_menu") + "0 wait menus\n300 " +
+                  click_at(save) + "\n60000 quit\n";
         std::optional<RedBlocks> row;
         SettledRed watch;
         made = run_on_screens(script, [&](const ProcessResult& so_far) {
             if (!row && so_far.err.find("[nav] game_hud\n") != std::string::npos) {
                 // The row drawn in full: red where the builder looks, still
                 // for a while.
-                const auto picture = shot("map_creator_built");
+                // (Each picture is read, only the settled one written.)
+                const auto picture = window();
                 if (picture && watch.settled(*picture)) {
+                    testing::write_png(*picture, shots / "map_creator_built.png");
                     row = watch.last;
                     gates.open("row seen");
                 }
@@ -229,9 +237,12 @@ TEST_F(MapCreatorWalk, TheMapCreatorsBlocksOutliveTheClient) {
     SettledRed watch;
     const ProcessResult reopened = run_on_screens(script, [&](const ProcessResult& so_far) {
         if (so_far.err.find("[nav] game_hud\n") == std::string::npos) return false;
-        const auto picture = shot("map_creator_reopened");
+        const auto picture = window();
         if (!picture) return false;
-        if (watch.settled(*picture)) again = watch.last;
+        if (watch.settled(*picture)) {
+            testing::write_png(*picture, shots / "map_creator_reopened.png");
+            again = watch.last;
+        }
         return again.has_value();
     });
     EXPECT_TRUE(
@@ -257,9 +268,8 @@ TEST_F(MapCreatorWalk, WithTheOnlineServiceRunningTheEditorLobbyHostsTheMapCreat
     ASSERT_TRUE(guest);
     const std::string editor = into_the_map_editor(gates, "");
     ASSERT_FALSE(editor.empty());
-    const std::string script = gates.hold("form seen") +
-                               repeated(3, "1500 click " + centre_of(*guest)) + editor +
-                               "wait captured\n60000 quit\n";
+    const std::string script = gates.hold("form seen") + "0 wait menus\n0 click " +
+                               centre_of(*guest) + "\n" + editor + "wait captured\n60000 quit\n";
     bool hud_shown = false;
     std::string config;
     const ProcessResult result = run_on_screens(
@@ -299,13 +309,13 @@ TEST_F(MapCreatorWalk, AfterALocalMatchTheEditorLobbyIsStillTheMapCreators) {
     ASSERT_TRUE(guest);
     const frontend::PauseMenuModel pause(frontend::pause_menu_environment_for({}));
     const ui::Rect disconnect = pause.action_bounds(frontend::PauseMenuAction::disconnect);
-    const std::string match = into_a_local_match();
-    const std::string editor = into_the_map_editor(gates, "");
+    const std::string match = into_a_local_match(gates);
+    const std::string editor = into_the_map_editor(gates, "", 2);
     ASSERT_FALSE(match.empty() || editor.empty());
     const std::string script =
-        gates.hold("form seen") + repeated(3, "1500 click " + centre_of(*guest)) +
-        gates.hold("main_menu") + match + gates.hold("game_hud") + "3000 tap 41\n2000 " +
-        click_at(disconnect) + "\n" + editor + "wait captured\n60000 quit\n";
+        gates.hold("form seen") + "0 wait menus\n0 click " + centre_of(*guest) + "\n" + match +
+        gates.hold("game_hud") + "0 wait captured\n500 tap 41\n" + gates.hold("pause_menu") +
+        "0 wait menus\n300 " + click_at(disconnect) + "\n" + editor + "wait captured\n60000 quit\n";
     std::string config;
     const ProcessResult result = run_on_screens(
         script,
@@ -392,9 +402,10 @@ TEST_F(MapCreatorWalk, AMapMadeInTheEditorIsPublishedAndListed) {
         return std::to_string(static_cast<int>(r.x + r.width / 2)) + " " +
                std::to_string(static_cast<int>(r.y + r.height * (static_cast<double>(row) + 0.5)));
     };
-    script += gates.hold("main_menu") + repeated(4, "1500 click " + centre_of(*creator));
-    script += gates.hold("ugc_select") + repeated(2, "1500 click 400 258");  // PUBLISH MAP
-    script += gates.hold("ugc_publish") + "1500 click " + at(layout.list_row, *index) + "\n";
+    script += gates.hold("main_menu") + "0 wait menus\n0 click " + centre_of(*creator) + "\n";
+    script += gates.hold("ugc_select") + "0 wait menus\n0 click 400 258\n";  // PUBLISH MAP
+    script +=
+        gates.hold("ugc_publish") + "0 wait menus\n300 click " + at(layout.list_row, *index) + "\n";
     script += "1500 click " + at(layout.primary_button) + "\n";  // Preview
     script += "1500 click " + at(layout.primary_button) + "\n";  // PUBLISH
     script += "1500 click 285 435\n";                            // yes

@@ -92,6 +92,17 @@ std::string repeated(int times, int gap, const std::string& step) {
     return steps;
 }
 
+// A click at one place, `times` over, each `gap` milliseconds after the one
+// before and once the menus take input with their screen at rest (a screen
+// still sliding in would take it where it was drawn): one place that is a
+// button on each screen of a way, clicked until the way's end.
+std::string settled_clicks(int times, int gap, std::string_view at) {
+    std::string steps;
+    for (int i = 0; i < times; ++i)
+        steps += std::to_string(gap) + " wait menus\n0 click " + std::string(at) + "\n";
+    return steps;
+}
+
 // A script's click at the middle of a rectangle in window pixels.
 std::string click_in(const ui::Rect& r) {
     return "click " + std::to_string(r.x + r.width / 2) + " " + std::to_string(r.y + r.height / 2);
@@ -144,11 +155,12 @@ std::string sign_in(const WalkClient& client, const Player& player) {
            player.password + "\n300 tap 40\n" + client.gates().hold(menu_drawn);
 }
 
-// From the main menu to the friends screen. The click is repeated: one that
-// lands while the menu still takes no clicks is lost, and on the friends
-// screen the tile's place is the status box.
-std::string into_friends(const std::string& friends_tile) {
-    return "1000 " + friends_tile + "\n" + repeated(2, 3000, friends_tile);
+// From the main menu to the friends screen, each step once its screen takes
+// input (at rest, no longer sliding in): what follows starts on the friends
+// screen.
+std::string into_friends(const WalkClient& client, const std::string& friends_tile) {
+    return "0 wait menus\n0 " + friends_tile + "\n" + client.gates().hold("friends_lobby") +
+           "0 wait menus\n";
 }
 
 // The friends screen as a client draws it on this tab for the friends the
@@ -941,8 +953,8 @@ TEST_F(PairWalk, AFriendRequestSentByOneAndAcceptedByTheOtherListsEachOnBothScre
     const ui::Rect first_row{layout.friend_list.x, layout.friend_list.y, layout.friend_list.width,
                              layout.friend_list.height / 9};
     std::string ada_script = sign_in(*first, ada);
-    ada_script += into_friends(friends_tile);
-    ada_script += "3000 " + friends_click(layout.search_field) + "\n";
+    ada_script += into_friends(*first, friends_tile);
+    ada_script += "500 " + friends_click(layout.search_field) + "\n";
     ada_script += "500 text " + bram.name + "\n500 tap 40\n";
     ada_script += repeated(3, 1500, friends_click(first_row));
     ada_script += "1000 " + friends_click(layout.primary_button) + "\n";
@@ -960,8 +972,8 @@ TEST_F(PairWalk, AFriendRequestSentByOneAndAcceptedByTheOtherListsEachOnBothScre
     ASSERT_TRUE(ada_row) << "Ada's request is on Bram's REQUESTS tab";
     const ui::Rect tab{layout.tabs.x, layout.tabs.y, layout.tabs.width / 3, layout.tabs.height};
     std::string bram_script = sign_in(*second, bram);
-    bram_script += into_friends(friends_tile);
-    bram_script += "3000 " + friends_click(tab, tab.width / 8) + "\n";
+    bram_script += into_friends(*second, friends_tile);
+    bram_script += "500 " + friends_click(tab, tab.width / 8) + "\n";
     // The row is picked again until the list has surely come: with nothing
     // picked the button would create a lobby of his own.
     // (a while on the tab first, for its picture)
@@ -1009,15 +1021,15 @@ TEST_F(PairWalk, AnOnlineLobbyChatsAndItsStartTakesBothPlayersIntoTheOwnersHoste
     const std::string friends_tile = main_menu_click(frontend::MainMenuAction::friends);
     // Ada opens a lobby from the friends screen (CREATE LOBBY, nothing
     // picked) and waits there until Bram is in and has spoken. Then, every
-    // 2 s, a click on START GAME of a lobby of two, the loading screen's
-    // START, the second team and the class card's SELECT (on a lobby of one
-    // that place would start it alone).
+    // second the screen is at rest, a click on START GAME of a lobby of two,
+    // the loading screen's START, the second team and the class card's
+    // SELECT (on a lobby of one that place would start it alone).
     const fs::path bram_spoke = temp.make_dir("gates") / "bram_spoke";
     std::string ada_script = sign_in(*first, ada);
-    ada_script += into_friends(friends_tile);
+    ada_script += into_friends(*first, friends_tile);
     ada_script += "3000 " + friends_click(layout.primary_button) + "\n";
     ada_script += "0 await " + bram_spoke.string() + "\n";
-    ada_script += repeated(30, 2000, "click 616 478");
+    ada_script += settled_clicks(60, 1000, "616 478");
     ada_script += "600000 quit\n";
     first->start(ada_script, world->all_variables());
     ASSERT_TRUE(first->wait_for("[nav] create_match\n", step_limit)) << first->err();
@@ -1038,16 +1050,17 @@ TEST_F(PairWalk, AnOnlineLobbyChatsAndItsStartTakesBothPlayersIntoTheOwnersHoste
         frontend::CreateMatchMenuModel{}.presentation();
     const std::string chat_line = "good luck, ada";
     std::string bram_script = sign_in(*second, bram);
-    bram_script += into_friends(friends_tile);
+    bram_script += into_friends(*second, friends_tile);
     // The row is picked again until the list has surely come: with nothing
     // picked the button would create a lobby of his own.
     bram_script += repeated(3, 1500, friends_click(*ada_row));
     bram_script += "1000 " + friends_click(layout.primary_button) + "\n";
-    bram_script += "5000 " + click_in(blank.chat_input_rect) + "\n";
+    bram_script += second->gates().hold("create_match") + "0 wait menus\n1000 " +
+                   click_in(blank.chat_input_rect) + "\n";
     bram_script += "500 text " + chat_line + "\n500 tap 40\n";
     // The lobby's disabled START GAME until the match is ready, then the
     // loading screen's START, the second team and the class.
-    bram_script += repeated(60, 2000, "click 616 478");
+    bram_script += settled_clicks(120, 1000, "616 478");
     bram_script += "600000 quit\n";
     second->start(bram_script, world->all_variables());
     ASSERT_TRUE(second->wait_for("[nav] create_match\n", step_limit)) << second->err();
@@ -1146,7 +1159,7 @@ TEST_F(PairWalk, AFriendInAListedMatchIsShownInGameAndJoinedFromTheFriendsScreen
     const std::optional<ui::Rect> ada_row = seen.row_of(ada.name);
     ASSERT_TRUE(ada_row) << "Ada is on Bram's friends tab";
     std::string bram_script = sign_in(*second, bram);
-    bram_script += into_friends(main_menu_click(frontend::MainMenuAction::friends));
+    bram_script += into_friends(*second, main_menu_click(frontend::MainMenuAction::friends));
     bram_script += gates.await("bram_sees_ada") + "0 " + friends_click(*ada_row) + "\n";
     bram_script +=
         gates.await("bram_join_offered") + "0 " + friends_click(layout.primary_button) + "\n";
@@ -1229,7 +1242,7 @@ TEST_F(PairWalk, AnInvitationIsConfirmedAndALobbyAskedOfAServiceThatIsDownFailsA
     // INVITE, Bram's row and its invitation; BACK to the lobby and LEAVE
     // LOBBY; then, with the service gone, CREATE MATCH.
     std::string script = sign_in(*first, ada);
-    script += into_friends(main_menu_click(frontend::MainMenuAction::friends));
+    script += into_friends(*first, main_menu_click(frontend::MainMenuAction::friends));
     script += "3000 " + friends_click(layout.primary_button) + "\n";
     script += gates.await("lobby_open") + "0 " + click_in(blank.chat_input_rect) + "\n";
     script += "500 text " + chat_line + "\n500 tap 40\n";
@@ -1410,7 +1423,7 @@ TEST_F(PairWalk, AHostedMatchsEndFreesItsLobbyAndLeavesAMembersOtherMatchAlone) 
     // in; her match; later out of it, CREATE MATCH to her lobby again and,
     // last, LEAVE LOBBY.
     std::string ada_script = sign_in(*first, ada);
-    ada_script += into_friends(main_menu_click(frontend::MainMenuAction::friends));
+    ada_script += into_friends(*first, main_menu_click(frontend::MainMenuAction::friends));
     ada_script += "3000 " + friends_click(layout.primary_button) + "\n";
     ada_script += gates.await("ada_start") + "0 " + testing::click_on(lobby, "START_GAME") + "\n";
     ada_script += play("ada") + leave_match("ada");
@@ -1484,7 +1497,7 @@ TEST_F(PairWalk, AHostedMatchsEndFreesItsLobbyAndLeavesAMembersOtherMatchAlone) 
     const std::optional<ui::DrawRect> listed_row = testing::text_rect(by_name[0], "Stand-in match");
     ASSERT_TRUE(listed_row);
     std::string bram_script = sign_in(*second, bram);
-    bram_script += into_friends(main_menu_click(frontend::MainMenuAction::friends));
+    bram_script += into_friends(*second, main_menu_click(frontend::MainMenuAction::friends));
     bram_script +=
         gates.await("bram_join_lobby") + "0 " + friends_click(layout.primary_button) + "\n";
     bram_script += play("bram") + leave_match("bram");

@@ -126,6 +126,11 @@ TEST(InputScript, WaitsAndClocksAreStepsOfTheirOwnAndOtherWordsAreSkipped) {
     EXPECT_EQ(steps[3].at_ms, 195U);  // the tap's release
     EXPECT_FALSE(steps[3].clock);
 
+    const std::vector<ScriptedInputStep> menus = parse("40 wait menus\n0 wait menu\n");
+    ASSERT_EQ(menus.size(), 1U);
+    EXPECT_EQ(menus[0].at_ms, 40U);
+    EXPECT_EQ(menus[0].wait, ScriptWait::menus);
+
     const std::vector<ScriptedInputStep> clocks =
         parse("10 clock game\n5 clock sundial\n0 clock\n20 clock wall\n");
     ASSERT_EQ(clocks.size(), 2U);

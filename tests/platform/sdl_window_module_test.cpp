@@ -540,6 +540,31 @@ TEST_F(SdlWindowTest, AReplayWaitingForTheCapturedPointerResumesFromThatMoment) 
     EXPECT_EQ(seen, (std::vector<std::uint32_t>{4, 5}));
 }
 
+TEST_F(SdlWindowTest, AReplayWaitingForTheMenusHoldsUntilTheFrontendSaysTheyTakeInput) {
+    // Nothing after a wait comes before the frontend has said its menus take
+    // input, nor while it says they do not (a screen sliding in): the first
+    // tap comes with the first "yes", the second, due 100 ms later, only
+    // with the "yes" after a "no".
+    TempDir dir;
+    write_file(dir.path() / "s", "0 wait menus\n0 tap 4 0\n100 wait menus\n0 tap 5 0\n");
+    ScopedEnv env("QUARRION_INPUT_SCRIPT", (dir.path() / "s").string());
+    SdlWindowModule window(test_config());
+    ASSERT_TRUE(window.start()) << window.last_error();
+    const auto replayed = [&] { return replayed_key_presses(window); };
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(replayed().empty()) << "not told yet, tick " << i;
+    window.note_menus_take_input(false);
+    ASSERT_TRUE(replayed().empty()) << "told no";
+    window.note_menus_take_input(true);
+    EXPECT_EQ(replayed(), std::vector<std::uint32_t>{4});
+    window.note_menus_take_input(false);
+    const auto held_until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < held_until)
+        ASSERT_TRUE(replayed().empty()) << "the menus are sliding";
+    window.note_menus_take_input(true);
+    EXPECT_EQ(replayed(), std::vector<std::uint32_t>{5});
+}
+
 TEST_F(SdlWindowTest, OnTheGameClockAReplayCountsSimulatedStepsNotWallTime) {
     // The tap is held for 100 ms of play: six steps of a sixtieth of a second
     // bring it, however long the ticks between them take; back on the wall

@@ -4,10 +4,12 @@
 // lines and the pieces of an input script.
 #include <sys/types.h>
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -156,6 +158,28 @@ inline bool draws_text(const ScreenPicture& picture, const ui::DrawList& list,
     return text_ink(picture, list, text) > ink_for_words(text);
 }
 
+// The match loading screen's START in its colour of a loaded map (it
+// glows): most of a band of the button below its word, in the 800 x 600
+// window, within a few steps of that colour on each channel (the lighter
+// buttons of the lobby before it lie in the same place).
+inline bool loading_start_ready(const ScreenPicture& picture) {
+    constexpr std::array<int, 3> ready{0xcc, 0xb0, 0x75};
+    int lit = 0;
+    for (std::int32_t y = 490; y < 500; ++y)
+        for (std::int32_t x = 505; x < 725; ++x) {
+            const auto [r, g, b] = picture.at(x, y);
+            lit += std::abs(r - ready[0]) <= 6 && std::abs(g - ready[1]) <= 6 &&
+                   std::abs(b - ready[2]) <= 6;
+        }
+    return lit > 1000;
+}
+
+// The name of a gate for the `visit`th visit to a screen: the screen's name,
+// then "<screen> 2", "<screen> 3"... as ScriptGates::open_screens opens them.
+inline std::string visit_gate(std::string_view screen, int visit = 1) {
+    return visit <= 1 ? std::string(screen) : std::string(screen) + " " + std::to_string(visit);
+}
+
 // Whether the lines come in the client's standard error in this order.
 inline bool in_order(const std::string& err, const std::vector<std::string>& lines) {
     std::size_t at = 0;
@@ -232,9 +256,33 @@ public:
         for (std::size_t at = err.find(nav); at != std::string::npos; at = err.find(nav, at + 1)) {
             const std::string screen = nav_screen_at(err, at);
             if (screen.empty()) break;
-            const int visit = ++visits[screen];
-            open(visit == 1 ? screen : screen + " " + std::to_string(visit));
+            open(visit_gate(screen, ++visits[screen]));
         }
+    }
+
+    // The gate of the loading screen's START of the `match`th match the
+    // client plays: open once the window has shown START ready on it (or
+    // the client has gone on from it to the team choice), so that its click
+    // is not spent on a map still loading. A start that failed (its server
+    // could not listen, say) goes back to the lobby, and the loading screen
+    // of the start tried again is the same match's.
+    static std::string loading_ready_gate(int match = 1) {
+        return "match " + std::to_string(match) + " loaded";
+    }
+    // Opens those gates as `err` (the client's standard error so far) and,
+    // while a loading screen is on, `picture` (the window, when it could be
+    // read) show them.
+    void open_loading_ready(const std::string& err,
+                            const std::function<std::optional<ScreenPicture>()>& picture) const {
+        constexpr std::string_view past = "[nav] change_team\n";
+        int matches = 0;
+        for (std::size_t at = err.find(past); at != std::string::npos; at = err.find(past, at + 1))
+            open(loading_ready_gate(++matches));
+        if (current_screen(err) != "game_loading" || is_open(loading_ready_gate(matches + 1)))
+            return;
+        if (const std::optional<ScreenPicture> shown = picture();
+            shown && loading_start_ready(*shown))
+            open(loading_ready_gate(matches + 1));
     }
 
 private:
