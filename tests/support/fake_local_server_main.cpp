@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -60,10 +61,23 @@ void write_whole(const std::string& path, const std::string& text) {
     std::rename(temporary.c_str(), path.c_str());
 }
 
+// A record appears whole: the test reads it as soon as it exists, so the
+// text goes into a temporary beside it that then takes the record's name.
 void append_record(const std::string& name, const std::string& text) {
     if (record_dir.empty()) return;
-    std::ofstream out(record_dir + "/" + name, std::ios::binary | std::ios::app);
-    out << text;
+    const std::string path = record_dir + "/" + name;
+    std::string whole;
+    {
+        std::ifstream in(path, std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    whole += text;
+    const std::string temporary = path + ".part" + std::to_string(::getpid());
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << whole;
+    }
+    std::rename(temporary.c_str(), path.c_str());
 }
 
 std::string quoted_value(const std::string& config, const std::string& key) {

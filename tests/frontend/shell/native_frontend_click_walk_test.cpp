@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "frontend/screens/inventory/inventory_view_impl.h"
+#include "frontend/shell/identity_room.h"
 #include "frontend/shell/menus/create_match_room.h"
 #include "frontend/shell/menus/inventory_room.h"
 #include "frontend/shell/menus/scores_room.h"
@@ -291,15 +292,20 @@ public:
                                            [this] { return tick(impl().boot_preload_active); }))
             return false;
         // A load of the collection that a start or a click began ends first
-        // too: the inventory takes no second request while one runs.
+        // too: the inventory takes no second request while one runs. So does
+        // a sign-in: PLAY AS GUEST leads on only once the service's refusal
+        // is back, and a player waits for that screen before the next click.
         for (int wait = 0;
              wait < 600 && (impl().navigation.shell().active_offset() != 0.0 ||
                             impl().create_match_room->create_match_pages.active_offset() != 0.0 ||
-                            impl().inventory_room->inventory_menu.busy);
+                            impl().inventory_room->inventory_menu.busy ||
+                            impl().identity_room->identity_task.valid());
              ++wait) {
             if (impl().inventory_room->inventory_session &&
                 impl().inventory_room->inventory_menu.busy)
                 impl().inventory_room->inventory_session->wait();
+            if (impl().identity_room->identity_task.valid())
+                impl().identity_room->identity_task.wait_for(std::chrono::milliseconds(50));
             if (!tick()) return false;
         }
         std::string before = shown();
