@@ -21,7 +21,7 @@ namespace {
 
 // The first 108 keys read exactly as readable_key_text makes them; the rest
 // carry texts of their own.
-constexpr std::array<EnglishTextEntry, 328> english_table{{
+constexpr std::array<EnglishTextEntry, 329> english_table{{
     {"PLAYER_PROFILE", "Player Profile"},
     {"CREATE_MATCH", "Create Match"},
     {"JOIN_MATCH", "Join Match"},
@@ -339,6 +339,7 @@ constexpr std::array<EnglishTextEntry, 328> english_table{{
     {"KILL5", "Rampage!"},
     {"KILLM", "{0} kills in a row!"},
     {"RECEIVED_N_SERVERS", "Received {0} servers"},
+    {"RECEIVED_ONE_SERVER", "Received {0} server"},
     // A refused key binding: the key's name, then what already holds it.
     {"A959", "{0} is already used for {1}."},
     // The friends list's one-word states, in capitals as its other states

@@ -226,9 +226,11 @@ void BrowserRoom::accept_browser_outcome(const BrowserRefreshOutcome& outcome) {
         browser_status = "SERVER_SEARCH_FAILED";
         return;
     }
-    const std::string count = std::to_string(server_browser.servers().size());
-    browser_status =
-        format_retail_template(shell.localized_text("RECEIVED_N_SERVERS"), {&count, 1});
+    const std::size_t found = server_browser.servers().size();
+    const std::string count = std::to_string(found);
+    browser_status = format_retail_template(
+        shell.localized_text(found == 1 ? "RECEIVED_ONE_SERVER" : "RECEIVED_N_SERVERS"),
+        {&count, 1});
 }
 
 void BrowserRoom::open_join_route(JoinMatchRoute route) {

@@ -16,7 +16,7 @@ namespace {
 
 TEST(EnglishText, TableKeysAndReadableRule) {
     const auto table = english_text_table();
-    ASSERT_EQ(table.size(), 328U);
+    ASSERT_EQ(table.size(), 329U);
     std::set<std::string_view> keys;
     std::size_t readable = 0;
     for (const auto& entry : table) {

@@ -251,7 +251,7 @@ TEST(NativeFrontendBrowser, FailedAndThrowingRefreshesReportTheirTextAsAnArgumen
     const Case cases[] = {
         {"failed", false, "list refused %s%n", 0, "SERVER_SEARCH_FAILED"},
         {"threw", true, "socket closed", 0, "SERVER_SEARCH_FAILED"},
-        {"partial", false, "list truncated", 1, "Received 1 servers"},
+        {"partial", false, "list truncated", 1, "Received 1 server"},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
