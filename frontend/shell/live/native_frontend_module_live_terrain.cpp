@@ -259,8 +259,8 @@ std::uint64_t LiveMatchRoom::pump_live_chunk_remeshes(
         if (mesh.vertices.capacity() * sizeof(world::ChunkVertex) +
                 mesh.indices.capacity() * sizeof(std::uint32_t) >
             lim::remesh_scratch_kept_bytes) {
-            mesh.vertices = {};
-            mesh.indices = {};
+            std::vector<world::ChunkVertex>().swap(mesh.vertices);
+            std::vector<std::uint32_t>().swap(mesh.indices);
         }
         ++done;
         if (Clock::now() >= slice_end) break;

@@ -19,6 +19,7 @@
 
 #include "frontend/input/scancodes.h"
 #include "frontend/localization/english_text.h"
+#include "frontend/match/live_match_limits.h"
 #include "frontend/presentation/models/world_model_slots.h"
 #include "frontend/presentation/view_model/placement_queries.h"
 #include "frontend/screens/menus/menu_draw.h"
@@ -2170,6 +2171,51 @@ TEST(LiveMatch, ASlabCutLooseShowsItsChunksNewMeshesOnlyAfterItLeavesTheMap) {
     EXPECT_TRUE(impl.map->save() == expected.save()) << "the map of the synchronous collapse";
     ASSERT_TRUE(body);
     EXPECT_EQ(*body, fell[0]);
+    client.frontend->stop();
+}
+
+// A chunk whose cells alternate solid and air, so that every solid cell shows
+// six faces: its mesh is many times an ordinary chunk's. Re-meshed after a
+// Damage, it shows its new mesh whole, while the re-mesh scratch hands that
+// storage back and keeps no more than an ordinary chunk's.
+TEST(LiveMatch, ReMeshingAHugeChunkKeepsTheScratchSmall) {
+    world::VxlMap start = sent_generated_map();
+    constexpr std::uint32_t cx = 20, cy = 20, z0 = 100, layers = 64;
+    for (std::uint32_t x = cx * 16; x < cx * 16 + 16; ++x)
+        for (std::uint32_t y = cy * 16; y < cy * 16 + 16; ++y)
+            for (std::uint32_t z = z0; z < z0 + layers; ++z) {
+                if ((x + y + z) % 2 == 1)
+                    ASSERT_TRUE(start.set_voxel(x, y, z, {90, 120, 60, 255}));
+                else
+                    (void)start.clear_voxel(x, y, z);
+            }
+    constexpr std::uint32_t hit_x = cx * 16 + 5, hit_y = cy * 16 + 8, hit_z = z0 + 10;
+    ASSERT_TRUE(start.solid(hit_x, hit_y, hit_z));
+    const std::vector<Bytes> burst = {
+        wire::damage(3, 0, 255, 4, false, 0, {float(hit_x), float(hit_y), float(hit_z)}),
+    };
+    Protocol168TestServer server;
+    const std::unique_ptr<LiveClient> joined = join_with_burst(server, start, burst);
+    ASSERT_TRUE(joined);
+    LiveClient& client = *joined;
+    NativeFrontendModule::Impl& impl = client.impl();
+    const LiveMatchState& live = client.live();
+    ASSERT_TRUE(client.tick_until([&] { return live.remesh_queue.empty(); }));
+    const render::ChunkSlot& slot = impl.world_renderer.implementation().chunks[cy * 32 + cx];
+    const std::uint32_t loaded_bytes = slot.vertex_bytes;
+
+    ASSERT_TRUE(trigger_burst(impl, slab_cut_trigger, burst.size()));
+    ASSERT_TRUE(client.tick_until([&] {
+        return !impl.map->solid(hit_x, hit_y, hit_z) && live.remesh_queue.empty();
+    })) << impl.status_message;
+    EXPECT_TRUE(impl.status_message.empty()) << impl.status_message;
+    // One cell less: its six faces are gone, and its air neighbours show none.
+    EXPECT_LT(slot.vertex_bytes, loaded_bytes) << "the chunk shows its new mesh";
+    EXPECT_GT(slot.vertex_bytes, live_match_limits::remesh_scratch_kept_bytes);
+    const world::ChunkMesh& scratch = live.remesh_mesh;
+    EXPECT_LE(scratch.vertices.capacity() * sizeof(world::ChunkVertex) +
+                  scratch.indices.capacity() * sizeof(std::uint32_t),
+              live_match_limits::remesh_scratch_kept_bytes);
     client.frontend->stop();
 }
 
