@@ -488,12 +488,24 @@ int main(int argc, char** argv) {
     std::printf("frontend_tick p99 %.3f ms (budget %.0f ms), worst %.3f ms (budget %.0f ms)%s\n",
                 p99, tick_budget_ms, worst, tick_worst_ms,
                 opengl ? " (the budgets hold for the Noop device)" : "");
-    if (!samples.cpu.empty())
+    if (!samples.cpu.empty()) {
         std::printf(
             "frontend_tick on the main thread's CPU clock (without the time the machine kept it "
             "waiting): p50 %.3f ms, p99 %.3f ms, worst %.3f ms\n",
             percentile(samples.cpu, 0.5), percentile(samples.cpu, 0.99),
             *std::max_element(samples.cpu.begin(), samples.cpu.end()));
+        // The heaviest tick on the CPU clock, which a loaded machine cannot
+        // make: its scopes (on the wall clock) say what the client did in it.
+        const auto heaviest = static_cast<std::size_t>(
+            std::max_element(samples.cpu.begin(), samples.cpu.end()) - samples.cpu.begin());
+        std::printf("  the heaviest on the CPU clock, tick %zu, by scope (ms):", heaviest);
+        for (const Part& part : tick_parts) {
+            const std::vector<double>& values = samples.of(part.scope);
+            if (heaviest < values.size() && values[heaviest] >= 0.001)
+                std::printf(" %s %.3f;", part.scope, values[heaviest]);
+        }
+        std::printf("\n");
+    }
     if (samples.allocations.size() > warm_up_ticks) {
         const std::vector<double> steady(samples.allocations.begin() + warm_up_ticks,
                                          samples.allocations.end());

@@ -27,10 +27,15 @@ inline constexpr std::int64_t remesh_initial_estimate_ns = 1'500'000;
 inline constexpr std::uint32_t remesh_base_vertices = 1'024;
 // A chunk starts only when this many times its predicted cost fits the slice.
 inline constexpr std::int64_t remesh_slice_margin = 2;
-// A tick that has run this long before its re-meshing leaves it to the next
-// tick, at most this many ticks in a row.
-inline constexpr std::int64_t remesh_defer_after_ns = 1'500'000;
+// A tick's re-meshing ends this long after the tick began, so that the world
+// step and the frame after it still fit the tick; a tick whose packets took
+// the heavy share meshes only what still fits. After this many ticks in a row
+// that fitted no chunk, the next takes its whole re-mesh budget.
+inline constexpr std::int64_t remesh_tick_end_ns = 2'500'000;
 inline constexpr std::uint32_t max_remesh_deferred_ticks = 3;
+// The re-mesh scratch keeps the storage of chunks up to this size; a larger
+// chunk's lists are freed once it is uploaded.
+inline constexpr std::size_t remesh_scratch_kept_bytes = 4 * 1024 * 1024;
 // Time a tick gives a Damage's collapse to take its fallen cells out of the map.
 inline constexpr std::int64_t collapse_budget_ns = 3'000'000;
 // The trace budget of each step of a CreatePlayer: its decoding, its roster

@@ -202,17 +202,25 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
     }
     if (context.present) {
         // A tick whose packets already took the heavy share (a collapse's
-        // terrain lands in one) leaves its re-meshing to the ticks after it,
-        // a few at most in a row, so that the two do not add up in one frame.
-        // The chunks keep their order; they only show a tick or two later.
-        const bool heavy = std::chrono::steady_clock::now() - tick_start >=
-                           std::chrono::nanoseconds(live_match_limits::remesh_defer_after_ns);
-        if (heavy && !live_match.live_map_loading && !live_match.remesh_queue.empty() &&
-            live_match.remesh_deferred_ticks < live_match_limits::max_remesh_deferred_ticks) {
-            ++live_match.remesh_deferred_ticks;
-        } else {
+        // terrain lands in one) meshes only what fits before its re-mesh end,
+        // or nothing, a few ticks at most in a row, so that the two do not add
+        // up in one frame. The chunks keep their order; they only show a tick
+        // or two later.
+        namespace lim = live_match_limits;
+        if (live_match.live_map_loading || live_match.remesh_queue.empty()) {
             live_match.remesh_deferred_ticks = 0;
-            live_room->pump_live_chunk_remeshes(live_match_limits::remesh_chunks_per_tick, {});
+            live_room->pump_live_chunk_remeshes(lim::remesh_chunks_per_tick, {});
+        } else if (live_match.remesh_deferred_ticks >= lim::max_remesh_deferred_ticks) {
+            live_match.remesh_deferred_ticks = 0;
+            live_room->pump_live_chunk_remeshes(lim::remesh_chunks_per_tick, {});
+        } else {
+            const auto now = std::chrono::steady_clock::now();
+            const auto end =
+                std::min(tick_start + std::chrono::nanoseconds(lim::remesh_tick_end_ns),
+                         now + std::chrono::nanoseconds(live_room->remesh_budget_ns()));
+            const std::uint64_t done = live_room->pump_live_chunk_remeshes(
+                lim::remesh_chunks_per_tick, std::max(end, now));
+            live_match.remesh_deferred_ticks = done == 0 ? live_match.remesh_deferred_ticks + 1 : 0;
         }
     }
     if (world_room->has_world_session() &&

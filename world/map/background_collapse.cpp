@@ -64,6 +64,10 @@ bool BackgroundCollapse::begin(std::span<const VoxelCell> removed, std::uint64_t
     if (quick) {
         groups_ = std::move(*quick);
         found_ = true;
+        std::size_t cells = 0;
+        for (const std::vector<VoxelCell>& group : groups_)
+            cells += group.size();
+        if (cells > collapse_limits::quick_take_out_cells) return false;
         take_out(Clock::time_point::max());
         return true;
     }

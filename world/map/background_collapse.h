@@ -15,10 +15,12 @@ namespace quarrion::world {
 class VxlMap;
 
 // The collapse of one map, kept off the frame. A search that settles within
-// collapse_limits::quick_visits cells runs at once and takes its groups out of
-// the map, as collapse_unsupported_components does; a longer one moves to a
-// worker thread that searches a copy of the map's solid cells, and advance()
-// then takes the groups it found out of the map a slice at a time. Either way
+// collapse_limits::quick_visits cells runs at once; when its groups hold at
+// most collapse_limits::quick_take_out_cells cells it takes them out of the
+// map there and then, as collapse_unsupported_components does, and larger
+// groups wait for advance(). A longer search moves to a worker thread that
+// searches a copy of the map's solid cells, and advance() then takes the
+// groups it found out of the map a slice at a time. Either way
 // the map sees the edits of the synchronous collapse in the same order, as
 // long as its owner makes no other edit while a collapse is pending.
 //

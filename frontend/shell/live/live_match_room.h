@@ -177,8 +177,13 @@ struct LiveMatchRoom {
     void pump_live_world_loading();
     void queue_live_chunk_remeshes(std::span<const world::ChunkKey> keys);
     void queue_all_live_chunks();
-    void pump_live_chunk_remeshes(std::uint64_t max_chunks,
-                                  std::optional<std::chrono::steady_clock::time_point> deadline);
+    // Re-meshes queued chunks, newest edits first, until the deadline (without
+    // one, for the frame's re-mesh budget, and at least one chunk); returns
+    // how many it meshed.
+    std::uint64_t pump_live_chunk_remeshes(
+        std::uint64_t max_chunks, std::optional<std::chrono::steady_clock::time_point> deadline);
+    // The re-meshing a frame may take: less while frames are drawn in between.
+    std::int64_t remesh_budget_ns() const;
     void complete_live_map_loading();
     void pump_live_terrain_catchup(std::uint64_t max_packets);
     bool advance_live_collapse();

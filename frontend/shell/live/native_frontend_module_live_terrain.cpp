@@ -164,7 +164,13 @@ void LiveMatchRoom::complete_live_map_loading() {
     shell.world_room->enter_if_pending();
 }
 
-void LiveMatchRoom::pump_live_chunk_remeshes(
+std::int64_t LiveMatchRoom::remesh_budget_ns() const {
+    return shell.presentation_room->intermediate_frame_period() > 0
+               ? lim::remesh_budget_intermediate_ns
+               : lim::remesh_budget_ns;
+}
+
+std::uint64_t LiveMatchRoom::pump_live_chunk_remeshes(
     std::uint64_t max_chunks, std::optional<std::chrono::steady_clock::time_point> deadline) {
     LiveMatchState& live = shell.live_match;
     const bool legacy = effective_legacy_lighting();
@@ -187,10 +193,10 @@ void LiveMatchRoom::pump_live_chunk_remeshes(
     }
     if (live.remesh_queue.empty()) {
         if (live.live_map_loading) complete_live_map_loading();
-        return;
+        return 0;
     }
     const std::shared_ptr<world::VxlMap>& target = shell.world ? shell.world->map() : shell.map;
-    if (!target || !shell.world_renderer.is_initialized()) return;
+    if (!target || !shell.world_renderer.is_initialized()) return 0;
     const Clock::time_point start = Clock::now();
     const PerformanceScope scope("terrain_remesh", 2000);
 
@@ -209,11 +215,8 @@ void LiveMatchRoom::pump_live_chunk_remeshes(
     // when it would end inside the slice even at twice its predicted cost, as
     // a chunk slowed by the rest of the machine does. The newest edits wait at
     // the back of the queue and go first.
-    const std::int64_t budget = shell.presentation_room->intermediate_frame_period() > 0
-                                    ? lim::remesh_budget_intermediate_ns
-                                    : lim::remesh_budget_ns;
     const Clock::time_point slice_end =
-        deadline ? *deadline : start + std::chrono::nanoseconds(budget);
+        deadline ? *deadline : start + std::chrono::nanoseconds(remesh_budget_ns());
     world::ChunkMesh& mesh = live.remesh_mesh;
     std::uint64_t done = 0;
     while (done < max_chunks && !live.remesh_queue.empty()) {
@@ -229,7 +232,7 @@ void LiveMatchRoom::pump_live_chunk_remeshes(
             shell.status_message = "terrain chunk synchronization failed: " +
                                    std::string(shell.world_renderer.last_error());
             if (live.live_map_loading) fail_match_loading(msg::catchup_failed_key);
-            return;
+            return done;
         }
         live.remesh_queue.pop_back();
         live.remesh_queued[key.y * lim::chunks_per_side + key.x] = false;
@@ -251,18 +254,27 @@ void LiveMatchRoom::pump_live_chunk_remeshes(
         else
             live.remesh_vertex_cost_ns -= (live.remesh_vertex_cost_ns - vertex_ns) / 8.0;
         remember_chunk_vertices(live, mesh);
+        // A chunk far larger than the map's usual ones hands its storage back,
+        // so that the scratch stays the size of an ordinary chunk.
+        if (mesh.vertices.capacity() * sizeof(world::ChunkVertex) +
+                mesh.indices.capacity() * sizeof(std::uint32_t) >
+            lim::remesh_scratch_kept_bytes) {
+            std::vector<world::ChunkVertex>().swap(mesh.vertices);
+            std::vector<std::uint32_t>().swap(mesh.indices);
+        }
         ++done;
         if (Clock::now() >= slice_end) break;
     }
-    if (!live.live_map_loading) return;
+    if (!live.live_map_loading) return done;
     if (live.remesh_queue.empty()) {
         complete_live_map_loading();
-        return;
+        return done;
     }
     const double total = static_cast<double>(live.live_map_remesh_total);
     match_loading.set_preload_snapshot(preload_snapshot(
         assets::PreloadBatchState::Running,
         total == 0 ? 1.0 : 1.0 - static_cast<double>(live.remesh_queue.size()) / total));
+    return done;
 }
 
 void LiveMatchRoom::pump_live_terrain_catchup(std::uint64_t max_packets) {

@@ -19,6 +19,7 @@
 
 #include "frontend/input/scancodes.h"
 #include "frontend/localization/english_text.h"
+#include "frontend/match/live_match_limits.h"
 #include "frontend/presentation/models/world_model_slots.h"
 #include "frontend/presentation/view_model/placement_queries.h"
 #include "frontend/screens/menus/menu_draw.h"
@@ -43,6 +44,8 @@
 #include "platform/hosting/local_server_launch_config.h"
 #include "platform/hosting/local_server_process.h"
 #include "platform/hosting/local_server_status.h"
+#include "render/gpu/device.h"
+#include "render/world/world_renderer_impl.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/network/protocol168/wire_fixtures.h"
@@ -1975,30 +1978,67 @@ Bytes map_sync_records(const Bytes& vxl) {
     return out;
 }
 
+// The generated map the test server sends.
+world::VxlMap sent_generated_map() {
+    world::VxlLoadResult loaded = world::VxlMap::load(wire::generated_vxl());
+    EXPECT_TRUE(loaded.map) << loaded.error;
+    return loaded.map ? std::move(*loaded.map) : world::VxlMap{};
+}
+
+// A slab of side x side x thickness voxels, coloured by column, its bottom
+// `clearance` cells above the highest ground under it, held up by one pillar
+// from its middle down to the ground. Returns the slab's top, or 0 when the
+// ground there is too high for it.
+std::uint32_t slab_on_a_pillar(world::VxlMap& map, std::uint32_t x0, std::uint32_t y0,
+                               std::uint32_t side, std::uint32_t thickness,
+                               std::uint32_t clearance) {
+    std::uint32_t highest = 239;
+    for (std::uint32_t x = x0; x < x0 + side; ++x)
+        for (std::uint32_t y = y0; y < y0 + side; ++y)
+            highest = std::min<std::uint32_t>(highest, map.surface_z(x, y));
+    if (highest < clearance + thickness + 10) return 0;
+    const std::uint32_t top = highest - clearance - thickness + 1;
+    bool built = true;
+    for (std::uint32_t x = x0; x < x0 + side; ++x)
+        for (std::uint32_t y = y0; y < y0 + side; ++y)
+            for (std::uint32_t z = top; z < top + thickness; ++z)
+                built &= map.set_voxel(
+                    x, y, z, {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 90, 255});
+    const std::uint32_t px = x0 + side / 2, py = y0 + side / 2;
+    for (std::uint32_t z = top + thickness; z < 240 && !map.solid(px, py, z); ++z)
+        built &= map.set_voxel(px, py, z, {40, 40, 40, 255});
+    return built ? top : 0;
+}
+
+// A client that loaded the map from the server, whole, and spawned in it; the
+// server holds the burst until the client sends slab_cut_trigger. None when
+// the join failed.
+std::unique_ptr<LiveClient> join_with_burst(Protocol168TestServer& server, const world::VxlMap& map,
+                                            const std::vector<Bytes>& burst) {
+    HandshakeScript script;
+    script.vxl = map.save();
+    script.overlay_records = map_sync_records(script.vxl);
+    if (!server.start(burst_script(script, slab_cut_trigger, burst))) return nullptr;
+    auto client = std::make_unique<LiveClient>(server.port());
+    EXPECT_TRUE(client->started) << client->frontend->last_error();
+    NativeFrontendModule::Impl& impl = client->impl();
+    const bool joined = client->started && client->tick_until([&] { return client->loaded(); }) &&
+                        client->start_and_join() &&
+                        client->tick_until([&] { return impl.world != nullptr; });
+    EXPECT_TRUE(joined) << impl.status_message;
+    return joined ? std::move(client) : nullptr;
+}
+
 // A Damage that cuts a slab of 20,480 voxels loose, with a build into a cell
 // the slab leaves and a chat line behind it in one pump: the collapse's search
 // leaves the frame and both packets wait until its cells are out of the map,
 // a slice a tick. The map then holds the bytes of the synchronous collapse
 // with the build, and one body falls with every voxel of the slab.
 TEST(LiveMatch, APacketBehindASlabCutLooseWaitsForItsCollapse) {
-    world::VxlLoadResult sent = world::VxlMap::load(wire::generated_vxl());
-    ASSERT_TRUE(sent.map) << sent.error;
-    world::VxlMap& start = *sent.map;
+    world::VxlMap start = sent_generated_map();
     constexpr std::uint32_t x0 = 300, y0 = 300, side = 64, pillar = x0 + side / 2;
-    std::uint32_t highest = 239;
-    for (std::uint32_t x = x0; x < x0 + side; ++x)
-        for (std::uint32_t y = y0; y < y0 + side; ++y)
-            highest = std::min<std::uint32_t>(highest, start.surface_z(x, y));
-    ASSERT_GT(highest, 40U);
-    const std::uint32_t z0 = highest - 30;  // the slab's top; five cells thick
-    for (std::uint32_t x = x0; x < x0 + side; ++x)
-        for (std::uint32_t y = y0; y < y0 + side; ++y)
-            for (std::uint32_t z = z0; z < z0 + 5; ++z)
-                ASSERT_TRUE(start.set_voxel(
-                    x, y, z,
-                    {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 90, 255}));
-    for (std::uint32_t z = z0 + 5; z < 240 && !start.solid(pillar, pillar, z); ++z)
-        ASSERT_TRUE(start.set_voxel(pillar, pillar, z, {40, 40, 40, 255}));
+    const std::uint32_t z0 = slab_on_a_pillar(start, x0, y0, side, 5, 26);  // the slab's top
+    ASSERT_NE(z0, 0U);
     // The sphere of radius 8 takes the pillar from just under the slab down.
     const float cut_z = static_cast<float>(z0 + 5 + 7);
     const std::vector<Bytes> burst = {
@@ -2008,17 +2048,11 @@ TEST(LiveMatch, APacketBehindASlabCutLooseWaitsForItsCollapse) {
                           static_cast<std::int16_t>(y0 + 3), static_cast<std::int16_t>(z0 + 2), 0),
         wire::chat_message(3, 0, "timber"),
     };
-    HandshakeScript script;
-    script.vxl = start.save();
-    script.overlay_records = map_sync_records(script.vxl);
     Protocol168TestServer server;
-    ASSERT_TRUE(server.start(burst_script(script, slab_cut_trigger, burst)));
-    LiveClient client(server.port());
-    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    const std::unique_ptr<LiveClient> joined = join_with_burst(server, start, burst);
+    ASSERT_TRUE(joined);
+    LiveClient& client = *joined;
     NativeFrontendModule::Impl& impl = client.impl();
-    ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
-    ASSERT_TRUE(client.start_and_join());
-    ASSERT_TRUE(client.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
     ASSERT_TRUE(trigger_burst(impl, slab_cut_trigger, burst.size()));
 
     ASSERT_TRUE(client.tick());
@@ -2048,6 +2082,140 @@ TEST(LiveMatch, APacketBehindASlabCutLooseWaitsForItsCollapse) {
     EXPECT_TRUE(impl.map->save() == expected.save()) << "the map of the synchronous collapse";
     ASSERT_EQ(impl.terrain_effects.effects().size(), 1U);
     EXPECT_EQ(impl.terrain_effects.effects()[0].voxels, fell[0]);
+    client.frontend->stop();
+}
+
+// A Damage that cuts loose a slab of 32 x 32 x 3 voxels, as a busy match does
+// every few seconds: its search is quick, but the slab leaves the map a tick
+// later, with the chat line behind it waiting, so that the search and the
+// take-out land in different frames. Every tick after it, a chunk of the slab
+// shows a new mesh only once the slab is out of the map and falling as a
+// body; at the end every one of them shows its new mesh and the map holds
+// the bytes of the synchronous collapse.
+TEST(LiveMatch, ASlabCutLooseShowsItsChunksNewMeshesOnlyAfterItLeavesTheMap) {
+    world::VxlMap start = sent_generated_map();
+    constexpr std::uint32_t x0 = 300, y0 = 300, side = 32, pillar = x0 + side / 2;
+    const std::uint32_t z0 = slab_on_a_pillar(start, x0, y0, side, 3, 6);  // the slab's top
+    ASSERT_NE(z0, 0U);
+    const std::vector<Bytes> burst = {
+        wire::damage(3, 0, 255, 4, true, 0,
+                     {float(pillar), float(pillar), static_cast<float>(z0 + 3)}),
+        wire::chat_message(3, 0, "timber"),
+    };
+    Protocol168TestServer server;
+    const std::unique_ptr<LiveClient> joined = join_with_burst(server, start, burst);
+    ASSERT_TRUE(joined);
+    LiveClient& client = *joined;
+    NativeFrontendModule::Impl& impl = client.impl();
+    const LiveMatchState& live = client.live();
+    ASSERT_TRUE(client.tick_until([&] { return live.remesh_queue.empty(); }));
+
+    // The chunks the slab lies in, with the bytes the device holds for each.
+    const gpu::Device& device = *impl.ui_renderer.device();
+    const auto bytes_of = [&](world::ChunkKey key) {
+        const render::ChunkSlot& slot =
+            impl.world_renderer.implementation().chunks[key.y * 32 + key.x];
+        const auto vertices = device.recorded_vertex_buffer(slot.vertices);
+        return std::vector<std::uint8_t>(vertices.begin(), vertices.end());
+    };
+    std::vector<world::ChunkKey> keys;
+    std::vector<std::vector<std::uint8_t>> original;
+    for (std::uint32_t y = y0 / 16; y <= (y0 + side - 1) / 16; ++y)
+        for (std::uint32_t x = x0 / 16; x <= (x0 + side - 1) / 16; ++x) {
+            keys.push_back({x, y});
+            original.push_back(bytes_of(keys.back()));
+            ASSERT_FALSE(original.back().empty());
+        }
+
+    ASSERT_TRUE(trigger_burst(impl, slab_cut_trigger, burst.size()));
+    ASSERT_TRUE(client.tick());
+    ASSERT_TRUE(live.terrain_replica);
+    EXPECT_TRUE(live.terrain_replica->collapse_pending()) << "the take-out waits a tick";
+    EXPECT_EQ(live.packets_behind_collapse.size(), 1U) << "the chat line waits";
+    EXPECT_FALSE(impl.map->solid(pillar, pillar, z0 + 3)) << "the Damage's own cell went";
+    EXPECT_TRUE(impl.map->solid(x0, y0, z0)) << "the slab is still there";
+    EXPECT_EQ(impl.terrain_effects.effects().size(), 0U);
+
+    // The pillar's chunk may show the cut already: that cell did change.
+    std::vector<std::vector<std::uint8_t>> before;
+    for (const world::ChunkKey key : keys)
+        before.push_back(bytes_of(key));
+    std::vector<bool> remeshed(keys.size(), false);
+    // The body as it first shows; once it lands it breaks up.
+    std::optional<std::vector<world::FallingVoxel>> body;
+    ASSERT_TRUE(client.tick_until([&] {
+        const bool out = !impl.map->solid(x0, y0, z0);
+        if (!body && !impl.terrain_effects.effects().empty())
+            body = impl.terrain_effects.effects()[0].voxels;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (remeshed[i] || bytes_of(keys[i]) == before[i]) continue;
+            remeshed[i] = true;
+            EXPECT_TRUE(out) << "chunk " << keys[i].x << ',' << keys[i].y
+                             << " shows its new mesh before the slab left the map";
+            EXPECT_TRUE(body) << "and before the slab falls";
+        }
+        return !live.terrain_replica->collapse_pending() && live.packets_behind_collapse.empty() &&
+               live.remesh_queue.empty();
+    })) << impl.status_message;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        EXPECT_NE(bytes_of(keys[i]), original[i])
+            << "chunk " << keys[i].x << ',' << keys[i].y << " shows its new mesh";
+
+    world::VxlMap expected = start;
+    network::Protocol168TerrainReplica synchronous(
+        expected, live.live_initial_info.block_health_multiplier, false, false);
+    ASSERT_TRUE(synchronous.apply(burst[0]).error.empty());
+    const auto fell = synchronous.take_falling_components();
+    ASSERT_EQ(fell.size(), 1U);
+    ASSERT_EQ(fell[0].size(), side * side * 3);
+    EXPECT_TRUE(impl.map->save() == expected.save()) << "the map of the synchronous collapse";
+    ASSERT_TRUE(body);
+    EXPECT_EQ(*body, fell[0]);
+    client.frontend->stop();
+}
+
+// A chunk whose cells alternate solid and air, so that every solid cell shows
+// six faces: its mesh is many times an ordinary chunk's. Re-meshed after a
+// Damage, it shows its new mesh whole, while the re-mesh scratch hands that
+// storage back and keeps no more than an ordinary chunk's.
+TEST(LiveMatch, ReMeshingAHugeChunkKeepsTheScratchSmall) {
+    world::VxlMap start = sent_generated_map();
+    constexpr std::uint32_t cx = 20, cy = 20, z0 = 100, layers = 64;
+    for (std::uint32_t x = cx * 16; x < cx * 16 + 16; ++x)
+        for (std::uint32_t y = cy * 16; y < cy * 16 + 16; ++y)
+            for (std::uint32_t z = z0; z < z0 + layers; ++z) {
+                if ((x + y + z) % 2 == 1)
+                    ASSERT_TRUE(start.set_voxel(x, y, z, {90, 120, 60, 255}));
+                else
+                    (void)start.clear_voxel(x, y, z);
+            }
+    constexpr std::uint32_t hit_x = cx * 16 + 5, hit_y = cy * 16 + 8, hit_z = z0 + 10;
+    ASSERT_TRUE(start.solid(hit_x, hit_y, hit_z));
+    const std::vector<Bytes> burst = {
+        wire::damage(3, 0, 255, 4, false, 0, {float(hit_x), float(hit_y), float(hit_z)}),
+    };
+    Protocol168TestServer server;
+    const std::unique_ptr<LiveClient> joined = join_with_burst(server, start, burst);
+    ASSERT_TRUE(joined);
+    LiveClient& client = *joined;
+    NativeFrontendModule::Impl& impl = client.impl();
+    const LiveMatchState& live = client.live();
+    ASSERT_TRUE(client.tick_until([&] { return live.remesh_queue.empty(); }));
+    const render::ChunkSlot& slot = impl.world_renderer.implementation().chunks[cy * 32 + cx];
+    const std::uint32_t loaded_bytes = slot.vertex_bytes;
+
+    ASSERT_TRUE(trigger_burst(impl, slab_cut_trigger, burst.size()));
+    ASSERT_TRUE(client.tick_until([&] {
+        return !impl.map->solid(hit_x, hit_y, hit_z) && live.remesh_queue.empty();
+    })) << impl.status_message;
+    EXPECT_TRUE(impl.status_message.empty()) << impl.status_message;
+    // One cell less: its six faces are gone, and its air neighbours show none.
+    EXPECT_LT(slot.vertex_bytes, loaded_bytes) << "the chunk shows its new mesh";
+    EXPECT_GT(slot.vertex_bytes, live_match_limits::remesh_scratch_kept_bytes);
+    const world::ChunkMesh& scratch = live.remesh_mesh;
+    EXPECT_LE(scratch.vertices.capacity() * sizeof(world::ChunkVertex) +
+                  scratch.indices.capacity() * sizeof(std::uint32_t),
+              live_match_limits::remesh_scratch_kept_bytes);
     client.frontend->stop();
 }
 

@@ -73,17 +73,27 @@ TEST(BackgroundCollapse, TakesOutWhatTheSynchronousCollapseTakesOut) {
     // Over quick_visits cells, so its search moves to the worker.
     const Box large{100, 100, 150, 163, 163, 154};
     ASSERT_GT(cells_of(large), collapse_limits::quick_visits);
+    // Found at once, but too many cells to take out in the same call.
+    const Box medium{200, 200, 100, 231, 231, 102};
+    ASSERT_GT(cells_of(medium), collapse_limits::quick_take_out_cells);
+    ASSERT_LT(cells_of(medium), collapse_limits::quick_visits);
     struct Case {
         const char* name;
         std::vector<Slab> slabs;
+        bool at_once;
         bool long_search;
     };
     const Case cases[] = {
-        {"a small slab settles at once", {{{10, 10, 100, 14, 14, 101}, 12, 12}}, false},
-        {"a large slab moves to the worker", {{large, 130, 130}}, true},
+        {"a small slab settles at once", {{{10, 10, 100, 14, 14, 101}, 12, 12}}, true, false},
+        {"a large slab moves to the worker", {{large, 130, 130}}, false, true},
         {"two slabs, the large one second",
          {{{10, 10, 100, 14, 14, 101}, 12, 12}, {large, 130, 130}},
+         false,
          true},
+        {"a medium slab is found at once and taken out by the next call",
+         {{medium, 215, 215}},
+         false,
+         false},
     };
     for (const Case& c : cases) {
         VxlMap synchronous;
@@ -102,15 +112,19 @@ TEST(BackgroundCollapse, TakesOutWhatTheSynchronousCollapseTakesOut) {
 
         BackgroundCollapse collapse(background);
         const bool done = collapse.begin(removed, search_limit);
-        EXPECT_EQ(done, !c.long_search) << c.name;
+        EXPECT_EQ(done, c.at_once) << c.name;
         EXPECT_EQ(collapse.worker_started(), c.long_search) << c.name;
-        if (c.long_search) {
+        if (!c.at_once) {
             // Nothing leaves the map until the owner takes it out.
             EXPECT_TRUE(collapse.pending()) << c.name;
             std::uint64_t falling = 0;
             for (const auto& group : expected)
                 falling += group.size();
             EXPECT_EQ(background.solid_voxels(), synchronous.solid_voxels() + falling) << c.name;
+        }
+        // Found on this thread, the groups need no worker to come out.
+        if (!c.at_once && !c.long_search) {
+            EXPECT_TRUE(collapse.advance(Clock::time_point::max())) << c.name;
         }
         EXPECT_EQ(run_to_end(collapse), expected) << c.name;
         EXPECT_TRUE(same_edits(background, synchronous)) << c.name;
