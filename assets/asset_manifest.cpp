@@ -1,5 +1,6 @@
 #include "assets/asset_manifest.h"
 
+#include <array>
 #include <cctype>
 #include <fstream>
 #include <iterator>
@@ -147,7 +148,11 @@ AssetManifestLoadResult load_asset_manifest(const fs::path& file) {
             return failure("cannot open asset manifest: " + detail::path_text(file));
         std::ifstream in(file, std::ios::binary);
         if (!in) return failure("cannot open asset manifest: " + detail::path_text(file));
-        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        std::string text;
+        std::array<char, 1 << 16> block;
+        while (in.read(block.data(), block.size()) || in.gcount() > 0)
+            text.append(block.data(), static_cast<std::size_t>(in.gcount()));
+        if (in.bad()) return failure("cannot read asset manifest: " + detail::path_text(file));
         if (const auto fault = core::json_nesting_fault(text)) throw std::runtime_error(*fault);
         json document;
         // Stream extraction reads the first JSON value only (text after it is

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include <zlib.h>
@@ -127,9 +128,48 @@ void Canvas::blend(int x, int y, Rgba c) {
 }
 
 void Canvas::fill_rect(int x, int y, int w, int h, Rgba c) {
-    for (int row = std::max(y, 0); row < std::min(y + h, static_cast<int>(height_)); ++row)
-        for (int col = std::max(x, 0); col < std::min(x + w, static_cast<int>(width_)); ++col)
+    const int left = std::max(x, 0);
+    const int right = std::min(x + w, static_cast<int>(width_));
+    const int top = std::max(y, 0);
+    const int bottom = std::min(y + h, static_cast<int>(height_));
+    if (left >= right || top >= bottom) return;
+    const std::size_t span = std::size_t(right - left) * 4;
+    const auto row_start = [&](int row) {
+        return &pixels[(std::size_t(row) * width_ + std::size_t(left)) * 4];
+    };
+    if (c.a == 255) {
+        // Opaque: the first row is written by doubling copies of its first
+        // pixel, the others are copies of it (a pixel at a time is slow in
+        // the sanitised build, which writes the tree once a test program).
+        std::uint8_t* first = row_start(top);
+        first[0] = c.r;
+        first[1] = c.g;
+        first[2] = c.b;
+        first[3] = 255;
+        for (std::size_t done = 4; done < span; done *= 2)
+            std::memcpy(first + done, first, std::min(done, span - done));
+        for (int row = top + 1; row < bottom; ++row)
+            std::memcpy(row_start(row), first, span);
+        return;
+    }
+    // Translucent over flat placeholder art: a pixel equal to the one blended
+    // before it blends to the same value.
+    std::array<std::uint8_t, 4> under{};
+    std::array<std::uint8_t, 4> blended{};
+    bool known = false;
+    for (int row = top; row < bottom; ++row) {
+        std::uint8_t* p = row_start(row);
+        for (int col = left; col < right; ++col, p += 4) {
+            if (known && std::memcmp(p, under.data(), 4) == 0) {
+                std::memcpy(p, blended.data(), 4);
+                continue;
+            }
+            std::memcpy(under.data(), p, 4);
             blend(col, row, c);
+            std::memcpy(blended.data(), p, 4);
+            known = true;
+        }
+    }
 }
 
 void Canvas::erase_rect(int x, int y, int w, int h) {

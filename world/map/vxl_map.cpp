@@ -1,6 +1,7 @@
 #include "world/map/vxl_map.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -256,7 +257,11 @@ VxlLoadResult VxlMap::load_file(const std::filesystem::path& path) {
     std::error_code ec;
     const auto file_size = std::filesystem::file_size(path, ec);
     if (!ec) bytes.reserve(static_cast<std::size_t>(file_size));
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // In blocks: a character at a time costs a call per byte, which an
+    // unoptimised build pays in full for every map it loads.
+    std::array<char, 1 << 16> block;
+    while (in.read(block.data(), block.size()) || in.gcount() > 0)
+        bytes.insert(bytes.end(), block.begin(), block.begin() + in.gcount());
     if (in.bad()) return {std::nullopt, "cannot read VXL map file " + path.string() + "."};
     VxlLoadResult result = load(bytes);
     if (!result.map) result.error = "VXL map file " + path.string() + ": " + result.error;

@@ -49,6 +49,10 @@ void thumbnail_worker_loop(std::stop_token stop, fs::path asset_root,
         std::vector<std::uint8_t> pixels = build_inventory_thumbnail(name, asset_root);
         std::lock_guard lock(queue->mutex);
         queue->finished.try_emplace(std::move(name), std::move(pixels));
+        // Whoever waits for the pictures rather than drawing frames meanwhile
+        // (a capture of the finished screen) wakes; this loop's own wait
+        // checks its queue first.
+        queue->wake.notify_all();
     }
 }
 

@@ -96,6 +96,7 @@ struct InventoryView::Impl final : ui::RenderInterface, ui::SystemInterface, ui:
     };
     struct ThumbnailQueue {
         std::mutex mutex;
+        // Notified when a name is queued and when a picture is finished.
         std::condition_variable_any wake;
         std::deque<std::string> pending;
         std::map<std::string, std::vector<std::uint8_t>> finished;

@@ -125,7 +125,7 @@ void InventoryView::Impl::queue_thumbnail(const std::string& name, bool front) {
     else
         pending.push_back(name);
     ++pending_thumbnails;
-    thumbnail_queue->wake.notify_one();
+    thumbnail_queue->wake.notify_all();
 }
 
 ui::TextureHandle InventoryView::Impl::thumbnail(const std::string& name,

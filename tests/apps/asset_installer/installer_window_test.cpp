@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tests/apps/asset_installer/installer_fixture.h"
+#include "tests/support/fixture_tree.h"
 #include "tests/support/https_server.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
@@ -449,10 +450,11 @@ TEST(InstallerWindow, AClientWithoutAssetsGetsThemFromTheFoundCopy) {
     WindowCase c;
     // The found copy holds the fixture tree as well, which the client's
     // frontend starts on once the files are installed.
-    const fs::path fixture = c.folder / "fixture";
-    const auto tree = run_process(bin_dir() / "QuarrionFixtureAssets", {fixture.string()},
-                                  quarrion::testing::window_deadline_options());
-    ASSERT_EQ(tree.exit_status, 0) << tree.err;
+    // The tree the fixture program wrote for these programs, copied: the
+    // sanitised program takes seconds of both cores to write one.
+    const fs::path fixture = c.folder.make_dir("fixture");
+    const std::string tree = quarrion::testing::copy_fixture_tree(fixture);
+    ASSERT_TRUE(tree.empty()) << tree;
     // The fixture's files take the place of the case's stand-ins of the same
     // name (its spade is a real model, not a few bytes). The two language
     // fonts the installer only takes with their retail digests stay out.

@@ -1,5 +1,7 @@
 #include "tests/network/protocol168/wire_fixtures.h"
 
+#include <map>
+#include <mutex>
 #include <stdexcept>
 
 namespace quarrion::testing::wire {
@@ -118,12 +120,19 @@ std::uint8_t column_top(std::uint32_t x, std::uint32_t y) {
 }  // namespace
 
 Bytes generated_vxl(std::uint32_t seed) {
+    // Every test server's handshake sends one: a process makes each map once
+    // (a column at a time is slow in the sanitised build) and hands out
+    // copies.
+    static std::mutex mutex;
+    static std::map<std::uint32_t, Bytes> made;
+    const std::lock_guard lock(mutex);
+    if (const auto it = made.find(seed); it != made.end()) return it->second;
     Bytes out;
     out.reserve(512 * 512 * 8);
     for (std::uint32_t y = 0; y < 512; ++y)
         for (std::uint32_t x = 0; x < 512; ++x)
             append_column(out, column_top(x, y), 0x406080 + ((x ^ y ^ seed) & 0x0F));
-    return out;
+    return made.emplace(seed, std::move(out)).first->second;
 }
 
 Bytes column_record(std::uint32_t x, std::uint32_t y, std::uint8_t top, std::uint32_t color) {
@@ -135,8 +144,20 @@ Bytes column_record(std::uint32_t x, std::uint32_t y, std::uint8_t top, std::uin
 }
 
 Bytes full_records(const Bytes& vxl) {
+    // The handshakes of a process mostly send the same map: its records are
+    // kept beside it.
+    static std::mutex mutex;
+    static Bytes last_vxl;
+    static Bytes last_records;
+    {
+        const std::lock_guard lock(mutex);
+        if (!last_records.empty() && last_vxl == vxl) return last_records;
+    }
     std::optional<Bytes> records = layout::full_map_records(vxl);
     if (!records) throw std::runtime_error("full_records needs a whole 512 x 512 VXL");
+    const std::lock_guard lock(mutex);
+    last_vxl = vxl;
+    last_records = *records;
     return std::move(*records);
 }
 

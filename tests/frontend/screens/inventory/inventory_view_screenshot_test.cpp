@@ -3,7 +3,10 @@
 // written as a PNG (to QUARRION_SCREENSHOT_DIR when it is set).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <mutex>
 
 #include "frontend/inventory/inventory_catalog.h"
 #include "frontend/screens/inventory/inventory_view.h"
@@ -59,13 +62,32 @@ protected:
         model.loaded = true;
     }
 
+    // Until the thumbnail worker has finished a picture or the hero job its
+    // mesh; false once `give_up` has passed.
+    static bool await_picture(InventoryView::Impl& state,
+                              std::chrono::steady_clock::time_point give_up) {
+        if (state.pending_thumbnails > 0) {
+            InventoryView::Impl::ThumbnailQueue& queue = *state.thumbnail_queue;
+            std::unique_lock lock(queue.mutex);
+            // In slices: the hero job says nothing on this queue.
+            const auto until =
+                std::min(give_up, std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+            queue.wake.wait_until(lock, until, [&] { return !queue.finished.empty(); });
+        } else if (state.hero_job.valid()) {
+            state.hero_job.wait_until(give_up);
+        }
+        return std::chrono::steady_clock::now() < give_up;
+    }
+
     // Frames until every requested picture has arrived, then one capture.
     render::BackbufferCapture settle_and_shoot(InventoryView& view, const std::string& name) {
-        // The worker and the hero job report only through the frames.
+        // The worker and the hero job report only through the frames; a
+        // frame is drawn when one of them has something to hand over, not
+        // in a loop that takes the processor from them.
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         do
             view.prepare(model, true, 1.0F);
-        while (!view.previews_ready() && std::chrono::steady_clock::now() < give_up);
+        while (!view.previews_ready() && await_picture(view.state(), give_up));
         EXPECT_TRUE(view.previews_ready());
         const render::BackbufferCapture taken = capture(
             [&] {
