@@ -16,10 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include "frontend/shell/identity_room.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/support/scoped_env.h"
 
 namespace quarrion::frontend::shell_fixture {
 
@@ -156,6 +158,15 @@ public:
         return false;
     }
 
+    // Signs in on the identity screen's form with these words, then waits
+    // for the service's answer and the main menu it leads to.
+    bool sign_in(std::string_view username, std::string_view password) {
+        if (!click_text("Player name") || !type_text(std::string(username)) ||
+            !click_text("Password") || !type_text(std::string(password)) || !click_text("SIGN IN"))
+            return false;
+        return tick_until([this] { return state.identity_room->identity_ready; }) && settle();
+    }
+
     ScriptedPort port;
     std::unique_ptr<NativeFrontendModule> frontend;
 
@@ -163,6 +174,16 @@ private:
     NativeFrontendModule::Impl& state;
     std::uint64_t ticks = 0;
     bool started = false;
+};
+
+// The identity service's address moved to a test's loopback service for the
+// life of the object. The shared program folder is written first: its
+// offline guest is stored where no service answers.
+struct IdentityAddress {
+    explicit IdentityAddress(const std::string& base)
+        : program(fixture_program()), api("ZHQ_EMBERLINE_API_BASE", base) {}
+    const FixtureProgram& program;
+    const testing::ScopedEnv api;
 };
 
 }  // namespace quarrion::frontend::shell_fixture

@@ -17,7 +17,6 @@
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/loopback_identity.h"
 #include "tests/support/https_server.h"
-#include "tests/support/scoped_env.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -70,7 +69,7 @@ struct SignedInLeaderboard {
         identity.server.set_routes(
             {{"/api/auth/login", LoopbackIdentity::route(LoopbackIdentity::session("Me", "4021"))},
              {"/api/auth/me", LoopbackIdentity::route(checked)}});
-        NativeFrontendConfig config = program.config();
+        NativeFrontendConfig config = address.program.config();
         config.identity_state_path = identity.state_path();  // nobody has signed in yet
         config.leaderboard_url = server.url("/leaderboard");
         config.profile_url = server.url("/profile");
@@ -79,13 +78,7 @@ struct SignedInLeaderboard {
         driver = std::make_unique<FrontendDriver>(std::move(config));
     }
     // Started, and signed in through the identity screen's form.
-    bool start() {
-        FrontendDriver& d = *driver;
-        if (!d.start() || !d.click_text("Player name") || !d.type_text("ann") ||
-            !d.click_text("Password") || !d.type_text("secret") || !d.click_text("SIGN IN"))
-            return false;
-        return d.tick_until([&] { return d.impl().identity_room->identity_ready; }) && d.settle();
-    }
+    bool start() { return driver->start() && driver->sign_in("ann", "secret"); }
     std::vector<std::string> names() const {
         std::vector<std::string> out;
         for (const LeaderboardRow& row : driver->impl().scores_room->leaderboard_model().rows())
@@ -96,11 +89,8 @@ struct SignedInLeaderboard {
         return driver->impl().scores_room->leaderboard_model();
     }
 
-    // The shared program folder is written (with its offline guest) before
-    // the identity service's address is moved to the loopback one.
-    const FixtureProgram& program = fixture_program();
     LoopbackIdentity identity;
-    const testing::ScopedEnv api{"ZHQ_EMBERLINE_API_BASE", identity.server.url("")};
+    const IdentityAddress address{identity.server.url("")};
     std::unique_ptr<FrontendDriver> driver;
 };
 
