@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include "frontend/shell/identity_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/live/live_match_room.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -165,6 +167,27 @@ public:
             !click_text("Password") || !type_text(std::string(password)) || !click_text("SIGN IN"))
             return false;
         return tick_until([this] { return state.identity_room->identity_ready; }) && settle();
+    }
+
+    // The key a control is bound to in the settings in force.
+    std::uint32_t key_of(settings::ControlAction action) const {
+        for (std::uint32_t code = 1; code < 512; ++code)
+            if (state.input_room->binding_matches(action, code)) return code;
+        ADD_FAILURE() << "no key for the control";
+        return 0;
+    }
+
+    // A live match joined from the configuration's address, once its map has
+    // loaded: START clicked on the loading screen and the team chosen, then
+    // ticks until the player is in the world the server's CreatePlayer made.
+    bool play_live_match(ChangeTeamAction team = ChangeTeamAction::Team2) {
+        return tick_until([this] {
+                   return state.live_match.world_map_waiting &&
+                          state.live_room->match_loading.snapshot().ready;
+               }) &&
+               start_live_and_join(
+                   port, state, [this] { return tick(); }, team) &&
+               tick_until([this] { return state.world != nullptr; });
     }
 
     ScriptedPort port;

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "frontend/input/scancodes.h"
 #include "frontend/localization/english_text.h"
 #include "frontend/screens/match_menus/team_presentations.h"
 #include "frontend/shell/input/input_room.h"
@@ -33,6 +34,7 @@
 #include "network/protocol168/packets/runtime.h"
 #include "network/protocol168/packets/terrain.h"
 #include "network/protocol168/packets/weapons.h"
+#include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/ugc/ugc_project_fixture.h"
 #include "tests/network/protocol168/test_server.h"
@@ -143,36 +145,76 @@ network::GenericVoteMessagePacket vote_start(bool allow_change) {
     return packet;
 }
 
+WindowEvent key_down(std::uint32_t scancode) {
+    WindowEvent event = event_of(WindowEventType::key_down);
+    event.scancode = scancode;
+    return event;
+}
+
+// A frontend joining the loopback server from the command line; the server
+// names the local player `local_id` and spawns them once they choose a team.
+struct JoiningFrontend {
+    JoiningFrontend() {
+        testing::HandshakeScript script;
+        script.local_player_id = local_id;
+        std::vector<testing::ServerStep> steps = testing::handshake_steps(script);
+        steps.push_back(testing::ServerStep::await(15));
+        steps.push_back(testing::ServerStep::send(testing::wire::create_player(
+            local_id, 2, 1, "OverlayClient", {11, 2}, {128.0f, 129.0f, 205.0f})));
+        EXPECT_TRUE(server.start(steps));
+        NativeFrontendConfig config = fixture_program().config();
+        config.connect_address = "127.0.0.1:" + std::to_string(server.port());
+        driver = std::make_unique<FrontendDriver>(std::move(config));
+    }
+
+    testing::Protocol168TestServer server;
+    std::unique_ptr<FrontendDriver> driver;
+};
+
 TEST(NativeFrontendChat, TheLineOpensOnlyInALiveMatchAndItsTextReachesTheServer) {
-    Frontend f;
-    f.impl.overlays_room->begin_chat(ChatChannel::team);
-    EXPECT_FALSE(f.impl.overlays_room->chat.active)
-        << "outside a live match the chat key does nothing";
-    EXPECT_TRUE(f.port.text_input_switches.empty());
+    {
+        FrontendDriver menus;
+        ASSERT_TRUE(menus.start());
+        ASSERT_TRUE(menus.settle());
+        const std::size_t switches = menus.port.text_input_switches.size();
+        ASSERT_TRUE(menus.press_key(menus.key_of(settings::ControlAction::team_chat)));
+        EXPECT_FALSE(menus.impl().overlays_room->chat.active)
+            << "outside a live match the chat key does nothing";
+        EXPECT_EQ(menus.port.text_input_switches.size(), switches);
+    }
 
-    LiveServer live(f.impl);
-    f.impl.input_room->relative_mouse = true;
-    f.impl.overlays_room->begin_chat(ChatChannel::team);
-    EXPECT_TRUE(f.impl.overlays_room->chat.active);
-    EXPECT_EQ(f.impl.overlays_room->chat.channel, ChatChannel::team);
-    EXPECT_EQ(f.port.text_input_switches, (std::vector<bool>{true}));
-    EXPECT_EQ(f.port.relative_requests, (std::vector<bool>{false}));
-    EXPECT_FALSE(f.impl.input_room->relative_mouse);
-    EXPECT_EQ(f.impl.overlays_room->chat_presentation.team_label, "Team Chat:");
+    JoiningFrontend joining;
+    FrontendDriver& f = *joining.driver;
+    ASSERT_TRUE(f.start());
+    ASSERT_TRUE(f.play_live_match()) << f.impl().status_message;
+    ASSERT_TRUE(f.impl().input_room->relative_mouse) << "the mouse steers the player";
+    const std::size_t switches = f.port.text_input_switches.size();
+    const std::size_t relatives = f.port.relative_requests.size();
+    const auto since = [](const std::vector<bool>& all, std::size_t from) {
+        return std::vector<bool>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
+    };
+    ASSERT_TRUE(f.tick_with({key_down(f.key_of(settings::ControlAction::team_chat))}));
+    EXPECT_TRUE(f.impl().overlays_room->chat.active);
+    EXPECT_EQ(f.impl().overlays_room->chat.channel, ChatChannel::team);
+    EXPECT_EQ(since(f.port.text_input_switches, switches), (std::vector<bool>{true}));
+    EXPECT_EQ(since(f.port.relative_requests, relatives), (std::vector<bool>{false}));
+    EXPECT_FALSE(f.impl().input_room->relative_mouse);
+    EXPECT_EQ(f.impl().overlays_room->chat_presentation.team_label, "Team Chat:");
 
-    ASSERT_TRUE(f.impl.overlays_room->chat.append_text("gg"));
-    f.impl.overlays_room->close_chat(true);
-    EXPECT_EQ(live.received(49), (Bytes{0x31, 0x05, 0x01, 0x67, 0x67, 0x00}));
-    EXPECT_FALSE(f.impl.overlays_room->chat.active);
-    EXPECT_EQ(f.port.text_input_switches, (std::vector<bool>{true, false}));
-    EXPECT_TRUE(f.impl.last_error.empty()) << f.impl.last_error;
+    ASSERT_TRUE(f.type_text("gg"));
+    ASSERT_TRUE(f.tick_with({key_down(scancode::return_key)}));
+    EXPECT_EQ(joining.server.wait_for(49)->packet, (Bytes{0x31, 0x05, 0x01, 0x67, 0x67, 0x00}));
+    EXPECT_FALSE(f.impl().overlays_room->chat.active);
+    EXPECT_EQ(since(f.port.text_input_switches, switches), (std::vector<bool>{true, false}));
+    EXPECT_TRUE(f.impl().last_error.empty()) << f.impl().last_error;
 
     // Escape drops the line without sending.
-    f.impl.overlays_room->begin_chat(ChatChannel::global);
-    ASSERT_TRUE(f.impl.overlays_room->chat.append_text("never sent"));
-    f.impl.overlays_room->close_chat(false);
-    EXPECT_FALSE(f.impl.overlays_room->chat.active);
-    EXPECT_FALSE(live.server.wait_for(49, 200ms));
+    ASSERT_TRUE(f.tick_with({key_down(f.key_of(settings::ControlAction::global_chat))}));
+    ASSERT_TRUE(f.impl().overlays_room->chat.active);
+    ASSERT_TRUE(f.type_text("never sent"));
+    ASSERT_TRUE(f.tick_with({key_down(scancode::escape)}));
+    EXPECT_FALSE(f.impl().overlays_room->chat.active);
+    EXPECT_FALSE(joining.server.wait_for(49, 200ms));
 }
 
 // A map editor host whose settings file and skydomes sit in a folder of its
