@@ -523,17 +523,33 @@ TEST(NativeFrontendChat, ARefusedLineIsOpenedAgainWithItsTextAndTextInput) {
 }
 
 TEST(NativeFrontendVotes, ACastReachesTheServerAndARefusedOneIsTakenBack) {
+    JoiningFrontend joining;
+    FrontendDriver& f = *joining.driver;
+    ASSERT_TRUE(f.start());
+    ASSERT_TRUE(f.play_live_match()) << f.impl().status_message;
+    // GenericVoteMessage(47) starting vote 1 between "a" and "b": no change
+    // of mind, hidden after the cast, voting open.
+    Bytes start{47, 1, 0, 2, 0};
+    for (const char* option : {"a", "b"}) {
+        testing::wire::text(start, option);
+        testing::wire::u32(start, 0);
+    }
+    testing::wire::text(start, "Next map");
+    testing::wire::text(start, "");
+    start.push_back(6);
+    joining.server.push({testing::ServerStep::send(start)});
+    ASSERT_TRUE(f.tick_until([&] { return f.impl().overlays_room->votes.can_vote; }));
+    ASSERT_TRUE(f.press_key(f.key_of(settings::ControlAction::map_vote_1)));
+    EXPECT_EQ(joining.server.wait_for(47)->packet,
+              (Bytes{0x2F, 0x05, 0x01, 0x01, 0x00, 0x61, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(f.impl().overlays_room->votes.selected, 0U);
+    EXPECT_FALSE(f.impl().overlays_room->votes.can_vote) << "the choice may not be changed";
+    EXPECT_TRUE(f.impl().last_error.empty()) << f.impl().last_error;
+}
+
+TEST(NativeFrontendVotes, ARefusedCastIsTakenBackAndNoneIsCastOutsideAMatch) {
     Frontend f;
     LiveServer live(f.impl);
-    f.impl.overlays_room->votes.apply(vote_start(false));
-    ASSERT_TRUE(f.impl.overlays_room->votes.can_vote);
-    f.impl.overlays_room->cast_vote(0);
-    EXPECT_EQ(live.received(47),
-              (Bytes{0x2F, 0x05, 0x01, 0x01, 0x00, 0x61, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(f.impl.overlays_room->votes.selected, 0U);
-    EXPECT_FALSE(f.impl.overlays_room->votes.can_vote) << "the choice may not be changed";
-    EXPECT_TRUE(f.impl.last_error.empty()) << f.impl.last_error;
-
     // Refused by the connection: the player can still vote.
     f.impl.live_room->connection->stop();
     f.impl.overlays_room->votes.apply(vote_start(false));
