@@ -179,7 +179,8 @@ public:
 
     // A live match joined from the configuration's address, once its map has
     // loaded: START clicked on the loading screen and the team chosen, then
-    // ticks until the player is in the world the server's CreatePlayer made.
+    // ticks until the player is in the world the server's CreatePlayer made
+    // and the game view has slid in (keys pressed during a slide are lost).
     bool play_live_match(ChangeTeamAction team = ChangeTeamAction::Team2) {
         return tick_until([this] {
                    return state.live_match.world_map_waiting &&
@@ -187,7 +188,7 @@ public:
                }) &&
                start_live_and_join(
                    port, state, [this] { return tick(); }, team) &&
-               tick_until([this] { return state.world != nullptr; });
+               tick_until([this] { return state.world != nullptr; }) && settle();
     }
 
     ScriptedPort port;

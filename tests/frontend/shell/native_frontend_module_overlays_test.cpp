@@ -657,42 +657,54 @@ void open_change_team_in_play(Impl& impl) {
 }
 
 TEST(NativeFrontendTeamSelection, ATeamChangeInPlayReachesTheServerAndTheClassConfirmFollows) {
-    Frontend f;
-    LiveServer live(f.impl);
-    seat(f.impl, {player(local_id, 2, "Me")});
-    f.impl.live_match.state_info.team_class_ids[1] = {1, 2};
-    open_change_team_in_play(f.impl);
+    JoiningFrontend joining;
+    FrontendDriver& f = *joining.driver;
+    ASSERT_TRUE(f.start());
+    ASSERT_TRUE(f.play_live_match()) << f.impl().status_message;
+    const Impl& impl = f.impl();
+    ASSERT_FALSE(impl.live_match.state_info.team_class_ids[1].empty())
+        << "the server's second team has classes to choose from";
+    // The change-team key during play, then the second team's digit.
+    ASSERT_TRUE(f.press_key(f.key_of(settings::ControlAction::change_team)));
+    ASSERT_TRUE(f.settle());
+    ASSERT_EQ(f.screen(), FrontendScreen::ChangeTeam) << f.words();
+    ASSERT_TRUE(f.press_key(scancode::digit_1 + 1));
+    EXPECT_EQ(joining.server.wait_for(77)->packet, (Bytes{0x4D, 0x05, 0x03}));
+    EXPECT_TRUE(impl.last_error.empty()) << impl.last_error;
+    ASSERT_TRUE(f.settle());
+    ASSERT_EQ(f.screen(), FrontendScreen::ClassSelection);
+    EXPECT_TRUE(impl.overlays_room->selection_flow.return_to_change_team);
+    EXPECT_EQ(impl.overlays_room->class_selection_menu.team(), 3);
+    EXPECT_TRUE(impl.overlays_room->in_game_selection_menu());
 
-    f.impl.overlays_room->consume_change_team_action(ChangeTeamAction::Team2);
-    EXPECT_EQ(live.received(77), (Bytes{0x4D, 0x05, 0x03}));
-    EXPECT_TRUE(f.impl.last_error.empty()) << f.impl.last_error;
-    tick_until_accepting_input(f.impl.navigation);
-    ASSERT_EQ(f.impl.navigation.active(), FrontendScreen::ClassSelection);
-    EXPECT_TRUE(f.impl.overlays_room->selection_flow.return_to_change_team);
-    EXPECT_EQ(f.impl.overlays_room->class_selection_menu.team(), 3);
-    EXPECT_TRUE(f.impl.overlays_room->in_game_selection_menu());
-
-    // Back returns to the change-team screen; picking again and confirming
+    // BACK returns to the change-team screen; picking again and confirming
     // sends the loadout, then the class change, and goes back to the world.
-    f.impl.overlays_room->handle_class_selection_action(ClassSelectionAction::Back);
-    tick_until_accepting_input(f.impl.navigation);
-    EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::ChangeTeam);
-    f.impl.overlays_room->consume_change_team_action(ChangeTeamAction::Team2);
-    tick_until_accepting_input(f.impl.navigation);
-    const world::ClassSelection chosen = f.impl.overlays_room->class_selection_menu.selection();
+    ASSERT_TRUE(f.click_text("BACK")) << f.words();
+    ASSERT_TRUE(f.settle());
+    EXPECT_EQ(f.screen(), FrontendScreen::ChangeTeam);
+    ASSERT_TRUE(f.press_key(scancode::digit_1 + 1));
+    ASSERT_TRUE(f.settle());
+    ASSERT_EQ(f.screen(), FrontendScreen::ClassSelection);
+    const world::ClassSelection chosen = impl.overlays_room->class_selection_menu.selection();
     ASSERT_FALSE(chosen.tools.empty());
-    f.impl.overlays_room->handle_class_selection_action(ClassSelectionAction::Select);
-    const Bytes loadout = live.received(13);
-    ASSERT_GE(loadout.size(), 4U);
-    EXPECT_EQ(loadout[1], local_id);
-    EXPECT_EQ(loadout[2], chosen.class_id);
-    EXPECT_EQ(loadout[3], 0) << "an in-game change waits for the next spawn";
-    EXPECT_EQ(live.received(78), (Bytes{78, local_id, chosen.class_id}));
-    tick_until_accepting_input(f.impl.navigation);
-    EXPECT_EQ(f.impl.navigation.stack().size(), 1U);
-    EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::GameHud);
-    EXPECT_EQ(f.impl.live_match.roster.player(local_id)->class_id, chosen.class_id);
-    EXPECT_FALSE(f.impl.overlays_room->selection_flow.return_to_change_team);
+    // The join's own loadout and class went out before: the next ones are
+    // this change's.
+    for (const std::uint8_t id : {std::uint8_t{13}, std::uint8_t{78}})
+        while (joining.server.wait_for(id, 0ms)) {
+        }
+    ASSERT_TRUE(f.click_text("SELECT")) << f.words();
+    const std::optional<testing::ClientPacket> loadout = joining.server.wait_for(13);
+    ASSERT_TRUE(loadout);
+    ASSERT_GE(loadout->packet.size(), 4U);
+    EXPECT_EQ(loadout->packet[1], local_id);
+    EXPECT_EQ(loadout->packet[2], chosen.class_id);
+    EXPECT_EQ(loadout->packet[3], 0) << "an in-game change waits for the next spawn";
+    EXPECT_EQ(joining.server.wait_for(78)->packet, (Bytes{78, local_id, chosen.class_id}));
+    ASSERT_TRUE(f.settle());
+    EXPECT_EQ(impl.navigation.stack().size(), 1U);
+    EXPECT_EQ(f.screen(), FrontendScreen::GameHud);
+    EXPECT_EQ(impl.live_match.roster.player(local_id)->class_id, chosen.class_id);
+    EXPECT_FALSE(impl.overlays_room->selection_flow.return_to_change_team);
 }
 
 TEST(NativeFrontendTeamSelection, ChangeClassOpensTheTeamsClassCardsOverTheMatch) {
