@@ -152,15 +152,16 @@ WindowEvent key_down(std::uint32_t scancode) {
 }
 
 // A frontend joining the loopback server from the command line; the server
-// names the local player `local_id` and spawns them once they choose a team.
+// names the local player `local_id` and spawns them on `team` with
+// `class_id` once they choose a team.
 struct JoiningFrontend {
-    JoiningFrontend() {
+    explicit JoiningFrontend(std::uint8_t team = 2, std::uint8_t class_id = 1) {
         testing::HandshakeScript script;
         script.local_player_id = local_id;
         std::vector<testing::ServerStep> steps = testing::handshake_steps(script);
         steps.push_back(testing::ServerStep::await(15));
         steps.push_back(testing::ServerStep::send(testing::wire::create_player(
-            local_id, 2, 1, "OverlayClient", {11, 2}, {128.0f, 129.0f, 205.0f})));
+            local_id, team, class_id, "OverlayClient", {11, 2}, {128.0f, 129.0f, 205.0f})));
         EXPECT_TRUE(server.start(steps));
         NativeFrontendConfig config = fixture_program().config();
         config.connect_address = "127.0.0.1:" + std::to_string(server.port());
@@ -707,33 +708,45 @@ TEST(NativeFrontendTeamSelection, ATeamChangeInPlayReachesTheServerAndTheClassCo
     EXPECT_FALSE(impl.overlays_room->selection_flow.return_to_change_team);
 }
 
-TEST(NativeFrontendTeamSelection, ChangeClassOpensTheTeamsClassCardsOverTheMatch) {
-    Frontend f;
-    f.impl.input_room->consume_pause_action(PauseMenuAction::change_class);
-    EXPECT_NE(f.impl.navigation.active(), FrontendScreen::ClassSelection) << "no match yet";
+TEST(NativeFrontendTeamSelection, ThePauseMenusChangeClassOpensTheClassPlayedOverTheMatch) {
+    {
+        FrontendDriver menus;
+        ASSERT_TRUE(menus.start());
+        ASSERT_TRUE(menus.settle());
+        ASSERT_TRUE(menus.press_key(menus.key_of(settings::ControlAction::change_class)));
+        ASSERT_TRUE(menus.settle());
+        EXPECT_NE(menus.screen(), FrontendScreen::ClassSelection) << "no match yet";
+    }
+    // The server seats the player on its first team, whose two classes
+    // (0 and 1) give a choice, with class 1.
+    JoiningFrontend joining(2, 1);
+    FrontendDriver& f = *joining.driver;
+    ASSERT_TRUE(f.start());
+    ASSERT_TRUE(f.play_live_match()) << f.impl().status_message;
+    const Impl& impl = f.impl();
+    ASSERT_TRUE(f.press_key(scancode::escape));
+    ASSERT_TRUE(f.settle());
+    ASSERT_EQ(f.screen(), FrontendScreen::PauseMenu);
 
+    // The pause menu's CHANGE CLASS.
+    ASSERT_TRUE(f.click_text("CHANGE_CLASS")) << f.words();
+    ASSERT_TRUE(f.settle());
+    ASSERT_EQ(f.screen(), FrontendScreen::ClassSelection) << f.words();
+    EXPECT_EQ(impl.overlays_room->class_selection_menu.team(), 2);
+    EXPECT_EQ(impl.overlays_room->class_selection_menu.selected_class(), 1) << "the class played";
+    EXPECT_TRUE(impl.overlays_room->selection_flow.opened_from_world);
+    EXPECT_FALSE(impl.overlays_room->class_selection_ugc_loadout);
+    ASSERT_TRUE(f.click_text("BACK")) << f.words();
+    ASSERT_TRUE(f.settle());
+    EXPECT_NE(f.screen(), FrontendScreen::ClassSelection);
+}
+
+TEST(NativeFrontendTeamSelection, TheChangeClassKeyInPlayFollowsTheMatchsState) {
+    Frontend f;
     LiveServer live(f.impl);
-    network::CreatePlayerPacket me = player(local_id, 3, "Me");
-    me.class_id = 2;
-    seat(f.impl, {me});
     f.impl.live_match.state_info.team_class_ids[1] = {1, 2};
     ASSERT_TRUE(f.impl.navigation.start(FrontendScreen::GameHud));
     tick_until_accepting_input(f.impl.navigation);
-    ASSERT_TRUE(f.impl.navigation.push_instant(FrontendScreen::PauseMenu));
-    tick_until_accepting_input(f.impl.navigation);
-
-    // The pause menu's CHANGE CLASS.
-    f.impl.input_room->consume_pause_action(PauseMenuAction::change_class);
-    tick_until_accepting_input(f.impl.navigation);
-    ASSERT_EQ(f.impl.navigation.active(), FrontendScreen::ClassSelection);
-    EXPECT_EQ(f.impl.overlays_room->class_selection_menu.team(), 3);
-    EXPECT_EQ(f.impl.overlays_room->class_selection_menu.selected_class(), 2) << "the class played";
-    EXPECT_TRUE(f.impl.overlays_room->selection_flow.opened_from_world);
-    EXPECT_FALSE(f.impl.overlays_room->class_selection_ugc_loadout);
-    f.impl.overlays_room->handle_class_selection_action(ClassSelectionAction::Back);
-    tick_until_accepting_input(f.impl.navigation);
-    EXPECT_NE(f.impl.navigation.active(), FrontendScreen::ClassSelection);
-
     // The change-class key in play, by the match's state.
     struct Case {
         const char* name;
