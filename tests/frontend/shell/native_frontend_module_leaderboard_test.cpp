@@ -13,7 +13,9 @@
 #include "frontend/shell/menus/scores_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/frontend/shell/loopback_identity.h"
 #include "tests/support/https_server.h"
 
 namespace quarrion::frontend {
@@ -56,6 +58,42 @@ struct LeaderboardFrontend {
     Impl& impl = module.implementation();
 };
 
+// A frontend whose player signs in on the identity screen as "Me" (score
+// account 4021) at a loopback identity service, with the score service's
+// addresses at `server` in its configuration.
+struct SignedInLeaderboard {
+    explicit SignedInLeaderboard(const HttpsServer& server,
+                                 std::optional<std::string> fixture_screen = std::nullopt) {
+        nlohmann::json checked = LoopbackIdentity::session("Me", "4021");
+        checked["authenticated"] = true;
+        identity.server.set_routes(
+            {{"/api/auth/login", LoopbackIdentity::route(LoopbackIdentity::session("Me", "4021"))},
+             {"/api/auth/me", LoopbackIdentity::route(checked)}});
+        NativeFrontendConfig config = address.program.config();
+        config.identity_state_path = identity.state_path();  // nobody has signed in yet
+        config.leaderboard_url = server.url("/leaderboard");
+        config.profile_url = server.url("/profile");
+        config.ca_file = server.ca_file().string();
+        config.fixture_screen = std::move(fixture_screen);
+        driver = std::make_unique<FrontendDriver>(std::move(config));
+    }
+    // Started, and signed in through the identity screen's form.
+    bool start() { return driver->start() && driver->sign_in("ann", "secret"); }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const LeaderboardRow& row : driver->impl().scores_room->leaderboard_model().rows())
+            out.push_back(row.name);
+        return out;
+    }
+    const LeaderboardMenuModel& board() const {
+        return driver->impl().scores_room->leaderboard_model();
+    }
+
+    LoopbackIdentity identity;
+    const IdentityAddress address{identity.server.url("")};
+    std::unique_ptr<FrontendDriver> driver;
+};
+
 TEST(NativeFrontendLeaderboard, AGeneralPageBecomesRowsWithTheLocalNameAndRatios) {
     HttpsServer server(ServerScheme::https);
     const std::string page =
@@ -64,24 +102,28 @@ TEST(NativeFrontendLeaderboard, AGeneralPageBecomesRowsWithTheLocalNameAndRatios
         "," + record(8, "bob", 42.0000000001, R"({"1":[0,7],"220":[0,1]})", 2) + "," +
         record(9, "cy", 3, R"({"1":[0,5]})", 3) + "]}";
     server.set_routes({{"/leaderboard", {{"status", 200}, {"body", page}}}});
-    LeaderboardFrontend f(server);
-    f.impl.scores_room->score_account_id = 4021;  // found for this name earlier
-    f.impl.scores_room->score_account_name = "Me";
-    f.impl.config.player_name = "Me";
-    f.impl.scores_room->open_leaderboard();
-    f.finish();
-    ASSERT_EQ(f.impl.scores_room->leaderboard_menu.state(), LeaderboardLoadState::ready)
-        << f.impl.status_message;
+    SignedInLeaderboard f(server);
+    ASSERT_TRUE(f.start());
+    ASSERT_TRUE(f.driver->click_sprite("png/ui/icons/icon_leaderboards.png"))
+        << "the main menu draws the leaderboard's button";
+    ASSERT_TRUE(
+        f.driver->tick_until([&] { return f.board().state() != LeaderboardLoadState::loading; }));
+    ASSERT_EQ(f.board().state(), LeaderboardLoadState::ready) << f.driver->impl().status_message;
+    EXPECT_EQ(f.driver->screen(), FrontendScreen::Leaderboard);
     EXPECT_EQ(f.names(), (std::vector<std::string>{"Me", "bob", "cy"}));
-    const auto values = [&](std::size_t i) {
-        return f.impl.scores_room->leaderboard_menu.rows()[i].values;
-    };
+    const auto values = [&](std::size_t i) { return f.board().rows()[i].values; };
     // TOTAL, kills, deaths, the ratio, wins, losses.
     EXPECT_EQ(values(0), (std::vector<std::string>{"1250.5", "30", "12", "2.5", "3.14", "0"}));
     EXPECT_EQ(values(1)[0], "42");
     EXPECT_EQ(values(1)[3], "7") << "one death divides nothing";
     EXPECT_EQ(values(2)[3], "5") << "no deaths stat";
-    const std::vector<nlohmann::json> asked = server.requests();
+    ASSERT_TRUE(f.driver->settle());
+    const std::string drawn = f.driver->words();
+    for (const char* shown : {"Me ", "bob ", "cy ", "1250.5 ", "2.5 ", "3.14 "})
+        EXPECT_NE(drawn.find(shown), std::string::npos) << shown << " in " << drawn;
+    std::vector<nlohmann::json> asked;
+    for (const nlohmann::json& request : server.requests())
+        if (request["path"] == "/leaderboard") asked.push_back(request);
     ASSERT_EQ(asked.size(), 1U);
     EXPECT_EQ(asked[0]["method"], "POST");
     EXPECT_NE(asked[0]["body"].get<std::string>().find("sortid=201"), std::string::npos);
@@ -183,38 +225,40 @@ TEST(NativeFrontendLeaderboard, AnIdFoundAfterASignOutIsNotTheNextPlayers) {
 
 TEST(NativeFrontendLeaderboard, ClicksSortSelectAndOpenTheDropdownsOnTheDrawnLayout) {
     HttpsServer server(ServerScheme::https);
-    LeaderboardFrontend f(server);
-    f.impl.config.player_name = "Me";
-    f.impl.scores_room->load_parity_leaderboard_fixture();
-    ASSERT_EQ(f.impl.scores_room->leaderboard_menu.rows().size(), 12U);
+    // The start-up screen of review builds: the leaderboard with its sample
+    // page, the signed-in player's name on the first row.
+    SignedInLeaderboard f(server, "leaderboard");
+    ASSERT_TRUE(f.start());
+    ASSERT_TRUE(f.driver->tick_until([&] { return f.board().rows().size() == 12U; }));
+    ASSERT_EQ(f.driver->screen(), FrontendScreen::Leaderboard);
+    ASSERT_TRUE(f.driver->settle());
     EXPECT_EQ(f.names()[0], "Me");
-    const LeaderboardGridLayout grid =
-        leaderboard_grid_layout(f.impl.scores_room->leaderboard_menu,
-                                f.impl.scores_room->leaderboard_context(800, 600, false));
+    const LeaderboardGridLayout grid = leaderboard_grid_layout(
+        f.board(), f.driver->impl().scores_room->leaderboard_context(800, 600, false));
     const ui::DrawRect name = grid.columns[1].rect;
-    f.impl.scores_room->handle_leaderboard_click(
-        {static_cast<int>(name.x + 5), static_cast<int>(name.y + 5)});
-    EXPECT_EQ(f.impl.scores_room->leaderboard_menu.sorted_column(), 1U);
+    ASSERT_TRUE(f.driver->click_design_point(name.x + 5, name.y + 5));
+    EXPECT_EQ(f.board().sorted_column(), 1U);
     EXPECT_EQ(f.names()[0], "Me") << "upper case sorts first";
-    // The third visible row, then a hover one row lower (subpixels).
-    f.impl.scores_room->handle_leaderboard_click({100, 150 + 25 * 3 + 5});
-    EXPECT_EQ(f.impl.scores_room->leaderboard_menu.selected_row(), 2U);
-    f.impl.scores_room->update_leaderboard_hover(ui::Point{100 * 8, (150 + 25 * 4 + 5) * 8});
-    EXPECT_EQ(f.impl.scores_room->leaderboard_menu.hovered_row(), 3U);
+    // The third visible row, then a hover one row lower.
+    ASSERT_TRUE(f.driver->click_design_point(100, 150 + 25 * 3 + 5));
+    EXPECT_EQ(f.board().selected_row(), 2U);
+    ASSERT_TRUE(f.driver->move_to_design_point(100, 150 + 25 * 4 + 5));
+    EXPECT_EQ(f.board().hovered_row(), 3U);
     // The type box opens its list; a click on the scope box closes it and
     // opens the scope list.
-    f.impl.scores_room->handle_leaderboard_click({40, 115});
-    EXPECT_EQ(f.impl.scores_room->leaderboard_menu.open_dropdown(), LeaderboardDropdown::type);
-    f.impl.scores_room->update_leaderboard_hover(ui::Point{100 * 8, 180 * 8});
-    EXPECT_FALSE(f.impl.scores_room->leaderboard_menu.hovered_row())
-        << "no hover under an open list";
-    f.impl.scores_room->handle_leaderboard_click({350, 115});
-    EXPECT_EQ(f.impl.scores_room->leaderboard_menu.open_dropdown(), LeaderboardDropdown::scope);
+    ASSERT_TRUE(f.driver->click_design_point(40, 115));
+    EXPECT_EQ(f.board().open_dropdown(), LeaderboardDropdown::type);
+    ASSERT_TRUE(f.driver->move_to_design_point(100, 180));
+    EXPECT_FALSE(f.board().hovered_row()) << "no hover under an open list";
+    ASSERT_TRUE(f.driver->click_design_point(350, 115));
+    EXPECT_EQ(f.board().open_dropdown(), LeaderboardDropdown::scope);
     // Picking the friends scope asks the service for it.
-    f.impl.scores_room->handle_leaderboard_click({350, 131 + 2 * 20 + 5});
-    EXPECT_EQ(f.impl.scores_room->leaderboard_menu.selected_scope(), LeaderboardScope::friends);
-    EXPECT_TRUE(f.impl.scores_room->leaderboard_task.valid());
-    f.impl.scores_room->leaderboard_task.wait();
+    ASSERT_TRUE(f.driver->click_design_point(350, 131 + 2 * 20 + 5));
+    EXPECT_EQ(f.board().selected_scope(), LeaderboardScope::friends);
+    EXPECT_EQ(f.board().state(), LeaderboardLoadState::loading);
+    ASSERT_TRUE(f.driver->tick_until([&] {
+        return f.board().state() != LeaderboardLoadState::loading;
+    })) << "the friends board's answer is taken";
 }
 
 }  // namespace leaderboard_test

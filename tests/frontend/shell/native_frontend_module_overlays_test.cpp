@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "frontend/input/scancodes.h"
 #include "frontend/localization/english_text.h"
 #include "frontend/screens/match_menus/team_presentations.h"
 #include "frontend/shell/input/input_room.h"
@@ -33,6 +34,7 @@
 #include "network/protocol168/packets/runtime.h"
 #include "network/protocol168/packets/terrain.h"
 #include "network/protocol168/packets/weapons.h"
+#include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/ugc/ugc_project_fixture.h"
 #include "tests/network/protocol168/test_server.h"
@@ -143,36 +145,77 @@ network::GenericVoteMessagePacket vote_start(bool allow_change) {
     return packet;
 }
 
+WindowEvent key_down(std::uint32_t scancode) {
+    WindowEvent event = event_of(WindowEventType::key_down);
+    event.scancode = scancode;
+    return event;
+}
+
+// A frontend joining the loopback server from the command line; the server
+// names the local player `local_id` and spawns them on `team` with
+// `class_id` once they choose a team.
+struct JoiningFrontend {
+    explicit JoiningFrontend(std::uint8_t team = 2, std::uint8_t class_id = 1) {
+        testing::HandshakeScript script;
+        script.local_player_id = local_id;
+        std::vector<testing::ServerStep> steps = testing::handshake_steps(script);
+        steps.push_back(testing::ServerStep::await(15));
+        steps.push_back(testing::ServerStep::send(testing::wire::create_player(
+            local_id, team, class_id, "OverlayClient", {11, 2}, {128.0f, 129.0f, 205.0f})));
+        EXPECT_TRUE(server.start(steps));
+        NativeFrontendConfig config = fixture_program().config();
+        config.connect_address = "127.0.0.1:" + std::to_string(server.port());
+        driver = std::make_unique<FrontendDriver>(std::move(config));
+    }
+
+    testing::Protocol168TestServer server;
+    std::unique_ptr<FrontendDriver> driver;
+};
+
 TEST(NativeFrontendChat, TheLineOpensOnlyInALiveMatchAndItsTextReachesTheServer) {
-    Frontend f;
-    f.impl.overlays_room->begin_chat(ChatChannel::team);
-    EXPECT_FALSE(f.impl.overlays_room->chat.active)
-        << "outside a live match the chat key does nothing";
-    EXPECT_TRUE(f.port.text_input_switches.empty());
+    {
+        FrontendDriver menus;
+        ASSERT_TRUE(menus.start());
+        ASSERT_TRUE(menus.settle());
+        const std::size_t switches = menus.port.text_input_switches.size();
+        ASSERT_TRUE(menus.press_key(menus.key_of(settings::ControlAction::team_chat)));
+        EXPECT_FALSE(menus.impl().overlays_room->chat.active)
+            << "outside a live match the chat key does nothing";
+        EXPECT_EQ(menus.port.text_input_switches.size(), switches);
+    }
 
-    LiveServer live(f.impl);
-    f.impl.input_room->relative_mouse = true;
-    f.impl.overlays_room->begin_chat(ChatChannel::team);
-    EXPECT_TRUE(f.impl.overlays_room->chat.active);
-    EXPECT_EQ(f.impl.overlays_room->chat.channel, ChatChannel::team);
-    EXPECT_EQ(f.port.text_input_switches, (std::vector<bool>{true}));
-    EXPECT_EQ(f.port.relative_requests, (std::vector<bool>{false}));
-    EXPECT_FALSE(f.impl.input_room->relative_mouse);
-    EXPECT_EQ(f.impl.overlays_room->chat_presentation.team_label, "Team Chat:");
+    JoiningFrontend joining;
+    FrontendDriver& f = *joining.driver;
+    ASSERT_TRUE(f.start());
+    ASSERT_TRUE(f.play_live_match()) << f.impl().status_message;
+    ASSERT_TRUE(f.impl().input_room->relative_mouse) << "the mouse steers the player";
+    const std::size_t switches = f.port.text_input_switches.size();
+    const std::size_t relatives = f.port.relative_requests.size();
+    const auto since = [](const std::vector<bool>& all, std::size_t from) {
+        return std::vector<bool>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
+    };
+    ASSERT_TRUE(f.tick_with({key_down(f.key_of(settings::ControlAction::team_chat))}));
+    EXPECT_TRUE(f.impl().overlays_room->chat.active);
+    EXPECT_EQ(f.impl().overlays_room->chat.channel, ChatChannel::team);
+    EXPECT_EQ(since(f.port.text_input_switches, switches), (std::vector<bool>{true}));
+    EXPECT_EQ(since(f.port.relative_requests, relatives), (std::vector<bool>{false}));
+    EXPECT_FALSE(f.impl().input_room->relative_mouse);
+    EXPECT_EQ(f.impl().overlays_room->chat_presentation.team_label, "Team Chat:");
 
-    ASSERT_TRUE(f.impl.overlays_room->chat.append_text("gg"));
-    f.impl.overlays_room->close_chat(true);
-    EXPECT_EQ(live.received(49), (Bytes{0x31, 0x05, 0x01, 0x67, 0x67, 0x00}));
-    EXPECT_FALSE(f.impl.overlays_room->chat.active);
-    EXPECT_EQ(f.port.text_input_switches, (std::vector<bool>{true, false}));
-    EXPECT_TRUE(f.impl.last_error.empty()) << f.impl.last_error;
+    ASSERT_TRUE(f.type_text("gg"));
+    ASSERT_TRUE(f.tick_with({key_down(scancode::return_key)}));
+    EXPECT_EQ(joining.server.wait_for(49)->packet, (Bytes{0x31, 0x05, 0x01, 0x67, 0x67, 0x00}));
+    EXPECT_FALSE(f.impl().overlays_room->chat.active);
+    EXPECT_EQ(since(f.port.text_input_switches, switches), (std::vector<bool>{true, false}));
+    EXPECT_TRUE(f.impl().last_error.empty()) << f.impl().last_error;
 
     // Escape drops the line without sending.
-    f.impl.overlays_room->begin_chat(ChatChannel::global);
-    ASSERT_TRUE(f.impl.overlays_room->chat.append_text("never sent"));
-    f.impl.overlays_room->close_chat(false);
-    EXPECT_FALSE(f.impl.overlays_room->chat.active);
-    EXPECT_FALSE(live.server.wait_for(49, 200ms));
+    ASSERT_TRUE(f.tick_with({key_down(f.key_of(settings::ControlAction::global_chat))}));
+    ASSERT_TRUE(f.impl().overlays_room->chat.active);
+    ASSERT_TRUE(f.type_text("never sent"));
+    ASSERT_TRUE(f.tick_with({key_down(scancode::escape)}));
+    EXPECT_FALSE(f.impl().overlays_room->chat.active);
+    EXPECT_FALSE(joining.server.wait_for(49, 200ms));
 }
 
 // A map editor host whose settings file and skydomes sit in a folder of its
@@ -481,17 +524,33 @@ TEST(NativeFrontendChat, ARefusedLineIsOpenedAgainWithItsTextAndTextInput) {
 }
 
 TEST(NativeFrontendVotes, ACastReachesTheServerAndARefusedOneIsTakenBack) {
+    JoiningFrontend joining;
+    FrontendDriver& f = *joining.driver;
+    ASSERT_TRUE(f.start());
+    ASSERT_TRUE(f.play_live_match()) << f.impl().status_message;
+    // GenericVoteMessage(47) starting vote 1 between "a" and "b": no change
+    // of mind, hidden after the cast, voting open.
+    Bytes start{47, 1, 0, 2, 0};
+    for (const char* option : {"a", "b"}) {
+        testing::wire::text(start, option);
+        testing::wire::u32(start, 0);
+    }
+    testing::wire::text(start, "Next map");
+    testing::wire::text(start, "");
+    start.push_back(6);
+    joining.server.push({testing::ServerStep::send(start)});
+    ASSERT_TRUE(f.tick_until([&] { return f.impl().overlays_room->votes.can_vote; }));
+    ASSERT_TRUE(f.press_key(f.key_of(settings::ControlAction::map_vote_1)));
+    EXPECT_EQ(joining.server.wait_for(47)->packet,
+              (Bytes{0x2F, 0x05, 0x01, 0x01, 0x00, 0x61, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(f.impl().overlays_room->votes.selected, 0U);
+    EXPECT_FALSE(f.impl().overlays_room->votes.can_vote) << "the choice may not be changed";
+    EXPECT_TRUE(f.impl().last_error.empty()) << f.impl().last_error;
+}
+
+TEST(NativeFrontendVotes, ARefusedCastIsTakenBackAndNoneIsCastOutsideAMatch) {
     Frontend f;
     LiveServer live(f.impl);
-    f.impl.overlays_room->votes.apply(vote_start(false));
-    ASSERT_TRUE(f.impl.overlays_room->votes.can_vote);
-    f.impl.overlays_room->cast_vote(0);
-    EXPECT_EQ(live.received(47),
-              (Bytes{0x2F, 0x05, 0x01, 0x01, 0x00, 0x61, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(f.impl.overlays_room->votes.selected, 0U);
-    EXPECT_FALSE(f.impl.overlays_room->votes.can_vote) << "the choice may not be changed";
-    EXPECT_TRUE(f.impl.last_error.empty()) << f.impl.last_error;
-
     // Refused by the connection: the player can still vote.
     f.impl.live_room->connection->stop();
     f.impl.overlays_room->votes.apply(vote_start(false));
@@ -599,71 +658,95 @@ void open_change_team_in_play(Impl& impl) {
 }
 
 TEST(NativeFrontendTeamSelection, ATeamChangeInPlayReachesTheServerAndTheClassConfirmFollows) {
-    Frontend f;
-    LiveServer live(f.impl);
-    seat(f.impl, {player(local_id, 2, "Me")});
-    f.impl.live_match.state_info.team_class_ids[1] = {1, 2};
-    open_change_team_in_play(f.impl);
+    JoiningFrontend joining;
+    FrontendDriver& f = *joining.driver;
+    ASSERT_TRUE(f.start());
+    ASSERT_TRUE(f.play_live_match()) << f.impl().status_message;
+    const Impl& impl = f.impl();
+    ASSERT_FALSE(impl.live_match.state_info.team_class_ids[1].empty())
+        << "the server's second team has classes to choose from";
+    // The change-team key during play, then the second team's digit.
+    ASSERT_TRUE(f.press_key(f.key_of(settings::ControlAction::change_team)));
+    ASSERT_TRUE(f.settle());
+    ASSERT_EQ(f.screen(), FrontendScreen::ChangeTeam) << f.words();
+    ASSERT_TRUE(f.press_key(scancode::digit_1 + 1));
+    EXPECT_EQ(joining.server.wait_for(77)->packet, (Bytes{0x4D, 0x05, 0x03}));
+    EXPECT_TRUE(impl.last_error.empty()) << impl.last_error;
+    ASSERT_TRUE(f.settle());
+    ASSERT_EQ(f.screen(), FrontendScreen::ClassSelection);
+    EXPECT_TRUE(impl.overlays_room->selection_flow.return_to_change_team);
+    EXPECT_EQ(impl.overlays_room->class_selection_menu.team(), 3);
+    EXPECT_TRUE(impl.overlays_room->in_game_selection_menu());
 
-    f.impl.overlays_room->consume_change_team_action(ChangeTeamAction::Team2);
-    EXPECT_EQ(live.received(77), (Bytes{0x4D, 0x05, 0x03}));
-    EXPECT_TRUE(f.impl.last_error.empty()) << f.impl.last_error;
-    tick_until_accepting_input(f.impl.navigation);
-    ASSERT_EQ(f.impl.navigation.active(), FrontendScreen::ClassSelection);
-    EXPECT_TRUE(f.impl.overlays_room->selection_flow.return_to_change_team);
-    EXPECT_EQ(f.impl.overlays_room->class_selection_menu.team(), 3);
-    EXPECT_TRUE(f.impl.overlays_room->in_game_selection_menu());
-
-    // Back returns to the change-team screen; picking again and confirming
+    // BACK returns to the change-team screen; picking again and confirming
     // sends the loadout, then the class change, and goes back to the world.
-    f.impl.overlays_room->handle_class_selection_action(ClassSelectionAction::Back);
-    tick_until_accepting_input(f.impl.navigation);
-    EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::ChangeTeam);
-    f.impl.overlays_room->consume_change_team_action(ChangeTeamAction::Team2);
-    tick_until_accepting_input(f.impl.navigation);
-    const world::ClassSelection chosen = f.impl.overlays_room->class_selection_menu.selection();
+    ASSERT_TRUE(f.click_text("BACK")) << f.words();
+    ASSERT_TRUE(f.settle());
+    EXPECT_EQ(f.screen(), FrontendScreen::ChangeTeam);
+    ASSERT_TRUE(f.press_key(scancode::digit_1 + 1));
+    ASSERT_TRUE(f.settle());
+    ASSERT_EQ(f.screen(), FrontendScreen::ClassSelection);
+    const world::ClassSelection chosen = impl.overlays_room->class_selection_menu.selection();
     ASSERT_FALSE(chosen.tools.empty());
-    f.impl.overlays_room->handle_class_selection_action(ClassSelectionAction::Select);
-    const Bytes loadout = live.received(13);
-    ASSERT_GE(loadout.size(), 4U);
-    EXPECT_EQ(loadout[1], local_id);
-    EXPECT_EQ(loadout[2], chosen.class_id);
-    EXPECT_EQ(loadout[3], 0) << "an in-game change waits for the next spawn";
-    EXPECT_EQ(live.received(78), (Bytes{78, local_id, chosen.class_id}));
-    tick_until_accepting_input(f.impl.navigation);
-    EXPECT_EQ(f.impl.navigation.stack().size(), 1U);
-    EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::GameHud);
-    EXPECT_EQ(f.impl.live_match.roster.player(local_id)->class_id, chosen.class_id);
-    EXPECT_FALSE(f.impl.overlays_room->selection_flow.return_to_change_team);
+    // The join's own loadout and class went out before: the next ones are
+    // this change's.
+    for (const std::uint8_t id : {std::uint8_t{13}, std::uint8_t{78}})
+        while (joining.server.wait_for(id, 0ms)) {
+        }
+    ASSERT_TRUE(f.click_text("SELECT")) << f.words();
+    const std::optional<testing::ClientPacket> loadout = joining.server.wait_for(13);
+    ASSERT_TRUE(loadout);
+    ASSERT_GE(loadout->packet.size(), 4U);
+    EXPECT_EQ(loadout->packet[1], local_id);
+    EXPECT_EQ(loadout->packet[2], chosen.class_id);
+    EXPECT_EQ(loadout->packet[3], 0) << "an in-game change waits for the next spawn";
+    EXPECT_EQ(joining.server.wait_for(78)->packet, (Bytes{78, local_id, chosen.class_id}));
+    ASSERT_TRUE(f.settle());
+    EXPECT_EQ(impl.navigation.stack().size(), 1U);
+    EXPECT_EQ(f.screen(), FrontendScreen::GameHud);
+    EXPECT_EQ(impl.live_match.roster.player(local_id)->class_id, chosen.class_id);
+    EXPECT_FALSE(impl.overlays_room->selection_flow.return_to_change_team);
 }
 
-TEST(NativeFrontendTeamSelection, ChangeClassOpensTheTeamsClassCardsOverTheMatch) {
-    Frontend f;
-    f.impl.input_room->consume_pause_action(PauseMenuAction::change_class);
-    EXPECT_NE(f.impl.navigation.active(), FrontendScreen::ClassSelection) << "no match yet";
+TEST(NativeFrontendTeamSelection, ThePauseMenusChangeClassOpensTheClassPlayedOverTheMatch) {
+    {
+        FrontendDriver menus;
+        ASSERT_TRUE(menus.start());
+        ASSERT_TRUE(menus.settle());
+        ASSERT_TRUE(menus.press_key(menus.key_of(settings::ControlAction::change_class)));
+        ASSERT_TRUE(menus.settle());
+        EXPECT_NE(menus.screen(), FrontendScreen::ClassSelection) << "no match yet";
+    }
+    // The server seats the player on its first team, whose two classes
+    // (0 and 1) give a choice, with class 1.
+    JoiningFrontend joining(2, 1);
+    FrontendDriver& f = *joining.driver;
+    ASSERT_TRUE(f.start());
+    ASSERT_TRUE(f.play_live_match()) << f.impl().status_message;
+    const Impl& impl = f.impl();
+    ASSERT_TRUE(f.press_key(scancode::escape));
+    ASSERT_TRUE(f.settle());
+    ASSERT_EQ(f.screen(), FrontendScreen::PauseMenu);
 
+    // The pause menu's CHANGE CLASS.
+    ASSERT_TRUE(f.click_text("CHANGE_CLASS")) << f.words();
+    ASSERT_TRUE(f.settle());
+    ASSERT_EQ(f.screen(), FrontendScreen::ClassSelection) << f.words();
+    EXPECT_EQ(impl.overlays_room->class_selection_menu.team(), 2);
+    EXPECT_EQ(impl.overlays_room->class_selection_menu.selected_class(), 1) << "the class played";
+    EXPECT_TRUE(impl.overlays_room->selection_flow.opened_from_world);
+    EXPECT_FALSE(impl.overlays_room->class_selection_ugc_loadout);
+    ASSERT_TRUE(f.click_text("BACK")) << f.words();
+    ASSERT_TRUE(f.settle());
+    EXPECT_NE(f.screen(), FrontendScreen::ClassSelection);
+}
+
+TEST(NativeFrontendTeamSelection, TheChangeClassKeyInPlayFollowsTheMatchsState) {
+    Frontend f;
     LiveServer live(f.impl);
-    network::CreatePlayerPacket me = player(local_id, 3, "Me");
-    me.class_id = 2;
-    seat(f.impl, {me});
     f.impl.live_match.state_info.team_class_ids[1] = {1, 2};
     ASSERT_TRUE(f.impl.navigation.start(FrontendScreen::GameHud));
     tick_until_accepting_input(f.impl.navigation);
-    ASSERT_TRUE(f.impl.navigation.push_instant(FrontendScreen::PauseMenu));
-    tick_until_accepting_input(f.impl.navigation);
-
-    // The pause menu's CHANGE CLASS.
-    f.impl.input_room->consume_pause_action(PauseMenuAction::change_class);
-    tick_until_accepting_input(f.impl.navigation);
-    ASSERT_EQ(f.impl.navigation.active(), FrontendScreen::ClassSelection);
-    EXPECT_EQ(f.impl.overlays_room->class_selection_menu.team(), 3);
-    EXPECT_EQ(f.impl.overlays_room->class_selection_menu.selected_class(), 2) << "the class played";
-    EXPECT_TRUE(f.impl.overlays_room->selection_flow.opened_from_world);
-    EXPECT_FALSE(f.impl.overlays_room->class_selection_ugc_loadout);
-    f.impl.overlays_room->handle_class_selection_action(ClassSelectionAction::Back);
-    tick_until_accepting_input(f.impl.navigation);
-    EXPECT_NE(f.impl.navigation.active(), FrontendScreen::ClassSelection);
-
     // The change-class key in play, by the match's state.
     struct Case {
         const char* name;

@@ -18,6 +18,7 @@
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/social/social_room.h"
+#include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/network/online/identity_fixture.h"
 #include "tests/support/https_server.h"
@@ -316,42 +317,57 @@ TEST(NativeFrontendProfile, EveryScoreServiceFailureShowsItsTextAndTheFailedScre
 
 TEST(NativeFrontendProfile, ASignedInPlayerGetsThePersistentProfileAndOthersComeFromScores) {
     IdentityFixture identity(ServerScheme::https);
-    nlohmann::json routes = score_routes(board, player_profile);
+    const IdentityAddress address(identity.server.url(""));
+    nlohmann::json routes = score_routes(R"([42,"Cy",[2,1],{},1])", player_profile);
     routes["/api/profile/me"] = IdentityFixture::route(
         R"({"profile":{"name":"Ann","total":[1,1],"stats":{"1":[30,0],"220":[3,0]}}})");
+    routes["/api/auth/login"] = IdentityFixture::route(IdentityFixture::session("token-own"));
+    nlohmann::json checked = IdentityFixture::session("token-own");
+    checked["authenticated"] = true;
+    routes["/api/auth/me"] = IdentityFixture::route(checked);
+    identity.server.set_routes(routes);
     NativeFrontendConfig config = score_config(identity.server);
-    ProfileFrontend f(config);
-    std::shared_ptr<network::EmberlineIdentityService> service = identity.service();
-    identity.sign_in(*service, "token-own", routes);
-    f.impl.identity_room->identity_service = service;
-    network::EmberlineAccount account;
-    account.public_id = "acct1";
-    account.legacy_id = "77";
-    account.nickname = "Ann";
-    f.impl.identity_room->apply_identity(account);
-    ASSERT_EQ(f.impl.scores_room->own_score_account_id(), 77u);
+    config.identity_state_path = identity.state;  // nobody has signed in here yet
+    FrontendDriver f(std::move(config));
+    ASSERT_TRUE(f.start());
+    ASSERT_TRUE(f.sign_in("ann", "secret"));
+    ASSERT_EQ(f.impl().scores_room->own_score_account_id(), 77u);
+    const auto profile_ready = [&] {
+        return f.tick_until([&] {
+            return f.impl().scores_room->profile_menu.state() != PlayerProfileMenuState::loading;
+        });
+    };
 
-    f.load();
-    ASSERT_EQ(f.impl.scores_room->profile_menu.state(), PlayerProfileMenuState::ready)
-        << f.impl.status_message;
-    EXPECT_TRUE(f.shows(literal_text("Ann")));
-    EXPECT_TRUE(f.shows(literal_text(f.impl.localized_text("KILL_DEATH_RATIO") + ": 10.000")));
+    ASSERT_TRUE(f.click_text("PLAYER_PROFILE"));
+    ASSERT_TRUE(profile_ready());
+    ASSERT_EQ(f.impl().scores_room->profile_menu.state(), PlayerProfileMenuState::ready)
+        << f.impl().status_message;
+    ASSERT_TRUE(f.settle());
+    EXPECT_NE(f.words().find("Ann "), std::string::npos) << f.words();
+    EXPECT_NE(f.words().find(f.impl().localized_text("KILL_DEATH_RATIO") + ": 10.000"),
+              std::string::npos)
+        << f.words();
     std::vector<std::string> asked = request_paths(identity.server);
     EXPECT_EQ(asked.back(), "/api/profile/me ");
     EXPECT_EQ(std::count_if(asked.begin(), asked.end(),
                             [](const std::string& path) { return !path.starts_with("/api/"); }),
               0);
 
-    // Another player's profile comes from the score service by their id.
-    f.impl.scores_room->profile_menu.reload(42);
-    const std::optional<PlayerProfileRequest> other =
-        f.impl.scores_room->profile_menu.take_request();
-    ASSERT_TRUE(other);
-    f.impl.scores_room->launch_profile_request(*other);
-    f.impl.scores_room->profile_task.wait();
-    f.impl.scores_room->pump_profile_request();
-    EXPECT_EQ(f.impl.scores_room->profile_menu.state(), PlayerProfileMenuState::ready)
-        << f.impl.status_message;
+    // Another player's profile comes from the score service by their id:
+    // their row on the leaderboard, clicked once to select and once to open.
+    ASSERT_TRUE(f.press_key(41));  // Escape: back to the main menu
+    ASSERT_TRUE(f.settle());
+    ASSERT_EQ(f.screen(), FrontendScreen::MainMenu);
+    ASSERT_TRUE(f.click_sprite("png/ui/icons/icon_leaderboards.png"));
+    ASSERT_TRUE(f.tick_until([&] {
+        return f.impl().scores_room->leaderboard_model().state() == LeaderboardLoadState::ready;
+    })) << f.impl().status_message;
+    ASSERT_TRUE(f.settle());
+    ASSERT_TRUE(f.click_design_point(100, 150 + 25 + 5));
+    ASSERT_TRUE(f.click_design_point(100, 150 + 25 + 5));
+    ASSERT_TRUE(profile_ready());
+    EXPECT_EQ(f.impl().scores_room->profile_menu.state(), PlayerProfileMenuState::ready)
+        << f.impl().status_message;
     EXPECT_EQ(request_paths(identity.server).back(), "/profile steamid=42");
 }
 

@@ -1,0 +1,213 @@
+#pragma once
+// The frontend a test drives as a player does: a started frontend on a
+// scripted window, ticked one presented frame at a time, clicked on what it
+// drew and read back from what it draws. The test reaches a state through
+// these clicks, keys and the services' answers; the implementation is there
+// to be read, never written.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "frontend/shell/identity_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/native_frontend_config.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/support/scoped_env.h"
+
+namespace quarrion::frontend::shell_fixture {
+
+class FrontendDriver {
+public:
+    explicit FrontendDriver(NativeFrontendConfig config = fixture_program().config())
+        : frontend(std::make_unique<NativeFrontendModule>(port, std::move(config))),
+          state(frontend->implementation()) {}
+    ~FrontendDriver() {
+        if (started) frontend->stop();
+    }
+    FrontendDriver(const FrontendDriver&) = delete;
+    FrontendDriver& operator=(const FrontendDriver&) = delete;
+
+    bool start() {
+        started = frontend->start();
+        EXPECT_TRUE(started) << frontend->last_error();
+        return started;
+    }
+
+    // What the frontend holds, for the test's checks.
+    const NativeFrontendModule::Impl& impl() const { return state; }
+
+    // One presented tick; false when it ends the run.
+    bool tick() { return frontend->tick(presenting_tick(++ticks)) == 0; }
+
+    // Ticks until `done` holds; false when a tick ends the run or the wall
+    // clock limit passes first (a service's answer arrives on its own time).
+    bool tick_until(const std::function<bool()>& done,
+                    std::chrono::seconds limit = std::chrono::seconds(60)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done())
+            if (!tick() || std::chrono::steady_clock::now() > deadline) return false;
+        return true;
+    }
+
+    // One tick with these window events.
+    bool tick_with(std::vector<platform::WindowEvent> events) {
+        port.queued = std::move(events);
+        const bool ok = tick();
+        port.queued.clear();
+        return ok;
+    }
+
+    // Ticks until the boot screen has gone and the screens stopped sliding.
+    bool settle() {
+        return settle_screens(state, [this] { return tick(); });
+    }
+
+    std::optional<FrontendScreen> screen() const { return state.navigation.active(); }
+
+    // The list the frame draws now.
+    ui::DrawList drawn() {
+        const platform::WindowExtent extent = port.drawable_extent();
+        return state.build_active_draw_list(
+            {static_cast<std::int32_t>(extent.width), static_cast<std::int32_t>(extent.height)});
+    }
+
+    // Every text the frame draws, as drawn_words reads them.
+    std::string words() { return drawn_words(drawn()); }
+
+    // Ticks until the frame draws a text holding `part`.
+    bool tick_until_drawn(std::string_view part,
+                          std::chrono::seconds limit = std::chrono::seconds(60)) {
+        return tick_until([&] { return words().find(part) != std::string::npos; }, limit);
+    }
+
+    // A left click on the centre of a canvas rectangle (design pixels).
+    bool click_design(const ui::DrawRect& rect) {
+        const std::optional<WindowPoint> at = window_centre(state, rect);
+        return at && click_window(
+                         port, [this] { return tick(); }, *at);
+    }
+
+    // A left click at a design point.
+    bool click_design_point(float x, float y) { return click_design({x, y, 1.0F, 1.0F}); }
+
+    // The pointer moved to a design point, without a button.
+    bool move_to_design_point(float x, float y) {
+        const std::optional<WindowPoint> at = window_centre(state, {x, y, 1.0F, 1.0F});
+        if (!at) return false;
+        WindowEvent move = event_of(WindowEventType::mouse_motion);
+        move.x = at->x;
+        move.y = at->y;
+        return tick_with({move});
+    }
+
+    // The rectangle of the first canvas text reading `label` (a literal text
+    // read without its marker) in the list the frame draws now.
+    std::optional<ui::DrawRect> text_rect(std::string_view label) {
+        const ui::DrawList list = drawn();
+        for (const ui::DrawCommand& command : list.commands()) {
+            const auto* text = std::get_if<ui::TextDrawCommand>(&command);
+            if (!text || text->space != ui::CoordinateSpace::Canvas) continue;
+            std::string_view line = text->text;
+            if (line.starts_with(literal_prefix)) line.remove_prefix(literal_prefix.size());
+            if (line == label) return text->rect;
+        }
+        return std::nullopt;
+    }
+
+    // Clicks the drawn text `label` of the settled screen; false when the
+    // screen does not draw it.
+    bool click_text(std::string_view label) {
+        if (!settle()) return false;
+        const std::optional<ui::DrawRect> rect = text_rect(label);
+        return rect && click_design(*rect);
+    }
+
+    // Text typed into the focused field, as the window commits it.
+    bool type_text(std::string text) {
+        WindowEvent typed = event_of(WindowEventType::text_input);
+        typed.text = std::move(text);
+        return tick_with({typed});
+    }
+
+    // A key pressed in one tick and released in the next.
+    bool press_key(std::uint32_t scancode) {
+        WindowEvent down = event_of(WindowEventType::key_down);
+        down.scancode = scancode;
+        WindowEvent up = down;
+        up.type = WindowEventType::key_up;
+        return tick_with({down}) && tick_with({up});
+    }
+
+    // Clicks the first canvas sprite drawn from `asset` on the settled screen.
+    bool click_sprite(std::string_view asset) {
+        if (!settle()) return false;
+        const ui::DrawList list = drawn();
+        for (const ui::DrawCommand& command : list.commands())
+            if (const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command))
+                if (sprite->asset == asset && sprite->space == ui::CoordinateSpace::Canvas)
+                    return click_design(sprite->rect);
+        return false;
+    }
+
+    // Signs in on the identity screen's form with these words, then waits
+    // for the service's answer and the main menu it leads to.
+    bool sign_in(std::string_view username, std::string_view password) {
+        if (!click_text("Player name") || !type_text(std::string(username)) ||
+            !click_text("Password") || !type_text(std::string(password)) || !click_text("SIGN IN"))
+            return false;
+        return tick_until([this] { return state.identity_room->identity_ready; }) && settle();
+    }
+
+    // The key a control is bound to in the settings in force.
+    std::uint32_t key_of(settings::ControlAction action) const {
+        for (std::uint32_t code = 1; code < 512; ++code)
+            if (state.input_room->binding_matches(action, code)) return code;
+        ADD_FAILURE() << "no key for the control";
+        return 0;
+    }
+
+    // A live match joined from the configuration's address, once its map has
+    // loaded: START clicked on the loading screen and the team chosen, then
+    // ticks until the player is in the world the server's CreatePlayer made
+    // and the game view has slid in (keys pressed during a slide are lost).
+    bool play_live_match(ChangeTeamAction team = ChangeTeamAction::Team2) {
+        return tick_until([this] {
+                   return state.live_match.world_map_waiting &&
+                          state.live_room->match_loading.snapshot().ready;
+               }) &&
+               start_live_and_join(
+                   port, state, [this] { return tick(); }, team) &&
+               tick_until([this] { return state.world != nullptr; }) && settle();
+    }
+
+    ScriptedPort port;
+    std::unique_ptr<NativeFrontendModule> frontend;
+
+private:
+    NativeFrontendModule::Impl& state;
+    std::uint64_t ticks = 0;
+    bool started = false;
+};
+
+// The identity service's address moved to a test's loopback service for the
+// life of the object. The shared program folder is written first: its
+// offline guest is stored where no service answers.
+struct IdentityAddress {
+    explicit IdentityAddress(const std::string& base)
+        : program(fixture_program()), api("ZHQ_EMBERLINE_API_BASE", base) {}
+    const FixtureProgram& program;
+    const testing::ScopedEnv api;
+};
+
+}  // namespace quarrion::frontend::shell_fixture
