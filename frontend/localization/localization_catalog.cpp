@@ -247,6 +247,37 @@ std::optional<LocalizationCatalog::ModificationTimes> current_times(const fs::pa
     return times;
 }
 
+// Whether nothing read at the last load changed, asked of the file system
+// without listing the folder (a listing asks the heap for every entry): the
+// folder's own time tells of files added, removed or renamed, each file's
+// time of its own edits.
+bool unchanged_since_load(const fs::path& root, bool directory,
+                          const std::optional<fs::file_time_type>& folder_time,
+                          const LocalizationCatalog::ModificationTimes& times) {
+    std::error_code ec;
+    if (directory) {
+        if (!folder_time) return false;
+        const auto time = fs::last_write_time(root, ec);
+        if (ec || time != *folder_time) return false;
+    } else if (times.empty()) {
+        return false;
+    }
+    for (const auto& [path, time] : times) {
+        const auto now = fs::last_write_time(path, ec);
+        if (ec || now != time) return false;
+    }
+    return true;
+}
+
+// The folder's time, taken before its files are read, so that an edit
+// made while they are read is seen at the next check.
+std::optional<fs::file_time_type> folder_time_of(const fs::path& root, bool directory) {
+    if (!directory) return std::nullopt;
+    std::error_code ec;
+    const auto time = fs::last_write_time(root, ec);
+    return ec ? std::nullopt : std::optional(time);
+}
+
 struct RetailLanguage {
     std::string_view name;
     std::string_view code;
@@ -321,6 +352,7 @@ bool LocalizationCatalog::load() {
         locales.clear();
         language_list.clear();
         modification_times.clear();
+        folder_time.reset();
         active = "en";
         fallback = "en";
         ++generation_;
@@ -329,6 +361,8 @@ bool LocalizationCatalog::load() {
 
     Pending pending;
     pending.active = active;
+    const std::optional<fs::file_time_type> read_folder_time =
+        folder_time_of(root, fs::is_directory(status));
     try {
         const auto again = fs::status(root, ec);
         std::string failure;
@@ -366,6 +400,7 @@ bool LocalizationCatalog::load() {
     locales = std::move(pending.locales);
     language_list = std::move(pending.languages);
     modification_times = std::move(pending.times);
+    folder_time = read_folder_time;
     ++generation_;
     return true;
 }
@@ -376,9 +411,15 @@ bool LocalizationCatalog::reload_if_changed() {
     const auto status = fs::status(root, ec);
     if (status.type() == fs::file_type::not_found) return true;
     if (ec) return false;
-    const auto times = current_times(root, fs::is_directory(status));
+    const bool directory = fs::is_directory(status);
+    if (unchanged_since_load(root, directory, folder_time, modification_times)) return true;
+    const std::optional<fs::file_time_type> listed_folder_time = folder_time_of(root, directory);
+    const auto times = current_times(root, directory);
     if (!times) return false;
-    if (*times == modification_times) return true;
+    if (*times == modification_times) {
+        folder_time = listed_folder_time;
+        return true;
+    }
     return load();
 }
 

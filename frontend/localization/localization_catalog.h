@@ -68,6 +68,9 @@ private:
     std::string active = "en";
     std::string fallback = "en";
     ModificationTimes modification_times;
+    // The folder's own time when its files were last read: a file added,
+    // removed or renamed changes it.
+    std::optional<std::filesystem::file_time_type> folder_time;
     std::uint64_t generation_ = 0;
     std::string error;
 };

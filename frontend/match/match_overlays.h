@@ -75,10 +75,13 @@ public:
     bool append_text(std::string_view text);
     bool erase_code_point();
     std::optional<ChatSubmission> submit();
-    void push_entry(ChatFeedEntry entry);
+    void push_entry(const ChatFeedEntry& entry);
     void add(std::string text, ui::ColorRgba8 color);
     void add_player_message(std::string name, ui::ColorRgba8 name_color, std::string message,
                             bool team, std::uint8_t style);
+
+private:
+    ChatFeedEntry incoming;  // a player's line before it is wrapped, kept for its storage
 };
 
 // Where the live packet pump sends a ChatMessage: 0 system line, 1 big HUD

@@ -126,9 +126,39 @@ std::optional<ChatSubmission> GameChatModel::submit() {
     return ChatSubmission{channel, std::move(text)};
 }
 
-void GameChatModel::push_entry(ChatFeedEntry entry) {
+void GameChatModel::push_entry(const ChatFeedEntry& entry) {
     const std::string_view text = entry.text;
-    std::vector<std::pair<std::size_t, std::size_t>> lines;  // [begin, end)
+    // Each wrapped line goes in first as soon as it is cut, so the last line
+    // ends newest, as the feed reads from the bottom.
+    const auto push_line = [&](std::size_t begin, std::size_t end) {
+        // A full feed's oldest line lends its storage to the new one.
+        ChatFeedEntry line;
+        if (entries.size() >= chat_feed_capacity) {
+            line = std::move(entries.back());
+            entries.pop_back();
+        }
+        line.text.assign(text.substr(begin, end - begin));
+        line.color = entry.color;
+        line.remaining = entry.remaining;
+        line.bold = entry.bold;
+        std::size_t at = 0;
+        std::size_t used = 0;
+        for (const ChatTextRun& run : entry.runs) {
+            const std::size_t run_begin = std::max(at, begin);
+            const std::size_t run_end = std::min(at + run.text.size(), end);
+            if (run_begin < run_end) {
+                const std::string_view piece =
+                    std::string_view(run.text).substr(run_begin - at, run_end - run_begin);
+                if (used == line.runs.size()) line.runs.emplace_back();
+                line.runs[used].text.assign(piece);
+                line.runs[used].color = run.color;
+                ++used;
+            }
+            at += run.text.size();
+        }
+        line.runs.resize(used);
+        entries.insert(entries.begin(), std::move(line));
+    };
     for (std::size_t h = 0; h < text.size();) {
         std::size_t end = h;
         std::size_t counted = 0;
@@ -140,30 +170,12 @@ void GameChatModel::push_entry(ChatFeedEntry entry) {
             if (space) after_space = end;
         }
         if (end >= text.size()) {
-            lines.emplace_back(h, text.size());
+            push_line(h, text.size());
             break;
         }
         const std::size_t line_end = after_space.value_or(end);
-        lines.emplace_back(h, line_end);
+        push_line(h, line_end);
         h = line_end;
-    }
-    for (const auto& [begin, end] : lines) {
-        ChatFeedEntry line;
-        line.text = std::string(text.substr(begin, end - begin));
-        line.color = entry.color;
-        line.remaining = entry.remaining;
-        line.bold = entry.bold;
-        std::size_t at = 0;
-        for (const ChatTextRun& run : entry.runs) {
-            const std::size_t run_begin = std::max(at, begin);
-            const std::size_t run_end = std::min(at + run.text.size(), end);
-            if (run_begin < run_end)
-                line.runs.push_back(
-                    {run.text.substr(run_begin - at, run_end - run_begin), run.color});
-            at += run.text.size();
-        }
-        if (entries.size() >= chat_feed_capacity) entries.pop_back();
-        entries.insert(entries.begin(), std::move(line));
     }
 }
 
@@ -178,15 +190,20 @@ void GameChatModel::add_player_message(std::string name, ui::ColorRgba8 name_col
     if (name.empty() || message.empty()) return;
     cut_utf8_in_place(name, chat_name_bytes);
     cut_utf8_in_place(message, chat_line_bytes);
-    std::string prefix = std::move(name) + ": ";
     const ui::ColorRgba8 message_color = team ? lightened_team_color(name_color) : overlay_white;
-    ChatFeedEntry entry;
-    entry.text = prefix + message;
+    // The line is written into the model's own entry, whose strings keep
+    // their storage from line to line.
+    ChatFeedEntry& entry = incoming;
+    entry.text.assign(name).append(": ").append(message);
     entry.color = message_color;
     entry.remaining = chat_line_seconds;
-    entry.runs = {{std::move(prefix), name_color}, {std::move(message), message_color}};
+    entry.runs.resize(2);
+    entry.runs[0].text.assign(name).append(": ");
+    entry.runs[0].color = name_color;
+    entry.runs[1].text.assign(message);
+    entry.runs[1].color = message_color;
     entry.bold = style == 6 || style == 7 || style == 8;
-    push_entry(std::move(entry));
+    push_entry(entry);
 }
 
 std::uint8_t chat_message_lane(std::uint8_t chat_type, std::uint8_t player_id) {

@@ -239,7 +239,9 @@ const FrontendText::FittedLine& FrontendText::fitted_line(const ui::TextDrawComm
         unkept_line = std::move(line);
         return unkept_line;
     }
-    line.texture_key = std::string(line.font->font_asset_id()) + ":" + line.fitted.raster.cache_key;
+    const std::string_view font_id = line.font->font_asset_id();
+    line.texture_key.reserve(font_id.size() + 1 + line.fitted.raster.cache_key.size());
+    line.texture_key.append(font_id).append(":").append(line.fitted.raster.cache_key);
     if (fitted_lines.size() >= max_wrapped_entries)
         std::erase_if(fitted_lines,
                       [&](const auto& e) { return e.second.last_used_frame != frame(); });

@@ -288,22 +288,37 @@ EmberlineSocialSnapshot EmberlineSocialClient::snapshot() const {
     return impl->snapshot;
 }
 
+const EmberlineSocialSnapshot& EmberlineSocialClient::held_snapshot() const {
+    return impl->snapshot;
+}
+
+std::uint64_t EmberlineSocialClient::snapshot_revision() const {
+    const std::lock_guard lock(impl->mutex);
+    return impl->snapshot_revision;
+}
+
 EmberlineSocialStatus EmberlineSocialClient::status(
     std::chrono::steady_clock::time_point now) const {
-    const std::lock_guard lock(impl->mutex);
     EmberlineSocialStatus status;
-    status.connected = impl->available && impl->online;
-    status.enabled = impl->available && !impl->stopped;
-    status.stopped = impl->stopped;
-    status.read_busy = impl->read_lane.busy;
-    status.write_busy = impl->write_lane.busy;
-    status.queued_reads = impl->read_lane.queue.size();
-    status.queued_writes = impl->write_lane.queue.size();
-    if (impl->next_sync_at > now)
-        status.next_sync_in =
-            std::chrono::duration_cast<std::chrono::milliseconds>(impl->next_sync_at - now);
-    status.status_text = impl->status_text;
+    this->status(now, status);
     return status;
+}
+
+void EmberlineSocialClient::status(std::chrono::steady_clock::time_point now,
+                                   EmberlineSocialStatus& into) const {
+    const std::lock_guard lock(impl->mutex);
+    into.connected = impl->available && impl->online;
+    into.enabled = impl->available && !impl->stopped;
+    into.stopped = impl->stopped;
+    into.read_busy = impl->read_lane.busy;
+    into.write_busy = impl->write_lane.busy;
+    into.queued_reads = impl->read_lane.queue.size();
+    into.queued_writes = impl->write_lane.queue.size();
+    into.next_sync_in =
+        impl->next_sync_at > now
+            ? std::chrono::duration_cast<std::chrono::milliseconds>(impl->next_sync_at - now)
+            : std::chrono::milliseconds(0);
+    into.status_text = impl->status_text;
 }
 
 void EmberlineSocialClient::set_available(bool available) {

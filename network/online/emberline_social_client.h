@@ -67,7 +67,15 @@ public:
     // state before it is handed out.
     std::vector<EmberlineSocialResult> drain(std::chrono::steady_clock::time_point now);
     EmberlineSocialSnapshot snapshot() const;
+    // The snapshot itself, without a copy: only drain, on the frame thread,
+    // changes it, so it holds until the next drain.
+    const EmberlineSocialSnapshot& held_snapshot() const;
+    // Counts the results folded into the snapshot: a caller that holds a copy
+    // takes a new one only when this has moved.
+    std::uint64_t snapshot_revision() const;
     EmberlineSocialStatus status(std::chrono::steady_clock::time_point now) const;
+    // The status written over `into`, whose text keeps its storage.
+    void status(std::chrono::steady_clock::time_point now, EmberlineSocialStatus& into) const;
     void set_available(bool available);
     void set_foreground(bool foreground);
     void set_presence(std::string status, nlohmann::json metadata);

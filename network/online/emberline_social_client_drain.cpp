@@ -157,6 +157,7 @@ std::vector<EmberlineSocialResult> EmberlineSocialClient::Impl::drain(Clock::tim
             fold_failure_locked(result, now);
         else
             fold_success_locked(result, now);
+        ++snapshot_revision;
         delivered.push_back(std::move(result));
     }
     done_signal.notify_all();

@@ -50,6 +50,7 @@ struct EmberlineSocialClient::Impl {
     Lane write_lane;
     std::deque<EmberlineSocialResult> results;
     EmberlineSocialSnapshot snapshot;
+    std::uint64_t snapshot_revision = 0;
     std::set<std::string> seen_event_ids;
     std::deque<std::string> seen_event_order;
     std::atomic<bool> last_sync_failed{false};

@@ -136,9 +136,9 @@ void WorldRenderer::Impl::terrain_pass(const FrameCamera& camera, const FrameLig
         if (!box_in_frustum(planes, slot)) continue;
         visible_chunks.emplace_back(distance2, static_cast<std::uint16_t>(i));
     }
-    if (tuning.sort_terrain_chunks)
-        std::stable_sort(visible_chunks.begin(), visible_chunks.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Nearest first, equal distances in slot order: the order a stable sort
+    // gives, without the buffer a stable sort takes from the heap.
+    if (tuning.sort_terrain_chunks) std::sort(visible_chunks.begin(), visible_chunks.end());
     const Mat4 identity = gpu::mtx::identity();
     for (const auto& [distance2, index] : visible_chunks) {
         const ChunkSlot& slot = chunks[index];

@@ -40,7 +40,9 @@ bool ChunkTracker::dirty(ChunkKey key) const {
 }
 
 std::vector<ChunkKey> ChunkTracker::take_dirty() {
-    std::vector<ChunkKey> out = std::move(order_);
+    // Copied rather than moved out: the list keeps its storage for the next
+    // edits, and the copy is one allocation however many chunks it names.
+    std::vector<ChunkKey> out(order_.begin(), order_.end());
     order_.clear();
     std::fill(marked_.begin(), marked_.end(), std::uint8_t{0});
     return out;

@@ -542,14 +542,45 @@ std::uint32_t VxlMap::darkened(std::uint32_t original, float health, float full_
     return out;
 }
 
+namespace {
+
+// At most this many cleared records are kept for their nodes.
+constexpr std::size_t spare_record_limit = 4096;
+
+// A record taken out of its map, its node kept for the next one.
+template <typename Map, typename Spare>
+void erase_record(Map& map, Spare& spare, std::uint32_t key) {
+    typename Map::node_type node = map.extract(key);
+    if (!node.empty() && spare.nodes.size() < spare_record_limit)
+        spare.nodes.push_back(std::move(node));
+}
+
+// The record of `key` set to `value`, in a kept node when there is one.
+template <typename Map, typename Spare>
+typename Map::iterator put_record(Map& map, Spare& spare, std::uint32_t key,
+                                  const typename Map::mapped_type& value) {
+    if (const auto found = map.find(key); found != map.end()) {
+        found->second = value;
+        return found;
+    }
+    if (spare.nodes.empty()) return map.emplace(key, value).first;
+    typename Map::node_type node = std::move(spare.nodes.back());
+    spare.nodes.pop_back();
+    node.key() = key;
+    node.mapped() = value;
+    return map.insert(std::move(node)).position;
+}
+
+}  // namespace
+
 float VxlMap::user_health_or_standard(std::uint32_t key) const {
     const auto it = user_health_.find(key);
     return it != user_health_.end() ? it->second : standard_health();
 }
 
 void VxlMap::drop_records(std::uint32_t key) {
-    damage_.erase(key);
-    user_health_.erase(key);
+    erase_record(damage_, spare_damage_, key);
+    erase_record(user_health_, spare_health_, key);
 }
 
 bool VxlMap::set_voxel(std::uint32_t x, std::uint32_t y, std::uint32_t z, VxlColor color) {
@@ -585,7 +616,8 @@ std::uint8_t VxlMap::add_damage(std::uint32_t x, std::uint32_t y, std::uint32_t 
     auto it = damage_.find(key);
     if (it == damage_.end()) {
         const float full = user_health_or_standard(key);
-        it = damage_.emplace(key, DamageRecord{full, full, packed_color(x, y, z)}).first;
+        it = put_record(damage_, spare_damage_, key,
+                        DamageRecord{full, full, packed_color(x, y, z)});
     }
     it->second.health -= damage;
     ++revision_;
@@ -606,13 +638,13 @@ bool VxlMap::add_user_block(std::uint32_t x, std::uint32_t y, std::uint32_t z, V
     note_edit(x, y);
     const std::uint32_t key = cell_key(x, y, z);
     write_cell(x, y, z, pack(color));
-    damage_.erase(key);
+    erase_record(damage_, spare_damage_, key);
     if (untracked_user_block_health)
-        user_health_.erase(key);
+        erase_record(user_health_, spare_health_, key);
     else if (uniform_user_block_health)
-        user_health_[key] = standard_health();
+        put_record(user_health_, spare_health_, key, standard_health());
     else
-        user_health_[key] = health * health_multiplier_;
+        put_record(user_health_, spare_health_, key, health * health_multiplier_);
     ++revision_;
     return true;
 }
@@ -637,7 +669,7 @@ bool VxlMap::set_damaged_block(std::uint32_t x, std::uint32_t y, std::uint32_t z
     const std::uint32_t key = cell_key(x, y, z);
     const float full = user_health_or_standard(key);
     const std::uint32_t original = pack(color);
-    damage_[key] = DamageRecord{health, full, original};
+    put_record(damage_, spare_damage_, key, DamageRecord{health, full, original});
     store_color(x, y, z, darkened(original, health, full));
     ++revision_;
     return true;
@@ -648,7 +680,7 @@ bool VxlMap::set_user_block_health(std::uint32_t x, std::uint32_t y, std::uint32
     if (x >= limits::width || y >= limits::length || z >= limits::depth) return false;
     if (!std::isfinite(health)) return false;
     note_edit(x, y);
-    user_health_[cell_key(x, y, z)] = health;
+    put_record(user_health_, spare_health_, cell_key(x, y, z), health);
     return true;
 }
 
@@ -803,7 +835,11 @@ std::size_t VxlMap::memory_bytes() const {
            chunk_solid_counts_.capacity() * sizeof(std::uint16_t) +
            damage_.size() * (sizeof(DamageRecord) + node_overhead) +
            damage_.bucket_count() * sizeof(void*) + user_health_.size() * (4 + node_overhead) +
-           user_health_.bucket_count() * sizeof(void*);
+           user_health_.bucket_count() * sizeof(void*) +
+           spare_damage_.nodes.size() * (sizeof(DamageRecord) + node_overhead) +
+           spare_health_.nodes.size() * (4 + node_overhead) +
+           spare_damage_.nodes.capacity() * sizeof(decltype(damage_)::node_type) +
+           spare_health_.nodes.capacity() * sizeof(decltype(user_health_)::node_type);
 }
 
 }  // namespace quarrion::world

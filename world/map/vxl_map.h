@@ -242,6 +242,20 @@ private:
     std::vector<std::uint16_t> chunk_solid_counts_;
     std::unordered_map<std::uint32_t, DamageRecord> damage_;
     std::unordered_map<std::uint32_t, float> user_health_;
+    // The records of cells cleared since, kept for their nodes: the next
+    // record takes one instead of asking the heap. A copy starts with none.
+    template <typename Map>
+    struct SpareNodes {
+        std::vector<typename Map::node_type> nodes;
+        SpareNodes() = default;
+        SpareNodes(const SpareNodes&) {}
+        SpareNodes& operator=(const SpareNodes&) { return *this; }
+        SpareNodes(SpareNodes&&) noexcept = default;
+        SpareNodes& operator=(SpareNodes&&) noexcept = default;
+        ~SpareNodes() = default;
+    };
+    SpareNodes<std::unordered_map<std::uint32_t, DamageRecord>> spare_damage_;
+    SpareNodes<std::unordered_map<std::uint32_t, float>> spare_health_;
     std::uint64_t revision_ = 0;
     Identity identity_;
     // All set on construction, copy and move, like the identity.

@@ -1,7 +1,6 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -20,8 +19,10 @@
 #include "world/map/voxel_ray.h"
 #include "world/motion/flight_profile.h"
 #include "world/motion/player_movement.h"
+#include "world/session/kept_history.h"
 #include "world/session/tutorial_lessons.h"
 #include "world/session/world_session_events.h"
+#include "world/session/world_session_limits.h"
 #include "world/sound/footstep_audio.h"
 
 namespace quarrion::world {
@@ -289,7 +290,7 @@ public:
     const std::optional<PlayerMovementBounds>& movement_bounds() const { return bounds_; }
     void set_player_collision_bodies(std::span<const PlayerCollisionBody> bodies);
     void set_server_movement_bounds(PlayerMovementBounds bounds);
-    const std::deque<NetworkPredictionSample>& prediction_history() const { return history_; }
+    const KeptHistory<NetworkPredictionSample>& prediction_history() const { return history_; }
     // The jetpack kind and the parachute from a tool list.
     void sync_movement_equipment(std::span<const std::uint8_t> tools);
 
@@ -399,7 +400,7 @@ private:
     void reset_jetpack_state();
     void replay_jetpack_prediction(std::int32_t sequence);
     void replay_parachute_prediction(std::int32_t sequence, bool open);
-    std::deque<NetworkPredictionSample>::iterator find_sample(std::int32_t sequence);
+    KeptHistory<NetworkPredictionSample>::iterator find_sample(std::int32_t sequence);
     void update_zoom_level(double dt);
     void unzoom();
     RetailInventory& active_toolbar();
@@ -494,7 +495,7 @@ private:
     std::int32_t movement_state_sequence_;
     bool force_reconcile_ = false;
     std::uint8_t disguise_state_ = 0;
-    std::deque<NetworkPredictionSample> history_;
+    KeptHistory<NetworkPredictionSample> history_{world_session_limits::prediction_samples};
     std::uint8_t tick_jetpack_latch_ = 0;
     std::uint8_t tick_parachute_open_before_ = 0;
     std::uint8_t tick_parachute_toggle_ = 0;

@@ -55,7 +55,13 @@ PlayerInputState sample_input(const TutorialWorldSession::NetworkPredictionSampl
 
 void TutorialWorldSession::record_network_prediction(std::int32_t sequence) {
     if (!config_.network_authoritative) return;
-    NetworkPredictionSample sample;
+    // The slot of the sample this sequence had, or a new one; a slot keeps
+    // its collision list's storage from the sample it held before.
+    NetworkPredictionSample& sample = !history_.empty() && history_.back().sequence == sequence
+                                          ? history_.back()
+                                          : history_.push_back_slot();
+    std::vector<PlayerCollisionBody> bodies = std::move(sample.collision_bodies);
+    sample = NetworkPredictionSample{};
     sample.sequence = sequence;
     sample.player = player_;
     sample.input_bits = used_bits_;
@@ -67,13 +73,8 @@ void TutorialWorldSession::record_network_prediction(std::int32_t sequence) {
     sample.parachute_toggle = tick_parachute_toggle_;
     sample.jetpack = jetpack_;
     sample.movement = movement_;
-    sample.collision_bodies = collision_bodies_;
-    if (!history_.empty() && history_.back().sequence == sequence)
-        history_.back() = std::move(sample);
-    else
-        history_.push_back(std::move(sample));
-    while (history_.size() > world_session_limits::prediction_samples)
-        history_.pop_front();
+    bodies.assign(collision_bodies_.begin(), collision_bodies_.end());
+    sample.collision_bodies = std::move(bodies);
 }
 
 bool TutorialWorldSession::reconcile_authoritative(std::int32_t sequence, Vec3 position,
@@ -84,7 +85,7 @@ bool TutorialWorldSession::reconcile_authoritative(std::int32_t sequence, Vec3 p
     if (found == history_.end()) return false;
     reconciled_sequence_ = sequence;
     const double error = squared_distance(position, found->player.position);
-    history_.erase(history_.begin(), found);
+    history_.erase_before(found);
     NetworkPredictionSample& base = history_.front();
     if (error <= kept_error_squared && !force_reconcile_) return true;
     force_reconcile_ = false;
@@ -137,7 +138,7 @@ bool TutorialWorldSession::reconcile_authoritative(std::int32_t sequence, Vec3 p
     return true;
 }
 
-std::deque<TutorialWorldSession::NetworkPredictionSample>::iterator
+KeptHistory<TutorialWorldSession::NetworkPredictionSample>::iterator
 TutorialWorldSession::find_sample(std::int32_t sequence) {
     return std::find_if(history_.begin(), history_.end(),
                         [sequence](const auto& s) { return s.sequence == sequence; });

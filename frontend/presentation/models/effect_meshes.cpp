@@ -1,7 +1,5 @@
 #include "frontend/presentation/models/effect_meshes.h"
 
-#include <set>
-
 #include "frontend/presentation/camera/world_frame_rules.h"
 #include "frontend/presentation/characters/remote_player_rigs.h"
 #include "frontend/presentation/models/world_model_slots.h"
@@ -38,11 +36,9 @@ void ProjectileMeshes::clear() {
 
 bool ProjectileMeshes::sync(std::span<const PresentedProjectile> projectiles,
                             PresentationMeshServices& services) {
-    std::set<std::uint64_t> ids;
-    for (const PresentedProjectile& p : projectiles)
-        ids.insert(p.id);
+    present_.take(projectiles, [](const PresentedProjectile& p) { return p.id; });
     if (!release_gone(
-            slots_, [&](std::uint64_t id) { return ids.count(id) != 0; }, services))
+            slots_, [&](std::uint64_t id) { return present_.contains(id); }, services))
         return false;
     for (const PresentedProjectile& projectile : projectiles) {
         if (slots_.slot_of(projectile.id)) continue;
@@ -81,11 +77,9 @@ TerrainEffectMeshes::TerrainEffectMeshes() : slots_(world_model_slots::terrain_e
 
 bool TerrainEffectMeshes::sync(std::span<const world::TerrainEffectInstance> instances,
                                PresentationMeshServices& services) {
-    std::set<std::uint64_t> ids;
-    for (const world::TerrainEffectInstance& instance : instances)
-        ids.insert(instance.id);
+    present_.take(instances, [](const world::TerrainEffectInstance& i) { return i.id; });
     if (!release_gone(
-            slots_, [&](std::uint64_t id) { return ids.count(id) != 0; }, services))
+            slots_, [&](std::uint64_t id) { return present_.contains(id); }, services))
         return false;
     for (const world::TerrainEffectInstance& instance : instances) {
         if (slots_.slot_of(instance.id) || !instance.mesh) continue;

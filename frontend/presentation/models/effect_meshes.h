@@ -43,6 +43,7 @@ private:
     using MeshKey = std::pair<std::string, std::uint32_t>;  // file, colour (0: none)
     TransientSlotMap<std::uint64_t> slots_;
     BoundedCache<MeshKey, world::ChunkMesh> meshes_;
+    PresentIds present_;
 };
 
 class TerrainEffectMeshes {
@@ -56,6 +57,7 @@ public:
 
 private:
     TransientSlotMap<std::uint64_t> slots_;
+    PresentIds present_;
 };
 
 }  // namespace quarrion::frontend

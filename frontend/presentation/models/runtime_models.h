@@ -4,6 +4,7 @@
 // the one mesher setting they share, and the slot bookkeeping of transient
 // objects (projectiles, falling chunks, entity parts) and of effect models
 // loaded by asset name.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -39,6 +40,23 @@ std::optional<world::Kv6Model> load_runtime_model(const std::filesystem::path& p
 // Every run-time model is meshed with the default mesher settings.
 world::ChunkMesh runtime_model_mesh(const world::Kv6Model& model,
                                     std::array<float, 3> tint = {1.0f, 1.0f, 1.0f});
+
+// The ids of the objects present this tick, sorted, in storage kept from
+// tick to tick so that asking which slots to give back allocates nothing.
+class PresentIds {
+public:
+    template <class Range, class IdOf>
+    void take(const Range& objects, IdOf id_of) {
+        ids.clear();
+        for (const auto& object : objects)
+            ids.push_back(id_of(object));
+        std::sort(ids.begin(), ids.end());
+    }
+    bool contains(std::uint64_t id) const { return std::binary_search(ids.begin(), ids.end(), id); }
+
+private:
+    std::vector<std::uint64_t> ids;
+};
 
 // Slots of one range held by transient objects: each object takes the lowest
 // free slot and gives it back when it is gone.

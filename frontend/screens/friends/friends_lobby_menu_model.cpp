@@ -130,6 +130,7 @@ void FriendsLobbyMenuModel::set_identity(std::string account_id) {
     if (account_id == local_account) return;
     local_account = core::utf8_code_point_prefix(account_id, limits::identity_code_points);
     shown = FriendsLobbySnapshot{};
+    snapshot_wanted = true;
     service_friends.clear();
     search_results.clear();
     search.clear();
@@ -203,6 +204,7 @@ bool FriendsLobbyMenuModel::confirms_operation(const FriendsLobbySnapshot& incom
 }
 
 void FriendsLobbyMenuModel::apply_snapshot(FriendsLobbySnapshot incoming, Clock::time_point now) {
+    snapshot_wanted = false;
     keep_unique_rows(incoming.friends, &FriendsLobbyFriend::account_id);
     keep_unique_rows(incoming.invitations, &FriendsLobbyInvitation::id);
     if (incoming.lobby) {

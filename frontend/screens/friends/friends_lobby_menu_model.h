@@ -212,6 +212,12 @@ public:
     void set_service_status(bool available, std::string status);
     void set_connected(bool connected) { is_connected = connected; }
     void apply_snapshot(FriendsLobbySnapshot incoming, Clock::time_point now);
+    // Whether the service's snapshot, unchanged since the last one applied,
+    // would still change the screen: after a new identity emptied it, while
+    // an operation waits for its confirmation, and while an error shows.
+    bool wants_snapshot() const {
+        return snapshot_wanted || current_operation.has_value() || !error_text.empty();
+    }
     bool append_search_text(std::string_view text);
     bool erase_search_code_point();
     void set_search_results(std::vector<FriendsLobbyFriend> rows);
@@ -267,6 +273,7 @@ private:
     FriendsLobbyTab current_tab = FriendsLobbyTab::friends;
     FriendsLobbyPhase current_phase = FriendsLobbyPhase::idle;
     std::optional<FriendsLobbyOperation> current_operation;
+    bool snapshot_wanted = true;
     std::optional<Hit> hovered;
     std::optional<Hit> pressed;
     std::optional<FriendsLobbyIntent> pressed_intent;

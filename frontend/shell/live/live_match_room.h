@@ -303,6 +303,11 @@ struct LiveMatchRoom {
     std::optional<ServerConnectRequest> pending_connect_request;
     // The connection, its clean-up slot and the password prompt.
     std::unique_ptr<network::LiveProtocol168Connection> connection;
+    // The packets taken this tick and the client data's bytes, kept from
+    // tick to tick for their storage.
+    std::vector<std::vector<std::uint8_t>> taken_packets;
+    std::vector<std::uint8_t> client_data_bytes;
+    network::WorldWeaponRowsResult world_rows;
     core::DeferredCleanupQueue::Reservation connection_reservation;
     ServerPasswordPromptModel password_prompt;
 

@@ -73,7 +73,8 @@ void LiveMatchRoom::send_live_client_data() {
         packet.action_flags = shell.world->action_flags();
         packet.deployment_yaw = static_cast<float>(shell.world->weapon_deployment_yaw());
     }
-    if (!connection->send(network::encode_packet(packet))) {
+    network::encode_packet(packet, client_data_bytes);
+    if (!connection->send(client_data_bytes)) {
         const network::LiveProtocol168Status status = connection->status();
         if (!status.error.empty()) shell.status_message = status.error;
     }

@@ -80,8 +80,15 @@ void LiveMatchRoom::pump_live_match_packets() {
     const std::size_t count =
         shell.world ? std::max<std::size_t>(lim::min_packets_per_tick, status.inbound_queued)
                     : lim::packets_before_session;
-    std::vector<std::vector<std::uint8_t>> packets =
-        connection->take_inbound(count, live.map_generation);
+    // The room's list lends its storage to this tick's packets and gets it
+    // back however the loop ends.
+    struct Kept {
+        std::vector<std::vector<std::uint8_t>>& home;
+        std::vector<std::vector<std::uint8_t>> packets = std::move(home);
+        ~Kept() { home = std::move(packets); }
+    } kept{taken_packets};
+    std::vector<std::vector<std::uint8_t>>& packets = kept.packets;
+    connection->take_inbound(count, live.map_generation, packets);
     for (std::size_t i = 0; i < packets.size(); ++i) {
         live.last_packet_tick = live.match_tick_count + 1;
         if (packets[i].empty()) continue;
@@ -234,7 +241,8 @@ void LiveMatchRoom::apply_live_force_team_join(std::span<const std::uint8_t> pac
 
 void LiveMatchRoom::apply_live_world_update(std::span<const std::uint8_t> packet) {
     LiveMatchState& live = shell.live_match;
-    const network::WorldWeaponRowsResult rows = network::decode_world_update_weapon_rows(packet);
+    network::decode_world_update_weapon_rows(packet, world_rows);
+    const network::WorldWeaponRowsResult& rows = world_rows;
     if (!rows.error.empty()) {
         shell.status_message = rows.error;
         return;

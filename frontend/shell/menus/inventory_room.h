@@ -160,6 +160,9 @@ struct InventoryRoom {
     std::future<void> cosmetic_preload_task;
     std::future<InventoryPreviewOutcome> inventory_preview_task;
     std::string inventory_preview_key;
+    // The key of the preview the screen asks for this tick, kept between
+    // ticks for its storage.
+    std::string inventory_preview_wanted;
     InventoryPreviewBuilder inventory_preview_builder = build_inventory_preview;
     // The equipped cosmetics' revision: every change drops the models built
     // for the previous one.

@@ -26,17 +26,34 @@ namespace {
 
 constexpr std::string_view crate_preview_id = "supply-crate-preview";
 
-std::string fixed_text(double value) {
+// The text a preview is made for, written over `key` so that an unchanged
+// selection asks nothing of the heap: empty when there is nothing to preview.
+void write_preview_key(const InventoryCosmetic* item, const InventoryMenuModel& model,
+                       std::string& key) {
+    key.clear();
+    if (!item || item->kind == "profile_badge") return;
     std::array<char, 512> buffer{};  // "%f" of the largest double is 316 bytes
-    const int written = std::snprintf(buffer.data(), buffer.size(), "%f", value);
-    return written > 0 ? std::string(buffer.data()) : std::string();
+    const auto fixed = [&](double value) {
+        const int written = std::snprintf(buffer.data(), buffer.size(), "%f", value);
+        if (written > 0) key.append(buffer.data());
+    };
+    key += item->id;
+    key += ':';
+    fixed(model.preview_yaw);
+    key += ':';
+    fixed(model.preview_zoom);
+    key += model.blue_team ? ":1" : ":0";
 }
 
-// The text a preview is made for: empty when there is nothing to preview.
-std::string preview_key(const InventoryCosmetic* item, const InventoryMenuModel& model) {
-    if (!item || item->kind == "profile_badge") return {};
-    return item->id + ":" + fixed_text(model.preview_yaw) + ":" + fixed_text(model.preview_zoom) +
-           ":" + (model.blue_team ? "1" : "0");
+// The crates tab previews one crate, whatever is selected.
+const InventoryCosmetic& crate_preview() {
+    static const InventoryCosmetic crate = [] {
+        InventoryCosmetic made;
+        made.id = crate_preview_id;
+        made.kind = "crate";
+        return made;
+    }();
+    return crate;
 }
 
 }  // namespace
@@ -64,12 +81,11 @@ void InventoryRoom::pump_inventory() {
         consume_inventory_view();
         return;
     }
-    InventoryCosmetic crate;
-    crate.id = crate_preview_id;
-    crate.kind = "crate";
-    const InventoryCosmetic* item =
-        inventory_menu.tab == InventoryTab::crates ? &crate : inventory_menu.selected_item();
-    const std::string key = preview_key(item, inventory_menu);
+    const InventoryCosmetic* item = inventory_menu.tab == InventoryTab::crates
+                                        ? &crate_preview()
+                                        : inventory_menu.selected_item();
+    write_preview_key(item, inventory_menu, inventory_preview_wanted);
+    const std::string& key = inventory_preview_wanted;
     if (key != inventory_preview_key) inventory_menu.preview_ready = false;
     if (!take_inventory_preview(key)) return;
     if (shell.scores_room->profile_tab() != PlayerProfileTab::inventory) return;

@@ -1,5 +1,6 @@
 // The frontend's one social client: fixed bounds and a transport bound to
 // the identity service, made fresh for every account.
+#include <limits>
 #include <utility>
 
 #include "frontend/shell/identity_room.h"
@@ -98,6 +99,9 @@ void SocialRoom::initialize_social_client() {
     leave_after_lobby_request = false;
     lobby_request_in_flight = false;
     social_lobby.forget_account();
+    // The new client counts its snapshots from the start: the screen takes
+    // its first one whatever its revision.
+    social_revision_shown = std::numeric_limits<std::uint64_t>::max();
     // The new client is installed first; the previous one is destroyed only
     // then, its destructor stopping its lanes.
     std::unique_ptr<network::EmberlineSocialClient> previous =

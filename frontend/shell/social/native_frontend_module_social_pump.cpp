@@ -29,33 +29,32 @@ bool joinable(const EmberlineSocialLobby& lobby) {
 
 }  // namespace
 
-void SocialRoom::add_steam_friends(FriendsLobbySnapshot& shown,
-                                   std::chrono::steady_clock::time_point now) {
+bool SocialRoom::read_steam_friends(std::chrono::steady_clock::time_point now) {
     if (!without_online_account() || !shell.steam_room->steam_ready()) {
+        const bool had_rows = !steam_friend_rows.empty();
         steam_friend_rows.clear();
-        return;
+        return had_rows;
     }
-    if (now >= next_steam_friends_read) {
-        next_steam_friends_read = now + std::chrono::seconds(1);
-        steam_friend_rows.clear();
-        for (const platform::SteamFriendMatch& f : shell.steam_room->steam_friends()) {
-            FriendsLobbyFriend row;
-            row.account_id = "steam:" + std::to_string(f.steam_id);
-            row.display_name = f.persona_name.empty() ? "Steam friend" : f.persona_name;
-            row.presence = f.connect.empty() ? "online" : "in_game";
-            row.friendship_status = "steam";
-            row.current_server_id = f.connect;
-            steam_friend_rows.push_back(std::move(row));
-        }
-        const std::string_view status =
-            steam_friend_rows.empty()
-                ? "Social features require an online account."
-                : "Your Steam friends are listed. Friend requests and lobbies need an online "
-                  "account.";
-        if (friends_lobby_menu.service_status() != status)
-            friends_lobby_menu.set_service_status(false, std::string(status));
+    if (now < next_steam_friends_read) return false;
+    next_steam_friends_read = now + std::chrono::seconds(1);
+    steam_friend_rows.clear();
+    for (const platform::SteamFriendMatch& f : shell.steam_room->steam_friends()) {
+        FriendsLobbyFriend row;
+        row.account_id = "steam:" + std::to_string(f.steam_id);
+        row.display_name = f.persona_name.empty() ? "Steam friend" : f.persona_name;
+        row.presence = f.connect.empty() ? "online" : "in_game";
+        row.friendship_status = "steam";
+        row.current_server_id = f.connect;
+        steam_friend_rows.push_back(std::move(row));
     }
-    shown.friends.insert(shown.friends.end(), steam_friend_rows.begin(), steam_friend_rows.end());
+    const std::string_view status =
+        steam_friend_rows.empty()
+            ? "Social features require an online account."
+            : "Your Steam friends are listed. Friend requests and lobbies need an online "
+              "account.";
+    if (friends_lobby_menu.service_status() != status)
+        friends_lobby_menu.set_service_status(false, std::string(status));
+    return true;
 }
 
 void SocialRoom::submit_steam_friend_intent(const FriendsLobbyIntent& intent) {
@@ -97,10 +96,18 @@ void SocialRoom::pump_social() {
     for (const EmberlineSocialResult& result : social_client->drain(now))
         dispatch_social_result(result, now);
 
-    FriendsLobbySnapshot shown = adapt_social_snapshot(social_client->snapshot());
-    add_steam_friends(shown, now);
-    friends_lobby_menu.apply_snapshot(std::move(shown), now);
-    const EmberlineSocialSnapshot snapshot = social_client->snapshot();
+    // The screen takes the service's snapshot again only when it changed or
+    // the screen still waits on it; an unchanged one would build the same rows.
+    const EmberlineSocialSnapshot& snapshot = social_client->held_snapshot();
+    const bool steam_changed = read_steam_friends(now);
+    const std::uint64_t revision = social_client->snapshot_revision();
+    if (revision != social_revision_shown || steam_changed || friends_lobby_menu.wants_snapshot()) {
+        social_revision_shown = revision;
+        FriendsLobbySnapshot shown = adapt_social_snapshot(snapshot);
+        shown.friends.insert(shown.friends.end(), steam_friend_rows.begin(),
+                             steam_friend_rows.end());
+        friends_lobby_menu.apply_snapshot(std::move(shown), now);
+    }
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
 
     shell.create_match_room->show_lobby_match_join(lobby && joinable(*lobby), social_join_busy());
@@ -134,7 +141,9 @@ void SocialRoom::pump_social() {
         sync_social_match_lobby(snapshot,
                                 !state.settings_in_flight && !state.pending_lobby_settings);
 
-    const network::EmberlineSocialStatus status = social_client->status(now);
+    if (!social_status) social_status = std::make_unique<network::EmberlineSocialStatus>();
+    const network::EmberlineSocialStatus& status = *social_status;
+    social_client->status(now, *social_status);
     // Without an online account the screen keeps saying so: the client's
     // own status would only tell of a connection that is never tried. A
     // client that is enabled has an account behind it.

@@ -72,6 +72,7 @@ class EmberlineSocialClient;
 struct EmberlineSocialFriend;
 struct EmberlineSocialLobby;
 struct EmberlineSocialSnapshot;
+struct EmberlineSocialStatus;
 }  // namespace quarrion::network
 
 namespace quarrion::frontend {
@@ -233,7 +234,8 @@ struct SocialRoom {
     // A player without an online account still has his Steam friends: the
     // friends screen lists them (read from Steam once a second) and says
     // what only an online account gives. Whether the player has none.
-    void add_steam_friends(FriendsLobbySnapshot& shown, std::chrono::steady_clock::time_point now);
+    // Reads the Steam friends again when due; true when the rows changed.
+    bool read_steam_friends(std::chrono::steady_clock::time_point now);
     bool without_online_account() const { return friends_lobby_menu.account_required(); }
     // Steam's side of a Steam friend's row: his match joined, or the invite
     // dialog opened.
@@ -256,6 +258,10 @@ struct SocialRoom {
     SocialLobbyJoin social_lobby_join;
     std::vector<FriendsLobbyFriend> steam_friend_rows;
     std::chrono::steady_clock::time_point next_steam_friends_read{};
+    // The social client's snapshot revision the screen last took, and its
+    // status, written over each tick.
+    std::uint64_t social_revision_shown = 0;
+    std::unique_ptr<network::EmberlineSocialStatus> social_status;
 };
 
 }  // namespace quarrion::frontend

@@ -28,6 +28,14 @@ namespace {
 
 constexpr double tool_icon_size = 330.0;
 constexpr const char* block_icon = "png/ui/weapons/block.png";
+
+// A HUD string written over with `text`: its storage is taken out and handed
+// back, so that an unchanged name asks nothing of the heap.
+std::string written_over(std::string& held, std::string_view text) {
+    std::string out = std::move(held);
+    out.assign(text);
+    return out;
+}
 constexpr std::uint8_t map_builder_class = 13;
 constexpr double vip_instruction_seconds = 4.0;
 // A placement hint is shown for one tick at a time: it stays while it is
@@ -282,8 +290,9 @@ void PresentationRoom::feed_hud_state() {
     }
     const std::int32_t capacity =
         class_definition ? static_cast<std::int32_t>(class_definition->block_capacity) : 0;
-    shell.hud.set_block_state(
-        block_icon, static_cast<std::int32_t>(shell.world->blocks_remaining()), capacity, true);
+    shell.hud.set_block_state(written_over(shell.hud.block_icon, block_icon),
+                              static_cast<std::int32_t>(shell.world->blocks_remaining()), capacity,
+                              true);
 
     const std::optional<std::uint8_t> tool = shell.world->selected_tool_id();
     const world::WeaponDefinition* definition =
@@ -298,10 +307,10 @@ void PresentationRoom::feed_hud_state() {
     const world::WeaponAmmo* ammo = shell.world->selected_ammo();
     if (!shell.world->weapon_sandbox_enabled()) {
         if (*tool == 17)
-            shell.hud.set_ammo_state(std::string(definition->hud_icon), shell.world->pistol_clip(),
-                                     shell.world->pistol_stock(), true);
+            shell.hud.set_ammo_state(written_over(shell.hud.counter.icon, definition->hud_icon),
+                                     shell.world->pistol_clip(), shell.world->pistol_stock(), true);
         else if (*tool == 2 || *tool == 5)
-            shell.hud.set_ammo_state(block_icon,
+            shell.hud.set_ammo_state(written_over(shell.hud.counter.icon, block_icon),
                                      static_cast<std::int32_t>(shell.world->blocks_remaining()),
                                      std::nullopt, true);
         else

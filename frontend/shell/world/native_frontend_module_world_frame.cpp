@@ -98,8 +98,8 @@ void PresentationRoom::fill_particle_draws(world::Vec3 eye, double draw_distance
         world_view.particle_batches.push_back({b.atlas, b.blend, b.layer, b.first, b.count});
 }
 
-std::vector<render::WorldModelDraw> PresentationRoom::terrain_effect_draws() const {
-    std::vector<render::WorldModelDraw> draws;
+void PresentationRoom::append_terrain_effect_draws(
+    std::vector<render::WorldModelDraw>& draws) const {
     for (const world::TerrainEffectInstance& instance : shell.terrain_effects.instances()) {
         const std::optional<std::uint32_t> slot = terrain_effect_meshes.slot_of(instance.id);
         if (!slot) continue;
@@ -112,12 +112,10 @@ std::vector<render::WorldModelDraw> PresentationRoom::terrain_effect_draws() con
             mat_translate(instance.position[0], instance.position[1], instance.position[2]));
         draws.push_back(draw);
     }
-    return draws;
 }
 
-std::vector<render::WorldModelDraw> PresentationRoom::projectile_draws() const {
-    std::vector<render::WorldModelDraw> draws;
-    if (!shell.world) return draws;
+void PresentationRoom::append_projectile_draws(std::vector<render::WorldModelDraw>& draws) const {
+    if (!shell.world) return;
     const bool live = live_match_presented();
     const std::optional<std::uint8_t> local = presented_local_player();
     for (const world::TutorialProjectile& projectile : shell.world->projectiles()) {
@@ -140,7 +138,6 @@ std::vector<render::WorldModelDraw> PresentationRoom::projectile_draws() const {
             position, array_of(projectile.velocity), projectile.spin, scale);
         draws.push_back(draw);
     }
-    return draws;
 }
 
 std::vector<render::WorldModelDraw> PresentationRoom::entity_draws() const {
@@ -208,9 +205,7 @@ bool PresentationRoom::compose_world_view(double& factor) {
         view_model_draws(view.view_models);
     // The kept list keeps its storage: the frame's draws are copied into it.
     view.world_models.clear();
-    const std::vector<render::WorldModelDraw> terrain_effects = terrain_effect_draws();
-    view.world_models.insert(view.world_models.end(), terrain_effects.begin(),
-                             terrain_effects.end());
+    append_terrain_effect_draws(view.world_models);
     if (!death_view)
         if (std::optional<render::WorldModelDraw> chute = local_parachute_draw()) {
             chute->key = interpolation_key(interpolation_tag::local_parachute, 0);
@@ -219,10 +214,9 @@ bool PresentationRoom::compose_world_view(double& factor) {
     std::vector<render::WorldModelDraw> previews = placement_preview_draws();
     for (render::WorldModelDraw& draw : previews)
         draw.key = per_tick_interpolation_key(tick);
-    const std::vector<render::WorldModelDraw> projectiles = projectile_draws();
+    append_projectile_draws(view.world_models);
     const std::vector<render::WorldModelDraw> entities = entity_draws();
     const std::vector<render::WorldModelDraw> effects = retail_effect_model_draws();
-    view.world_models.insert(view.world_models.end(), projectiles.begin(), projectiles.end());
     view.world_models.insert(view.world_models.end(), previews.begin(), previews.end());
     view.world_models.insert(view.world_models.end(), entities.begin(), entities.end());
     view.world_models.insert(view.world_models.end(), effects.begin(), effects.end());

@@ -84,10 +84,12 @@ std::optional<AttachmentAnchor> PresentationRoom::attachment_anchor(std::uint8_t
 }
 
 void PresentationRoom::carry_server_entities() {
-    world::TutorialWorldSession& session = *shell.world;
-    const std::span<const world::LocalEntity> entities = session.entities();
+    // The visitor holds nothing but the room, so that it fits inside the
+    // std::function and the step asks nothing of the heap.
     shell.live_room->visit_entity_attachments(
-        [&](std::uint64_t id, const LiveMatchRoom::ServerEntityAttachment& carried) {
+        [this](std::uint64_t id, const LiveMatchRoom::ServerEntityAttachment& carried) {
+            world::TutorialWorldSession& session = *shell.world;
+            const std::span<const world::LocalEntity> entities = session.entities();
             const bool exists =
                 std::any_of(entities.begin(), entities.end(),
                             [id](const world::LocalEntity& e) { return e.id == id; });

@@ -156,8 +156,9 @@ struct PresentationRoom {
     settings::ShaderQuality effective_shader_quality() const;
     void apply_world_quality_profile();
     void fill_particle_draws(world::Vec3 eye, double draw_distance, double factor);
-    std::vector<render::WorldModelDraw> terrain_effect_draws() const;
-    std::vector<render::WorldModelDraw> projectile_draws() const;
+    // The terrain effects' and projectiles' draws, appended to a kept list.
+    void append_terrain_effect_draws(std::vector<render::WorldModelDraw>& draws) const;
+    void append_projectile_draws(std::vector<render::WorldModelDraw>& draws) const;
     // The held building tool's preview at the aim: the block or flare ghost,
     // the prefab, the editor marker or the deployable; not const, as it
     // moves the prefab candidate along.

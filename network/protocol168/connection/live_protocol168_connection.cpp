@@ -35,6 +35,8 @@ struct LiveConnectionState {
     std::size_t inbound_bytes = 0;
     std::deque<Packet> inbound;
     std::deque<Packet> outbound;
+    // Sent packets kept for their storage, at most a batch of them.
+    std::vector<Packet> spare;
     std::optional<std::string> pending_password;
 
     void join() {
@@ -137,19 +139,26 @@ std::unique_ptr<Protocol168WorldBootstrap> LiveProtocol168Connection::take_boots
 
 std::vector<std::vector<std::uint8_t>> LiveProtocol168Connection::take_inbound(
     std::size_t max_packets, std::optional<std::uint64_t> expected_generation) {
-    std::lock_guard lock(shared->mutex);
     std::vector<Packet> out;
-    if (shared->pending_bootstrap) return out;
-    if (expected_generation && *expected_generation != shared->status.map_generation) return out;
+    take_inbound(max_packets, expected_generation, out);
+    return out;
+}
+
+void LiveProtocol168Connection::take_inbound(std::size_t max_packets,
+                                             std::optional<std::uint64_t> expected_generation,
+                                             std::vector<Packet>& into) {
+    into.clear();
+    std::lock_guard lock(shared->mutex);
+    if (shared->pending_bootstrap) return;
+    if (expected_generation && *expected_generation != shared->status.map_generation) return;
     const std::size_t count = std::min(max_packets, shared->inbound.size());
-    out.reserve(count);
+    into.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         shared->inbound_bytes -= shared->inbound.front().size();
-        out.push_back(std::move(shared->inbound.front()));
+        into.push_back(std::move(shared->inbound.front()));
         shared->inbound.pop_front();
     }
     shared->status.inbound_queued = shared->inbound.size();
-    return out;
 }
 
 bool LiveProtocol168Connection::send(std::span<const std::uint8_t> packet) {
@@ -161,7 +170,14 @@ bool LiveProtocol168Connection::send(std::span<const std::uint8_t> packet) {
         shared->fail_locked("live Protocol 168 outbound queue overflow");
         return false;
     }
-    shared->outbound.emplace_back(packet.begin(), packet.end());
+    // A packet the network thread has sent lends its storage to the next.
+    if (shared->spare.empty()) {
+        shared->outbound.emplace_back(packet.begin(), packet.end());
+    } else {
+        shared->outbound.push_back(std::move(shared->spare.back()));
+        shared->spare.pop_back();
+        shared->outbound.back().assign(packet.begin(), packet.end());
+    }
     shared->status.outbound_queued = shared->outbound.size();
     return true;
 }
@@ -356,6 +372,10 @@ void ThreadState::drain_outbound() {
         count_sent();
     }
     enet_host_flush(host);
+    std::lock_guard lock(s->mutex);
+    for (Packet& sent : batch)
+        if (s->spare.size() < limits::max_outbound_batch) s->spare.push_back(std::move(sent));
+    batch.clear();
 }
 
 void ThreadState::handshake_timeout() {

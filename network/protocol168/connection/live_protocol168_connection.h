@@ -55,6 +55,9 @@ public:
     std::unique_ptr<Protocol168WorldBootstrap> take_bootstrap();
     std::vector<std::vector<std::uint8_t>> take_inbound(
         std::size_t max_packets, std::optional<std::uint64_t> expected_generation);
+    // The same packets written over `into`, a list the caller keeps.
+    void take_inbound(std::size_t max_packets, std::optional<std::uint64_t> expected_generation,
+                      std::vector<std::vector<std::uint8_t>>& into);
     bool send(std::span<const std::uint8_t> packet);
     bool provide_password(std::string password);
     void request_stop();

@@ -502,7 +502,9 @@ TerrainApplyResult apply_block_line(world::VxlMap& map, const BlockLinePacket& p
     constexpr float line_block_health = 9.0f;
     TerrainApplyResult result;
     const world::VxlColor color = map_color_from_packed(packed_color);
-    for (const world::VoxelCell& cell : cube_line_cells(packet, max_line_blocks)) {
+    const std::vector<world::VoxelCell> cells = cube_line_cells(packet, max_line_blocks);
+    result.changed_cells.reserve(cells.size());
+    for (const world::VoxelCell& cell : cells) {
         if (!map.add_user_block(cell.x, cell.y, cell.z, color, line_block_health, false)) continue;
         result.changed_cells.push_back(cell);
         result.changed = true;
@@ -545,6 +547,11 @@ std::vector<world::VoxelCell> cube_line_cells(const BlockLinePacket& packet,
     }
     std::array<std::int32_t, 3> at{packet.start[0], packet.start[1], packet.start[2]};
     const std::array<std::int32_t, 3> end{packet.end[0], packet.end[1], packet.end[2]};
+    // One step per cell along each axis: the line's cells, taken at once.
+    const std::size_t steps = static_cast<std::size_t>(magnitude[0]) +
+                              static_cast<std::size_t>(magnitude[1]) +
+                              static_cast<std::size_t>(magnitude[2]) + 1;
+    cells.reserve(std::min(steps, max_cells));
     while (cells.size() < max_cells) {
         if (!inside_map_xy(at[0], at[1]) || static_cast<std::uint32_t>(at[2]) > last_z) break;
         cells.push_back({static_cast<std::uint32_t>(at[0]), static_cast<std::uint32_t>(at[1]),

@@ -202,7 +202,15 @@ float decode_protocol168_orientation(std::uint16_t word) {
 }
 
 std::vector<std::uint8_t> encode_packet(const ClientDataPacket& packet) {
-    auto out = start(packet_id::client_data, 18);
+    std::vector<std::uint8_t> out;
+    out.reserve(18);
+    encode_packet(packet, out);
+    return out;
+}
+
+void encode_packet(const ClientDataPacket& packet, std::vector<std::uint8_t>& out) {
+    out.clear();
+    out.push_back(packet_id::client_data);
     put_u32(out, packet.loop_count);
     put_u8(out, static_cast<std::uint8_t>((packet.player_id & 0x7F) |
                                           (packet.player_high_bit ? 0x80 : 0)));
@@ -213,7 +221,6 @@ std::vector<std::uint8_t> encode_packet(const ClientDataPacket& packet) {
     put_u8(out, packet.movement_flags);
     put_u8(out, packet.action_flags);
     put_fixed(out, packet.deployment_yaw);
-    return out;
 }
 
 std::vector<std::uint8_t> encode_packet(const ShootPacket& packet) {

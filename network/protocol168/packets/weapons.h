@@ -90,6 +90,9 @@ struct WeaponDecodeResult {
 };
 
 std::vector<std::uint8_t> encode_packet(const ClientDataPacket& packet);
+// The same bytes written over `out`, whose storage a sender keeps from tick
+// to tick.
+void encode_packet(const ClientDataPacket& packet, std::vector<std::uint8_t>& out);
 std::vector<std::uint8_t> encode_packet(const ShootPacket& packet);
 std::vector<std::uint8_t> encode_packet(const ShootFeedbackPacket& packet);
 std::vector<std::uint8_t> encode_packet(const ShootResponsePacket& packet);

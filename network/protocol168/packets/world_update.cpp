@@ -78,10 +78,20 @@ bool read_entity_row(Reader& reader, WorldEntityRow& row) {
 
 WorldWeaponRowsResult decode_world_update_weapon_rows(std::span<const std::uint8_t> bytes) {
     WorldWeaponRowsResult result;
+    decode_world_update_weapon_rows(bytes, result);
+    return result;
+}
+
+void decode_world_update_weapon_rows(std::span<const std::uint8_t> bytes,
+                                     WorldWeaponRowsResult& result) {
+    result.rows.clear();
+    result.error.clear();
+    result.server_loop = 0;
+    result.tail_offset = 0;
     if (bytes.size() < world_header_bytes || bytes[0] != protocol168_packet_id::world_update ||
         (bytes[6] & 0x80) != 0) {
         result.error = "malformed WorldUpdate(2) player header";
-        return result;
+        return;
     }
     Reader reader(bytes);
     result.server_loop = *reader.u32();
@@ -94,12 +104,11 @@ WorldWeaponRowsResult decode_world_update_weapon_rows(std::span<const std::uint8
         if (reader.remaining() < limits::world_player_row_bytes || !read_player_row(reader, row)) {
             result.rows.clear();
             result.error = "truncated WorldUpdate(2) player row";
-            return result;
+            return;
         }
         result.rows.push_back(row);
     }
     result.tail_offset = world_header_bytes + limits::world_player_row_bytes * count;
-    return result;
 }
 
 WorldUpdateTailResult decode_world_update_tail(std::span<const std::uint8_t> bytes,

@@ -65,6 +65,10 @@ struct WorldUpdateTailResult {
 };
 
 WorldWeaponRowsResult decode_world_update_weapon_rows(std::span<const std::uint8_t> bytes);
+// The same rows written over `result`, whose list a reader keeps from packet
+// to packet.
+void decode_world_update_weapon_rows(std::span<const std::uint8_t> bytes,
+                                     WorldWeaponRowsResult& result);
 WorldUpdateTailResult decode_world_update_tail(std::span<const std::uint8_t> bytes,
                                                std::size_t offset);
 
