@@ -23,7 +23,10 @@ blanked out first:
 (d) One-statement forwarders: functions of a room (defined as `XRoom::f` in
     frontend/shell/) whose body is one statement that is a call through
     `shell.` of an implementation function or of another room's function,
-    optionally returned (`return shell.live_room->f(a);`).
+    optionally returned (`return shell.live_room->f(a);`); beside them, how
+    many room functions there are and how many of them are one statement
+    that only calls another function (of a service, a model, a free
+    function: `return live_match.x(a);`, `cue::play(shell.audio, id);`).
 (e) For each room, how many other rooms the bodies of its functions reach
     through `shell.<room>` (a call or a read of its members).
 (f) Writers of `status_message`: assignments to it (any assignment operator)
@@ -177,12 +180,18 @@ def function_bodies(text):
         yield m.group(1), m.group(2), text[j + 1 : k - 1]
 
 
+CALL = re.compile(r"^(?:return\s+)?[\w\s.:\->*&\[\]]*\w\s*(?:<[^;]*>)?\s*\(.*\)\s*;$", re.S)
 FORWARD = re.compile(r"^(?:return\s+)?shell\s*\.\s*(?:(\w+)\s*->\s*)?\w+\s*\(.*\)\s*;$", re.S)
 forwarders = 0
+room_functions = 0
+one_call = 0
 reached = collections.defaultdict(set)
 for path in sources("frontend/shell", {".cpp", ".h"}):
     for room, _, body in function_bodies(read(path)):
+        room_functions += 1
         statement = " ".join(body.split())
+        if statement.count(";") == 1 and "{" not in statement and CALL.match(statement):
+            one_call += 1
         if statement.count(";") == 1 and "{" not in statement:
             f = FORWARD.match(statement)
             if f and (f.group(1) is None or (f.group(1) in member_room and f.group(1) != room_member[room])):
@@ -209,7 +218,7 @@ includes = len(re.findall(r"(?m)^\s*#\s*include\b", header_text))
 print(f"test writes into the implementation or its rooms: {writes} in {write_files} test files")
 print(f"implementation() calls in tests: {impl_calls} in {impl_call_files} test files")
 print(f"frontend test driver copies: {copy_count} definitions of {len(copied)} helpers in {copy_files} test files ({tick_until})")
-print(f"one-statement forwarders among room functions: {forwarders}")
+print(f"one-statement forwarders among room functions: {forwarders} through shell; {one_call} of {room_functions} room functions are one call")
 print(f"other rooms each room reaches: {room_line}")
 print(f"status_message writers: {status_writes} in {status_files} sources")
 print(f"includes in the implementation header: {includes}")
