@@ -131,16 +131,16 @@ public:
         for (const quarrion::testing::wire::Bytes& packet : packets)
             steps.push_back(quarrion::testing::ServerStep::send(packet));
         server.push(std::move(steps));
-        const bool taken = tick_until(
-            [&] {
-                const network::LiveProtocol168Status status = connection_status();
-                return impl().live_room->connection == nullptr ||
-                       (status.packets_received >= expected && status.inbound_queued == 0);
-            },
-            true, std::chrono::seconds(60));
         // The network thread counts a packet a moment before it queues it:
-        // one more tick routes a packet that came in that moment.
-        return taken && tick();
+        // the pump has routed them all once every packet was counted before
+        // a tick and none is queued after it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            const bool all_counted = connection_status().packets_received >= expected;
+            if (!tick() || std::chrono::steady_clock::now() > deadline) return false;
+            if (impl().live_room->connection == nullptr) return true;
+            if (all_counted && connection_status().inbound_queued == 0) return true;
+        }
     }
 
     std::string diagnostics_log() const {
