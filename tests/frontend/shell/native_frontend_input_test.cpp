@@ -1182,14 +1182,16 @@ TEST(NativeFrontendInput, ASignedInPlayerStaysSignedInOverARestartAndAGuestPlays
 
 TEST(NativeFrontendInput, CreateMatchOpensOnItsFirstPageWithThePlayerAsHost) {
     InputRun run;
-    run.impl.config.player_name = "Ann";
+    // The stored guest's name, which the frontend took at start.
+    const std::string player = run.impl.config.player_name;
+    ASSERT_TRUE(player.starts_with("Guest-")) << player;
     run.impl.status_message = "old";
     run.impl.input_room->activate(MainMenuAction::create_match);
     run.settle();
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::CreateMatch);
     EXPECT_EQ(run.impl.create_match_room->create_match_pages.active(), ui::ScreenId{1000});
     EXPECT_TRUE(run.impl.create_match_room->create_match_pages.accepts_input());
-    EXPECT_EQ(run.impl.create_match_room->create_match_menu.lobby_name(), "Ann's Lobby");
+    EXPECT_EQ(run.impl.create_match_room->create_match_menu.lobby_name(), player + "'s Lobby");
     ASSERT_EQ(run.impl.create_match_room->create_match_menu.players().size(), 1U);
     EXPECT_TRUE(run.impl.create_match_room->create_match_menu.players()[0].owner);
     // A guest has no online lobby: the old status goes and the refusal shows.
