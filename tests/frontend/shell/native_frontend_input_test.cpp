@@ -81,7 +81,11 @@ public:
         : frontend(port, std::move(config)), impl(frontend.implementation()) {
         if (identity) impl.identity_room->identity_service = std::move(identity);
         EXPECT_TRUE(frontend.start()) << frontend.last_error();
-        impl.boot_preload_active = false;
+        // The boot screen goes as the start-up preload ends; then the menus
+        // take input.
+        for (int i = 0; i < 2000 && impl.boot_preload_active; ++i)
+            EXPECT_EQ(frontend.tick(presenting_tick(++ticks)), 0) << frontend.last_error();
+        EXPECT_FALSE(impl.boot_preload_active);
         EXPECT_TRUE(impl.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Forward));
         settle();
     }
@@ -904,7 +908,9 @@ TEST(NativeFrontendInput, TheAddressScreenConnectsRefusesAndKeepsFavourites) {
         SCOPED_TRACE(c.typed);
         SettingsRun own;
         NativeFrontendModule::Impl& impl = own.start();
-        impl.boot_preload_active = false;
+        std::uint64_t ticks = 0;
+        ASSERT_TRUE(settle_screens(
+            impl, [&] { return own.frontend->tick(presenting_tick(++ticks)) == 0; }));
         impl.browser_room->consume_direct_connect(DirectConnectAction{
             c.favourite ? DirectConnectActionKind::favourite : DirectConnectActionKind::connect,
             c.typed});
@@ -1121,9 +1127,13 @@ TEST(NativeFrontendInput, ASignedInPlayerStaysSignedInOverARestartAndAGuestPlays
     LoopbackIdentity identity;
     nlohmann::json me = LoopbackIdentity::session("Alice", 4021);
     me["authenticated"] = true;
+    // The session check's answer is held back past the boot screen, so that
+    // the menu surely still checks once the frontend takes input.
+    nlohmann::json checked = LoopbackIdentity::route(me);
+    checked["delay"] = 5;
     identity.server.set_routes(
         {{"/api/auth/login", LoopbackIdentity::route(LoopbackIdentity::session("Alice", 4021))},
-         {"/api/auth/me", LoopbackIdentity::route(me)},
+         {"/api/auth/me", checked},
          {"/api/auth/guest/challenge", LoopbackIdentity::route({{"error", "down"}}, 503)}});
     {
         InputRun run(identity.service());
@@ -1172,14 +1182,16 @@ TEST(NativeFrontendInput, ASignedInPlayerStaysSignedInOverARestartAndAGuestPlays
 
 TEST(NativeFrontendInput, CreateMatchOpensOnItsFirstPageWithThePlayerAsHost) {
     InputRun run;
-    run.impl.config.player_name = "Ann";
+    // The stored guest's name, which the frontend took at start.
+    const std::string player = run.impl.config.player_name;
+    ASSERT_TRUE(player.starts_with("Guest-")) << player;
     run.impl.status_message = "old";
     run.impl.input_room->activate(MainMenuAction::create_match);
     run.settle();
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::CreateMatch);
     EXPECT_EQ(run.impl.create_match_room->create_match_pages.active(), ui::ScreenId{1000});
     EXPECT_TRUE(run.impl.create_match_room->create_match_pages.accepts_input());
-    EXPECT_EQ(run.impl.create_match_room->create_match_menu.lobby_name(), "Ann's Lobby");
+    EXPECT_EQ(run.impl.create_match_room->create_match_menu.lobby_name(), player + "'s Lobby");
     ASSERT_EQ(run.impl.create_match_room->create_match_menu.players().size(), 1U);
     EXPECT_TRUE(run.impl.create_match_room->create_match_menu.players()[0].owner);
     // A guest has no online lobby: the old status goes and the refusal shows.

@@ -47,6 +47,7 @@
 #include "render/gpu/device.h"
 #include "render/world/world_renderer_impl.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/frontend/shell/loopback_live_match.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/network/protocol168/wire_fixtures.h"
 #include "tests/support/process.h"
@@ -62,6 +63,7 @@ namespace {
 
 using shell_fixture::fixture_program;
 using shell_fixture::FixtureProgram;
+using shell_fixture::LiveClient;
 using shell_fixture::presenting_tick;
 using shell_fixture::ScriptedPort;
 
@@ -88,96 +90,6 @@ std::uint32_t sequence_of(const Bytes& client_data) {
     return static_cast<std::uint32_t>(client_data[1]) | (std::uint32_t{client_data[2]} << 8) |
            (std::uint32_t{client_data[3]} << 16) | (std::uint32_t{client_data[4]} << 24);
 }
-
-// One frontend joining the server at `port` from the command line, in a
-// program folder of its own (its diagnostics log included).
-class LiveClient {
-public:
-    explicit LiveClient(std::uint16_t port, std::string suffix = {}) {
-        NativeFrontendConfig config = fixture_program().config();
-        config.executable_dir = folder.path();
-        config.connect_address = "127.0.0.1:" + std::to_string(port) + suffix;
-        frontend = std::make_unique<NativeFrontendModule>(window, std::move(config));
-        started = frontend->start();
-    }
-
-    NativeFrontendModule::Impl& impl() { return frontend->implementation(); }
-    const LiveMatchState& live() { return impl().live_match; }
-
-    bool tick(bool present = true) {
-        core::TickContext context = presenting_tick(++ticks);
-        context.present = present;
-        context.period = period;
-        return frontend->tick(context) == 0;
-    }
-
-    // Ticks until `done` holds; false when a tick ends the run or the wall
-    // clock limit passes first.
-    // With `paced` set the ticks keep to their period, as the loop would.
-    bool tick_until(const std::function<bool()>& done, bool present = true,
-                    std::chrono::seconds limit = 120s) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        auto next = std::chrono::steady_clock::now();
-        while (!done()) {
-            if (paced) {
-                next += std::chrono::nanoseconds(period);
-                std::this_thread::sleep_until(next);
-            }
-            if (!tick(present) || std::chrono::steady_clock::now() > deadline) return false;
-        }
-        return true;
-    }
-
-    bool loaded() {
-        return live().world_map_waiting && impl().live_room->match_loading.snapshot().ready;
-    }
-
-    // One tick with these window events.
-    bool tick_with(std::vector<platform::WindowEvent> events) {
-        window.queued = std::move(events);
-        const bool ok = tick();
-        window.queued.clear();
-        return ok;
-    }
-    // The key a control is bound to in the settings in force.
-    std::uint32_t key_of(settings::ControlAction action) {
-        for (std::uint32_t code = 1; code < 512; ++code)
-            if (impl().input_room->binding_matches(action, code)) return code;
-        ADD_FAILURE() << "no key for the control";
-        return 0;
-    }
-    static platform::WindowEvent key(platform::WindowEventType type, std::uint32_t code) {
-        platform::WindowEvent event = shell_fixture::event_of(type);
-        event.scancode = code;
-        return event;
-    }
-    // START clicked on the drawn loading screen, then the team choice.
-    bool start_and_join() {
-        return shell_fixture::start_live_and_join(window, impl(), [&] { return tick(); });
-    }
-    // Joined, loaded and spawned through START and the team choice, with the
-    // script's CreatePlayer.
-    bool spawn() {
-        if (!tick_until([&] { return loaded(); })) return false;
-        if (!start_and_join()) return false;
-        return tick_until([&] { return impl().world != nullptr; });
-    }
-
-    std::string diagnostics_log() const {
-        std::ifstream in(folder / "connection-diagnostics.log");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    quarrion::testing::TempDir folder;
-    ScriptedPort window;
-    std::unique_ptr<NativeFrontendModule> frontend;
-    bool started = false;
-    std::uint64_t ticks = 0;
-    std::int64_t period = 16'666'667;
-    bool paced = false;
-};
 
 std::vector<Bytes> client_data_after(const Protocol168TestServer& server, std::size_t skip) {
     std::vector<Bytes> out;
@@ -315,7 +227,8 @@ TEST(LiveMatch, JoinsLoadsTheMapSpawnsSendsItsStateAndLeaves) {
             count += !packet.packet.empty() && packet.packet[0] == 0;
         return count;
     };
-    impl.live_room->clock_sync_accumulator = 0.0;
+    // Whatever the accumulator's phase, 120 ticks of a sixtieth cross two
+    // whole seconds.
     const std::size_t syncs_before = clock_syncs();
     for (int i = 0; i < 120; ++i)
         ASSERT_TRUE(client.tick());
@@ -804,14 +717,20 @@ TEST(LiveMatch, TheHeldToolShowsItsPreviewWhereItWouldBuild) {
 }
 
 TEST(LiveMatch, TheJoiningClassChoiceSendsItsLoadoutThenTheSpawnRequestOnce) {
+    HandshakeScript script;
+    script.team_flags = {0x80, 0x02};  // team 2 is open
     Protocol168TestServer server;
-    ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
+    ASSERT_TRUE(server.start(quarrion::testing::handshake_steps(script)));
     LiveClient client(server.port());
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     NativeFrontendModule::Impl& impl = client.impl();
     ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
 
-    impl.overlays_room->selection_flow.joining = true;
+    // START and the team choice open the joining class choice, whose
+    // submissions follow.
+    ASSERT_TRUE(client.start_and_choose(ChangeTeamAction::Team1));
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
+    ASSERT_TRUE(impl.overlays_room->selection_flow.joining);
     impl.overlays_room->submit_loadout_selection({1, {}, {}, {}}, 2);
     EXPECT_EQ(impl.status_message, "selected class has no valid Protocol 168 loadout");
     EXPECT_FALSE(server.wait_for(13, std::chrono::milliseconds(200)));
@@ -832,7 +751,6 @@ TEST(LiveMatch, TheJoiningClassChoiceSendsItsLoadoutThenTheSpawnRequestOnce) {
     EXPECT_FALSE(impl.overlays_room->selection_flow.joining);
 
     // Until the server spawns the player, a second choice goes nowhere.
-    impl.overlays_room->selection_flow.joining = true;
     impl.overlays_room->submit_loadout_selection({3, {2}, {}, {}}, 3);
     EXPECT_FALSE(server.wait_for(13, std::chrono::milliseconds(300)));
 }
@@ -960,18 +878,20 @@ TEST(LiveMatch, TheLoadedMapTurnsBehindTheLoadingScreenAndTheTeamAndClassChoices
 }
 
 TEST(LiveMatch, AChosenTeamGoesToItsClassChoiceOrItsAutomaticClass) {
+    HandshakeScript script;
+    script.team_flags = {0x80, 0x02};  // team 2 is open
     Protocol168TestServer server;
-    ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
+    ASSERT_TRUE(server.start(quarrion::testing::handshake_steps(script)));
     LiveClient client(server.port());
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     NativeFrontendModule::Impl& impl = client.impl();
     ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
 
-    // Team 2 offers two classes: START with it chosen shows the class cards.
-    // With the team's automatic-class flag set the class is sent unasked.
-    impl.overlays_room->selection_flow.join_team_chosen = true;
-    impl.overlays_room->selection_flow.join_team = 2;
-    impl.world_room->start_tutorial_pressed();
+    // Team 2 offers two classes: chosen, it shows the class cards. Back on
+    // the loading screen with the team still chosen, START goes straight on:
+    // with the team's automatic-class flag set the class is sent unasked.
+    const auto tick = [&] { return client.tick(); };
+    ASSERT_TRUE(client.start_and_choose(ChangeTeamAction::Team1));
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
     EXPECT_TRUE(impl.overlays_room->selection_flow.joining);
     EXPECT_FALSE(impl.live_room->initial_player_submitted);
@@ -983,8 +903,10 @@ TEST(LiveMatch, AChosenTeamGoesToItsClassChoiceOrItsAutomaticClass) {
     settle();
     ASSERT_TRUE(impl.navigation.replace(FrontendScreen::GameLoading, NavigationDirection::Back));
     settle();
-    impl.live_match.state_info.team_flags[team_rule_flag::class_lock][0] = true;
-    impl.world_room->start_tutorial_pressed();
+    ASSERT_TRUE(
+        client.deliver(server, {wire::state_data(7, {"bunker"}, false, {0x80 | 0x20, 0x02})}));
+    ASSERT_TRUE(impl.live_match.state_info.team_flags[team_rule_flag::class_lock][0]);
+    ASSERT_TRUE(shell_fixture::click_drawn_text(client.window, impl, tick, "START"));
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
     EXPECT_TRUE(impl.live_room->initial_player_submitted);
     ASSERT_TRUE(server.wait_for(13));
@@ -1029,11 +951,7 @@ TEST(LiveMatch, TheEditorsLoadoutTakesTheClassCardsPlaceAndItsSelectGoesToTheSer
 
     // The first team choice of the editor's world opens its loadout.
     const auto tick = [&] { return client.tick(); };
-    ASSERT_TRUE(shell_fixture::click_drawn_text(client.window, impl, tick, "START"));
-    ASSERT_TRUE(shell_fixture::settle_screens(impl, tick));
-    ASSERT_EQ(impl.navigation.active(), FrontendScreen::ChangeTeam);
-    impl.overlays_room->consume_change_team_action(ChangeTeamAction::Team2);
-    ASSERT_TRUE(shell_fixture::settle_screens(impl, tick));
+    ASSERT_TRUE(client.start_and_choose(ChangeTeamAction::Team2));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
     ASSERT_TRUE(impl.overlays_room->class_selection_ugc_loadout);
     const UgcLoadoutMenuModel& model = impl.loadout_room->ugc_loadout_menu;

@@ -14,9 +14,9 @@
 #include "network/protocol168/packets/create_player.h"
 #include "network/protocol168/replicas/terrain_replica.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
-#include "tests/frontend/shell/generated_world.h"
+#include "tests/frontend/shell/loopback_live_match.h"
+#include "tests/network/protocol168/test_server.h"
 #include "tests/network/protocol168/wire_fixtures.h"
-#include "world/map/vxl_map.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {
@@ -26,45 +26,64 @@ using namespace shell_fixture;
 using Bytes = std::vector<std::uint8_t>;
 namespace wire = quarrion::testing::wire;
 
+using quarrion::testing::HandshakeScript;
+using quarrion::testing::Protocol168TestServer;
+using quarrion::testing::ServerStep;
+
 constexpr std::uint8_t local_id = 7;
 
-// A frontend that is not started, in a live match with a roster of the local
-// player (team 2, x 120), a teammate (id 3, team 2, x 103) and an opponent
-// (id 4, team 3, x 140), all at y 100, z 50.
-struct LiveFrontend {
-    LiveFrontend() {
-        LiveMatchState& live = impl.live_match;
-        live.live_match_active = true;
-        live.local_player_id = local_id;
-        struct Player {
-            std::uint8_t id;
-            std::uint8_t team;
-            float x;
-        };
-        const Player players[] = {{local_id, 2, 120.0f}, {3, 2, 103.0f}, {4, 3, 140.0f}};
-        for (const Player& p : players) {
-            network::CreatePlayerPacket packet;
-            packet.player_id = p.id;
-            packet.team = p.team;
-            packet.class_id = 1;
-            packet.position = {p.x, 100.0f, 50.0f};
-            packet.orientation = {1, 0, 0};
-            packet.name = std::string("p").append(std::to_string(p.id));
-            EXPECT_TRUE(live.roster.apply(packet, nullptr));
-        }
-    }
-    void with_session() {
-        world::TutorialSessionConfig config;
-        config.network_authoritative = true;
-        config.spawn_position = {256.5, 256.5, 20.0};
-        impl.map = std::make_shared<world::VxlMap>(*generated_map());
-        impl.world = std::make_unique<world::TutorialWorldSession>(impl.map, config);
-    }
-    void feed(const Bytes& packet) { impl.live_room->handle_live_packet(packet); }
+// The handshake's script with `extra` sent just after the local player's
+// CreatePlayer: the connection has gone live, the client builds the map.
+std::vector<ServerStep> while_the_map_builds(const HandshakeScript& script,
+                                             const std::vector<Bytes>& extra) {
+    std::vector<ServerStep> steps = quarrion::testing::handshake_steps(script);
+    // The script ends waiting for the client's first state packet.
+    EXPECT_EQ(steps.back().kind, ServerStep::Kind::await_client);
+    std::vector<ServerStep> sends;
+    for (const Bytes& packet : extra)
+        sends.push_back(ServerStep::send(packet));
+    steps.insert(steps.end() - 1, sends.begin(), sends.end());
+    return steps;
+}
 
-    ScriptedPort port;
-    NativeFrontendModule module{port, fixture_program().config()};
-    NativeFrontendModule::Impl& impl = module.implementation();
+// A frontend in a live match on the loopback server, its map loaded and its
+// roster of the local player (id 7, team 2, named by StateData), a teammate
+// (id 3, team 2, x 103) and an opponent (id 4, team 3), all created by the
+// server's packets. With a session the player has spawned through START.
+struct LiveFrontend {
+    // The teams' rule flags lock the first team's side and nothing else,
+    // unless the test gives its own.
+    explicit LiveFrontend(bool with_session = false,
+                          std::array<std::uint8_t, 2> team_flags = {0x81, 0x00})
+        : session(with_session), client(started_server(team_flags)), impl(client.impl()) {
+        EXPECT_TRUE(client.started) << client.frontend->last_error();
+        joined = client.started &&
+                 (session ? client.spawn() : client.tick_until([&] { return client.loaded(); }));
+        EXPECT_TRUE(joined) << impl.status_message;
+        joined = joined && client.deliver(server, {wire::create_player(3, 2, 1, "p3", {},
+                                                                       {103.0f, 100.0f, 50.0f})});
+        EXPECT_TRUE(joined && impl.status_message.empty()) << impl.status_message;
+    }
+    void feed(const Bytes& packet) { feed_all({packet}); }
+    void feed_all(const std::vector<Bytes>& packets) {
+        EXPECT_TRUE(joined && client.deliver(server, packets));
+    }
+
+    std::uint16_t started_server(std::array<std::uint8_t, 2> team_flags) {
+        HandshakeScript script;
+        script.team_flags = team_flags;
+        script.local_player_id = local_id;
+        script.other_player_id = 4;  // the opponent, on team 3
+        EXPECT_TRUE(server.start(session ? quarrion::testing::join_and_spawn_steps(script)
+                                         : quarrion::testing::handshake_steps(script)));
+        return server.port();
+    }
+
+    bool session = false;
+    bool joined = false;
+    Protocol168TestServer server;
+    LiveClient client;
+    NativeFrontendModule::Impl& impl;
 };
 
 Bytes frame(const std::string& json) {
@@ -112,8 +131,7 @@ TEST(LivePackets, RefusalsNameThePacketAndDropOnlyIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LiveFrontend f;
-        if (c.with_session) f.with_session();
+        LiveFrontend f(c.with_session);
         f.feed(c.packet);
         EXPECT_EQ(f.impl.status_message, c.status);
         // The next packet is taken as usual.
@@ -135,10 +153,32 @@ TEST(LivePackets, CosmeticFramesNeverReachADecoderAndLeaveWithThePlayer) {
     EXPECT_EQ(f.impl.live_match.roster.player(4), nullptr);
 }
 
+// A client on its way into a match whose server sends `extra` while the
+// client still builds the map.
+struct LoadingFrontend {
+    explicit LoadingFrontend(const std::vector<Bytes>& extra)
+        : client(started_server(extra)), impl(client.impl()) {
+        EXPECT_TRUE(client.started) << client.frontend->last_error();
+    }
+    std::uint16_t started_server(const std::vector<Bytes>& extra) {
+        HandshakeScript script;
+        script.local_player_id = local_id;
+        EXPECT_TRUE(server.start(while_the_map_builds(script, extra)));
+        return server.port();
+    }
+
+    Protocol168TestServer server;
+    LiveClient client;
+    NativeFrontendModule::Impl& impl;
+};
+
 TEST(LivePackets, TerrainPacketsWaitForTheReplicaAndTheLocalColourTakesEffectAtOnce) {
-    LiveFrontend f;
-    f.feed(wire::set_color(local_id, 200, 40, 10));
-    f.feed(wire::block_build(1, 3, 10, 10, 10, 0));
+    LoadingFrontend f(
+        {wire::set_color(local_id, 200, 40, 10), wire::block_build(1, 3, 10, 10, 10, 0)});
+    ASSERT_TRUE(f.client.tick_until([&] {
+        return f.impl.live_match.terrain_catchup_queue.size() == 2U || f.client.loaded();
+    })) << f.impl.status_message;
+    EXPECT_EQ(f.impl.live_match.terrain_replica, nullptr) << "the map is not ready yet";
     EXPECT_EQ(f.impl.live_match.terrain_catchup_queue.size(), 2U);
     EXPECT_EQ(f.impl.live_match.picked_block_color, 0xC8280AU);
 }
@@ -159,20 +199,30 @@ TEST(LivePackets, TerrainPacketsPastTheCatchUpByteBoundFailTheJoin) {
         {"exactly the bound", mebibyte, true},
         {"one byte past it", mebibyte + 1, false},
     };
+    const auto build = [](std::size_t bytes) {
+        Bytes packet = wire::block_build(1, 3, 10, 10, 10, 0);
+        packet.resize(bytes, 0);  // padding no decoder sees before the map is ready
+        return packet;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LiveFrontend f;
+        // The connection has gone live and the map is still being built.
+        // The packets go straight to the routing in one go: over loopback
+        // the map is built before 32 MiB have come.
+        LoadingFrontend f({});
         LiveMatchState& live = f.impl.live_match;
-        const auto build = [](std::size_t bytes) {
-            Bytes packet = wire::block_build(1, 3, 10, 10, 10, 0);
-            packet.resize(bytes, 0);  // padding no decoder sees before the map is ready
-            return packet;
+        ASSERT_TRUE(f.client.tick_until([&] {
+            return live.live_match_active || !f.impl.status_message.empty();
+        })) << f.impl.status_message;
+        ASSERT_EQ(live.terrain_replica, nullptr) << "the map is not ready yet";
+        const auto feed = [&](const Bytes& packet) {
+            f.impl.live_room->handle_live_packet(packet);
         };
         for (std::size_t queued = 0; queued + mebibyte < bound; queued += mebibyte)
-            f.feed(build(mebibyte));
+            feed(build(mebibyte));
         ASSERT_EQ(live.terrain_catchup_bytes, bound - mebibyte);
         ASSERT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
-        f.feed(build(c.last_packet_bytes));
+        feed(build(c.last_packet_bytes));
         if (c.fits) {
             EXPECT_EQ(live.terrain_catchup_queue.size(), bound / mebibyte);
             EXPECT_EQ(live.terrain_catchup_bytes, bound);
@@ -188,8 +238,10 @@ TEST(LivePackets, TerrainPacketsPastTheCatchUpByteBoundFailTheJoin) {
 
 TEST(LivePackets, TheMinimapKeepsItsBoundedBillboardsAndFadesKnownZones) {
     LiveFrontend f;
+    std::vector<Bytes> billboards;
     for (std::uint16_t id = 0; id < 129; ++id)
-        f.feed(wire::minimap_billboard(id));
+        billboards.push_back(wire::minimap_billboard(id));
+    f.feed_all(billboards);
     ASSERT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
     EXPECT_EQ(f.impl.live_match.minimap_billboards.size(), 128U);
     EXPECT_FALSE(f.impl.live_match.minimap_billboards.contains(128));
@@ -200,9 +252,9 @@ TEST(LivePackets, TheMinimapKeepsItsBoundedBillboardsAndFadesKnownZones) {
 }
 
 TEST(LivePackets, ScoresOfALockedTeamAndUnknownProgressBarsChangeNothing) {
-    LiveFrontend f;
+    LiveFrontend f(false, {0x81 | 0x02, 0x00});  // team 2's score is locked
     LiveMatchState& live = f.impl.live_match;
-    live.state_info.team_flags[1][0] = true;  // team 2's score is locked
+    ASSERT_TRUE(live.state_info.team_flags[team_rule_flag::score_lock][0]);
     f.feed({85, 0, 0, 2, 50, 0, 0, 0});
     f.feed({85, 0, 0, 3, 9, 0, 0, 0});
     EXPECT_EQ(live.team_scores, (std::array<std::int32_t, 2>{0, 9}));
@@ -216,9 +268,8 @@ TEST(LivePackets, ScoresOfALockedTeamAndUnknownProgressBarsChangeNothing) {
 TEST(LivePackets, TheHudsTeamScoresFollowTheTeamScoresTheServerSets) {
     // The state's team values are not scores: the HUD and the scoreboard
     // both count what SetScore says.
-    LiveFrontend f;
-    f.with_session();
-    f.impl.live_match.state_info.team_values = {40, 50};
+    LiveFrontend f(true);
+    ASSERT_EQ(f.impl.live_match.state_info.team_values, (std::array<std::int32_t, 2>{12, -3}));
     f.feed(wire::set_score(0, 0, 2, 3));
     f.feed(wire::set_score(0, 0, 3, 1));
     f.impl.presentation_room->feed_hud_state();
@@ -228,8 +279,7 @@ TEST(LivePackets, TheHudsTeamScoresFollowTheTeamScoresTheServerSets) {
 }
 
 TEST(LivePackets, ServerEntitiesOfTheIgnoredKindAreNeverCreated) {
-    LiveFrontend f;
-    f.with_session();
+    LiveFrontend f(true);
     const std::size_t before = f.impl.world->entities().size();
     f.feed(wire::create_entity(40, 29));
     EXPECT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
@@ -254,7 +304,7 @@ TEST(LivePackets, AConfirmedHitOnATeammateShowsNoMarkerButCountsAsConfirmed) {
         Bytes response{9, local_id, 1, 0};
         for (const float v : {c.x, 100.0f, 50.0f})
             wire::u16(response, static_cast<std::uint16_t>(v * 64.0f));
-        f.impl.hud.hit_confirm_seconds = 0.0;
+        ASSERT_EQ(f.impl.hud.hit_confirm_seconds, 0.0);
         f.feed(response);
         ASSERT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
         EXPECT_TRUE(f.impl.live_match.hit_confirmed);

@@ -21,6 +21,7 @@
 #include "network/protocol168/packets/terrain.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/generated_world.h"
+#include "tests/frontend/shell/loopback_live_match.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/network/protocol168/wire_fixtures.h"
 #include "world/gameplay/class_catalog.h"
@@ -62,58 +63,20 @@ std::vector<ServerStep> streamed_updates(std::uint32_t first_loop, std::uint32_t
 
 // A frontend on the scripted window and the recording device, joined to the
 // server and playing.
-class LiveRun {
-public:
-    explicit LiveRun(std::uint16_t port) {
-        NativeFrontendConfig config = fixture_program().config();
-        config.executable_dir = folder.path();
-        config.connect_address = "127.0.0.1:" + std::to_string(port);
-        frontend = std::make_unique<NativeFrontendModule>(window, std::move(config));
-        started = frontend->start();
-    }
+using LiveRun = LiveClient;
 
-    NativeFrontendModule::Impl& impl() { return frontend->implementation(); }
-    bool tick() { return frontend->tick(presenting_tick(++ticks)) == 0; }
+// The world-model draws of the last frame that belong to a player.
+std::size_t draws_of(LiveRun& run, std::uint8_t player) {
+    std::size_t count = 0;
+    for (const render::WorldModelDraw& draw : run.impl().presentation_room->world_view.world_models)
+        count += draw.key == interpolation_key(interpolation_tag::player, player);
+    return count;
+}
 
-    // Presenting ticks until `done` holds; false when a tick ends the run or
-    // the server's packets do not come within the limit.
-    bool tick_until(const std::function<bool()>& done, std::chrono::seconds limit = 60s) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done())
-            if (!tick() || std::chrono::steady_clock::now() > deadline) return false;
-        return true;
-    }
-
-    bool play() {
-        NativeFrontendModule::Impl& i = impl();
-        if (!tick_until([&] {
-                return i.live_match.world_map_waiting &&
-                       i.live_room->match_loading.snapshot().ready;
-            }))
-            return false;
-        if (!start_live_and_join(window, i, [&] { return tick(); })) return false;
-        return tick_until([&] { return i.world != nullptr; });
-    }
-
-    // The world-model draws of the last frame that belong to a player.
-    std::size_t draws_of(std::uint8_t player) {
-        std::size_t count = 0;
-        for (const render::WorldModelDraw& draw : impl().presentation_room->world_view.world_models)
-            count += draw.key == interpolation_key(interpolation_tag::player, player);
-        return count;
-    }
-
-    std::optional<std::int32_t> last_loop_of(std::uint8_t player) {
-        const network::RemotePlayerReplica* replica = impl().live_match.roster.player(player);
-        return replica ? replica->last_server_loop : std::nullopt;
-    }
-
-    quarrion::testing::TempDir folder;
-    ScriptedPort window;
-    std::unique_ptr<NativeFrontendModule> frontend;
-    bool started = false;
-    std::uint64_t ticks = 0;
-};
+std::optional<std::int32_t> last_loop_of(LiveRun& run, std::uint8_t player) {
+    const network::RemotePlayerReplica* replica = run.live().roster.player(player);
+    return replica ? replica->last_server_loop : std::nullopt;
+}
 
 // A match in play: the models its players are drawn with (the local one in
 // first person), the server and a frontend that has joined and spawned.
@@ -127,7 +90,7 @@ struct PlayingMatch {
         models.add_weapon(2, "held");
         if (!server.start(playing_script())) return;
         run = std::make_unique<LiveRun>(server.port());
-        playing = run->started && run->play();
+        playing = run->started && run->spawn();
     }
     std::string status() {
         if (!run) return "the server did not start";
@@ -156,7 +119,7 @@ TEST(LiveRigs, TheServersPlayersAreBuiltAndDrawnByTheTicksAndGoWhenTheyLeave) {
     for (ServerStep& step : streamed_updates(100, 10, {other_row, second_row}))
         steps.push_back(std::move(step));
     server.push(std::move(steps));
-    ASSERT_TRUE(run.tick_until([&] { return run.last_loop_of(second_id) == 109; }))
+    ASSERT_TRUE(run.tick_until([&] { return last_loop_of(run, second_id) == 109; }))
         << impl.status_message;
     ASSERT_TRUE(impl.presentation_room->remote_rigs.rig(other_id)) << impl.status_message;
     ASSERT_TRUE(impl.presentation_room->remote_rigs.rig(second_id)) << impl.status_message;
@@ -169,16 +132,16 @@ TEST(LiveRigs, TheServersPlayersAreBuiltAndDrawnByTheTicksAndGoWhenTheyLeave) {
     for (std::uint32_t k = 0; k < rig_part::count; ++k)
         EXPECT_EQ(second.slots[k], world_model_slots::rig_slot(second_id, k));
     ASSERT_TRUE(run.tick());
-    EXPECT_GE(run.draws_of(other_id), 4U) << "body, head and legs";
-    EXPECT_GE(run.draws_of(second_id), 4U) << "body, head and legs";
+    EXPECT_GE(draws_of(run, other_id), 4U) << "body, head and legs";
+    EXPECT_GE(draws_of(run, second_id), 4U) << "body, head and legs";
 
     // The second player leaves: its rig and draws go, and its twelve slots
     // are cleared one a tick while the other player stays.
     server.push({ServerStep::send({64, second_id})});
     ASSERT_TRUE(
         run.tick_until([&] { return !impl.presentation_room->remote_rigs.rig(second_id); }));
-    EXPECT_EQ(run.draws_of(second_id), 0U);
-    EXPECT_GE(run.draws_of(other_id), 4U);
+    EXPECT_EQ(draws_of(run, second_id), 0U);
+    EXPECT_GE(draws_of(run, other_id), 4U);
     EXPECT_FALSE(impl.presentation_room->remote_rigs.released_slots().empty());
     for (const std::uint32_t slot : impl.presentation_room->remote_rigs.released_slots()) {
         EXPECT_GE(slot, world_model_slots::rig_slot(second_id, 0));
@@ -206,7 +169,7 @@ TEST(LiveRigs, APlayerWithoutArtIsReportedOnceAndHoldsUpNeitherTheMatchNorTheOth
     LiveRun& run = *match.run;
     NativeFrontendModule::Impl& impl = run.impl();
     server.push(streamed_updates(100, 3, {other_row}));
-    ASSERT_TRUE(run.tick_until([&] { return run.last_loop_of(other_id) == 102; }));
+    ASSERT_TRUE(run.tick_until([&] { return last_loop_of(run, other_id) == 102; }));
     ASSERT_TRUE(impl.presentation_room->remote_rigs.rig(other_id)) << impl.status_message;
 
     ::testing::internal::CaptureStderr();
@@ -229,7 +192,7 @@ TEST(LiveRigs, APlayerWithoutArtIsReportedOnceAndHoldsUpNeitherTheMatchNorTheOth
             << impl.status_message;
         server.push({ServerStep::send(wire::world_update(loop, {other_row, bare_row}))});
         ASSERT_TRUE(run.tick_until(
-            [&] { return run.last_loop_of(second_id) == static_cast<std::int32_t>(loop); }));
+            [&] { return last_loop_of(run, second_id) == static_cast<std::int32_t>(loop); }));
         ASSERT_TRUE(run.tick());  // the status is traced
         EXPECT_EQ(impl.status_message, other_status);
     }
@@ -244,8 +207,8 @@ TEST(LiveRigs, APlayerWithoutArtIsReportedOnceAndHoldsUpNeitherTheMatchNorTheOth
     EXPECT_TRUE(impl.live_room->connection) << "the match goes on";
     EXPECT_EQ(impl.presentation_room->remote_rigs.rig(other_id)->last_sample_stamp, 204)
         << "the others move on";
-    EXPECT_GE(run.draws_of(other_id), 4U);
-    EXPECT_EQ(run.draws_of(second_id), 0U);
+    EXPECT_GE(draws_of(run, other_id), 4U);
+    EXPECT_EQ(draws_of(run, second_id), 0U);
 }
 
 TEST(LiveRigs, AnOtherPlayersAnnouncedCosmeticsDressItsRig) {
@@ -254,7 +217,7 @@ TEST(LiveRigs, AnOtherPlayersAnnouncedCosmeticsDressItsRig) {
     LiveRun& run = *match.run;
     NativeFrontendModule::Impl& impl = run.impl();
     match.server.push(streamed_updates(100, 3, {other_row}));
-    ASSERT_TRUE(run.tick_until([&] { return run.last_loop_of(other_id) == 102; }));
+    ASSERT_TRUE(run.tick_until([&] { return last_loop_of(run, other_id) == 102; }));
     ASSERT_TRUE(impl.presentation_room->remote_rigs.rig(other_id)) << impl.status_message;
     EXPECT_EQ(impl.presentation_room->remote_rigs.rig(other_id)->cosmetic_key, "/");
 
@@ -278,7 +241,7 @@ TEST(LiveRigs, AnOtherPlayersAnnouncedCosmeticsDressItsRig) {
     EXPECT_EQ(dressed.cosmetic_key, "pilot-class-2-v2/");
     EXPECT_EQ(dressed.weapon_skin, "sable-shotgun-v2");
     ASSERT_TRUE(run.tick());
-    EXPECT_GE(run.draws_of(other_id), 4U) << "body, head and legs";
+    EXPECT_GE(draws_of(run, other_id), 4U) << "body, head and legs";
 }
 
 TEST(LiveRigs, AnOtherPlayersBuildColourTintsTheBlockInItsHandsAndItsDisguise) {

@@ -1,5 +1,5 @@
 // The packet pump's handlers as the cue direction hears them: one server
-// packet at a time through the routing, on a frontend whose sound port
+// packet at a time over the loopback connection, on a frontend whose sound port
 // records every request. Each handler's cue is asked for exactly once.
 #include <gtest/gtest.h>
 
@@ -15,11 +15,10 @@
 #include "frontend/shell/sound/cue_room.h"
 #include "network/protocol168/packets/tool_actions.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
-#include "tests/frontend/shell/generated_world.h"
-#include "tests/frontend/sound/sound_test_support.h"
+#include "tests/frontend/shell/loopback_live_match.h"
+#include "tests/network/protocol168/test_server.h"
 #include "tests/network/protocol168/wire_fixtures.h"
 #include "tests/support/recording_sound_port.h"
-#include "world/map/vxl_map.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {
@@ -28,6 +27,7 @@ namespace {
 using namespace shell_fixture;
 using Bytes = std::vector<std::uint8_t>;
 namespace wire = quarrion::testing::wire;
+using quarrion::testing::Protocol168TestServer;
 
 constexpr std::uint8_t shooter = 3;
 constexpr std::uint8_t victim = 4;
@@ -80,27 +80,50 @@ Bytes block_sucker(std::uint8_t player, std::uint8_t stage) {
     return network::encode_packet(network::BlockSuckerPacket{1, player, stage, false});
 }
 
-// An unstarted frontend in a live match (the local player 7) with two other
-// players created through the pump, a world session on the generated map,
-// audio running on the recording port, and the HUD at 50 health.
+// Audio on the null device: the frontend's sound comes up as it does for a
+// player.
+NativeFrontendConfig audible_config() {
+    NativeFrontendConfig config = fixture_program().config();
+    config.audio_enabled = true;
+    return config;
+}
+
+// A frontend in a live match on the loopback server, spawned through START
+// as the local player 7 on the server's map, with two other players the
+// server created, audio running on the recording port, and the HUD at 50
+// health after the server's SetHP.
 struct SoundPump {
-    SoundPump() {
-        impl.live_match.live_match_active = true;
-        impl.live_match.local_player_id = 7;
+    SoundPump() : client(started_server(), {}, audible_config()), impl(client.impl()) {
+        EXPECT_TRUE(client.started) << client.frontend->last_error();
+        joined = client.started && client.spawn();
+        EXPECT_TRUE(joined) << impl.status_message;
+        EXPECT_TRUE(impl.audio_ready) << impl.status_message;
+        // The recording port stands in for the sound card, as the scripted
+        // window does for the screen.
         auto recording = std::make_unique<test::RecordingSoundPort>();
         port = recording.get();
         impl.cue_room->sound_port = std::move(recording);
-        impl.audio_ready = true;
-        feed(wire::create_player(shooter, 2, 0, "three", {}));
-        feed(wire::create_player(victim, 3, 0, "four", {}));
-        world::TutorialSessionConfig config;
-        config.network_authoritative = true;
-        config.spawn_position = {256.5, 256.5, 20.0};
-        impl.map = std::make_shared<world::VxlMap>(*generated_map());
-        impl.world = std::make_unique<world::TutorialWorldSession>(impl.map, config);
-        impl.hud.set_health(50);
+        joined = joined && client.deliver(server, {wire::create_player(shooter, 2, 0, "three", {}),
+                                                   wire::create_player(victim, 3, 0, "four", {}),
+                                                   set_hp(50, 0)});
+        EXPECT_TRUE(joined) << impl.status_message;
+        EXPECT_EQ(impl.hud.health, 50);
+        // The flashes of the spawn and the drop in health have faded.
+        EXPECT_TRUE(client.tick_until([&] {
+            return impl.cue_room->sound.status_effects.damage_flash_seconds == 0.0 &&
+                   impl.cue_room->sound.status_effects.heal_flash_seconds == 0.0;
+        }));
     }
-    void feed(const Bytes& packet) { impl.live_room->handle_live_packet(packet); }
+    std::uint16_t started_server() {
+        EXPECT_TRUE(server.start(quarrion::testing::join_and_spawn_steps({})));
+        return server.port();
+    }
+    void feed(const Bytes& packet) { EXPECT_TRUE(joined && client.deliver(server, {packet})); }
+    // The server's WorldUpdate of one player standing at `position` with
+    // `tool` in hand.
+    void update(std::uint8_t player, std::array<float, 3> position, std::uint8_t tool) {
+        feed(wire::world_update(++server_loop, {{player, position, {1.0f, 0.0f, 0.0f}, tool, 0}}));
+    }
     // How often `op` was asked for, of names starting with `name`.
     std::size_t count(std::string_view op, std::string_view name) const {
         std::size_t n = 0;
@@ -109,9 +132,11 @@ struct SoundPump {
         return n;
     }
 
-    ScriptedPort window;
-    NativeFrontendModule module{window, fixture_program().config()};
-    NativeFrontendModule::Impl& impl = module.implementation();
+    Protocol168TestServer server;
+    LiveClient client;
+    NativeFrontendModule::Impl& impl;
+    bool joined = false;
+    std::uint32_t server_loop = 100;
     test::RecordingSoundPort* port = nullptr;
 };
 
@@ -125,6 +150,9 @@ TEST(LiveSounds, EachHandlersCueIsAskedForOnce) {
         const char* sound;
         std::size_t times;
         std::function<void(SoundPump&)> check;
+        // The check reads what the packet left before a world step takes it
+        // or counts it down: the packet goes straight to the routing.
+        bool before_a_tick = false;
     };
     const auto nothing = [](SoundPump&) {};
     const auto world_step = [](SoundPump& p) { p.impl.cue_room->advance_world_audio(step); };
@@ -161,13 +189,15 @@ TEST(LiveSounds, EachHandlersCueIsAskedForOnce) {
          [](SoundPump& p) {
              EXPECT_EQ(p.impl.cue_room->sound.status_effects.damage_flash_seconds, 1.2);
              EXPECT_EQ(p.impl.cue_room->sound.status_effects.heal_flash_seconds, 0.0);
-         }},
+         },
+         true},
         {"SetHP kind 4: the team-colour flash, no sound", nothing, set_hp(60, 4), nothing, "named",
          "", 0,
          [](SoundPump& p) {
              EXPECT_EQ(p.impl.cue_room->sound.status_effects.heal_flash_seconds, 1.2);
              EXPECT_EQ(p.impl.cue_room->sound.status_effects.damage_flash_seconds, 0.0);
-         }},
+         },
+         true},
         {"CreateEntity bomb: its fuse loop", nothing, create_entity(50, 14, 3.0f), world_step,
          "start_loop", "bomb_fuse_lp", 1,
          [](SoundPump& p) { EXPECT_EQ(p.count("named", "bomb_tick"), 1u); }},
@@ -180,19 +210,18 @@ TEST(LiveSounds, EachHandlersCueIsAskedForOnce) {
          [](SoundPump& p) {
              EXPECT_EQ(p.impl.cue_room->sound.world_entities.ground_bomb_fuses.at(50).fuse_seconds,
                        2.0f);
-         }},
+         },
+         true},
         {"HitEntity: the riot shield's bullet hit",
          [](SoundPump& p) { p.feed(create_entity(60, 39)); }, hit_entity(60, 1), nothing, "named",
          "Zhq_soundfx_PLAYER_medic_wpn_SHIELD_bullet_imp_00", 1, nothing},
         {"DestroyEntity: the rocket explodes as its flight sounded",
          [](SoundPump& p) {
-             test::update_roster_player(p.impl.live_match.roster, shooter, {128, 129, 230}, 100, 0,
-                                        0, 12);
+             p.update(shooter, {128, 129, 230}, 12);
              p.feed(create_entity(70, 21, 0.0f, 5.0f));
              p.impl.cue_room->advance_world_audio(step);
              ASSERT_EQ(p.count("start_loop", "rocket_projectile"), 1u);
-             test::update_roster_player(p.impl.live_match.roster, shooter, {128, 129, 230}, 100, 0,
-                                        0, 6);  // the owner has put the launcher away
+             p.update(shooter, {128, 129, 230}, 6);  // the owner has put the launcher away
          },
          destroy_entity(70), nothing, "", "", 0,
          [](SoundPump& p) {
@@ -200,7 +229,8 @@ TEST(LiveSounds, EachHandlersCueIsAskedForOnce) {
                  p.impl.world->take_terrain_impacts();
              ASSERT_FALSE(impacts.empty());
              EXPECT_EQ(impacts.front().tool, 12) << "the RPG's blast, not a turret's";
-         }},
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,7 +238,10 @@ TEST(LiveSounds, EachHandlersCueIsAskedForOnce) {
         c.before(pump);
         ASSERT_TRUE(pump.impl.status_message.empty()) << pump.impl.status_message;
         pump.port->calls.clear();
-        pump.feed(c.packet);
+        if (c.before_a_tick)
+            pump.impl.live_room->handle_live_packet(c.packet);
+        else
+            pump.feed(c.packet);
         EXPECT_TRUE(pump.impl.status_message.empty()) << pump.impl.status_message;
         c.after(pump);
         if (*c.op != '\0') {

@@ -56,10 +56,12 @@ using shell_fixture::ScriptedPort;
 // fake server program with `body`.
 class HostingClient {
 public:
-    explicit HostingClient(std::string_view body) {
+    // With `own_settings` the settings file lies in the client's folder.
+    explicit HostingClient(std::string_view body, bool own_settings = false) {
         quarrion::testing::write_fake_local_server(folder / "bundle", body);
         NativeFrontendConfig config = fixture_program().config();
         config.executable_dir = folder.path();
+        if (own_settings) config.settings_file = folder / "settings.toml";
         config.local_server_bundle = folder / "bundle";
         frontend = std::make_unique<NativeFrontendModule>(window, std::move(config));
         started = frontend->start();
@@ -396,10 +398,9 @@ TEST(LocalHost, ACustomMapIsHostedWithItsFilesOnlyWhenTheSetIsComplete) {
         SCOPED_TRACE(c.name);
         // The fake server lists the maps staged in its session, then fails.
         HostingClient client(
-            "ls \"$(dirname \"$2\")/maps\" > seen.tmp && mv seen.tmp maps.txt\nexit 3\n");
+            "ls \"$(dirname \"$2\")/maps\" > seen.tmp && mv seen.tmp maps.txt\nexit 3\n", true);
         ASSERT_TRUE(client.started) << client.frontend->last_error();
         NativeFrontendModule::Impl& impl = client.impl();
-        impl.config.settings_file = client.folder / "settings.toml";
         const fs::path maps = client.folder.make_dir("hosted_ugc/maps");
         for (const char* extension : c.extensions)
             quarrion::testing::write_file(maps / (std::string("Fjord") + extension), "map");

@@ -77,6 +77,11 @@ struct InventoryRun {
         return impl;
     }
     void tick() { ASSERT_EQ(run.frontend->tick(presenting_tick(++ticks)), 0); }
+    // Ticks until the boot screen has gone: the menus take input.
+    bool boot(Impl& impl) {
+        return settle_screens(impl,
+                              [&] { return run.frontend->tick(presenting_tick(++ticks)) == 0; });
+    }
 
     SettingsRun run;
     std::uint64_t ticks = 0;
@@ -196,7 +201,7 @@ TEST(NativeFrontendInventory, PreviewsRenderInTheBackgroundAndOnlyTheCurrentOneI
 TEST(NativeFrontendInventory, KeysAndTheWheelDriveTheNativeScreen) {
     InventoryRun inventory;
     Impl& impl = inventory.start();
-    impl.boot_preload_active = false;
+    ASSERT_TRUE(inventory.boot(impl));
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::PlayerProfile));
     const auto press = [&](ui::InputEventKind kind) {
         impl.input_room->handle_input({kind, ui::InputPhase::Press});
@@ -291,7 +296,7 @@ TEST(NativeFrontendInventory, AnEquippedWeaponGetsItsIconOnceTheCacheDrewIt) {
 TEST(NativeFrontendInventory, DocumentScreenServesTheTabUntilItFailsOnce) {
     InventoryRun inventory;
     Impl& impl = inventory.start();
-    impl.boot_preload_active = false;  // the menus take input
+    ASSERT_TRUE(inventory.boot(impl));
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::PlayerProfile));
     inventory.tick();
     ASSERT_NE(impl.inventory_room->inventory_view, nullptr)
@@ -445,7 +450,7 @@ TEST(NativeFrontendInventory, AnExceptionOutOfTheFrameGivesTheTabToTheNativeScre
         SCOPED_TRACE(c.error);
         InventoryRun inventory;
         Impl& impl = inventory.start();
-        impl.boot_preload_active = false;
+        ASSERT_TRUE(inventory.boot(impl));
         ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::PlayerProfile));
         inventory.tick();
         ASSERT_NE(impl.inventory_room->inventory_view, nullptr)

@@ -21,9 +21,10 @@ struct InitialInfoFixture : InitialInfoFields {
 Bytes initial_info(const InitialInfoFixture& fixture);
 
 // StateData with a fixed environment, two teams and the given prefab names;
-// `map_ended` says the map's match is over already.
+// `map_ended` says the map's match is over already. The teams' rule flags
+// by default lock the first team's side and the second team's score.
 Bytes state_data(std::uint8_t player_id, const std::vector<std::string>& prefab_names = {"bunker"},
-                 bool map_ended = false);
+                 bool map_ended = false, std::array<std::uint8_t, 2> team_flags = {0x81, 0x02});
 // CreatePlayer(28) facing +x, at (128, 129, 230) unless a position is given.
 Bytes create_player(std::uint8_t player_id, std::uint8_t team, std::uint8_t class_id,
                     const std::string& name, const Bytes& loadout,

@@ -1,0 +1,162 @@
+#pragma once
+// A frontend that enters a live match as a player does: started with the
+// --connect address of the loopback protocol server, it takes the server's
+// handshake and map, and spawns through START and the team choice. The
+// server's later packets reach it over the same connection.
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "network/protocol168/connection/live_protocol168_connection.h"
+#include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/network/protocol168/test_server.h"
+#include "tests/support/temp_dir.h"
+
+namespace quarrion::frontend::shell_fixture {
+
+// One frontend joining the server at `port` from the command line, in a
+// program folder of its own (its diagnostics log included).
+class LiveClient {
+public:
+    explicit LiveClient(std::uint16_t port, std::string suffix = {},
+                        NativeFrontendConfig config = fixture_program().config()) {
+        config.executable_dir = folder.path();
+        config.connect_address = "127.0.0.1:" + std::to_string(port) + suffix;
+        frontend = std::make_unique<NativeFrontendModule>(window, std::move(config));
+        started = frontend->start();
+    }
+
+    NativeFrontendModule::Impl& impl() { return frontend->implementation(); }
+    const LiveMatchState& live() { return impl().live_match; }
+
+    bool tick(bool present = true) {
+        core::TickContext context = presenting_tick(++ticks);
+        context.present = present;
+        context.period = period;
+        return frontend->tick(context) == 0;
+    }
+
+    // Ticks until `done` holds; false when a tick ends the run or the wall
+    // clock limit passes first.
+    // With `paced` set the ticks keep to their period, as the loop would.
+    bool tick_until(const std::function<bool()>& done, bool present = true,
+                    std::chrono::seconds limit = std::chrono::seconds(120)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        auto next = std::chrono::steady_clock::now();
+        while (!done()) {
+            if (paced) {
+                next += std::chrono::nanoseconds(period);
+                std::this_thread::sleep_until(next);
+            }
+            if (!tick(present) || std::chrono::steady_clock::now() > deadline) return false;
+        }
+        return true;
+    }
+
+    bool loaded() {
+        return live().world_map_waiting && impl().live_room->match_loading.snapshot().ready;
+    }
+
+    // One tick with these window events.
+    bool tick_with(std::vector<platform::WindowEvent> events) {
+        window.queued = std::move(events);
+        const bool ok = tick();
+        window.queued.clear();
+        return ok;
+    }
+    // The key a control is bound to in the settings in force.
+    std::uint32_t key_of(settings::ControlAction action) {
+        for (std::uint32_t code = 1; code < 512; ++code)
+            if (impl().input_room->binding_matches(action, code)) return code;
+        ADD_FAILURE() << "no key for the control";
+        return 0;
+    }
+    static platform::WindowEvent key(platform::WindowEventType type, std::uint32_t code) {
+        platform::WindowEvent event = event_of(type);
+        event.scancode = code;
+        return event;
+    }
+    // START clicked on the drawn loading screen, then the team choice.
+    bool start_and_join() {
+        return start_live_and_join(window, impl(), [&] { return tick(); });
+    }
+    // START clicked on the drawn loading screen and `team` taken on the team
+    // choice it opens; the screen it leads to has stopped sliding. False when
+    // START or the team choice is not there.
+    bool start_and_choose(ChangeTeamAction team) {
+        const auto step = [&] { return tick(); };
+        if (!click_drawn_text(window, impl(), step, "START") || !settle_screens(impl(), step) ||
+            impl().navigation.active() != FrontendScreen::ChangeTeam)
+            return false;
+        impl().overlays_room->consume_change_team_action(team);
+        return settle_screens(impl(), step);
+    }
+    // Joined, loaded and spawned through START and the team choice, with the
+    // script's CreatePlayer.
+    bool spawn() {
+        if (!tick_until([&] { return loaded(); })) return false;
+        if (!start_and_join()) return false;
+        return tick_until([&] { return impl().world != nullptr; });
+    }
+
+    // The packets the connection has taken off the wire, and those it holds
+    // for the frontend's pump; none once it is gone.
+    network::LiveProtocol168Status connection_status() {
+        const auto& connection = impl().live_room->connection;
+        return connection ? connection->status() : network::LiveProtocol168Status{};
+    }
+
+    // The server sends `packets` once its script has run out, and the
+    // frontend ticks until its pump has routed every one of them. False when
+    // the connection ends or the packets do not come within the limit.
+    bool deliver(quarrion::testing::Protocol168TestServer& server,
+                 const std::vector<quarrion::testing::wire::Bytes>& packets) {
+        if (!server.wait_script_done()) return false;
+        const std::uint64_t expected = connection_status().packets_received + packets.size();
+        std::vector<quarrion::testing::ServerStep> steps;
+        for (const quarrion::testing::wire::Bytes& packet : packets)
+            steps.push_back(quarrion::testing::ServerStep::send(packet));
+        server.push(std::move(steps));
+        // The network thread counts a packet a moment before it queues it:
+        // the pump has routed them all once every packet was counted before
+        // a tick and none is queued after it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            const bool all_counted = connection_status().packets_received >= expected;
+            if (!tick() || std::chrono::steady_clock::now() > deadline) return false;
+            if (impl().live_room->connection == nullptr) return true;
+            if (all_counted && connection_status().inbound_queued == 0) return true;
+        }
+    }
+
+    std::string diagnostics_log() const {
+        std::ifstream in(folder / "connection-diagnostics.log");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    quarrion::testing::TempDir folder;
+    ScriptedPort window;
+    std::unique_ptr<NativeFrontendModule> frontend;
+    bool started = false;
+    std::uint64_t ticks = 0;
+    std::int64_t period = 16'666'667;
+    bool paced = false;
+};
+
+}  // namespace quarrion::frontend::shell_fixture
