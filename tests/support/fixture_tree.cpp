@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "tests/support/process.h"
@@ -20,23 +21,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A file by `name`, size and time of change, as a line of a stamp.
+std::string stamp_line(const std::string& name, const fs::directory_entry& file) {
+    std::error_code error;
+    const auto changed = file.last_write_time(error).time_since_epoch();
+    return name + " " + std::to_string(file.file_size(error)) + " " +
+           std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(changed).count()) +
+           "\n";
+}
+
+std::string joined_sorted(std::vector<std::string> lines) {
+    std::sort(lines.begin(), lines.end());
+    std::string stamp;
+    for (const std::string& line : lines)
+        stamp += line;
+    return stamp;
+}
+
 // What the kept tree was written from: every program of the bin folder by
 // name, size and time of change. The fixture program copies some of them
 // into the tree (the server bundle), so a rebuilt one writes the tree again.
 std::string programs_stamp() {
     std::vector<std::string> lines;
-    for (const fs::directory_entry& entry : fs::directory_iterator(bin_dir())) {
-        if (!entry.is_regular_file()) continue;
-        const auto changed = entry.last_write_time().time_since_epoch();
-        lines.push_back(
-            entry.path().filename().string() + " " + std::to_string(entry.file_size()) + " " +
-            std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(changed).count()));
-    }
-    std::sort(lines.begin(), lines.end());
-    std::string stamp;
-    for (const std::string& line : lines)
-        stamp += line + "\n";
-    return stamp;
+    for (const fs::directory_entry& entry : fs::directory_iterator(bin_dir()))
+        if (entry.is_regular_file())
+            lines.push_back(stamp_line(entry.path().filename().string(), entry));
+    return joined_sorted(std::move(lines));
 }
 
 std::string read_text(const fs::path& file) {
@@ -89,8 +99,20 @@ std::string copy_keeping_times(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
-std::string copy_fixture_tree(const fs::path& folder) {
-    const fs::path kept = bin_dir().parent_path() / "walk_fixture_tree";
+std::string files_stamp(const fs::path& folder) {
+    std::error_code error;
+    if (fs::is_regular_file(folder, error))
+        return stamp_line(folder.string(), fs::directory_entry(folder));
+    std::vector<std::string> lines;
+    for (auto entry = fs::recursive_directory_iterator(folder, error);
+         !error && entry != fs::recursive_directory_iterator(); entry.increment(error))
+        if (entry->is_regular_file(error))
+            lines.push_back(stamp_line(entry->path().string(), *entry));
+    return joined_sorted(std::move(lines));
+}
+
+std::string copy_kept_tree(const fs::path& kept, const std::string& stamp, const TreeWriter& write,
+                           const fs::path& folder) {
     std::error_code error;
     fs::create_directories(kept, error);
     if (error) return "cannot make " + kept.string() + ": " + error.message();
@@ -98,18 +120,27 @@ std::string copy_fixture_tree(const fs::path& folder) {
     if (!lock.held()) return "cannot lock " + (kept / "lock").string();
     const fs::path tree = kept / "tree";
     const fs::path stamp_file = kept / "stamp";
-    const std::string stamp = programs_stamp();
     if (!fs::is_directory(tree) || read_text(stamp_file) != stamp) {
         fs::remove(stamp_file, error);
         fs::remove_all(tree, error);
         fs::create_directories(tree, error);
         if (error) return "cannot make " + tree.string() + ": " + error.message();
-        const ProcessResult written = run_process(bin_dir() / "QuarrionFixtureAssets",
-                                                  {tree.string()}, window_deadline_options());
-        if (written.exit_status != 0) return "the fixture tree was not written: " + written.err;
+        const std::string written = write(tree);
+        if (!written.empty()) return written;
         write_file(stamp_file, stamp);
     }
     return copy_keeping_times(tree, folder);
+}
+
+std::string copy_fixture_tree(const fs::path& folder) {
+    const auto write = [](const fs::path& tree) -> std::string {
+        const ProcessResult written = run_process(bin_dir() / "QuarrionFixtureAssets",
+                                                  {tree.string()}, window_deadline_options());
+        if (written.exit_status != 0) return "the fixture tree was not written: " + written.err;
+        return {};
+    };
+    return copy_kept_tree(bin_dir().parent_path() / "walk_fixture_tree", programs_stamp(), write,
+                          folder);
 }
 
 }  // namespace quarrion::testing

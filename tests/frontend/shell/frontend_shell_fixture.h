@@ -28,6 +28,7 @@
 #include "frontend/shell/settings_room.h"
 #include "platform/window_port.h"
 #include "tests/frontend/shell/stored_identity.h"
+#include "tests/support/fixture_tree.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarrion::frontend::shell_fixture {
@@ -112,17 +113,32 @@ inline WindowEvent event_of(WindowEventType type) {
     return event;
 }
 
-// A program folder holding the fixture tree, written once for the whole
-// suite, and a frontend configuration over it that records graphics and runs
-// without sound.
+// A program folder holding the fixture tree (without the server bundle),
+// laid out once for the whole suite, and a frontend configuration over it
+// that records graphics and runs without sound. The tree is copied from one
+// this test program keeps beside itself, written again only when the
+// program or the client files and fonts the tree is made from have changed:
+// a sanitised test program takes seconds of both cores to write it. A copy
+// and not links: tests write into their own tree.
 class FixtureProgram {
 public:
     FixtureProgram() {
         fixture_assets::FixtureTreeOptions options;
-        options.program_folder = dir.path();
-        const fixture_assets::FixtureTreeResult written =
-            fixture_assets::write_fixture_tree(options);
-        EXPECT_TRUE(written.ok) << written.error;
+        const fs::path program = fs::read_symlink("/proc/self/exe");
+        std::string stamp = testing::files_stamp(program);
+        for (const fs::path& source : {options.cosmetics_root, options.ui_root,
+                                       options.font_root / "dejavu", options.font_root / "wqy"})
+            stamp += testing::files_stamp(source);
+        const auto write = [&options](const fs::path& tree) {
+            options.program_folder = tree;
+            const fixture_assets::FixtureTreeResult written =
+                fixture_assets::write_fixture_tree(options);
+            return written.ok ? std::string() : written.error;
+        };
+        const std::string copied = testing::copy_kept_tree(
+            program.parent_path() / "frontend_fixture_trees" / program.filename(), stamp, write,
+            dir.path());
+        EXPECT_TRUE(copied.empty()) << copied;
         // A player who played as a guest before: the frontend starts on the
         // main menu.
         store_offline_guest(identity_state());
