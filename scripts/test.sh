@@ -98,13 +98,15 @@ phase_done "the walks, $walk_jobs side by side"
 # the run, as a failed test does. Beside
 # them the real client plays against a hostile server (label "hostile") for
 # QUARRION_HOSTILE_SECONDS (180 by default), with two cores kept for it and
-# its server: it measures its frames.
+# its server: it measures its frames. Two fuzz targets run at once even on
+# two cores: there the hostile run's longest frame beside them stayed about
+# half its limit, and the targets were done in half the time of one at once.
 fuzz_seconds="${QUARRION_TEST_FUZZ_SECONDS:-5}"
 if [ "$fuzz_seconds" != 0 ]; then
   ctest --output-on-failure --timeout 900 -L hostile "$@" > "$build/hostile.log" 2>&1 &
   hostile_pid=$!
   fuzz_jobs=$((jobs - 2))
-  [ "$fuzz_jobs" -ge 1 ] || fuzz_jobs=1
+  [ "$fuzz_jobs" -ge 2 ] || fuzz_jobs=2
   QUARRION_FUZZ_BUILD_DIR="$build" QUARRION_FUZZ_JOBS="$fuzz_jobs" \
     "$root/scripts/fuzz.sh" "$fuzz_seconds" || status=1
   wait "$hostile_pid" || status=1
