@@ -50,7 +50,7 @@ if(QUARRION_SANITIZE)
   # optimised hot sources keep their speed.
   add_compile_options(
     "$<IF:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>,-fPIC;-fno-semantic-interposition,-fno-pie>")
-  add_link_options(-no-pie)
+  add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>")
   # Each sanitised test program carries the debug information of every
   # library it links: a test build is several gigabytes of programs, most of
   # it the frontend's. Written compressed, the programs take a quarter less
@@ -94,15 +94,30 @@ if(QUARRION_BUILD_FUZZERS)
     message(FATAL_ERROR "QUARRION_BUILD_FUZZERS needs clang (CC=clang CXX=clang++)")
   endif()
   # Every library is instrumented for coverage; only the fuzz targets link
-  # libFuzzer's main. Undefined behaviour stops the run as a crash does, so
-  # the fuzzer keeps the input.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-                      -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
-  # Optimised as far as the fuzzing needs, with only the line tables for the
-  # reports' file and line: a fuzz build compiles every library a second
-  # time, and full debug information and -O2 take about a sixth of it.
-  add_compile_options(-O1 -gline-tables-only)
+  # libFuzzer's main (fuzz/ adds the coverage to the targets' own sources).
+  # Undefined behaviour stops the run as a crash does, so the fuzzer keeps
+  # the input.
+  if(QUARRION_SANITIZE)
+    # The sanitised test build serves the fuzz targets too: they link the
+    # libraries the tests link, so the code is compiled once for both. The
+    # test programs' own sources are not instrumented; the libraries' calls
+    # into the coverage hooks land in the sanitiser runtime's empty defaults.
+    # The libraries are optimised (-O1, full debug information kept): at -O0
+    # the fuzz targets ran 10 to 50 times fewer inputs a second than at -O1,
+    # too few to find anything in a few seconds. The test programs' own
+    # sources stay at the build type's -O0.
+    add_compile_options(
+      "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,STATIC_LIBRARY>:-fsanitize=fuzzer-no-link;-O1>")
+  else()
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+    # Optimised as far as the fuzzing needs, with only the line tables for
+    # the reports' file and line: a fuzz build of its own compiles every
+    # library a second time, and full debug information and -O2 take about a
+    # sixth of it.
+    add_compile_options(-O1 -gline-tables-only)
+  endif()
 endif()
 
 # Every library compiles in batches of sources (a unity build): the headers a

@@ -10,19 +10,30 @@
 # fuzz/regressions/<target>/ (the unit tests replay that folder). One line a
 # target gives its inputs per second and its result; the script fails when any
 # target failed. QUARRION_FUZZ_JOBS bounds the build's jobs and the targets
-# that run at once (default: cores).
+# that run at once (default: cores). QUARRION_FUZZ_BUILD_DIR names a build
+# that is already configured with the fuzz targets (as scripts/test.sh's
+# clang test build is): the targets are brought up to date there and run
+# from it, with their corpus and logs in it, instead of in a build of their
+# own.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$root/build/fuzz"
+build="${QUARRION_FUZZ_BUILD_DIR:-$root/build/fuzz}"
 seconds="${1:-60}"
 only="${2:-}"
 jobs="${QUARRION_FUZZ_JOBS:-$(nproc)}"
 
 "$root/scripts/setup.sh"
 source "$root/scripts/ccache_env.sh"
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUARRION_BUILD_TESTS=OFF -DQUARRION_BUILD_FUZZERS=ON > /dev/null
+if [ -n "${QUARRION_FUZZ_BUILD_DIR:-}" ]; then
+  if ! grep -q '^QUARRION_BUILD_FUZZERS:BOOL=ON$' "$build/CMakeCache.txt" 2> /dev/null; then
+    echo "fuzz: $build is not a build configured with -DQUARRION_BUILD_FUZZERS=ON"
+    exit 1
+  fi
+else
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUARRION_BUILD_TESTS=OFF -DQUARRION_BUILD_FUZZERS=ON > /dev/null
+fi
 cmake --build "$build" -j "$jobs" --target quarrion_fuzzers
 
 # Runs one target and prints its line; the exit status is the target's result.

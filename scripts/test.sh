@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the test configuration (warnings on,
-# AddressSanitizer and UndefinedBehaviorSanitizer) and runs every test: the
-# headless ones and the window ones under an Xvfb display this script starts,
-# then the whole-program walks, each walk program on a display of its own;
-# then it builds the fuzz targets with clang and runs each for a few seconds.
+# Installs what is missing, builds the test configuration with clang
+# (warnings on, AddressSanitizer and UndefinedBehaviorSanitizer, and the
+# libFuzzer targets in the same build) and runs every test: the headless ones
+# and the window ones under an Xvfb display this script starts, then the
+# whole-program walks, each walk program on a display of its own; then it
+# runs each fuzz target for a few seconds.
 # Extra arguments go to ctest (for example -R Manifest). Each phase ends with
 # a line that says how long it took.
 set -euo pipefail
@@ -24,10 +25,16 @@ phase_done() {
 # relative to the clone, so clones in other folders share the entries.
 source "$root/scripts/ccache_env.sh"
 
+# One clang build serves the tests and the fuzz targets: the fuzz targets
+# link the libraries the tests use, instrumented for coverage as well, so
+# nothing is compiled twice. The optimised build (scripts/run.sh) stays with
+# g++, so both compilers see every source.
 cmake -S "$root" -B "$build" -G Ninja \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Debug \
   -DQUARRION_SANITIZE=ON \
-  -DQUARRION_BUILD_TESTS=ON
+  -DQUARRION_BUILD_TESTS=ON \
+  -DQUARRION_BUILD_FUZZERS=ON
 cmake --build "$build" -j "$jobs"
 
 # Shader sources are checked by the reference GLSL compiler.
@@ -85,22 +92,25 @@ QUARRION_WALKS_SIDE_BY_SIDE=1 ctest --output-on-failure --timeout 600 -L serial 
   -j "$walk_jobs" --repeat until-pass:2 "$@" || status=$?
 phase_done "the walks, $walk_jobs side by side"
 
-# Then every fuzz target, built with clang in build/fuzz through the same
-# compiler cache, runs over its seeds and regressions for a few seconds (5, or
-# QUARRION_TEST_FUZZ_SECONDS; 0 leaves the fuzzers out): an input that
-# crashes, hangs or eats memory fails the run, as a failed test does. Beside
+# Then every fuzz target, built above in the test build, runs over its seeds
+# and regressions for a few seconds (5, or QUARRION_TEST_FUZZ_SECONDS; 0
+# leaves the fuzzers out): an input that crashes, hangs or eats memory fails
+# the run, as a failed test does. Beside
 # them the real client plays against a hostile server (label "hostile") for
 # QUARRION_HOSTILE_SECONDS (180 by default), with two cores kept for it and
-# its server: it measures its frames.
+# its server: it measures its frames. Two fuzz targets run at once even on
+# two cores: there the hostile run's longest frame beside them stayed about
+# half its limit, and the targets were done in half the time of one at once.
 fuzz_seconds="${QUARRION_TEST_FUZZ_SECONDS:-5}"
 if [ "$fuzz_seconds" != 0 ]; then
   ctest --output-on-failure --timeout 900 -L hostile "$@" > "$build/hostile.log" 2>&1 &
   hostile_pid=$!
   fuzz_jobs=$((jobs - 2))
-  [ "$fuzz_jobs" -ge 1 ] || fuzz_jobs=1
-  QUARRION_FUZZ_JOBS="$fuzz_jobs" "$root/scripts/fuzz.sh" "$fuzz_seconds" || status=1
+  [ "$fuzz_jobs" -ge 2 ] || fuzz_jobs=2
+  QUARRION_FUZZ_BUILD_DIR="$build" QUARRION_FUZZ_JOBS="$fuzz_jobs" \
+    "$root/scripts/fuzz.sh" "$fuzz_seconds" || status=1
   wait "$hostile_pid" || status=1
   cat "$build/hostile.log"
-  phase_done "the fuzz targets' build and runs and the hostile server's run"
+  phase_done "the fuzz targets' runs and the hostile server's run"
 fi
 exit "$status"

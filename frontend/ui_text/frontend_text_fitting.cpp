@@ -115,7 +115,11 @@ FittedText FrontendText::fitted_text(const ui::TextDrawCommand& command) {
         }
     }
 
-    auto [raster_pixels, raster_scale] = canvas_resolution(command, p);
+    // Plain variables, not a structured binding: the lambdas below capture
+    // them, which clang before 16 refuses for a binding.
+    const auto resolution = canvas_resolution(command, p);
+    std::uint32_t raster_pixels = resolution.first;
+    const double raster_scale = resolution.second;
     if (raster_pixels != p) {
         fitted.raster = rasterized_text(command, text, raster_pixels);
         if (!fitted.raster.raster) return fitted;

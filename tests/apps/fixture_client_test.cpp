@@ -113,7 +113,7 @@ TEST_F(FixtureClient, AWindowAsLargeAsTheScreenOpensWholeOnIt) {
     const fs::path shots = testing::walk_screenshot_dir(temp);
     std::optional<std::array<std::int32_t, 2>> origin;
     bool drawn = false;
-    const auto shown = [&](const ProcessResult& so_far) {
+    const auto shown = [&, width = width, height = height](const ProcessResult& so_far) {
         if (testing::current_screen(so_far.err) != "identity") return false;
         const std::vector<pid_t> client = testing::processes_of(program / "QuarrionClient");
         if (client.size() != 1) return false;

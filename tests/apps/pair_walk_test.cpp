@@ -1006,7 +1006,7 @@ TEST_F(PairWalk, AFriendRequestSentByOneAndAcceptedByTheOtherListsEachOnBothScre
         ASSERT_TRUE(row) << other->name << " is on " << me->name << "'s friends tab";
         EXPECT_TRUE(client->shot_until(
             "friends_list",
-            [&](const testing::ScreenPicture& p) {
+            [&, other = other](const testing::ScreenPicture& p) {
                 return draws_text_in(p, friends.list, other->name, *row) &&
                        draws_text_in(p, friends.list, "ONLINE", *row);
             },
@@ -1699,9 +1699,14 @@ TEST_F(PairWalk, AWeaponCratesAwardIsOpenedAndEquippedFromTheInventory) {
     const frontend::InventoryCosmetic& prize = *pool.front();
     frontend::InventoryData opened = before;
     std::erase(opened.crates, crate);
-    const auto [continue_button, collection_tab, second_card, first_card, equip_button] =
+    const AwardSteps steps =
         to_the_award(places, {crate.id, prize.name, prize.rarity, "", "", "", true, prize.id},
                      opened, "equip-weapon", clicks);
+    const auto& continue_button = steps.continue_button;
+    const auto& collection_tab = steps.collection_tab;
+    const auto& second_card = steps.second_card;
+    const auto& first_card = steps.first_card;
+    const auto& equip_button = steps.equip_button;
     for (frontend::InventoryCosmetic& item : opened.cosmetics)
         item.owned = item.owned || item.id == prize.id;
     const auto state_line = [&] {
@@ -1812,7 +1817,7 @@ TEST_F(PairWalk, AWeaponCratesAwardIsOpenedAndEquippedFromTheInventory) {
         };
     for (const auto& [gate, shown] : inventory_steps)
         ASSERT_TRUE(gates.open_when(
-            *first, gate, [&](const std::string&, const auto& p) { return shown(p); },
+            *first, gate, [&shown = shown](const std::string&, const auto& p) { return shown(p); },
             Rest::moving))
             << collection().dump();
     ASSERT_TRUE(eventually(equipped_award, 120s))
@@ -1907,8 +1912,12 @@ TEST_F(PairWalk, AWelcomeCratesOutfitIsSeenOnTheOpenersCharacterByASpectator) {
     const frontend::InventoryOpening opening{
         opened.crates[2].id, award->name, award->rarity, "", "", "", true, award->id};
     opened.crates.erase(opened.crates.begin() + 2);
-    const auto [continue_button, collection_tab, second_card, first_card, equip_button] =
-        to_the_award(places, opening, opened, "equip", clicks);
+    const AwardSteps steps = to_the_award(places, opening, opened, "equip", clicks);
+    const auto& continue_button = steps.continue_button;
+    const auto& collection_tab = steps.collection_tab;
+    const auto& second_card = steps.second_card;
+    const auto& first_card = steps.first_card;
+    const auto& equip_button = steps.equip_button;
     clicks.emplace_back("ada_card", places.click("equip"));
     clicks.emplace_back("ada_equipped", places.click("back"));
     ASSERT_EQ(places.error(), "");
@@ -1975,7 +1984,7 @@ TEST_F(PairWalk, AWelcomeCratesOutfitIsSeenOnTheOpenersCharacterByASpectator) {
         };
     for (const auto& [gate, shown] : inventory_steps)
         ASSERT_TRUE(gates.open_when(
-            *first, gate, [&](const std::string&, const auto& p) { return shown(p); },
+            *first, gate, [&shown = shown](const std::string&, const auto& p) { return shown(p); },
             Rest::moving))
             << collection().dump();
     const std::size_t ada_back = first->err().size();

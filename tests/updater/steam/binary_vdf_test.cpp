@@ -90,8 +90,8 @@ TEST(BinaryVdf, RoundTripsByteForByte) {
         "01 4B 00 31 00 01 6B 00 32 00 01 6B 00 33 00 08",
         // bytes above 0x7F and control bytes are carried unchanged
         "01 C3 A4 01 00 FF 7F 0A 0D 00 08",
-        "00 73 68 6F 72 74 63 75 74 73 00 00 30 00 02 61 70 70 69 64 00 78 56 34 12 00 74 61 67 73"
-        " 00 08 08 08 08",
+        ("00 73 68 6F 72 74 63 75 74 73 00 00 30 00 02 61 70 70 69 64 00 78 56 34 12 00 74 61 67 73"
+         " 00 08 08 08 08"),
     };
     for (const char* hex : documents) {
         SCOPED_TRACE(hex);
