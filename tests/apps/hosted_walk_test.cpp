@@ -144,18 +144,23 @@ TEST_F(HostedWalk, TheMapCreatorSavesANewProjectWhereTheProjectListFindsIt) {
     frontend::PauseMenuModel editor_pause(frontend::pause_menu_environment_for(
         {.game_mode = 12, .team = 2, .map_creator = true, .ugc_host = true}));
     const ui::Rect save = editor_pause.action_bounds(frontend::PauseMenuAction::save);
+    const ui::DrawList paused = frontend::PauseMenuPresentation::build(editor_pause);
     editor_pause.show_message(frontend::PauseMenuMessage::map_saved);
     const ui::DrawList saved_message = frontend::PauseMenuPresentation::build(editor_pause);
     std::string script = into_the_map_editor(gates, "");
     ASSERT_FALSE(script.empty());
-    // Escape once the editor's HUD takes keys, then SAVE once the pause menu
-    // does.
-    script += gates.hold("game_hud") + "0 wait menus\n0 tap 41\n" + gates.hold("pause_menu") +
-              "0 wait menus\n0 " + click_at(save) + "\n60000 quit\n";
+    // Escape once the editor's HUD takes keys, then SAVE once the pause
+    // menu, which slides in, has drawn its rows.
+    script += gates.hold("game_hud") + "0 wait menus\n0 tap 41\n" + gates.hold("pause drawn") +
+              "0 " + click_at(save) + "\n60000 quit\n";
     const fs::path projects = program / "hosted_ugc" / "maps";
     const std::size_t fixture_projects = frontend::scan_ugc_projects(projects).maps.size();
     bool message_drawn = false;
-    const ProcessResult result = run_on_screens(script, [&](const ProcessResult&) {
+    const ProcessResult result = run_on_screens(script, [&](const ProcessResult& so_far) {
+        if (!gates.is_open("pause drawn") && testing::current_screen(so_far.err) == "pause_menu")
+            if (const auto picture = window(); picture && draws_text(*picture, paused, "PAUSE") &&
+                                               draws_text(*picture, paused, "SAVE"))
+                gates.open("pause drawn");
         // Once the server has written the project, its answer comes on the
         // screen, over the menu's rows.
         if (frontend::scan_ugc_projects(projects).maps.size() == fixture_projects) return false;

@@ -408,8 +408,10 @@ public:
 
     explicit ScreenGates(fs::path folder) : files(std::move(folder)) {}
 
-    // The script's line that waits for the gate.
-    std::string await(const std::string& gate) const { return files.hold(gate); }
+    // The script's lines that wait for the gate, then for the client's menus
+    // to take input: a screen the test saw at rest may not yet take a click
+    // on a loaded machine, and a click it does not take is lost.
+    std::string await(const std::string& gate) const { return files.hold(gate) + "0 wait menus\n"; }
     void open(const std::string& gate) const { files.open(gate); }
 
     // Opens the gate once `ready` holds for the client's output and window
@@ -1379,7 +1381,7 @@ TEST_F(PairWalk, AHostedMatchsEndFreesItsLobbyAndLeavesAMembersOtherMatchAlone) 
     // way into a match from its loading screen.
     const auto play = [&](const std::string& who) {
         return gates.await(who + "_loaded") + "0 " + click_in(JoinRoute::start_button) + "\n" +
-               gates.await(who + "_teams") + "0 wait menus\n0 " +
+               gates.await(who + "_teams") + "0 " +
                JoinRoute::team_click(frontend::ChangeTeamAction::Team1) + "\n" +
                gates.await(who + "_classes") + "0 " + click_in(select_button) + "\n";
     };
