@@ -201,10 +201,11 @@ TEST_F(WorldWalk, TheBrowserListsTheWorldsMatchWithALoopbackPingAndConnectSpawns
     bool listed_drawn = false;
     bool ping_unknown = true;
     bool playing = false;
-    // CONNECT once the list is drawn, then the loading screen's START once
-    // the map is in, the first team and class.
+    // Once the list is drawn, its row and CONNECT, then the loading
+    // screen's START once the map is in, the first team and class.
     const std::string script = as_guest(gates) + into_the_browser(gates) + gates.hold("listed") +
-                               "500 " + click_on(browser.back(), "CONNECT") + "\n" +
+                               settled(click_on(browser.front(), "Stand-in match")) + "500 " +
+                               click_on(browser.back(), "CONNECT") + "\n" +
                                testing::into_the_spawn(gates, 1) + "60000 quit\n";
     const ProcessResult result = run(script, [&](const ProcessResult& so_far) {
         if (so_far.err.find("[nav] server_browser\n") == std::string::npos) return false;
