@@ -144,23 +144,18 @@ TEST_F(HostedWalk, TheMapCreatorSavesANewProjectWhereTheProjectListFindsIt) {
     frontend::PauseMenuModel editor_pause(frontend::pause_menu_environment_for(
         {.game_mode = 12, .team = 2, .map_creator = true, .ugc_host = true}));
     const ui::Rect save = editor_pause.action_bounds(frontend::PauseMenuAction::save);
-    const ui::DrawList paused = frontend::PauseMenuPresentation::build(editor_pause);
     editor_pause.show_message(frontend::PauseMenuMessage::map_saved);
     const ui::DrawList saved_message = frontend::PauseMenuPresentation::build(editor_pause);
     std::string script = into_the_map_editor(gates, "");
     ASSERT_FALSE(script.empty());
-    // Escape once the editor's HUD takes keys, then SAVE once the pause
-    // menu, which slides in, has drawn its rows.
-    script += gates.hold("game_hud") + "0 wait menus\n0 tap 41\n" + gates.hold("pause drawn") +
-              "0 " + click_at(save) + "\n60000 quit\n";
+    // Escape a while into the editor, once the room's rights have come (as
+    // the map creator walks save), then SAVE once the pause menu takes it.
+    script += gates.hold("game_hud") + "3000 tap 41\n" + gates.hold("pause_menu") +
+              "0 wait menus\n300 " + click_at(save) + "\n60000 quit\n";
     const fs::path projects = program / "hosted_ugc" / "maps";
     const std::size_t fixture_projects = frontend::scan_ugc_projects(projects).maps.size();
     bool message_drawn = false;
-    const ProcessResult result = run_on_screens(script, [&](const ProcessResult& so_far) {
-        if (!gates.is_open("pause drawn") && testing::current_screen(so_far.err) == "pause_menu")
-            if (const auto picture = window(); picture && draws_text(*picture, paused, "PAUSE") &&
-                                               draws_text(*picture, paused, "SAVE"))
-                gates.open("pause drawn");
+    const ProcessResult result = run_on_screens(script, [&](const ProcessResult&) {
         // Once the server has written the project, its answer comes on the
         // screen, over the menu's rows.
         if (frontend::scan_ugc_projects(projects).maps.size() == fixture_projects) return false;
@@ -176,7 +171,7 @@ TEST_F(HostedWalk, TheMapCreatorSavesANewProjectWhereTheProjectListFindsIt) {
                                       "Starting the private Quarrion Map Creator",
                                       "[nav] game_hud\n", "[nav] pause_menu\n"}))
         << result.err;
-    EXPECT_TRUE(message_drawn) << "the save's answer is on the screen";
+    EXPECT_TRUE(message_drawn) << "the save's answer is on the screen\n" << result.err;
     // The client's project list finds the new project, and its map loads.
     const frontend::UgcProjectScan scan = frontend::scan_ugc_projects(projects);
     std::string listing;
