@@ -148,10 +148,10 @@ TEST_F(HostedWalk, TheMapCreatorSavesANewProjectWhereTheProjectListFindsIt) {
     const ui::DrawList saved_message = frontend::PauseMenuPresentation::build(editor_pause);
     std::string script = into_the_map_editor(gates, "");
     ASSERT_FALSE(script.empty());
-    // Escape a while into the editor, once the room's rights have come (as
-    // the map creator walks save), then SAVE once the pause menu takes it.
-    script += gates.hold("game_hud") + "3000 tap 41\n" + gates.hold("pause_menu") +
-              "0 wait menus\n300 " + click_at(save) + "\n60000 quit\n";
+    // Escape a while into the editor, then SAVE a while into the pause menu:
+    // a save asked sooner is not taken.
+    script += gates.hold("game_hud") + "3000 tap 41\n" + gates.hold("pause_menu") + "3000 " +
+              click_at(save) + "\n60000 quit\n";
     const fs::path projects = program / "hosted_ugc" / "maps";
     const std::size_t fixture_projects = frontend::scan_ugc_projects(projects).maps.size();
     bool message_drawn = false;
