@@ -138,8 +138,8 @@ inline std::string into_a_local_match(const testing::ScriptGates& gates, int vis
 // lobby, then its START GAME, and the match's way to its spawn (the loading
 // screen's START, the first team and the loadout). `visit`: which visit to
 // the main menu and the match's screens this is (after a match: 2).
-std::string into_the_map_editor(const testing::ScriptGates& gates, const std::string& lobby,
-                                int visit = 1) {
+inline std::string into_the_map_editor(const testing::ScriptGates& gates, const std::string& lobby,
+                                       int visit = 1) {
     const ui::DrawList menu = frontend::MainMenuPresentation::build(
         frontend::MainMenuModel{}, {{window_width, window_height}, "Player", 1000});
     const std::optional<ui::DrawRect> creator = text_rect(menu, "UGC_MAIN_MENU_UGC_BUTTON");
@@ -157,7 +157,11 @@ std::string into_the_map_editor(const testing::ScriptGates& gates, const std::st
     // server holds), the lobby is back; on the loading screen the place is
     // its START.
     script += "300 click 656 480\n" + repeated(2, "1500 click 656 480");
-    return script + into_the_spawn(gates, visit);
+    // The loadout comes a while after the class choice, longer on a loaded
+    // machine, and a click before it has come is lost: it is clicked a few
+    // times more, each once the menus take input (in the world a click uses
+    // the tool in hand, as the fixed clicks before did).
+    return script + into_the_spawn(gates, visit) + repeated(4, "1000 wait menus\n0 click 616 478");
 }
 
 inline std::string click_at(const ui::Rect& r) {
