@@ -34,6 +34,7 @@ namespace fs = std::filesystem;
 using testing::centre_of;
 using testing::draws_text;
 using testing::in_order;
+using testing::into_the_spawn;
 using testing::processes_of;
 using testing::ProcessOptions;
 using testing::ProcessResult;
@@ -118,41 +119,6 @@ protected:
     std::chrono::milliseconds client_deadline = testing::window_deadline;
 };
 
-// The way into a hosted match on the fixture tree, in the 800 x 600 window:
-// CREATE MATCH, then LOCAL MATCH, then the loading screen's START, whose
-// clicks also take the first team and class. Each click is repeated until
-// its screen has come (the repeats land on harmless places of the next one).
-inline std::string into_a_local_match() {
-    const ui::DrawList menu = frontend::MainMenuPresentation::build(
-        frontend::MainMenuModel{}, {{window_width, window_height}, "Player", 1000});
-    const std::optional<ui::DrawRect> create = text_rect(menu, "CREATE_MATCH");
-    if (!create) return {};
-    const std::string create_at = centre_of(*create);
-    std::string script;
-    script += repeated(8, "1000 click " + create_at);
-    script += repeated(4, "1000 click 486 480");   // LOCAL MATCH
-    script += repeated(14, "1000 click 616 478");  // the loading screen's START
-    return script;
-}
-
-// From a match's loading screen to its spawn, for run_on_screens(): START
-// once the map has loaded, then the first team and class, each once its
-// screen takes the click (the three share a place in the window). `visit`:
-// which match of the run this is. The class
-// choice of a map creator's match turns into its loadout once that has come,
-// and a click before takes nothing: it is clicked twice more, a second
-// apart (a click that comes once the player is in the world uses the tool
-// in hand once, as the fixed clicks before did).
-inline std::string into_the_spawn(const testing::ScriptGates& gates, int visit) {
-    const std::string click = "0 wait menus\n0 click 616 478\n";
-    std::string script = gates.hold(testing::visit_gate("game_loading", visit)) +
-                         gates.hold(testing::ScriptGates::loading_ready_gate(visit)) + click;
-    script += gates.hold(testing::visit_gate("change_team", visit)) + click;
-    script += gates.hold(testing::visit_gate("class_selection", visit)) + click +
-              repeated(2, "1000 wait menus\n0 click 616 478");
-    return script;
-}
-
 // The same way for run_on_screens(), each click once its screen takes it:
 // CREATE MATCH, LOCAL MATCH, the loading screen's START once the map has
 // loaded, then the first team and class. `visit`: which visit to the main
@@ -165,6 +131,37 @@ inline std::string into_a_local_match(const testing::ScriptGates& gates, int vis
     return gates.hold(testing::visit_gate("main_menu", visit)) + "0 wait menus\n0 click " +
            centre_of(*create) + "\n" + gates.hold("create_match") +
            "0 wait menus\n0 click 486 480\n" + into_the_spawn(gates, visit);  // LOCAL MATCH
+}
+
+// Into the map editor from the main menu: MAP CREATOR, MAP EDITOR and NEW
+// LOBBY, each once its screen takes clicks; `lobby` clicks in the editor
+// lobby, then its START GAME, and the match's way to its spawn (the loading
+// screen's START, the first team and the loadout). `visit`: which visit to
+// the main menu and the match's screens this is (after a match: 2).
+inline std::string into_the_map_editor(const testing::ScriptGates& gates, const std::string& lobby,
+                                       int visit = 1) {
+    const ui::DrawList menu = frontend::MainMenuPresentation::build(
+        frontend::MainMenuModel{}, {{window_width, window_height}, "Player", 1000});
+    const std::optional<ui::DrawRect> creator = text_rect(menu, "UGC_MAIN_MENU_UGC_BUTTON");
+    if (!creator) return {};
+    const std::string now = "0 wait menus\n0 click ";
+    std::string script;
+    script +=
+        gates.hold(testing::visit_gate("main_menu", visit)) + now + centre_of(*creator) + "\n";
+    script += gates.hold("ugc_select") + now + "400 195\n";          // MAP EDITOR
+    script += gates.hold("ugc_editor_browser") + now + "656 480\n";  // NEW LOBBY
+    script += gates.hold("ugc_editor_lobby") + now + "400 100\n";    // a quiet place
+    script += lobby;
+    // START GAME, clicked twice more: should the first come before the lobby
+    // lets its host start, or its server not start (a port another walk's
+    // server holds), the lobby is back; on the loading screen the place is
+    // its START.
+    script += "300 click 656 480\n" + repeated(2, "1500 click 656 480");
+    // The loadout comes a while after the class choice, longer on a loaded
+    // machine, and a click before it has come is lost: it is clicked a few
+    // times more, each once the menus take input (in the world a click uses
+    // the tool in hand, as the fixed clicks before did).
+    return script + into_the_spawn(gates, visit) + repeated(4, "1000 wait menus\n0 click 616 478");
 }
 
 inline std::string click_at(const ui::Rect& r) {

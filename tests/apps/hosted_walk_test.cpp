@@ -57,16 +57,18 @@ TEST_F(HostedWalk, ALocalMatchHostsSpawnsAndLeavingStopsItsServer) {
     // The pause menu of a live team match, as the client lays it out.
     const ui::DrawList pause_menu = frontend::PauseMenuPresentation::build(frontend::PauseMenuModel(
         frontend::pause_menu_environment_for({.team = 2, .available_class_count = 4})));
-    std::string script = into_a_local_match();
+    std::string script = into_a_local_match(gates);
     ASSERT_FALSE(script.empty());
-    // Escape opens the pause menu, then DISCONNECT.
-    script += "4000 tap 41\n5000 " + click_at(disconnect) + "\n60000 quit\n";
+    // Escape once the HUD takes keys opens the pause menu; DISCONNECT once
+    // its rows have been read.
+    script += gates.hold("game_hud") + "0 wait menus\n0 tap 41\n" + gates.hold("pause read") +
+              "0 wait menus\n0 " + click_at(disconnect) + "\n60000 quit\n";
     const fs::path server = program / "server" / "Quarrion";
     bool paused_shot = false;
     bool paused_drawn = false;
     bool hud_shot = false;
     bool server_ran = false;
-    const ProcessResult result = run(script, [&](const ProcessResult& so_far) {
+    const ProcessResult result = run_on_screens(script, [&](const ProcessResult& so_far) {
         if (!server_ran) server_ran = !processes_of(server).empty();
         const std::size_t hud = so_far.err.find("[nav] game_hud\n");
         if (hud != std::string::npos && !hud_shot) hud_shot = shot("local_match_hud").has_value();
@@ -81,6 +83,7 @@ TEST_F(HostedWalk, ALocalMatchHostsSpawnsAndLeavingStopsItsServer) {
                 if (!paused_drawn) std::this_thread::sleep_for(100ms);
             }
             paused_shot = true;
+            gates.open("pause read");
         }
         // Left: the server is stopped and its folder gone.
         return paused != std::string::npos &&
@@ -100,13 +103,13 @@ TEST_F(HostedWalk, ALocalMatchHostsSpawnsAndLeavingStopsItsServer) {
 }
 
 TEST_F(HostedWalk, AClientKilledOutrightTakesItsServerAndPortWithIt) {
-    std::string script = into_a_local_match();
+    std::string script = into_a_local_match(gates);
     ASSERT_FALSE(script.empty());
     script += "60000 quit\n";
     const fs::path server = program / "server" / "Quarrion";
     pid_t group = 0;
     bool killed = false;
-    const ProcessResult result = run(script, [&](const ProcessResult& so_far) {
+    const ProcessResult result = run_on_screens(script, [&](const ProcessResult& so_far) {
         if (killed || so_far.err.find("[nav] game_hud\n") == std::string::npos) return false;
         const std::vector<pid_t> servers = processes_of(server);
         if (servers.size() != 1) return false;
@@ -138,26 +141,21 @@ TEST_F(HostedWalk, TheMapCreatorSavesANewProjectWhereTheProjectListFindsIt) {
     // MAP CREATOR, MAP EDITOR, NEW LOBBY and its START GAME, then the loading
     // screen's START; in the editor the pause menu's SAVE, its message's Ok
     // and QUIT.
-    const ui::DrawList menu = frontend::MainMenuPresentation::build(
-        frontend::MainMenuModel{}, {{window_width, window_height}, "Player", 1000});
-    const std::optional<ui::DrawRect> creator = text_rect(menu, "UGC_MAIN_MENU_UGC_BUTTON");
-    ASSERT_TRUE(creator);
-    const std::string creator_at = centre_of(*creator);
     frontend::PauseMenuModel editor_pause(frontend::pause_menu_environment_for(
         {.game_mode = 12, .team = 2, .map_creator = true, .ugc_host = true}));
     const ui::Rect save = editor_pause.action_bounds(frontend::PauseMenuAction::save);
     editor_pause.show_message(frontend::PauseMenuMessage::map_saved);
     const ui::DrawList saved_message = frontend::PauseMenuPresentation::build(editor_pause);
-    std::string script;
-    script += repeated(7, "1000 click " + creator_at);
-    script += repeated(4, "1000 click 400 195");   // MAP EDITOR
-    script += repeated(4, "1000 click 656 480");   // NEW LOBBY, then the lobby's START GAME
-    script += repeated(10, "1000 click 616 478");  // the loading screen's START
-    script += "3000 tap 41\n3000 " + click_at(save) + "\n60000 quit\n";
+    std::string script = into_the_map_editor(gates, "");
+    ASSERT_FALSE(script.empty());
+    // Escape a while into the editor, then SAVE a while into the pause menu:
+    // a save asked sooner is not taken.
+    script += gates.hold("game_hud") + "3000 tap 41\n" + gates.hold("pause_menu") + "3000 " +
+              click_at(save) + "\n60000 quit\n";
     const fs::path projects = program / "hosted_ugc" / "maps";
     const std::size_t fixture_projects = frontend::scan_ugc_projects(projects).maps.size();
     bool message_drawn = false;
-    const ProcessResult result = run(script, [&](const ProcessResult&) {
+    const ProcessResult result = run_on_screens(script, [&](const ProcessResult&) {
         // Once the server has written the project, its answer comes on the
         // screen, over the menu's rows.
         if (frontend::scan_ugc_projects(projects).maps.size() == fixture_projects) return false;
@@ -173,7 +171,7 @@ TEST_F(HostedWalk, TheMapCreatorSavesANewProjectWhereTheProjectListFindsIt) {
                                       "Starting the private Quarrion Map Creator",
                                       "[nav] game_hud\n", "[nav] pause_menu\n"}))
         << result.err;
-    EXPECT_TRUE(message_drawn) << "the save's answer is on the screen";
+    EXPECT_TRUE(message_drawn) << "the save's answer is on the screen\n" << result.err;
     // The client's project list finds the new project, and its map loads.
     const frontend::UgcProjectScan scan = frontend::scan_ugc_projects(projects);
     std::string listing;

@@ -94,33 +94,6 @@ struct SettledRed {
     }
 };
 
-// Into the map editor from the main menu: MAP CREATOR, MAP EDITOR and NEW
-// LOBBY, each once its screen takes clicks; `lobby` clicks in the editor
-// lobby, then its START GAME, and the match's way to its spawn (the loading
-// screen's START, the first team and the loadout). `visit`: which visit to
-// the main menu and the match's screens this is (after a match: 2).
-std::string into_the_map_editor(const testing::ScriptGates& gates, const std::string& lobby,
-                                int visit = 1) {
-    const ui::DrawList menu = frontend::MainMenuPresentation::build(
-        frontend::MainMenuModel{}, {{window_width, window_height}, "Player", 1000});
-    const std::optional<ui::DrawRect> creator = text_rect(menu, "UGC_MAIN_MENU_UGC_BUTTON");
-    if (!creator) return {};
-    const std::string now = "0 wait menus\n0 click ";
-    std::string script;
-    script +=
-        gates.hold(testing::visit_gate("main_menu", visit)) + now + centre_of(*creator) + "\n";
-    script += gates.hold("ugc_select") + now + "400 195\n";          // MAP EDITOR
-    script += gates.hold("ugc_editor_browser") + now + "656 480\n";  // NEW LOBBY
-    script += gates.hold("ugc_editor_lobby") + now + "400 100\n";    // a quiet place
-    script += lobby;
-    // START GAME, clicked twice more: should the first come before the lobby
-    // lets its host start, or its server not start (a port another walk's
-    // server holds), the lobby is back; on the loading screen the place is
-    // its START.
-    script += "300 click 656 480\n" + repeated(2, "1500 click 656 480");
-    return script + into_the_spawn(gates, visit);
-}
-
 // The clicks on the editor lobby's map arrow that bring `stem` up, worked
 // out on a lobby model fed as the client feeds its own.
 std::string choose_saved_project(const fs::path& projects, const std::string& stem) {

@@ -184,9 +184,9 @@ std::string steps_of(const std::string& err) {
 TEST_F(MatchWalk, ALocalMatchCountsABotShotDeadByThePlayer) {
     // Into the match, then the fire button pressed again and again at the bot
     // straight ahead, then the scoreboard held on Tab.
-    std::string script = into_a_local_match();
+    std::string script = into_a_local_match(gates);
     ASSERT_FALSE(script.empty());
-    script += repeated(40, "300 button down left\n100 button up left");
+    script += "0 wait captured\n" + repeated(40, "300 button down left\n100 button up left");
     script += "500 key 43 down\n15000 key 43 up\n60000 quit\n";
     const std::optional<ui::TextDrawCommand> head_count = green_head_count();
     ASSERT_TRUE(head_count);
@@ -199,7 +199,7 @@ TEST_F(MatchWalk, ALocalMatchCountsABotShotDeadByThePlayer) {
     std::array<int, 3> best_ink{};
     std::string server_log;
     std::optional<testing::ScreenPicture> feed_picture;
-    const ProcessResult result = run(
+    const ProcessResult result = run_on_screens(
         script,
         [&](const ProcessResult& so_far) {
             if (so_far.err.find("[nav] game_hud\n") == std::string::npos) return false;
@@ -208,12 +208,14 @@ TEST_F(MatchWalk, ALocalMatchCountsABotShotDeadByThePlayer) {
             const std::size_t kill = log.find(" was killed by ");
             if (kill == std::string::npos) {
                 // The feed's corner and the HUD just before the kill, for
-                // comparison.
-                if ((hud_before = shot("local_match_before_the_kill")))
+                // comparison (read each time, written once the kill came).
+                if ((hud_before = window()))
                     feed_before = pixels_like(*hud_before, {12, 61, 120, 18}, {255, 255, 255, 255});
                 return false;
             }
             if (killer.empty()) {
+                if (hud_before)
+                    testing::write_png(*hud_before, shots / "local_match_before_the_kill.png");
                 const std::size_t end = log.find('\n', kill);
                 killer = log.substr(kill + 15, end - kill - 15);
                 // The killer's name opens the newest row of the feed, in
@@ -340,7 +342,7 @@ TEST_F(MatchWalk, APasswordedServerAsksAgainAfterAWrongPasswordAndLetsTheRightOn
         std::string script = gates.hold("asked drawn") + "300 text nope\n500 tap 40\n" +
                              gates.hold("refusal drawn", 500) + "0 text sesame\n" +
                              gates.hold("typed drawn", 300) + "0 tap 40\n" +
-                             repeated(14, "1000 click 616 478") + "60000 quit\n";
+                             into_the_spawn(gates, 1) + "60000 quit\n";
         const ui::DrawList asked = password_prompt(false, "");
         const ui::DrawList refused = password_prompt(true, "");
         const ui::DrawList retyped = password_prompt(true, "sesame");

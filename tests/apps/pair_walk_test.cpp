@@ -408,8 +408,10 @@ public:
 
     explicit ScreenGates(fs::path folder) : files(std::move(folder)) {}
 
-    // The script's line that waits for the gate.
-    std::string await(const std::string& gate) const { return files.hold(gate); }
+    // The script's lines that wait for the gate, then for the client's menus
+    // to take input: a screen the test saw at rest may not yet take a click
+    // on a loaded machine, and a click it does not take is lost.
+    std::string await(const std::string& gate) const { return files.hold(gate) + "0 wait menus\n"; }
     void open(const std::string& gate) const { files.open(gate); }
 
     // Opens the gate once `ready` holds for the client's output and window
@@ -1024,6 +1026,7 @@ TEST_F(PairWalk, AnOnlineLobbyChatsAndItsStartTakesBothPlayersIntoTheOwnersHoste
     // second the screen is at rest, a click on START GAME of a lobby of two,
     // the loading screen's START, the second team and the class card's
     // SELECT (on a lobby of one that place would start it alone).
+    const testing::ScriptGates gates(temp / "gates");
     const fs::path bram_spoke = temp.make_dir("gates") / "bram_spoke";
     std::string ada_script = sign_in(*first, ada);
     ada_script += into_friends(*first, friends_tile);
@@ -1032,16 +1035,9 @@ TEST_F(PairWalk, AnOnlineLobbyChatsAndItsStartTakesBothPlayersIntoTheOwnersHoste
     ada_script += settled_clicks(60, 1000, "616 478");
     ada_script += "600000 quit\n";
     first->start(ada_script, world->all_variables());
-    ASSERT_TRUE(first->wait_for("[nav] create_match\n", step_limit)) << first->err();
-    ASSERT_TRUE(eventually(
-        [&] {
-            return !delivered(bram).friends.empty() &&
-                   !friend_of(bram, ada).current_lobby_id.empty();
-        },
-        60s))
-        << "Bram sees Ada in a lobby";
-
-    // Bram joins it from Ada's row (JOIN LOBBY) and says hello in its chat.
+    // Bram, signed in while Ada walks, waits at his main menu until she is
+    // in her lobby; then he joins it from her row (his one friend's, the
+    // first: JOIN LOBBY) and says hello in its chat.
     const FriendsScreen friends =
         friends_screen(delivered(bram), bram.account.legacy_id, frontend::FriendsLobbyTab::friends);
     const std::optional<ui::Rect> ada_row = friends.row_of(ada.name);
@@ -1049,7 +1045,7 @@ TEST_F(PairWalk, AnOnlineLobbyChatsAndItsStartTakesBothPlayersIntoTheOwnersHoste
     const frontend::CreateMatchMenuPresentation blank =
         frontend::CreateMatchMenuModel{}.presentation();
     const std::string chat_line = "good luck, ada";
-    std::string bram_script = sign_in(*second, bram);
+    std::string bram_script = sign_in(*second, bram) + gates.hold("bram_go");
     bram_script += into_friends(*second, friends_tile);
     // The row is picked again until the list has surely come: with nothing
     // picked the button would create a lobby of his own.
@@ -1063,6 +1059,16 @@ TEST_F(PairWalk, AnOnlineLobbyChatsAndItsStartTakesBothPlayersIntoTheOwnersHoste
     bram_script += settled_clicks(120, 1000, "616 478");
     bram_script += "600000 quit\n";
     second->start(bram_script, world->all_variables());
+    ASSERT_TRUE(first->wait_for("[nav] create_match\n", step_limit)) << first->err();
+    ASSERT_TRUE(eventually(
+        [&] {
+            return !delivered(bram).friends.empty() &&
+                   !friend_of(bram, ada).current_lobby_id.empty();
+        },
+        60s))
+        << "Bram sees Ada in a lobby";
+
+    gates.open("bram_go");
     ASSERT_TRUE(second->wait_for("[nav] create_match\n", step_limit)) << second->err();
     ASSERT_TRUE(eventually(
         [&] {
@@ -1133,6 +1139,20 @@ TEST_F(PairWalk, AFriendInAListedMatchIsShownInGameAndJoinedFromTheFriendsScreen
     ada_script += gates.await("ada_paused") + "0 " + click_in(disconnect_button) + "\n";
     ada_script += "900000 quit\n";
     first->start(ada_script, world->all_variables());
+    // Bram signs in while she walks and waits at his main menu until she
+    // plays: then FRIENDS, Ada's row (his one friend's, the first) once it
+    // says IN GAME, and JOIN GAME once the button offers it.
+    const std::optional<ui::Rect> first_row =
+        friends_screen(delivered(bram), bram.account.legacy_id, frontend::FriendsLobbyTab::friends)
+            .row_of(ada.name);
+    ASSERT_TRUE(first_row) << "Ada is on Bram's friends tab";
+    std::string bram_script = sign_in(*second, bram) + gates.await("bram_go");
+    bram_script += into_friends(*second, main_menu_click(frontend::MainMenuAction::friends));
+    bram_script += gates.await("bram_sees_ada") + "0 " + friends_click(*first_row) + "\n";
+    bram_script +=
+        gates.await("bram_join_offered") + "0 " + friends_click(layout.primary_button) + "\n";
+    bram_script += "900000 quit\n";
+    second->start(bram_script, world->all_variables());
     ASSERT_TRUE(route.signed_in(gates, *first, "ada"));
     ASSERT_TRUE(route.walked_in(gates, *first, "ada", ada, 0));
     ASSERT_TRUE(route.choosing_team(gates, *first, "ada_teams", 0));
@@ -1150,21 +1170,15 @@ TEST_F(PairWalk, AFriendInAListedMatchIsShownInGameAndJoinedFromTheFriendsScreen
         << "Ada's friend sees her in a match: " << friend_of(bram, ada).presence;
     const std::string ada_server = friend_of(bram, ada).current_server_id;
 
-    // Bram: FRIENDS, Ada's row once it says IN GAME, and JOIN GAME once the
-    // button offers it.
+    // Bram's friends screen as the service has it now, Ada in her match.
     const FriendsScreen listed =
         friends_screen(delivered(bram), bram.account.legacy_id, frontend::FriendsLobbyTab::friends);
     const FriendsScreen seen = friends_screen(delivered(bram), bram.account.legacy_id,
                                               frontend::FriendsLobbyTab::friends, ada.name);
     const std::optional<ui::Rect> ada_row = seen.row_of(ada.name);
     ASSERT_TRUE(ada_row) << "Ada is on Bram's friends tab";
-    std::string bram_script = sign_in(*second, bram);
-    bram_script += into_friends(*second, main_menu_click(frontend::MainMenuAction::friends));
-    bram_script += gates.await("bram_sees_ada") + "0 " + friends_click(*ada_row) + "\n";
-    bram_script +=
-        gates.await("bram_join_offered") + "0 " + friends_click(layout.primary_button) + "\n";
-    bram_script += "900000 quit\n";
-    second->start(bram_script, world->all_variables());
+    ASSERT_EQ(ada_row->y, first_row->y) << "her row is the one his script clicks";
+    gates.open("bram_go");
     ASSERT_TRUE(gates.open_when(*second, "bram_sees_ada",
                                 [&](const std::string& err, const auto& p) {
                                     return shown_since(err, "friends_lobby") &&
@@ -1363,13 +1377,12 @@ TEST_F(PairWalk, AHostedMatchsEndFreesItsLobbyAndLeavesAMembersOtherMatchAlone) 
     const ui::DrawList lobby = frontend::CreateMatchPresentation{}.build(
         lobby_model.presentation(), {{WalkClient::width, WalkClient::height}, 1000, ""});
     // The loading screen's START once its map is in, the blue team (the
-    // bots play green; the click is repeated, the screen takes none at
-    // first, and on the class cards it picks the soldier), the soldier: the
+    // bots play green) once the team screen takes input, the soldier: the
     // way into a match from its loading screen.
     const auto play = [&](const std::string& who) {
         return gates.await(who + "_loaded") + "0 " + click_in(JoinRoute::start_button) + "\n" +
-               gates.await(who + "_teams") +
-               repeated(3, 2000, JoinRoute::team_click(frontend::ChangeTeamAction::Team1)) +
+               gates.await(who + "_teams") + "0 " +
+               JoinRoute::team_click(frontend::ChangeTeamAction::Team1) + "\n" +
                gates.await(who + "_classes") + "0 " + click_in(select_button) + "\n";
     };
     const auto played = [&](WalkClient& client, const std::string& who, std::size_t from) {
@@ -1424,7 +1437,7 @@ TEST_F(PairWalk, AHostedMatchsEndFreesItsLobbyAndLeavesAMembersOtherMatchAlone) 
     // last, LEAVE LOBBY.
     std::string ada_script = sign_in(*first, ada);
     ada_script += into_friends(*first, main_menu_click(frontend::MainMenuAction::friends));
-    ada_script += "3000 " + friends_click(layout.primary_button) + "\n";
+    ada_script += gates.await("ada_create") + "0 " + friends_click(layout.primary_button) + "\n";
     ada_script += gates.await("ada_start") + "0 " + testing::click_on(lobby, "START_GAME") + "\n";
     ada_script += play("ada") + leave_match("ada");
     // DISCONNECT leads to the main menu; CREATE MATCH shows her lobby again.
@@ -1433,38 +1446,9 @@ TEST_F(PairWalk, AHostedMatchsEndFreesItsLobbyAndLeavesAMembersOtherMatchAlone) 
     ada_script += gates.await("ada_leave_lobby") + "0 " + testing::click_on(lobby, "LEAVE_LOBBY") +
                   "\n900000 quit\n";
     first->start(ada_script, world->all_variables());
-    ASSERT_TRUE(gates.open_when(*first, "ada_start", [&](const std::string& err, const auto& p) {
-        if (!shown_since(err, "create_match") ||
-            !testing::draws_text(p, lobby, frontend::literal_text(lobby_name)))
-            return false;
-        // Bram is made a member at the service, invited and joining.
-        const network::EmberlineSocialSnapshot seen = delivered(ada);
-        if (!seen.active_lobby) return false;
-        if (seen.active_lobby->members.size() < 2) {
-            EXPECT_EQ(act(ada, seen.active_lobby->id, "invite", bram.account.legacy_id), "");
-            EXPECT_EQ(act(bram, seen.active_lobby->id, "join", ""), "");
-            return false;
-        }
-        return true;
-    })) << "Ada's lobby, with Bram in it";
-    ASSERT_TRUE(played(*first, "ada", 0));
-    ASSERT_TRUE(first->wait_for("[nav] game_hud\n", step_limit)) << first->err();
-    std::string hosted_server;
-    ASSERT_TRUE(eventually(
-        [&] {
-            const network::EmberlineSocialSnapshot seen = delivered(ada);
-            if (!seen.active_lobby || seen.active_lobby->state != "in_game") return false;
-            hosted_server = seen.active_lobby->server_id;
-            return !hosted_server.empty();
-        },
-        60s))
-        << "Ada's lobby plays her server";
-
-    // Bram: FRIENDS and the lobby's JOIN GAME (nothing picked); out of that
-    // match again (DISCONNECT leads to the main menu) and on into the listed
-    // match.
-    const FriendsScreen friends =
-        friends_screen(delivered(bram), bram.account.legacy_id, frontend::FriendsLobbyTab::friends);
+    // Bram: signed in while Ada starts her match, then, once she plays,
+    // FRIENDS and the lobby's JOIN GAME (nothing picked); out of that match
+    // again (DISCONNECT leads to the main menu) and on into the listed match.
     // The browser with both servers sorted by name, before and after the
     // listed match's row is picked.
     std::vector<ui::DrawList> by_name;
@@ -1496,7 +1480,7 @@ TEST_F(PairWalk, AHostedMatchsEndFreesItsLobbyAndLeavesAMembersOtherMatchAlone) 
     }
     const std::optional<ui::DrawRect> listed_row = testing::text_rect(by_name[0], "Stand-in match");
     ASSERT_TRUE(listed_row);
-    std::string bram_script = sign_in(*second, bram);
+    std::string bram_script = sign_in(*second, bram) + gates.await("bram_go");
     bram_script += into_friends(*second, main_menu_click(frontend::MainMenuAction::friends));
     bram_script +=
         gates.await("bram_join_lobby") + "0 " + friends_click(layout.primary_button) + "\n";
@@ -1519,6 +1503,43 @@ TEST_F(PairWalk, AHostedMatchsEndFreesItsLobbyAndLeavesAMembersOtherMatchAlone) 
     bram_script += gates.await("bram_listed_classes") + "0 " + click_in(select_button) + "\n";
     bram_script += "900000 quit\n";
     second->start(bram_script, world->all_variables());
+    const FriendsScreen ada_friends =
+        friends_screen(delivered(ada), ada.account.legacy_id, frontend::FriendsLobbyTab::friends);
+    ASSERT_TRUE(gates.open_when(*first, "ada_create", [&](const std::string& err, const auto& p) {
+        return shown_since(err, "friends_lobby") &&
+               draws_text_in(p, ada_friends.list, "CREATE LOBBY", layout.primary_button);
+    })) << "Ada's friends screen offers CREATE LOBBY";
+    ASSERT_TRUE(gates.open_when(*first, "ada_start", [&](const std::string& err, const auto& p) {
+        if (!shown_since(err, "create_match") ||
+            !testing::draws_text(p, lobby, frontend::literal_text(lobby_name)))
+            return false;
+        // Bram is made a member at the service, invited and joining.
+        const network::EmberlineSocialSnapshot seen = delivered(ada);
+        if (!seen.active_lobby) return false;
+        if (seen.active_lobby->members.size() < 2) {
+            EXPECT_EQ(act(ada, seen.active_lobby->id, "invite", bram.account.legacy_id), "");
+            EXPECT_EQ(act(bram, seen.active_lobby->id, "join", ""), "");
+            return false;
+        }
+        return true;
+    })) << "Ada's lobby, with Bram in it";
+    ASSERT_TRUE(played(*first, "ada", 0));
+    ASSERT_TRUE(first->wait_for("[nav] game_hud\n", step_limit)) << first->err();
+    std::string hosted_server;
+    ASSERT_TRUE(eventually(
+        [&] {
+            const network::EmberlineSocialSnapshot seen = delivered(ada);
+            if (!seen.active_lobby || seen.active_lobby->state != "in_game") return false;
+            hosted_server = seen.active_lobby->server_id;
+            return !hosted_server.empty();
+        },
+        60s))
+        << "Ada's lobby plays her server";
+
+    // His friends screen as the service has it now, his lobby in its match.
+    const FriendsScreen friends =
+        friends_screen(delivered(bram), bram.account.legacy_id, frontend::FriendsLobbyTab::friends);
+    gates.open("bram_go");
     ASSERT_TRUE(gates.open_when(*second, "bram_join_lobby",
                                 [&](const std::string& err, const auto& p) {
                                     return shown_since(err, "friends_lobby") &&
@@ -1931,6 +1952,15 @@ TEST_F(PairWalk, AWelcomeCratesOutfitIsSeenOnTheOpenersCharacterByASpectator) {
     ada_script += "900000 quit\n";
     const auto started = std::chrono::steady_clock::now();
     first->start(ada_script, world->all_variables());
+    // Bram, started while Ada walks, waits at his sign-in form until she
+    // plays; then he joins the match as a spectator; his camera follows the
+    // first player it finds, Ada. Then his left button follows the next one.
+    std::string bram_script = route.sign_in(gates, "bram", bram) + route.into_match(gates, "bram");
+    bram_script += gates.await("bram_teams") + "0 " +
+                   JoinRoute::team_click(frontend::ChangeTeamAction::Spectator) + "\n";
+    bram_script += gates.await("bram_next") + "0 button down left\n100 button up left\n";
+    bram_script += "900000 quit\n";
+    second->start(bram_script, world->all_variables());
 
     ASSERT_TRUE(route.signed_in(gates, *first, "ada"));
     const ui::DrawList ada_menu = JoinRoute::menu_of(ada);
@@ -1997,14 +2027,6 @@ TEST_F(PairWalk, AWelcomeCratesOutfitIsSeenOnTheOpenersCharacterByASpectator) {
     ASSERT_TRUE(first->wait_for("[nav] game_hud\n", step_limit, ada_back)) << first->err();
     std::printf("Ada plays in her outfit after %lld s\n", seconds_since(started));
 
-    // Bram joins the match as a spectator; his camera follows the first
-    // player it finds, Ada. Then his left button follows the next one.
-    std::string bram_script = route.sign_in(gates, "bram", bram) + route.into_match(gates, "bram");
-    bram_script += gates.await("bram_teams") + "0 " +
-                   JoinRoute::team_click(frontend::ChangeTeamAction::Spectator) + "\n";
-    bram_script += gates.await("bram_next") + "0 button down left\n100 button up left\n";
-    bram_script += "900000 quit\n";
-    second->start(bram_script, world->all_variables());
     ASSERT_TRUE(route.signed_in(gates, *second, "bram"));
     ASSERT_TRUE(route.walked_in(gates, *second, "bram", bram, 0));
     ASSERT_TRUE(route.choosing_team(gates, *second, "bram_teams", 0));
@@ -2170,6 +2192,28 @@ TEST_F(SteamPairWalk, ASteamFriendJoinsTheSteamHostedMatchOfAPlayerWithoutAnOnli
     host_script += gates.await("host_classes") + "0 " + click_in(select_button) + "\n";
     host_script += "900000 quit\n";
     host->start(host_script, world->all_variables());
+    // The friend, started while the host walks into his match, signed in
+    // at her main menu by then: FRIENDS, the host's row once it says IN
+    // GAME, JOIN GAME, the loading screen's START, the second team and the
+    // class.
+    const std::string connect = "+connect steam:76561197960287930";
+    const ui::DrawList listed = steam_friends_screen("Stand-in Player", connect, false);
+    const ui::DrawList picked = steam_friends_screen("Stand-in Player", connect, true);
+    const frontend::FriendsLobbyMenuModel shape;
+    const ui::Rect first_row{shape.layout().friend_list.x, shape.layout().friend_list.y,
+                             shape.layout().friend_list.width,
+                             shape.layout().friend_list.height / 9};
+    std::string guest_script = gates.await("guest_menu") + "0 " +
+                               main_menu_click(frontend::MainMenuAction::friends) + "\n";
+    guest_script += gates.await("guest_sees_host") + "0 " + friends_click(first_row) + "\n";
+    guest_script +=
+        gates.await("guest_join_offered") + "0 " + friends_click(layout.primary_button) + "\n";
+    guest_script += gates.await("guest_loaded") + "0 " + click_in(JoinRoute::start_button) + "\n";
+    guest_script += gates.await("guest_teams") + "0 " +
+                    JoinRoute::team_click(frontend::ChangeTeamAction::Team2) + "\n";
+    guest_script += gates.await("guest_classes") + "0 " + click_in(select_button) + "\n";
+    guest_script += "900000 quit\n";
+    guest->start(guest_script, guest_variables);
     ASSERT_TRUE(host->wait_for(
         "[identity] signing in as Stand-in Player because Steam is authorized", step_limit))
         << host->err();
@@ -2213,26 +2257,6 @@ TEST_F(SteamPairWalk, ASteamFriendJoinsTheSteamHostedMatchOfAPlayerWithoutAnOnli
     }));
     ASSERT_TRUE(host->wait_for("[nav] game_hud\n", step_limit)) << host->err();
 
-    // The friend: FRIENDS, the host's row once it says IN GAME, JOIN GAME,
-    // the loading screen's START, the second team and the class.
-    const std::string connect = "+connect steam:76561197960287930";
-    const ui::DrawList listed = steam_friends_screen("Stand-in Player", connect, false);
-    const ui::DrawList picked = steam_friends_screen("Stand-in Player", connect, true);
-    const frontend::FriendsLobbyMenuModel shape;
-    const ui::Rect first_row{shape.layout().friend_list.x, shape.layout().friend_list.y,
-                             shape.layout().friend_list.width,
-                             shape.layout().friend_list.height / 9};
-    std::string guest_script = gates.await("guest_menu") + "0 " +
-                               main_menu_click(frontend::MainMenuAction::friends) + "\n";
-    guest_script += gates.await("guest_sees_host") + "0 " + friends_click(first_row) + "\n";
-    guest_script +=
-        gates.await("guest_join_offered") + "0 " + friends_click(layout.primary_button) + "\n";
-    guest_script += gates.await("guest_loaded") + "0 " + click_in(JoinRoute::start_button) + "\n";
-    guest_script += gates.await("guest_teams") + "0 " +
-                    JoinRoute::team_click(frontend::ChangeTeamAction::Team2) + "\n";
-    guest_script += gates.await("guest_classes") + "0 " + click_in(select_button) + "\n";
-    guest_script += "900000 quit\n";
-    guest->start(guest_script, guest_variables);
     ASSERT_TRUE(guest->wait_for("[identity] signing in as Bryn Tal because Steam is authorized",
                                 step_limit))
         << guest->err();

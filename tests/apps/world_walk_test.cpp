@@ -69,23 +69,25 @@ ui::DrawList identity_screen(const frontend::IdentityMenuModel& model = {}) {
 constexpr std::string_view form_drawn = "identity drawn";
 constexpr std::string_view menu_drawn = "main menu drawn";
 
-// PLAY AS GUEST once the form is drawn, again in case the first click came
-// too early (the repeats land below the main menu's tiles), until the main
-// menu is drawn.
+// A click once the menus take it, their screen at rest.
+std::string settled(const std::string& click) {
+    return "0 wait menus\n0 " + click + "\n";
+}
+
+// PLAY AS GUEST once the form is drawn and takes clicks, then the main menu
+// once it is drawn.
 std::string as_guest(const testing::ScriptGates& gates) {
-    return gates.hold(form_drawn) +
-           repeated(3, "1500 " + click_on(identity_screen(), "PLAY AS GUEST")) +
+    return gates.hold(form_drawn) + settled(click_on(identity_screen(), "PLAY AS GUEST")) +
            gates.hold(menu_drawn);
 }
 
 // JOIN MATCH once the main menu is drawn, then the join menu's SERVER
-// BROWSER.
+// BROWSER, each once its screen takes clicks.
 std::string into_the_browser(const testing::ScriptGates& gates) {
     const ui::DrawList join = frontend::JoinMatchPresentation{}.build(
         frontend::JoinMatchMenuModel{}, {{window.width, window.height}, 1000});
-    return gates.hold(menu_drawn) +
-           repeated(6, "1000 " + click_on(main_menu("Player"), "JOIN_MATCH")) +
-           repeated(3, "1000 " + click_on(join, "SERVER_BROWSER"));
+    return gates.hold(menu_drawn) + settled(click_on(main_menu("Player"), "JOIN_MATCH")) +
+           gates.hold("join_match") + settled(click_on(join, "SERVER_BROWSER"));
 }
 
 class WorldWalk : public ::testing::Test {
@@ -144,6 +146,11 @@ protected:
             gates.open_screens(so_far.err);
             drawn(so_far.err, form_drawn, "identity", form, "PLAY AS GUEST");
             drawn(so_far.err, menu_drawn, "main_menu", menu, "JOIN_MATCH");
+            gates.open_loading_ready(so_far.err, [&]() -> std::optional<testing::ScreenPicture> {
+                const std::vector<pid_t> client = testing::processes_of(program / "QuarrionClient");
+                if (client.size() != 1) return std::nullopt;
+                return testing::capture_window(window.width, window.height, client.front());
+            });
             return stop_when && stop_when(so_far);
         };
         ProcessResult result = run_process(program / "QuarrionClient", {}, options);
@@ -194,11 +201,12 @@ TEST_F(WorldWalk, TheBrowserListsTheWorldsMatchWithALoopbackPingAndConnectSpawns
     bool listed_drawn = false;
     bool ping_unknown = true;
     bool playing = false;
-    // CONNECT once the list is drawn, then the loading screen's START,
-    // whose clicks also take the first team and class.
+    // Once the list is drawn, its row and CONNECT, then the loading
+    // screen's START once the map is in, the first team and class.
     const std::string script = as_guest(gates) + into_the_browser(gates) + gates.hold("listed") +
-                               "500 " + click_on(browser.back(), "CONNECT") + "\n" +
-                               repeated(14, "1000 click 616 478") + "60000 quit\n";
+                               settled(click_on(browser.front(), "Stand-in match")) + "500 " +
+                               click_on(browser.back(), "CONNECT") + "\n" +
+                               testing::into_the_spawn(gates, 1) + "60000 quit\n";
     const ProcessResult result = run(script, [&](const ProcessResult& so_far) {
         if (so_far.err.find("[nav] server_browser\n") == std::string::npos) return false;
         if (!listed_drawn) {
@@ -247,13 +255,14 @@ TEST_F(WorldWalk, TheFriendsSourceListsTheSteamFriendsMatchAndConnectsToIt) {
     const std::string players = frontend::server_browser_player_text(
         friends_match.players, friends_match.human_players, friends_match.max_players);
     // The source's left arrow twice: from the internet past the local
-    // network to the friends; once the row is drawn, the row and CONNECT,
-    // then the loading screen's START, whose clicks also take the first
-    // team and class.
-    const std::string script = into_the_browser(gates) + repeated(2, "1500 click 154 106") +
+    // network to the friends, each once the browser takes clicks; once the
+    // row is drawn, the row and CONNECT, then the loading screen's START once
+    // the map is in, the first team and class.
+    const std::string script = into_the_browser(gates) + gates.hold("server_browser") +
+                               repeated(2, "300 wait menus\n0 click 154 106") +
                                gates.hold("friends listed") + "500 click 200 200\n1000 " +
                                click_on(browser.back(), "CONNECT") + "\n" +
-                               repeated(14, "1000 click 616 478") + "60000 quit\n";
+                               testing::into_the_spawn(gates, 1) + "60000 quit\n";
     bool listed_drawn = false;
     bool playing = false;
     const ProcessResult result = run(script, [&](const ProcessResult& so_far) {
@@ -366,7 +375,7 @@ TEST_F(WorldWalk, RandomMatchJoinsTheListedMatch) {
         // MATCH would land on the join menu's SERVER BROWSER.
         as_guest(gates) + "1000 " + click_on(main_menu("Player"), "JOIN_MATCH") + "\n2500 " +
         click_on(join, "PUBLIC_MATCH") + "\n4000 " + click_on(quick_play, "RANDOM") + "\n3000 " +
-        click_on(quick_play, "START_GAME") + "\n" + repeated(14, "1000 click 616 478") +
+        click_on(quick_play, "START_GAME") + "\n" + testing::into_the_spawn(gates, 1) +
         "60000 quit\n";
     bool quick_play_drawn = false;
     const ProcessResult result = run(script, [&](const ProcessResult& so_far) {
@@ -405,7 +414,7 @@ TEST_F(WorldWalk, TheLeaderboardShowsTheSeededPlayers) {
     // The LEADERBOARD tile, canvas (402, 445, 64, 64): its label is part of
     // its picture.
     start_world();
-    const std::string script = as_guest(gates) + repeated(3, "1000 click 434 477") + "60000 quit\n";
+    const std::string script = as_guest(gates) + settled("click 434 477") + "60000 quit\n";
     bool board_drawn = false;
     const ProcessResult result = run(script, [&](const ProcessResult& so_far) {
         if (so_far.err.find("[nav] leaderboard\n") == std::string::npos) return false;
@@ -446,7 +455,7 @@ TEST_F(WorldWalk, ASeededPlayersProfileOpensFromTheirLeaderboardRow) {
     // The row is double-clicked once the board has drawn it.
     start_world();
     const std::string row = click_on(board_drawn, "Ashgrove");
-    const std::string script = as_guest(gates) + repeated(3, "1000 click 434 477") +
+    const std::string script = as_guest(gates) + settled("click 434 477") +
                                gates.hold("board seen") + "500 " + row + "\n250 " + row +
                                "\n60000 quit\n";
     bool board_drawn_ok = false;

@@ -99,25 +99,35 @@ std::optional<ScreenPicture> WalkClient::picture() const {
 
 std::optional<ScreenPicture> WalkClient::shot(const std::string& name) const {
     std::optional<ScreenPicture> taken = picture();
-    if (taken) {
-        const fs::path file = shots_dir / (client_name + "_" + name + ".png");
-        write_png(*taken, file);
-        std::printf("%s written to %s\n", name.c_str(), file.c_str());
-    }
+    if (taken) write_shot(*taken, name);
     return taken;
+}
+
+void WalkClient::write_shot(const ScreenPicture& taken, const std::string& name) const {
+    const fs::path file = shots_dir / (client_name + "_" + name + ".png");
+    write_png(taken, file);
+    std::printf("%s written to %s\n", name.c_str(), file.c_str());
 }
 
 bool WalkClient::shot_until(const std::string& name,
                             const std::function<bool(const ScreenPicture&)>& shown,
                             std::chrono::milliseconds limit) const {
+    // Each picture is only read: writing one takes far longer than taking
+    // it, so only the last is written.
     const auto until = std::chrono::steady_clock::now() + limit;
+    std::optional<ScreenPicture> last;
+    bool held = false;
     do {
-        const std::optional<ScreenPicture> picture = shot(name);
-        if (picture && shown(*picture)) return true;
+        if (std::optional<ScreenPicture> taken = picture()) {
+            held = shown(*taken);
+            last = std::move(taken);
+            if (held) break;
+        }
         // A frame of the client comes at most this long after the last one.
         std::this_thread::sleep_for(100ms);
     } while (std::chrono::steady_clock::now() < until);
-    return false;
+    if (last) write_shot(*last, name);
+    return held;
 }
 
 ProcessResult WalkClient::finish() {

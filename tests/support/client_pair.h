@@ -83,6 +83,8 @@ private:
 
     // Its window as its display shows it.
     std::optional<ScreenPicture> picture() const;
+    // Writes a picture of its window as "<client>_<name>.png".
+    void write_shot(const ScreenPicture& taken, const std::string& name) const;
 
     std::string client_name;
     std::filesystem::path shots_dir;

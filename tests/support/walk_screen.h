@@ -309,4 +309,23 @@ inline std::string repeated(int times, const std::string& step) {
     return steps;
 }
 
+// From a match's loading screen to its spawn, for a script whose screens open
+// ScriptGates' gates (the screens' and the loading screen's START): START
+// once the map has loaded, then the first team and class, each once its
+// screen takes the click (the three share a place in the window). `visit`:
+// which match of the run this is. The class
+// choice of a map creator's match turns into its loadout once that has come,
+// and a click before takes nothing: it is clicked twice more, a second
+// apart (a click that comes once the player is in the world uses the tool
+// in hand once, as the fixed clicks before did).
+inline std::string into_the_spawn(const ScriptGates& gates, int visit) {
+    const std::string click = "0 wait menus\n0 click 616 478\n";
+    std::string script = gates.hold(visit_gate("game_loading", visit)) +
+                         gates.hold(ScriptGates::loading_ready_gate(visit)) + click;
+    script += gates.hold(visit_gate("change_team", visit)) + click;
+    script += gates.hold(visit_gate("class_selection", visit)) + click +
+              repeated(2, "1000 wait menus\n0 click 616 478");
+    return script;
+}
+
 }  // namespace quarrion::testing

@@ -36,11 +36,10 @@ std::string xvfb_program() {
     return {};
 }
 
-}  // namespace
-
-XvfbDisplay::XvfbDisplay() {
-    const std::string program = xvfb_program();
-    if (program.empty()) throw std::runtime_error("cannot start Xvfb: it is not on PATH");
+// One Xvfb started from `program`: its display (":N") and its process, or
+// an empty display once it has been ended for not naming one within
+// `limit`.
+std::string launch_xvfb(const std::string& program, std::chrono::milliseconds limit, pid_t& pid) {
     int pipe_ends[2];
     if (::pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("Xvfb: pipe failed");
     std::vector<std::string> args = {"Xvfb", "-displayfd",  "3",         "-screen",
@@ -85,7 +84,7 @@ XvfbDisplay::XvfbDisplay() {
     ::close(pipe_ends[1]);
     // Xvfb writes its display number once it accepts clients.
     std::string number;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (number.find('\n') == std::string::npos) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
@@ -101,9 +100,22 @@ XvfbDisplay::XvfbDisplay() {
         ::kill(pid, SIGTERM);
         ::waitpid(pid, nullptr, 0);
         pid = -1;
-        throw std::runtime_error("Xvfb did not name its display");
+        return {};
     }
-    display = ":" + number.substr(0, number.find('\n'));
+    return ":" + number.substr(0, number.find('\n'));
+}
+
+}  // namespace
+
+XvfbDisplay::XvfbDisplay() {
+    const std::string program = xvfb_program();
+    if (program.empty()) throw std::runtime_error("cannot start Xvfb: it is not on PATH");
+    // Xvfb names its display within a fraction of a second; one started at
+    // the same moment as another's now and then gives up on the number they
+    // both tried, and names none. Another is started then.
+    for (int attempt = 0; attempt < 3 && display.empty(); ++attempt)
+        display = launch_xvfb(program, 10s, pid);
+    if (display.empty()) throw std::runtime_error("Xvfb did not name its display");
 }
 
 XvfbDisplay::~XvfbDisplay() {
