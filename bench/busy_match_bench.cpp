@@ -38,7 +38,7 @@
 #include "core/allocator_policy.h"
 #include "core/runtime_limits.h"
 #include "frontend/shell/frame_trace.h"
-#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"

@@ -18,7 +18,7 @@
 #include "bench/frontend_bench_window.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/world/presentation_room.h"
+#include "frontend/shell/presentation/presentation_room.h"
 #include "network/protocol168/packets/create_player.h"
 #include "network/protocol168/packets/roster.h"
 #include "platform/sdl_window_module.h"

@@ -13,7 +13,7 @@
 #include "bench/frontend_bench_window.h"
 #include "frontend/screens/join/server_browser_model.h"
 #include "frontend/screens/join/server_browser_presentation.h"
-#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "render/gpu/device.h"

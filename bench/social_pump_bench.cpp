@@ -14,7 +14,7 @@
 #include "bench/best_of.h"
 #include "bench/fixture_frontend.h"
 #include "bench/frontend_bench_window.h"
-#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/create_match/create_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/social/social_room.h"

@@ -131,15 +131,28 @@ function(quarrion_unity_library target)
     UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUARRION_UNITY_BATCH})
 endfunction()
 
-# quarrion_unity_by_family(<target>): the target's sources are batched by
-# family instead of in the order they are listed: a source of shell/<room
-# family>/ goes with the other sources of that family, any other source with
-# those of its first folder, each family in near-equal batches of at most
+# quarrion_unity_by_family(<target> [FAMILY <name> <folder>...]...): the
+# target's sources are batched by family instead of in the order they are
+# listed: a source of shell/<room>/ goes with the other sources of that room,
+# or of the family a FAMILY names for its folder (rooms of one family of
+# screens share a batch: a batch of its own for each small room would parse
+# the shell's headers once more each), any other source with those of its
+# first folder, each family in near-equal batches of at most
 # QUARRION_UNITY_BATCH (0: one batch a family). A change to one family's
 # private header then compiles again that family's batches and the batches of
 # the sources elsewhere that include it, not the neighbours the listing put
 # them with.
 function(quarrion_unity_by_family target)
+  set(current)
+  foreach(argument IN LISTS ARGN)
+    if(argument STREQUAL "FAMILY")
+      set(current "")
+    elseif(current STREQUAL "")
+      set(current "${argument}")
+    else()
+      set(family_of_${argument} "${current}")
+    endif()
+  endforeach()
   get_target_property(sources ${target} SOURCES)
   set(families)
   foreach(source IN LISTS sources)
@@ -149,6 +162,9 @@ function(quarrion_unity_by_family target)
     endif()
     if(source MATCHES "^(shell/[^/]+)/")
       set(family "${CMAKE_MATCH_1}")
+      if(DEFINED family_of_${family})
+        set(family "${family_of_${family}}")
+      endif()
     elseif(source MATCHES "^([^/]+)/")
       set(family "${CMAKE_MATCH_1}")
     else()

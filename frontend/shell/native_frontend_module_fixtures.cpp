@@ -9,12 +9,12 @@
 #include "assets/preload_service.h"
 #include "core/diagnostic.h"
 #include "frontend/screens/create_match/create_match_menu_model.h"
-#include "frontend/shell/live/live_match_room.h"
-#include "frontend/shell/menus/create_match_room.h"
-#include "frontend/shell/menus/scores_room.h"
+#include "frontend/shell/create_match/create_match_room.h"
+#include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
-#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/projects/projects_room.h"
+#include "frontend/shell/scores/scores_room.h"
 
 namespace quarrion::frontend {
 

@@ -6,11 +6,11 @@
 #include "core/diagnostic.h"
 #include "frontend/layout/screen_composition.h"
 #include "frontend/match/loading_presentation.h"
+#include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/frame_trace.h"
-#include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/world/editor_room.h"
-#include "frontend/shell/world/presentation_room.h"
+#include "frontend/shell/presentation/presentation_room.h"
 
 namespace quarrion::frontend {
 

@@ -124,12 +124,12 @@
 #include "frontend/settings/settings_menu_model.h"
 #include "frontend/settings/settings_menu_types.h"
 #include "frontend/shell/frontend_navigation_model.h"
-#include "frontend/shell/live/relay_lobby_service.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_texture_preloader.h"
 #include "frontend/shell/shell_types.h"
 #include "frontend/shell/social/social_lobby_state.h"
+#include "frontend/shell/steam/relay_lobby_service.h"
 #include "frontend/sound/cue_direction.h"
 #include "frontend/ugc/ugc_editor_social.h"
 #include "frontend/ugc/ugc_objectives.h"
@@ -285,7 +285,7 @@ struct NativeFrontendModule::Impl {
     static constexpr std::uint8_t back_sound = 1;
     static constexpr std::string_view loadout_save_failed = "Could not save class loadouts";
 
-    // live/native_frontend_module_live_events.cpp: the runtime packets, one
+    // live_match/live_match_events.cpp: the runtime packets, one
     // visitor over their records.
     struct LiveRuntimeHandler;
 

@@ -16,9 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/shell/identity_room.h"
+#include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"

@@ -26,12 +26,12 @@
 #include <vector>
 
 #include "frontend/screens/inventory/inventory_view_impl.h"
-#include "frontend/shell/identity_room.h"
-#include "frontend/shell/menus/create_match_room.h"
-#include "frontend/shell/menus/inventory_room.h"
-#include "frontend/shell/menus/scores_room.h"
+#include "frontend/shell/create_match/create_match_room.h"
+#include "frontend/shell/identity/identity_room.h"
+#include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/scores/scores_room.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/support/scoped_env.h"
 

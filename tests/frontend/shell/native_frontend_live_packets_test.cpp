@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
-#include "frontend/shell/world/presentation_room.h"
+#include "frontend/shell/presentation/presentation_room.h"
 #include "network/protocol168/packets/create_player.h"
 #include "network/protocol168/replicas/terrain_replica.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/cue/cue_room.h"
+#include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/sound/cue_room.h"
 #include "network/protocol168/packets/tool_actions.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/loopback_live_match.h"

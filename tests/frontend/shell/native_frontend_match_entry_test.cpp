@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/live/live_match_room.h"
-#include "frontend/shell/live/steam_room.h"
+#include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/steam/steam_room.h"
 #include "network/protocol168/connection/live_protocol168_status.h"
 #include "network/protocol168/replicas/terrain_replica.h"
 #include "render/gpu/device.h"

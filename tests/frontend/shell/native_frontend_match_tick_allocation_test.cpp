@@ -16,7 +16,7 @@
 
 #include "apps/stand_in_server/stand_in_server.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"

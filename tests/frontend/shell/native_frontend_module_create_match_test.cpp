@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/shell/live/hosting_room.h"
-#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/create_match/create_match_room.h"
+#include "frontend/shell/hosting/hosting_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/social/social_room.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "frontend/shell/identity_room.h"
-#include "frontend/shell/menus/scores_room.h"
+#include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/scores/scores_room.h"
 #include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/loopback_identity.h"

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "frontend/presentation/view_model/hud_toolbar_window.h"
+#include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
-#include "frontend/shell/sound/cue_room.h"
-#include "frontend/shell/world/presentation_room.h"
+#include "frontend/shell/presentation/presentation_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/protocol168/packets/weapons.h"
 #include "network/protocol168/packets/world_update.h"

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "frontend/localization/english_text.h"
-#include "frontend/shell/identity_room.h"
-#include "frontend/shell/menus/scores_room.h"
+#include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/scores/scores_room.h"
 #include "frontend/shell/social/social_room.h"
 #include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "frontend/shell/menus/browser_room.h"
+#include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"

@@ -14,7 +14,7 @@
 
 #include "frontend/match/loading_presentation.h"
 #include "frontend/screens/parity/retail_ui_catalog.h"
-#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/world/world_room.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"

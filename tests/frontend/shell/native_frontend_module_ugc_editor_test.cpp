@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "frontend/localization/english_text.h"
-#include "frontend/shell/live/hosting_room.h"
-#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/hosting/hosting_room.h"
+#include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/projects/projects_room.h"
 #include "frontend/shell/social/social_room.h"
-#include "frontend/shell/ugc/projects_room.h"
-#include "frontend/shell/world/editor_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/online/emberline_social_client.h"
 #include "platform/hosting/local_server_process.h"

@@ -9,10 +9,10 @@
 #include <stdexcept>
 
 #include "frontend/localization/english_text.h"
-#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/create_match/create_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/projects/projects_room.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/ugc/ugc_project_fixture.h"
 

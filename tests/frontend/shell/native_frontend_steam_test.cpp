@@ -13,15 +13,15 @@
 #include <future>
 #include <string>
 
+#include "frontend/shell/browser/browser_room.h"
+#include "frontend/shell/create_match/create_match_room.h"
+#include "frontend/shell/hosting/hosting_room.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/live/hosting_room.h"
-#include "frontend/shell/live/live_match_room.h"
-#include "frontend/shell/live/steam_room.h"
-#include "frontend/shell/menus/browser_room.h"
-#include "frontend/shell/menus/create_match_room.h"
+#include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/projects/projects_room.h"
+#include "frontend/shell/steam/steam_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "platform/steam/steam_connect.h"
 #include "platform/steam/steamworks_flat.h"

@@ -8,11 +8,11 @@
 #include <functional>
 #include <string>
 
+#include "frontend/shell/create_match/create_match_room.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/live/steam_room.h"
-#include "frontend/shell/menus/create_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/steam/steam_room.h"
 #include "platform/steam/workshop_sync.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/platform/steam/standin_library.h"

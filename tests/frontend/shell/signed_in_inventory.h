@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/shell/identity_room.h"
-#include "frontend/shell/menus/inventory_room.h"
+#include "frontend/shell/identity/identity_room.h"
+#include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "tests/frontend/inventory/inventory_service_stub.h"

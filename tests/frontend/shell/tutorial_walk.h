@@ -27,7 +27,7 @@
 #include "frontend/hud/game_hud_presentation.h"
 #include "frontend/input/scancodes.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/live/live_match_room.h"
+#include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/world/world_room.h"

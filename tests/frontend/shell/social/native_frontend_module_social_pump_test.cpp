@@ -18,13 +18,13 @@
 #include <thread>
 #include <vector>
 
+#include "frontend/shell/create_match/create_match_room.h"
+#include "frontend/shell/hosting/hosting_room.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/live/hosting_room.h"
-#include "frontend/shell/live/live_match_room.h"
-#include "frontend/shell/menus/create_match_room.h"
-#include "frontend/shell/social/native_frontend_module_social_settings.h"
+#include "frontend/shell/live_match/live_match_room.h"
+#include "frontend/shell/projects/projects_room.h"
 #include "frontend/shell/social/social_room.h"
-#include "frontend/shell/ugc/projects_room.h"
+#include "frontend/shell/social/social_settings.h"
 #include "frontend/ugc/ugc_editor_social.h"
 #include "network/online/emberline_social_client.h"
 #include "network/online/emberline_social_records.h"

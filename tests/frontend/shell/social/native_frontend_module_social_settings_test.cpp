@@ -1,7 +1,7 @@
 // The lobby settings document written from a configuration and read back
 // member by member, the privacy words, the request counter and the test of
 // a failed write that may still have been applied.
-#include "frontend/shell/social/native_frontend_module_social_settings.h"
+#include "frontend/shell/social/social_settings.h"
 
 #include <gtest/gtest.h>
 

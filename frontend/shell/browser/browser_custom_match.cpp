@@ -1,0 +1,49 @@
+// The custom-match screen on the running client. No lobby search stands
+// behind it: a refresh ends at once with nothing found, back leaves the
+// screen, and a join or create has nothing to open.
+#include "frontend/screens/join/custom_match_presentation.h"
+#include "frontend/shell/browser/browser_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+
+namespace quarrion::frontend {
+
+void BrowserRoom::consume_custom_match_intent(std::optional<CustomMatchIntent> intent) {
+    if (!intent) return;
+    switch (intent->kind) {
+        case CustomMatchIntentKind::refresh:
+            custom_match_menu.complete_refresh({}, false);
+            return;
+        case CustomMatchIntentKind::back:
+            if (shell.navigation.pop()) shell.input_room->play_menu_sound(1);
+            return;
+        default:
+            return;
+    }
+}
+
+ui::DrawList BrowserRoom::custom_match_draw_list(ui::PixelExtent extent) {
+    return CustomMatchPresentation().build(custom_match_menu, {extent, 1000});
+}
+
+void BrowserRoom::press_custom_match_pointer(std::optional<ui::Point> point) {
+    custom_match_menu.pointer_press(point);
+}
+
+void BrowserRoom::move_custom_match_pointer(std::optional<ui::Point> point) {
+    custom_match_menu.pointer_move(point);
+}
+
+void BrowserRoom::release_custom_match_pointer(std::optional<ui::Point> point) {
+    consume_custom_match_intent(custom_match_menu.pointer_release(point));
+}
+
+void BrowserRoom::handle_custom_match_input(ui::InputEvent event) {
+    consume_custom_match_intent(custom_match_menu.handle(event));
+}
+
+void BrowserRoom::scroll_custom_match(std::int32_t rows) {
+    custom_match_menu.scroll_rows(rows);
+}
+
+}  // namespace quarrion::frontend

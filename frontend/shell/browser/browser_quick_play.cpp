@@ -1,0 +1,181 @@
+// Quick play on the running client: its server searches as background tasks
+// over the public list, taken by the tick, which offers every listed server
+// to the playlists, and the direct start of a server the screen chose.
+#include "frontend/match/loading_screen.h"
+#include "frontend/shell/browser/browser_room.h"
+#include "frontend/shell/finished_task.h"
+#include "frontend/shell/live_match/live_match_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "network/discovery/server_endpoint.h"
+#include "platform/steam/steam_connect.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+// One listed server as quick play files it; the list's answers are checked
+// by the filing, which refuses what no server could be.
+QuickPlayServerResponse quick_play_response(const network::DiscoveredServer& server) {
+    QuickPlayServerResponse response;
+    response.name = server.name;
+    response.host = server.endpoint.host;
+    response.port = server.endpoint.port;
+    response.query_port = server.query_port != 0 ? server.query_port : server.endpoint.port;
+    response.latency = server.ping_ms / 1000.0;
+    response.map = server.map;
+    response.classic = server.classic || server.mode == "cctf";
+    response.mode_title_key = resolve_server_mode(server.mode, response.classic).title_key;
+    response.mode = server.mode;
+    response.players = server.players;
+    response.max_players = server.max_players;
+    response.texture_skin = server.texture_skin;
+    response.server_id = server.identifier;
+    response.identity_required = server.identity_ticket;
+    return response;
+}
+
+}  // namespace
+
+void BrowserRoom::begin_quick_play_refresh(const QuickPlaySearchIntent& intent) {
+    // A newer search outdates a running one: it is asked to stop and its
+    // answer is dropped.
+    quick_play_search = intent;
+    if (quick_play_refresh.valid()) {
+        quick_play_refresh_stop.request_stop();
+        return;  // started once the running one is taken
+    }
+    launch_quick_play_refresh();
+}
+
+void BrowserRoom::launch_quick_play_refresh() {
+    if (!quick_play_search) return;
+    ServerBrowserRefreshRequest request;
+    request.generation = quick_play_search->generation;
+    request.source = ServerBrowserSource::internet;
+    quick_play_refresh_for = *quick_play_search;
+    quick_play_refresh_stop = std::stop_source();
+    quick_play_refresh = start_browser_refresh({request,
+                                                shell.config.server_list_url,
+                                                shell.config.ca_file,
+                                                shell.config.lan_discovery_ports,
+                                                shell.config.lan_discovery_broadcast,
+                                                {},
+                                                quick_play_refresh_stop.get_token()});
+}
+
+void BrowserRoom::pump_quick_play_refresh() {
+    if (!quick_play_refresh.valid() ||
+        quick_play_refresh.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    std::string failure;
+    std::optional<BrowserRefreshOutcome> outcome = take_finished_task(quick_play_refresh, failure);
+    const QuickPlaySearchIntent ran = quick_play_refresh_for;
+    if (quick_play_search && *quick_play_search == ran) {
+        quick_play_search.reset();
+        if (!outcome || (!outcome->error.empty() && outcome->servers.empty())) {
+            quick_play_menu.fail_search(ran);
+        } else {
+            // In list order: the draws among equal servers follow it.
+            for (const network::DiscoveredServer& server : outcome->servers)
+                quick_play_menu.accept_public_server(ran, quick_play_response(server));
+            quick_play_menu.finish_search(ran);
+        }
+    }
+    // A search asked for while this one ran starts now.
+    if (quick_play_search) launch_quick_play_refresh();
+}
+
+void BrowserRoom::explain_quick_play_start() {
+    std::string why;
+    switch (quick_play_menu.search_state()) {
+        case QuickPlaySearchState::searching:
+            why = "The server search is still running; START GAME waits for a server.";
+            break;
+        case QuickPlaySearchState::failed:
+            why =
+                "There is no server to start: the server search failed. Press REFRESH to "
+                "search again.";
+            break;
+        case QuickPlaySearchState::unavailable:
+            why = "There is no server to start: the network is unavailable.";
+            break;
+        default:
+            why = quick_play_menu.network_available()
+                      ? "There is no server to start for this playlist. Choose another "
+                        "playlist or press REFRESH."
+                      : "There is no server to start: the server list has not been reached.";
+            break;
+    }
+    shell.show_screen_notice(FrontendScreen::PublicMatch, std::move(why));
+}
+
+void BrowserRoom::consume_quick_play_intent(const QuickPlayDirectStartIntent& intent) {
+    ServerConnectRequest request;
+    request.identifier = intent.identifier;
+    if (const std::uint64_t steam_host = platform::parse_steam_host_address(intent.identifier)) {
+        request.steam_host_id = steam_host;
+    } else {
+        network::ServerEndpoint endpoint;
+        std::string error;
+        if (!network::parse_server_endpoint(intent.identifier, endpoint, error,
+                                            shell_limits::default_server_port)) {
+            shell.status_message = "Quick play could not join " + intent.identifier + ": " + error;
+            shell.show_screen_notice(FrontendScreen::PublicMatch, shell.status_message);
+            return;
+        }
+        request.identifier = endpoint.identifier();
+        request.host = endpoint.host;
+        request.port = endpoint.port;
+    }
+    request.map = intent.map;
+    request.mode = intent.mode;
+    request.ui_skin = intent.texture_skin;
+    request.classic = intent.classic;
+    request.server_id = intent.server_id;
+    request.identity_required = intent.identity_required;
+    shell.live_room->begin_match_loading(request);
+}
+
+const QuickPlayMenuModel& BrowserRoom::quick_play_model() const {
+    return quick_play_menu;
+}
+
+void BrowserRoom::press_quick_play_pointer(std::optional<ui::Point> point) {
+    quick_play_menu.pointer_press(point);
+}
+
+void BrowserRoom::move_quick_play_pointer(std::optional<ui::Point> point) {
+    quick_play_menu.pointer_move(point);
+}
+
+std::optional<QuickPlayIntent> BrowserRoom::release_quick_play_pointer(
+    std::optional<ui::Point> point) {
+    return quick_play_menu.pointer_release(point);
+}
+
+bool BrowserRoom::quick_play_start_refused_at(std::optional<ui::Point> point) const {
+    return quick_play_menu.control_visible(QuickPlayFixedControl::primary) &&
+           !quick_play_menu.primary_enabled() && point &&
+           QuickPlayMenuModel::control_hit_test(*point) == QuickPlayFixedControl::primary;
+}
+
+std::optional<QuickPlayIntent> BrowserRoom::quick_play_input(ui::InputEvent event) {
+    return quick_play_menu.handle(event);
+}
+
+void BrowserRoom::search_quick_play_playlist() {
+    if (const std::optional<QuickPlaySearchIntent> next = quick_play_menu.begin_search())
+        begin_quick_play_refresh(*next);
+}
+
+void BrowserRoom::stop_quick_play_refresh() {
+    quick_play_refresh_stop.request_stop();
+}
+
+void BrowserRoom::leave_quick_play() {
+    stop_quick_play_refresh();
+    quick_play_search.reset();
+    quick_play_menu.set_network_available(false);
+}
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,299 @@
+// The create-match menu's effects carried out on the running client: cues,
+// the page shell, the lobby and local-match routes, the invite action and the
+// lobby's chat and member actions.
+#include <chrono>
+#include <filesystem>
+#include <utility>
+
+#include "audio/openal_frontend_audio.h"
+#include "core/diagnostic.h"
+#include "frontend/shell/create_match/create_match_room.h"
+#include "frontend/shell/hosting/hosting_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/projects/projects_room.h"
+#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/steam/steam_room.h"
+#include "network/online/emberline_social_client.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+template <typename... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
+template <typename... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
+
+}  // namespace
+
+void CreateMatchRoom::consume_create_match_effects(
+    std::optional<CreateMatchMenuPresentation> before) {
+    if (create_match_menu.take_defaults_applied())
+        shell.status_message = create_match_menu.page() == CreateMatchPage::rules
+                                   ? "The game rules are back to their defaults."
+                                   : "The match options are back to their defaults.";
+    for (const CreateMatchEffect& effect : create_match_menu.take_effects()) {
+        std::visit(
+            Overloaded{
+                [&](const CreateMatchSoundEffect& sound) {
+                    shell.input_room->play_menu_sound(static_cast<std::uint8_t>(sound.sound));
+                },
+                [&](const CreateMatchPageChangedEffect& page) {
+                    // A new page shows at once and takes input at once: the
+                    // shell starts afresh, so it never slides.
+                    create_match_presentation.reset();
+                    before.reset();
+                    create_match_pages = FrontendShellModel{};
+                    create_match_pages.start(create_match_page_screen(page.to));
+                },
+                [&](const CreateMatchConfigurationChangedEffect& changed) {
+                    shell.social_room->queue_social_settings(changed.configuration);
+                },
+                [&](const CreateMatchRouteEffect& route) { handle_create_match_route(route); },
+                [&](const CreateMatchPlatformActionEffect& action) {
+                    if (action.action == CreateMatchPlatformAction::invite_friends)
+                        invite_friends();
+                },
+                [&](const CreateMatchChatEffect& chat) {
+                    if (!shell.social_room->send_active_lobby_chat(chat.text))
+                        shell.status_message = "Could not send lobby chat. Please retry.";
+                },
+                [&](const CreateMatchMemberEffect& member) {
+                    if (!shell.social_room->send_lobby_member_action(member))
+                        shell.status_message =
+                            "The member action could not be queued. Refresh the lobby and retry.";
+                },
+            },
+            effect);
+    }
+}
+
+ui::ScreenId CreateMatchRoom::create_match_page_screen(CreateMatchPage page) {
+    return 1000 + static_cast<ui::ScreenId>(page);
+}
+
+std::vector<CreateMatchCustomMap> CreateMatchRoom::scan_create_match_custom_maps() {
+    // The player's saved projects, then the subscribed maps the Workshop sync
+    // keeps under the asset tree. A project named like the other folder's
+    // ("Subscribed_...") is left out of each: names and modes are checked and
+    // sorted by the model.
+    std::vector<CreateMatchCustomMap> maps;
+    const std::pair<std::filesystem::path, bool> folders[] = {
+        {shell.projects_room->ugc_maps_root(), false},
+        {shell.config.retail_asset_root / "ugc" / "maps", true}};
+    for (const auto& [folder, subscribed] : folders) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(folder, error)) continue;
+        for (const UgcLocalMapRecord& record : scan_ugc_projects(folder).maps) {
+            const std::string stem = std::filesystem::path(record.sidecar_name).stem().string();
+            const bool named_subscribed = stem.size() >= 11 && stem.starts_with("Subscribed_");
+            if (named_subscribed != subscribed) continue;
+            CreateMatchCustomMap map{stem, record.title, record.author, {}, subscribed};
+            for (const UgcPublishModeStatus& status : record.mode_statuses)
+                if (!status.mode.empty()) map.modes.push_back(status.mode);
+            maps.push_back(std::move(map));
+        }
+    }
+    return maps;
+}
+
+void CreateMatchRoom::rescan_create_match_custom_maps() {
+    create_match_menu.set_custom_maps(scan_create_match_custom_maps());
+}
+
+void CreateMatchRoom::handle_create_match_route(const CreateMatchRouteEffect& route) {
+    const std::optional<network::EmberlineSocialSnapshot> snapshot =
+        shell.social_room->social_snapshot();
+    const bool active_lobby = snapshot && snapshot->active_lobby.has_value();
+    switch (route.route) {
+        case CreateMatchRoute::join_lobby_match:
+            if (active_lobby && !snapshot->active_lobby->server_id.empty() &&
+                (snapshot->active_lobby->state == "ready" ||
+                 snapshot->active_lobby->state == "in_game")) {
+                shell.social_room->submit_social_intent(
+                    {FriendsLobbyActionKind::join_game, snapshot->active_lobby->server_id, {}});
+                return;
+            }
+            create_match_menu.set_match_join_available(false, false);
+            shell.status_message =
+                "The hosted match is no longer available. Waiting for the lobby to update.";
+            return;
+        case CreateMatchRoute::start_local_match:
+            start_match_on_this_computer(route.configuration);
+            return;
+        case CreateMatchRoute::start_lobby_match:
+            // Without an online account there is no online lobby; a Steam
+            // player's friends join over Steam the match hosted here, which
+            // the Steam host tunnel opens to them once it runs.
+            if (shell.social_room->without_online_account() && shell.steam_room->steam_ready()) {
+                core::diagnostic("hosting",
+                                 "starting a match for Steam friends: no online "
+                                 "account, so no online lobby");
+                start_match_on_this_computer(route.configuration);
+            } else if (!shell.social_room->has_social_client()) {
+                shell.status_message =
+                    "Online lobbies are unavailable. Use Local Match to play on this computer.";
+            } else if (active_lobby) {
+                if (!shell.social_room->start_active_social_lobby(route.configuration, false))
+                    shell.status_message = "Could not start the lobby. Please retry.";
+            } else {
+                shell.social_room->submit_social_intent(
+                    {FriendsLobbyActionKind::create_lobby, {}, {}});
+            }
+            return;
+        case CreateMatchRoute::leave:
+            if (shell.social_room->lobby_request_running() &&
+                shell.social_room->has_social_client() && !active_lobby) {
+                shell.social_room->queue_leave_after_lobby_request();
+                shell.status_message = "Finishing the lobby request, then leaving...";
+            } else if (!shell.social_room->has_social_client() || !active_lobby) {
+                shell.navigation.pop();
+            } else if (!shell.social_room->leave_active_social_lobby()) {
+                shell.status_message = "Could not queue Leave Lobby. Please retry.";
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+void CreateMatchRoom::start_match_on_this_computer(const CreateMatchConfiguration& configuration) {
+    if (shell.hosting_room->server_cleanup_pending()) {
+        shell.status_message =
+            shell.hosting_room->server_launching()
+                ? "A match is already starting. Use Back to cancel it first."
+                : "Finishing the previous server cleanup. Try Local Match again in a "
+                  "moment.";
+    } else if (shell.social_room->lobby_match_start_running() ||
+               shell.hosting_room->match_starting()) {
+        shell.status_message = "A match is already starting. Use Back to cancel it first.";
+    } else {
+        shell.hosting_room->begin_local_match(configuration, false);
+    }
+}
+
+void CreateMatchRoom::end_create_match_chat() {
+    if (!create_match_menu.chat_focused()) return;
+    create_match_menu.cancel_chat();
+    shell.input_room->set_text_input(false);
+}
+
+void CreateMatchRoom::invite_friends() {
+    const std::chrono::steady_clock::time_point time = shell.frontend_clock();
+    // Offline from the social service, a match hosted over Steam invites
+    // through the Steam overlay, and so does a player without an online
+    // account, whose friends are Steam's; otherwise, or when the overlay does
+    // not open, through the friends-and-lobby screen (which lists a Steam
+    // player's Steam friends).
+    const bool social_online = shell.social_room->social_connected(time);
+    const bool invited = shell.social_room->without_online_account()
+                             ? shell.steam_room->invite_steam_friends()
+                             : !social_online && shell.steam_room->invite_to_hosted_match();
+    if (invited) {
+        if (shell.audio_ready && shell.audio) shell.audio->play_menu_confirm();
+        core::diagnostic("steam", "the invite dialog is open");
+        shell.status_message =
+            "Steam's invite dialog is open: friends who accept join your match through Steam.";
+        return;
+    }
+    shell.social_room->open_friends_lobby(time);
+}
+
+void CreateMatchRoom::prepare_create_match() {
+    create_match_menu.set_host_authority(true);
+    create_match_menu.set_match_join_available(false, false);
+    rescan_create_match_custom_maps();
+    shell.steam_room->request_workshop_sync();
+    create_match_menu.set_players(
+        {CreateMatchPlayer{0, shell.config.player_name, "TEAM_NEUTRAL", true, true, false}});
+    restart_create_match_pages();
+}
+
+void CreateMatchRoom::restart_create_match_pages() {
+    // The pages show at once: the shell starts on the open page, never sliding.
+    create_match_pages = FrontendShellModel{};
+    create_match_pages.start(create_match_page_screen(create_match_menu.page()));
+    create_match_presentation.reset();
+}
+
+void CreateMatchRoom::show_lobby_host_authority(bool authority) {
+    create_match_menu.set_host_authority(authority);
+}
+
+void CreateMatchRoom::show_lobby_match_join(bool available, bool busy) {
+    create_match_menu.set_match_join_available(available, busy);
+}
+
+void CreateMatchRoom::show_lobby_players(std::vector<CreateMatchPlayer> players) {
+    create_match_menu.set_players(std::move(players));
+}
+
+void CreateMatchRoom::show_lobby_chat(std::vector<CreateMatchChatLine> lines) {
+    create_match_menu.set_chat_lines(std::move(lines));
+}
+
+void CreateMatchRoom::show_lobby_name(std::string name) {
+    create_match_menu.set_lobby_name(std::move(name));
+}
+
+void CreateMatchRoom::enable_lobby_member_management(bool enabled) {
+    create_match_menu.set_member_management_enabled(enabled);
+}
+
+void CreateMatchRoom::apply_lobby_configuration(CreateMatchConfiguration configuration) {
+    create_match_menu.apply_authoritative_configuration(std::move(configuration));
+}
+
+void CreateMatchRoom::press_create_match_pointer(std::optional<ui::Point> pixels) {
+    create_match_menu.pointer_press(pixels);
+}
+
+void CreateMatchRoom::move_create_match_pointer(std::optional<ui::Point> pixels) {
+    create_match_menu.pointer_move(pixels);
+}
+
+void CreateMatchRoom::release_create_match_pointer(std::optional<ui::Point> pixels) {
+    if (!pixels) {
+        create_match_menu.pointer_press(std::nullopt);
+        return;
+    }
+    CreateMatchMenuPresentation before = create_match_menu.presentation();
+    create_match_menu.pointer_release(*pixels);
+    shell.input_room->set_text_input(create_match_menu.chat_focused());
+    consume_create_match_effects(std::move(before));
+}
+
+void CreateMatchRoom::cancel_create_match_pointer() {
+    create_match_menu.pointer_move(std::nullopt);
+    create_match_menu.pointer_press(std::nullopt);
+}
+
+void CreateMatchRoom::scroll_create_match(std::int32_t steps) {
+    CreateMatchMenuPresentation before = create_match_menu.presentation();
+    create_match_menu.mouse_wheel(steps);
+    consume_create_match_effects(std::move(before));
+}
+
+void CreateMatchRoom::handle_create_match_input(ui::InputEvent event) {
+    CreateMatchMenuPresentation before = create_match_menu.presentation();
+    create_match_menu.handle(event);
+    consume_create_match_effects(std::move(before));
+}
+
+void CreateMatchRoom::type_create_match_chat(std::string_view text) {
+    create_match_menu.append_chat_text(text);
+}
+
+void CreateMatchRoom::erase_create_match_chat_character() {
+    create_match_menu.erase_chat_code_point();
+}
+
+void CreateMatchRoom::send_create_match_chat() {
+    create_match_menu.submit_chat();
+    consume_create_match_effects(std::nullopt);
+}
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,233 @@
+// The frontend's cue direction, part one: the sound port over the audio
+// module, the listener and the environment, the local and remote characters,
+// jetpacks and equipment, the music cues, and the world teardown's loops.
+// Every member forwards to its concern in frontend/sound/ with what it reads
+// of the frontend.
+#include "audio/openal_frontend_audio.h"
+#include "core/diagnostic.h"
+#include "frontend/presentation/characters/cosmetic_lookups.h"
+#include "frontend/shell/cue/cue_room.h"
+#include "frontend/shell/inventory/inventory_room.h"
+#include "frontend/shell/live_match/live_match_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/presentation/presentation_room.h"
+#include "frontend/sound/listener_audio.h"
+#include "frontend/sound/music_cues.h"
+#include "frontend/sound/openal_sound_port.h"
+#include "frontend/sound/sound_position.h"
+#include "network/protocol168/packets/roster.h"
+#include "world/session/tutorial_world_session.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+WearerScene wearer_scene(const world::TutorialWorldSession* world, const LiveMatchView& live,
+                         world::ParticleSystem& particles) {
+    WearerScene scene;
+    scene.players = live.players;
+    scene.roster = live.roster;
+    scene.particles = &particles;
+    if (world != nullptr) {
+        scene.local.player = &world->player();
+        scene.local.alive = world->alive();
+        scene.local.class_id = world->debug_class_id();
+        scene.local.selected_tool = world->selected_tool_id();
+    }
+    return scene;
+}
+
+}  // namespace
+
+LiveMatchView CueRoom::live_audio_view() const {
+    LiveMatchView view;
+    if (!shell.live_match.live_match_active) return view;
+    view.players.live_match = true;
+    view.players.local_player = shell.live_match.local_player_id;
+    view.roster = &shell.live_match.roster;
+    view.world_update = static_cast<std::uint32_t>(shell.live_match.latest_world_update_stamp);
+    return view;
+}
+
+SoundAccess CueRoom::sound_access() {
+    return {sound_port.get(), shell.audio_ready && sound_port != nullptr};
+}
+
+void CueRoom::create_sound_port() {
+    sound_port.reset();
+    if (shell.audio) sound_port = std::make_unique<OpenAlSoundPort>(*shell.audio);
+}
+
+void CueRoom::release_sound_port() {
+    sound_port.reset();
+}
+
+void CueRoom::report_audio_failure() {
+    shell.status_message = std::string(shell.audio->last_error());
+    // One line says that sound is off and why; the status trace would say the
+    // same text again under "ui".
+    shell.traced_status = shell.status_message;
+    core::diagnostic("audio", "sound is off: " + shell.status_message);
+}
+
+std::optional<audio::SoundPosition> CueRoom::update_listener_audio() {
+    SoundPort* port = sound_access().live();
+    if (port == nullptr || !shell.world) return std::nullopt;
+    const ListenerPose pose =
+        shell.presentation_room->death_camera_active()
+            ? listener_pose(shell.presentation_room->death_camera_pose().eye,
+                            shell.presentation_room->death_camera_pose().yaw,
+                            shell.presentation_room->death_camera_pose().pitch)
+            : listener_pose(shell.world->eye_position(), shell.world->yaw(), shell.world->pitch());
+    set_listener_pose(port, pose);
+    refresh_server_ambient_positions(pose.position);
+    return pose.position;
+}
+
+void CueRoom::update_environment_audio(audio::SoundPosition listener) {
+    if (!shell.world || !shell.world->map()) return;
+    frontend::update_environment_audio(sound.environment, sound_access().live(),
+                                       *shell.world->map(), listener);
+}
+
+void CueRoom::play_class_voice(world::ClassVoice voice, audio::SoundPosition position) {
+    if (!shell.world) return;
+    frontend::play_class_voice(sound_access().live(), sound.character_audio_rng,
+                               sound.local_character, shell.world->debug_class_id(), voice,
+                               position);
+}
+
+void CueRoom::begin_local_spawn_audio(std::uint8_t class_id) {
+    frontend::begin_local_spawn_audio(sound.character_audio_rng, sound.local_character, class_id);
+}
+
+void CueRoom::play_movement_sound_for(std::uint8_t class_id, world::MovementSound movement,
+                                      audio::SoundPosition position, std::uint32_t& last_variant) {
+    if (SoundPort* port = sound_access().live())
+        frontend::play_movement_sound_for(*port, sound.character_audio_rng, class_id, movement,
+                                          position, last_variant);
+}
+
+void CueRoom::advance_footsteps(double seconds, audio::SoundPosition position) {
+    SoundPort* port = sound_access().live();
+    if (port == nullptr || !shell.world) return;
+    const LocalCharacterStep step{
+        .class_id = shell.world->debug_class_id(),
+        .footsteps = shell.world->footstep_input(),
+        .movement = shell.world->take_movement_events(),
+        .live_match = live_audio_view().players.live_match,
+    };
+    frontend::advance_footsteps(*port, sound.character_audio_rng, sound.local_character, step,
+                                seconds, position);
+}
+
+std::string_view CueRoom::local_weapon_sound_cosmetic(std::uint8_t tool) const {
+    return frontend::local_weapon_sound_cosmetic(shell.inventory_room->cosmetic_sources(), tool);
+}
+
+void CueRoom::begin_remote_character_audio(const network::RemotePlayerReplica& player) {
+    frontend::begin_remote_character_audio(sound.remote_characters, sound.character_audio_rng,
+                                           sound_access(), live_audio_view().players, player);
+}
+
+void CueRoom::present_remote_character_audio(std::uint8_t player,
+                                             const world::CharacterAudioEvents& events,
+                                             audio::SoundPosition position) {
+    frontend::present_remote_character_audio(sound.remote_characters, sound.character_audio_rng,
+                                             sound_access(), player, events, position);
+}
+
+void CueRoom::announce_remote_character_death(const network::RemotePlayerReplica& player) {
+    frontend::announce_remote_character_death(sound.remote_characters, sound.character_audio_rng,
+                                              sound_access(), live_audio_view().players, player);
+}
+
+void CueRoom::stop_remote_jetpack_flight(std::uint8_t player) {
+    frontend::stop_remote_jetpack_flight(sound.remote_characters, sound_access(), player);
+}
+
+void CueRoom::stop_remote_fire_loop(std::uint8_t player) {
+    frontend::stop_remote_fire_loop(sound.remote_characters, sound_access(), player);
+}
+
+void CueRoom::tick_remote_character_sounds(double period) {
+    const LiveMatchView live = live_audio_view();
+    if (!live.players.live_match || !shell.world || live.roster == nullptr ||
+        sound_access().live() == nullptr)
+        return;
+    for (std::uint8_t id = 0; id < remote_player_slots; ++id) {
+        const network::RemotePlayerReplica* player = live.roster->player(id);
+        if (player == nullptr || (live.players.local_player && *live.players.local_player == id))
+            continue;
+        if (remote_character_needs_begin(sound.remote_characters, *player))
+            begin_remote_character_audio(*player);
+        const std::uint32_t roll = sound.character_audio_rng.draw();
+        const world::CharacterAudioEvents events = world::tick_remote_character_audio(
+            sound.remote_characters.slots[id].character, period, roll);
+        present_remote_character_audio(id, events, sound_position(player->position));
+    }
+}
+
+void CueRoom::advance_jetpack_flight(double seconds) {
+    const WearerScene scene = wearer_scene(shell.world.get(), live_audio_view(), shell.particles);
+    frontend::advance_jetpack_flight(sound.local_jetpack, sound.local_character,
+                                     sound.remote_characters, sound.character_audio_rng,
+                                     sound_access(), scene, seconds);
+}
+
+void CueRoom::advance_character_equipment_audio() {
+    const WearerScene scene = wearer_scene(shell.world.get(), live_audio_view(), shell.particles);
+    frontend::advance_character_equipment_audio(sound.equipment, sound_access(), scene);
+}
+
+void CueRoom::consume_class_selection_audio() {
+    play_class_selection_cue(sound_access().live(),
+                             shell.overlays_room->take_class_selection_cue());
+}
+
+void CueRoom::start_secondary_selection_music() {
+    frontend::start_secondary_selection_music(sound_access().live(), shell.status_message);
+}
+
+void CueRoom::advance_selection_music() {
+    const std::optional<FrontendScreen> active = shell.navigation.active();
+    if (!shell.live_room->live_match_running()) {
+        match_world_entered = false;
+        selection_music_played = false;
+    } else if (active == FrontendScreen::GameHud) {
+        match_world_entered = true;
+        selection_music_played = false;
+    } else if (active == FrontendScreen::ChangeTeam) {
+        if (selection_music_played) return;
+        selection_music_played = true;
+        // Only the match's first team choice; a later one is a menu of the
+        // match, not its start.
+        if (match_world_entered) return;
+        const bool classic =
+            shell.live_match.active_request && shell.live_match.active_request->classic;
+        play_match_start_jingle(sound_access().live(), classic, shell.status_message);
+    } else {
+        selection_music_played = false;
+    }
+}
+
+void CueRoom::play_match_result_audio_if_ready() {
+    const LiveMatchView live = live_audio_view();
+    frontend::play_match_result_audio_if_ready(
+        sound.match_result_audio_played, sound_access().live(),
+        {.local_player = live.players.local_player,
+         .roster = live.roster,
+         .results = &shell.overlays_room->match_results_model()},
+        shell.status_message);
+}
+
+void CueRoom::stop_world_audio_loops() {
+    frontend::stop_world_audio_loops(sound, sound_access());
+}
+
+void CueRoom::reset_match_connection_audio() {
+    frontend::reset_match_connection_audio(sound, sound_access());
+}
+
+}  // namespace quarrion::frontend

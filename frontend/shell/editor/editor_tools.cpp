@@ -1,0 +1,109 @@
+// The map editor's game-data tools in the client world: the markers of the
+// items the editor server keeps, a change of the session's game mode, and the
+// two answers the other tools ask for: whether the map may take more blocks
+// and whether this client hosts the editor session.
+#include <algorithm>
+#include <unordered_set>
+
+#include "frontend/hud/game_hud.h"
+#include "frontend/match/match_overlays.h"
+#include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/hosting/hosting_room.h"
+#include "frontend/shell/live_match/live_match_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "platform/hosting/local_server_process.h"
+#include "world/gameplay/entity_catalog.h"
+#include "world/gameplay/entity_rules.h"
+#include "world/map/vxl_map.h"
+#include "world/session/tutorial_world_session.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+constexpr std::uint64_t marker_tag = 0x554743;  // "UGC"
+constexpr std::uint8_t last_marker_item = 18;
+constexpr double mode_message_seconds = 4.0;
+// The editor's block limit holds only when both are exceeded.
+constexpr std::uint64_t editor_voxel_limit = 2'799'999;
+constexpr std::uint32_t editor_chunk_limit = 3'200;
+
+bool is_ugc_marker(const world::LocalEntity& entity) {
+    return entity.kind == world::entity_kind::ugc_entity && entity.id >> 40 == marker_tag;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> EditorRoom::ugc_marker_id(std::uint8_t item, std::int16_t x,
+                                                       std::int16_t y, std::int16_t z) {
+    // z is read unsigned, as the wire carries it.
+    const auto uz = static_cast<std::uint16_t>(z);
+    if (item > last_marker_item || x < 0 || x > 511 || y < 0 || y > 511 || uz > 255)
+        return std::nullopt;
+    return marker_tag << 40 | std::uint64_t{item} << 32 | std::uint64_t(x) << 17 |
+           std::uint64_t(y) << 8 | uz;
+}
+
+void EditorRoom::sync_ugc_item_presentations() {
+    if (!shell.world) return;
+    std::unordered_set<std::uint64_t> shown;
+    bool refused = false;
+    for (const LiveUgcItem& item : shell.live_match.ugc_items) {
+        if (item.kind != 0 && item.kind != shell.live_match.ugc_mode) continue;
+        const std::optional<std::uint64_t> id =
+            ugc_marker_id(item.mode, item.cell[0], item.cell[1], item.cell[2]);
+        if (!id) continue;
+        shown.insert(*id);
+        if (refused) continue;
+        const std::span<const world::LocalEntity> entities = shell.world->entities();
+        if (std::any_of(entities.begin(), entities.end(),
+                        [&](const world::LocalEntity& entity) { return entity.id == *id; }))
+            continue;
+        world::LocalEntity marker;
+        marker.id = *id;
+        marker.kind = world::entity_kind::ugc_entity;
+        marker.position = {static_cast<double>(item.cell[0]), static_cast<double>(item.cell[1]),
+                           static_cast<double>(static_cast<std::uint16_t>(item.cell[2]))};
+        marker.team = world::ugc_entity_team(item.mode);
+        marker.ugc_variant = item.mode;
+        marker.face = 4;
+        marker.fuse = -1.0;
+        marker.arming_time = -1.0;
+        marker.active = true;
+        if (!shell.world->apply_server_entity(marker)) {
+            shell.status_message = "UGC marker rejected by the bounded entity renderer";
+            refused = true;
+        }
+    }
+    std::vector<std::uint64_t> stale;
+    for (const world::LocalEntity& entity : shell.world->entities())
+        if (is_ugc_marker(entity) && !shown.contains(entity.id)) stale.push_back(entity.id);
+    for (const std::uint64_t id : stale)
+        shell.world->destroy_server_entity(id, std::nullopt);
+}
+
+void EditorRoom::apply_ugc_mode_change(std::uint8_t mode) {
+    shell.live_match.ugc_mode = mode;
+    sync_ugc_item_presentations();
+    shell.hud.set_big_message(shell.localized_text("UGC_GAMEMODE_CHANGED") + " " +
+                                  shell.localized_text(retail_scoreboard_mode_title(mode, false)),
+                              false, mode_message_seconds);
+}
+
+bool EditorRoom::ugc_space_to_add_blocks() const {
+    if (!shell.world || !shell.world->map() || !shell.live_room->live_match_running() ||
+        shell.live_match.ugc_role == 0)
+        return true;
+    const world::VxlMap& terrain = *shell.world->map();
+    return terrain.solid_voxels() <= editor_voxel_limit ||
+           terrain.occupied_chunks() < editor_chunk_limit;
+}
+
+bool EditorRoom::is_ugc_host() const {
+    // Any client of an open editor session may save; in the other kinds only
+    // the client whose own editor server runs.
+    if (!shell.live_room->live_match_running() || shell.live_match.ugc_role == 0) return false;
+    return shell.live_match.ugc_role == 1 || shell.hosting_room->local_server_running();
+}
+
+}  // namespace quarrion::frontend

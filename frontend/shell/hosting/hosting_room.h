@@ -1,0 +1,187 @@
+#pragma once
+// The hosting room: matches hosted on this computer. It owns the local
+// server's start (the create-match screen's local match, a lobby's match and
+// the map creator's), the hosted server with its relay tunnel and relay lobby
+// when the match is public, the room secrets and the hosting player's room
+// admin claim, and the flags create match reads while a start or a clean-up
+// runs. It has no screen of its own: a start shows the loading screen.
+//
+// Thread: the frontend thread runs every function here except
+// run_local_host_start, the start worker (std::async, local_host.start): it
+// opens the relay lobby, starts the server and its relay tunnel and waits for
+// the server to be ready, reading only what it was handed. A retired server,
+// tunnel and lobby go to the local-host clean-up queue (its reservation),
+// whose worker stops and closes them off the frontend thread.
+//
+// Services: shell.config, shell.navigation, shell.status_message,
+// shell.match_ui_skin, shell.live_match (the running request and ClientData
+// sequence the claim waits for), shell.local_host_cleanup, shell.now.
+//
+// Other rooms: live_room (begin_loading_screen, show_loading_status,
+// begin_match_loading, fail_match_loading, has_connection), steam_room
+// (steam_ready, steam_id, start_steam_host, stop_steam_host), social_room
+// (hold_social_connect_request, fail_social_host_start,
+// queue_social_start_failed and its lobby's hosted-match records),
+// world_room (teardown_tutorial), identity_room (its identity service for the
+// relay lobbies and the hosted results' next upload), create_match_room (its
+// menu), projects_room (the map-creator maps folder).
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/deferred_cleanup_queue.h"
+#include "frontend/match/server_connect_request.h"
+#include "frontend/screens/create_match/create_match_configuration.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/steam/relay_lobby_service.h"
+#include "platform/hosting/local_server_launch_config.h"
+#include "platform/hosting/local_server_process.h"
+#include "platform/hosting/relay_host_tunnel.h"
+
+namespace quarrion::frontend {
+
+struct HostingRoom {
+    explicit HostingRoom(NativeFrontendModule::Impl& shell);
+    HostingRoom(const HostingRoom&) = delete;
+    HostingRoom& operator=(const HostingRoom&) = delete;
+    ~HostingRoom();
+
+    // The frontend's services, and the other rooms through their functions.
+    NativeFrontendModule::Impl& shell;
+
+    // Starting a hosted match.
+    void begin_local_match(const CreateMatchConfiguration& configuration, bool publish);
+    std::optional<std::filesystem::path> resolve_local_server_bundle() const;
+    // The bundle a new client-owned server starts from; empty, with the
+    // refusal in the status line, while one runs or starts already
+    // (`busy_message`) or while the hosting gate refuses.
+    std::optional<std::filesystem::path> hostable_local_server_bundle(
+        std::string_view busy_message);
+    RelayLobbyService hosting_relay_lobbies() const;
+    // The files of the configuration's custom map that exist: .vxl, .txt,
+    // .ugc and .png in that order.
+    std::vector<std::filesystem::path> custom_map_files(
+        const CreateMatchConfiguration& configuration) const;
+    // With a relay lobby request the match is public: listed by the online
+    // service and reachable through its relay.
+    void begin_owned_local_server(platform::LocalServerLaunchConfig launch,
+                                  const std::string& title, bool classic, const std::string& skin,
+                                  std::optional<RelayLobbyRequest> request = std::nullopt);
+    // What the start worker is handed.
+    struct LocalHostStart;
+    // What the start worker hands back.
+    struct LocalHostOutcome;
+    // The start worker: opens the relay lobby of a public match, starts the
+    // server, its relay tunnel, and waits for the server to be ready.
+    static LocalHostOutcome run_local_host_start(
+        LocalHostStart start, core::DeferredCleanupQueue::Reservation reservation);
+    void pump_local_match_start();
+    void show_host_start_failure(const std::string& message);
+
+    // What create match and the lobby read of the hosting state.
+    // local_match_starting, local_server_launching and
+    // local_server_cleanup_pending from the hosting state.
+    void pump_local_host_flags();
+    bool match_starting() const;
+    bool server_launching() const;
+    bool server_cleanup_pending() const;
+    // Whether a start is current: from begin_owned_local_server until its
+    // worker's answer is taken or the host is released.
+    bool has_local_host_start() const;
+    // Whether a start worker runs or a hosted server is held.
+    bool local_host_in_use() const;
+    bool holds_local_server() const;
+    bool local_server_running() const;
+    // The relay lobby of the hosted public match.
+    const std::optional<RelayLobby>& hosted_relay_lobby() const;
+
+    // Ending a hosted match.
+    void retire_local_host(LocalHostOutcome outcome);
+    // Hands what a hosted match holds to the clean-up worker: it stops the
+    // tunnel and the server and closes the relay lobby.
+    void retire_local_server(std::unique_ptr<platform::LocalServerProcess> server,
+                             std::unique_ptr<platform::RelayHostTunnel> tunnel,
+                             std::optional<RelayLobby> lobby, RelayLobbyClose close,
+                             core::DeferredCleanupQueue::Reservation reservation);
+    void release_owned_local_match_host();
+
+    // The room admin claim.
+    // Called when a match goes live: on the client's own local server the
+    // room admin claim is armed for 120 state packets later.
+    void arm_room_admin_claim();
+    // Disarms and answers true once the claim is armed and `sequence` has
+    // reached the one it waits for.
+    bool take_due_room_admin_claim(std::int32_t sequence);
+    // The chat line that claims the room: it carries a room secret and goes
+    // to the server and nowhere else. Empty without one.
+    std::string room_admin_command() const;
+    void mark_host_claimed();
+
+    // The hosting state: whether a start runs, whether its start worker runs,
+    // and whether the previous server's clean-up holds its slot.
+    bool local_match_starting = false;
+    bool local_server_cleanup_pending = false;  // the previous server's clean-up holds its slot
+    bool local_server_launching = false;
+    struct LocalHostOutcome {
+        std::uint64_t generation = 0;
+        std::unique_ptr<platform::LocalServerProcess> server;  // may be empty
+        std::unique_ptr<platform::RelayHostTunnel> tunnel;     // a public match's
+        std::optional<RelayLobby> lobby;                       // a public match's
+        RelayLobbyClose close_lobby;                           // of the service that opened it
+        ServerConnectRequest request;                          // joins the ready server
+        std::string error;                                     // empty on success
+        core::DeferredCleanupQueue::Reservation reservation;
+    };
+    struct LocalHostStart {
+        std::uint64_t generation = 0;
+        platform::LocalServerLaunchConfig launch;
+        std::string title;
+        bool classic = false;
+        std::string skin;
+        std::optional<RelayLobbyRequest> request;
+        RelayLobbyService relay_lobbies;
+        std::shared_ptr<std::atomic<bool>> cancel;
+        std::stop_token stop;
+    };
+    // Local hosting: the start worker and its generations, the hosted server
+    // with its clean-up slot, the room secrets and the count of retired
+    // servers still closing.
+    struct LocalHostState {
+        std::future<LocalHostOutcome> start;
+        std::uint64_t next_generation = 1;
+        std::uint64_t generation = 0;  // the current start's; 0 when none
+        std::shared_ptr<std::atomic<bool>> cancel;
+        bool loading_shown = false;
+        std::unique_ptr<platform::LocalServerProcess> server;
+        std::unique_ptr<platform::RelayHostTunnel> tunnel;  // a public match's
+        std::optional<RelayLobby> lobby;                    // a public match's
+        RelayLobbyClose close_lobby;                        // the lobby's service's
+        std::stop_source start_stop;                        // the running start's
+        core::DeferredCleanupQueue::Reservation reservation;
+        std::string admin_password;  // never logged
+        std::string creator_token;   // never logged
+        bool host_claimed = false;
+        std::shared_ptr<std::atomic<int>> closing = std::make_shared<std::atomic<int>>(0);
+    };
+    LocalHostState local_host;
+    // The relay lobbies of public matches: the identity service's, unless a
+    // test puts its own here.
+    RelayLobbyService relay_lobbies;
+    // The room admin claim (arm_room_admin_claim arms it, the live room sends
+    // it): whether it waits and the ClientData sequence it waits for. The
+    // secrets and the already-claimed mark are local_host's.
+    struct RoomAdminClaim {
+        bool armed = false;
+        std::int32_t due_sequence = 0;
+    };
+    RoomAdminClaim room_admin_claim;
+};
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,806 @@
+// The routing step of every window event, the key-down, key-up, text and
+// window-state chains, the semantic keys' way to the active screen and the
+// developer-tools gate. Pointer events go on to _pointer.cpp, the actions
+// that keys end in to _actions.cpp.
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "audio/openal_frontend_audio.h"
+#include "frontend/input/scancodes.h"
+#include "frontend/input/semantic_key.h"
+#include "frontend/shell/browser/browser_room.h"
+#include "frontend/shell/create_match/create_match_room.h"
+#include "frontend/shell/cue/cue_room.h"
+#include "frontend/shell/debug_lab/debug_lab_room.h"
+#include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/identity/identity_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/inventory/inventory_room.h"
+#include "frontend/shell/live_match/live_match_room.h"
+#include "frontend/shell/loadout/loadout_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/presentation/presentation_room.h"
+#include "frontend/shell/projects/projects_room.h"
+#include "frontend/shell/settings/settings_room.h"
+#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/steam/steam_room.h"
+#include "frontend/shell/world/world_room.h"
+#include "settings/retail_key_names.h"
+#include "world/gameplay/class_catalog.h"
+#include "world/gameplay/entity_catalog.h"
+#include "world/session/tutorial_world_session.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+using platform::WindowEventType;
+using settings::ControlAction;
+
+constexpr std::uint16_t shift_bits = 0x0003;
+constexpr std::uint16_t ctrl_bits = 0x00C0;
+constexpr std::uint16_t alt_bits = 0x0300;
+
+constexpr std::string_view developer_tools_message =
+    "Developer tools are disabled during online and hosted matches.";
+
+bool held(const platform::WindowEvent& event, std::uint16_t bits) {
+    return (event.modifiers & bits) != 0;
+}
+
+bool enter_key(std::uint32_t code) {
+    return code == scancode::return_key || code == scancode::keypad_enter;
+}
+
+// The digit keys 1 to 9 and 0 as indices 0 to 9.
+std::optional<std::size_t> digit_index(std::uint32_t code) {
+    if (code < scancode::digit_1 || code > scancode::digit_0) return std::nullopt;
+    return code - scancode::digit_1;
+}
+
+bool create_match_screen(std::optional<FrontendScreen> screen) {
+    return screen >= FrontendScreen::CreateMatch && screen <= FrontendScreen::CreateMatchLobby;
+}
+
+bool developer_screen(std::optional<FrontendScreen> screen) {
+    return screen == FrontendScreen::GameplayDebug || screen == FrontendScreen::ParityDebug;
+}
+
+}  // namespace
+
+bool InputRoom::match_connected() const {
+    return shell.live_room->has_connection();
+}
+
+bool InputRoom::developer_tools_blocked() const {
+    // A hosted match is played through a connection to the local server too.
+    return match_connected();
+}
+
+bool InputRoom::binding_matches(ControlAction action, std::uint32_t code) const {
+    return settings::retail_key_matches(shell.settings.committed().controls, action, code);
+}
+
+bool InputRoom::menu_input_blocked() const {
+    return shell.boot_preload_active || !shell.navigation.shell().accepts_input() ||
+           (create_match_screen(shell.navigation.active()) &&
+            !shell.create_match_room->create_match_page_shell().accepts_input());
+}
+
+void InputRoom::set_text_input(bool enabled) {
+    shell.window.set_text_input_enabled(enabled);
+}
+
+void InputRoom::play_menu_sound(std::uint8_t sound) {
+    if (!shell.audio_ready || !shell.audio) return;
+    if (sound == 0)
+        shell.audio->play_menu_confirm();
+    else if (sound == 1)
+        shell.audio->play_menu_back();
+    else
+        shell.audio->play_menu_scroll();
+}
+
+void InputRoom::show_developer_tools_message() {
+    shell.status_message = std::string(developer_tools_message);
+}
+
+void InputRoom::cycle_debug_view_mode() {
+    if (developer_tools_blocked()) {
+        show_developer_tools_message();
+        return;
+    }
+    shell.presentation_room->step_debug_view_mode();
+}
+
+void InputRoom::world_debug_key(std::uint32_t code) {
+    if (!shell.world) return;
+    world::TutorialWorldSession& session = *shell.world;
+    const auto kind_name = [](std::optional<std::uint8_t> kind) {
+        const world::EntityDefinition* definition =
+            kind ? world::find_entity_definition(*kind) : nullptr;
+        return definition ? std::string(definition->name) : std::string("none");
+    };
+    switch (code) {
+        case scancode::f4:
+            session.debug_grant_full_loadout();
+            shell.status_message = "Weapon sandbox: every tool, ammunition restocked.";
+            return;
+        case scancode::f5: {
+            session.debug_cycle_class(1);
+            const world::ClassDefinition* definition =
+                world::find_class_definition(session.debug_class_id());
+            shell.status_message = "Weapon sandbox: class " +
+                                   std::string(definition ? definition->name : "unknown") + ".";
+            return;
+        }
+        case scancode::f6:
+            session.debug_cycle_entity_type(1);
+            shell.status_message =
+                "Debug entity: " + kind_name(session.debug_selected_entity_type()) + ".";
+            return;
+        case scancode::f7: {
+            // Seven cells ahead at the player's height, as the whole set is.
+            const std::optional<std::uint8_t> kind = session.debug_selected_entity_type();
+            const double yaw = session.yaw() * std::numbers::pi / 180.0;
+            const world::Vec3 at{session.player().position.x - 7.0 * std::cos(yaw),
+                                 session.player().position.y - 7.0 * std::sin(yaw),
+                                 session.player().position.z};
+            const bool spawned = kind && session.spawn_entity(*kind, at, 0, 4) != 0;
+            shell.status_message = (spawned ? "Debug entity spawned: " : "Debug entity refused: ") +
+                                   kind_name(kind) + ".";
+            return;
+        }
+        case scancode::f8:
+            shell.status_message =
+                "Debug entities spawned: " + std::to_string(session.debug_spawn_every_entity()) +
+                ".";
+            return;
+        default:
+            session.clear_entities();
+            shell.status_message = "Debug entities cleared.";
+            return;
+    }
+}
+
+void InputRoom::enforce_developer_access() {
+    // In the menus and the tutorial the tools stay open; only a live or
+    // hosted match switches them off.
+    if (!developer_tools_blocked()) return;
+    const bool anything_on =
+        shell.layout_editor.active() || developer_screen(shell.navigation.active());
+    shell.layout_editor.set_active(false);
+    shell.debug_lab_room->release_triggers();
+    for (int pops = 0; pops < 2 && developer_screen(shell.navigation.active()); ++pops) {
+        if (!shell.navigation.pop()) {
+            shell.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
+            break;
+        }
+    }
+    if (anything_on) show_developer_tools_message();
+}
+
+void InputRoom::route_window_event(const platform::WindowEvent& event) {
+    // While the Steam overlay is shown, it has the keys, the text and the
+    // pointer; window events still reach the frontend.
+    if (shell.steam_room->steam_overlay_open() && event.type >= WindowEventType::key_down &&
+        event.type <= WindowEventType::mouse_wheel)
+        return;
+    const FrontendScreen before = shell.navigation.active().value_or(FrontendScreen::MainMenu);
+    const std::optional<ui::ScreenId> page_before =
+        shell.create_match_room->create_match_page_shell().active();
+
+    if (event.type == WindowEventType::key_down && event.scancode == scancode::f11 &&
+        !event.repeat && !shell.boot_preload_active) {
+        // F11 shoots the match results; Ctrl+Shift+F11 is the developer
+        // tools' key.
+        if (held(event, shift_bits) && held(event, ctrl_bits))
+            show_developer_tools_message();
+        else if (before == FrontendScreen::GameHud && shell.overlays_room->match_results_shown())
+            shell.editor_room->request_retail_screenshot();
+        return;
+    }
+
+    if (shell.layout_editor.active()) {
+        const auto pixels = [&]() -> std::optional<ui::Point> {
+            const std::optional<ui::Point> p = canvas_point(event.x, event.y);
+            if (!p) return std::nullopt;
+            return ui::Point{p->x / 8, p->y / 8};
+        };
+        const bool left = event.button == platform::MouseButton::left;
+        switch (event.type) {
+            case WindowEventType::mouse_motion:
+                if (const std::optional<ui::Point> p = pixels())
+                    shell.layout_editor.pointer_move(*p);
+                return;
+            case WindowEventType::mouse_button_down:
+            case WindowEventType::mouse_button_up:
+                if (!left) break;
+                if (const std::optional<ui::Point> p = pixels()) {
+                    if (event.type == WindowEventType::mouse_button_down)
+                        shell.layout_editor.pointer_press(*p);
+                    else
+                        shell.layout_editor.pointer_release(*p);
+                }
+                return;
+            case WindowEventType::key_down: {
+                if (event.repeat) break;
+                const bool ctrl = held(event, ctrl_bits);
+                const bool shift = held(event, shift_bits);
+                switch (event.scancode) {
+                    case scancode::s:
+                        if (ctrl) shell.layout_editor.save();
+                        return;
+                    case scancode::r:
+                        if (ctrl) {
+                            shell.layout_editor.reload();
+                            shell.release_text_textures();
+                        }
+                        return;
+                    case scancode::escape:
+                        shell.layout_editor.set_active(false);
+                        play_menu_sound(1);
+                        return;
+                    case scancode::del:
+                        shell.layout_editor.reset_selected();
+                        return;
+                    case scancode::right:
+                        shell.layout_editor.nudge(1, 0, shift);
+                        return;
+                    case scancode::left:
+                        shell.layout_editor.nudge(-1, 0, shift);
+                        return;
+                    case scancode::down:
+                        shell.layout_editor.nudge(0, 1, shift);
+                        return;
+                    case scancode::up:
+                        shell.layout_editor.nudge(0, -1, shift);
+                        return;
+                    default:
+                        return;
+                }
+            }
+            case WindowEventType::key_up:
+            case WindowEventType::text_input:
+            case WindowEventType::mouse_wheel:
+                return;
+            default:
+                break;
+        }
+    }
+
+    switch (event.type) {
+        case WindowEventType::key_down:
+            route_key_down(event);
+            break;
+        case WindowEventType::key_up:
+            route_key_up(event);
+            break;
+        case WindowEventType::text_input:
+            route_text(event.text);
+            break;
+        case WindowEventType::mouse_motion:
+        case WindowEventType::mouse_button_down:
+        case WindowEventType::mouse_button_up:
+        case WindowEventType::mouse_wheel:
+            route_pointer_event(event);
+            break;
+        default:
+            route_window_state(event);
+            break;
+    }
+
+    // The lobby chat is typed into only while a create-match screen shows:
+    // a screen left by this event, or by anything since the last one, ends
+    // the typing before another key can reach the hidden field.
+    if (shell.create_match_room->create_match_model().chat_focused() &&
+        !create_match_screen(shell.navigation.active()))
+        shell.create_match_room->end_create_match_chat();
+
+    const FrontendScreen after = shell.navigation.active().value_or(FrontendScreen::MainMenu);
+    if (after == before &&
+        shell.create_match_room->create_match_page_shell().active() == page_before)
+        return;
+    if (after == FrontendScreen::DirectConnect) {
+        shell.browser_room->focus_direct_connect_input();
+        set_text_input(true);
+    } else if (before == FrontendScreen::DirectConnect) {
+        set_text_input(false);
+    }
+    cancel_pointer_capture();
+}
+
+void InputRoom::route_window_state(const platform::WindowEvent& event) {
+    switch (event.type) {
+        case WindowEventType::close_requested:
+            // A replayed close arrives only through the events; the run ends
+            // at the end of this tick, without a frame.
+            shell.quit_requested = true;
+            return;
+        case WindowEventType::minimized:
+        case WindowEventType::focus_lost:
+        case WindowEventType::mouse_left:
+            cancel_pointer_capture();
+            if (event.type == WindowEventType::mouse_left) return;
+            if (event.type == WindowEventType::minimized) shell.window_minimized = true;
+            shell.window_focused = false;
+            // A key released while the window is away never arrives.
+            scoreboard_held = false;
+            if (shell.world) shell.world->clear_input();
+            return;
+        default:
+            break;
+    }
+    if (event.type != WindowEventType::resized && event.type != WindowEventType::mouse_entered)
+        shell.window_minimized = false;
+    if (event.type == WindowEventType::restored || event.type == WindowEventType::maximized ||
+        event.type == WindowEventType::focus_gained)
+        shell.window_focused = true;
+    // Hover follows a resize, a restore or the pointer's return.
+    const platform::MouseState mouse = shell.window.mouse_state();
+    pointer_move(canvas_point(mouse.x, mouse.y));
+}
+
+void InputRoom::route_key_down(const platform::WindowEvent& event) {
+    const std::optional<FrontendScreen> active = shell.navigation.active();
+    const std::uint32_t code = event.scancode;
+    const bool first = !event.repeat;
+
+    if (active == FrontendScreen::GameHud && shell.editor_room->ugc_screenshot_view_open() &&
+        (code == scancode::escape || binding_matches(ControlAction::menu, code))) {  // K1
+        if (first) shell.editor_room->close_ugc_screenshot_hud();
+        return;
+    }
+    if (active == FrontendScreen::GameHud && shell.projects_room->route_ugc_settings_key(event))
+        return;
+    if (active == FrontendScreen::Identity && first) {  // K3
+        if (enter_key(code)) {
+            if (shell.identity_room->identity_phase() == IdentityPhase::form)
+                shell.identity_room->launch_identity_operation(
+                    IdentityRoom::IdentityOperation::login);
+            else if (shell.identity_room->identity_phase() == IdentityPhase::recovery_code)
+                shell.identity_room->submit_identity();
+        } else if (code == scancode::backspace) {
+            shell.identity_room->erase_identity_character();
+        } else if (code == scancode::tab) {
+            shell.identity_room->focus_next_identity_field();
+        }
+        return;
+    }
+    if (create_match_screen(active) &&
+        shell.create_match_room->create_match_model().chat_focused()) {  // K4
+        if (first && enter_key(code)) {
+            shell.create_match_room->send_create_match_chat();
+        } else if (first && code == scancode::escape) {
+            shell.create_match_room->end_create_match_chat();
+        } else if (code == scancode::backspace) {
+            shell.create_match_room->erase_create_match_chat_character();
+        }
+        return;
+    }
+    if (active == FrontendScreen::UgcEditorLobby &&
+        shell.projects_room->editing_ugc_lobby_title() && code == scancode::backspace) {
+        shell.projects_room->erase_ugc_lobby_title_character();
+        return;
+    }
+    if (active == FrontendScreen::FriendsLobby) {  // K5
+        if (code == scancode::backspace &&
+            shell.social_room->friends_lobby_model().search_focused()) {
+            shell.social_room->erase_friends_search_character();
+        } else if (first && code != scancode::space) {
+            if (const auto kind = semantic_key(code, event.modifiers))
+                handle_input({*kind, ui::InputPhase::Press});
+        }
+        return;
+    }
+    if (active == FrontendScreen::GameHud && shell.overlays_room->chat_open()) {  // K6
+        if (first && enter_key(code))
+            shell.overlays_room->close_chat(true);
+        else if (code == scancode::escape)
+            shell.overlays_room->close_chat(false);
+        else if (code == scancode::backspace || code == scancode::del)
+            shell.overlays_room->erase_chat_code_point();
+        return;
+    }
+    if (active == FrontendScreen::ChangeTeam && first) {  // K7
+        static constexpr ChangeTeamAction digit_teams[] = {
+            ChangeTeamAction::Team1, ChangeTeamAction::Team2, ChangeTeamAction::Spectator};
+        const std::optional<std::size_t> digit = digit_index(code);
+        if (digit && *digit < 3) {
+            if (shell.overlays_room->change_team_enabled(digit_teams[*digit]))
+                shell.overlays_room->consume_change_team_action(digit_teams[*digit]);
+            return;
+        }
+    }
+    if (first && shell.overlays_room->in_game_selection_menu() &&
+        !shell.overlays_room->selection_shows_ugc_loadout()) {  // K8
+        const ControlAction closing = active == FrontendScreen::ClassSelection
+                                          ? ControlAction::change_class
+                                          : ControlAction::change_team;
+        if (binding_matches(closing, code)) {
+            shell.overlays_room->close_selection_menu_to_world();
+            return;
+        }
+    }
+    if (active == FrontendScreen::ClassSelection && first &&
+        !shell.overlays_room->selection_shows_ugc_loadout()) {  // K9
+        if (const std::optional<std::size_t> digit = digit_index(code)) {
+            shell.overlays_room->class_selection_key_press(*digit);
+            return;
+        }
+    }
+    if (code == scancode::f10 && first && held(event, shift_bits) && held(event, ctrl_bits) &&
+        !shell.boot_preload_active) {    // K10
+        shell.debug_lab_room->toggle();  // past the developer gate only
+        return;
+    }
+    if (active == FrontendScreen::GameplayDebug) {  // K11
+        if (developer_tools_blocked()) {
+            show_developer_tools_message();
+            enforce_developer_access();
+        } else if (first && !shell.boot_preload_active) {
+            shell.debug_lab_room->key_press(code);
+        }
+        return;
+    }
+    if (active == FrontendScreen::GameHud && first && route_match_key(event)) return;  // K12
+    if (code == scancode::f12 && first && !shell.boot_preload_active) {                // K13
+        if (active == FrontendScreen::ParityDebug) {
+            cancel_pointer_capture();
+            if (shell.navigation.pop()) play_menu_sound(1);
+        } else {
+            shell.open_parity_browser();  // past the developer gate only
+        }
+        return;
+    }
+    if (active == FrontendScreen::DirectConnect && code != scancode::escape) {  // K15
+        if (code == scancode::backspace) {
+            shell.browser_room->erase_direct_connect_character();
+        } else if (first && enter_key(code)) {
+            shell.browser_room->submit_direct_connect();
+        } else if (first && code == scancode::v && held(event, ctrl_bits) &&
+                   !held(event, alt_bits) && shell.browser_room->direct_connect_input_focused()) {
+            shell.browser_room->paste_direct_connect_text(shell.window.clipboard_text());
+        }
+        return;
+    }
+    if (active == FrontendScreen::GameLoading && shell.live_match.password_prompt_open &&
+        code != scancode::escape) {  // K16
+        shell.live_match.password_prompt_typed = true;
+        if (first && code == scancode::v && held(event, ctrl_bits) && !held(event, alt_bits)) {
+            shell.live_room->type_server_password(shell.window.clipboard_text());
+        } else if (first && enter_key(code)) {
+            shell.live_room->submit_server_password();
+        } else if (code == scancode::backspace) {
+            shell.live_room->erase_server_password_character();
+        }
+        return;
+    }
+    if (active == FrontendScreen::ResolutionConfirmation) return;  // K17
+    if (active == FrontendScreen::Settings && shell.settings_room->settings_menu_ready() &&
+        shell.navigation.shell().accepts_input()) {
+        if (first && shell.settings_room->settings_capturing_binding()) {
+            // Escape gives up the wait as Back does on every menu: it opens
+            // the pause menu in a match whatever the bindings say, so no
+            // action could use it anyway.
+            if (code == scancode::escape)
+                shell.settings_room->cancel_settings_binding_capture();
+            else
+                shell.settings_room->capture_settings_scancode(code);
+            return;
+        }
+        if (shell.settings_room->settings_text_editing() &&
+            (code == scancode::backspace || code == scancode::del)) {
+            shell.settings_room->erase_settings_text(code == scancode::del);
+            return;
+        }
+    }
+    if (const std::optional<ui::InputEventKind> kind = semantic_key(code, event.modifiers))
+        handle_input({*kind, event.repeat ? ui::InputPhase::Repeat : ui::InputPhase::Press});
+}
+
+bool InputRoom::route_match_key(const platform::WindowEvent& event) {
+    const std::uint32_t code = event.scancode;
+    if (binding_matches(ControlAction::quick_save, code) && shell.editor_room->is_ugc_host()) {
+        if (!shell.editor_room->request_ugc_save(UgcSaveOrigin::hotkey))
+            shell.hud.set_big_message(shell.localized_text("UGC_MAP_SAVE_ERROR"), false, 4.0);
+        return true;
+    }
+    if (binding_matches(ControlAction::global_chat, code)) {
+        shell.overlays_room->begin_chat(ChatChannel::global);
+        return true;
+    }
+    if (binding_matches(ControlAction::team_chat, code)) {
+        shell.overlays_room->begin_chat(ChatChannel::team);
+        return true;
+    }
+    static constexpr ControlAction map_votes[] = {
+        ControlAction::map_vote_1, ControlAction::map_vote_2, ControlAction::map_vote_3};
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (!binding_matches(map_votes[i], code)) continue;
+        shell.overlays_room->cast_vote(i);
+        if (shell.overlays_room->vote_shown()) return true;
+        break;
+    }
+    if (shell.overlays_room->kick_vote_menu_open()) {
+        if (code == scancode::escape || binding_matches(ControlAction::kick_player, code) ||
+            binding_matches(ControlAction::menu, code)) {
+            shell.overlays_room->close_kick_vote_menu();
+            play_menu_sound(1);
+        }
+        return true;
+    }
+    if (binding_matches(ControlAction::kick_player, code)) {
+        shell.overlays_room->open_kick_vote_select();
+        return true;
+    }
+    if (binding_matches(ControlAction::view_scores, code)) {
+        scoreboard_held = true;
+        return true;
+    }
+    // The results hold the match's keys, but the menu still opens over
+    // them: the player can always leave or reach the settings.
+    if (binding_matches(ControlAction::menu, code)) {
+        handle_input({ui::InputEventKind::Back, ui::InputPhase::Press});
+        return true;
+    }
+    if (shell.overlays_room->match_results_shown()) return true;
+    if (match_connected()) {
+        if (binding_matches(ControlAction::change_class, code)) {
+            shell.overlays_room->change_class_key();
+            return true;
+        }
+        if (binding_matches(ControlAction::change_team, code)) {
+            open_selection_from_world(PauseMenuAction::change_team);
+            return true;
+        }
+    }
+    if (code == scancode::escape) return true;
+    if (code == scancode::f3) {
+        // Ctrl+Shift+F3 steps the view model's debug mode.
+        if (held(event, shift_bits) && held(event, ctrl_bits)) cycle_debug_view_mode();
+        return true;
+    }
+    if (code >= scancode::f4 && code <= scancode::f9) {
+        // Ctrl+Shift+F4 to F9 are the world's developer keys.
+        if (held(event, shift_bits) && held(event, ctrl_bits) && !developer_tools_blocked())
+            world_debug_key(code);
+        else
+            show_developer_tools_message();
+        return true;
+    }
+    shell.world_room->route_tutorial_key(code, true);
+    if (shell.world && !shell.presentation_room->death_camera_active()) {
+        if (binding_matches(ControlAction::reload, code)) {
+            shell.world->request_reload();
+            return true;
+        }
+        if (binding_matches(ControlAction::weapon_custom, code)) {
+            shell.world->set_weapon_custom_held(true);
+            return true;
+        }
+        if (binding_matches(ControlAction::aim, code)) {
+            press_aim();
+            return true;
+        }
+        if (const std::optional<std::size_t> digit = digit_index(code))
+            if (shell.world->equip_inventory_slot(*digit)) return true;
+    }
+    // The help panel's own key: "[H] Close" on the panel says so.
+    if (binding_matches(ControlAction::tool_help, code)) {
+        shell.overlays_room->toggle_tool_help(shell.live_room->live_match_running() &&
+                                              shell.live_match.ugc_role != 0);
+        return true;
+    }
+    if (binding_matches(ControlAction::toggle_hud, code)) {
+        shell.hud.toggle_hud();
+        return true;
+    }
+    return false;
+}
+
+void InputRoom::route_key_up(const platform::WindowEvent& event) {
+    const std::optional<FrontendScreen> active = shell.navigation.active();
+    const std::uint32_t code = event.scancode;
+    // Released on any screen: a scoreboard held on the HUD and let go on the
+    // pause menu must not stay open.
+    const bool scores = binding_matches(ControlAction::view_scores, code);
+    if (scores) scoreboard_held = false;
+    if (active == FrontendScreen::GameHud && shell.overlays_room->chat_open()) return;
+    if (active == FrontendScreen::ClassSelection &&
+        !shell.overlays_room->selection_shows_ugc_loadout()) {
+        if (const std::optional<std::size_t> digit = digit_index(code)) {
+            shell.overlays_room->class_selection_key_release(*digit);
+            shell.cue_room->consume_class_selection_audio();
+        }
+        return;
+    }
+    if (active != FrontendScreen::GameHud) return;
+    if (shell.world && !scores) {
+        if (binding_matches(ControlAction::weapon_custom, code))
+            shell.world->set_weapon_custom_held(false);
+        if (binding_matches(ControlAction::aim, code)) shell.world->set_secondary_held(false);
+    }
+    shell.world_room->route_tutorial_key(code, false);
+}
+
+void InputRoom::route_text(std::string_view text) {
+    const std::optional<FrontendScreen> active = shell.navigation.active();
+    if (active == FrontendScreen::GameHud && shell.projects_room->route_ugc_settings_text(text))
+        return;
+    if (active == FrontendScreen::DirectConnect) {
+        shell.browser_room->type_direct_connect_text(text);
+    } else if (active == FrontendScreen::GameLoading && shell.live_match.password_prompt_open) {
+        shell.live_match.password_prompt_typed = true;
+        shell.live_room->type_server_password(text);
+    } else if (active == FrontendScreen::Identity) {
+        shell.identity_room->type_identity_text(text);
+    } else if (active == FrontendScreen::UgcEditorLobby &&
+               shell.projects_room->editing_ugc_lobby_title()) {
+        shell.projects_room->type_ugc_lobby_title(text);
+    } else if (active == FrontendScreen::FriendsLobby) {
+        shell.social_room->type_friends_search(text);
+    } else if (create_match_screen(active) &&
+               shell.create_match_room->create_match_model().chat_focused()) {
+        shell.create_match_room->type_create_match_chat(text);
+    } else if (active == FrontendScreen::GameHud && shell.overlays_room->chat_open()) {
+        shell.overlays_room->append_chat_text(text);
+    } else if (active == FrontendScreen::Settings && shell.settings_room->settings_text_editing()) {
+        shell.settings_room->type_settings_text(text);
+    }
+}
+
+void InputRoom::handle_input(ui::InputEvent event) {
+    if (menu_input_blocked()) return;
+    if (shell.inventory_room->inventory_view_input(event)) return;
+    const std::optional<FrontendScreen> active = shell.navigation.active();
+    if (active == FrontendScreen::GameLoading) shell.live_room->mark_loading_tab_chosen();
+    if (event.kind == ui::InputEventKind::Back && event.phase == ui::InputPhase::Press) {
+        switch (active.value_or(FrontendScreen::MainMenu)) {
+            case FrontendScreen::MainMenu:
+            case FrontendScreen::Identity:
+            case FrontendScreen::ResolutionConfirmation:
+            case FrontendScreen::UgcSelect:
+            case FrontendScreen::UgcPublish:
+            case FrontendScreen::UgcEditorBrowser:
+            case FrontendScreen::UgcEditorLobby:
+            case FrontendScreen::CreateMatch:
+            case FrontendScreen::CreateMatchRules:
+            case FrontendScreen::CreateMatchMaps:
+            case FrontendScreen::CreateMatchLobby:
+                break;  // the screen's model takes its Back below
+            case FrontendScreen::Settings:
+                if (shell.settings_room->settings_menu_ready()) break;
+                handle_back_press();
+                return;
+            default:
+                handle_back_press();
+                return;
+        }
+    }
+    const bool release = event.phase == ui::InputPhase::Release;
+    switch (active.value_or(FrontendScreen::MainMenu)) {
+        case FrontendScreen::MainMenu:
+            if (const std::optional<MainMenuAction> action = shell.main_menu.handle(event))
+                activate(*action);
+            return;
+        case FrontendScreen::Settings:
+            shell.settings_room->handle_settings_input(event);
+            return;
+        case FrontendScreen::JoinMatch:
+            shell.browser_room->handle_join_match_input(event);
+            return;
+        case FrontendScreen::ServerBrowser:
+            shell.browser_room->handle_server_browser_input(event);
+            return;
+        case FrontendScreen::DirectConnect:
+            if (!release && event.kind == ui::InputEventKind::Activate)
+                shell.browser_room->submit_direct_connect();
+            return;
+        case FrontendScreen::PublicMatch:
+            dispatch_quick_play_intent(shell.browser_room->quick_play_input(event));
+            return;
+        case FrontendScreen::CustomMatch:
+            shell.browser_room->handle_custom_match_input(event);
+            return;
+        case FrontendScreen::ClassSelection:
+            if (shell.overlays_room->selection_shows_ugc_loadout()) {
+                shell.loadout_room->ugc_loadout_input(event);
+                return;
+            }
+            if (!release && event.kind == ui::InputEventKind::Activate &&
+                !shell.overlays_room->class_selection_locked())
+                shell.overlays_room->handle_class_selection_action(ClassSelectionAction::Select);
+            return;
+        case FrontendScreen::ParityDebug:
+            if (developer_tools_blocked()) {
+                show_developer_tools_message();
+                return;
+            }
+            shell.dispatch_parity_intent(shell.parity_debug_menu.handle(event));
+            return;
+        case FrontendScreen::UgcSelect:
+            shell.projects_room->handle_ugc_select_input(event);
+            return;
+        case FrontendScreen::UgcPublish:
+            shell.projects_room->handle_ugc_publish_input(event);
+            return;
+        case FrontendScreen::UgcEditorBrowser:
+            shell.projects_room->handle_ugc_editor_browser_input(event);
+            return;
+        case FrontendScreen::UgcEditorLobby:
+            shell.projects_room->handle_ugc_editor_lobby_input(event);
+            if (shell.navigation.active() == FrontendScreen::UgcEditorLobby)
+                set_text_input(shell.projects_room->editing_ugc_lobby_title());
+            return;
+        case FrontendScreen::CreateMatch:
+        case FrontendScreen::CreateMatchRules:
+        case FrontendScreen::CreateMatchMaps:
+        case FrontendScreen::CreateMatchLobby:
+            shell.create_match_room->handle_create_match_input(event);
+            return;
+        case FrontendScreen::Identity:
+            if (event.phase != ui::InputPhase::Press) return;
+            if (event.kind == ui::InputEventKind::Next)
+                shell.identity_room->focus_next_identity_field();
+            else if (event.kind == ui::InputEventKind::Activate)
+                shell.identity_room->launch_identity_operation(
+                    IdentityRoom::IdentityOperation::login);
+            return;
+        case FrontendScreen::PlayerProfile:
+            shell.inventory_room->handle_inventory_input(event);
+            return;
+        case FrontendScreen::FriendsLobby:
+            if (release) return;
+            // Moved the selection or the tab: the scroll sound.
+            if (shell.social_room->handle_friends_lobby_input(event)) play_menu_sound(2);
+            return;
+        default:
+            return;
+    }
+}
+
+void InputRoom::handle_back_press() {
+    switch (shell.navigation.active().value_or(FrontendScreen::MainMenu)) {
+        case FrontendScreen::GameHud:
+            if (shell.world) shell.world->clear_input();
+            refresh_pause_menu();
+            if (shell.navigation.push_instant(FrontendScreen::PauseMenu)) {
+                shell.live_room->send_client_in_menu(true);
+                play_menu_sound(1);
+            }
+            return;
+        case FrontendScreen::PauseMenu:
+            shell.overlays_room->hide_pause_message();
+            shell.live_room->send_client_in_menu(false);
+            shell.navigation.pop_instant();
+            play_menu_sound(0);
+            return;
+        case FrontendScreen::ChangeTeam:
+            if (shell.overlays_room->in_game_selection_menu())
+                shell.overlays_room->close_selection_menu_to_world();
+            else
+                shell.overlays_room->consume_change_team_action(ChangeTeamAction::Back);
+            return;
+        case FrontendScreen::ClassSelection:
+            if (shell.overlays_room->in_game_selection_menu())
+                shell.overlays_room->close_selection_menu_to_world();
+            else
+                shell.overlays_room->handle_class_selection_action(ClassSelectionAction::Back);
+            return;
+        case FrontendScreen::FriendsLobby:
+            shell.social_room->submit_social_intent({FriendsLobbyActionKind::back, {}, {}});
+            return;
+        default:
+            if (shell.navigation.pop()) play_menu_sound(1);
+            return;
+    }
+}
+
+bool InputRoom::scoreboard_key_held() const {
+    return scoreboard_held;
+}
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,466 @@
+// The client's packets of a live match: the state packet every tick with its
+// input sequence and prediction sample, the weapon actions with the
+// frontend's own placement checks, the spawn request, the in-menu flag and
+// the hosting player's claim of its own local server's room.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "frontend/match/world_step_rules.h"
+#include "frontend/presentation/view_model/placement_queries.h"
+#include "frontend/screens/match_menus/prefab_block_counts.h"
+#include "frontend/shell/cue/cue_room.h"
+#include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/hosting/hosting_room.h"
+#include "frontend/shell/live_match/live_match_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/presentation/presentation_room.h"
+#include "network/protocol168/connection/live_protocol168_connection.h"
+#include "network/protocol168/connection/session.h"
+#include "network/protocol168/packet_ids.h"
+#include "network/protocol168/packets/runtime.h"
+#include "network/protocol168/packets/terrain.h"
+#include "network/protocol168/packets/tool_actions.h"
+#include "network/protocol168/packets/weapon_action_adapter.h"
+#include "network/protocol168/packets/weapons.h"
+#include "network/protocol168/replicas/terrain_replica.h"
+#include "world/gameplay/entity_rules.h"
+#include "world/gameplay/weapon_catalog.h"
+#include "world/map/vxl_map.h"
+#include "world/models/kv6_model.h"
+#include "world/motion/prefab_placement.h"
+#include "world/session/tutorial_world_session.h"
+
+namespace quarrion::frontend {
+
+namespace lim = live_match_limits;
+
+void LiveMatchRoom::send_clock_sync(std::vector<std::uint8_t> packet) {
+    if (!shell.live_match.live_match_active || !connection) return;
+    if (!connection->send(packet)) shell.status_message = "failed to queue ClockSync";
+}
+
+void LiveMatchRoom::send_live_client_data() {
+    LiveMatchState& live = shell.live_match;
+    if (!live.live_match_active || !connection || !shell.world || !live.local_player_id) return;
+    send_room_admin_claim();
+    const network::RemotePlayerReplica* entry = live.roster.player(*live.local_player_id);
+    const bool spectator =
+        entry != nullptr && entry->team == 0 && live.live_initial_info.header_flag_9;
+    const bool reduced =
+        spectator || !shell.world->alive() || shell.presentation_room->death_camera_active();
+
+    network::ClientDataPacket packet;
+    const std::int32_t sequence = live.client_data_sequence++;
+    packet.loop_count = static_cast<std::uint32_t>(sequence);
+    packet.player_id = *live.local_player_id;
+    packet.loop_phase = static_cast<std::uint8_t>((sequence + 7) & 15);
+    const world::Vec3 look = shell.world->player().orientation;
+    packet.orientation = {static_cast<float>(look.x), static_cast<float>(look.y),
+                          static_cast<float>(look.z)};
+    if (!reduced) {
+        shell.world->record_network_prediction(sequence);
+        const std::uint8_t tool = shell.world->selected_tool_id().value_or(0);
+        if (entry != nullptr && world::find_weapon_definition(tool))
+            live.combat_tools[*live.local_player_id] = {entry->generation, tool, true};
+        if (!live.last_sent_tool || *live.last_sent_tool != tool) {
+            live.pending_tool_change = PendingToolChange{tool, sequence};
+            live.last_sent_tool = tool;
+        }
+        packet.tool = tool;
+        packet.movement_flags = shell.world->movement_flags();
+        packet.action_flags = shell.world->action_flags();
+        packet.deployment_yaw = static_cast<float>(shell.world->weapon_deployment_yaw());
+    }
+    network::encode_packet(packet, client_data_bytes);
+    if (!connection->send(client_data_bytes)) {
+        const network::LiveProtocol168Status status = connection->status();
+        if (!status.error.empty()) shell.status_message = status.error;
+    }
+}
+
+void LiveMatchRoom::send_room_admin_claim() {
+    if (!shell.hosting_room->take_due_room_admin_claim(shell.live_match.client_data_sequence))
+        return;
+    // The line carries a room secret: it goes to the server and nowhere else.
+    network::ChatMessagePacket packet;
+    packet.player_id = *shell.live_match.local_player_id;
+    packet.chat_type = 0;
+    packet.text = shell.hosting_room->room_admin_command();
+    if (packet.text.empty()) return;
+    const std::vector<std::uint8_t> bytes = network::encode_packet(packet);
+    if (bytes.empty() || !connection->send(bytes)) {
+        shell.status_message = "failed to queue the room admin claim";
+        return;
+    }
+    shell.hosting_room->mark_host_claimed();
+}
+
+bool LiveMatchRoom::send_initial_player(std::uint8_t team, std::uint8_t class_id) {
+    LiveMatchState& live = shell.live_match;
+    if (!connection || team > lim::max_team || class_id > lim::max_class_id) return false;
+    network::Protocol168SessionConfig session;
+    session.player_name =
+        live.match_player_name.empty() ? shell.config.player_name : live.match_player_name;
+    session.team = team;
+    session.class_id = class_id;
+    if (!connection->send(network::encode_protocol168_new_player_connection(session))) {
+        shell.status_message = "failed to queue NewPlayerConnection(15)";
+        return false;
+    }
+    live.awaiting_spawn = true;
+    return true;
+}
+
+void LiveMatchRoom::send_client_in_menu(bool in_menu) {
+    if (!shell.live_match.live_match_active || !connection) return;
+    const std::uint8_t packet[] = {network::protocol168_packet_id::client_in_menu,
+                                   static_cast<std::uint8_t>(in_menu ? 1 : 0)};
+    if (!connection->send(packet)) shell.status_message = "failed to queue ClientInMenu(110)";
+}
+
+namespace {
+
+world::Vec3 rounded_cell(world::Vec3 position) {
+    return {std::round(position.x), std::round(position.y), std::round(position.z)};
+}
+
+std::array<float, 3> floats(world::Vec3 v) {
+    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+}
+
+// The tool value and shot mode the server expects of a tool's action.
+void fill_definition_fields(network::WeaponActionWireContext& context, std::uint8_t tool,
+                            world::WeaponActionKind kind) {
+    const world::WeaponDefinition* definition = world::find_weapon_definition(tool);
+    if (!definition) {
+        context.definition_value = 0;
+        context.shot_mode = 0;
+        return;
+    }
+    const double value = definition->block_damage_override.value_or(definition->block_damage);
+    context.definition_value = static_cast<std::int16_t>(
+        std::clamp(std::isfinite(value) ? std::trunc(value) : 0.0, 0.0, 32'767.0));
+    context.shot_mode = kind == world::WeaponActionKind::melee ? 0 : 2;
+}
+
+}  // namespace
+
+PlacementContext LiveMatchRoom::live_placement_context() const {
+    PlacementContext context;
+    context.map = shell.map.get();
+    if (!shell.world) return context;
+    context.eye = shell.world->eye_position();
+    context.direction = shell.world->player().orientation;
+    context.live_match = shell.live_match.live_match_active;
+    context.blocks_remaining = shell.world->blocks_remaining();
+    context.unlimited_blocks = shell.world->unlimited_blocks;
+    context.occupied = occupied_by_players(shell.world->player().position, {});
+    context.drag_start = shell.live_match.block_line_start;
+    return context;
+}
+
+void LiveMatchRoom::send_live_weapon_actions(const std::vector<world::WeaponAction>& actions) {
+    LiveMatchState& live = shell.live_match;
+    using Kind = world::WeaponActionKind;
+    for (const world::WeaponAction& action : actions) {
+        if (action.kind == Kind::shot || action.kind == Kind::melee) live.hit_confirmed = false;
+        world::WeaponAction sent = action;
+        if (action.kind == Kind::single_block || action.kind == Kind::block_line_start) {
+            // A drag starts a block line where the press aims; a single block
+            // is a line whose two ends are the aimed cell, sent at once.
+            const world::BlockTarget target = shell.world && shell.map
+                                                  ? current_block_target(live_placement_context())
+                                                  : world::BlockTarget{};
+            if (target.has_cell)
+                live.block_line_start = WireCell{target.x, target.y, target.z};
+            else
+                live.block_line_start.reset();
+            if (action.kind == Kind::block_line_start) continue;
+            sent.kind = Kind::block_line;
+        }
+        if (action.kind == Kind::prefab_rotate) {
+            live.prefab_quarter_turns =
+                static_cast<std::uint8_t>((live.prefab_quarter_turns + 1) % 4);
+            continue;
+        }
+        if (action.kind == Kind::pick_color) {
+            pick_live_block_color();
+            continue;
+        }
+        if (!live.live_match_active || !connection || !live.local_player_id || !shell.world ||
+            action.kind == Kind::placement_rejected)
+            continue;
+        if (!send_live_weapon_action(sent)) return;
+    }
+}
+
+void LiveMatchRoom::pick_live_block_color() {
+    LiveMatchState& live = shell.live_match;
+    if (!live.live_match_active || !shell.world) return;
+    const std::optional<world::VxlColor> color = shell.world->looked_at_block_color(10.0);
+    if (!color) return;
+    const std::uint32_t packed =
+        (std::uint32_t{color->r} << 16) | (std::uint32_t{color->g} << 8) | color->b;
+    live.picked_block_color = packed;
+    shell.world->set_block_color({color->r, color->g, color->b, 255});
+    shell.presentation_room->reload_weapon_view_model();
+    if (!connection || !live.local_player_id) return;
+    if (!connection->send(
+            network::encode_packet(network::SetColorPacket{*live.local_player_id, packed})))
+        shell.status_message = "failed to queue SetColor(11)";
+}
+
+bool LiveMatchRoom::send_live_weapon_action(const world::WeaponAction& action) {
+    LiveMatchState& live = shell.live_match;
+    using Kind = world::WeaponActionKind;
+    const std::uint8_t player = *live.local_player_id;
+    network::WeaponActionWireContext context;
+    context.sequence = static_cast<std::uint32_t>(std::max(0, live.client_data_sequence - 1));
+    context.server_loop = static_cast<std::uint32_t>(live.latest_world_update_stamp);
+    context.player_id = player;
+    world::Vec3 position = shell.world->player().position;
+    const bool placed = action.kind == Kind::flare_block || action.kind == Kind::prefab_build ||
+                        action.kind == Kind::ugc_place || action.kind == Kind::paint_block ||
+                        action.kind == Kind::paint_blocks || action.kind == Kind::block_line;
+    if (placed) position = shell.world->placement_position(10.0);
+    context.orientation = floats(shell.world->player().orientation);
+    context.velocity = floats(shell.world->action_velocity(action));
+    fill_definition_fields(context, action.tool, action.kind);
+    context.yaw = static_cast<float>(shell.world->yaw());
+    context.color = live.picked_block_color.value_or(lim::default_block_color);
+    std::vector<network::ColoredTerrainCell> expected_colors;
+
+    // A refused placement says why where the player looks: in the chat lane
+    // as well as in the status text.
+    const auto refuse = [this](const char* why) {
+        shell.status_message = why;
+        shell.overlays_room->add_chat_line(why, {255, 100, 100, 255});
+        shell.cue_room->play_build_error();
+        return true;
+    };
+    const PlacementContext placement = live_placement_context();
+    switch (action.kind) {
+        case Kind::deploy: {
+            const std::optional<world::TutorialWorldSession::DeployableTarget> target =
+                shell.world->deployable_target(action.tool);
+            if (!target) {
+                return refuse("deployable placement is not valid here");
+            }
+            position = {static_cast<double>(target->x), static_cast<double>(target->y),
+                        static_cast<double>(target->z)};
+            context.face = target->face;
+            break;
+        }
+        case Kind::flare_block: {
+            const world::BlockTarget target =
+                shell.map ? current_block_target(placement) : world::BlockTarget{};
+            const world::BlockLineGhost ghost =
+                target.has_cell ? current_flare_ghost(placement, target) : world::BlockLineGhost{};
+            if (!target.has_cell || ghost.cells.empty() ||
+                (!shell.world->unlimited_blocks &&
+                 shell.world->blocks_remaining() < flare_block_cost)) {
+                shell.cue_room->play_build_error();
+                return true;
+            }
+            position = {static_cast<double>(target.x), static_cast<double>(target.y),
+                        static_cast<double>(target.z)};
+            const auto now = std::chrono::steady_clock::now();
+            auto& flares = live.recent_flare_placements;
+            std::erase_if(flares, [&](const RecentFlarePlacement& flare) {
+                return now - flare.time > std::chrono::seconds(5);
+            });
+            if (flares.size() < lim::recent_flares_capacity)
+                flares.push_back({WireCell{target.x, target.y, target.z}, now});
+            break;
+        }
+        case Kind::block_line: {
+            if (!live.block_line_start) {
+                shell.cue_room->play_build_error();
+                return true;
+            }
+            const world::BlockTarget target =
+                shell.map ? current_block_target(placement) : world::BlockTarget{};
+            const world::BlockLineGhost ghost =
+                target.has_cell ? current_block_ghost(placement, target) : world::BlockLineGhost{};
+            const bool affordable = shell.world->unlimited_blocks ||
+                                    ghost.cells.size() <= shell.world->blocks_remaining();
+            if (!target.has_cell || !ghost.placeable || ghost.cells.empty() ||
+                shell.world->blocks_remaining() == 0 || !affordable) {
+                live.block_line_start.reset();
+                shell.cue_room->play_build_error();
+                return true;
+            }
+            context.line_start = *live.block_line_start;
+            context.line_end = {target.x, target.y, target.z};
+            context.cells = {context.line_end};
+            live.block_line_start.reset();
+            break;
+        }
+        case Kind::prefab_build:
+            if (!fill_live_prefab_context(context, expected_colors)) {
+                return refuse("prefab placement is not valid here");
+            }
+            break;
+        case Kind::ugc_place: {
+            const std::optional<std::uint8_t> item = shell.world->selected_ugc_item();
+            const std::optional<world::VoxelCell> cell = shell.world->placement_cell(10.0);
+            if (!item || !cell) {
+                return refuse("UGC Game Data placement is not valid here");
+            }
+            const auto near = [&](const LiveUgcItem& kept) {
+                const double dx = kept.cell[0] - static_cast<double>(cell->x);
+                const double dy = kept.cell[1] - static_cast<double>(cell->y);
+                const double dz = kept.cell[2] - static_cast<double>(cell->z);
+                return (kept.kind == live.ugc_mode || kept.kind == 0) &&
+                       dx * dx + dy * dy + dz * dz <= 1.0;
+            };
+            const auto found = std::find_if(live.ugc_items.begin(), live.ugc_items.end(), near);
+            // The secondary button on an item that comes in sizes steps the
+            // size: of the selection where nothing stands, else of the item
+            // there, which the server takes away and places again one size on.
+            // The primary button always places or removes, so that a sized
+            // item can be placed at all.
+            if (action.flag != 0 && action.argument == 0) {
+                if (found == live.ugc_items.end()) {
+                    shell.world->cycle_selected_ugc_item_variant();
+                    return true;
+                }
+                const network::Cell16 at = found->cell;
+                const std::uint8_t next = world::next_ugc_item_variant(found->mode);
+                for (const network::PlaceUgcPacket& packet :
+                     {network::PlaceUgcPacket{context.sequence, at, found->mode, false},
+                      network::PlaceUgcPacket{context.sequence, at, next, true}})
+                    if (!connection->send(network::encode_packet(packet))) {
+                        shell.status_message = "failed to queue UGC variant replacement";
+                        return false;
+                    }
+                return true;
+            }
+            if (found != live.ugc_items.end()) {
+                context.ugc_item = found->mode;
+                context.ugc_add = false;
+                position = {static_cast<double>(found->cell[0]),
+                            static_cast<double>(found->cell[1]),
+                            static_cast<double>(found->cell[2])};
+            } else {
+                if (!shell.world->ugc_marker_cell(10.0)) {
+                    shell.cue_room->play_build_error();
+                    return true;
+                }
+                context.ugc_item = *item;
+                context.ugc_add = true;
+                position = {static_cast<double>(cell->x), static_cast<double>(cell->y),
+                            static_cast<double>(cell->z)};
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    const world::Vec3 cell = rounded_cell(position);
+    context.position = floats(position);
+    if (action.kind != Kind::block_line) {
+        const network::Cell16 at = network::weapon_action_cell(floats(cell));
+        context.line_start = at;
+        context.line_end = at;
+        context.cells = {at};
+    }
+    const network::EncodedWeaponAction encoded = network::encode_weapon_action(action, context);
+    if (!encoded.error.empty()) {
+        shell.status_message = encoded.error;
+        return true;
+    }
+    for (const std::vector<std::uint8_t>& packet : encoded.packets) {
+        if (!connection->send(packet)) {
+            shell.status_message = "failed to queue a weapon action packet";
+            return false;
+        }
+    }
+    if (encoded.packets.empty()) return true;
+    if (action.kind == Kind::launch)
+        live.launcher_muzzles.remember(
+            action.tool, shell.world->player().position, shell.world->action_velocity(action),
+            std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
+    if (!expected_colors.empty() && live.terrain_replica)
+        live.terrain_replica->expect_owner_build_colors(context.sequence, player, expected_colors);
+    return true;
+}
+
+bool LiveMatchRoom::fill_live_prefab_context(network::WeaponActionWireContext& context,
+                                             std::vector<network::ColoredTerrainCell>& expected) {
+    LiveMatchState& live = shell.live_match;
+    const std::string* name = shell.world->selected_prefab();
+    if (!name || !shell.map || !shell.editor_room->ugc_space_to_add_blocks()) return false;
+    const std::optional<std::filesystem::path> path =
+        resolve_prefab_model(shell.config.retail_asset_root, *name);
+    if (!path) return false;
+    std::optional<world::Kv6Model> model = world::Kv6Model::load_file(*path);
+    if (!model || model->voxels.empty()) return false;
+    std::vector<world::PrefabPlacementCell> cells;
+    cells.reserve(model->voxels.size());
+    for (const world::Kv6Voxel& voxel : model->voxels)
+        cells.push_back({voxel.x, voxel.y, voxel.z});
+    world::PrefabGhostRequest request;
+    request.position = shell.world->eye_position();
+    request.view_direction = shell.world->player().orientation;
+    request.crouched = shell.world->player().crouched;
+    request.size = {static_cast<std::int32_t>(model->size_x),
+                    static_cast<std::int32_t>(model->size_y),
+                    static_cast<std::int32_t>(model->size_z)};
+    request.yaw = live.prefab_quarter_turns;
+    const world::PrefabGhostPosition ghost =
+        world::prefab_ghost_position(*shell.map, cells, request);
+    context.prefab = *name;
+    context.yaw_turns = live.prefab_quarter_turns;
+    context.prefab_cell_count =
+        static_cast<std::uint32_t>(std::min<std::size_t>(cells.size(), 2'147'483'647));
+    context.consumes_blocks = true;
+    context.position = {static_cast<float>(ghost.corner.x), static_cast<float>(ghost.corner.y),
+                        static_cast<float>(ghost.corner.z)};
+    const std::uint32_t color = context.color;
+    for (const world::Kv6Voxel& voxel : model->voxels) {
+        const world::PrefabPlacementCell turned =
+            world::rotate_prefab_cell({voxel.x, voxel.y, voxel.z}, context.yaw_turns, 0, 0);
+        const std::int32_t x = turned.x + ghost.corner.x;
+        const std::int32_t y = turned.y + ghost.corner.y;
+        const std::int32_t z = turned.z + ghost.corner.z;
+        if (x < 0 || x > 511 || y < 0 || y > 511 || z < 0 || z > 238) continue;
+        const auto ux = static_cast<std::uint32_t>(x);
+        const auto uy = static_cast<std::uint32_t>(y);
+        const auto uz = static_cast<std::uint32_t>(z);
+        if (shell.map->solid(ux, uy, uz)) continue;
+        const auto mean = [](std::uint8_t a, std::uint32_t b) {
+            return static_cast<std::uint8_t>((a + (b & 0xFF)) / 2);
+        };
+        expected.push_back(
+            {ux,
+             uy,
+             uz,
+             {mean(voxel.r, color >> 16), mean(voxel.g, color >> 8), mean(voxel.b, color), 255}});
+    }
+    return true;
+}
+
+bool LiveMatchRoom::has_connection() const {
+    return connection != nullptr;
+}
+
+bool LiveMatchRoom::send_to_server(std::span<const std::uint8_t> packet) {
+    return connection != nullptr && connection->send(packet);
+}
+
+bool LiveMatchRoom::submit_initial_player(std::uint8_t team, std::uint8_t class_id) {
+    if (!send_initial_player(team, class_id)) return false;
+    initial_player_submitted = true;
+    send_client_in_menu(false);
+    return true;
+}
+
+bool LiveMatchRoom::clock_sync_due(double period) {
+    return advance_clock_sync(clock_sync_accumulator, period);
+}
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,526 @@
+// The live match's entry: every way in ends in begin_match_loading, which
+// tears the running world down, shows the loading screen and starts the
+// protocol connection; the loading screen's clicks and the player's start.
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <utility>
+
+#include "audio/openal_frontend_audio.h"
+#include "core/diagnostic.h"
+#include "frontend/match/live_match_limits.h"
+#include "frontend/match/live_match_rules.h"
+#include "frontend/shell/browser/browser_room.h"
+#include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/identity/identity_room.h"
+#include "frontend/shell/live_match/live_match_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/presentation/presentation_room.h"
+#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/steam/steam_room.h"
+#include "frontend/shell/world/world_room.h"
+#include "frontend/sound/world_entity_audio.h"
+#include "frontend/ui_text/sprite_texture_cache.h"
+#include "network/online/emberline_identity_service.h"
+#include "network/protocol168/connection/live_protocol168_connection.h"
+#include "network/protocol168/connection/session.h"
+#include "world/gameplay/class_catalog.h"
+#include "world/session/tutorial_world_session.h"
+
+namespace quarrion::frontend {
+
+namespace msg = live_match_messages;
+namespace lim = live_match_limits;
+
+bool LiveMatchRoom::live_match_running() const {
+    return shell.live_match.live_match_active;
+}
+
+std::optional<std::uint8_t> LiveMatchRoom::local_player_id() const {
+    return shell.live_match.local_player_id;
+}
+
+void LiveMatchRoom::end_live_match(bool keep_steam_tunnel, bool keep_connection) {
+    LiveMatchState& live = shell.live_match;
+    const bool was_live = live.live_match_active;
+    live.terrain_replica.reset();
+    live.packets_behind_collapse.clear();
+    live.live_match_active = false;
+    live.world_map_waiting = false;
+    live.local_player_spawned = false;
+    live.awaiting_spawn = false;
+    live.remesh_queue.clear();
+    live.remesh_queued = {};
+    live.remesh_vertices = {};
+    live.live_map_loading = false;
+    live.terrain_catchup_queue.clear();
+    live.terrain_catchup_active = false;
+    live.terrain_catchup_read_index = 0;
+    // The packet pump's tables and the selection's memory go with the match.
+    live.cosmetic_appearances.clear();
+    live.ignored_entities.clear();
+    live.minimap_billboards.clear();
+    live.minimap_zones.clear();
+    live.ugc_items.clear();
+    live.recent_flare_placements.clear();
+    live.live_prefab_transaction.clear();
+    live.live_prefab_model.reset();
+    live.live_prefab_name.clear();
+    live.jetpack_deaths.clear();
+    live.launcher_muzzles.clear();
+    live.kill_streaks = {};
+    live.player_scores = {};
+    live.player_score_known = {};
+    live.team_scores = {};
+    live.exploded_corpses = {};
+    live.jetpack_corpse_positions = {};
+    live.poi_focus_active = false;
+    live.forced_scoreboard = false;
+    live.forced_team.reset();
+    live.hit_confirmed = false;
+    live.ugc_objectives.reset();
+    live.ugc_map_info.clear();
+    shell.editor_room->forget_ugc_map_preview();
+    live.environment_name.clear();
+    live.screenshot_view_index = 0;
+    live.screenshot_view_time = 0.0;
+    live.server_music_seen = false;
+    live.spectators_locked = false;
+    live.combat_tools = {};
+    live.last_known_positions = {};
+    // Entity ids belong to one map: a carried entity of the last map must
+    // not ride on an entity of the next that happens to share its id.
+    server_entity_attachments.clear();
+    pending_entity_blasts.clear();
+    shell.overlays_room->forget_match_results();
+    shell.overlays_room->reset_selection_flow();
+    pending_spectator_join.reset();
+    initial_player_submitted = false;
+    submitted_selection.reset();
+    if (keep_connection) return;
+    // However the match ends (left, replaced by another, its server or
+    // lobby gone), friends no longer see the player in it; a map change
+    // keeps the connection and the presence.
+    if (was_live) shell.social_room->show_match_presence({});
+    retire_match_connection(keep_steam_tunnel);
+    live.active_request.reset();
+    live.match_player_name.clear();
+    live.map_generation = 0;
+    live.map_transition_pending = false;
+    live.map_transition_attempts = 0;
+}
+
+void LiveMatchRoom::take_pending_connect_request() {
+    // A launch join waits until the main menu takes input.
+    if (!pending_connect_request || !shell.identity_room->account_ready()) return;
+    if (shell.navigation.active() != FrontendScreen::MainMenu ||
+        shell.navigation.shell().transitioning())
+        return;
+    const ServerConnectRequest request = std::move(*pending_connect_request);
+    pending_connect_request.reset();
+    begin_match_loading(request);
+}
+
+void LiveMatchRoom::fail_match_loading(const std::string& text) {
+    match_loading.fail(text);
+}
+
+void LiveMatchRoom::leave_timed_out_loading() {
+    if (shell.navigation.active() != FrontendScreen::GameLoading ||
+        match_loading.snapshot().phase != MatchLoadingPhase::timed_out)
+        return;
+    if (shell.navigation.pop()) {
+        const std::string text = shell.localized_text("ERROR_TIMEOUT");
+        if (shell.navigation.active() == FrontendScreen::DirectConnect)
+            shell.browser_room->show_direct_connect_error(text);
+        else
+            shell.status_message = text;
+    }
+    if (shell.audio_ready && shell.audio) shell.audio->play_menu_back();
+}
+
+void LiveMatchRoom::begin_match_loading(const ServerConnectRequest& request) {
+    if (!valid_connect_request(request)) {
+        shell.status_message = msg::invalid_endpoint;
+        return;
+    }
+    shell.live_match.match_presence_label = presence_label(request.map, request.mode);
+    shell.world_room->teardown_tutorial(shell.steam_room->targets_running_steam_tunnel(request),
+                                        false);
+    // A ticket still on its way belongs to the entry torn down here.
+    if (pending_match_identity) current_match_identity_generation = 0;
+    queued_match_identity.reset();
+    shell.match_ui_skin = supported_ui_skin(request.ui_skin);
+    match_loading.begin(request.map, request.mode, request.classic, shell.match_ui_skin);
+    if (shell.navigation.active() != FrontendScreen::GameLoading)
+        shell.navigation.push(FrontendScreen::GameLoading);
+    if (shell.audio_ready && shell.audio) shell.audio->play_menu_confirm();
+    shell.live_match.active_request = request;
+    if (!begin_match_identity(request, lim::identity_timeout_ms, false)) {
+        if (shell.status_message.empty()) shell.status_message = msg::start_failed;
+        fail_match_loading(shell.status_message);
+    }
+}
+
+bool LiveMatchRoom::begin_match_identity(const ServerConnectRequest& request,
+                                         std::uint32_t timeout_ms, bool map_transition) {
+    if (!request.identity_required)
+        return start_match_transport(request, timeout_ms, shell.config.player_name);
+    if (request.server_id.empty() || !shell.identity_room->has_online_session()) {
+        shell.status_message = msg::identity_unavailable;
+        return false;
+    }
+    if (pending_match_identity) {
+        // Only the newest entry waits for the running request.
+        queued_match_identity = MatchIdentityRequest{request, timeout_ms, map_transition};
+        return true;
+    }
+    const std::uint64_t generation = match_identity_generation++;
+    pending_match_identity = MatchIdentityRequest{request, timeout_ms, map_transition};
+    current_match_identity_generation = generation;
+    match_identity_task = std::async(
+        std::launch::async,
+        [service = shell.identity_room->service(), generation,
+         asked = MatchIdentityRequest{request, timeout_ms, map_transition}]() mutable {
+            network::EmberlineTicketResult ticket = service->game_ticket(asked.request.server_id);
+            return MatchIdentityOutcome{generation, std::move(asked), std::move(ticket)};
+        });
+    core::diagnostic("identity", "requesting a join ticket for " + request.server_id +
+                                     " as generation " + std::to_string(generation));
+    shell.status_message = "Authorizing with Tindervale...";
+    match_loading.set_status(shell.status_message);
+    return true;
+}
+
+void LiveMatchRoom::pump_match_identity() {
+    if (!pending_match_identity || !match_identity_task.valid() ||
+        match_identity_task.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    MatchIdentityOutcome outcome = match_identity_task.get();
+    match_identity_task = {};
+    const ServerConnectRequest& asked = outcome.asked.request;
+    const std::string& ticket = outcome.ticket.join_code;
+    const bool granted =
+        ticket.size() == 15 && ticket.front() == '~' && outcome.ticket.message.empty();
+    core::diagnostic("identity", "join ticket answered for " + asked.identifier + ": " +
+                                     (granted ? std::string("granted")
+                                              : "refused (" + outcome.ticket.message + ")"));
+    pending_match_identity.reset();
+    const std::optional<MatchIdentityRequest> queued = std::exchange(queued_match_identity, {});
+    const std::optional<ServerConnectRequest>& active = shell.live_match.active_request;
+    const auto same_entry = [&](const ServerConnectRequest& request) {
+        return active && request.identifier == active->identifier &&
+               request.server_id == active->server_id;
+    };
+    const auto report = [&](bool map_transition, std::string message) {
+        if (map_transition)
+            schedule_map_transition_retry(std::move(message));
+        else
+            fail_match_loading(message);
+    };
+    if (outcome.generation != current_match_identity_generation || !same_entry(asked)) {
+        if (queued && same_entry(queued->request)) {
+            if (!begin_match_identity(queued->request, queued->timeout_ms, queued->map_transition))
+                report(queued->map_transition, shell.status_message);
+            return;
+        }
+        core::diagnostic("identity",
+                         "discarded the join ticket for " + asked.identifier + ": generation " +
+                             std::to_string(outcome.generation) + " expected " +
+                             std::to_string(current_match_identity_generation) +
+                             (active ? ", active " + active->identifier : ", no active match"));
+        if (active && active->identifier == asked.identifier) {
+            shell.status_message = "Server authorization was interrupted. Go back to retry.";
+            report(outcome.asked.map_transition, shell.status_message);
+        }
+        return;
+    }
+    if (!granted) {
+        if (outcome.asked.map_transition) {
+            schedule_map_transition_retry(outcome.ticket.message);
+            return;
+        }
+        shell.status_message = outcome.ticket.message.empty()
+                                   ? "Server authorization failed. Go back to retry."
+                                   : outcome.ticket.message;
+        fail_match_loading(shell.status_message);
+        return;
+    }
+    shell.status_message.clear();
+    core::diagnostic("identity", "connecting with the join ticket to " + asked.host + ":" +
+                                     std::to_string(asked.port));
+    if (start_match_transport(asked, outcome.asked.timeout_ms, ticket)) {
+        match_loading.set_status("CONNECTING_TO_SERVER");
+        return;
+    }
+    std::string message = connection ? connection->status().error : shell.status_message;
+    if (outcome.asked.map_transition) {
+        schedule_map_transition_retry(std::move(message));
+        return;
+    }
+    shell.status_message =
+        message.empty() ? "Could not connect to the server. Go back to retry." : std::move(message);
+    fail_match_loading(shell.status_message);
+}
+
+bool LiveMatchRoom::start_match_transport(const ServerConnectRequest& request,
+                                          std::uint32_t timeout_ms, std::string player_name) {
+    const bool through_running_tunnel = shell.steam_room->targets_running_steam_tunnel(request);
+    retire_match_connection(through_running_tunnel);
+    // A Steam host is reached through the client tunnel, which comes up over
+    // the next ticks; the connection starts once the host has said hello.
+    if (request.steam_host_id != 0 && !through_running_tunnel)
+        return shell.steam_room->begin_steam_transport(request, timeout_ms, std::move(player_name));
+    core::DeferredCleanupQueue::Reservation reservation = shell.connection_cleanup.try_reserve();
+    if (!reservation) {
+        shell.status_message = msg::connections_closing;
+        return false;
+    }
+    connection_reservation = std::move(reservation);
+
+    shell.live_match.match_player_name = std::move(player_name);
+    if (!shell.live_match.match_player_name.empty() &&
+        shell.live_match.match_player_name.front() == '~')
+        shell.live_match.join_ticket_time = std::chrono::steady_clock::now();
+    else
+        shell.live_match.join_ticket_time.reset();
+    shell.live_match.last_failure_text.clear();
+
+    connection = std::make_unique<network::LiveProtocol168Connection>();
+    network::Protocol168SessionConfig session;
+    session.player_name = shell.live_match.match_player_name;
+    session.team = lim::playing_team;
+    session.class_id = lim::default_class;
+    session.stock_maps_folder = shell.config.retail_asset_root / "maps";
+    if (!request.password.empty())
+        session.password = request.password;
+    else if (shell.live_match.remembered_password_for == request.identifier)
+        session.password = shell.live_match.remembered_password;
+    shell.live_match.password_in_use = session.password;
+
+    close_password_prompt();
+    shell.live_match.last_loading_flags = {};
+    shell.live_match.initial_info_shown = false;
+
+    network::EnetProtocol168Config endpoint;
+    endpoint.host = request.host;
+    endpoint.port = request.port;
+    if (through_running_tunnel) {
+        endpoint.host = "127.0.0.1";
+        endpoint.port = shell.steam_room->client_tunnel_port();
+        // This connection is the tunnel's new game connection: its first
+        // datagram takes the tunnel over from the one retired.
+        shell.steam_room->expect_tunnel_game_connection();
+    }
+    endpoint.handshake_timeout_ms = timeout_ms;
+    endpoint.connect_timeout_ms = lim::connect_timeout_ms;
+    if (!connection->start(std::move(endpoint), std::move(session))) {
+        shell.status_message = connection->status().error;
+        return false;
+    }
+    match_loading.set_status("CONNECTING_TO_SERVER");
+    shell.steam_room->publish_match_presence(request);
+    return true;
+}
+
+void LiveMatchRoom::handle_loading_click(ui::Point point) {
+    if (point.x >= 54 && point.x <= 188 && point.y >= 541 && point.y <= 572) {
+        if (shell.navigation.pop() && shell.audio_ready && shell.audio)
+            shell.audio->play_menu_back();
+        return;
+    }
+    const MatchLoadingSnapshot snapshot = match_loading.snapshot();
+    for (std::size_t i = 0; i < snapshot.tabs.size(); ++i) {
+        const double left = static_cast<double>(i) * 228.0 + 59.52;
+        if (point.x >= left && point.x < left + 224.0 && point.y >= 95 && point.y <= 140) {
+            match_loading.select_tab(i);
+            return;
+        }
+    }
+    if (match_loading.handle_score_click(point.x, point.y)) return;
+    // The start button also presses while the loaded map waits for it.
+    const bool world_there = shell.world_room->has_world_bootstrap() || shell.world != nullptr ||
+                             shell.map != nullptr || shell.live_match.world_map_waiting;
+    if (world_there && snapshot.ready && point.x >= 492 && point.x <= 737 && point.y >= 449 &&
+        point.y <= 506)
+        shell.world_room->start_tutorial_pressed();
+}
+
+// The loading screen's model, driven by the ways into a match.
+MatchLoadingSnapshot LiveMatchRoom::loading_snapshot() const {
+    return match_loading.snapshot();
+}
+
+void LiveMatchRoom::tick_loading_screen(double seconds) {
+    match_loading.tick(seconds);
+}
+
+void LiveMatchRoom::begin_loading_screen(std::string map, std::string mode, bool classic,
+                                         std::string skin) {
+    match_loading.begin(std::move(map), std::move(mode), classic, std::move(skin));
+}
+
+void LiveMatchRoom::show_loading_initial_info(std::string map, std::string mode, bool classic,
+                                              std::string skin, bool hide_scores,
+                                              bool team_kills_score) {
+    match_loading.initial_info(std::move(map), std::move(mode), classic, std::move(skin),
+                               hide_scores, team_kills_score);
+}
+
+void LiveMatchRoom::show_loading_status(std::string text) {
+    match_loading.set_status(std::move(text));
+}
+
+void LiveMatchRoom::show_receiving_map() {
+    match_loading.receiving_map();
+}
+
+void LiveMatchRoom::show_map_progress(double fraction) {
+    match_loading.map_progress(fraction);
+}
+
+void LiveMatchRoom::show_world_build_progress(double fraction) {
+    match_loading.world_build_progress(fraction);
+}
+
+bool LiveMatchRoom::select_loading_tab(std::uint64_t index) {
+    return match_loading.select_tab(index);
+}
+
+void LiveMatchRoom::show_map_ready(assets::PreloadSnapshot preload) {
+    match_loading.syncing_map();
+    match_loading.set_preload_snapshot(std::move(preload));
+}
+
+void LiveMatchRoom::show_custom_game_rules(std::vector<std::pair<std::string, std::string>> rules) {
+    match_loading.set_custom_game_rules(std::move(rules));
+}
+
+void LiveMatchRoom::show_map_preview(std::string texture) {
+    match_loading.map_preview_texture = std::move(texture);
+}
+
+void LiveMatchRoom::mark_loading_tab_chosen() {
+    match_loading.tab_chosen = true;
+}
+
+bool LiveMatchRoom::scroll_loading_scores(int rows) {
+    return match_loading.scroll_scores(rows);
+}
+
+bool LiveMatchRoom::scroll_loading_scores_to(double fraction) {
+    return match_loading.set_score_scroll(fraction);
+}
+
+void LiveMatchRoom::queue_connect_request(ServerConnectRequest request) {
+    pending_connect_request = std::move(request);
+}
+
+void LiveMatchRoom::drop_connect_request() {
+    pending_connect_request.reset();
+}
+
+bool LiveMatchRoom::initial_player_sent() const {
+    return initial_player_submitted;
+}
+
+void LiveMatchRoom::mark_initial_player_answered() {
+    initial_player_submitted = false;
+}
+
+std::optional<std::uint8_t> LiveMatchRoom::held_spectator_join() const {
+    return pending_spectator_join;
+}
+
+void LiveMatchRoom::hold_spectator_join(std::uint8_t team) {
+    pending_spectator_join = team;
+}
+
+void LiveMatchRoom::forget_spectator_join() {
+    pending_spectator_join.reset();
+}
+
+void LiveMatchRoom::remember_submitted_selection(const world::ClassSelection& selection) {
+    submitted_selection = selection;
+}
+
+const std::optional<LiveMatchRoom::JoinTicketRefresh>& LiveMatchRoom::ticket_refresh() const {
+    return join_ticket_refresh;
+}
+
+void LiveMatchRoom::wait_for_fresh_ticket(const world::ClassSelection& selection, std::uint8_t team,
+                                          std::future<network::EmberlineTicketResult> ticket) {
+    JoinTicketRefresh refresh{selection, team, next_join_ticket_generation++, {}};
+    refresh.ticket = std::move(ticket);
+    join_ticket_refresh = std::move(refresh);
+}
+
+std::optional<LiveMatchRoom::JoinTicketRefresh> LiveMatchRoom::take_ready_ticket_refresh() {
+    if (!join_ticket_refresh || !join_ticket_refresh->ticket.valid() ||
+        join_ticket_refresh->ticket.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return std::nullopt;
+    std::optional<JoinTicketRefresh> refresh = std::move(join_ticket_refresh);
+    join_ticket_refresh.reset();
+    return refresh;
+}
+
+void LiveMatchRoom::drop_ticket_refresh() {
+    join_ticket_refresh.reset();
+}
+
+void LiveMatchRoom::visit_entity_attachments(
+    const std::function<bool(std::uint64_t, const ServerEntityAttachment&)>& keep) {
+    for (auto it = server_entity_attachments.begin(); it != server_entity_attachments.end();) {
+        if (keep(it->first, it->second))
+            ++it;
+        else
+            it = server_entity_attachments.erase(it);
+    }
+}
+
+void LiveMatchRoom::note_carried_entity(std::uint64_t entity, int target) {
+    if (!shell.world) return;
+    const std::span<const world::LocalEntity> entities = shell.world->entities();
+    const auto found = std::find_if(entities.begin(), entities.end(),
+                                    [&](const world::LocalEntity& e) { return e.id == entity; });
+    if (found == entities.end()) return;
+    std::optional<AttachmentAnchor> anchor;
+    if (target >= 0 && target <= 127)
+        anchor = shell.presentation_room->attachment_anchor(static_cast<std::uint8_t>(target));
+    const std::optional<EntityRide> ride = entity_ride_for_target(*found, target, anchor);
+    if (!ride) return;
+    if (ride->attachment)
+        server_entity_attachments[entity] = {ride->attachment->player, *ride->attachment};
+    else
+        server_entity_attachments.erase(entity);
+}
+
+void LiveMatchRoom::queue_sticky_blast(world::LocalEntity charge) {
+    pending_entity_blasts.push_back(
+        {std::move(charge), live_match_limits::sticky_blast_delay_ticks});
+}
+
+void LiveMatchRoom::cancel_sticky_blast(std::uint64_t entity) {
+    std::erase_if(pending_entity_blasts,
+                  [&](const PendingEntityBlast& blast) { return blast.entity.id == entity; });
+}
+
+std::vector<world::LocalEntity> LiveMatchRoom::take_due_entity_blasts() {
+    // Countdowns run down in place; a blast is due on the tick its count
+    // reaches zero, the others keep their order.
+    std::vector<world::LocalEntity> due;
+    std::erase_if(pending_entity_blasts, [&](PendingEntityBlast& blast) {
+        if (--blast.countdown > 0) return false;
+        due.push_back(blast.entity);
+        return true;
+    });
+    return due;
+}
+
+void LiveMatchRoom::reset_world_timers() {
+    pending_entity_blasts.clear();
+    clock_sync_accumulator = 0.0;
+}
+
+}  // namespace quarrion::frontend

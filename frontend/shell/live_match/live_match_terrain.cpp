@@ -1,0 +1,484 @@
+// Live terrain: the live world's loading behind the loading screen, the
+// replay of terrain packets that came before the replica, the collapses kept
+// off the frame, and the chunk re-meshing that follows every terrain change
+// within its time budget, and the server's prefab builds and erasures
+// expanded against the prefab model.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <variant>
+
+#include "core/allocator_policy.h"
+#include "core/runtime_limits.h"
+#include "frontend/screens/match_menus/prefab_block_counts.h"
+#include "frontend/shell/frame_trace.h"
+#include "frontend/shell/live_match/live_match_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/presentation/presentation_room.h"
+#include "frontend/shell/world/world_room.h"
+#include "network/protocol168/packets/tool_actions.h"
+#include "network/protocol168/replicas/terrain_replica.h"
+#include "world/lighting/emissive_set.h"
+#include "world/lighting/static_light_field.h"
+#include "world/map/chunk_mesher.h"
+#include "world/map/vxl_map.h"
+#include "world/models/kv6_model.h"
+#include "world/motion/block_placement.h"
+#include "world/motion/prefab_assets.h"
+#include "world/session/tutorial_world_bootstrap.h"
+#include "world/session/tutorial_world_session.h"
+
+namespace quarrion::frontend {
+
+namespace msg = live_match_messages;
+namespace lim = live_match_limits;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::size_t meshes_per_tick = 64;
+
+assets::PreloadSnapshot preload_snapshot(assets::PreloadBatchState state, double progress) {
+    assets::PreloadSnapshot snapshot;
+    snapshot.state = state;
+    snapshot.progress = progress;
+    return snapshot;
+}
+
+// What the re-mesher remembers of a chunk it uploaded: its vertex count.
+void remember_chunk_vertices(LiveMatchState& live, const world::ChunkMesh& mesh) {
+    if (mesh.key.x >= lim::chunks_per_side || mesh.key.y >= lim::chunks_per_side) return;
+    live.remesh_vertices[mesh.key.y * lim::chunks_per_side + mesh.key.x] =
+        static_cast<std::uint32_t>(mesh.vertices.size());
+}
+
+// The time the chunk will take to mesh and upload: from its last vertex count
+// at the learned rate, or the estimate for any chunk before the first timed one
+// and for a chunk never meshed.
+std::int64_t predicted_remesh_ns(const LiveMatchState& live, world::ChunkKey key) {
+    const std::optional<std::uint32_t> vertices =
+        live.remesh_vertices[key.y * lim::chunks_per_side + key.x];
+    if (!vertices || live.remesh_vertex_cost_ns <= 0.0) return live.remesh_cost_estimate;
+    return static_cast<std::int64_t>(live.remesh_vertex_cost_ns *
+                                     static_cast<double>(*vertices + lim::remesh_base_vertices));
+}
+
+}  // namespace
+
+void LiveMatchRoom::pump_live_world_loading() {
+    LiveMatchState& live = shell.live_match;
+    if (!live.live_match_active || !shell.world_room->has_world_bootstrap()) return;
+    const world::BootstrapProgress progress = shell.world_room->world_bootstrap_progress();
+    if (progress.phase == world::bootstrap_phase::failed) {
+        shell.status_message = "live map loading failed: " + progress.error;
+        fail_match_loading(shell.status_message);
+        shell.world_room->retire_world_bootstrap();
+        retire_match_connection(false);
+        return;
+    }
+    const std::vector<world::ChunkMesh> meshes =
+        shell.world_room->take_bootstrap_meshes(meshes_per_tick);
+    for (const world::ChunkMesh& mesh : meshes) {
+        if (shell.world_renderer.is_initialized() && !shell.world_renderer.upload_chunk(mesh)) {
+            shell.status_message = "terrain chunk synchronization failed: " +
+                                   std::string(shell.world_renderer.last_error());
+            fail_match_loading(msg::catchup_failed_key);
+            shell.world_room->retire_world_bootstrap();
+            retire_match_connection(false);
+            return;
+        }
+        remember_chunk_vertices(live, mesh);
+    }
+    match_loading.world_build_progress(progress.fraction);
+    // Ready, and every mesh taken: the derived world completes the map.
+    if (progress.phase != world::bootstrap_phase::ready || meshes.size() == meshes_per_tick) return;
+    std::optional<world::BootstrapDerivedWorld> derived =
+        shell.world_room->take_bootstrap_derived_world();
+    if (!derived) return;
+
+    shell.map = shell.world_room->bootstrap_map();
+    shell.skylight = std::move(derived->skylight);
+    shell.emissive = std::move(derived->emissive);
+    shell.world_room->set_map_name(live.live_map_name);
+    shell.world_room->retire_world_bootstrap();
+    apply_ground_color_table();
+    const network::Protocol168InitialInfo& info = live.live_initial_info;
+    live.terrain_replica = std::make_unique<network::Protocol168TerrainReplica>(
+        *shell.map, info.block_health_multiplier, false, false);
+    live.terrain_replica->set_background_collapse(true);
+    live.world_map_waiting = true;
+    if (!live.terrain_catchup_queue.empty()) {
+        live.terrain_catchup_active = true;
+        live.terrain_catchup_read_index = 0;
+        match_loading.syncing_map();
+        match_loading.set_preload_snapshot(preload_snapshot(assets::PreloadBatchState::Running, 0));
+    } else if (live.remesh_queue.empty()) {
+        complete_live_map_loading();
+    } else {
+        live.live_map_loading = true;
+        live.live_map_remesh_total = live.remesh_queue.size();
+        match_loading.syncing_map();
+    }
+}
+
+void LiveMatchRoom::queue_live_chunk_remeshes(std::span<const world::ChunkKey> keys) {
+    LiveMatchState& live = shell.live_match;
+    std::deque<world::ChunkKey>& queue = live.remesh_queue;
+    for (const world::ChunkKey key : keys) {
+        if (key.x >= lim::chunks_per_side || key.y >= lim::chunks_per_side) continue;
+        bool& queued = live.remesh_queued[key.y * lim::chunks_per_side + key.x];
+        if (queued) {
+            // Edited again while it waits: it moves to the back, among the
+            // newest edits, which the re-mesher takes first.
+            if (!queue.empty() && queue.back() == key) continue;
+            if (const auto it = std::find(queue.begin(), queue.end(), key); it != queue.end())
+                queue.erase(it);
+        }
+        queued = true;
+        queue.push_back(key);
+    }
+    if (live.live_map_loading)
+        live.live_map_remesh_total =
+            std::max<std::uint64_t>(live.live_map_remesh_total, live.remesh_queue.size());
+}
+
+void LiveMatchRoom::queue_all_live_chunks() {
+    std::vector<world::ChunkKey> keys;
+    keys.reserve(lim::chunks_per_side * lim::chunks_per_side);
+    for (std::uint32_t y = 0; y < lim::chunks_per_side; ++y)
+        for (std::uint32_t x = 0; x < lim::chunks_per_side; ++x)
+            keys.push_back({x, y});
+    queue_live_chunk_remeshes(keys);
+}
+
+void LiveMatchRoom::complete_live_map_loading() {
+    LiveMatchState& live = shell.live_match;
+    match_loading.syncing_map();
+    match_loading.set_preload_snapshot(preload_snapshot(assets::PreloadBatchState::Complete, 1.0));
+    live.live_map_loading = false;
+    live.live_map_remesh_total = 0;
+    // The load's transfer, decoding and meshes went free on several threads;
+    // their pages go back before the match is played.
+    (void)core::return_freed_memory(core::runtime_limits::kept_freed_memory_bytes);
+    // The server spawned the player before the map was there.
+    shell.world_room->enter_if_pending();
+}
+
+std::int64_t LiveMatchRoom::remesh_budget_ns() const {
+    return shell.presentation_room->intermediate_frame_period() > 0
+               ? lim::remesh_budget_intermediate_ns
+               : lim::remesh_budget_ns;
+}
+
+std::uint64_t LiveMatchRoom::pump_live_chunk_remeshes(
+    std::uint64_t max_chunks, std::optional<std::chrono::steady_clock::time_point> deadline) {
+    LiveMatchState& live = shell.live_match;
+    const bool legacy = effective_legacy_lighting();
+    if (!live.live_mesh_legacy_lighting) {
+        live.live_mesh_legacy_lighting = legacy;
+    } else if (*live.live_mesh_legacy_lighting != legacy && shell.world) {
+        live.live_mesh_legacy_lighting = legacy;
+        if (world::palette_is_empty(world::emissive_palette_for(live.live_map_name))) {
+            std::vector<world::ChunkKey> keys;
+            for (const auto& light : shell.world->static_lights().lights())
+                for (const world::StaticLightChunk chunk :
+                     shell.world->static_lights().affected_chunks(light, lim::chunk_size))
+                    if (chunk.x >= 0 && chunk.y >= 0)
+                        keys.push_back({static_cast<std::uint32_t>(chunk.x),
+                                        static_cast<std::uint32_t>(chunk.y)});
+            queue_live_chunk_remeshes(keys);
+        } else {
+            queue_all_live_chunks();
+        }
+    }
+    if (live.remesh_queue.empty()) {
+        if (live.live_map_loading) complete_live_map_loading();
+        return 0;
+    }
+    const std::shared_ptr<world::VxlMap>& target = shell.world ? shell.world->map() : shell.map;
+    if (!target || !shell.world_renderer.is_initialized()) return 0;
+    const Clock::time_point start = Clock::now();
+    const PerformanceScope scope("terrain_remesh", 2000);
+
+    world::ChunkMesherConfig mesher_config;
+    mesher_config.chunk_size = lim::chunk_size;
+    const auto& grounds = live.ground_color_table;
+    if (!grounds.empty())
+        mesher_config.base_color = {grounds.back()[0], grounds.back()[1], grounds.back()[2], 255};
+    if (!legacy) mesher_config.emissive_palette = world::emissive_palette_for(live.live_map_name);
+    mesher_config.static_lights = shell.world ? &shell.world->static_lights() : nullptr;
+    mesher_config.legacy_lighting = legacy;
+    const world::ChunkMesher mesher(mesher_config);
+
+    // The call's time slice. Without a deadline the first chunk is always
+    // done, so the cost estimates keep learning; after it, a chunk starts only
+    // when it would end inside the slice even at twice its predicted cost, as
+    // a chunk slowed by the rest of the machine does. The newest edits wait at
+    // the back of the queue and go first.
+    const Clock::time_point slice_end =
+        deadline ? *deadline : start + std::chrono::nanoseconds(remesh_budget_ns());
+    world::ChunkMesh& mesh = live.remesh_mesh;
+    std::uint64_t done = 0;
+    while (done < max_chunks && !live.remesh_queue.empty()) {
+        const world::ChunkKey key = live.remesh_queue.back();
+        if ((deadline || done > 0) &&
+            Clock::now() + std::chrono::nanoseconds(lim::remesh_slice_margin *
+                                                    predicted_remesh_ns(live, key)) >
+                slice_end)
+            break;
+        const Clock::time_point before = Clock::now();
+        mesher.mesh_into(*target, key, mesh);
+        if (!shell.world_renderer.upload_chunk(mesh)) {
+            shell.status_message = "terrain chunk synchronization failed: " +
+                                   std::string(shell.world_renderer.last_error());
+            if (live.live_map_loading) fail_match_loading(msg::catchup_failed_key);
+            return done;
+        }
+        live.remesh_queue.pop_back();
+        live.remesh_queued[key.y * lim::chunks_per_side + key.x] = false;
+        const std::uint32_t x0 = key.x * lim::chunk_size;
+        const std::uint32_t y0 = key.y * lim::chunk_size;
+        shell.skylight.refresh_region(*target, x0, y0, x0 + lim::chunk_size - 1,
+                                      y0 + lim::chunk_size - 1);
+        const std::int64_t elapsed =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - before).count();
+        if (elapsed > live.remesh_cost_estimate)
+            live.remesh_cost_estimate = elapsed;
+        else
+            live.remesh_cost_estimate -= (live.remesh_cost_estimate - elapsed) >> 3;
+        const double vertex_ns =
+            static_cast<double>(elapsed) /
+            static_cast<double>(mesh.vertices.size() + lim::remesh_base_vertices);
+        if (vertex_ns > live.remesh_vertex_cost_ns)
+            live.remesh_vertex_cost_ns = vertex_ns;
+        else
+            live.remesh_vertex_cost_ns -= (live.remesh_vertex_cost_ns - vertex_ns) / 8.0;
+        remember_chunk_vertices(live, mesh);
+        // A chunk far larger than the map's usual ones hands its storage back,
+        // so that the scratch stays the size of an ordinary chunk.
+        if (mesh.vertices.capacity() * sizeof(world::ChunkVertex) +
+                mesh.indices.capacity() * sizeof(std::uint32_t) >
+            lim::remesh_scratch_kept_bytes) {
+            std::vector<world::ChunkVertex>().swap(mesh.vertices);
+            std::vector<std::uint32_t>().swap(mesh.indices);
+        }
+        ++done;
+        if (Clock::now() >= slice_end) break;
+    }
+    if (!live.live_map_loading) return done;
+    if (live.remesh_queue.empty()) {
+        complete_live_map_loading();
+        return done;
+    }
+    const double total = static_cast<double>(live.live_map_remesh_total);
+    match_loading.set_preload_snapshot(preload_snapshot(
+        assets::PreloadBatchState::Running,
+        total == 0 ? 1.0 : 1.0 - static_cast<double>(live.remesh_queue.size()) / total));
+    return done;
+}
+
+void LiveMatchRoom::pump_live_terrain_catchup(std::uint64_t max_packets) {
+    LiveMatchState& live = shell.live_match;
+    if (!live.terrain_catchup_active || !live.terrain_replica) return;
+    std::vector<std::vector<std::uint8_t>>& queue = live.terrain_catchup_queue;
+    // A collapse the replay set off is out of the map before the next packet.
+    const bool collapsed = live.terrain_replica->advance_collapse(
+        Clock::now() + std::chrono::nanoseconds(lim::collapse_budget_ns));
+    for (std::uint64_t n = 0; collapsed && !live.terrain_replica->collapse_pending() &&
+                              n < max_packets && live.terrain_catchup_read_index < queue.size();
+         ++n) {
+        const std::vector<std::uint8_t>& packet = queue[live.terrain_catchup_read_index++];
+        if (packet.empty()) continue;
+        if (packet[0] == 29) {
+            complete_live_prefab_packet(false);
+            continue;
+        }
+        const network::TerrainReplicaResult result = packet[0] == 30 || packet[0] == 31
+                                                         ? apply_live_prefab_mutation(packet, false)
+                                                         : live.terrain_replica->apply(packet);
+        if (!result.decoded || !result.error.empty()) {
+            live.terrain_catchup_active = false;
+            fail_match_loading(msg::catchup_failed_key);
+            shell.status_message = result.error;
+            return;
+        }
+    }
+    // Replayed packets show no effects.
+    (void)live.terrain_replica->take_impact_events();
+    (void)live.terrain_replica->take_falling_components();
+    if (live.terrain_catchup_read_index < queue.size() ||
+        live.terrain_replica->collapse_pending()) {
+        match_loading.set_preload_snapshot(
+            preload_snapshot(assets::PreloadBatchState::Running,
+                             0.5 * static_cast<double>(live.terrain_catchup_read_index) /
+                                 static_cast<double>(queue.size())));
+        if (live.terrain_catchup_read_index > lim::catchup_compact_index &&
+            2 * live.terrain_catchup_read_index >= queue.size()) {
+            queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(
+                                                           live.terrain_catchup_read_index));
+            live.terrain_catchup_read_index = 0;
+            // The erase moved every packet left; counting them again costs no more.
+            live.terrain_catchup_bytes = 0;
+            for (const std::vector<std::uint8_t>& left : queue)
+                live.terrain_catchup_bytes += left.size();
+        }
+        return;
+    }
+    queue.clear();
+    live.terrain_catchup_bytes = 0;
+    live.terrain_catchup_read_index = 0;
+    live.terrain_catchup_active = false;
+    const std::vector<world::ChunkKey> dirty = live.terrain_replica->take_dirty_chunks();
+    queue_live_chunk_remeshes(dirty);
+    if (live.remesh_queue.empty()) {
+        complete_live_map_loading();
+    } else {
+        live.live_map_loading = true;
+        live.live_map_remesh_total = live.remesh_queue.size();
+        match_loading.syncing_map();
+    }
+}
+
+bool LiveMatchRoom::advance_live_collapse() {
+    LiveMatchState& live = shell.live_match;
+    if (!live.terrain_replica || !live.terrain_replica->collapse_pending()) return true;
+    const PerformanceScope scope("terrain_collapse", lim::collapse_budget_ns / 1000);
+    if (!live.terrain_replica->advance_collapse(Clock::now() +
+                                                std::chrono::nanoseconds(lim::collapse_budget_ns)))
+        return false;
+    for (std::vector<world::FallingVoxel>& component :
+         live.terrain_replica->take_falling_components())
+        shell.terrain_effects.spawn_falling(std::move(component));
+    const std::vector<world::ChunkKey> dirty = live.terrain_replica->take_dirty_chunks();
+    queue_live_chunk_remeshes(dirty);
+    return true;
+}
+
+network::TerrainReplicaResult LiveMatchRoom::apply_live_prefab_mutation(
+    std::span<const std::uint8_t> packet, bool present) {
+    LiveMatchState& live = shell.live_match;
+    network::TerrainReplicaResult result;
+    result.decoded = true;
+    if (!live.terrain_replica) {
+        result.error = "prefab mutation arrived before terrain replica";
+        return result;
+    }
+    const network::ToolActionDecodeResult decoded = network::decode_tool_action_packet(packet);
+    if (!decoded.packet) {
+        result.decoded = false;
+        result.error = decoded.error;
+        return result;
+    }
+    // What both kinds say: the prefab, its turn, the voxel range and the origin.
+    std::string name;
+    std::array<std::uint8_t, 3> turns{};
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    world::PrefabPlacementCell origin;
+    std::optional<std::uint32_t> color;
+    std::uint8_t player = 0;
+    bool build = false;
+    if (const auto* add = std::get_if<network::BuildPrefabActionPacket>(&*decoded.packet)) {
+        name = add->prefab;
+        turns = {add->yaw_turns, add->pitch_turns, add->roll_turns};
+        start = static_cast<std::int32_t>(add->reserved);
+        end = static_cast<std::int32_t>(add->cell_count);
+        origin = {add->cell[0], add->cell[1], add->cell[2]};
+        if (add->consumes_blocks) color = add->color;
+        player = add->player_id;
+        build = true;
+    } else if (const auto* erase =
+                   std::get_if<network::ErasePrefabActionPacket>(&*decoded.packet)) {
+        name = erase->prefab;
+        turns = {erase->yaw_turns, erase->pitch_turns, erase->roll_turns};
+        start = static_cast<std::int32_t>(erase->reserved);
+        end = static_cast<std::int32_t>(erase->cell_count);
+        origin = {static_cast<std::int32_t>(std::lround(erase->position[0])),
+                  static_cast<std::int32_t>(std::lround(erase->position[1])),
+                  static_cast<std::int32_t>(std::lround(erase->position[2]))};
+    } else {
+        result.decoded = false;
+        result.error = "packet is not a prefab terrain mutation";
+        return result;
+    }
+
+    if (!world::valid_prefab_name(name)) {
+        // The name comes from the server: it names no file unless it is plain.
+        result.error = "server prefab name is not a valid prefab name";
+        return result;
+    }
+    if (!live.live_prefab_model || live.live_prefab_name != name) {
+        const std::optional<std::filesystem::path> path =
+            resolve_prefab_model(shell.config.retail_asset_root, name);
+        if (!path) {
+            result.error = "server prefab asset is unavailable: " + name;
+            return result;
+        }
+        std::string error;
+        std::optional<world::Kv6Model> model = world::Kv6Model::load_file(*path, &error);
+        if (!model) {
+            live.live_prefab_model.reset();
+            live.live_prefab_name.clear();
+            result.error =
+                "server prefab asset failed to load: " + (error.empty() ? path->string() : error);
+            return result;
+        }
+        live.live_prefab_model = std::make_shared<world::Kv6Model>(std::move(*model));
+        live.live_prefab_name = name;
+    }
+    const world::Kv6Model& model = *live.live_prefab_model;
+    const auto placed = [&](const world::Kv6Voxel& voxel) {
+        const world::PrefabPlacementCell turned =
+            world::rotate_prefab_cell({voxel.x, voxel.y, voxel.z}, turns[0], turns[1], turns[2]);
+        return world::PrefabPlacementCell{turned.x + origin.x, turned.y + origin.y,
+                                          turned.z + origin.z};
+    };
+    if (build && color) {
+        const world::VxlColor tint{static_cast<std::uint8_t>(*color >> 16),
+                                   static_cast<std::uint8_t>(*color >> 8),
+                                   static_cast<std::uint8_t>(*color), 255};
+        std::vector<network::ColoredTerrainCell> cells;
+        cells.reserve(model.voxels.size());
+        for (const world::Kv6Voxel& voxel : model.voxels) {
+            const world::PrefabPlacementCell cell = placed(voxel);
+            if (cell.x < 0 || cell.y < 0 || cell.z < 0) continue;
+            cells.push_back(
+                {static_cast<std::uint32_t>(cell.x), static_cast<std::uint32_t>(cell.y),
+                 static_cast<std::uint32_t>(cell.z),
+                 world::retail_prefab_blend(tint, {voxel.r, voxel.g, voxel.b, voxel.a})});
+        }
+        result = live.terrain_replica->apply_prefab_user_blocks(cells);
+        if (present && result.applied.changed && live.local_player_id == player)
+            play_live_one_shot(world::placement_sound_stem(world::PlacementFeedbackKind::prefab),
+                               {origin.x + 0.5, origin.y + 0.5, origin.z + 0.5}, false);
+        return result;
+    }
+    if (start < 0 || start >= end || end > static_cast<std::int64_t>(model.voxels.size())) {
+        result.error = "server prefab packet contains an invalid voxel range";
+        return result;
+    }
+    std::vector<world::VoxelCell> removed;
+    std::vector<world::PrefabPlacementVoxel> staged;
+    for (std::int64_t i = start; i < end; ++i) {
+        const world::Kv6Voxel& voxel = model.voxels[static_cast<std::size_t>(i)];
+        const world::PrefabPlacementCell cell = placed(voxel);
+        if (cell.x < 0 || cell.x > 511 || cell.y < 0 || cell.y > 511 || cell.z < 0 || cell.z > 238)
+            continue;
+        if (build)
+            staged.push_back({cell.x, cell.y, cell.z, {voxel.r, voxel.g, voxel.b, 255}});
+        else
+            removed.push_back({static_cast<std::uint32_t>(cell.x),
+                               static_cast<std::uint32_t>(cell.y),
+                               static_cast<std::uint32_t>(cell.z)});
+    }
+    if (!build) return live.terrain_replica->apply_removed_cells(removed);
+    if (!live.live_prefab_transaction.stage(staged)) {
+        live.live_prefab_transaction.clear();
+        result.error = "server prefab transaction exceeded its bounded voxel budget";
+        return result;
+    }
+    result.applied.changed = true;
+    return result;
+}
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,259 @@
+// The map editor's loadout screen, which takes the class cards' place in a map
+// editing match: the model filled from the match on each occasion that opens
+// it (the editor world's start, a team change, the pause menu's entries), its
+// pointer, wheel and keys, its sounds, the server's objective reports and the
+// submission of the chosen loadout; and the start-up screen "ugc_loadout" over
+// the asset root's prefab pictures.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "core/diagnostic.h"
+#include "frontend/screens/ugc/ugc_loadout_presentation.h"
+#include "frontend/shell/cue/cue_room.h"
+#include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/live_match/live_match_room.h"
+#include "frontend/shell/loadout/loadout_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "network/protocol168/connection/live_protocol168_connection.h"
+#include "network/protocol168/packets/roster.h"
+#include "network/protocol168/packets/weapons.h"
+#include "world/motion/prefab_assets.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+constexpr std::string_view ugc_loadout_fixture_screen = "ugc_loadout";
+constexpr std::uint8_t ugc_fixture_team = 2;
+// The folder list of one start-up screen is bounded like a server's list.
+constexpr std::size_t max_fixture_prefabs = 4096;
+
+// The item ids that count for the objectives the server reports, each once,
+// in order of first appearance.
+std::vector<std::uint8_t> reported_objective_ids(
+    const std::optional<network::UgcObjectivesPacket>& report) {
+    std::vector<std::uint8_t> ids;
+    if (!report) return ids;
+    for (const network::UgcObjective& objective : report->objectives)
+        for (const std::uint8_t id : ugc_loadout_entity_ids_for_objective(objective.text))
+            if (std::ranges::find(ids, id) == ids.end()) ids.push_back(id);
+    return ids;
+}
+
+// Sorted stems of the "prefabs/*.png" files that name a prefab safely.
+std::vector<std::string> fixture_prefab_stems(const std::filesystem::path& asset_root) {
+    std::vector<std::string> stems;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(asset_root / "prefabs", ec);
+    for (; !ec && it != std::filesystem::directory_iterator() && stems.size() < max_fixture_prefabs;
+         it.increment(ec)) {
+        const std::filesystem::path& file = it->path();
+        if (file.extension() != ".png") continue;
+        std::string stem = file.stem().string();
+        if (world::valid_prefab_name(stem)) stems.push_back(std::move(stem));
+    }
+    std::ranges::sort(stems);
+    return stems;
+}
+
+}  // namespace
+
+bool LoadoutRoom::configure_ugc_loadout(std::uint8_t team, bool in_game,
+                                        UgcLoadoutLibrary library) {
+    const LiveMatchState& live = shell.live_match;
+    std::vector<std::string> chosen_prefabs;
+    std::vector<std::uint8_t> chosen_items;
+    const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
+    if (const network::RemotePlayerReplica* entry = local ? live.roster.player(*local) : nullptr;
+        in_game && entry) {
+        chosen_prefabs = entry->prefabs;
+        chosen_items = entry->items;
+    }
+    const std::vector<std::uint8_t> ids = reported_objective_ids(live.ugc_objectives);
+    const std::vector<UgcLoadoutObjective> objectives = shell.editor_room->ugc_loadout_objectives();
+    ugc_loadout_menu.configure(library, live.state_info.prefab_names, ids, chosen_prefabs,
+                               chosen_items, team, in_game, objectives);
+    return true;
+}
+
+void LoadoutRoom::open_ugc_loadout_from_pause(UgcLoadoutLibrary library) {
+    const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
+    const network::RemotePlayerReplica* entry =
+        local ? shell.live_match.roster.player(*local) : nullptr;
+    if (!shell.input_room->match_connected() || shell.live_match.ugc_role == 0 || !entry) return;
+    if (!configure_ugc_loadout(entry->team, true, library)) return;
+    shell.overlays_room->show_ugc_loadout_from_pause();
+    if (shell.navigation.push(FrontendScreen::ClassSelection))
+        shell.input_room->play_menu_sound(shell.confirm_sound);
+}
+
+ui::DrawList LoadoutRoom::ugc_loadout_draw_list(ui::PixelExtent extent) const {
+    return UgcLoadoutPresentation().build(ugc_loadout_menu, extent);
+}
+
+void LoadoutRoom::ugc_loadout_pointer_release(std::optional<ui::Point> pixels) {
+    if (!pixels) {
+        ugc_loadout_menu.pointer_move(std::nullopt);
+        return;
+    }
+    const std::optional<UgcLoadoutAction> action = ugc_loadout_menu.click(*pixels);
+    if (!action) {
+        play_ugc_loadout_cue(ugc_loadout_menu.take_audio_cue());
+        return;
+    }
+    // The action's own handling plays its sound.
+    (void)ugc_loadout_menu.take_audio_cue();
+    handle_ugc_loadout_action(*action);
+}
+
+void LoadoutRoom::ugc_loadout_pointer_move(std::optional<ui::Point> pixels) {
+    ugc_loadout_menu.pointer_move(pixels);
+}
+
+void LoadoutRoom::ugc_loadout_wheel(std::int32_t steps) {
+    ugc_loadout_menu.scroll_rows(steps > 0 ? -1 : 1);
+    play_ugc_loadout_cue(ugc_loadout_menu.take_audio_cue());
+}
+
+void LoadoutRoom::ugc_loadout_input(ui::InputEvent event) {
+    if (event.phase == ui::InputPhase::Release) return;
+    if (event.kind == ui::InputEventKind::Activate) {
+        if (event.phase == ui::InputPhase::Press)
+            handle_ugc_loadout_action(UgcLoadoutAction::select);
+        return;
+    }
+    if (event.kind != ui::InputEventKind::Left && event.kind != ui::InputEventKind::Right) return;
+    const std::size_t count = ugc_loadout_menu.tabs().size();
+    if (count == 0) return;
+    const std::size_t current = ugc_loadout_menu.current_tab_index();
+    const bool left = event.kind == ui::InputEventKind::Left;
+    ugc_loadout_menu.select_tab(left ? (current + count - 1) % count : (current + 1) % count);
+    play_ugc_loadout_cue(UgcLoadoutAudioCue::scroll);
+}
+
+void LoadoutRoom::handle_ugc_loadout_action(UgcLoadoutAction action) {
+    if (action == UgcLoadoutAction::back) {
+        shell.input_room->handle_back_press();
+        return;
+    }
+    // The loadout is the editor server's to take: without one, or before it
+    // gave this client a player, Select says so rather than doing nothing.
+    if (!shell.live_room->has_connection() || !shell.live_room->local_player_id()) {
+        shell.show_screen_notice(FrontendScreen::ClassSelection,
+                                 "The loadout could not be selected: no map editor server is "
+                                 "connected to take it.");
+        return;
+    }
+    const std::string before = shell.status_message;
+    shell.overlays_room->submit_loadout_selection(ugc_loadout_menu.selection(),
+                                                  ugc_loadout_menu.team());
+    if (shell.status_message != before)
+        shell.show_screen_notice(
+            FrontendScreen::ClassSelection,
+            "The loadout could not be selected: " + shell.status_message + ".");
+}
+
+void LoadoutRoom::play_ugc_loadout_cue(std::optional<UgcLoadoutAudioCue> cue) {
+    SoundPort* port = shell.cue_room->sound_access().live();
+    if (!cue || !port) return;
+    switch (*cue) {
+        case UgcLoadoutAudioCue::scroll:
+            port->play_menu_scroll();
+            return;
+        case UgcLoadoutAudioCue::confirm:
+            port->play_menu_confirm();
+            return;
+        case UgcLoadoutAudioCue::back:
+            port->play_menu_back();
+            return;
+    }
+}
+
+void LoadoutRoom::apply_ugc_objectives_report(std::optional<std::uint8_t> previous_mode) {
+    const LiveMatchState& live = shell.live_match;
+    if (!live.ugc_objectives || live.ugc_role == 0) return;
+    const bool shown = shell.overlays_room->selection_shows_ugc_loadout() &&
+                       shell.navigation.active() == FrontendScreen::ClassSelection;
+    const bool mode_changed = previous_mode && *previous_mode != live.ugc_objectives->ugc_mode;
+    if (mode_changed) shell.editor_room->apply_ugc_mode_change(live.ugc_objectives->ugc_mode);
+    const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
+    const network::RemotePlayerReplica* entry = local ? live.roster.player(*local) : nullptr;
+    const std::optional<std::uint8_t> team =
+        entry ? std::optional<std::uint8_t>(entry->team) : std::nullopt;
+    if (mode_changed && entry && shell.live_room->has_connection() &&
+        shell.live_room->initial_player_sent()) {
+        // The new mode may not need the items carried for the old one: the
+        // loadout goes back to the server without them.
+        network::SetClassLoadoutPacket packet;
+        packet.player_id = *local;
+        packet.class_id = entry->class_id;
+        packet.tools = entry->loadout;
+        packet.prefabs = entry->prefabs;
+        if (shell.live_room->send_to_server(network::encode_packet(packet)))
+            shell.live_match.roster.update_loadout(*local, packet.class_id, packet.tools,
+                                                   packet.prefabs, {});
+        else
+            shell.status_message = "failed to queue SetClassLoadout(13)";
+    }
+    if (!shown) return;
+    if (mode_changed && team && ugc_loadout_menu.library() != UgcLoadoutLibrary::construct) {
+        configure_ugc_loadout(*team, true, UgcLoadoutLibrary::game_data);
+        return;
+    }
+    ugc_loadout_menu.set_objectives(shell.editor_room->ugc_loadout_objectives());
+}
+
+void LoadoutRoom::open_fixture_screen() {
+    // Opened over the main menu once it has settled, as a player would.
+    if (!shell.fixture_screen_opened && shell.config.fixture_screen == "custom_match" &&
+        !shell.boot_preload_active && shell.navigation.active() == FrontendScreen::MainMenu &&
+        !shell.navigation.shell().transitioning()) {
+        // No menu leads to the lobby list yet; this opens it for a look.
+        shell.fixture_screen_opened = true;
+        shell.navigation.push(FrontendScreen::CustomMatch);
+        return;
+    }
+    if (shell.fixture_screen_opened || shell.config.fixture_screen != ugc_loadout_fixture_screen ||
+        shell.boot_preload_active || shell.navigation.active() != FrontendScreen::MainMenu ||
+        shell.navigation.shell().transitioning())
+        return;
+    shell.fixture_screen_opened = true;
+    const std::vector<std::string> prefabs = fixture_prefab_stems(shell.config.retail_asset_root);
+    ugc_loadout_menu.configure(UgcLoadoutLibrary::construct, prefabs, {}, {}, {}, ugc_fixture_team,
+                               false, {});
+    // Leaving goes back to the menu below, as from a match's pause menu.
+    shell.overlays_room->show_ugc_loadout_over_world();
+    if (!shell.navigation.push(FrontendScreen::ClassSelection))
+        core::diagnostic("ui", "the start-up screen ugc_loadout could not be opened");
+}
+
+void LoadoutRoom::open_class_loadouts(const std::filesystem::path& file) {
+    class_loadouts = std::make_unique<ClassLoadoutStore>(file);
+    saved_class_loadouts = class_loadouts->load();
+}
+
+void LoadoutRoom::close_class_loadouts() {
+    class_loadouts.reset();
+}
+
+bool LoadoutRoom::class_loadouts_open() const {
+    return class_loadouts != nullptr;
+}
+
+const ClassLoadoutMap& LoadoutRoom::saved_loadouts() const {
+    return saved_class_loadouts;
+}
+
+void LoadoutRoom::keep_session_loadouts(const ClassLoadoutMap& session) {
+    if (!class_loadouts) return;
+    if (ClassLoadoutStore::merge(saved_class_loadouts, session) &&
+        !class_loadouts->save(saved_class_loadouts))
+        shell.status_message = std::string(shell.loadout_save_failed);
+}
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,102 @@
+// The developer parity browser on the running client: opened past the
+// developer gate, its intents carried out, its native rows opened through the
+// same actions as their own menus.
+#include <algorithm>
+#include <iterator>
+
+#include "frontend/shell/browser/browser_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/projects/projects_room.h"
+#include "frontend/shell/settings/settings_room.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+// The native rows OPEN NATIVE can reach from the browser. The others stand
+// on what their own flow brings (a lobby, a project, a pending resolution or
+// a match), so their button is disabled.
+constexpr std::string_view openable_rows[] = {
+    "select_menu",        "join_match",         "server_browser",    "public_match",
+    "custom_match_list",  "player_profile",     "leaderboard",       "settings",
+    "settings.main",      "settings.graphics",  "settings.controls", "ugc_select",
+    "ugc_editor_lobbies", "create_match_lobby",
+};
+
+bool parity_row_openable(std::string_view id) {
+    return std::find(std::begin(openable_rows), std::end(openable_rows), id) !=
+           std::end(openable_rows);
+}
+
+}  // namespace
+
+void NativeFrontendModule::Impl::open_parity_browser() {
+    if (input_room->developer_tools_blocked()) {
+        input_room->show_developer_tools_message();
+        return;
+    }
+    input_room->cancel_pointer_capture();
+    parity_debug_menu.set_openable(parity_row_openable);
+    parity_debug_menu.pointer_move(std::nullopt);
+    if (navigation.push(FrontendScreen::ParityDebug)) input_room->play_menu_sound(confirm_sound);
+}
+
+void NativeFrontendModule::Impl::dispatch_parity_intent(std::optional<ParityDebugIntent> intent) {
+    if (!intent) return;
+    switch (intent->kind) {
+        case ParityDebugIntentKind::close:
+            if (navigation.pop()) input_room->play_menu_sound(back_sound);
+            return;
+        case ParityDebugIntentKind::hitboxes_toggled:
+            input_room->play_menu_sound(2);
+            return;
+        case ParityDebugIntentKind::open_native:
+            break;
+    }
+    const std::string& id = intent->entry_id;
+    const auto open_settings_tab = [this](settings::SettingsTab tab) {
+        input_room->activate(MainMenuAction::settings);
+        settings_room->select_shown_settings_tab(tab);
+    };
+    if (!parity_row_openable(id)) {
+        status_message = "the native counterpart of " + id + " opens only from its own menu";
+    } else if (id == "select_menu") {
+        if (navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back))
+            input_room->play_menu_sound(back_sound);
+    } else if (id == "join_match") {
+        input_room->activate(MainMenuAction::join_match);
+    } else if (id == "server_browser") {
+        browser_room->open_join_route(JoinMatchRoute::server_browser);
+    } else if (id == "public_match") {
+        browser_room->open_join_route(JoinMatchRoute::public_match);
+    } else if (id == "custom_match_list") {
+        if (navigation.push(FrontendScreen::CustomMatch))
+            input_room->play_menu_sound(confirm_sound);
+    } else if (id == "create_match_lobby") {
+        input_room->activate(MainMenuAction::create_match);
+    } else if (id == "player_profile") {
+        input_room->activate(MainMenuAction::player_profile);
+    } else if (id == "leaderboard") {
+        input_room->activate(MainMenuAction::leaderboard);
+    } else if (id == "settings" || id == "settings.main") {
+        open_settings_tab(settings::SettingsTab::main);
+    } else if (id == "settings.graphics") {
+        open_settings_tab(settings::SettingsTab::graphics);
+    } else if (id == "settings.controls") {
+        open_settings_tab(settings::SettingsTab::controls);
+    } else if (id == "ugc_select") {
+        input_room->activate(MainMenuAction::ugc);
+    } else if (id == "ugc_editor_lobbies") {
+        projects_room->open_ugc_editor_browser();
+    }
+}
+
+ui::DrawList NativeFrontendModule::Impl::parity_debug_draw_list(ui::PixelExtent extent) {
+    return ParityDebugPresentation::build(parity_debug_menu,
+                                          {{static_cast<std::uint32_t>(std::max(extent.width, 0)),
+                                            static_cast<std::uint32_t>(std::max(extent.height, 0))},
+                                           1000});
+}
+
+}  // namespace quarrion::frontend

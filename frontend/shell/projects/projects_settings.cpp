@@ -1,0 +1,242 @@
+// The map editor's settings panel on the live editor session: filled from the
+// live map, an applied draft sent to the editor server as one update of four
+// packets and then taken over by the client, and the installed skydomes the
+// panel offers.
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <span>
+
+#include "frontend/input/scancodes.h"
+#include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/live_match/live_match_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/projects/projects_room.h"
+#include "network/protocol168/connection/live_protocol168_connection.h"
+#include "network/protocol168/packets/runtime.h"
+#include "network/protocol168/packets/ugc.h"
+
+namespace quarrion::frontend {
+namespace {
+
+constexpr ui::ColorRgba8 default_water{18, 67, 94, 255};
+constexpr std::string_view title_command = "/__local_ugc_title ";
+
+// The ground colours of a map that names none, the water's last.
+constexpr std::array<std::array<std::uint8_t, 4>, 9> default_ground_colors{{
+    {80, 96, 80, 0},
+    {96, 88, 72, 148},
+    {112, 80, 64, 240},
+    {128, 72, 56, 168},
+    {112, 64, 58, 199},
+    {96, 56, 40, 220},
+    {80, 48, 32, 240},
+    {64, 40, 24, 254},
+    {5, 85, 156, 255},
+}};
+
+}  // namespace
+
+std::vector<std::string> ProjectsRoom::available_ugc_skydomes() const {
+    // A skydome is a folder under "mesh" holding its own "<Name>.txt".
+    std::vector<std::string> names;
+    std::error_code error;
+    std::filesystem::directory_iterator it(shell.config.retail_asset_root / "mesh", error);
+    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        std::error_code kind;
+        if (!it->is_directory(kind)) continue;
+        const std::string file = it->path().filename().string() + ".txt";
+        if (std::filesystem::is_regular_file(it->path() / file, kind)) names.push_back(file);
+    }
+    return names;
+}
+
+void ProjectsRoom::open_ugc_ingame_settings() {
+    if (!shell.editor_room->is_ugc_host()) {
+        shell.status_message = "Only the UGC editor host can change map settings";
+        return;
+    }
+    UgcIngameSettingsDraft draft;
+    draft.skydome = shell.live_match.environment_name;
+    draft.water_color = default_water;
+    if (!shell.live_match.ground_color_table.empty()) {
+        const std::array<std::uint8_t, 4>& water = shell.live_match.ground_color_table.back();
+        draft.water_color = {water[0], water[1], water[2], 255};
+    }
+    draft.mode = shell.live_match.ugc_mode;
+    draft.title = ugc_map_title;
+    shell.editor_room->discard_pending_ugc_preview();
+    if (!ugc_ingame_settings.open(true, std::move(draft), available_ugc_skydomes())) {
+        shell.status_message = "No valid retail skydomes are installed";
+        return;
+    }
+    shell.input_room->cancel_pointer_capture();
+    shell.input_room->play_menu_sound(0);
+}
+
+void ProjectsRoom::apply_ugc_ingame_settings() {
+    const std::optional<UgcIngameSettingsDraft> applied = ugc_ingame_settings.apply();
+    if (!applied) return;
+    const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
+    if (!shell.live_room->has_connection() || !local) return;
+
+    std::vector<std::array<std::uint8_t, 4>>& ground = shell.live_match.ground_color_table;
+    if (ground.empty()) ground.assign(default_ground_colors.begin(), default_ground_colors.end());
+    const std::array<std::uint8_t, 4> old_water = ground.back();
+    ground.back()[0] = applied->water_color.r;
+    ground.back()[1] = applied->water_color.g;
+    ground.back()[2] = applied->water_color.b;
+
+    // Every packet is encoded before any is sent, so that an update that
+    // cannot be encoded whole sends nothing.
+    const std::array<std::vector<std::uint8_t>, 4> packets{
+        network::encode_packet(network::SkyboxDataPacket{applied->skydome}),
+        network::encode_packet(network::SetGroundColorsPacket{ground}),
+        network::encode_packet(network::SetUgcEditModePacket{applied->mode}),
+        network::encode_packet(
+            network::ChatMessagePacket{*local, 0, std::string(title_command) + applied->title}),
+    };
+    // Each packet goes only after the previous one was taken. What went is
+    // the server's now, so the client takes over exactly that much: the
+    // skydome once SkyboxData went, the water once SetGroundColors did.
+    std::size_t sent = 0;
+    if (std::all_of(packets.begin(), packets.end(), [](const auto& p) { return !p.empty(); })) {
+        const auto send = [this](std::span<const std::uint8_t> packet) {
+            return ugc_settings_send ? ugc_settings_send(packet)
+                                     : shell.live_room->send_to_server(packet);
+        };
+        while (sent < packets.size() && send(packets[sent]))
+            ++sent;
+    }
+    const bool skydome_sent = sent >= 1;
+    const bool ground_sent = sent >= 2;
+    const bool complete = sent == packets.size();
+    if (!ground_sent) ground.back() = old_water;
+    if (skydome_sent) shell.live_match.environment_name = applied->skydome;
+    if (complete) {
+        shell.editor_room->commit_pending_ugc_preview();
+        ugc_map_title = applied->title;
+    }
+    if (ground_sent) shell.live_room->apply_ground_color_table();
+    if (skydome_sent && !shell.live_room->apply_live_map_environment(applied->skydome))
+        shell.status_message =
+            "UGC skydome update failed: " + std::string(shell.world_renderer.last_error());
+    if (skydome_sent || ground_sent) shell.live_room->queue_all_live_chunks();
+    if (!complete) {
+        shell.status_message = "Failed to queue the atomic UGC settings update";
+        return;
+    }
+    shell.input_room->play_menu_sound(0);
+}
+
+bool ProjectsRoom::route_ugc_settings_key(const platform::WindowEvent& event) {
+    const std::uint32_t code = event.scancode;
+    const bool first = !event.repeat;
+    const bool settings_key =
+        shell.input_room->binding_matches(settings::ControlAction::ugc_settings, code);
+    UgcIngameSettingsModel& panel = ugc_ingame_settings;
+    if (!panel.visible()) {
+        if (!first || !settings_key || !shell.live_room->live_match_running() ||
+            shell.live_match.ugc_role == 0)
+            return false;
+        open_ugc_ingame_settings();
+        return true;
+    }
+    if (code == scancode::escape || settings_key) {
+        if (!first) return true;
+        panel.cancel();
+        shell.editor_room->discard_pending_ugc_preview();
+        shell.input_room->play_menu_sound(1);
+    } else if (code == scancode::backspace && panel.title_editing()) {
+        panel.erase_title_character();
+    } else if (code == scancode::return_key || code == scancode::keypad_enter) {
+        if (!first) return true;
+        if (panel.title_editing())
+            panel.finish_title_edit();
+        else if (panel.focused_field() == UgcIngameSettingField::Title)
+            panel.begin_title_edit();
+        else if (panel.focused_field() == UgcIngameSettingField::PreviewImage)
+            shell.editor_room->capture_ugc_overhead_preview();
+        else
+            apply_ugc_ingame_settings();
+    } else if (code == scancode::up || code == scancode::down) {
+        panel.move_focus(code == scancode::up ? -1 : 1);
+        shell.input_room->play_menu_sound(2);
+    } else if (code == scancode::left || code == scancode::right) {
+        if (panel.adjust_focused(code == scancode::left ? -1 : 1))
+            shell.input_room->play_menu_sound(2);
+    }
+    // The open panel has the keyboard.
+    return true;
+}
+
+bool ProjectsRoom::route_ugc_settings_text(std::string_view text) {
+    if (!ugc_ingame_settings.visible() || !ugc_ingame_settings.title_editing()) return false;
+    ugc_ingame_settings.append_title_text(text);
+    return true;
+}
+
+bool ProjectsRoom::route_ugc_settings_press(std::optional<ui::Point> eighths) {
+    UgcIngameSettingsModel& panel = ugc_ingame_settings;
+    if (!panel.visible()) return false;
+    if (!eighths) return true;
+    const double x = eighths->x / 8.0;
+    const double y = eighths->y / 8.0;
+    const auto inside = [&](const ui::DrawRect& r) {
+        return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+    };
+    const UgcIngameSettingsClassicLayout layout = ugc_ingame_settings_classic_layout();
+    if (inside(layout.cancel_button)) {
+        panel.cancel();
+        shell.editor_room->discard_pending_ugc_preview();
+        shell.input_room->play_menu_sound(1);
+        return true;
+    }
+    if (inside(layout.apply_button)) {
+        apply_ugc_ingame_settings();
+        return true;
+    }
+    for (std::uint8_t i = 0; i <= static_cast<std::uint8_t>(UgcIngameSettingField::PreviewImage);
+         ++i) {
+        const auto field = static_cast<UgcIngameSettingField>(i);
+        const std::optional<ui::DrawRect> bounds =
+            UgcIngameSettingsPresentation::field_bounds(panel, field);
+        if (!bounds || !inside(*bounds)) continue;
+        const bool was_focused = panel.focused_field() == field;
+        panel.set_focused_field(field);
+        if (field == UgcIngameSettingField::Title) {
+            if (panel.begin_title_edit()) shell.input_room->play_menu_sound(0);
+        } else if (field == UgcIngameSettingField::PreviewImage) {
+            shell.editor_room->capture_ugc_overhead_preview();
+        } else {
+            shell.input_room->play_menu_sound(2);
+            if (was_focused) panel.adjust_focused(x < bounds->x + bounds->width / 2 ? -1 : 1);
+        }
+        break;
+    }
+    return true;
+}
+
+const UgcIngameSettingsModel& ProjectsRoom::ingame_settings_model() const {
+    return ugc_ingame_settings;
+}
+
+bool ProjectsRoom::ugc_settings_panel_open() const {
+    return ugc_ingame_settings.visible();
+}
+
+void ProjectsRoom::set_aside_ugc_settings() {
+    kept_ugc_settings_draft = ugc_ingame_settings.draft();
+    ugc_ingame_settings.cancel();
+}
+
+void ProjectsRoom::restore_ugc_settings() {
+    if (!kept_ugc_settings_draft) return;
+    UgcIngameSettingsDraft draft = std::move(*kept_ugc_settings_draft);
+    kept_ugc_settings_draft.reset();
+    if (!ugc_ingame_settings.open(true, std::move(draft), available_ugc_skydomes()))
+        shell.status_message = "No valid retail skydomes are installed";
+}
+
+}  // namespace quarrion::frontend

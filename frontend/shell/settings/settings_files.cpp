@@ -1,0 +1,344 @@
+// Settings as the frontend loads them at start, with the player's small files
+// beside settings.toml, and applies, commits and reverts them on the running
+// client.
+#include "audio/openal_frontend_audio.h"
+#include "frontend/settings/server_region_file.h"
+#include "frontend/settings/settings_apply.h"
+#include "frontend/shell/browser/browser_room.h"
+#include "frontend/shell/inventory/inventory_room.h"
+#include "frontend/shell/loadout/loadout_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/presentation/presentation_room.h"
+#include "frontend/shell/settings/settings_room.h"
+#include "world/session/tutorial_world_session.h"
+
+namespace quarrion::frontend {
+
+void SettingsRoom::load_settings() {
+    shell.status_message.clear();
+    const std::filesystem::path folder = shell.config.settings_file.parent_path();
+    if (const std::optional<std::string> error =
+            shell.inventory_room->load_skin_variant_preferences(folder / "skin-variants.json"))
+        shell.status_message = "Skin choices: " + *error;
+    skin_variant_revision_seen = shell.inventory_room->skin_variant_revision();
+    shell.settings_store =
+        std::make_unique<settings::TomlSettingsStore>(shell.config.settings_file);
+    shell.loadout_room->open_class_loadouts(folder / "class_loadouts.json");
+    if (!shell.config.settings_file.empty())
+        if (const std::optional<std::uint8_t> region =
+                read_server_region(folder / "server_region.txt")) {
+            shell.browser_room->restore_server_region(*region);
+        }
+    // Mode titles in the active language, or the built-in English text.
+    shell.browser_room->set_mode_title_lookup(
+        [this](std::string_view key) { return shell.localized_text(key); });
+
+    settings::SettingsLoadResult loaded = shell.settings_store->load();
+    // A file that was found but refused is kept for the player: it is set
+    // aside before the first save replaces it.
+    settings_file_set_aside_pending = !loaded.loaded && loaded.file_existed;
+    settings::ClientSettings values =
+        loaded.loaded ? std::move(loaded.settings) : settings::retail_default_settings();
+    if (!loaded.loaded) shell.status_message = loaded.error;
+    if (!shell.localization.set_active_locale(values.main.language))
+        values.main.language = std::string(shell.localization.active_locale());
+    const bool saved_display = loaded.loaded && loaded.file_existed;
+    if (!saved_display) {
+        const platform::WindowExtent extent = shell.window.logical_extent();
+        values.graphics.resolution = {extent.width, extent.height};
+        values.main.fullscreen = shell.window.is_fullscreen();
+    }
+    const std::vector<render::GraphicsBackend> supported = render::supported_graphics_backends();
+    if (std::find(supported.begin(), supported.end(),
+                  static_cast<render::GraphicsBackend>(values.graphics.graphics_api)) ==
+        supported.end()) {
+        if (!shell.status_message.empty()) shell.status_message += "; ";
+        shell.status_message +=
+            "graphics API '" +
+            std::string(settings::graphics_api_name(values.graphics.graphics_api)) +
+            "' is unavailable on this platform; using auto";
+        values.graphics.graphics_api = settings::GraphicsApi::automatic;
+    }
+    shell.settings = settings::SettingsSession(values);
+    shell.browser_room->ensure_favorite_servers();
+    committed_snapshot = shell.settings.committed();
+    shell.applied_settings = committed_snapshot;
+    pending_revert_settings.reset();
+    restart_notice_pending = false;
+    if (saved_display && !shell.window.apply_display_mode(
+                             {values.graphics.resolution.width, values.graphics.resolution.height},
+                             values.main.fullscreen, fullscreen_kind_of(values))) {
+        shell.status_message = "saved display mode could not be applied";
+        const platform::WindowExtent extent = shell.window.logical_extent();
+        shell.applied_settings.graphics.resolution = {extent.width, extent.height};
+        shell.applied_settings.main.fullscreen = shell.window.is_fullscreen();
+    }
+    rebuild_settings_menu(SettingsMenuContext::main_menu);
+}
+
+void SettingsRoom::apply_player_language() {
+    shell.localization.set_active_locale(shell.applied_settings.main.language);
+}
+
+settings::SettingsSaveResult SettingsRoom::save_settings(const settings::ClientSettings& values) {
+    if (!shell.settings_store) return {false, "settings store is unavailable"};
+    if (settings_file_set_aside_pending) {
+        settings::SettingsSaveResult kept = shell.settings_store->set_aside();
+        if (!kept.ok) return kept;
+        settings_file_set_aside_pending = false;
+    }
+    return shell.settings_store->save(values);
+}
+
+bool SettingsRoom::apply_display(const settings::ClientSettings& values) {
+    if (display_mode_current(values, shell.window.is_fullscreen(), shell.window.fullscreen_kind(),
+                             shell.window.logical_extent()))
+        return true;
+    if (shell.window.apply_display_mode(
+            {values.graphics.resolution.width, values.graphics.resolution.height},
+            values.main.fullscreen, fullscreen_kind_of(values)))
+        return true;
+    shell.status_message = "display mode change was rejected by SDL";
+    return false;
+}
+
+bool SettingsRoom::apply_runtime_settings(const settings::ClientSettings& values,
+                                          bool with_display) {
+    bool failed = false;
+    const std::string locale_before(shell.localization.active_locale());
+    // The language already in use needs nothing of the catalogue, which may
+    // hold no languages at all.
+    if (values.main.language == locale_before ||
+        shell.localization.set_active_locale(values.main.language)) {
+        if (shell.localization.active_locale() != locale_before) {
+            shell.catalogue_generation_seen = shell.localization.generation();
+            shell.release_text_textures();
+        }
+    } else {
+        shell.status_message = "selected language pack is unavailable";
+        failed = true;
+    }
+    if (shell.audio && shell.audio_ready) {
+        if (!shell.audio->set_master_volume(static_cast<float>(values.main.master_volume)))
+            failed = true;
+        if (!shell.audio->set_music_volume(static_cast<float>(values.main.music_volume)))
+            failed = true;
+    }
+    if (shell.ui_renderer.is_initialized() &&
+        !shell.ui_renderer.set_presentation_options(values.graphics.vsync,
+                                                    values.graphics.antialiasing))
+        failed = true;
+    if (failed && !with_display) return false;
+    if (with_display && !apply_display(values)) return false;
+    if (failed) return false;
+    if (values.main.show_skins != shell.applied_settings.main.show_skins)
+        shell.presentation_room->mark_first_person_models_stale();
+    shell.applied_settings = values;
+    if (shell.world)
+        shell.world->set_look_preferences(values.controls.mouse_sensitivity,
+                                          values.main.invert_mouse);
+    return true;
+}
+
+void SettingsRoom::apply_live_preview(SettingsRowId row, const settings::ClientSettings& draft) {
+    settings::MainSettings& applied = shell.applied_settings.main;
+    const auto preview_volume = [&](double wanted, double& applied_volume, bool music,
+                                    const char* refusal) {
+        if (shell.audio && shell.audio_ready &&
+            !(music ? shell.audio->set_music_volume(static_cast<float>(wanted))
+                    : shell.audio->set_master_volume(static_cast<float>(wanted)))) {
+            shell.status_message = refusal;
+            return;
+        }
+        applied_volume = wanted;
+    };
+    switch (row) {
+        case SettingsRowId::language:
+            // The language in use is kept even by a catalogue without
+            // languages, as when applying settings.
+            if (draft.main.language != shell.localization.active_locale() &&
+                !shell.localization.set_active_locale(draft.main.language)) {
+                shell.status_message = "selected language pack is unavailable";
+                return;
+            }
+            shell.catalogue_generation_seen = shell.localization.generation();
+            shell.release_text_textures();
+            applied.language = draft.main.language;
+            return;
+        case SettingsRowId::master_volume:
+            preview_volume(draft.main.master_volume, applied.master_volume, false,
+                           "master volume preview was rejected by OpenAL");
+            return;
+        case SettingsRowId::music_volume:
+            preview_volume(draft.main.music_volume, applied.music_volume, true,
+                           "music volume preview was rejected by OpenAL");
+            return;
+        case SettingsRowId::fullscreen:
+            if (apply_display(draft)) {
+                applied.fullscreen = draft.main.fullscreen;
+                shell.applied_settings.graphics.resolution = draft.graphics.resolution;
+            } else {
+                settings::MainSettings shown = draft.main;
+                shown.fullscreen = applied.fullscreen;
+                shell.settings.set_main(std::move(shown));
+            }
+            return;
+        case SettingsRowId::show_skins:
+        case SettingsRowId::show_other_skins:
+        case SettingsRowId::weapon_motion:
+        case SettingsRowId::ability_hints:
+            if (draft.main.show_skins != applied.show_skins)
+                shell.presentation_room->mark_first_person_models_stale();
+            applied.show_skins = draft.main.show_skins;
+            applied.show_other_skins = draft.main.show_other_skins;
+            applied.weapon_motion = draft.main.weapon_motion;
+            applied.ability_hints = draft.main.ability_hints;
+            return;
+        case SettingsRowId::vsync:
+            if (shell.ui_renderer.is_initialized() &&
+                !shell.ui_renderer.set_presentation_options(
+                    draft.graphics.vsync, shell.applied_settings.graphics.antialiasing)) {
+                shell.status_message = "VSync preview was rejected by graphics device";
+                return;
+            }
+            shell.applied_settings.graphics.vsync = draft.graphics.vsync;
+            return;
+        default:
+            return;  // the other rows take effect on commit
+    }
+}
+
+void SettingsRoom::restore_settings() {
+    shell.settings = settings::SettingsSession(committed_snapshot);
+    apply_runtime_settings(committed_snapshot, true);
+}
+
+void SettingsRoom::revert_commit(const settings::ClientSettings& previous, bool show_graphics_tab) {
+    shell.settings = settings::SettingsSession(previous);
+    apply_runtime_settings(previous, true);
+    if (show_graphics_tab) show_settings_graphics_tab();
+    return_to_settings();
+    settings_skip_next_close = true;
+}
+
+void SettingsRoom::commit_settings(const SettingsCommitCommand& command) {
+    if (!command.changed) {
+        close_settings(settings_from_pause);
+        return;
+    }
+    if (command.resolution_changed) {
+        pending_revert_settings = committed_snapshot;
+        if (apply_runtime_settings(command.settings, true)) {
+            restart_notice_pending = restart_notice_needed(
+                command.restart_required, *pending_revert_settings, command.settings,
+                shell.ui_renderer.multisample_restart_pending());
+            resolution_confirmation.restart();
+            shell.navigation.push(FrontendScreen::ResolutionConfirmation);
+            return;
+        }
+        const settings::ClientSettings previous = std::move(*pending_revert_settings);
+        pending_revert_settings.reset();
+        revert_commit(previous, true);
+        return;
+    }
+    const settings::ClientSettings previous = committed_snapshot;
+    if (!apply_runtime_settings(command.settings, true)) {
+        revert_commit(previous, false);
+        return;
+    }
+    const settings::SettingsSaveResult saved = save_settings(command.settings);
+    if (!saved.ok) {
+        shell.status_message = saved.error;
+        revert_commit(previous, false);
+        return;
+    }
+    shell.status_message.clear();
+    committed_snapshot = command.settings;
+    close_settings(settings_from_pause);
+    if (restart_notice_needed(command.restart_required, previous, command.settings,
+                              shell.ui_renderer.multisample_restart_pending()))
+        show_restart_notice();
+}
+
+void SettingsRoom::show_restart_notice() {
+    constexpr double hud_notice_seconds = 5.0;
+    std::string notice = shell.localized_text("CHANGE_MSAA_SETTINGS");
+    if (shell.navigation.active() == FrontendScreen::GameHud)
+        shell.hud.set_big_message(std::move(notice), true, hud_notice_seconds);
+    else
+        shell.status_message = std::move(notice);
+}
+
+void SettingsRoom::show_settings_graphics_tab() {
+    if (settings_menu) settings_menu->set_active_tab(settings::SettingsTab::graphics);
+}
+
+void SettingsRoom::return_to_settings() {
+    const std::optional<FrontendScreen> active = shell.navigation.active();
+    if (active == FrontendScreen::ResolutionConfirmation) {
+        shell.navigation.pop();
+    } else if (active != FrontendScreen::Settings) {
+        shell.navigation.replace(FrontendScreen::Settings, NavigationDirection::Back);
+    }
+}
+
+void SettingsRoom::close_settings(bool instant) {
+    const bool from_pause = settings_from_pause;
+    settings_from_pause = false;
+    if (shell.navigation.active() != FrontendScreen::Settings || !from_pause) {
+        shell.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
+        return;
+    }
+    // Opened from the pause menu, every way out (CANCEL, DONE, Escape) goes
+    // back one screen, to the pause menu the player came from; the instant
+    // close only skips the slide.
+    if (!instant) {
+        shell.navigation.pop();
+        return;
+    }
+    shell.navigation.pop_instant();
+}
+
+void SettingsRoom::handle_resolution_confirmation(ResolutionConfirmationAction action) {
+    if (!pending_revert_settings) {
+        return_to_settings();
+        return;
+    }
+    const auto go_back = [&] {
+        const settings::ClientSettings previous = std::move(*pending_revert_settings);
+        pending_revert_settings.reset();
+        restart_notice_pending = false;
+        shell.settings = settings::SettingsSession(previous);
+        committed_snapshot = previous;
+        apply_runtime_settings(previous, true);
+        show_settings_graphics_tab();
+        return_to_settings();
+        if (shell.audio && shell.audio_ready) shell.audio->play_menu_back();
+    };
+    if (action == ResolutionConfirmationAction::revert) {
+        go_back();
+        return;
+    }
+    const settings::ClientSettings kept = shell.settings.committed();
+    const settings::SettingsSaveResult saved = save_settings(kept);
+    if (!saved.ok) {
+        shell.status_message = saved.error;
+        go_back();
+        return;
+    }
+    shell.status_message.clear();
+    committed_snapshot = kept;
+    pending_revert_settings.reset();
+    const bool notice = restart_notice_pending;
+    restart_notice_pending = false;
+    if (settings_from_pause) {
+        shell.navigation.pop_instant();
+        close_settings(false);
+    } else {
+        shell.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
+    }
+    if (notice) show_restart_notice();
+    if (shell.audio && shell.audio_ready) shell.audio->play_menu_confirm();
+}
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,318 @@
+// The settings menu on the running client: the environment it is built
+// with, the effects it queues, its two screens and the key names of the
+// bindings in force.
+#include <type_traits>
+#include <variant>
+
+#include "audio/openal_frontend_audio.h"
+#include "frontend/settings/settings_apply.h"
+#include "frontend/settings/settings_screen.h"
+#include "frontend/shell/browser/browser_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/settings/settings_room.h"
+
+namespace quarrion::frontend {
+
+std::vector<SettingsLanguageOption> SettingsRoom::settings_language_options() const {
+    std::vector<SettingsLanguageOption> options;
+    for (const LanguageInfo& language : shell.localization.languages())
+        options.push_back({language.code, language.native_name});
+    return options;
+}
+
+SettingsMenuEnvironment SettingsRoom::make_settings_environment(
+    SettingsMenuContext context, settings::Resolution resolution) const {
+    SettingsMenuSources sources;
+    sources.context = context;
+    sources.active_backend = shell.ui_renderer.active_backend();
+    if (context == SettingsMenuContext::pause_menu) {
+        if (const std::optional<BrowserRoom::LiveFavourite> favourite =
+                shell.browser_room->live_favourite()) {
+            sources.favorite_available = true;
+            sources.favorite_initial =
+                shell.browser_room->is_favorite_server(favourite->identifier);
+            sources.server_text = "LITERAL|" + favourite->label;
+        } else if (const std::string name = shell.browser_room->live_server_name(); !name.empty()) {
+            sources.server_text = "LITERAL|" + name;
+        }
+    }
+    sources.languages = settings_language_options();
+    sources.display_modes = shell.window.display_modes();
+    sources.current = resolution;
+    sources.backends = render::supported_graphics_backends();
+    return settings_menu_environment(std::move(sources));
+}
+
+void SettingsRoom::rebuild_settings_menu(SettingsMenuContext context) {
+    settings_menu = std::make_unique<SettingsMenuModel>(
+        shell.settings,
+        make_settings_environment(context, shell.settings.draft().graphics.resolution));
+    settings_menu->set_key_text_lookup(retail_string_lookup());
+}
+
+void SettingsRoom::prepare_settings_menu(SettingsMenuContext context) {
+    shell.settings = settings::SettingsSession(committed_snapshot);
+    rebuild_settings_menu(context);
+    settings_menu->cancel_pointer_capture();
+    settings_menu->cancel_binding_capture();
+    settings_menu->set_active_tab(settings::SettingsTab::main);
+    shell.status_message.clear();
+}
+
+void SettingsRoom::set_settings_text_input(bool enabled) {
+    settings_text_input = enabled;
+    shell.window.set_text_input_enabled(enabled);
+}
+
+void SettingsRoom::apply_settings_defaults(const SettingsDefaultsCommand& command) {
+    // Defaults reach the running client as previews of the tab's live rows,
+    // each refusal with its own message; the music volume is still tried
+    // after a refused master volume.
+    constexpr SettingsRowId main_rows[] = {SettingsRowId::show_skins, SettingsRowId::language,
+                                           SettingsRowId::master_volume,
+                                           SettingsRowId::music_volume, SettingsRowId::fullscreen};
+    if (command.tab == settings::SettingsTab::main) {
+        for (const SettingsRowId row : main_rows)
+            apply_live_preview(row, command.settings);
+    } else if (command.tab == settings::SettingsTab::graphics) {
+        apply_live_preview(SettingsRowId::vsync, command.settings);
+    }
+}
+
+void SettingsRoom::consume_settings_effects() {
+    if (!settings_menu) return;
+    // The batch is taken whole: a handler may rebuild or drop the menu.
+    for (const SettingsMenuEffect& effect : settings_menu->take_effects()) {
+        std::visit(
+            [&](const auto& value) {
+                using Effect = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<Effect, SettingsSoundEffect>) {
+                    if (!shell.audio || !shell.audio_ready) return;
+                    switch (value.sound) {
+                        case SettingsSound::confirm:
+                            shell.audio->play_menu_confirm();
+                            break;
+                        case SettingsSound::back:
+                            shell.audio->play_menu_back();
+                            break;
+                        case SettingsSound::scroll:
+                            shell.audio->play_menu_scroll();
+                            break;
+                    }
+                } else if constexpr (std::is_same_v<Effect, SettingsPreviewEffect>) {
+                    apply_live_preview(value.row, value.settings);
+                } else if constexpr (std::is_same_v<Effect, SettingsDefaultsCommand>) {
+                    apply_settings_defaults(value);
+                } else if constexpr (std::is_same_v<Effect, SettingsCommitCommand>) {
+                    commit_settings(value);
+                } else if constexpr (std::is_same_v<Effect, SettingsRestoreCommand>) {
+                    restore_settings();
+                } else if constexpr (std::is_same_v<Effect, SettingsFavoriteServerCommand>) {
+                    shell.browser_room->set_live_favourite(value.favorite);
+                } else if constexpr (std::is_same_v<Effect, SettingsCloseCommand>) {
+                    if (settings_skip_next_close) {
+                        settings_skip_next_close = false;
+                    } else if (shell.navigation.active() == FrontendScreen::Settings) {
+                        close_settings(value.instant);
+                    }
+                } else {
+                    // A refused capture keeps waiting; the screen's message
+                    // line explains the refusal from the menu's own record
+                    // for as long as the wait lasts, and no longer.
+                    static_assert(std::is_same_v<Effect, SettingsBindingRejectedEffect>);
+                }
+            },
+            effect);
+    }
+    if (settings_text_input && (!settings_menu || !settings_menu->text_editing() ||
+                                shell.navigation.active() != FrontendScreen::Settings))
+        set_settings_text_input(false);
+}
+
+void SettingsRoom::tick_resolution_confirmation() {
+    if (shell.navigation.active() != FrontendScreen::ResolutionConfirmation) return;
+    if (const std::optional<ResolutionConfirmationAction> outcome =
+            resolution_confirmation.tick(std::chrono::nanoseconds(shell.tick_record.period)))
+        handle_resolution_confirmation(*outcome);
+}
+
+void SettingsRoom::apply_binding_conflict_text(SettingsPresentationSnapshot& snapshot) const {
+    if (!settings_menu) return;
+    frontend::apply_binding_conflict_text(
+        settings_menu->presentation(), snapshot,
+        [this](std::string_view key) { return shell.localized_text(key); }, retail_string_lookup());
+}
+
+ui::DrawList SettingsRoom::settings_draw_list(platform::WindowExtent extent) {
+    if (!settings_menu) return {};
+    SettingsPresentationSnapshot snapshot = presentation_snapshot(settings_menu->presentation());
+    apply_binding_conflict_text(snapshot);
+    if (snapshot.message.empty() && !shell.status_message.empty()) {
+        snapshot.message = shell.status_message;
+        snapshot.message_is_error = true;
+    } else if (snapshot.message.empty() && shell.config.audio_enabled && shell.audio &&
+               !shell.audio->last_error().empty()) {
+        snapshot.message = std::string(shell.audio->last_error());
+        snapshot.message_is_error = true;
+    }
+    return build_settings_screen(snapshot, {extent, 1000});
+}
+
+ui::DrawList SettingsRoom::resolution_confirmation_draw_list(platform::WindowExtent extent) {
+    return build_settings_screen(confirmation_snapshot(resolution_confirmation), {extent, 1000});
+}
+
+settings::KeyTextLookup SettingsRoom::retail_string_lookup() const {
+    return [this](std::string_view key) -> std::optional<std::string> {
+        if (const std::optional<std::string_view> text = shell.localization.lookup(key))
+            return std::string(*text);
+        return std::nullopt;
+    };
+}
+
+std::string SettingsRoom::retail_key_name_for(settings::ControlAction action) const {
+    return settings::retail_binding_name(shell.applied_settings.controls.binding(action),
+                                         retail_string_lookup());
+}
+
+ControlKeyNames SettingsRoom::control_key_names() const {
+    return retail_control_key_names(shell.applied_settings.controls, retail_string_lookup());
+}
+
+bool SettingsRoom::settings_menu_ready() const {
+    return settings_menu != nullptr;
+}
+
+const SettingsMenuModel& SettingsRoom::settings_model() const {
+    return *settings_menu;
+}
+
+void SettingsRoom::drop_settings_menu() {
+    settings_menu.reset();
+}
+
+void SettingsRoom::cancel_skipped_close() {
+    settings_skip_next_close = false;
+}
+
+void SettingsRoom::open_settings_from_main_menu() {
+    if (!settings_menu) return;
+    prepare_settings_menu(SettingsMenuContext::main_menu);
+    shell.navigation.push(FrontendScreen::Settings);
+}
+
+bool SettingsRoom::open_settings_from_pause() {
+    if (!settings_menu) return false;
+    prepare_settings_menu(SettingsMenuContext::pause_menu);
+    settings_from_pause = shell.navigation.push(FrontendScreen::Settings);
+    return settings_from_pause;
+}
+
+void SettingsRoom::select_shown_settings_tab(settings::SettingsTab tab) {
+    if (settings_menu && shell.navigation.active() == FrontendScreen::Settings)
+        settings_menu->set_active_tab(tab);
+}
+
+void SettingsRoom::refresh_settings_languages() {
+    if (settings_menu) settings_menu->set_languages(settings_language_options());
+}
+
+bool SettingsRoom::settings_capturing_binding() const {
+    return settings_menu->presentation().capture.has_value();
+}
+
+std::optional<SettingsMenuTarget> SettingsRoom::settings_target_at(ui::Point pixels) const {
+    return settings_menu->hit_test(pixels);
+}
+
+void SettingsRoom::capture_settings_mouse_button(unsigned button) {
+    settings_menu->capture_mouse_button(button);
+    consume_settings_effects();
+}
+
+void SettingsRoom::capture_settings_scancode(unsigned scancode) {
+    settings_menu->capture_scancode(scancode);
+    consume_settings_effects();
+}
+
+void SettingsRoom::cancel_settings_binding_capture() {
+    settings_menu->cancel_binding_capture();
+}
+
+bool SettingsRoom::settings_text_editing() const {
+    return settings_menu && settings_menu->text_editing();
+}
+
+void SettingsRoom::type_settings_text(std::string_view text) {
+    settings_menu->text_input(text);
+}
+
+void SettingsRoom::erase_settings_text(bool forward) {
+    settings_menu->text_erase(forward);
+}
+
+void SettingsRoom::handle_settings_input(ui::InputEvent event) {
+    if (!settings_menu) return;
+    settings_menu->handle(event);
+    consume_settings_effects();
+}
+
+void SettingsRoom::press_settings_pointer(std::optional<ui::Point> pixels) {
+    if (!settings_menu) return;
+    if (pixels) {
+        const bool typing = settings_menu->text_editing();
+        settings_menu->pointer_press(*pixels);
+        if (settings_menu->text_editing() != typing)
+            set_settings_text_input(settings_menu->text_editing());
+    } else {
+        settings_menu->cancel_pointer_capture();
+    }
+}
+
+void SettingsRoom::drag_settings_pointer(ui::Point pixels) {
+    settings_menu->pointer_drag(pixels);
+    consume_settings_effects();
+}
+
+void SettingsRoom::move_settings_pointer(std::optional<ui::Point> pixels) {
+    if (settings_menu) settings_menu->pointer_move(pixels);
+}
+
+void SettingsRoom::release_settings_pointer(std::optional<ui::Point> pixels) {
+    if (!settings_menu) return;
+    if (pixels)
+        settings_menu->pointer_release(*pixels);
+    else
+        settings_menu->cancel_pointer_capture();
+    consume_settings_effects();
+}
+
+void SettingsRoom::settings_wheel(ui::Point pixels, std::int32_t steps) {
+    if (!settings_menu) return;
+    settings_menu->mouse_wheel(pixels, steps);
+    consume_settings_effects();
+}
+
+void SettingsRoom::press_resolution_pointer(std::optional<ui::Point> point) {
+    resolution_confirmation.pointer_press(point);
+}
+
+void SettingsRoom::move_resolution_pointer(std::optional<ui::Point> point) {
+    resolution_confirmation.pointer_move(point);
+}
+
+void SettingsRoom::release_resolution_pointer(std::optional<ui::Point> point) {
+    if (const auto action = resolution_confirmation.pointer_release(point))
+        handle_resolution_confirmation(*action);
+}
+
+void SettingsRoom::cancel_pointers() {
+    if (settings_menu) {
+        settings_menu->cancel_pointer_capture();
+        settings_menu->pointer_move(std::nullopt);
+    }
+    resolution_confirmation.cancel_pointer_capture();
+    resolution_confirmation.pointer_move(std::nullopt);
+}
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,163 @@
+// The Steam way into a match, pumped each tick: the overlay's hold on input,
+// join requests from Steam, lobby invitations looked up off the main thread,
+// the runtime's retries, and a join Steam handed over, which waits for the
+// main menu and then goes through match entry; beside it the Workshop sync
+// that brings the subscribed maps into create match.
+#include <chrono>
+#include <future>
+
+#include "core/diagnostic.h"
+#include "frontend/match/live_match_rules.h"
+#include "frontend/shell/create_match/create_match_room.h"
+#include "frontend/shell/cue/cue_room.h"
+#include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/identity/identity_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/live_match/live_match_room.h"
+#include "frontend/shell/native_frontend_config.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/steam/steam_room.h"
+#include "network/discovery/server_endpoint.h"
+#include "world/session/tutorial_world_session.h"
+
+namespace quarrion::frontend {
+
+namespace {
+constexpr auto runtime_retry_interval = std::chrono::seconds(30);
+constexpr auto lobby_lookup_wait = std::chrono::seconds(8);
+constexpr auto workshop_request_interval = std::chrono::seconds(15);
+
+bool workshop_create_match_shown(std::optional<FrontendScreen> screen) {
+    return screen >= FrontendScreen::CreateMatch && screen <= FrontendScreen::CreateMatchLobby;
+}
+}  // namespace
+
+void SteamRoom::pump_steam_integration() {
+    // The overlay takes keys and pointer while it shows; a ready runtime
+    // says when, and without one it never shows.
+    const platform::SteamOverlayInputEvent overlay =
+        steam.ready()
+            ? steam_overlay_gate.observe(steam.overlay_active(), steam.overlay_activations())
+            : steam_overlay_gate.reset();
+    if (overlay == platform::SteamOverlayInputEvent::opened ||
+        overlay == platform::SteamOverlayInputEvent::activated ||
+        overlay == platform::SteamOverlayInputEvent::closed) {
+        shell.input_room->cancel_pointer_capture();
+        if (shell.world) shell.world->clear_input();
+        shell.editor_room->release_ugc_prefab_inputs();
+    }
+    take_steam_join_requests();
+    if (!steam.ready()) {
+        // The start has tried once already; the next try is 30 s later.
+        const auto now = std::chrono::steady_clock::now();
+        if (steam_ways_in.next_runtime_retry == std::chrono::steady_clock::time_point{})
+            steam_ways_in.next_runtime_retry = now + runtime_retry_interval;
+        if (now >= steam_ways_in.next_runtime_retry) {
+            steam_ways_in.next_runtime_retry = now + runtime_retry_interval;
+            steam_runtime_start_attempted = false;
+            steam_ways_in.unavailable = !ensure_steam_runtime(std::chrono::seconds(0));
+        }
+    }
+    if (steam_lobby_lookup.valid() &&
+        steam_lobby_lookup.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        const std::string connect = steam_lobby_lookup.get();
+        std::optional<platform::SteamJoinTarget> target =
+            platform::parse_steam_join_target(connect);
+        if (target && target->kind != platform::SteamJoinTargetKind::lobby)
+            queue_steam_join(std::move(target), lobby_source);
+        else
+            shell.status_message = "That Steam lobby no longer leads to a match.";
+    }
+    for (platform::SteamJoinLookup::Checked& checked : steam_join_lookup.take_checked())
+        admit_steam_join(std::move(checked.check), checked.source);
+    if (pending_steam_join && pending_steam_join->kind == platform::SteamJoinTargetKind::lobby &&
+        !steam_lobby_lookup.valid() && steam.ready()) {
+        const std::uint64_t lobby = pending_steam_join->steam_id;
+        pending_steam_join.reset();
+        steam_lobby_lookup = std::async(std::launch::async, [this, lobby] {
+            return steam.resolve_lobby_connect(lobby, lobby_lookup_wait);
+        });
+    }
+    pump_steam_host();
+    pump_steam_transport();
+    consume_pending_steam_join();
+    pump_workshop_sync();
+}
+
+void SteamRoom::pump_workshop_sync() {
+    WorkshopMaps& maps = workshop_maps;
+    const bool shown = workshop_create_match_shown(shell.navigation.active());
+    if (!maps.service) {
+        if (!steam.ready()) return;
+        maps.service = std::make_unique<platform::WorkshopSyncService>(
+            steam, shell.config.retail_asset_root / "ugc" / "maps");
+        // Create match opened before Steam was ready: its pass is due now.
+        if (shown) request_workshop_sync();
+    }
+    // A copy under the service's lock; the worker never holds it for long.
+    const platform::WorkshopSyncStatus status = maps.service->status();
+    if (status.generation != maps.seen_generation) {
+        maps.seen_generation = status.generation;
+        if (shown) shell.create_match_room->rescan_create_match_custom_maps();
+    }
+    if (status.passes != maps.seen_passes) {
+        maps.seen_passes = status.passes;
+        if (shown && status.state == platform::WorkshopSyncState::failed)
+            shell.status_message = status.message;
+    }
+}
+
+// Asked when create match opens; a pass at most every 15 s.
+void SteamRoom::request_workshop_sync() {
+    WorkshopMaps& maps = workshop_maps;
+    if (!maps.service) return;
+    const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+    if (maps.last_request && now - *maps.last_request < workshop_request_interval) return;
+    // Emplaced: assigning the local warns, wrongly, of a dangling pointer.
+    maps.last_request.emplace(now);
+    maps.service->request_sync();
+}
+
+void SteamRoom::stop_workshop_sync() {
+    workshop_maps.service.reset();
+}
+
+void SteamRoom::consume_pending_steam_join() {
+    // A lobby join first needs its lobby looked up, which only a ready
+    // runtime can do; it waits for one.
+    if (!pending_steam_join || pending_steam_join->kind == platform::SteamJoinTargetKind::lobby ||
+        !shell.identity_room->account_ready() || shell.navigation.shell().transitioning())
+        return;
+    const std::optional<FrontendScreen> active = shell.navigation.active();
+    if (active == FrontendScreen::StartupLoading || active == FrontendScreen::Identity) return;
+    if (active != FrontendScreen::MainMenu) {
+        if (active && match_screen_id(static_cast<ui::ScreenId>(*active)))
+            shell.cue_room->stop_all_sounds();
+        shell.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
+        return;
+    }
+    if (shell.input_room->menu_input_blocked()) return;
+    const platform::SteamJoinTarget join = std::move(*pending_steam_join);
+    pending_steam_join.reset();
+    ServerConnectRequest request;
+    request.password = join.password;
+    if (join.kind == platform::SteamJoinTargetKind::endpoint) {
+        network::ServerEndpoint endpoint;
+        std::string error;
+        if (!network::parse_server_endpoint(join.endpoint, endpoint, error,
+                                            shell_limits::default_server_port)) {
+            shell.status_message = "Steam sent an invalid server address: " + error;
+            return;
+        }
+        request.identifier = endpoint.identifier();
+        request.host = endpoint.host;
+        request.port = endpoint.port;
+    } else {
+        // A friend's match: the tunnel comes up while the loading screen shows.
+        request.identifier = "steam:" + std::to_string(join.steam_id);
+        request.steam_host_id = join.steam_id;
+    }
+    shell.live_room->begin_match_loading(request);
+}
+
+}  // namespace quarrion::frontend

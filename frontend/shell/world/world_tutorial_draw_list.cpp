@@ -1,0 +1,179 @@
+// The 2D layer of the in-match HUD screen, above the world view: the
+// overlay that owns the screen (the map editor's screenshot view, the
+// scoreboard or its status tab, the match results or the HUD), the HUD, the
+// votes and the chat scaled by the HUD scale, the labels and the kick-vote
+// menu in window pixels.
+#include <filesystem>
+#include <system_error>
+
+#include "frontend/hud/game_hud_presentation.h"
+#include "frontend/hud/retail_input_rules.h"
+#include "frontend/layout/screen_composition.h"
+#include "frontend/match/match_overlays.h"
+#include "frontend/screens/match_menus/kick_vote_presentation.h"
+#include "frontend/screens/match_menus/team_presentations.h"
+#include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/live_match/live_match_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/presentation/presentation_room.h"
+#include "frontend/shell/settings/settings_room.h"
+#include "frontend/shell/world/world_room.h"
+#include "network/protocol168/packets/roster.h"
+#include "settings/retail_key_names.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+constexpr std::string_view hud_font = "fonts/Harrow.ttf";
+constexpr std::string_view feed_font = "fonts/D750-Sans-Medium.ttf";
+constexpr std::string_view message_font = "fonts/Edo.ttf";
+
+}  // namespace
+
+ui::DrawList WorldRoom::tutorial_world_draw_list() {
+    if (shell.editor_room->ugc_screenshot_view_open())
+        return shell.editor_room->ugc_screenshot_hud_draw_list();
+
+    const ui::PixelExtent window{static_cast<std::int32_t>(shell.window_extent.width),
+                                 static_cast<std::int32_t>(shell.window_extent.height)};
+    const double scale = retail_hud_scale(shell.applied_settings.graphics.hud_scale, window.height);
+    const ui::PixelExtent scaled = hud_canvas_extent(window, scale);
+    const auto localize = [this](std::string_view key) { return shell.localized_text(key); };
+    // The font is held by reference to its constant, so that the measure fits
+    // in the function object itself and the frame allocates nothing for it.
+    const auto measure_in = [this](const std::string_view& font) {
+        return [this, &font](std::string_view text, double size) {
+            return text.empty() ? 0.0 : shell.text.measure(text, size, font);
+        };
+    };
+    const bool live = shell.live_room->live_match_running();
+    const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
+    const network::RemotePlayerReplica* entry =
+        live && local ? shell.live_match.roster.player(*local) : nullptr;
+    const network::Protocol168InitialInfo& header = shell.live_match.live_initial_info;
+
+    GameHudPresentationContext context;
+    context.extent = scaled;
+    context.award_text_opacity = 1000;
+    context.measure_hud_text = measure_in(hud_font);
+    context.measure_feed_text = measure_in(feed_font);
+    context.measure_message_text = measure_in(message_font);
+    if (entry) {
+        context.local_player_participates = !(entry->team == 0 && header.header_flag_9);
+        context.local_player_alive = !entry->dead;
+    }
+    // A local death in jetpack flight shows the wreck, not the living HUD.
+    const world::JetpackDeathState* wreck =
+        local ? shell.live_match.jetpack_deaths.state(*local) : nullptr;
+    if (shell.presentation_room->death_camera_active() ||
+        (entry && entry->dead && wreck && wreck->generation == entry->generation))
+        context.local_player_alive = false;
+    context.localize = localize;
+
+    const TextLookup lookup = localize;
+
+    const bool scores_wanted =
+        shell.input_room->scoreboard_key_held() || shell.live_match.forced_scoreboard;
+    const bool results_shown = shell.overlays_room->match_results_shown() &&
+                               (live || shell.overlays_room->results_preview_frozen());
+    // The list the last frame drew, spent now, lends its storage.
+    ui::DrawList list = shell.presentation_room->take_spent_ui_list();
+    list.clear();
+    if (scores_wanted && live && shell.live_match.ugc_role != 0 && !results_shown) {
+        list = shell.editor_room->ugc_status_tab_draw_list(window);
+        append_chat_layer(list, window, 1.0);
+        return list;
+    }
+    if (scores_wanted && (live || shell.overlays_room->results_preview_frozen())) {
+        const std::string title(retail_scoreboard_mode_title(
+            shell.live_match.state_info.mode_fields[1], header.header_flag_1));
+        list = ScoreboardPresentation(lookup).build(
+            shell.overlays_room->team_roster_state(false), title, window,
+            shell.overlays_room->match_results_model().text_message,
+            shell.overlays_room->match_results_model().winner);
+        append_vote_layer(list, window, 1.0);
+        append_chat_layer(list, window, 1.0);
+        return list;
+    }
+
+    if (results_shown) {
+        MatchResultsPresentation results_presentation;
+        results_presentation.localize = localize;
+        results_presentation.scores_hint = resolve_control_placeholders(
+            shell.localized_text("SHOW_SCORES"), shell.settings_room->control_key_names());
+        MatchScreenshotPreview preview;
+        preview.map_name = header.map_name;
+        preview.camera_index = shell.overlays_room->results_camera();
+        const std::optional<std::string> asset =
+            retail_level_screenshot_asset(header.map_name, shell.overlays_room->results_camera());
+        std::error_code error;
+        preview.available =
+            resolve_match_result_camera(shell.live_match.state_info.screenshot_points,
+                                        shell.live_match.state_info.screenshot_rotations,
+                                        shell.overlays_room->results_camera(), 0.0) &&
+            asset &&
+            std::filesystem::is_regular_file(shell.config.retail_asset_root / *asset, error);
+        const ui::DrawList results =
+            results_presentation.build(shell.overlays_room->match_results_model(),
+                                       shell.overlays_room->team_roster_state(false), "GameStats",
+                                       shell.live_match.roster, window, preview);
+        for (const ui::DrawCommand& command : results.commands())
+            list.push(command);
+    } else {
+        shell.overlays_room->append_world_labels_before_hud(list);
+        GameHudPresentation().build_into(hud_layer, shell.hud, context);
+        append_scaled_window_commands(list, hud_layer, scale);
+        shell.overlays_room->append_player_name_labels(list);
+    }
+
+    append_vote_layer(list, scaled, scale);
+    shell.overlays_room->step_kick_vote_menu(live &&
+                                             shell.navigation.active() == FrontendScreen::GameHud);
+    if (shell.overlays_room->kick_vote_menu_open())
+        for (const ui::DrawCommand& command :
+             KickVoteMenuPresentation().build(shell.overlays_room->kick_vote_model()).commands())
+            list.push(command);
+    append_chat_layer(list, scaled, scale);
+    if (!results_shown) {
+        const ui::DrawList editor = shell.editor_room->ugc_game_settings_layers(window);
+        for (const ui::DrawCommand& command : editor.commands())
+            list.push(command);
+    }
+    return list;
+}
+
+void WorldRoom::append_vote_layer(ui::DrawList& list, ui::PixelExtent extent, double scale) {
+    const settings::KeyTextLookup key_text =
+        [this](std::string_view key) -> std::optional<std::string> {
+        return shell.localized_text(key);
+    };
+    const settings::ControlsSettings& controls = shell.applied_settings.controls;
+    const std::array<std::string, 3> vote_keys = {
+        settings::retail_binding_name(controls.binding(settings::ControlAction::map_vote_1),
+                                      key_text),
+        settings::retail_binding_name(controls.binding(settings::ControlAction::map_vote_2),
+                                      key_text),
+        settings::retail_binding_name(controls.binding(settings::ControlAction::map_vote_3),
+                                      key_text)};
+    append_scaled_window_commands(
+        list,
+        GenericVotingPresentation().build(shell.overlays_room->vote_model(), extent, vote_keys),
+        scale);
+}
+
+void WorldRoom::append_chat_layer(ui::DrawList& list, ui::PixelExtent extent, double scale) {
+    const ChatMeasure chat_measure = [this](std::string_view text, double size,
+                                            std::string_view font) {
+        // A run ends where the pen stops, so the space after a sender's name
+        // stays between it and the message.
+        return text.empty() ? 0.0 : shell.text.advance(text, size, font);
+    };
+    GameChatPresentation().build_into(chat_layer, shell.overlays_room->chat_model(), extent,
+                                      chat_measure);
+    append_scaled_window_commands(list, chat_layer, scale);
+}
+
+}  // namespace quarrion::frontend
