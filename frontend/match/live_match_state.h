@@ -173,6 +173,8 @@ struct LiveMatchState {
 
     // Live terrain.
     std::deque<world::ChunkKey> remesh_queue;
+    // The chunks last taken from the terrain replica, its storage kept.
+    std::vector<world::ChunkKey> dirty_chunks_taken;
     std::array<bool, 32 * 32> remesh_queued{};
     bool live_map_loading = false;
     std::uint64_t live_map_remesh_total = 0;

@@ -615,4 +615,9 @@ std::vector<TerrainSoundEvent> TerrainEffectSimulation::take_sound_events() {
     return out;
 }
 
+void TerrainEffectSimulation::take_sound_events(std::vector<TerrainSoundEvent>& out) {
+    out.clear();
+    out.swap(sound_events_);
+}
+
 }  // namespace quarrion::world

@@ -105,6 +105,11 @@ public:
     std::span<const ActiveEffect> effects() const { return effects_; }
     std::span<const FlashLight> flashes() const { return flashes_; }
     std::vector<TerrainSoundEvent> take_sound_events();
+    // The same into `out`, trading storage with the simulation's list so
+    // that, once both have grown, taking allocates nothing.
+    void take_sound_events(std::vector<TerrainSoundEvent>& out);
+    // Forgets the sounds waiting to be taken, keeping their storage.
+    void drop_sound_events() { sound_events_.clear(); }
 
     float falling_gravity = 1.0f;  // set by the owner before ticking
 

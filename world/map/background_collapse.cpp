@@ -58,8 +58,8 @@ BackgroundCollapse::~BackgroundCollapse() {
 bool BackgroundCollapse::begin(std::span<const VoxelCell> removed, std::uint64_t limit) {
     if (pending_) finish();
     if (removed.empty()) return true;
-    std::optional<CollapseGroups> quick =
-        find_unsupported_components(map_, removed, limit, collapse_limits::quick_visits);
+    std::optional<CollapseGroups> quick = find_unsupported_components(
+        map_, removed, limit, collapse_limits::quick_visits, quick_search_);
     pending_ = true;
     if (quick) {
         groups_ = std::move(*quick);

@@ -82,7 +82,8 @@ private:
     std::shared_ptr<SolidMaskSnapshot> snapshot_;
     bool pending_ = false;
     bool found_ = false;
-    CollapseGroups groups_;  // found, being taken out
+    CollapseSearchStorage quick_search_;  // the storage of the searches begin runs
+    CollapseGroups groups_;               // found, being taken out
     std::size_t group_index_ = 0;
     std::size_t cell_index_ = 0;
     std::vector<FallingVoxel> taking_;

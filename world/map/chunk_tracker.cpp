@@ -48,6 +48,12 @@ std::vector<ChunkKey> ChunkTracker::take_dirty() {
     return out;
 }
 
+void ChunkTracker::take_dirty(std::vector<ChunkKey>& out) {
+    out.clear();
+    out.swap(order_);
+    std::fill(marked_.begin(), marked_.end(), std::uint8_t{0});
+}
+
 void ChunkTracker::clear() {
     order_.clear();
     std::fill(marked_.begin(), marked_.end(), std::uint8_t{0});

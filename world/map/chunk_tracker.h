@@ -22,6 +22,9 @@ public:
     std::size_t dirty_count() const { return order_.size(); }
     // The dirty chunks in marking order; the tracker is empty afterwards.
     std::vector<ChunkKey> take_dirty();
+    // The same into `out`, whose storage the tracker keeps for its next marks:
+    // once both have grown, taking allocates nothing.
+    void take_dirty(std::vector<ChunkKey>& out);
     void clear();
     // The flags and the marking order the tracker holds, in bytes.
     std::size_t memory_bytes() const;

@@ -27,7 +27,13 @@ class VisitedCells {
 public:
     static constexpr std::uint32_t none = 0xFFFFFFFFu;
 
-    VisitedCells() : keys_(std::size_t{1} << initial_bits, none), owners_(keys_.size(), none) {}
+    // Empties the storage's table down to its smallest size, which it keeps
+    // once it had it.
+    explicit VisitedCells(CollapseSearchStorage& storage)
+        : keys_(storage.visited_keys), owners_(storage.visited_owners) {
+        keys_.assign(std::size_t{1} << initial_bits, none);
+        owners_.assign(keys_.size(), none);
+    }
 
     // Records the cell for `search`; returns the search that had it already,
     // or `none` when it is new.
@@ -63,8 +69,8 @@ private:
             if (old_keys[i] != none) place(old_keys[i], old_owners[i]);
     }
 
-    std::vector<std::uint32_t> keys_;
-    std::vector<std::uint32_t> owners_;
+    std::vector<std::uint32_t>& keys_;
+    std::vector<std::uint32_t>& owners_;
     std::size_t size_ = 0;
     int bits_ = initial_bits;
 };
@@ -80,15 +86,16 @@ constexpr std::array<std::array<std::int32_t, 3>, 6> collapse_neighbours = {
 template <typename Solid, typename KeepGoing>
 std::optional<CollapseGroups> search_components(const Solid& solid,
                                                 std::span<const VoxelCell> removed,
-                                                std::uint64_t limit, KeepGoing&& keep_going) {
+                                                std::uint64_t limit, CollapseSearchStorage& storage,
+                                                KeepGoing&& keep_going) {
     CollapseGroups groups;
-    VisitedCells visited;
+    VisitedCells visited(storage);
     std::uint32_t search = 0;
     std::uint64_t budget = limit;
     std::uint64_t visits = 0;
     bool exhausted = false;
-    std::vector<VoxelCell> stack;
-    std::vector<VoxelCell> component;
+    std::vector<VoxelCell>& stack = storage.stack;
+    std::vector<VoxelCell>& component = storage.component;
 
     for (const VoxelCell& gone : removed) {
         for (const auto& n : collapse_neighbours) {
@@ -151,7 +158,7 @@ std::optional<CollapseGroups> search_components(const Solid& solid,
             // A supported search leaves its cells visited: any later search
             // that touches them joins the same, supported, group.
             ++search;
-            if (!supported) groups.push_back(std::move(component));
+            if (!supported) groups.emplace_back(component.begin(), component.end());
         }
     }
     return groups;
@@ -174,7 +181,16 @@ std::optional<CollapseGroups> find_unsupported_components(const VxlMap& map,
                                                           std::span<const VoxelCell> removed,
                                                           std::uint64_t limit,
                                                           std::uint64_t give_up_after) {
-    return search_components(map, removed, limit, [give_up_after](std::uint64_t visits) {
+    CollapseSearchStorage storage;
+    return find_unsupported_components(map, removed, limit, give_up_after, storage);
+}
+
+std::optional<CollapseGroups> find_unsupported_components(const VxlMap& map,
+                                                          std::span<const VoxelCell> removed,
+                                                          std::uint64_t limit,
+                                                          std::uint64_t give_up_after,
+                                                          CollapseSearchStorage& storage) {
+    return search_components(map, removed, limit, storage, [give_up_after](std::uint64_t visits) {
         return visits < give_up_after;
     });
 }
@@ -183,7 +199,8 @@ std::optional<CollapseGroups> find_unsupported_components(const SolidMaskSnapsho
                                                           std::span<const VoxelCell> removed,
                                                           std::uint64_t limit,
                                                           const std::atomic<bool>& cancelled) {
-    return search_components(solid, removed, limit, [&cancelled](std::uint64_t visits) {
+    CollapseSearchStorage storage;
+    return search_components(solid, removed, limit, storage, [&cancelled](std::uint64_t visits) {
         return visits % cancel_check_interval != 0 || !cancelled.load(std::memory_order_relaxed);
     });
 }

@@ -56,6 +56,17 @@ std::vector<std::vector<FallingVoxel>> collapse_unsupported_components(
 // later search meets.
 using CollapseGroups = std::vector<std::vector<VoxelCell>>;
 
+// The working storage of a search, kept by a caller that searches often so
+// that a small search allocates nothing: the table of visited cells (kept at
+// its smallest size between searches), the cells still to visit and the
+// group being gathered.
+struct CollapseSearchStorage {
+    std::vector<std::uint32_t> visited_keys;
+    std::vector<std::uint32_t> visited_owners;
+    std::vector<VoxelCell> stack;
+    std::vector<VoxelCell> component;
+};
+
 // Gives up, with no value, once `give_up_after` cells were visited and the
 // search still could not tell; a `limit` no larger than `give_up_after` never
 // gives up.
@@ -63,6 +74,12 @@ std::optional<CollapseGroups> find_unsupported_components(const VxlMap& map,
                                                           std::span<const VoxelCell> removed,
                                                           std::uint64_t limit,
                                                           std::uint64_t give_up_after);
+// The same with the caller's storage.
+std::optional<CollapseGroups> find_unsupported_components(const VxlMap& map,
+                                                          std::span<const VoxelCell> removed,
+                                                          std::uint64_t limit,
+                                                          std::uint64_t give_up_after,
+                                                          CollapseSearchStorage& storage);
 // The same over a copy of the map's solid cells, for a worker thread; it gives
 // up only once `cancelled` is set (looked at every few thousand cells).
 std::optional<CollapseGroups> find_unsupported_components(const SolidMaskSnapshot& solid,

@@ -188,6 +188,8 @@ struct CueRoom {
     // world, and whether the team choice on screen has had its music.
     bool match_world_entered = false;
     bool selection_music_played = false;
+    // The terrain sounds last taken from the effects, their storage kept.
+    std::vector<world::TerrainSoundEvent> terrain_sounds_taken;
     // The clock of the server sounds' spacing rules; tests set their own.
     std::function<std::chrono::steady_clock::time_point()> sound_clock{
         &std::chrono::steady_clock::now};

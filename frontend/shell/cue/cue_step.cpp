@@ -51,7 +51,7 @@ void CueRoom::advance_world_step_sounds(const world::TutorialAttackEvents& attac
                                         const std::vector<world::WeaponAction>& actions) {
     SoundPort* port = sound_access().live();
     if (port == nullptr || !shell.world) {
-        shell.terrain_effects.take_sound_events();
+        shell.terrain_effects.drop_sound_events();
         return;
     }
     const double period = static_cast<double>(shell.tick_record.period) / 1e9;
@@ -103,7 +103,8 @@ void CueRoom::advance_world_step_sounds(const world::TutorialAttackEvents& attac
     advance_local_weapon_loops(*port, sound.local_weapon, scene, alive, period);
     if (alive) advance_footsteps(period, position);
 
-    for (const world::TerrainSoundEvent& event : shell.terrain_effects.take_sound_events())
+    shell.terrain_effects.take_sound_events(terrain_sounds_taken);
+    for (const world::TerrainSoundEvent& event : terrain_sounds_taken)
         play_terrain_sound(*port, event);
 }
 

@@ -376,8 +376,8 @@ void LiveMatchRoom::complete_live_prefab_packet(bool effects) {
         shell.status_message = result.error;
         return;
     }
-    const std::vector<world::ChunkKey> dirty = live.terrain_replica->take_dirty_chunks();
-    queue_live_chunk_remeshes(dirty);
+    live.terrain_replica->take_dirty_chunks(live.dirty_chunks_taken);
+    queue_live_chunk_remeshes(live.dirty_chunks_taken);
     if (!effects || !result.applied.changed) return;
     // Puffs over the new cells and the build sound at the first of them.
     const std::uint32_t seed = static_cast<std::uint32_t>(staged.size() * 0x9E3779B9ULL) ^
@@ -462,8 +462,8 @@ void LiveMatchRoom::apply_live_terrain_packet(std::span<const std::uint8_t> pack
                                     1.0f);
         }
     }
-    const std::vector<world::ChunkKey> dirty = live.terrain_replica->take_dirty_chunks();
-    queue_live_chunk_remeshes(dirty);
+    live.terrain_replica->take_dirty_chunks(live.dirty_chunks_taken);
+    queue_live_chunk_remeshes(live.dirty_chunks_taken);
 }
 
 void LiveMatchRoom::apply_live_set_color(const network::SetColorPacket& set) {

@@ -328,8 +328,8 @@ void LiveMatchRoom::pump_live_terrain_catchup(std::uint64_t max_packets) {
     live.terrain_catchup_bytes = 0;
     live.terrain_catchup_read_index = 0;
     live.terrain_catchup_active = false;
-    const std::vector<world::ChunkKey> dirty = live.terrain_replica->take_dirty_chunks();
-    queue_live_chunk_remeshes(dirty);
+    live.terrain_replica->take_dirty_chunks(live.dirty_chunks_taken);
+    queue_live_chunk_remeshes(live.dirty_chunks_taken);
     if (live.remesh_queue.empty()) {
         complete_live_map_loading();
     } else {
@@ -349,8 +349,8 @@ bool LiveMatchRoom::advance_live_collapse() {
     for (std::vector<world::FallingVoxel>& component :
          live.terrain_replica->take_falling_components())
         shell.terrain_effects.spawn_falling(std::move(component));
-    const std::vector<world::ChunkKey> dirty = live.terrain_replica->take_dirty_chunks();
-    queue_live_chunk_remeshes(dirty);
+    live.terrain_replica->take_dirty_chunks(live.dirty_chunks_taken);
+    queue_live_chunk_remeshes(live.dirty_chunks_taken);
     return true;
 }
 

@@ -247,7 +247,7 @@ WorldStepResult PresentationRoom::step_match_world(double period, bool present) 
     if (shell.audio_ready && shell.audio)
         shell.cue_room->advance_world_step_sounds(attacks, actions);
     else
-        shell.terrain_effects.take_sound_events();  // nothing may queue up while silent
+        shell.terrain_effects.drop_sound_events();  // nothing may queue up while silent
 
     shell.live_room->queue_live_chunk_remeshes(session.take_dirty_chunks());
     shell.editor_room->sync_ugc_preview_texture();

@@ -360,25 +360,33 @@ std::vector<DamageFootprintCell> retail_damage_footprint(std::uint8_t damage_kin
                                                          const std::array<float, 3>& position,
                                                          float damage, std::uint8_t seed) {
     std::vector<DamageFootprintCell> cells;
+    retail_damage_footprint(damage_kind, position, damage, seed, cells);
+    return cells;
+}
+
+void retail_damage_footprint(std::uint8_t damage_kind, const std::array<float, 3>& position,
+                             float damage, std::uint8_t seed,
+                             std::vector<DamageFootprintCell>& cells) {
+    cells.clear();
     const FootprintShape shape = footprint_shape(damage_kind);
-    if (shape.shape == Shape::none) return cells;
+    if (shape.shape == Shape::none) return;
     const auto centre = damage_position_cell(position);
-    if (!centre || !std::isfinite(damage)) return cells;
+    if (!centre || !std::isfinite(damage)) return;
     const auto [x, y, z] = *centre;
     const double full = damage;
     switch (shape.shape) {
         case Shape::single:
             cells.push_back({x, y, z, damage});
-            return cells;
+            return;
         case Shape::column:
             cells.push_back({x, y, z - 1, damage});
             cells.push_back({x, y, z, damage});
             cells.push_back({x, y, z + 1, damage});
-            return cells;
+            return;
         case Shape::pair:
             cells.push_back({x, y, z, damage});
             cells.push_back({x, y, z + 1, damage});
-            return cells;
+            return;
         default:
             break;
     }
@@ -393,7 +401,7 @@ std::vector<DamageFootprintCell> retail_damage_footprint(std::uint8_t damage_kin
                     const double u = random.next_res53();
                     cells.push_back({x + dx, y + dy, z + dz, ceil_quarter(full + r * u)});
                 }
-        return cells;
+        return;
     }
     const double r2 = static_cast<double>(r) * r;
     cells.reserve(static_cast<std::size_t>(4.2 * r2 * r) + 8);
@@ -406,13 +414,21 @@ std::vector<DamageFootprintCell> retail_damage_footprint(std::uint8_t damage_kin
                 cells.push_back(
                     {x + dx, y + dy, z + dz, ceil_quarter(full * (1.0 - d2 / r2) + 2.0 * u)});
             }
-    return cells;
+    return;
 }
 
 void apply_footprint(world::VxlMap& map, const DamagePacket& packet,
                      std::span<const DamageFootprintCell> cells, TerrainApplyResult& result,
                      CollapseRun collapse) {
-    std::vector<world::VoxelCell> destroyed;
+    DamageStorage storage;
+    apply_footprint(map, packet, cells, result, collapse, storage);
+}
+
+void apply_footprint(world::VxlMap& map, const DamagePacket& packet,
+                     std::span<const DamageFootprintCell> cells, TerrainApplyResult& result,
+                     CollapseRun collapse, DamageStorage& storage) {
+    std::vector<world::VoxelCell>& destroyed = storage.collapse_origins;
+    destroyed.clear();
     for (const DamageFootprintCell& cell : cells) {
         if (!inside_map_xy(cell.x, cell.y)) continue;
         if (static_cast<std::uint32_t>(cell.z) > last_damageable_z) continue;
@@ -423,6 +439,8 @@ void apply_footprint(world::VxlMap& map, const DamagePacket& packet,
         const std::uint8_t outcome = map.add_damage(at.x, at.y, at.z, cell.damage);
         if (outcome == 0) continue;
         result.changed = true;
+        // Room for every cell the footprint may change, at its first change.
+        if (result.changed_cells.empty()) result.changed_cells.reserve(cells.size());
         result.changed_cells.push_back(at);
         if (outcome == 2) {
             result.destroyed = true;
@@ -430,24 +448,32 @@ void apply_footprint(world::VxlMap& map, const DamagePacket& packet,
             destroyed.push_back(at);
         }
     }
-    if (packet.collapse && !destroyed.empty() && collapse == CollapseRun::by_caller) {
-        result.collapse_origins = std::move(destroyed);
-    } else if (packet.collapse && !destroyed.empty()) {
+    if (!packet.collapse) {
+        destroyed.clear();
+    } else if (!destroyed.empty() && collapse == CollapseRun::now) {
         result.falling_components = world::collapse_unsupported_components(
             map, destroyed, protocol168_limits::collapse_search_limit);
         for (const auto& component : result.falling_components)
             for (const world::FallingVoxel& voxel : component)
                 result.changed_cells.push_back({voxel.x, voxel.y, voxel.z});
+        destroyed.clear();
     }
 }
 
 TerrainApplyResult apply_expanded_damage(world::VxlMap& map, const DamagePacket& packet,
                                          CollapseRun collapse) {
+    DamageStorage storage;
+    return apply_expanded_damage(map, packet, collapse, storage);
+}
+
+TerrainApplyResult apply_expanded_damage(world::VxlMap& map, const DamagePacket& packet,
+                                         CollapseRun collapse, DamageStorage& storage) {
     TerrainApplyResult result;
+    storage.collapse_origins.clear();
     if (!std::isfinite(packet.damage) || !(packet.damage > 0.0f)) return result;
-    const auto cells =
-        retail_damage_footprint(packet.damage_kind, packet.position, packet.damage, packet.seed);
-    apply_footprint(map, packet, cells, result, collapse);
+    retail_damage_footprint(packet.damage_kind, packet.position, packet.damage, packet.seed,
+                            storage.footprint);
+    apply_footprint(map, packet, storage.footprint, result, collapse, storage);
     return result;
 }
 
@@ -502,13 +528,18 @@ TerrainApplyResult apply_block_line(world::VxlMap& map, const BlockLinePacket& p
     constexpr float line_block_health = 9.0f;
     TerrainApplyResult result;
     const world::VxlColor color = map_color_from_packed(packed_color);
-    const std::vector<world::VoxelCell> cells = cube_line_cells(packet, max_line_blocks);
-    result.changed_cells.reserve(cells.size());
-    for (const world::VoxelCell& cell : cells) {
+    // The line's cells become the changed ones in place: those that took a
+    // block, in line order.
+    std::vector<world::VoxelCell>& cells = result.changed_cells;
+    cells = cube_line_cells(packet, max_line_blocks);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const world::VoxelCell cell = cells[i];
         if (!map.add_user_block(cell.x, cell.y, cell.z, color, line_block_health, false)) continue;
-        result.changed_cells.push_back(cell);
+        cells[kept++] = cell;
         result.changed = true;
     }
+    cells.resize(kept);
     return result;
 }
 

@@ -119,13 +119,19 @@ struct TerrainApplyResult {
     std::vector<std::vector<world::FallingVoxel>> falling_components;
     std::uint64_t destroyed_count = 0;
     std::uint64_t placed_count = 0;
-    // The destroyed cells of a collapsing Damage applied with
-    // CollapseRun::by_caller, whose collapse the caller runs; empty otherwise.
+};
+
+// The working storage of applying a Damage, kept by a caller that applies
+// many so that their cells reuse it.
+struct DamageStorage {
+    std::vector<DamageFootprintCell> footprint;
+    // After a collapsing Damage applied with CollapseRun::by_caller, its
+    // destroyed cells, whose collapse the caller runs; empty otherwise.
     std::vector<world::VoxelCell> collapse_origins;
 };
 
 // Whether applying a collapsing Damage runs the collapse itself (now) or
-// leaves it to the caller (by_caller: see collapse_origins).
+// leaves it to the caller (by_caller: see DamageStorage::collapse_origins).
 enum class CollapseRun : std::uint8_t { now, by_caller };
 
 // The cell of a damage position: empty unless every coordinate is finite and
@@ -138,12 +144,22 @@ std::optional<std::array<std::int32_t, 3>> damage_position_cell(
 std::vector<DamageFootprintCell> retail_damage_footprint(std::uint8_t damage_kind,
                                                          const std::array<float, 3>& position,
                                                          float damage, std::uint8_t seed);
+// The same into `cells`, replacing what it held and reusing its storage.
+void retail_damage_footprint(std::uint8_t damage_kind, const std::array<float, 3>& position,
+                             float damage, std::uint8_t seed,
+                             std::vector<DamageFootprintCell>& cells);
 
 void apply_footprint(world::VxlMap& map, const DamagePacket& packet,
                      std::span<const DamageFootprintCell> cells, TerrainApplyResult& result,
                      CollapseRun collapse = CollapseRun::now);
+// The same with the destroyed cells gathered in `storage.collapse_origins`.
+void apply_footprint(world::VxlMap& map, const DamagePacket& packet,
+                     std::span<const DamageFootprintCell> cells, TerrainApplyResult& result,
+                     CollapseRun collapse, DamageStorage& storage);
 TerrainApplyResult apply_expanded_damage(world::VxlMap& map, const DamagePacket& packet,
                                          CollapseRun collapse = CollapseRun::now);
+TerrainApplyResult apply_expanded_damage(world::VxlMap& map, const DamagePacket& packet,
+                                         CollapseRun collapse, DamageStorage& storage);
 TerrainApplyResult apply_direct_damage(world::VxlMap& map, const DamagePacket& packet,
                                        CollapseRun collapse = CollapseRun::now);
 TerrainApplyResult apply_block_build_colored(world::VxlMap& map,

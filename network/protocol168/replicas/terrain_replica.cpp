@@ -305,10 +305,11 @@ void Protocol168TerrainReplica::apply_damage(const DamagePacket& packet,
         before = map.color(cell.x, cell.y, cell.z);
     }
     result.applied = apply_expanded_damage(
-        map, packet, background_collapse ? CollapseRun::by_caller : CollapseRun::now);
-    if (!result.applied.collapse_origins.empty()) {
+        map, packet, background_collapse ? CollapseRun::by_caller : CollapseRun::now,
+        damage_storage);
+    if (!damage_storage.collapse_origins.empty()) {
         if (!collapse) collapse = std::make_unique<world::BackgroundCollapse>(map);
-        if (collapse->begin(result.applied.collapse_origins,
+        if (collapse->begin(damage_storage.collapse_origins,
                             protocol168_limits::collapse_search_limit)) {
             // Settled at once: the result the synchronous collapse gives.
             (void)collapse->take_changed_columns();  // the changed cells say it
@@ -319,7 +320,7 @@ void Protocol168TerrainReplica::apply_damage(const DamagePacket& packet,
         } else {
             result.collapse_pending = true;
         }
-        result.applied.collapse_origins.clear();
+        damage_storage.collapse_origins.clear();
     }
     if (!valid_cell || !result.applied.changed || packet.damage_kind == damage_kind_without_impact)
         return;
@@ -409,6 +410,10 @@ void Protocol168TerrainReplica::expect_owner_build_colors(
 
 std::vector<world::ChunkKey> Protocol168TerrainReplica::take_dirty_chunks() {
     return dirty_chunks.take_dirty();
+}
+
+void Protocol168TerrainReplica::take_dirty_chunks(std::vector<world::ChunkKey>& out) {
+    dirty_chunks.take_dirty(out);
 }
 
 std::vector<std::vector<world::FallingVoxel>> Protocol168TerrainReplica::take_falling_components() {

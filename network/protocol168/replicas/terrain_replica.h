@@ -96,6 +96,8 @@ public:
                                    std::span<const ColoredTerrainCell> cells);
 
     std::vector<world::ChunkKey> take_dirty_chunks();
+    // The same into `out`, trading storage with the replica's list.
+    void take_dirty_chunks(std::vector<world::ChunkKey>& out);
     std::vector<std::vector<world::FallingVoxel>> take_falling_components();
     std::vector<world::TerrainImpactEvent> take_impact_events();
 
@@ -115,6 +117,7 @@ private:
     world::VxlMap& map;
     bool background_collapse = false;
     std::unique_ptr<world::BackgroundCollapse> collapse;  // made by the first collapse
+    DamageStorage damage_storage;                         // reused by every Damage
     std::array<std::optional<std::uint32_t>, 256> player_colors{};
     std::unordered_map<ExpectedBuildKey, std::uint32_t, ExpectedBuildKeyHash> expected_builds;
     // A changed column also dirties the chunks its neighbours' meshes shade from.

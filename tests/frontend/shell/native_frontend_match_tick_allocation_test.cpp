@@ -24,6 +24,7 @@
 #include "tests/support/generated_map.h"
 #include "tests/support/replaced_operator_new.h"
 #include "tests/support/temp_dir.h"
+#include "world/map/vxl_map.h"
 
 namespace quarrion::testing {
 
@@ -88,8 +89,9 @@ TEST(MatchTickAllocation, ASteadyMatchFrameWithChatAndWalkingPlayersAllocatesNot
     server_config.bots = 7;
     server_config.score_limit = 1'000'000;
     server_config.match_length_minutes = 600;
-    // Chat lines only: terrain edits and collapses have their own figures.
-    server_config.busy = {0.0, 0.0, 0.175};
+    // Chat lines and the server's terrain edits (a block built, then a
+    // crater): slab collapses have their own figures.
+    server_config.busy = {0.2, 0.0, 0.175};
     stand_in::StandInServer server(server_config);
     std::string error;
     ASSERT_TRUE(server.start(error)) << error;
@@ -157,15 +159,22 @@ TEST(MatchTickAllocation, ASteadyMatchFrameWithChatAndWalkingPlayersAllocatesNot
     std::vector<std::uint64_t> counts;
     int lines_arrived = 0;
     double remaining = newest_remaining();
+    // The ticks that changed the match map: the server's edits arriving.
+    int map_edits = 0;
+    ASSERT_NE(impl.map, nullptr);
+    std::uint64_t revision = impl.map->revision();
     for (int i = 0; i < 600; ++i) {
         std::uint64_t counted = 0;
         ASSERT_TRUE(tick(&counted)) << impl.status_message;
         counts.push_back(counted);
         if (newest_remaining() > remaining) ++lines_arrived;
         remaining = newest_remaining();
+        if (impl.map->revision() != revision) ++map_edits;
+        revision = impl.map->revision();
     }
     ASSERT_NE(impl.world, nullptr);
     EXPECT_GT(lines_arrived, 20) << "the server's chat lines did not arrive";
+    EXPECT_GT(map_edits, 20) << "the server's terrain edits did not arrive";
     std::vector<std::uint64_t> sorted = counts;
     std::ranges::sort(sorted);
     const std::uint64_t median = sorted[sorted.size() / 2];
