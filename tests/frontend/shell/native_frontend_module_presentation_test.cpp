@@ -45,9 +45,10 @@ namespace fs = std::filesystem;
 // on the generated map standing on the ground near the centre.
 class PresentationRun {
 public:
-    explicit PresentationRun(std::uint32_t refresh_millihertz = 0) {
+    explicit PresentationRun(std::uint32_t refresh_millihertz = 0,
+                             NativeFrontendConfig config = fixture_program().config()) {
         port.refresh_millihertz = refresh_millihertz;
-        frontend = std::make_unique<NativeFrontendModule>(port, fixture_program().config());
+        frontend = std::make_unique<NativeFrontendModule>(port, std::move(config));
         EXPECT_TRUE(frontend->start()) << frontend->last_error();
         NativeFrontendModule::Impl& i = impl();
         for (std::uint64_t frame = 1; i.boot_preload_active && frame < 2000; ++frame)
@@ -180,22 +181,23 @@ TEST(WorldFrame, TheFieldOfViewNarrowsWithZoomAndTheDeathCameraStaysInTheMap) {
 }
 
 TEST(WorldFrame, BlockFireLightIsLeftOutUnderCompatibilityShaders) {
-    PresentationRun run;
-    world::TutorialWorldSession& session = run.enter_world();
-    NativeFrontendModule::Impl& impl = run.impl();
-    const world::Vec3 eye = session.eye_position();
-    ASSERT_NE(session.spawn_entity(28, {eye.x + 4.0, eye.y, eye.z + 2.0}, 0, 4), 0u);
-    ASSERT_NE(session.spawn_entity(31, {eye.x - 4.0, eye.y, eye.z + 2.0}, 0, 4), 0u);
     struct Case {
         settings::ShaderQuality forced;
         std::size_t zones;
     };
     const Case cases[] = {{settings::ShaderQuality::medium, 2},
                           {settings::ShaderQuality::compatibility, 1}};
-    std::uint64_t tick = 1;
     for (const Case& c : cases) {
-        impl.config.shader_quality = c.forced;
-        ASSERT_TRUE(run.frame(tick++));
+        // The shader quality the command line forces.
+        NativeFrontendConfig config = fixture_program().config();
+        config.shader_quality = c.forced;
+        PresentationRun run(0, std::move(config));
+        world::TutorialWorldSession& session = run.enter_world();
+        NativeFrontendModule::Impl& impl = run.impl();
+        const world::Vec3 eye = session.eye_position();
+        ASSERT_NE(session.spawn_entity(28, {eye.x + 4.0, eye.y, eye.z + 2.0}, 0, 4), 0u);
+        ASSERT_NE(session.spawn_entity(31, {eye.x - 4.0, eye.y, eye.z + 2.0}, 0, 4), 0u);
+        ASSERT_TRUE(run.frame(1));
         EXPECT_EQ(impl.presentation_room->world_view.zones.size(), c.zones);
     }
 }
