@@ -102,6 +102,14 @@ public:
     std::unique_ptr<NativeFrontendModule> frontend;
 };
 
+// The configuration of a frontend started with this shader quality forced on
+// its command line.
+NativeFrontendConfig forced_shaders(settings::ShaderQuality quality) {
+    NativeFrontendConfig config = fixture_program().config();
+    config.shader_quality = quality;
+    return config;
+}
+
 std::uint8_t tag_of(const render::WorldModelDraw& draw) {
     return static_cast<std::uint8_t>(draw.key >> 24);
 }
@@ -188,10 +196,7 @@ TEST(WorldFrame, BlockFireLightIsLeftOutUnderCompatibilityShaders) {
     const Case cases[] = {{settings::ShaderQuality::medium, 2},
                           {settings::ShaderQuality::compatibility, 1}};
     for (const Case& c : cases) {
-        // The shader quality the command line forces.
-        NativeFrontendConfig config = fixture_program().config();
-        config.shader_quality = c.forced;
-        PresentationRun run(0, std::move(config));
+        PresentationRun run(0, forced_shaders(c.forced));
         world::TutorialWorldSession& session = run.enter_world();
         NativeFrontendModule::Impl& impl = run.impl();
         const world::Vec3 eye = session.eye_position();
@@ -318,23 +323,39 @@ TEST(WorldOverlays, SnipersShowBeamsOnlyZoomedAndWhileTheServerAllowsThem) {
     }
 }
 
-TEST(WorldShots, HitscanContactsAndTracersKeepTheirBounds) {
-    PresentationRun run;
-    world::TutorialWorldSession& session = run.enter_world(true, true);
+// From the eye of a live session on the generated map: the eye, a direction
+// ahead and down whose shot meets the ground a few cells away, and a muzzle
+// beside the eye.
+struct GroundShot {
+    explicit GroundShot(const world::TutorialWorldSession& session) {
+        const world::Vec3 eye = session.eye_position();
+        origin = {static_cast<float>(eye.x), static_cast<float>(eye.y), static_cast<float>(eye.z)};
+        muzzle = {origin[0] + 0.3f, origin[1], origin[2] + 0.2f};
+    }
+    std::array<float, 3> origin{};
+    std::array<float, 3> down{0.8f, 0.0f, 0.6f};
+    std::array<float, 3> muzzle{};
+};
+
+TEST(WorldShots, CompatibilityShadingLeavesAShortShotWithoutATracer) {
+    PresentationRun run(0, forced_shaders(settings::ShaderQuality::compatibility));
+    const GroundShot shot(run.enter_world(true, true));
     NativeFrontendModule::Impl& impl = run.impl();
-    const world::Vec3 eye = session.eye_position();
-    const std::array<float, 3> origin{static_cast<float>(eye.x), static_cast<float>(eye.y),
-                                      static_cast<float>(eye.z)};
-    // Ahead and down: the shot meets the ground a few cells away.
-    const std::array<float, 3> down{0.8f, 0.0f, 0.6f};
-    const std::array<float, 3> muzzle{origin[0] + 0.3f, origin[1], origin[2] + 0.2f};
     ASSERT_NE(world::find_weapon_definition(17)->tracer, 0);
     // Compatibility shading starts tracers 16 cells out: a shot this short has none.
-    impl.config.shader_quality = settings::ShaderQuality::compatibility;
-    impl.presentation_room->present_hitscan_contacts(1, 17, 1, -1, origin, down, false,
-                                                     std::nullopt, muzzle);
+    impl.presentation_room->present_hitscan_contacts(1, 17, 1, -1, shot.origin, shot.down, false,
+                                                     std::nullopt, shot.muzzle);
     EXPECT_TRUE(impl.presentation_room->tracers.empty());
-    impl.config.shader_quality = settings::ShaderQuality::medium;
+}
+
+TEST(WorldShots, HitscanContactsAndTracersKeepTheirBounds) {
+    PresentationRun run(0, forced_shaders(settings::ShaderQuality::medium));
+    const GroundShot ground(run.enter_world(true, true));
+    NativeFrontendModule::Impl& impl = run.impl();
+    const std::array<float, 3>& origin = ground.origin;
+    const std::array<float, 3>& down = ground.down;
+    const std::array<float, 3>& muzzle = ground.muzzle;
+    ASSERT_NE(world::find_weapon_definition(17)->tracer, 0);
     for (std::int32_t shot = 0; shot < 140; ++shot)
         impl.presentation_room->present_hitscan_contacts(1, 17, static_cast<std::uint8_t>(shot + 1),
                                                          shot, origin, down, false, std::nullopt,
@@ -900,12 +921,12 @@ network::ShootFeedbackPacket shot_of(std::uint8_t player, std::uint8_t tool, std
 }
 
 TEST(RemoteShots, AShotLeavesContactsTracersAndItsWeaponsSound) {
-    PresentationRun run;
+    // Medium shading: tracers from the muzzle.
+    PresentationRun run(0, forced_shaders(settings::ShaderQuality::medium));
     enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}});
     NativeFrontendModule::Impl& impl = run.impl();
     test::RecordingSoundPort& port = record_sounds(impl);
-    port.weapon_cues = {7 * 16 + 0, 8 * 16 + 0};                   // the SMG and the minigun loop
-    impl.config.shader_quality = settings::ShaderQuality::medium;  // tracers from the muzzle
+    port.weapon_cues = {7 * 16 + 0, 8 * 16 + 0};  // the SMG and the minigun loop
     // Player 1 stands above the ground and shoots down at it.
     const world::Vec3 eye = impl.world->eye_position();
     ASSERT_TRUE(impl.live_match.roster.update_world_state(
