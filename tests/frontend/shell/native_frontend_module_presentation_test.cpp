@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/input/scancodes.h"
 #include "frontend/presentation/view_model/hud_toolbar_window.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/native_frontend_module.h"
@@ -23,6 +24,7 @@
 #include "network/protocol168/packets/world_update.h"
 #include "render/gpu/device.h"
 #include "tests/frontend/presentation/model_fixture.h"
+#include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/generated_world.h"
 #include "tests/support/generated_map.h"
@@ -46,13 +48,13 @@ namespace fs = std::filesystem;
 class PresentationRun {
 public:
     explicit PresentationRun(std::uint32_t refresh_millihertz = 0,
-                             NativeFrontendConfig config = fixture_program().config()) {
+                             NativeFrontendConfig config = fixture_program().config())
+        : driver(std::move(config)), port(driver.port), frontend(driver.frontend) {
         port.refresh_millihertz = refresh_millihertz;
-        frontend = std::make_unique<NativeFrontendModule>(port, std::move(config));
-        EXPECT_TRUE(frontend->start()) << frontend->last_error();
+        driver.start();
         NativeFrontendModule::Impl& i = impl();
-        for (std::uint64_t frame = 1; i.boot_preload_active && frame < 2000; ++frame)
-            EXPECT_EQ(frontend->tick(presenting_tick(frame)), 0) << frontend->last_error();
+        EXPECT_TRUE(driver.tick_until([&] { return !i.boot_preload_active; }))
+            << frontend->last_error();
         EXPECT_FALSE(i.boot_preload_active);
         EXPECT_TRUE(i.navigation.push_instant(FrontendScreen::GameHud));
     }
@@ -94,12 +96,19 @@ public:
         return recorded ? recorded->number : 0;
     }
 
-    ~PresentationRun() {
-        if (frontend) frontend->stop();
+    // Ctrl+Shift+F3, the key that steps the view model's debug mode.
+    bool press_debug_view_key() {
+        WindowEvent down = event_of(WindowEventType::key_down);
+        down.scancode = scancode::f3;
+        down.modifiers = 0x0001 | 0x0040;  // the left shift and control keys
+        WindowEvent up = down;
+        up.type = WindowEventType::key_up;
+        return driver.tick_with({down}) && driver.tick_with({up});
     }
 
-    ScriptedPort port;
-    std::unique_ptr<NativeFrontendModule> frontend;
+    FrontendDriver driver;
+    ScriptedPort& port;
+    std::unique_ptr<NativeFrontendModule>& frontend;
 };
 
 // The configuration of a frontend started with this shader quality forced on
@@ -1238,11 +1247,16 @@ TEST(ViewModel, TheTutorialPistolSightsThroughItsSightAndPinAndADebugViewFollows
     EXPECT_EQ(impl.presentation_room->pistol_view_meshes[1]->mesh.vertices.size(),
               pin.vertices.size());
 
+    // The debug view is chosen before the session's class is known.
+    for (int step = 0; step < 3; ++step)
+        ASSERT_TRUE(run.press_debug_view_key());
+    ASSERT_EQ(impl.presentation_room->debug_view_mode, 3);
     world::TutorialWorldSession& session = run.enter_world(false);
-    impl.presentation_room->debug_view_mode = 3;
     impl.presentation_room->sync_view_model();
     EXPECT_EQ(impl.presentation_room->debug_view_mode, 0) << "a new class starts with its own arms";
-    impl.presentation_room->debug_view_mode = 3;
+    for (int step = 0; step < 3; ++step)
+        ASSERT_TRUE(run.press_debug_view_key());
+    ASSERT_EQ(impl.presentation_room->debug_view_mode, 3);
     impl.presentation_room->sync_view_model();
     EXPECT_EQ(impl.presentation_room->debug_view_mode, 3) << "the same class keeps the chosen view";
     (void)session;
