@@ -845,7 +845,9 @@ TEST(LocalDeath, TheSpectatorsButtonsAndWheelChooseThePlayerFollowed) {
     impl.live_match.live_initial_info.header_flag_9 = true;
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::GameHud) ||
                 impl.navigation.active() == FrontendScreen::GameHud);
-    impl.input_room->relative_mouse = true;
+    // A tick on the HUD over the world captures the pointer.
+    ASSERT_TRUE(run.driver.tick()) << impl.last_error;
+    ASSERT_TRUE(impl.input_room->relative_mouse);
     impl.presentation_room->end_local_death(0, false);
     ASSERT_EQ(impl.presentation_room->death_camera.chase_player_id(),
               std::optional<std::uint8_t>(1));
