@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/input/scancodes.h"
 #include "frontend/presentation/view_model/hud_toolbar_window.h"
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/input/input_room.h"
@@ -23,6 +24,7 @@
 #include "network/protocol168/packets/world_update.h"
 #include "render/gpu/device.h"
 #include "tests/frontend/presentation/model_fixture.h"
+#include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/generated_world.h"
 #include "tests/support/generated_map.h"
@@ -45,13 +47,14 @@ namespace fs = std::filesystem;
 // on the generated map standing on the ground near the centre.
 class PresentationRun {
 public:
-    explicit PresentationRun(std::uint32_t refresh_millihertz = 0) {
+    explicit PresentationRun(std::uint32_t refresh_millihertz = 0,
+                             NativeFrontendConfig config = fixture_program().config())
+        : driver(std::move(config)), port(driver.port), frontend(driver.frontend) {
         port.refresh_millihertz = refresh_millihertz;
-        frontend = std::make_unique<NativeFrontendModule>(port, fixture_program().config());
-        EXPECT_TRUE(frontend->start()) << frontend->last_error();
+        driver.start();
         NativeFrontendModule::Impl& i = impl();
-        for (std::uint64_t frame = 1; i.boot_preload_active && frame < 2000; ++frame)
-            EXPECT_EQ(frontend->tick(presenting_tick(frame)), 0) << frontend->last_error();
+        EXPECT_TRUE(driver.tick_until([&] { return !i.boot_preload_active; }))
+            << frontend->last_error();
         EXPECT_FALSE(i.boot_preload_active);
         EXPECT_TRUE(i.navigation.push_instant(FrontendScreen::GameHud));
     }
@@ -93,13 +96,28 @@ public:
         return recorded ? recorded->number : 0;
     }
 
-    ~PresentationRun() {
-        if (frontend) frontend->stop();
+    // Ctrl+Shift+F3, the key that steps the view model's debug mode.
+    bool press_debug_view_key() {
+        WindowEvent down = event_of(WindowEventType::key_down);
+        down.scancode = scancode::f3;
+        down.modifiers = 0x0001 | 0x0040;  // the left shift and control keys
+        WindowEvent up = down;
+        up.type = WindowEventType::key_up;
+        return driver.tick_with({down}) && driver.tick_with({up});
     }
 
-    ScriptedPort port;
-    std::unique_ptr<NativeFrontendModule> frontend;
+    FrontendDriver driver;
+    ScriptedPort& port;
+    std::unique_ptr<NativeFrontendModule>& frontend;
 };
+
+// The configuration of a frontend started with this shader quality forced on
+// its command line.
+NativeFrontendConfig forced_shaders(settings::ShaderQuality quality) {
+    NativeFrontendConfig config = fixture_program().config();
+    config.shader_quality = quality;
+    return config;
+}
 
 std::uint8_t tag_of(const render::WorldModelDraw& draw) {
     return static_cast<std::uint8_t>(draw.key >> 24);
@@ -180,22 +198,20 @@ TEST(WorldFrame, TheFieldOfViewNarrowsWithZoomAndTheDeathCameraStaysInTheMap) {
 }
 
 TEST(WorldFrame, BlockFireLightIsLeftOutUnderCompatibilityShaders) {
-    PresentationRun run;
-    world::TutorialWorldSession& session = run.enter_world();
-    NativeFrontendModule::Impl& impl = run.impl();
-    const world::Vec3 eye = session.eye_position();
-    ASSERT_NE(session.spawn_entity(28, {eye.x + 4.0, eye.y, eye.z + 2.0}, 0, 4), 0u);
-    ASSERT_NE(session.spawn_entity(31, {eye.x - 4.0, eye.y, eye.z + 2.0}, 0, 4), 0u);
     struct Case {
         settings::ShaderQuality forced;
         std::size_t zones;
     };
     const Case cases[] = {{settings::ShaderQuality::medium, 2},
                           {settings::ShaderQuality::compatibility, 1}};
-    std::uint64_t tick = 1;
     for (const Case& c : cases) {
-        impl.config.shader_quality = c.forced;
-        ASSERT_TRUE(run.frame(tick++));
+        PresentationRun run(0, forced_shaders(c.forced));
+        world::TutorialWorldSession& session = run.enter_world();
+        NativeFrontendModule::Impl& impl = run.impl();
+        const world::Vec3 eye = session.eye_position();
+        ASSERT_NE(session.spawn_entity(28, {eye.x + 4.0, eye.y, eye.z + 2.0}, 0, 4), 0u);
+        ASSERT_NE(session.spawn_entity(31, {eye.x - 4.0, eye.y, eye.z + 2.0}, 0, 4), 0u);
+        ASSERT_TRUE(run.frame(1));
         EXPECT_EQ(impl.presentation_room->world_view.zones.size(), c.zones);
     }
 }
@@ -316,23 +332,39 @@ TEST(WorldOverlays, SnipersShowBeamsOnlyZoomedAndWhileTheServerAllowsThem) {
     }
 }
 
-TEST(WorldShots, HitscanContactsAndTracersKeepTheirBounds) {
-    PresentationRun run;
-    world::TutorialWorldSession& session = run.enter_world(true, true);
+// From the eye of a live session on the generated map: the eye, a direction
+// ahead and down whose shot meets the ground a few cells away, and a muzzle
+// beside the eye.
+struct GroundShot {
+    explicit GroundShot(const world::TutorialWorldSession& session) {
+        const world::Vec3 eye = session.eye_position();
+        origin = {static_cast<float>(eye.x), static_cast<float>(eye.y), static_cast<float>(eye.z)};
+        muzzle = {origin[0] + 0.3f, origin[1], origin[2] + 0.2f};
+    }
+    std::array<float, 3> origin{};
+    std::array<float, 3> down{0.8f, 0.0f, 0.6f};
+    std::array<float, 3> muzzle{};
+};
+
+TEST(WorldShots, CompatibilityShadingLeavesAShortShotWithoutATracer) {
+    PresentationRun run(0, forced_shaders(settings::ShaderQuality::compatibility));
+    const GroundShot shot(run.enter_world(true, true));
     NativeFrontendModule::Impl& impl = run.impl();
-    const world::Vec3 eye = session.eye_position();
-    const std::array<float, 3> origin{static_cast<float>(eye.x), static_cast<float>(eye.y),
-                                      static_cast<float>(eye.z)};
-    // Ahead and down: the shot meets the ground a few cells away.
-    const std::array<float, 3> down{0.8f, 0.0f, 0.6f};
-    const std::array<float, 3> muzzle{origin[0] + 0.3f, origin[1], origin[2] + 0.2f};
     ASSERT_NE(world::find_weapon_definition(17)->tracer, 0);
     // Compatibility shading starts tracers 16 cells out: a shot this short has none.
-    impl.config.shader_quality = settings::ShaderQuality::compatibility;
-    impl.presentation_room->present_hitscan_contacts(1, 17, 1, -1, origin, down, false,
-                                                     std::nullopt, muzzle);
+    impl.presentation_room->present_hitscan_contacts(1, 17, 1, -1, shot.origin, shot.down, false,
+                                                     std::nullopt, shot.muzzle);
     EXPECT_TRUE(impl.presentation_room->tracers.empty());
-    impl.config.shader_quality = settings::ShaderQuality::medium;
+}
+
+TEST(WorldShots, HitscanContactsAndTracersKeepTheirBounds) {
+    PresentationRun run(0, forced_shaders(settings::ShaderQuality::medium));
+    const GroundShot ground(run.enter_world(true, true));
+    NativeFrontendModule::Impl& impl = run.impl();
+    const std::array<float, 3>& origin = ground.origin;
+    const std::array<float, 3>& down = ground.down;
+    const std::array<float, 3>& muzzle = ground.muzzle;
+    ASSERT_NE(world::find_weapon_definition(17)->tracer, 0);
     for (std::int32_t shot = 0; shot < 140; ++shot)
         impl.presentation_room->present_hitscan_contacts(1, 17, static_cast<std::uint8_t>(shot + 1),
                                                          shot, origin, down, false, std::nullopt,
@@ -813,7 +845,9 @@ TEST(LocalDeath, TheSpectatorsButtonsAndWheelChooseThePlayerFollowed) {
     impl.live_match.live_initial_info.header_flag_9 = true;
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::GameHud) ||
                 impl.navigation.active() == FrontendScreen::GameHud);
-    impl.input_room->relative_mouse = true;
+    // A tick on the HUD over the world captures the pointer.
+    ASSERT_TRUE(run.driver.tick()) << impl.last_error;
+    ASSERT_TRUE(impl.input_room->relative_mouse);
     impl.presentation_room->end_local_death(0, false);
     ASSERT_EQ(impl.presentation_room->death_camera.chase_player_id(),
               std::optional<std::uint8_t>(1));
@@ -898,12 +932,12 @@ network::ShootFeedbackPacket shot_of(std::uint8_t player, std::uint8_t tool, std
 }
 
 TEST(RemoteShots, AShotLeavesContactsTracersAndItsWeaponsSound) {
-    PresentationRun run;
+    // Medium shading: tracers from the muzzle.
+    PresentationRun run(0, forced_shaders(settings::ShaderQuality::medium));
     enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}});
     NativeFrontendModule::Impl& impl = run.impl();
     test::RecordingSoundPort& port = record_sounds(impl);
-    port.weapon_cues = {7 * 16 + 0, 8 * 16 + 0};                   // the SMG and the minigun loop
-    impl.config.shader_quality = settings::ShaderQuality::medium;  // tracers from the muzzle
+    port.weapon_cues = {7 * 16 + 0, 8 * 16 + 0};  // the SMG and the minigun loop
     // Player 1 stands above the ground and shoots down at it.
     const world::Vec3 eye = impl.world->eye_position();
     ASSERT_TRUE(impl.live_match.roster.update_world_state(
@@ -1215,11 +1249,16 @@ TEST(ViewModel, TheTutorialPistolSightsThroughItsSightAndPinAndADebugViewFollows
     EXPECT_EQ(impl.presentation_room->pistol_view_meshes[1]->mesh.vertices.size(),
               pin.vertices.size());
 
+    // The debug view is chosen before the session's class is known.
+    for (int step = 0; step < 3; ++step)
+        ASSERT_TRUE(run.press_debug_view_key());
+    ASSERT_EQ(impl.presentation_room->debug_view_mode, 3);
     world::TutorialWorldSession& session = run.enter_world(false);
-    impl.presentation_room->debug_view_mode = 3;
     impl.presentation_room->sync_view_model();
     EXPECT_EQ(impl.presentation_room->debug_view_mode, 0) << "a new class starts with its own arms";
-    impl.presentation_room->debug_view_mode = 3;
+    for (int step = 0; step < 3; ++step)
+        ASSERT_TRUE(run.press_debug_view_key());
+    ASSERT_EQ(impl.presentation_room->debug_view_mode, 3);
     impl.presentation_room->sync_view_model();
     EXPECT_EQ(impl.presentation_room->debug_view_mode, 3) << "the same class keeps the chosen view";
     (void)session;

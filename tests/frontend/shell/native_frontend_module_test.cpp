@@ -25,6 +25,7 @@
 #include "frontend/shell/settings/settings_room.h"
 #include "network/online/emberline_identity_service.h"
 #include "settings/settings_store.h"
+#include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/support/recording_sound_port.h"
 #include "tests/support/scoped_env.h"
@@ -154,13 +155,13 @@ TEST(NativeFrontendConfig, ARelativeTrainingMapIsTakenAgainstTheProgramFolder) {
 }
 
 TEST(NativeFrontendModule, ConstructionOpensNothingAndStopIsSafeUnstarted) {
-    ScriptedPort port;
-    NativeFrontendModule frontend(port, NativeFrontendConfig{});
+    FrontendDriver driver(NativeFrontendConfig{});
+    NativeFrontendModule& frontend = *driver.frontend;
     EXPECT_EQ(frontend.name(), "native-frontend");
     EXPECT_FALSE(frontend.is_started());
     EXPECT_TRUE(frontend.last_error().empty());
     EXPECT_FALSE(frontend.last_action());
-    EXPECT_FALSE(frontend.implementation().ui_renderer.is_initialized());
+    EXPECT_FALSE(driver.impl().ui_renderer.is_initialized());
     EXPECT_EQ(frontend.intermediate_frame_period(), 0);
     EXPECT_EQ(frontend.present_intermediate(0.5), 0);
     frontend.stop();
@@ -183,14 +184,14 @@ TEST(NativeFrontendModule, StartRefusesAWindowThatIsNotRendererReady) {
         {{platform::NativeWindowKind::x11, 0, reinterpret_cast<void*>(0x1), nullptr}, {800, 600}},
     };
     for (const Case& c : cases) {
-        ScriptedPort port;
-        port.handle = c.handle;
-        port.drawable = c.drawable;
-        NativeFrontendModule frontend(port, program.config());
-        EXPECT_FALSE(frontend.start());
-        EXPECT_EQ(frontend.last_error(), "SDL did not provide a renderer-ready native window");
-        EXPECT_FALSE(frontend.implementation().ui_renderer.is_initialized());
-        EXPECT_TRUE(port.cursors.empty()) << "nothing after the window check ran";
+        FrontendDriver driver(program.config());
+        driver.port.handle = c.handle;
+        driver.port.drawable = c.drawable;
+        EXPECT_FALSE(driver.frontend->start());
+        EXPECT_EQ(driver.frontend->last_error(),
+                  "SDL did not provide a renderer-ready native window");
+        EXPECT_FALSE(driver.impl().ui_renderer.is_initialized());
+        EXPECT_TRUE(driver.port.cursors.empty()) << "nothing after the window check ran";
     }
 }
 
@@ -213,13 +214,13 @@ TEST(NativeFrontendModule, RequiredStartStepsNameTheirFailureAndEndStopped) {
         if (c.remove != nullptr) hidden.emplace(program.root() / c.remove);
         NativeFrontendConfig config = program.config();
         if (c.connect_address != nullptr) config.connect_address = c.connect_address;
-        ScriptedPort port;
-        NativeFrontendModule frontend(port, std::move(config));
+        FrontendDriver driver(std::move(config));
+        NativeFrontendModule& frontend = *driver.frontend;
         EXPECT_FALSE(frontend.start());
         EXPECT_EQ(frontend.last_error().substr(0, c.error_prefix.size()), c.error_prefix);
         EXPECT_EQ(frontend.last_error().find("secret"), std::string_view::npos);
         EXPECT_FALSE(frontend.is_started());
-        EXPECT_FALSE(frontend.implementation().ui_renderer.is_initialized()) << "stopped";
+        EXPECT_FALSE(driver.impl().ui_renderer.is_initialized()) << "stopped";
         EXPECT_EQ(frontend.tick(presenting_tick(0)), 1);
     }
 }
@@ -242,10 +243,9 @@ TEST(NativeFrontendModule, ConnectTargetsAreSplitAndStoredForTheTick) {
         NativeFrontendConfig config = program.config();
         config.connect_address = c.address;
         if (c.password != nullptr) config.connect_password = c.password;
-        ScriptedPort port;
-        NativeFrontendModule frontend(port, std::move(config));
-        ASSERT_TRUE(frontend.start()) << frontend.last_error();
-        const auto& request = frontend.implementation().live_room->pending_connect_request;
+        FrontendDriver driver(std::move(config));
+        ASSERT_TRUE(driver.start());
+        const auto& request = driver.impl().live_room->pending_connect_request;
         ASSERT_TRUE(request) << c.address;
         EXPECT_EQ(request->identifier, c.identifier);
         EXPECT_EQ(request->password, c.expected_password);
@@ -254,15 +254,16 @@ TEST(NativeFrontendModule, ConnectTargetsAreSplitAndStoredForTheTick) {
 
 TEST(NativeFrontendModule, BootsBehindTheLoadingScreenThenShowsIdentityAndTheMainMenu) {
     const FixtureProgram& program = fixture_program();
-    ScriptedPort port;
-    NativeFrontendModule frontend(port, program.config());
-    ASSERT_TRUE(frontend.start()) << frontend.last_error();
+    FrontendDriver driver(program.config());
+    ScriptedPort& port = driver.port;
+    NativeFrontendModule& frontend = *driver.frontend;
+    ASSERT_TRUE(driver.start());
     EXPECT_EQ(port.cursors, (std::vector<fs::path>{program.root() / "png/ui/cursor.png"}));
     EXPECT_FALSE(frontend.start());
     EXPECT_EQ(frontend.last_error(), "native frontend is already started");
     EXPECT_TRUE(frontend.is_started()) << "the running frontend is untouched";
 
-    NativeFrontendModule::Impl& impl = frontend.implementation();
+    const NativeFrontendModule::Impl& impl = driver.impl();
     ASSERT_EQ(impl.screen_draw_lists.size(), 24U) << "the settings screen keeps its three tabs";
     for (std::size_t tab = 20; tab < 23; ++tab)
         EXPECT_FALSE(impl.screen_draw_lists[tab].commands().empty()) << tab;
@@ -328,8 +329,8 @@ TEST(NativeFrontendModule, BootsBehindTheLoadingScreenThenShowsIdentityAndTheMai
 
 // A frontend over the fixture tree started with a start-up screen.
 struct FixtureScreenRun {
-    explicit FixtureScreenRun(const char* fixture) : frontend(port, config_for(fixture)) {
-        started = frontend.start();
+    explicit FixtureScreenRun(const char* fixture) : driver(config_for(fixture)) {
+        started = driver.start();
     }
     static NativeFrontendConfig config_for(const char* fixture) {
         NativeFrontendConfig config = fixture_program().config();
@@ -338,16 +339,12 @@ struct FixtureScreenRun {
     }
     // Ticks until `screen` is shown and no longer sliding in.
     bool settled_on(FrontendScreen screen) {
-        NativeFrontendModule::Impl& impl = frontend.implementation();
-        for (std::uint64_t frame = 1; started && frame < 3000; ++frame) {
-            if (impl.navigation.active() == screen && !impl.navigation.shell().transitioning())
-                return true;
-            if (frontend.tick(presenting_tick(frame)) != 0) return false;
-        }
-        return false;
+        return started && driver.tick_until([&] {
+            return driver.screen() == screen && !driver.impl().navigation.shell().transitioning();
+        });
     }
-    ScriptedPort port;
-    NativeFrontendModule frontend;
+    std::string_view last_error() const { return driver.frontend->last_error(); }
+    FrontendDriver driver;
     bool started = false;
 };
 
@@ -384,14 +381,14 @@ TEST(NativeFrontendModule, AStartUpScreenOpensOverTheMainMenuWithItsSampleData) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
         FixtureScreenRun run(c.fixture);
-        ASSERT_TRUE(run.settled_on(c.screen)) << run.frontend.last_error();
-        NativeFrontendModule::Impl& impl = run.frontend.implementation();
+        ASSERT_TRUE(run.settled_on(c.screen)) << run.last_error();
+        const NativeFrontendModule::Impl& impl = run.driver.impl();
         EXPECT_EQ(impl.navigation.stack().front(),
                   static_cast<ui::ScreenId>(FrontendScreen::MainMenu))
             << "opened over the main menu, which the way back leads to";
         if (*c.drawn == '\0') continue;
         bool drawn = false;
-        const ui::DrawList list = impl.build_active_draw_list({800, 600});
+        const ui::DrawList list = run.driver.drawn();
         for (const ui::DrawCommand& command : list.commands())
             if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
                 drawn = drawn || text->text.find(c.drawn) != std::string::npos;
@@ -410,9 +407,8 @@ TEST(NativeFrontendModule, TheLoadingStartUpScreensShowTheirTab) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
         FixtureScreenRun run(c.fixture);
-        ASSERT_TRUE(run.settled_on(FrontendScreen::GameLoading)) << run.frontend.last_error();
-        const MatchLoadingSnapshot snapshot =
-            run.frontend.implementation().live_room->loading_snapshot();
+        ASSERT_TRUE(run.settled_on(FrontendScreen::GameLoading)) << run.last_error();
+        const MatchLoadingSnapshot snapshot = run.driver.impl().live_room->loading_snapshot();
         ASSERT_LT(snapshot.selected_tab, snapshot.tabs.size());
         EXPECT_EQ(snapshot.tabs[snapshot.selected_tab], c.tab);
         EXPECT_TRUE(snapshot.ready) << "the sample map is in";
@@ -443,8 +439,8 @@ TEST(NativeFrontendModule, TheInventoryStartUpScreensShowTheirLook) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
         FixtureScreenRun run(c.fixture);
-        ASSERT_TRUE(run.settled_on(FrontendScreen::PlayerProfile)) << run.frontend.last_error();
-        NativeFrontendModule::Impl& impl = run.frontend.implementation();
+        ASSERT_TRUE(run.settled_on(FrontendScreen::PlayerProfile)) << run.last_error();
+        const NativeFrontendModule::Impl& impl = run.driver.impl();
         const InventoryMenuModel& inventory = impl.inventory_room->inventory_menu;
         EXPECT_EQ(impl.scores_room->profile_tab(), PlayerProfileTab::inventory);
         EXPECT_EQ(inventory.tab, c.tab);
@@ -469,10 +465,10 @@ TEST(NativeFrontendModule, TheInventoryStartUpScreensShowTheirLook) {
 
 TEST(NativeFrontendModule, BootProgressWeighsTexturesThenKeptLists) {
     const FixtureProgram& program = fixture_program();
-    ScriptedPort port;
-    NativeFrontendModule frontend(port, program.config());
-    ASSERT_TRUE(frontend.start()) << frontend.last_error();
-    NativeFrontendModule::Impl& impl = frontend.implementation();
+    FrontendDriver driver(program.config());
+    NativeFrontendModule& frontend = *driver.frontend;
+    ASSERT_TRUE(driver.start());
+    const NativeFrontendModule::Impl& impl = driver.impl();
     std::uint64_t frames = 0;
     while (impl.boot_preload_active && frames < 2000) {
         ASSERT_EQ(frontend.tick(presenting_tick(++frames)), 0) << frontend.last_error();
@@ -512,21 +508,23 @@ TEST(NativeFrontendModule, AMissingHudTextureEndsTheRunNamingIt) {
 TEST(NativeFrontendModule, ACursorTheWindowRefusesFailsTheStartBeforeAnyRenderer) {
     const FixtureProgram& program = fixture_program();
     const HiddenFile hidden(program.root() / "png/ui/cursor.png");
-    ScriptedPort port;
-    NativeFrontendModule frontend(port, program.config());
+    FrontendDriver driver(program.config());
+    NativeFrontendModule& frontend = *driver.frontend;
     EXPECT_FALSE(frontend.start());
     EXPECT_EQ(frontend.last_error(), "retail cursor initialization failed");
     EXPECT_FALSE(frontend.is_started());
-    EXPECT_EQ(port.cursors.size(), 1U);
-    EXPECT_FALSE(frontend.implementation().ui_renderer.device()) << "no renderer was started";
+    EXPECT_EQ(driver.port.cursors.size(), 1U);
+    // No device: the renderer was never started.
+    EXPECT_FALSE(driver.impl().ui_renderer.is_initialized()) << "no renderer was started";
 }
 
 TEST(NativeFrontendModule, WindowStateComesFromItsEvents) {
     const FixtureProgram& program = fixture_program();
-    ScriptedPort port;
-    NativeFrontendModule frontend(port, program.config());
-    ASSERT_TRUE(frontend.start()) << frontend.last_error();
-    NativeFrontendModule::Impl& impl = frontend.implementation();
+    FrontendDriver driver(program.config());
+    ScriptedPort& port = driver.port;
+    NativeFrontendModule& frontend = *driver.frontend;
+    ASSERT_TRUE(driver.start());
+    const NativeFrontendModule::Impl& impl = driver.impl();
     port.queued = {event_of(WindowEventType::minimized)};
     const std::uint64_t frames_before = impl.boot_preload_frames;
     EXPECT_EQ(frontend.tick(presenting_tick(1)), 0);
@@ -545,34 +543,37 @@ TEST(NativeFrontendModule, AReloadedCatalogueKeepsThePlayersLanguage) {
     NativeFrontendConfig config = program.config();
     config.localization_dir = own / "localization.json";
     config.settings_file = own / "settings.toml";
-    const auto catalogue = [](const char* quit) {
+    // The reloaded catalogue brings a third language, so the open menu's
+    // list shows whether it was offered again.
+    const auto catalogue = [](const char* quit, const char* more) {
         return std::string(R"({"schema_version": 1, "active_locale": "en", "locales": {)") +
                R"("en": {"strings": {"QUIT": "Quit"}}, "de": {"strings": {"QUIT": ")" + quit +
-               R"("}}}})";
+               R"("}})" + more + "}}";
     };
-    own.write("localization.json", catalogue("Beenden"));
+    own.write("localization.json", catalogue("Beenden", ""));
     settings::ClientSettings german = settings::retail_default_settings();
     german.main.language = "de";
     own.write("settings.toml", settings::serialize_settings(german));
 
-    ScriptedPort port;
-    NativeFrontendModule frontend(port, std::move(config));
-    ASSERT_TRUE(frontend.start()) << frontend.last_error();
-    NativeFrontendModule::Impl& impl = frontend.implementation();
+    FrontendDriver driver(std::move(config));
+    ASSERT_TRUE(driver.start());
+    const NativeFrontendModule::Impl& impl = driver.impl();
     ASSERT_EQ(impl.localization.active_locale(), "de");
     const std::uint64_t generation = impl.localization.generation();
+    EXPECT_EQ(impl.settings_room->settings_menu->environment().languages,
+              (std::vector<SettingsLanguageOption>{{"de", "de"}, {"en", "en"}}));
 
-    own.write("localization.json", catalogue("Verlassen"));
+    own.write("localization.json",
+              catalogue("Verlassen", R"(, "fr": {"strings": {"QUIT": "Quitter"}})"));
     fs::last_write_time(own / "localization.json",
                         fs::last_write_time(own / "localization.json") + std::chrono::seconds(5));
-    impl.next_catalogue_check = {};  // the once-a-second check is due
-    impl.settings_room->settings_menu->set_languages({});
-    ASSERT_EQ(frontend.tick(presenting_tick(1)), 0) << frontend.last_error();
-    ASSERT_NE(impl.localization.generation(), generation) << "the file was read again";
+    // The file is looked at once a second.
+    ASSERT_TRUE(driver.tick_until([&] { return impl.localization.generation() != generation; }))
+        << driver.frontend->last_error();
     EXPECT_EQ(impl.localization.active_locale(), "de");
     EXPECT_EQ(impl.localized_text("QUIT"), "Verlassen");
     EXPECT_EQ(impl.settings_room->settings_menu->environment().languages,
-              (std::vector<SettingsLanguageOption>{{"de", "de"}, {"en", "en"}}))
+              (std::vector<SettingsLanguageOption>{{"de", "de"}, {"en", "en"}, {"fr", "fr"}}))
         << "the open menu offers the reloaded languages";
 }
 

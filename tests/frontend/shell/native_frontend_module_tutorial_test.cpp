@@ -63,7 +63,8 @@ constexpr std::uint32_t key_right_shift = 229;
 // A started frontend on the course tree whose ticks the test drives.
 struct CourseRun : shell_fixture::DrivenFrontend {
     explicit CourseRun(const FixtureProgram& program = course_program())
-        : DrivenFrontend(program.config()) {
+        : CourseRun(program.config()) {}
+    explicit CourseRun(NativeFrontendConfig config) : DrivenFrontend(std::move(config)) {
         world().applied_settings.controls = course_controls();
     }
 
@@ -461,7 +462,8 @@ TEST(NativeFrontendTutorial, MissingArmsAreReadOnceNotInEveryFrameOfTheViewModel
 
 // The world step over a session built straight on a small map.
 struct WorldStepRun : CourseRun {
-    WorldStepRun() : CourseRun(fixture_program()) {
+    explicit WorldStepRun(NativeFrontendConfig frontend_config = fixture_program().config())
+        : CourseRun(std::move(frontend_config)) {
         auto map = std::make_shared<world::VxlMap>();
         for (std::uint32_t y = 60; y < 100; ++y)
             for (std::uint32_t x = 120; x < 160; ++x)
@@ -850,7 +852,7 @@ TEST(NativeFrontendTutorial, AccessoriesShareSlotsByKeyAndUploadFourAPass) {
     EXPECT_EQ(impl.presentation_room->accessory_pool.uploads_this_pass(), 1U);
 }
 
-TEST(NativeFrontendTutorial, AStartWithBothClosingSlotsTakenOrAMissingRequestedMapSaysSo) {
+TEST(NativeFrontendTutorial, AStartWithBothClosingSlotsTakenSaysSo) {
     WorldStepRun run;
     NativeFrontendModule::Impl& impl = run.world();
     {
@@ -865,7 +867,14 @@ TEST(NativeFrontendTutorial, AStartWithBothClosingSlotsTakenOrAMissingRequestedM
         EXPECT_FALSE(impl.world_room->world_bootstrap);
         EXPECT_FALSE(impl.world);  // the teardown ran first
     }
-    impl.config.tutorial_map_name = "NoSuchCourse";
+}
+
+TEST(NativeFrontendTutorial, AMissingRequestedMapSaysSoAndTheDefaultCourseLoads) {
+    // The course the command line asks for is not in the program folder.
+    NativeFrontendConfig config = fixture_program().config();
+    config.tutorial_map_name = "NoSuchCourse";
+    WorldStepRun run(std::move(config));
+    NativeFrontendModule::Impl& impl = run.world();
     EXPECT_EQ(impl.world_room->tutorial_map_path(),
               impl.config.retail_asset_root / "maps" / "Training.vxl");
     EXPECT_EQ(impl.status_message.rfind("requested tutorial map not found: ", 0), 0U)
