@@ -8,9 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -205,6 +211,34 @@ fs::path make_session_folder(const fs::path& root, std::string& error) {
     return {};
 }
 
+// The inodes of the UDP sockets bound to `port` on this machine, from the
+// kernel's socket tables.
+std::set<std::string> udp_socket_inodes(std::uint16_t port) {
+    std::set<std::string> inodes;
+    for (const char* table : {"/proc/net/udp", "/proc/net/udp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line);  // the column names
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >>
+                  uid >> timeout >> inode))
+                continue;
+            const std::size_t colon = local.rfind(':');
+            if (colon == std::string::npos) continue;
+            if (std::strtoul(local.c_str() + colon + 1, nullptr, 16) == port) inodes.insert(inode);
+        }
+    }
+    return inodes;
+}
+
+// Whether this client could bind `port` now (as the allocation does).
+bool port_free(std::uint16_t port) {
+    std::string error;
+    return allocate_local_server_port(port, error) == port;
+}
+
 }  // namespace
 
 struct LocalServerProcess::Impl {
@@ -373,6 +407,28 @@ LocalServerStatus LocalServerProcess::status() const {
 
 std::uint16_t LocalServerProcess::port() const {
     return impl ? impl->port : 0;
+}
+
+bool LocalServerProcess::holds_port() const {
+    if (!running() || impl->port == 0) return false;
+    const std::set<std::string> inodes = udp_socket_inodes(impl->port);
+    if (inodes.empty()) return false;
+    const fs::path descriptors = fs::path("/proc") / std::to_string(impl->pid) / "fd";
+    std::error_code error;
+    for (fs::directory_iterator it(descriptors, error); !error && it != fs::directory_iterator();
+         it.increment(error)) {
+        std::error_code link_error;
+        const std::string target = fs::read_symlink(it->path(), link_error).string();
+        if (link_error || !target.starts_with("socket:[") || !target.ends_with(']')) continue;
+        if (inodes.contains(target.substr(8, target.size() - 9))) return true;
+    }
+    return false;
+}
+
+bool LocalServerProcess::lost_port() const {
+    if (!impl || impl->port == 0 || impl->pid <= 0) return false;
+    const bool ended = !running() || status() == LocalServerStatus::failed;
+    return ended && !holds_port() && !port_free(impl->port);
 }
 
 const fs::path& LocalServerProcess::session_directory() const {

@@ -48,6 +48,12 @@ public:
     bool running() const;
     LocalServerStatus status() const;
     std::uint16_t port() const;
+    // Whether the running child itself holds a UDP socket on port(): an
+    // answer on the port from anyone else is not this server's.
+    bool holds_port() const;
+    // Whether the child ended or reported a failure while another program
+    // holds port(): it lost the port between its allocation and its bind.
+    bool lost_port() const;
     const std::filesystem::path& session_directory() const;
     const std::filesystem::path& log_path() const;
 

@@ -104,10 +104,37 @@ while [ ! -e go ] && [ "$waited" -lt 1200 ]; do sleep 0.05; waited=$((waited + 1
 )sh" + ready_fake_server_body();
 }
 
-std::string unready_fake_server_body() {
-    return std::string(name_the_port) + R"sh(read line
-printf '%s\n' "$line" > control-line
-)sh";
+std::string answering_fake_server_body(std::string_view answer) {
+    return std::string(name_the_port) +
+           R"sh(waited=0
+while [ ! -e "go-$port" ] && [ "$waited" -lt 1200 ]; do sleep 0.05; waited=$((waited + 1)); done
+exec python3 -c '
+import os, select, socket, sys
+port = int(sys.argv[1])
+game = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+try:
+    game.bind(("127.0.0.1", port))
+except OSError:
+    print("cannot listen on UDP port %d" % port, flush=True)
+    sys.exit(1)
+queries = 0
+while True:
+    ready = select.select([sys.stdin, game], [], [])[0]
+    if game in ready:
+        data, peer = game.recvfrom(65536)
+        if data == b"HELLOLAN":
+            queries += 1
+            with open("queries.tmp", "w") as out:
+                out.write(str(queries))
+            os.replace("queries.tmp", "queries")
+            if queries > 1:
+                game.sendto(sys.argv[2].encode(), peer)
+    if sys.stdin in ready:
+        with open("control-line", "w") as out:
+            out.write(sys.stdin.readline())
+        sys.exit(0)
+' "$port" ')sh" +
+           std::string(answer) + "'\n";
 }
 
 HeldUdpPort::HeldUdpPort(std::uint16_t port) {

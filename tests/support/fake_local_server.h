@@ -31,12 +31,14 @@ std::string ready_fake_server_body();
 // port the client allocated before the server reports ready.
 std::string gated_ready_fake_server_body();
 
-// A body that writes the port of its config.toml to "port" in the bundle and
-// never writes a status file: only an answer to the local network query on
-// that port (a FakeLanResponder the test binds there) can show it ready. It
-// waits for one line on its standard input, writes it to "control-line" in
-// the bundle and exits.
-std::string unready_fake_server_body();
+// A body that writes the port of its config.toml to "port" in the bundle,
+// waits (at most 60 s) until the test creates "go-<port>" there, then binds
+// the port on 127.0.0.1 itself, writes no status file and answers each
+// local network query but the first with `answer`, counting them in
+// "queries"; when the port is taken it says "cannot listen on UDP port
+// <port>" and exits with 1. One line on its standard input goes to
+// "control-line" and ends it.
+std::string answering_fake_server_body(std::string_view answer);
 
 // A bundle whose "Quarrion" and "QuarrionMapCreator" are copies of the
 // compiled stand-in server program (tests/support/fake_local_server_main.cpp,

@@ -47,6 +47,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto ready_limit = std::chrono::seconds(20);
 constexpr auto ready_poll = std::chrono::milliseconds(25);
+constexpr int port_attempts = 5;
 // A server that writes no status is asked over the local network query.
 constexpr auto first_probe_delay = std::chrono::milliseconds(500);
 constexpr auto probe_interval = std::chrono::milliseconds(250);
@@ -427,74 +428,89 @@ HostingRoom::LocalHostOutcome HostingRoom::run_local_host_start(
                 return outcome;
             }
         }
-        outcome.server = std::make_unique<platform::LocalServerProcess>();
-        const bool started = outcome.server->start(launch, outcome.error);
+        // Another program may take the allocated port before the server binds
+        // it (a second client hosting on this machine): the start moves on to
+        // the next port, a few times.
+        bool ready = false;
+        const char* ready_via = "native bridge";
+        for (int attempt = 1; !ready && outcome.error.empty(); ++attempt) {
+            if (outcome.server) outcome.server->stop();
+            outcome.server = std::make_unique<platform::LocalServerProcess>();
+            if (!outcome.server->start(launch, outcome.error)) break;
+            const std::uint16_t port = outcome.server->port();
+            log_hosting("process started on UDP " + std::to_string(port));
+            const auto deadline = Clock::now() + ready_limit;
+            auto next_probe = Clock::now() + first_probe_delay;
+            bool lost = false;
+            while (!ready && !lost && outcome.error.empty()) {
+                if (start.cancel->load()) {
+                    outcome.error = "Local server startup was cancelled";
+                } else if (outcome.server->lost_port()) {
+                    lost = true;
+                } else if (!outcome.server->running()) {
+                    outcome.error = "The local Quarrion server exited during startup";
+                } else {
+                    switch (outcome.server->status()) {
+                        case platform::LocalServerStatus::ready:
+                            ready = true;
+                            break;
+                        case platform::LocalServerStatus::stopping:
+                        case platform::LocalServerStatus::stopped:
+                        case platform::LocalServerStatus::failed:
+                            outcome.error =
+                                "The local server could not finish starting. Check its startup "
+                                "log.";
+                            break;
+                        case platform::LocalServerStatus::unknown:
+                            // Only the server's own socket may answer for it.
+                            if (Clock::now() >= next_probe && outcome.server->holds_port()) {
+                                const network::DiscoveryResult probe = network::probe_lan_server(
+                                    network::ServerEndpoint{"127.0.0.1", port}, probe_timeout);
+                                if (probe.error.empty() && !probe.servers.empty()) {
+                                    if (probe.servers.front().mode == launch.mode) {
+                                        ready = true;
+                                        ready_via = "LAN probe";
+                                    } else {
+                                        outcome.error =
+                                            "The local server started with the wrong game mode.";
+                                    }
+                                    break;
+                                }
+                                next_probe = Clock::now() + probe_interval;
+                            }
+                            [[fallthrough]];
+                        case platform::LocalServerStatus::starting:
+                            if (Clock::now() >= deadline)
+                                outcome.error =
+                                    "The local Quarrion server did not become ready in 20 seconds";
+                            else
+                                std::this_thread::sleep_for(ready_poll);
+                            break;
+                    }
+                }
+            }
+            if (!lost) break;
+            log_hosting("another program took UDP " + std::to_string(port));
+            if (attempt == port_attempts) {
+                outcome.error = "The local server found no free UDP port in " +
+                                std::to_string(port_attempts) + " tries.";
+                break;
+            }
+            launch.preferred_port = port == 65'535 ? 1 : static_cast<std::uint16_t>(port + 1);
+        }
         // The server's copy of the listing credential is in its environment.
         for (auto& [name, value] : launch.environment)
             wipe(value);
-        if (!started) {
-            give_up();
-            return outcome;
-        }
-        const std::uint16_t port = outcome.server->port();
-        log_hosting("process started on UDP " + std::to_string(port));
-        if (outcome.lobby) {
+        if (outcome.error.empty() && outcome.lobby) {
             outcome.tunnel = std::make_unique<platform::RelayHostTunnel>();
-            if (!outcome.tunnel->start(tunnel_for(*outcome.lobby, port, launch.max_players),
-                                       outcome.error)) {
+            if (!outcome.tunnel->start(
+                    tunnel_for(*outcome.lobby, outcome.server->port(), launch.max_players),
+                    outcome.error)) {
                 give_up();
                 return outcome;
             }
             // The tunnel keeps the key; the lobby keeps only what closes it.
             wipe(outcome.lobby->host_key);
-        }
-
-        const auto deadline = Clock::now() + ready_limit;
-        auto next_probe = Clock::now() + first_probe_delay;
-        const char* ready_via = "native bridge";
-        bool ready = false;
-        while (!ready && outcome.error.empty()) {
-            if (start.cancel->load()) {
-                outcome.error = "Local server startup was cancelled";
-            } else if (!outcome.server->running()) {
-                outcome.error = "The local Quarrion server exited during startup";
-            } else {
-                switch (outcome.server->status()) {
-                    case platform::LocalServerStatus::ready:
-                        ready = true;
-                        break;
-                    case platform::LocalServerStatus::stopping:
-                    case platform::LocalServerStatus::stopped:
-                    case platform::LocalServerStatus::failed:
-                        outcome.error =
-                            "The local server could not finish starting. Check its startup log.";
-                        break;
-                    case platform::LocalServerStatus::unknown:
-                        if (Clock::now() >= next_probe) {
-                            const network::DiscoveryResult probe = network::probe_lan_server(
-                                network::ServerEndpoint{"127.0.0.1", port}, probe_timeout);
-                            if (probe.error.empty() && !probe.servers.empty()) {
-                                if (probe.servers.front().mode == launch.mode) {
-                                    ready = true;
-                                    ready_via = "LAN probe";
-                                } else {
-                                    outcome.error =
-                                        "The local server started with the wrong game mode.";
-                                }
-                                break;
-                            }
-                            next_probe = Clock::now() + probe_interval;
-                        }
-                        [[fallthrough]];
-                    case platform::LocalServerStatus::starting:
-                        if (Clock::now() >= deadline)
-                            outcome.error =
-                                "The local Quarrion server did not become ready in 20 seconds";
-                        else
-                            std::this_thread::sleep_for(ready_poll);
-                        break;
-                }
-            }
         }
         if (!outcome.error.empty()) {
             std::string tail = log_tail(outcome.server->log_path());
@@ -504,6 +520,7 @@ HostingRoom::LocalHostOutcome HostingRoom::run_local_host_start(
             return outcome;
         }
         log_hosting(std::string("local server ready via ") + ready_via);
+        const std::uint16_t port = outcome.server->port();
         ServerConnectRequest& request = outcome.request;
         request.host = "127.0.0.1";
         request.port = port;

@@ -3,7 +3,9 @@
 // frontend joins the server it reports ready, and leaving stops it; a server
 // that dies while starting fails the start with its log's last words; the
 // hosting player claims its room once; a server that writes no status is
-// ready when it answers the local network query with the launch mode; a
+// ready when it answers the local network query with the launch mode; two
+// clients given the same port each join their own server, the second on the
+// next port, and a start whose every port is taken says so; a
 // public match lists the stand-in server through a relay lobby, reaches it
 // through the test relay and closes the lobby when it ends, with the lobby
 // from the loopback identity service when the player is signed in.
@@ -438,6 +440,24 @@ TEST(LocalHost, ACustomMapIsHostedWithItsFilesOnlyWhenTheSetIsComplete) {
     }
 }
 
+// The port the bundle's fake server names once it names one other than
+// `before`; 0 when none came in time.
+int named_port(HostingClient& client, int before = 0) {
+    const fs::path file = client.folder / "bundle" / "port";
+    int port = 0;
+    const bool named = client.tick_until([&] {
+        if (!fs::exists(file)) return false;
+        port = std::stoi(quarrion::testing::read_file(file));
+        return port != before;
+    });
+    return named ? port : 0;
+}
+
+// Lets the bundle's gated fake server bind `port`.
+void let_bind(HostingClient& client, int port) {
+    quarrion::testing::write_file(client.folder / "bundle" / ("go-" + std::to_string(port)), "");
+}
+
 TEST(LocalHost, AServerWithoutAStatusIsReadyWhenItAnswersTheProbeWithItsMode) {
     struct Case {
         const char* name;
@@ -450,23 +470,21 @@ TEST(LocalHost, AServerWithoutAStatusIsReadyWhenItAnswersTheProbeWithItsMode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HostingClient client(quarrion::testing::unready_fake_server_body());
+        HostingClient client(quarrion::testing::answering_fake_server_body(c.answer));
         ASSERT_TRUE(client.started) << client.frontend->last_error();
         NativeFrontendModule::Impl& impl = client.impl();
         ::testing::internal::CaptureStderr();
         impl.hosting_room->begin_local_match(match_on_a_free_port(), false);
         const fs::path bundle = client.folder / "bundle";
-        const bool named = client.tick_until([&] { return fs::exists(bundle / "port"); });
-        const auto port = named ? std::stoi(quarrion::testing::read_file(bundle / "port")) : 0;
+        const int port = named_port(client);
         // The first probe goes unanswered: the start asks again.
-        const quarrion::testing::FakeLanResponder server(
-            {c.answer}, static_cast<std::uint16_t>(port), "127.0.0.1", 1);
-        const bool finished = server.port() != 0 && client.tick_until([&] {
+        if (port != 0) let_bind(client, port);
+        const bool finished = port != 0 && client.tick_until([&] {
             return !impl.hosting_room->local_server_launching;
         });
         const std::string hosting_log = ::testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(named && finished) << impl.status_message;
-        EXPECT_GE(server.queries(), 2U);
+        ASSERT_TRUE(finished) << impl.status_message;
+        EXPECT_GE(std::stoi(quarrion::testing::read_file(bundle / "queries")), 2);
         if (c.ready) {
             EXPECT_NE(hosting_log.find("[hosting] local server ready via LAN probe\n"),
                       std::string::npos)
@@ -482,6 +500,76 @@ TEST(LocalHost, AServerWithoutAStatusIsReadyWhenItAnswersTheProbeWithItsMode) {
             EXPECT_EQ(impl.live_room->match_loading.snapshot().phase, MatchLoadingPhase::failed);
         }
     }
+}
+
+TEST(LocalHost, TwoClientsHostingFromTheSamePortEachJoinTheirOwnServer) {
+    // Both allocate the same free port before either server binds it; the
+    // first binds it, the second finds it taken and moves on. Each server
+    // answers the probe with its own name, and only its own answer counts.
+    HostingClient first(quarrion::testing::answering_fake_server_body(
+        R"({"name":"First Match","game_mode":"TDM"})"));
+    HostingClient second(quarrion::testing::answering_fake_server_body(
+        R"({"name":"Second Match","game_mode":"TDM"})"));
+    ASSERT_TRUE(first.started && second.started);
+    ::testing::internal::CaptureStderr();
+    const CreateMatchConfiguration match = match_on_a_free_port();
+    first.impl().hosting_room->begin_local_match(match, false);
+    second.impl().hosting_room->begin_local_match(match, false);
+    const int shared = named_port(first);
+    ASSERT_EQ(named_port(second), shared) << "both were given the same port";
+    let_bind(first, shared);
+    ASSERT_TRUE(first.tick_until([&] { return fs::exists(first.folder / "bundle/queries"); }));
+    let_bind(second, shared);
+    const int moved = named_port(second, shared);
+    ASSERT_NE(moved, 0);
+    let_bind(second, moved);
+    const auto launched = [](HostingClient& client) {
+        return client.tick_until(
+            [&] { return !client.impl().hosting_room->local_server_launching; });
+    };
+    const bool finished = launched(first) && launched(second);
+    const std::string hosting_log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(finished);
+    EXPECT_NE(hosting_log.find("[hosting] another program took UDP " + std::to_string(shared)),
+              std::string::npos)
+        << hosting_log;
+    for (auto [client, port] : {std::pair{&first, shared}, std::pair{&second, moved}}) {
+        NativeFrontendModule::Impl& impl = client->impl();
+        ASSERT_NE(impl.hosting_room->local_host.server, nullptr) << impl.status_message;
+        EXPECT_EQ(impl.hosting_room->local_host.server->port(), port);
+        EXPECT_TRUE(impl.hosting_room->local_host.server->holds_port())
+            << "the client's own server answers on the port it joins";
+        ASSERT_TRUE(impl.live_room->connection);
+    }
+    EXPECT_NE(moved, shared);
+}
+
+TEST(LocalHost, WhenEveryPortTriedIsTakenFirstTheStartSaysSo) {
+    HostingClient client(quarrion::testing::answering_fake_server_body(
+        R"({"name":"Local Quarrion Match","game_mode":"TDM"})"));
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    ::testing::internal::CaptureStderr();
+    impl.hosting_room->begin_local_match(match_on_a_free_port(), false);
+    // Another program takes each port between its allocation and the bind.
+    std::vector<std::unique_ptr<quarrion::testing::HeldUdpPort>> taken;
+    for (int port = named_port(client); port != 0 && taken.size() < 5;) {
+        taken.push_back(
+            std::make_unique<quarrion::testing::HeldUdpPort>(static_cast<std::uint16_t>(port)));
+        ASSERT_EQ(taken.back()->port(), port);
+        let_bind(client, port);
+        if (taken.size() < 5) port = named_port(client, port);
+    }
+    ASSERT_EQ(taken.size(), 5U);
+    const bool finished =
+        client.tick_until([&] { return !impl.hosting_room->local_server_launching; });
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(impl.status_message.starts_with(
+        "The local server found no free UDP port in 5 tries: cannot listen on UDP port "))
+        << impl.status_message;
+    EXPECT_EQ(impl.hosting_room->local_host.server, nullptr);
+    EXPECT_EQ(impl.live_room->match_loading.snapshot().phase, MatchLoadingPhase::failed);
 }
 
 // The online service's relay lobbies as a test sees them: one lobby on the

@@ -1,7 +1,8 @@
 // The dedicated-server process as the client starts it: the compiled
 // stand-in server (and shell bodies) in bundles the tests write, real fork
-// and exec, the private session folder, the status file, the control channel
-// and the stop that leaves nothing behind.
+// and exec, the private session folder, the status file, the control channel,
+// whose socket holds the server's port, and the stop that leaves nothing
+// behind.
 #include "platform/hosting/local_server_process.h"
 
 #include <dirent.h>
@@ -320,6 +321,50 @@ TEST(LocalServerProcess, TheMapCreatorRunsItsOwnProgramAndACustomMapIsStaged) {
     ASSERT_TRUE(server.start(config, error)) << error;
     ASSERT_TRUE(eventually([&] { return server.status() == LocalServerStatus::ready; }));
     EXPECT_TRUE(lines_of(read_file(record / "argv")).front().ends_with("/QuarrionMapCreator"));
+}
+
+TEST(LocalServerProcess, OnlyTheChildsOwnSocketHoldsItsPortAndAPortTakenFirstIsLost) {
+    {
+        SCOPED_TRACE("a server that binds its port");
+        TempDir dir;
+        quarrion::testing::write_stand_in_local_server(dir / "server");
+        const StandInBehaviour behaviour("echo", dir / "record");
+        LocalServerProcess server;
+        std::string error;
+        ASSERT_TRUE(server.start(launch_in(dir), error)) << error;
+        EXPECT_TRUE(eventually([&] { return server.holds_port(); }));
+        EXPECT_FALSE(server.lost_port());
+        server.stop();
+        EXPECT_FALSE(server.holds_port());
+    }
+    {
+        SCOPED_TRACE("another program takes the port before the server binds it");
+        TempDir dir;
+        quarrion::testing::write_fake_local_server(
+            dir / "server",
+            quarrion::testing::answering_fake_server_body(R"({"game_mode":"TDM"})"));
+        LocalServerProcess server;
+        std::string error;
+        ASSERT_TRUE(server.start(launch_in(dir), error)) << error;
+        const quarrion::testing::HeldUdpPort other(server.port());
+        ASSERT_EQ(other.port(), server.port());
+        EXPECT_FALSE(server.holds_port()) << "the port is the other program's";
+        EXPECT_FALSE(server.lost_port()) << "the server has not tried to bind yet";
+        quarrion::testing::write_file(dir / "server" / ("go-" + std::to_string(server.port())), "");
+        EXPECT_TRUE(eventually([&] { return server.lost_port(); }));
+        EXPECT_FALSE(server.running());
+    }
+    {
+        SCOPED_TRACE("a server that ends while its port stays free");
+        TempDir dir;
+        quarrion::testing::write_fake_local_server(dir / "server", "exit 3\n");
+        LocalServerProcess server;
+        std::string error;
+        ASSERT_TRUE(server.start(launch_in(dir), error)) << error;
+        EXPECT_TRUE(eventually([&] { return !server.running(); }));
+        EXPECT_FALSE(server.lost_port());
+        EXPECT_FALSE(server.holds_port());
+    }
 }
 
 TEST(LocalServerProcess, AProgramThatCannotRunStartsExitsWith127AndIsNotRunning) {
