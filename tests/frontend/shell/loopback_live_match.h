@@ -3,6 +3,7 @@
 // --connect address of the loopback protocol server, it takes the server's
 // handshake and map, and spawns through START and the team choice. The
 // server's later packets reach it over the same connection.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -53,13 +54,18 @@ public:
     // Ticks until `done` holds; false when a tick ends the run or the wall
     // clock limit passes first.
     // With `paced` set the ticks keep to their period, as the loop would.
+    // While a live match's world is still being built on its thread they
+    // keep to it too: the silent-server watchdog counts ticks as 1/60 s, and
+    // a quick build would run its 20 s of ticks before the world is there.
     bool tick_until(const std::function<bool()>& done, bool present = true,
                     std::chrono::seconds limit = std::chrono::seconds(120)) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         auto next = std::chrono::steady_clock::now();
         while (!done()) {
-            if (paced) {
-                next += std::chrono::nanoseconds(period);
+            if (paced || (live().live_match_active && impl().world == nullptr)) {
+                next =
+                    std::max(next + std::chrono::nanoseconds(period),
+                             std::chrono::steady_clock::now() - std::chrono::nanoseconds(period));
                 std::this_thread::sleep_until(next);
             }
             if (!tick(present) || std::chrono::steady_clock::now() > deadline) return false;
