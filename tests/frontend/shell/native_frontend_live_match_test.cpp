@@ -718,7 +718,7 @@ TEST(LiveMatch, TheHeldToolShowsItsPreviewWhereItWouldBuild) {
 
 TEST(LiveMatch, TheJoiningClassChoiceSendsItsLoadoutThenTheSpawnRequestOnce) {
     HandshakeScript script;
-    script.team_flags = {0x80, 0x02};  // team 2 is open
+    script.match.teams[0].flags = 0x80;  // team 2 is open
     Protocol168TestServer server;
     ASSERT_TRUE(server.start(quarrion::testing::handshake_steps(script)));
     LiveClient client(server.port());
@@ -879,7 +879,7 @@ TEST(LiveMatch, TheLoadedMapTurnsBehindTheLoadingScreenAndTheTeamAndClassChoices
 
 TEST(LiveMatch, AChosenTeamGoesToItsClassChoiceOrItsAutomaticClass) {
     HandshakeScript script;
-    script.team_flags = {0x80, 0x02};  // team 2 is open
+    script.match.teams[0].flags = 0x80;  // team 2 is open
     Protocol168TestServer server;
     ASSERT_TRUE(server.start(quarrion::testing::handshake_steps(script)));
     LiveClient client(server.port());
@@ -903,8 +903,9 @@ TEST(LiveMatch, AChosenTeamGoesToItsClassChoiceOrItsAutomaticClass) {
     settle();
     ASSERT_TRUE(impl.navigation.replace(FrontendScreen::GameLoading, NavigationDirection::Back));
     settle();
-    ASSERT_TRUE(
-        client.deliver(server, {wire::state_data(7, {"bunker"}, false, {0x80 | 0x20, 0x02})}));
+    wire::MatchStateFixture locked = script.match;
+    locked.teams[0].flags = 0x80 | 0x20;
+    ASSERT_TRUE(client.deliver(server, {wire::state_data(7, {"bunker"}, false, locked)}));
     ASSERT_TRUE(impl.live_match.state_info.team_flags[team_rule_flag::class_lock][0]);
     ASSERT_TRUE(shell_fixture::click_drawn_text(client.window, impl, tick, "START"));
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);

@@ -71,7 +71,8 @@ struct LiveFrontend {
 
     std::uint16_t started_server(std::array<std::uint8_t, 2> team_flags) {
         HandshakeScript script;
-        script.team_flags = team_flags;
+        script.match.teams[0].flags = team_flags[0];
+        script.match.teams[1].flags = team_flags[1];
         script.local_player_id = local_id;
         script.other_player_id = 4;  // the opponent, on team 3
         EXPECT_TRUE(server.start(session ? quarrion::testing::join_and_spawn_steps(script)

@@ -86,6 +86,28 @@ TEST(Protocol168StateInfo, DecodesEveryField) {
     EXPECT_FALSE(info->map_ended);
 }
 
+// A test server's own match state reads back as it set it: the mode, the
+// teams' names, colours, rule bits and class lists of any length.
+TEST(Protocol168StateInfo, DecodesTheMatchStateATestSets) {
+    wire::MatchStateFixture match;
+    match.mode_fields = {0, 10, 7};
+    match.teams[0] = {"TEAM1_COLOR", {1, 2, 3}, 0, 0x20, {}};
+    match.teams[1] = {"Green squad", {4, 5, 6}, 40, 0x01 | 0x20, {1, 2, 3, 4}};
+    std::string error;
+    const auto info =
+        decode_protocol168_state_info(wire::state_data(2, {"bunker"}, true, match), error);
+    ASSERT_TRUE(info) << error;
+    EXPECT_EQ(info->mode_fields, (std::array<std::uint8_t, 3>{0, 10, 7}));
+    EXPECT_EQ(info->team_names, (std::array<std::string, 2>{"TEAM1_COLOR", "Green squad"}));
+    EXPECT_EQ(info->team_colors[1], (std::array<std::uint8_t, 3>{4, 5, 6}));
+    EXPECT_EQ(info->team_values, (std::array<std::int32_t, 2>{0, 40}));
+    EXPECT_EQ(info->team_flags[0], (std::array<bool, 2>{false, true}));
+    EXPECT_EQ(info->team_flags[5], (std::array<bool, 2>{true, true}));
+    EXPECT_TRUE(info->team_class_ids[0].empty());
+    EXPECT_EQ(info->team_class_ids[1], (Bytes{1, 2, 3, 4}));
+    EXPECT_TRUE(info->map_ended);
+}
+
 TEST(Protocol168StateInfo, ValueRules) {
     struct Case {
         const char* what;

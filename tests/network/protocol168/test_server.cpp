@@ -265,7 +265,7 @@ std::vector<ServerStep> handshake_steps(const HandshakeScript& script) {
     for (const Bytes& packet : script.before_state)
         steps.push_back(ServerStep::send(packet));
     steps.push_back(ServerStep::send(wire::state_data(script.local_player_id, script.prefab_names,
-                                                      script.map_ended, script.team_flags)));
+                                                      script.map_ended, script.match)));
     if (script.send_skybox) steps.push_back(ServerStep::send(wire::skybox_data("Night Sky.txt")));
     steps.push_back(ServerStep::await(15));
     steps.push_back(

@@ -54,9 +54,9 @@ struct HandshakeScript {
     std::vector<wire::Bytes> before_state;  // packets sent just before StateData
     bool send_skybox = true;
     std::uint8_t other_player_id = 3;
-    std::vector<std::string> prefab_names{"bunker"};     // the map's, in StateData
-    bool map_ended = false;                              // StateData: the match is over
-    std::array<std::uint8_t, 2> team_flags{0x81, 0x02};  // StateData: each team's rule bits
+    std::vector<std::string> prefab_names{"bunker"};  // the map's, in StateData
+    bool map_ended = false;                           // StateData: the match is over
+    wire::MatchStateFixture match;                    // StateData: the mode and the teams
 };
 std::vector<ServerStep> handshake_steps(const HandshakeScript& script);
 // The standard handshake, then the spawn the player's start asks for: the

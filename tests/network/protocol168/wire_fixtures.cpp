@@ -32,7 +32,7 @@ Bytes initial_info(const InitialInfoFixture& fixture) {
 }
 
 Bytes state_data(std::uint8_t player_id, const std::vector<std::string>& prefab_names,
-                 bool map_ended, std::array<std::uint8_t, 2> team_flags) {
+                 bool map_ended, const MatchStateFixture& match) {
     layout::StateDataFields f;
     f.player_id = player_id;
     f.fog = {30, 20, 10};
@@ -44,9 +44,8 @@ Bytes state_data(std::uint8_t player_id, const std::vector<std::string>& prefab_
     f.light_3 = {9, 8, 7};
     f.light_scalar_1 = 0.25;
     f.light_scalar_2 = 1.0;
-    f.mode_fields = {1, 2, 3};
-    f.teams[0] = {"Blue", {0, 0, 0xFF}, 12, team_flags[0], {0, 1}};
-    f.teams[1] = {"Green", {0, 0xFF, 0}, -3, team_flags[1], {3}};
+    f.mode_fields = match.mode_fields;
+    f.teams = match.teams;
     f.options = 0x03;
     f.prefab_names = prefab_names;
     f.map_ended = map_ended;

@@ -20,11 +20,19 @@ struct InitialInfoFixture : InitialInfoFields {
 };
 Bytes initial_info(const InitialInfoFixture& fixture);
 
-// StateData with a fixed environment, two teams and the given prefab names;
-// `map_ended` says the map's match is over already. The teams' rule flags
-// by default lock the first team's side and the second team's score.
+// The match StateData sets beside its environment: the mode fields and each
+// team's name, colour, value, rule bits (bit k is rule flag k) and classes.
+// By default the rule bits lock the first team's side and the second
+// team's score.
+struct MatchStateFixture {
+    std::array<std::uint8_t, 3> mode_fields{1, 2, 3};
+    std::array<TeamFields, 2> teams{TeamFields{"Blue", {0, 0, 0xFF}, 12, 0x81, {0, 1}},
+                                    TeamFields{"Green", {0, 0xFF, 0}, -3, 0x02, {3}}};
+};
+// StateData with a fixed environment, the match state and the given prefab
+// names; `map_ended` says the map's match is over already.
 Bytes state_data(std::uint8_t player_id, const std::vector<std::string>& prefab_names = {"bunker"},
-                 bool map_ended = false, std::array<std::uint8_t, 2> team_flags = {0x81, 0x02});
+                 bool map_ended = false, const MatchStateFixture& match = {});
 // CreatePlayer(28) facing +x, at (128, 129, 230) unless a position is given.
 Bytes create_player(std::uint8_t player_id, std::uint8_t team, std::uint8_t class_id,
                     const std::string& name, const Bytes& loadout,
