@@ -4,14 +4,12 @@
 // drew and read back from what it draws. The test reaches a state through
 // these clicks, keys and the services' answers; the implementation is there
 // to be read, never written.
-#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -50,26 +48,18 @@ public:
     const NativeFrontendModule::Impl& impl() const { return state; }
 
     // One presented tick; false when it ends the run.
-    bool tick() { return frontend->tick(presenting_tick(++ticks)) == 0; }
+    bool tick() {
+        pacing.before_tick(state);
+        return frontend->tick(presenting_tick(++ticks)) == 0;
+    }
 
     // Ticks until `done` holds; false when a tick ends the run or the wall
     // clock limit passes first (a service's answer arrives on its own time).
-    // While a live match's world is still being built on its thread the
-    // ticks keep to the loop's 1/60 s: the silent-server watchdog counts
-    // ticks as that, and a quick build would run its 20 s of ticks before
-    // the world is there.
     bool tick_until(const std::function<bool()>& done,
                     std::chrono::seconds limit = std::chrono::seconds(60)) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
-        auto next = std::chrono::steady_clock::now();
-        while (!done()) {
-            if (state.live_match.live_match_active && state.world == nullptr) {
-                const auto period = std::chrono::nanoseconds(presenting_tick(ticks + 1).period);
-                next = std::max(next + period, std::chrono::steady_clock::now() - period);
-                std::this_thread::sleep_until(next);
-            }
+        while (!done())
             if (!tick() || std::chrono::steady_clock::now() > deadline) return false;
-        }
         return true;
     }
 
@@ -210,6 +200,7 @@ public:
 private:
     NativeFrontendModule::Impl& state;
     std::uint64_t ticks = 0;
+    WorldBuildPacing pacing;
     bool started = false;
 };
 

@@ -2,6 +2,8 @@
 // The shell's test fixtures: a scripted window on the Noop graphics backend,
 // a program folder holding the fixture asset tree, and a frontend started on
 // them with a settings folder of its own.
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -10,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -195,6 +198,23 @@ inline core::TickContext presenting_tick(std::uint64_t index) {
 
 // One tick of the frontend a test drives; false when the tick ends the run.
 using TickFunction = std::function<bool()>;
+
+// A test's ticks keep to the loop's period while a live match's world is
+// built on its thread (between them they run as fast as they can): the
+// silent-server watchdog counts ticks as 1/60 s, and a quick build would run
+// its 20 s of ticks before the world is there.
+class WorldBuildPacing {
+public:
+    void before_tick(const NativeFrontendModule::Impl& impl) {
+        if (!impl.live_match.live_match_active || impl.world != nullptr) return;
+        const auto period = std::chrono::nanoseconds(presenting_tick(0).period);
+        next = std::max(next + period, std::chrono::steady_clock::now() - period);
+        std::this_thread::sleep_until(next);
+    }
+
+private:
+    std::chrono::steady_clock::time_point next{};
+};
 
 struct WindowPoint {
     float x = 0.0F;

@@ -3,7 +3,6 @@
 // --connect address of the loopback protocol server, it takes the server's
 // handshake and map, and spawns through START and the team choice. The
 // server's later packets reach it over the same connection.
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -45,6 +44,7 @@ public:
     const LiveMatchState& live() { return impl().live_match; }
 
     bool tick(bool present = true) {
+        if (!paced) pacing.before_tick(impl());
         core::TickContext context = presenting_tick(++ticks);
         context.present = present;
         context.period = period;
@@ -54,18 +54,13 @@ public:
     // Ticks until `done` holds; false when a tick ends the run or the wall
     // clock limit passes first.
     // With `paced` set the ticks keep to their period, as the loop would.
-    // While a live match's world is still being built on its thread they
-    // keep to it too: the silent-server watchdog counts ticks as 1/60 s, and
-    // a quick build would run its 20 s of ticks before the world is there.
     bool tick_until(const std::function<bool()>& done, bool present = true,
                     std::chrono::seconds limit = std::chrono::seconds(120)) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         auto next = std::chrono::steady_clock::now();
         while (!done()) {
-            if (paced || (live().live_match_active && impl().world == nullptr)) {
-                next =
-                    std::max(next + std::chrono::nanoseconds(period),
-                             std::chrono::steady_clock::now() - std::chrono::nanoseconds(period));
+            if (paced) {
+                next += std::chrono::nanoseconds(period);
                 std::this_thread::sleep_until(next);
             }
             if (!tick(present) || std::chrono::steady_clock::now() > deadline) return false;
@@ -163,6 +158,7 @@ public:
     std::uint64_t ticks = 0;
     std::int64_t period = 16'666'667;
     bool paced = false;
+    WorldBuildPacing pacing;
 };
 
 }  // namespace quarrion::frontend::shell_fixture

@@ -49,6 +49,7 @@ using shell_fixture::event_of;
 using shell_fixture::fixture_program;
 using shell_fixture::presenting_tick;
 using shell_fixture::ScriptedPort;
+using shell_fixture::WorldBuildPacing;
 
 WindowEvent key(WindowEventType type, std::uint32_t code) {
     WindowEvent event = event_of(type);
@@ -81,6 +82,7 @@ public:
     // One tick with these window events; false when the tick ends the run.
     bool tick(std::vector<WindowEvent> events = {}, bool present = true) {
         port.queued = std::move(events);
+        pacing.before_tick(impl());
         core::TickContext context = presenting_tick(++ticks);
         context.present = present;
         const bool running = frontend.tick(context) == 0;
@@ -193,6 +195,7 @@ public:
     ScriptedPort port;
     NativeFrontendModule frontend;
     std::uint64_t ticks = 0;
+    WorldBuildPacing pacing;
 };
 
 // More misses of one file than this in one walk mean that a loader reopens

@@ -84,7 +84,10 @@ public:
     }
 
     NativeFrontendModule::Impl& impl() { return frontend->implementation(); }
-    bool tick() { return frontend->tick(presenting_tick(++ticks)) == 0; }
+    bool tick() {
+        pacing.before_tick(impl());
+        return frontend->tick(presenting_tick(++ticks)) == 0;
+    }
     bool tick_until(const std::function<bool()>& done, std::uint64_t limit = 20'000) {
         for (std::uint64_t i = 0; i < limit && !done(); ++i)
             if (!tick()) return false;
@@ -129,6 +132,7 @@ public:
     std::unique_ptr<NativeFrontendModule> frontend;
     bool started = false;
     std::uint64_t ticks = 0;
+    WorldBuildPacing pacing;
 };
 
 TEST(WorldGlueScreenshot, TheTutorialCourseFromTheMainMenu) {
