@@ -29,17 +29,23 @@ TEST(EnvironmentLock, SetsReadsAndRefusesMalformedNames) {
 // half-moved (AddressSanitizer reports a freed array read otherwise).
 TEST(EnvironmentLock, WalksStayWholeWhileAnotherThreadAddsVariables) {
     std::atomic<bool> done{false};
+    std::atomic<bool> walking{false};
     std::thread writer([&] {
+        // The writer starts once the walks have: a quick writer would
+        // otherwise be done before the first walk.
+        while (!walking)
+            std::this_thread::yield();
         for (int i = 0; i < 400; ++i)
             set_environment_value(("QUARRION_ENV_LOCK_GROW_" + std::to_string(i)).c_str(), "v");
         done = true;
     });
     std::size_t walks = 0;
-    while (!done) {
+    do {
         for (const auto& entry : environment_snapshot())
             EXPECT_NE(entry.find('='), std::string::npos);
         ++walks;
-    }
+        walking = true;
+    } while (!done);
     writer.join();
     EXPECT_GT(walks, 0u);
     EXPECT_EQ(environment_value("QUARRION_ENV_LOCK_GROW_399"), "v");
