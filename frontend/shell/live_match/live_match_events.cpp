@@ -120,8 +120,13 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
     void operator()(const Packet&) {}
 
     void operator()(const network::ClockSyncPacket& clock) {
-        if (clock.server_loop > lim::clock_sync_max_server_loop) {
+        if (clock.server_loop < 0 || clock.server_loop > lim::clock_sync_max_server_loop) {
             impl.status_message = "ClockSync returned an invalid server loop";
+            return;
+        }
+        // The client sent its time modulo 10000; any other echo is not ours.
+        if (clock.client_time < 0 || clock.client_time >= 10'000) {
+            impl.status_message = "ClockSync returned an invalid client time";
             return;
         }
         const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
