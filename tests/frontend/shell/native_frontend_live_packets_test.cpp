@@ -119,6 +119,22 @@ TEST(LivePackets, RefusalsNameThePacketAndDropOnlyIt) {
              return out;
          }(),
          false, "ClockSync returned an invalid server loop"},
+        {"ClockSync of a negative loop",
+         [] {
+             Bytes out{0};
+             wire::u32(out, 1234);
+             wire::u32(out, 0xFFFF'FFFFU);
+             return out;
+         }(),
+         false, "ClockSync returned an invalid server loop"},
+        {"ClockSync echoing a time the client never sent",
+         [] {
+             Bytes out{0};
+             wire::u32(out, 2'000'000'000U);
+             wire::u32(out, 600);
+             return out;
+         }(),
+         false, "ClockSync returned an invalid client time"},
         {"HitEntity of no entity",
          [] {
              Bytes out{20};
