@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "frontend/screens/parity/parity_debug_presentation.h"
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"

@@ -10,6 +10,7 @@
 #include "frontend/match/loading_presentation.h"
 #include "frontend/screens/create_match/create_match_presentation.h"
 #include "frontend/screens/friends/friends_lobby_presentation.h"
+#include "frontend/screens/identity/identity_presentation.h"
 #include "frontend/screens/match_menus/class_selection_presentation.h"
 #include "frontend/screens/match_menus/team_presentations.h"
 #include "frontend/screens/menus/menu_draw.h"

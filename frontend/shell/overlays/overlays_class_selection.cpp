@@ -3,6 +3,7 @@
 // pick, leaving the screen back to the game view, and the screen's icon set.
 #include "audio/openal_frontend_audio.h"
 #include "frontend/presentation/characters/cosmetic_lookups.h"
+#include "frontend/screens/match_menus/class_selection_setup.h"
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/inventory/inventory_room.h"

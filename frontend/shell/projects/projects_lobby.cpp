@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "frontend/localization/english_text.h"
+#include "frontend/screens/ugc/ugc_editor_lobby_presentation.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"

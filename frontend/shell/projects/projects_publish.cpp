@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "core/diagnostic.h"
+#include "frontend/screens/ugc/ugc_publish_presentation.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frontend/localization/english_text.h"
+#include "frontend/screens/ugc/ugc_editor_lobby_presentation.h"
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/hosting/hosting_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
