@@ -614,7 +614,10 @@ Bytes cosmetic_appearance(std::uint8_t player_id,
         json_string(json, items[i].second);
     }
     json += "}}";
-    Bytes out{cosmetic_frame_id, 'Q', 'V', 'C', '1'};
+    const std::uint8_t tag[] = {cosmetic_frame_id, 'Q', 'V', 'C', '1'};
+    Bytes out;
+    out.reserve(sizeof tag + json.size());
+    out.insert(out.end(), std::begin(tag), std::end(tag));
     out.insert(out.end(), json.begin(), json.end());
     return out;
 }

@@ -75,8 +75,9 @@ SteamP2PHostMessage read_steam_p2p_host_message(std::span<const std::uint8_t> me
 }
 
 std::vector<std::uint8_t> steam_p2p_hello(std::string_view identity) {
-    std::vector<std::uint8_t> message(hello_tag.begin(), hello_tag.end());
-    message.insert(message.end(), identity.begin(), identity.end());
+    std::vector<std::uint8_t> message(hello_tag.size() + identity.size());
+    const auto after_tag = std::copy(hello_tag.begin(), hello_tag.end(), message.begin());
+    std::copy(identity.begin(), identity.end(), after_tag);
     return message;
 }
 
