@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,9 @@
 #include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/generated_world.h"
+#include "tests/frontend/shell/loopback_live_match.h"
+#include "tests/network/protocol168/test_server.h"
+#include "tests/network/protocol168/wire_fixtures.h"
 #include "tests/support/generated_map.h"
 #include "tests/support/recording_sound_port.h"
 #include "world/gameplay/class_catalog.h"
@@ -42,6 +46,7 @@ namespace {
 
 using namespace shell_fixture;
 namespace fs = std::filesystem;
+namespace wire = quarrion::testing::wire;
 
 // A started frontend past its boot, on the HUD screen, with a sandbox session
 // on the generated map standing on the ground near the centre.
@@ -299,12 +304,39 @@ network::WorldPlayerWeaponRow row_of(std::uint8_t id, world::Vec3 position, worl
     return row;
 }
 
+// A frontend that joined a loopback server whose InitialInfo is the script's
+// and spawned as player 7 of team 2; the handshake also created player 3 of
+// team 3.
+struct JoinedMatch {
+    explicit JoinedMatch(const quarrion::testing::HandshakeScript& script = {}) {
+        if (!server.start(quarrion::testing::join_and_spawn_steps(script))) return;
+        run = std::make_unique<LiveClient>(server.port());
+        playing = run->started && run->spawn();
+    }
+    std::string status() {
+        if (!run) return "the server did not start";
+        return run->started ? run->impl().status_message : std::string(run->frontend->last_error());
+    }
+    // `count` WorldUpdates with these rows, routed by the frontend's pump,
+    // then a tick for the rigs to follow them.
+    bool update(const std::vector<wire::WorldRowFixture>& rows, std::uint32_t first_loop,
+                std::uint32_t count = 4) {
+        std::vector<wire::Bytes> packets;
+        for (std::uint32_t loop = first_loop; loop < first_loop + count; ++loop)
+            packets.push_back(wire::world_update(loop, rows));
+        return run->deliver(server, packets) && run->tick();
+    }
+
+    quarrion::testing::Protocol168TestServer server;
+    std::unique_ptr<LiveClient> run;
+    bool playing = false;
+};
+
+std::array<float, 3> floats_at(world::Vec3 at) {
+    return {static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.z)};
+}
+
 TEST(WorldOverlays, SnipersShowBeamsOnlyZoomedAndWhileTheServerAllowsThem) {
-    PresentationRun run;
-    world::TutorialWorldSession& session = run.enter_world(true, true);
-    NativeFrontendModule::Impl& impl = run.impl();
-    impl.live_match.local_player_id = 0;
-    const world::Vec3 own = session.player().position;
     struct Case {
         const char* what;
         bool server_flag;
@@ -317,12 +349,19 @@ TEST(WorldOverlays, SnipersShowBeamsOnlyZoomedAndWhileTheServerAllowsThem) {
                           {"not zoomed", true, 18, 0x00, 0},
                           {"not a sniper rifle", true, 6, 0x40, 0}};
     for (const Case& c : cases) {
-        impl.live_match.roster = testing::roster_of({{0, 2, 0}, {1, 3, 0}});
-        // The sniper stands 6 cells away and aims past the local player.
-        ASSERT_TRUE(impl.live_match.roster.update_world_state(
-            row_of(1, {own.x - 6.0, own.y + 0.5, own.z}, {1.0, 0.0, 0.0}, c.tool, c.action_flags),
-            std::nullopt, false));
-        impl.live_match.live_initial_info.header_flag_8 = c.server_flag;
+        quarrion::testing::HandshakeScript script;
+        script.initial_info.header_flags[7] = c.server_flag;  // lasers are shown
+        JoinedMatch match(script);
+        ASSERT_TRUE(match.playing) << c.what << ": " << match.status();
+        NativeFrontendModule::Impl& impl = match.run->impl();
+        const world::Vec3 own = impl.world->player().position;
+        // The sniper, player 3, stands 6 cells away and aims past the local
+        // player.
+        wire::WorldRowFixture sniper{
+            3, floats_at({own.x - 6.0, own.y + 0.5, own.z}), {1, 0, 0}, c.tool};
+        sniper.action_flags = c.action_flags;
+        ASSERT_TRUE(match.update({sniper}, 100)) << c.what << ": " << match.status();
+        ASSERT_EQ(impl.live_match.roster.player(3)->tool_id, c.tool) << c.what;
         const std::vector<render::LaserBeamDraw> beams =
             impl.presentation_room->sniper_laser_draws();
         ASSERT_EQ(beams.size(), c.beams) << c.what;
