@@ -308,9 +308,10 @@ network::WorldPlayerWeaponRow row_of(std::uint8_t id, world::Vec3 position, worl
 // and spawned as player 7 of team 2; the handshake also created player 3 of
 // team 3.
 struct JoinedMatch {
-    explicit JoinedMatch(const quarrion::testing::HandshakeScript& script = {}) {
+    explicit JoinedMatch(const quarrion::testing::HandshakeScript& script = {},
+                         NativeFrontendConfig config = fixture_program().config()) {
         if (!server.start(quarrion::testing::join_and_spawn_steps(script))) return;
-        run = std::make_unique<LiveClient>(server.port());
+        run = std::make_unique<LiveClient>(server.port(), std::string{}, std::move(config));
         playing = run->started && run->spawn();
     }
     std::string status() {
@@ -727,6 +728,13 @@ std::size_t death_cries(const test::RecordingSoundPort& port) {
     return cries;
 }
 
+// The loopback server's InitialInfo with the death view allowed or not.
+quarrion::testing::HandshakeScript death_view_script(bool allowed) {
+    quarrion::testing::HandshakeScript script;
+    script.initial_info.header_flags[6] = allowed;
+    return script;
+}
+
 TEST(LocalDeath, TheDeathViewOpensOnlyWhenTheServerAllowsItAndASecondReportOnlyAddsToIt) {
     struct Case {
         bool server_flag;
@@ -734,19 +742,27 @@ TEST(LocalDeath, TheDeathViewOpensOnlyWhenTheServerAllowsItAndASecondReportOnlyA
     };
     for (const Case c : {Case{true, DeathCameraController::death_view},
                          Case{false, DeathCameraController::chase_body}}) {
-        PresentationRun run;
-        enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}});
+        NativeFrontendConfig audible = fixture_program().config();
+        audible.audio_enabled = true;
+        JoinedMatch match(death_view_script(c.server_flag), std::move(audible));
+        ASSERT_TRUE(match.playing) << match.status();
+        LiveClient& run = *match.run;
         NativeFrontendModule::Impl& impl = run.impl();
-        test::RecordingSoundPort& port = record_sounds(impl);
-        impl.live_match.live_initial_info.header_flag_7 = c.server_flag;
-        impl.live_match.kill_streaks[1] = 3;
-        impl.hud.set_crosshair_visible(true);
+        ASSERT_TRUE(impl.audio_ready) << impl.status_message;
+        // The recording port stands in for the sound card.
+        auto recording = std::make_unique<test::RecordingSoundPort>();
+        test::RecordingSoundPort& port = *recording;
+        impl.cue_room->sound_port = std::move(recording);
+        ASSERT_TRUE(impl.hud.crosshair_visible) << "a living player aims";
 
-        impl.presentation_room->begin_local_death(1, 2, false);
+        // Player 3 kills the local player 7 on a streak of three.
+        ASSERT_TRUE(run.deliver(match.server, {wire::kill_action(7, 3, 2, 5, 3)}))
+            << match.status();
+        ASSERT_EQ(impl.live_match.kill_streaks[3], 3);
         ASSERT_TRUE(impl.presentation_room->death_camera.active());
         EXPECT_EQ(impl.presentation_room->death_camera.mode(), c.mode);
         EXPECT_EQ(impl.presentation_room->death_camera.killer_player_id(),
-                  std::optional<std::uint8_t>(1));
+                  std::optional<std::uint8_t>(3));
         EXPECT_FALSE(impl.world->alive());
         EXPECT_FALSE(impl.hud.crosshair_visible);
         EXPECT_TRUE(impl.presentation_room->death_cry_played);
@@ -755,11 +771,12 @@ TEST(LocalDeath, TheDeathViewOpensOnlyWhenTheServerAllowsItAndASecondReportOnlyA
         EXPECT_FALSE(impl.presentation_room->death_camera.can_cycle_targets())
             << "the player respawns";
 
-        // The same death reported again: the killer stays, the cry is not
-        // heard twice, and a never-respawn unlocks the chase targets.
-        impl.presentation_room->begin_local_death(std::nullopt, std::nullopt, true);
+        // The same death reported again, now with no respawn: the killer
+        // stays, the cry is not heard twice, and the chase targets unlock.
+        ASSERT_TRUE(run.deliver(match.server, {wire::kill_action(7, 3, 2, 255, 3)}))
+            << match.status();
         EXPECT_EQ(impl.presentation_room->death_camera.killer_player_id(),
-                  std::optional<std::uint8_t>(1));
+                  std::optional<std::uint8_t>(3));
         EXPECT_EQ(death_cries(port), cries);
         EXPECT_EQ(impl.presentation_room->death_camera.can_cycle_targets(),
                   c.mode == DeathCameraController::chase_body)
@@ -774,19 +791,12 @@ TEST(LocalDeath, TheKillersStreakComesFromTheKillReport) {
     };
     for (const Case c :
          {Case{3, DeathCameraController::death_view}, Case{1, DeathCameraController::chase_body}}) {
-        PresentationRun run;
-        enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}});
-        NativeFrontendModule::Impl& impl = run.impl();
-        impl.live_match.live_initial_info.header_flag_7 = true;
-        network::KillActionPacket kill;
-        kill.victim_id = 0;
-        kill.killer_id = 1;
-        kill.kill_kind = 2;
-        kill.fifth_value = c.streak;
-        impl.overlays_room->announce_kill_action(kill, *impl.live_match.roster.player(0),
-                                                 impl.live_match.roster.player(1));
-        EXPECT_EQ(impl.live_match.kill_streaks[1], c.streak);
-        impl.presentation_room->begin_local_death(1, 2, false);
+        JoinedMatch match(death_view_script(true));
+        ASSERT_TRUE(match.playing) << match.status();
+        NativeFrontendModule::Impl& impl = match.run->impl();
+        ASSERT_TRUE(match.run->deliver(match.server, {wire::kill_action(7, 3, 2, 5, c.streak)}))
+            << match.status();
+        EXPECT_EQ(impl.live_match.kill_streaks[3], c.streak);
         EXPECT_EQ(impl.presentation_room->death_camera.mode(), c.mode)
             << "streak " << int{c.streak};
     }
