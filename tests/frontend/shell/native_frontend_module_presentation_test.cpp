@@ -888,51 +888,57 @@ TEST(LocalDeath, ARespawnEndsTheDeathADeadOneBeginsItAndTheSpectatorTeamSpectate
 // button and the wheel turned down the next player, the right button and the
 // wheel turned up the one before.
 TEST(LocalDeath, TheSpectatorsButtonsAndWheelChooseThePlayerFollowed) {
-    PresentationRun run;
-    enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}, {2, 3, 0}, {3, 3, 0}});
+    quarrion::testing::HandshakeScript script;
+    script.initial_info.header_flags[8] = 1;  // the spectator team is offered
+    JoinedMatch match(script);
+    ASSERT_TRUE(match.playing) << match.status();
+    LiveClient& run = *match.run;
     NativeFrontendModule::Impl& impl = run.impl();
-    impl.live_match.live_initial_info.header_flag_9 = true;
-    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::GameHud) ||
-                impl.navigation.active() == FrontendScreen::GameHud);
-    // A tick on the HUD over the world captures the pointer.
-    ASSERT_TRUE(run.driver.tick()) << impl.last_error;
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
+    // The HUD over the world has captured the pointer.
     ASSERT_TRUE(impl.input_room->relative_mouse);
-    impl.presentation_room->end_local_death(0, false);
+    // Players 4 and 5 join player 3 on team 3; the server moves the local
+    // player 7 to the spectators.
+    const auto player = [](std::uint8_t id, std::uint8_t team, float x) {
+        return wire::create_player(id, team, 1, "Player " + std::to_string(id), {11, 2},
+                                   {x, 131.0f, 205.0f});
+    };
+    ASSERT_TRUE(run.deliver(match.server,
+                            {player(4, 3, 136.0f), player(5, 3, 140.0f), player(7, 0, 128.0f)}))
+        << match.status();
+    ASSERT_TRUE(impl.presentation_room->death_camera.spectating());
     ASSERT_EQ(impl.presentation_room->death_camera.chase_player_id(),
-              std::optional<std::uint8_t>(1));
+              std::optional<std::uint8_t>(3));
     const auto press = [&](platform::MouseButton button) {
-        platform::WindowEvent down;
-        down.type = platform::WindowEventType::mouse_button_down;
+        platform::WindowEvent down = event_of(platform::WindowEventType::mouse_button_down);
         down.button = button;
-        impl.input_room->route_window_event(down);
         platform::WindowEvent up = down;
         up.type = platform::WindowEventType::mouse_button_up;
-        impl.input_room->route_window_event(up);
+        return run.tick_with({down}) && run.tick_with({up});
     };
     const auto wheel = [&](float amount) {
-        platform::WindowEvent turned;
-        turned.type = platform::WindowEventType::mouse_wheel;
+        platform::WindowEvent turned = event_of(platform::WindowEventType::mouse_wheel);
         turned.delta_y = amount;
-        impl.input_room->route_window_event(turned);
+        return run.tick_with({turned});
     };
-    press(platform::MouseButton::left);
+    ASSERT_TRUE(press(platform::MouseButton::left));
     EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
-              std::optional<std::uint8_t>(2));
-    press(platform::MouseButton::left);
+              std::optional<std::uint8_t>(4));
+    ASSERT_TRUE(press(platform::MouseButton::left));
+    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
+              std::optional<std::uint8_t>(5));
+    ASSERT_TRUE(press(platform::MouseButton::right));
+    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
+              std::optional<std::uint8_t>(4));
+    ASSERT_TRUE(wheel(1.0F));
     EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
               std::optional<std::uint8_t>(3));
-    press(platform::MouseButton::right);
+    ASSERT_TRUE(wheel(-1.0F));
     EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
-              std::optional<std::uint8_t>(2));
-    wheel(1.0F);
+              std::optional<std::uint8_t>(4));
+    ASSERT_TRUE(wheel(0.0F));
     EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
-              std::optional<std::uint8_t>(1));
-    wheel(-1.0F);
-    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
-              std::optional<std::uint8_t>(2));
-    wheel(0.0F);
-    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
-              std::optional<std::uint8_t>(2));
+              std::optional<std::uint8_t>(4));
 }
 
 TEST(LocalDeath, AFollowedPlayerIsFollowedDownToItsWreckThenTheNextOneIsChosen) {
