@@ -848,40 +848,84 @@ TEST(LocalDeath, AWreckFallsFirstAndTheDeathCameraStartsWhereItLands) {
     EXPECT_FALSE(impl.presentation_room->local_jetpack_death_state());
 }
 
+// The server's CreatePlayer of the local player 7 on `team`, alive or dead.
+wire::Bytes local_created(std::uint8_t team, bool dead) {
+    wire::CreatePlayerFields fields;
+    fields.player_id = 7;
+    fields.class_id = 1;
+    fields.team = team;
+    fields.dead = dead;
+    fields.position = {128.0, 129.0, 205.0};
+    fields.name = "Local";
+    fields.loadout = {11, 2};
+    return stand_in::wire::create_player(fields);
+}
+
+// A left or right click through the tick.
+bool click_button(LiveClient& run, platform::MouseButton button) {
+    platform::WindowEvent down = event_of(platform::WindowEventType::mouse_button_down);
+    down.button = button;
+    platform::WindowEvent up = down;
+    up.type = platform::WindowEventType::mouse_button_up;
+    return run.tick_with({down}) && run.tick_with({up});
+}
+
 TEST(LocalDeath, ARespawnEndsTheDeathADeadOneBeginsItAndTheSpectatorTeamSpectates) {
-    PresentationRun run;
-    enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}, {2, 3, 0}, {3, 3, 0, true}});
+    quarrion::testing::HandshakeScript script;
+    script.initial_info.header_flags[8] = 1;  // the spectator team is offered
+    JoinedMatch match(script);
+    ASSERT_TRUE(match.playing) << match.status();
+    LiveClient& run = *match.run;
     NativeFrontendModule::Impl& impl = run.impl();
-    impl.live_match.live_initial_info.header_flag_9 = true;
-    impl.presentation_room->begin_local_death(std::nullopt, std::nullopt, false);
+    // Player 4 joins player 3 on team 3, and player 5 comes in dead.
+    wire::CreatePlayerFields dead_one;
+    dead_one.player_id = 5;
+    dead_one.class_id = 1;
+    dead_one.team = 3;
+    dead_one.dead = 1;
+    dead_one.position = {140.0, 131.0, 205.0};
+    dead_one.name = "Five";
+    ASSERT_TRUE(
+        run.deliver(match.server,
+                    {wire::create_player(4, 3, 1, "Four", {11, 2}, {136.0f, 131.0f, 205.0f}),
+                     stand_in::wire::create_player(dead_one), wire::set_hp(0, 0, {0.0, 0.0, 0.0})}))
+        << match.status();
     ASSERT_TRUE(impl.presentation_room->death_camera.active());
 
-    impl.presentation_room->end_local_death(2, false);
+    ASSERT_TRUE(run.deliver(match.server, {local_created(2, false)})) << match.status();
     EXPECT_FALSE(impl.presentation_room->death_camera.active());
     EXPECT_TRUE(impl.world->alive());
     EXPECT_FALSE(impl.presentation_room->death_cry_played);
 
-    impl.presentation_room->end_local_death(2, true);
+    ASSERT_TRUE(run.deliver(match.server, {local_created(2, true)})) << match.status();
     EXPECT_TRUE(impl.presentation_room->death_camera.active())
         << "created dead: the death begins again";
     EXPECT_FALSE(impl.world->alive());
 
-    impl.presentation_room->end_local_death(0, false);
+    ASSERT_TRUE(run.deliver(match.server, {local_created(0, false)})) << match.status();
     ASSERT_TRUE(impl.presentation_room->death_camera.spectating());
     EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
-              std::optional<std::uint8_t>(1));
+              std::optional<std::uint8_t>(3));
     // Cycling runs over the living others only, both ways round.
-    const std::optional<std::uint8_t> expected[] = {2, 1, 2};
-    const int directions[] = {1, 1, -1};
+    const std::optional<std::uint8_t> expected[] = {4, 3, 4};
+    const platform::MouseButton buttons[] = {
+        platform::MouseButton::left, platform::MouseButton::left, platform::MouseButton::right};
     for (int i = 0; i < 3; ++i) {
-        impl.presentation_room->cycle_death_camera_target(directions[i]);
+        ASSERT_TRUE(click_button(run, buttons[i]));
         EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(), expected[i]) << i;
     }
+}
 
-    // Without the server's spectator team, team 0 simply respawns.
-    impl.live_match.live_initial_info.header_flag_9 = false;
-    impl.presentation_room->end_local_death(0, false);
+TEST(LocalDeath, WithoutTheServersSpectatorTeamTeamZeroSimplyRespawns) {
+    JoinedMatch match;
+    ASSERT_TRUE(match.playing) << match.status();
+    LiveClient& run = *match.run;
+    NativeFrontendModule::Impl& impl = run.impl();
+    ASSERT_TRUE(run.deliver(match.server, {wire::set_hp(0, 0, {0.0, 0.0, 0.0})})) << match.status();
+    ASSERT_TRUE(impl.presentation_room->death_camera.active());
+    ASSERT_TRUE(run.deliver(match.server, {local_created(0, false)})) << match.status();
     EXPECT_FALSE(impl.presentation_room->death_camera.active());
+    EXPECT_TRUE(impl.world->alive());
 }
 
 // A spectator's buttons and wheel choose whom the camera follows: the left
@@ -909,13 +953,7 @@ TEST(LocalDeath, TheSpectatorsButtonsAndWheelChooseThePlayerFollowed) {
     ASSERT_TRUE(impl.presentation_room->death_camera.spectating());
     ASSERT_EQ(impl.presentation_room->death_camera.chase_player_id(),
               std::optional<std::uint8_t>(3));
-    const auto press = [&](platform::MouseButton button) {
-        platform::WindowEvent down = event_of(platform::WindowEventType::mouse_button_down);
-        down.button = button;
-        platform::WindowEvent up = down;
-        up.type = platform::WindowEventType::mouse_button_up;
-        return run.tick_with({down}) && run.tick_with({up});
-    };
+    const auto press = [&](platform::MouseButton button) { return click_button(run, button); };
     const auto wheel = [&](float amount) {
         platform::WindowEvent turned = event_of(platform::WindowEventType::mouse_wheel);
         turned.delta_y = amount;
