@@ -1194,23 +1194,34 @@ TEST(CrateParachutes, ACanopyShowsOnlyWhileADroppingCrateBrakes) {
 }
 
 TEST(HudFeed, UnlimitedBlocksFollowTheLocalPlayersTeam) {
+    // The server's StateData gives teams 2 and 3 their rule bits; then it
+    // creates the local player on one team and on another, and each time the
+    // toolbar's blocks follow the team it is on.
     struct Case {
-        std::uint8_t team;
         std::array<bool, 2> flags;  // teams 2 and 3
-        bool unlimited;
+        std::array<std::uint8_t, 2> teams;
+        std::array<bool, 2> unlimited;
     };
-    const Case cases[] = {{2, {true, false}, true},
-                          {3, {true, false}, false},
-                          {3, {false, true}, true},
-                          {0, {true, true}, false}};
+    const Case cases[] = {{{true, false}, {2, 3}, {true, false}},
+                          {{false, true}, {2, 3}, {false, true}},
+                          {{true, true}, {2, 0}, {true, false}}};
+    constexpr std::uint8_t infinite_blocks_bit = 1U << team_rule_flag::infinite_blocks;
     for (const Case& c : cases) {
-        PresentationRun run;
-        enter_live_roster(run, {{0, c.team, 0}});
-        NativeFrontendModule::Impl& impl = run.impl();
-        impl.live_match.state_info.team_flags[team_rule_flag::infinite_blocks] = c.flags;
-        impl.world->unlimited_blocks = !c.unlimited;
-        impl.presentation_room->feed_hud_state();
-        EXPECT_EQ(impl.world->unlimited_blocks, c.unlimited) << int(c.team);
+        quarrion::testing::HandshakeScript script;
+        for (std::size_t k = 0; k < 2; ++k) {
+            script.match.teams[k].flags &= static_cast<std::uint8_t>(~infinite_blocks_bit);
+            if (c.flags[k]) script.match.teams[k].flags |= infinite_blocks_bit;
+        }
+        JoinedMatch match(script);
+        ASSERT_TRUE(match.playing) << match.status();
+        LiveClient& run = *match.run;
+        for (std::size_t step = 0; step < 2; ++step) {
+            ASSERT_TRUE(run.deliver(match.server, {local_created(c.teams[step], false)}) &&
+                        run.tick())
+                << match.status();
+            EXPECT_EQ(run.impl().world->unlimited_blocks, c.unlimited[step])
+                << "team " << int(c.teams[step]);
+        }
     }
 }
 
@@ -1295,19 +1306,25 @@ TEST(SelectionMusic, TheFirstTeamChoiceOfAMatchPlaysItsStartJingleOnce) {
 }
 
 TEST(UgcHelp, AMapEditorMatchWelcomesOnceAndTheWelcomeHoldsOffTheToolsHelp) {
-    PresentationRun run;
-    world::TutorialWorldSession& session = run.enter_world(true, true);
+    quarrion::testing::HandshakeScript script;
+    script.initial_info.ugc_role = 1;  // a map editing match
+    JoinedMatch match(script);
+    ASSERT_TRUE(match.playing) << match.status();
+    LiveClient& run = *match.run;
     NativeFrontendModule::Impl& impl = run.impl();
-    impl.live_match.ugc_role = 1;
-    std::uint64_t tick = 100;
-    ASSERT_EQ(run.frontend->tick(presenting_tick(++tick)), 0);
+    ASSERT_TRUE(run.tick());
     EXPECT_TRUE(impl.hud.help_open);
     ASSERT_FALSE(impl.hud.help_lines.empty());
     EXPECT_TRUE(impl.hud.help_lines.front().starts_with("Welcome to the Map Creator."))
         << impl.hud.help_lines.front();
     const std::vector<std::string> welcome = impl.hud.help_lines;
-    session.cycle_tool(1);
-    ASSERT_EQ(run.frontend->tick(presenting_tick(++tick)), 0);
+    // The wheel takes the next tool.
+    const std::optional<std::uint8_t> held = impl.world->selected_tool_id();
+    platform::WindowEvent turned = event_of(platform::WindowEventType::mouse_wheel);
+    turned.delta_y = -1.0F;
+    ASSERT_TRUE(run.tick_with({turned}));
+    ASSERT_TRUE(run.tick_until([&] { return impl.world->selected_tool_id() != held; }));
+    ASSERT_TRUE(run.tick());
     EXPECT_EQ(impl.hud.help_lines, welcome) << "the welcome stays until it is closed";
 }
 
