@@ -23,6 +23,7 @@
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/frontend/shell/presented_frame.h"
 #include "tests/support/scoped_env.h"
 
 namespace quarrion::frontend::shell_fixture {
@@ -192,6 +193,12 @@ public:
                start_live_and_join(
                    port, state, [this] { return tick(); }, team) &&
                tick_until([this] { return state.world != nullptr; }) && settle();
+    }
+
+    // The frame presented now, read back from the real window the port
+    // hands out (its handle and size set before start()).
+    std::optional<render::BackbufferCapture> presented_frame() {
+        return shell_fixture::presented_frame(state.ui_renderer, [this] { return tick(); });
     }
 
     ScriptedPort port;

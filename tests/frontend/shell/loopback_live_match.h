@@ -161,4 +161,33 @@ public:
     WorldBuildPacing pacing;
 };
 
+// A frontend that joined a loopback server whose handshake is the script's
+// and spawned as player 7 of team 2; the handshake also created player 3 of
+// team 3.
+struct JoinedMatch {
+    explicit JoinedMatch(const quarrion::testing::HandshakeScript& script = {},
+                         NativeFrontendConfig config = fixture_program().config()) {
+        if (!server.start(quarrion::testing::join_and_spawn_steps(script))) return;
+        run = std::make_unique<LiveClient>(server.port(), std::string{}, std::move(config));
+        playing = run->started && run->spawn();
+    }
+    std::string status() {
+        if (!run) return "the server did not start";
+        return run->started ? run->impl().status_message : std::string(run->frontend->last_error());
+    }
+    // `count` WorldUpdates with these rows, routed by the frontend's pump,
+    // then a tick for the rigs to follow them.
+    bool update(const std::vector<quarrion::testing::wire::WorldRowFixture>& rows,
+                std::uint32_t first_loop, std::uint32_t count = 4) {
+        std::vector<quarrion::testing::wire::Bytes> packets;
+        for (std::uint32_t loop = first_loop; loop < first_loop + count; ++loop)
+            packets.push_back(quarrion::testing::wire::world_update(loop, rows));
+        return run->deliver(server, packets) && run->tick();
+    }
+
+    quarrion::testing::Protocol168TestServer server;
+    std::unique_ptr<LiveClient> run;
+    bool playing = false;
+};
+
 }  // namespace quarrion::frontend::shell_fixture

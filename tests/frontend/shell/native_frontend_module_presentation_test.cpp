@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,9 @@
 #include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/generated_world.h"
+#include "tests/frontend/shell/loopback_live_match.h"
+#include "tests/network/protocol168/test_server.h"
+#include "tests/network/protocol168/wire_fixtures.h"
 #include "tests/support/generated_map.h"
 #include "tests/support/recording_sound_port.h"
 #include "world/gameplay/class_catalog.h"
@@ -42,6 +46,7 @@ namespace {
 
 using namespace shell_fixture;
 namespace fs = std::filesystem;
+namespace wire = quarrion::testing::wire;
 
 // A started frontend past its boot, on the HUD screen, with a sandbox session
 // on the generated map standing on the ground near the centre.
@@ -299,12 +304,11 @@ network::WorldPlayerWeaponRow row_of(std::uint8_t id, world::Vec3 position, worl
     return row;
 }
 
+std::array<float, 3> floats_at(world::Vec3 at) {
+    return {static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.z)};
+}
+
 TEST(WorldOverlays, SnipersShowBeamsOnlyZoomedAndWhileTheServerAllowsThem) {
-    PresentationRun run;
-    world::TutorialWorldSession& session = run.enter_world(true, true);
-    NativeFrontendModule::Impl& impl = run.impl();
-    impl.live_match.local_player_id = 0;
-    const world::Vec3 own = session.player().position;
     struct Case {
         const char* what;
         bool server_flag;
@@ -317,12 +321,19 @@ TEST(WorldOverlays, SnipersShowBeamsOnlyZoomedAndWhileTheServerAllowsThem) {
                           {"not zoomed", true, 18, 0x00, 0},
                           {"not a sniper rifle", true, 6, 0x40, 0}};
     for (const Case& c : cases) {
-        impl.live_match.roster = testing::roster_of({{0, 2, 0}, {1, 3, 0}});
-        // The sniper stands 6 cells away and aims past the local player.
-        ASSERT_TRUE(impl.live_match.roster.update_world_state(
-            row_of(1, {own.x - 6.0, own.y + 0.5, own.z}, {1.0, 0.0, 0.0}, c.tool, c.action_flags),
-            std::nullopt, false));
-        impl.live_match.live_initial_info.header_flag_8 = c.server_flag;
+        quarrion::testing::HandshakeScript script;
+        script.initial_info.header_flags[7] = c.server_flag;  // lasers are shown
+        JoinedMatch match(script);
+        ASSERT_TRUE(match.playing) << c.what << ": " << match.status();
+        NativeFrontendModule::Impl& impl = match.run->impl();
+        const world::Vec3 own = impl.world->player().position;
+        // The sniper, player 3, stands 6 cells away and aims past the local
+        // player.
+        wire::WorldRowFixture sniper{
+            3, floats_at({own.x - 6.0, own.y + 0.5, own.z}), {1, 0, 0}, c.tool};
+        sniper.action_flags = c.action_flags;
+        ASSERT_TRUE(match.update({sniper}, 100)) << c.what << ": " << match.status();
+        ASSERT_EQ(impl.live_match.roster.player(3)->tool_id, c.tool) << c.what;
         const std::vector<render::LaserBeamDraw> beams =
             impl.presentation_room->sniper_laser_draws();
         ASSERT_EQ(beams.size(), c.beams) << c.what;
@@ -688,6 +699,13 @@ std::size_t death_cries(const test::RecordingSoundPort& port) {
     return cries;
 }
 
+// The loopback server's InitialInfo with the death view allowed or not.
+quarrion::testing::HandshakeScript death_view_script(bool allowed) {
+    quarrion::testing::HandshakeScript script;
+    script.initial_info.header_flags[6] = allowed;
+    return script;
+}
+
 TEST(LocalDeath, TheDeathViewOpensOnlyWhenTheServerAllowsItAndASecondReportOnlyAddsToIt) {
     struct Case {
         bool server_flag;
@@ -695,19 +713,27 @@ TEST(LocalDeath, TheDeathViewOpensOnlyWhenTheServerAllowsItAndASecondReportOnlyA
     };
     for (const Case c : {Case{true, DeathCameraController::death_view},
                          Case{false, DeathCameraController::chase_body}}) {
-        PresentationRun run;
-        enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}});
+        NativeFrontendConfig audible = fixture_program().config();
+        audible.audio_enabled = true;
+        JoinedMatch match(death_view_script(c.server_flag), std::move(audible));
+        ASSERT_TRUE(match.playing) << match.status();
+        LiveClient& run = *match.run;
         NativeFrontendModule::Impl& impl = run.impl();
-        test::RecordingSoundPort& port = record_sounds(impl);
-        impl.live_match.live_initial_info.header_flag_7 = c.server_flag;
-        impl.live_match.kill_streaks[1] = 3;
-        impl.hud.set_crosshair_visible(true);
+        ASSERT_TRUE(impl.audio_ready) << impl.status_message;
+        // The recording port stands in for the sound card.
+        auto recording = std::make_unique<test::RecordingSoundPort>();
+        test::RecordingSoundPort& port = *recording;
+        impl.cue_room->sound_port = std::move(recording);
+        ASSERT_TRUE(impl.hud.crosshair_visible) << "a living player aims";
 
-        impl.presentation_room->begin_local_death(1, 2, false);
+        // Player 3 kills the local player 7 on a streak of three.
+        ASSERT_TRUE(run.deliver(match.server, {wire::kill_action(7, 3, 2, 5, 3)}))
+            << match.status();
+        ASSERT_EQ(impl.live_match.kill_streaks[3], 3);
         ASSERT_TRUE(impl.presentation_room->death_camera.active());
         EXPECT_EQ(impl.presentation_room->death_camera.mode(), c.mode);
         EXPECT_EQ(impl.presentation_room->death_camera.killer_player_id(),
-                  std::optional<std::uint8_t>(1));
+                  std::optional<std::uint8_t>(3));
         EXPECT_FALSE(impl.world->alive());
         EXPECT_FALSE(impl.hud.crosshair_visible);
         EXPECT_TRUE(impl.presentation_room->death_cry_played);
@@ -716,11 +742,12 @@ TEST(LocalDeath, TheDeathViewOpensOnlyWhenTheServerAllowsItAndASecondReportOnlyA
         EXPECT_FALSE(impl.presentation_room->death_camera.can_cycle_targets())
             << "the player respawns";
 
-        // The same death reported again: the killer stays, the cry is not
-        // heard twice, and a never-respawn unlocks the chase targets.
-        impl.presentation_room->begin_local_death(std::nullopt, std::nullopt, true);
+        // The same death reported again, now with no respawn: the killer
+        // stays, the cry is not heard twice, and the chase targets unlock.
+        ASSERT_TRUE(run.deliver(match.server, {wire::kill_action(7, 3, 2, 255, 3)}))
+            << match.status();
         EXPECT_EQ(impl.presentation_room->death_camera.killer_player_id(),
-                  std::optional<std::uint8_t>(1));
+                  std::optional<std::uint8_t>(3));
         EXPECT_EQ(death_cries(port), cries);
         EXPECT_EQ(impl.presentation_room->death_camera.can_cycle_targets(),
                   c.mode == DeathCameraController::chase_body)
@@ -735,19 +762,12 @@ TEST(LocalDeath, TheKillersStreakComesFromTheKillReport) {
     };
     for (const Case c :
          {Case{3, DeathCameraController::death_view}, Case{1, DeathCameraController::chase_body}}) {
-        PresentationRun run;
-        enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}});
-        NativeFrontendModule::Impl& impl = run.impl();
-        impl.live_match.live_initial_info.header_flag_7 = true;
-        network::KillActionPacket kill;
-        kill.victim_id = 0;
-        kill.killer_id = 1;
-        kill.kill_kind = 2;
-        kill.fifth_value = c.streak;
-        impl.overlays_room->announce_kill_action(kill, *impl.live_match.roster.player(0),
-                                                 impl.live_match.roster.player(1));
-        EXPECT_EQ(impl.live_match.kill_streaks[1], c.streak);
-        impl.presentation_room->begin_local_death(1, 2, false);
+        JoinedMatch match(death_view_script(true));
+        ASSERT_TRUE(match.playing) << match.status();
+        NativeFrontendModule::Impl& impl = match.run->impl();
+        ASSERT_TRUE(match.run->deliver(match.server, {wire::kill_action(7, 3, 2, 5, c.streak)}))
+            << match.status();
+        EXPECT_EQ(impl.live_match.kill_streaks[3], c.streak);
         EXPECT_EQ(impl.presentation_room->death_camera.mode(), c.mode)
             << "streak " << int{c.streak};
     }
@@ -799,91 +819,135 @@ TEST(LocalDeath, AWreckFallsFirstAndTheDeathCameraStartsWhereItLands) {
     EXPECT_FALSE(impl.presentation_room->local_jetpack_death_state());
 }
 
+// The server's CreatePlayer of the local player 7 on `team`, alive or dead.
+wire::Bytes local_created(std::uint8_t team, bool dead) {
+    wire::CreatePlayerFields fields;
+    fields.player_id = 7;
+    fields.class_id = 1;
+    fields.team = team;
+    fields.dead = dead;
+    fields.position = {128.0, 129.0, 205.0};
+    fields.name = "Local";
+    fields.loadout = {11, 2};
+    return stand_in::wire::create_player(fields);
+}
+
+// A left or right click through the tick.
+bool click_button(LiveClient& run, platform::MouseButton button) {
+    platform::WindowEvent down = event_of(platform::WindowEventType::mouse_button_down);
+    down.button = button;
+    platform::WindowEvent up = down;
+    up.type = platform::WindowEventType::mouse_button_up;
+    return run.tick_with({down}) && run.tick_with({up});
+}
+
 TEST(LocalDeath, ARespawnEndsTheDeathADeadOneBeginsItAndTheSpectatorTeamSpectates) {
-    PresentationRun run;
-    enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}, {2, 3, 0}, {3, 3, 0, true}});
+    quarrion::testing::HandshakeScript script;
+    script.initial_info.header_flags[8] = 1;  // the spectator team is offered
+    JoinedMatch match(script);
+    ASSERT_TRUE(match.playing) << match.status();
+    LiveClient& run = *match.run;
     NativeFrontendModule::Impl& impl = run.impl();
-    impl.live_match.live_initial_info.header_flag_9 = true;
-    impl.presentation_room->begin_local_death(std::nullopt, std::nullopt, false);
+    // Player 4 joins player 3 on team 3, and player 5 comes in dead.
+    wire::CreatePlayerFields dead_one;
+    dead_one.player_id = 5;
+    dead_one.class_id = 1;
+    dead_one.team = 3;
+    dead_one.dead = 1;
+    dead_one.position = {140.0, 131.0, 205.0};
+    dead_one.name = "Five";
+    ASSERT_TRUE(
+        run.deliver(match.server,
+                    {wire::create_player(4, 3, 1, "Four", {11, 2}, {136.0f, 131.0f, 205.0f}),
+                     stand_in::wire::create_player(dead_one), wire::set_hp(0, 0, {0.0, 0.0, 0.0})}))
+        << match.status();
     ASSERT_TRUE(impl.presentation_room->death_camera.active());
 
-    impl.presentation_room->end_local_death(2, false);
+    ASSERT_TRUE(run.deliver(match.server, {local_created(2, false)})) << match.status();
     EXPECT_FALSE(impl.presentation_room->death_camera.active());
     EXPECT_TRUE(impl.world->alive());
     EXPECT_FALSE(impl.presentation_room->death_cry_played);
 
-    impl.presentation_room->end_local_death(2, true);
+    ASSERT_TRUE(run.deliver(match.server, {local_created(2, true)})) << match.status();
     EXPECT_TRUE(impl.presentation_room->death_camera.active())
         << "created dead: the death begins again";
     EXPECT_FALSE(impl.world->alive());
 
-    impl.presentation_room->end_local_death(0, false);
+    ASSERT_TRUE(run.deliver(match.server, {local_created(0, false)})) << match.status();
     ASSERT_TRUE(impl.presentation_room->death_camera.spectating());
     EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
-              std::optional<std::uint8_t>(1));
+              std::optional<std::uint8_t>(3));
     // Cycling runs over the living others only, both ways round.
-    const std::optional<std::uint8_t> expected[] = {2, 1, 2};
-    const int directions[] = {1, 1, -1};
+    const std::optional<std::uint8_t> expected[] = {4, 3, 4};
+    const platform::MouseButton buttons[] = {
+        platform::MouseButton::left, platform::MouseButton::left, platform::MouseButton::right};
     for (int i = 0; i < 3; ++i) {
-        impl.presentation_room->cycle_death_camera_target(directions[i]);
+        ASSERT_TRUE(click_button(run, buttons[i]));
         EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(), expected[i]) << i;
     }
+}
 
-    // Without the server's spectator team, team 0 simply respawns.
-    impl.live_match.live_initial_info.header_flag_9 = false;
-    impl.presentation_room->end_local_death(0, false);
+TEST(LocalDeath, WithoutTheServersSpectatorTeamTeamZeroSimplyRespawns) {
+    JoinedMatch match;
+    ASSERT_TRUE(match.playing) << match.status();
+    LiveClient& run = *match.run;
+    NativeFrontendModule::Impl& impl = run.impl();
+    ASSERT_TRUE(run.deliver(match.server, {wire::set_hp(0, 0, {0.0, 0.0, 0.0})})) << match.status();
+    ASSERT_TRUE(impl.presentation_room->death_camera.active());
+    ASSERT_TRUE(run.deliver(match.server, {local_created(0, false)})) << match.status();
     EXPECT_FALSE(impl.presentation_room->death_camera.active());
+    EXPECT_TRUE(impl.world->alive());
 }
 
 // A spectator's buttons and wheel choose whom the camera follows: the left
 // button and the wheel turned down the next player, the right button and the
 // wheel turned up the one before.
 TEST(LocalDeath, TheSpectatorsButtonsAndWheelChooseThePlayerFollowed) {
-    PresentationRun run;
-    enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}, {2, 3, 0}, {3, 3, 0}});
+    quarrion::testing::HandshakeScript script;
+    script.initial_info.header_flags[8] = 1;  // the spectator team is offered
+    JoinedMatch match(script);
+    ASSERT_TRUE(match.playing) << match.status();
+    LiveClient& run = *match.run;
     NativeFrontendModule::Impl& impl = run.impl();
-    impl.live_match.live_initial_info.header_flag_9 = true;
-    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::GameHud) ||
-                impl.navigation.active() == FrontendScreen::GameHud);
-    // A tick on the HUD over the world captures the pointer.
-    ASSERT_TRUE(run.driver.tick()) << impl.last_error;
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
+    // The HUD over the world has captured the pointer.
     ASSERT_TRUE(impl.input_room->relative_mouse);
-    impl.presentation_room->end_local_death(0, false);
+    // Players 4 and 5 join player 3 on team 3; the server moves the local
+    // player 7 to the spectators.
+    const auto player = [](std::uint8_t id, std::uint8_t team, float x) {
+        return wire::create_player(id, team, 1, "Player " + std::to_string(id), {11, 2},
+                                   {x, 131.0f, 205.0f});
+    };
+    ASSERT_TRUE(run.deliver(match.server,
+                            {player(4, 3, 136.0f), player(5, 3, 140.0f), player(7, 0, 128.0f)}))
+        << match.status();
+    ASSERT_TRUE(impl.presentation_room->death_camera.spectating());
     ASSERT_EQ(impl.presentation_room->death_camera.chase_player_id(),
-              std::optional<std::uint8_t>(1));
-    const auto press = [&](platform::MouseButton button) {
-        platform::WindowEvent down;
-        down.type = platform::WindowEventType::mouse_button_down;
-        down.button = button;
-        impl.input_room->route_window_event(down);
-        platform::WindowEvent up = down;
-        up.type = platform::WindowEventType::mouse_button_up;
-        impl.input_room->route_window_event(up);
-    };
+              std::optional<std::uint8_t>(3));
+    const auto press = [&](platform::MouseButton button) { return click_button(run, button); };
     const auto wheel = [&](float amount) {
-        platform::WindowEvent turned;
-        turned.type = platform::WindowEventType::mouse_wheel;
+        platform::WindowEvent turned = event_of(platform::WindowEventType::mouse_wheel);
         turned.delta_y = amount;
-        impl.input_room->route_window_event(turned);
+        return run.tick_with({turned});
     };
-    press(platform::MouseButton::left);
+    ASSERT_TRUE(press(platform::MouseButton::left));
     EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
-              std::optional<std::uint8_t>(2));
-    press(platform::MouseButton::left);
+              std::optional<std::uint8_t>(4));
+    ASSERT_TRUE(press(platform::MouseButton::left));
+    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
+              std::optional<std::uint8_t>(5));
+    ASSERT_TRUE(press(platform::MouseButton::right));
+    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
+              std::optional<std::uint8_t>(4));
+    ASSERT_TRUE(wheel(1.0F));
     EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
               std::optional<std::uint8_t>(3));
-    press(platform::MouseButton::right);
+    ASSERT_TRUE(wheel(-1.0F));
     EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
-              std::optional<std::uint8_t>(2));
-    wheel(1.0F);
+              std::optional<std::uint8_t>(4));
+    ASSERT_TRUE(wheel(0.0F));
     EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
-              std::optional<std::uint8_t>(1));
-    wheel(-1.0F);
-    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
-              std::optional<std::uint8_t>(2));
-    wheel(0.0F);
-    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
-              std::optional<std::uint8_t>(2));
+              std::optional<std::uint8_t>(4));
 }
 
 TEST(LocalDeath, AFollowedPlayerIsFollowedDownToItsWreckThenTheNextOneIsChosen) {
@@ -1101,23 +1165,34 @@ TEST(CrateParachutes, ACanopyShowsOnlyWhileADroppingCrateBrakes) {
 }
 
 TEST(HudFeed, UnlimitedBlocksFollowTheLocalPlayersTeam) {
+    // The server's StateData gives teams 2 and 3 their rule bits; then it
+    // creates the local player on one team and on another, and each time the
+    // toolbar's blocks follow the team it is on.
     struct Case {
-        std::uint8_t team;
         std::array<bool, 2> flags;  // teams 2 and 3
-        bool unlimited;
+        std::array<std::uint8_t, 2> teams;
+        std::array<bool, 2> unlimited;
     };
-    const Case cases[] = {{2, {true, false}, true},
-                          {3, {true, false}, false},
-                          {3, {false, true}, true},
-                          {0, {true, true}, false}};
+    const Case cases[] = {{{true, false}, {2, 3}, {true, false}},
+                          {{false, true}, {2, 3}, {false, true}},
+                          {{true, true}, {2, 0}, {true, false}}};
+    constexpr std::uint8_t infinite_blocks_bit = 1U << team_rule_flag::infinite_blocks;
     for (const Case& c : cases) {
-        PresentationRun run;
-        enter_live_roster(run, {{0, c.team, 0}});
-        NativeFrontendModule::Impl& impl = run.impl();
-        impl.live_match.state_info.team_flags[team_rule_flag::infinite_blocks] = c.flags;
-        impl.world->unlimited_blocks = !c.unlimited;
-        impl.presentation_room->feed_hud_state();
-        EXPECT_EQ(impl.world->unlimited_blocks, c.unlimited) << int(c.team);
+        quarrion::testing::HandshakeScript script;
+        for (std::size_t k = 0; k < 2; ++k) {
+            script.match.teams[k].flags &= static_cast<std::uint8_t>(~infinite_blocks_bit);
+            if (c.flags[k]) script.match.teams[k].flags |= infinite_blocks_bit;
+        }
+        JoinedMatch match(script);
+        ASSERT_TRUE(match.playing) << match.status();
+        LiveClient& run = *match.run;
+        for (std::size_t step = 0; step < 2; ++step) {
+            ASSERT_TRUE(run.deliver(match.server, {local_created(c.teams[step], false)}) &&
+                        run.tick())
+                << match.status();
+            EXPECT_EQ(run.impl().world->unlimited_blocks, c.unlimited[step])
+                << "team " << int(c.teams[step]);
+        }
     }
 }
 
@@ -1202,19 +1277,25 @@ TEST(SelectionMusic, TheFirstTeamChoiceOfAMatchPlaysItsStartJingleOnce) {
 }
 
 TEST(UgcHelp, AMapEditorMatchWelcomesOnceAndTheWelcomeHoldsOffTheToolsHelp) {
-    PresentationRun run;
-    world::TutorialWorldSession& session = run.enter_world(true, true);
+    quarrion::testing::HandshakeScript script;
+    script.initial_info.ugc_role = 1;  // a map editing match
+    JoinedMatch match(script);
+    ASSERT_TRUE(match.playing) << match.status();
+    LiveClient& run = *match.run;
     NativeFrontendModule::Impl& impl = run.impl();
-    impl.live_match.ugc_role = 1;
-    std::uint64_t tick = 100;
-    ASSERT_EQ(run.frontend->tick(presenting_tick(++tick)), 0);
+    ASSERT_TRUE(run.tick());
     EXPECT_TRUE(impl.hud.help_open);
     ASSERT_FALSE(impl.hud.help_lines.empty());
     EXPECT_TRUE(impl.hud.help_lines.front().starts_with("Welcome to the Map Creator."))
         << impl.hud.help_lines.front();
     const std::vector<std::string> welcome = impl.hud.help_lines;
-    session.cycle_tool(1);
-    ASSERT_EQ(run.frontend->tick(presenting_tick(++tick)), 0);
+    // The wheel takes the next tool.
+    const std::optional<std::uint8_t> held = impl.world->selected_tool_id();
+    platform::WindowEvent turned = event_of(platform::WindowEventType::mouse_wheel);
+    turned.delta_y = -1.0F;
+    ASSERT_TRUE(run.tick_with({turned}));
+    ASSERT_TRUE(run.tick_until([&] { return impl.world->selected_tool_id() != held; }));
+    ASSERT_TRUE(run.tick());
     EXPECT_EQ(impl.hud.help_lines, welcome) << "the welcome stays until it is closed";
 }
 

@@ -31,6 +31,7 @@
 #include "frontend/shell/world/world_room.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/generated_world.h"
+#include "tests/frontend/shell/loopback_live_match.h"
 #include "tests/frontend/shell/tutorial_course.h"
 #include "tests/frontend/shell/tutorial_walk.h"
 #include "world/gameplay/class_catalog.h"
@@ -1229,18 +1230,20 @@ TEST(NativeFrontendTutorial, TheArmsWearTheLocalPlayersTeamColourInALiveMatch) {
     EXPECT_EQ(impl.presentation_room->arm_cache.color,
               world::retail_character_color({44, 117, 179, 255}));
 
-    impl.live_match.live_match_active = true;
-    impl.live_match.local_player_id = 7;
-    impl.live_match.roster = testing::roster_of({{7, 3, 0}});
-    impl.live_match.state_info.team_colors = {{{10, 20, 30}, {200, 100, 50}}};
-    const std::string status = impl.status_message;
-    ASSERT_TRUE(impl.world_room->load_tutorial_class_arms(0)) << impl.status_message;
-    EXPECT_EQ(impl.presentation_room->arm_cache.color,
+    // In a live match the arms wear the colour the server's StateData gives
+    // the local player's team, and loading them again says nothing.
+    quarrion::testing::HandshakeScript script;
+    script.match.teams[0].color = {200, 100, 50};  // team 2, the local player's
+    JoinedMatch match(script);
+    ASSERT_TRUE(match.playing) << match.status();
+    NativeFrontendModule::Impl& live = match.run->impl();
+    EXPECT_EQ(live.presentation_room->arm_cache.color,
               world::retail_character_color({200, 100, 50, 255}));
-    EXPECT_TRUE(impl.presentation_room->arm_cache.default_arms);
-    EXPECT_FALSE(impl.presentation_room->arm_meshes[0].vertices.empty());
-    EXPECT_EQ(impl.status_message, status);
-    impl.live_match.live_match_active = false;
+    EXPECT_TRUE(live.presentation_room->arm_cache.default_arms);
+    EXPECT_FALSE(live.presentation_room->arm_meshes[0].vertices.empty());
+    const std::string status = live.status_message;
+    ASSERT_TRUE(match.run->tick());
+    EXPECT_EQ(live.status_message, status);
 }
 
 TEST(NativeFrontendTutorial, HoldingTheScoresInTheTutorialKeepsTheHudUnlessTheEndgamePreviewRuns) {

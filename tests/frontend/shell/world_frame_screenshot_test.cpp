@@ -10,22 +10,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 
+#include "frontend/input/scancodes.h"
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/presentation/presentation_room.h"
+#include "frontend/shell/world/world_room.h"
 #include "platform/sdl_window_module.h"
 #include "render/gpu/image_decode.h"
+#include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/generated_world.h"
 #include "tests/frontend/shell/presented_frame.h"
 #include "tests/render/leak_check_pause.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/generated_map.h"
 #include "tests/support/opengl_window.h"
 #include "world/map/chunk_mesher.h"
 #include "world/session/tutorial_world_session.h"
@@ -56,6 +61,57 @@ void write_frame(const render::BackbufferCapture& frame, const std::string& name
     std::printf("%s written to %s\n", name.c_str(), png.string().c_str());
 }
 
+// A frontend that draws into `window` and plays the tutorial on the
+// generated map from the given spot, looking at the given point: the map is
+// a file under the program's maps folder that the configuration names.
+struct ShownTutorial {
+    ShownTutorial(const platform::WindowPort& window, TutorialPoint spawn, TutorialPoint look_at)
+        : driver(configured(spawn, look_at)) {
+        driver.port.handle = window.native_handle();
+        driver.port.drawable = window.drawable_extent();
+        driver.port.logical = window.logical_extent();
+    }
+    static NativeFrontendConfig configured(TutorialPoint spawn, TutorialPoint look_at) {
+        NativeFrontendConfig config = fixture_program().config();
+        config.record_only_graphics = false;
+        const fs::path maps = config.retail_asset_root / "maps";
+        fs::create_directories(maps);
+        const std::vector<std::uint8_t> vxl = testing::generated_map_vxl();
+        std::ofstream(maps / "GeneratedWorld.vxl", std::ios::binary)
+            .write(reinterpret_cast<const char*>(vxl.data()),
+                   static_cast<std::streamsize>(vxl.size()));
+        config.tutorial_map_name = "GeneratedWorld";
+        config.tutorial_spawn_position = spawn;
+        config.tutorial_look_at = look_at;
+        return config;
+    }
+    // TUTORIAL on the main menu, then START once the map is in: the player
+    // stands in the world with the HUD up.
+    bool enter() {
+        const NativeFrontendModule::Impl& impl = driver.impl();
+        if (!driver.start() || !driver.tick_until([&] { return !impl.boot_preload_active; }) ||
+            !driver.settle())
+            return false;
+        const std::optional<std::size_t> tile = impl.main_menu.index_of(MainMenuAction::tutorial);
+        if (!tile) return false;
+        // The menu's controls are laid out in eighths of a design pixel.
+        const ui::Rect& bounds = impl.main_menu.controls()[*tile].bounds;
+        const auto design = [](std::int32_t subpixels) {
+            return static_cast<float>(subpixels) / 8.0F;
+        };
+        return driver.click_design({design(bounds.x), design(bounds.y), design(bounds.width),
+                                    design(bounds.height)}) &&
+               driver.tick_until([&] { return impl.map && !impl.world_room->world_bootstrap; },
+                                 std::chrono::seconds(300)) &&
+               driver.click_text("START") && impl.world != nullptr && driver.settle();
+    }
+
+    FrontendDriver driver;
+};
+
+// The control and shift keys held, as the developer keys want them.
+constexpr std::uint16_t developer_modifiers = 0x0001 | 0x0040;
+
 TEST(WorldFrameScreenshot, ASandboxFrameShowsTheWorldItsObjectsAndTheViewModel) {
     const LeakCheckPause pause;
     platform::SdlWindowModule window(
@@ -65,40 +121,34 @@ TEST(WorldFrameScreenshot, ASandboxFrameShowsTheWorldItsObjectsAndTheViewModel) 
     models.add_entity(3);
     models.add_weapon(5, "view");
 
-    NativeFrontendConfig config = fixture_program().config();
-    config.record_only_graphics = false;
-    NativeFrontendModule frontend(window, config);
-    ASSERT_TRUE(frontend.start()) << frontend.last_error();
-    NativeFrontendModule::Impl& impl = frontend.implementation();
-    for (std::uint64_t frame = 1; impl.boot_preload_active && frame < 2000; ++frame)
-        ASSERT_EQ(frontend.tick(presenting_tick(frame)), 0) << frontend.last_error();
-    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::GameHud));
-    for (int i = 0; i < 600 && impl.navigation.shell().transitioning(); ++i)
-        impl.navigation.tick();
-
-    world::TutorialSessionConfig session_config;
-    session_config.spawn_position = {256.5, 256.5,
-                                     testing::generated_map_detail::terrain(256, 256) - 2.25};
-    session_config.initial_airborne = 0;
-    impl.map = generated_map();
-    impl.world = std::make_unique<world::TutorialWorldSession>(impl.map, session_config);
+    // Standing near the centre, looking at the ground just ahead.
+    const double ground = testing::generated_map_detail::terrain(256, 256);
+    std::optional<ShownTutorial> run;
+    run.emplace(window, TutorialPoint{256.5, 256.5, ground - 2.25},
+                TutorialPoint{255.5, 256.5, ground + 0.5});
+    FrontendDriver& driver = run->driver;
+    const NativeFrontendModule::Impl& impl = driver.impl();
+    ASSERT_TRUE(run->enter()) << impl.status_message << driver.frontend->last_error();
     world::TutorialWorldSession& session = *impl.world;
-    session.debug_grant_full_loadout();
-    models.add_class(session.debug_class_id());  // the first person shows the class's arms
-    for (int step = 0; step < 80 && session.selected_tool_id() != 5; ++step)
-        session.cycle_tool(1);
-    ASSERT_EQ(session.selected_tool_id(), std::optional<std::uint8_t>(5));
-    session.set_look_angles(0.0, 70.0);
-    for (int i = 0; i < 30; ++i)
-        session.tick();
-    impl.skylight.rebuild(*impl.map);
 
-    // The chunks within the draw distance of the eye.
-    const world::ChunkMesher mesher;
-    for (std::uint32_t cy = 4; cy < 28; ++cy)
-        for (std::uint32_t cx = 4; cx < 28; ++cx)
-            ASSERT_TRUE(impl.world_renderer.upload_chunk(mesher.mesh(*impl.map, {cx, cy})))
-                << impl.world_renderer.last_error();
+    // Ctrl+Shift+F4, the sandbox key, hands out every tool; the wheel goes
+    // round them to the one shown.
+    WindowEvent sandbox = event_of(WindowEventType::key_down);
+    sandbox.scancode = scancode::f4;
+    sandbox.modifiers = developer_modifiers;
+    ASSERT_TRUE(driver.tick_with({sandbox}));
+    ASSERT_EQ(impl.status_message, "Weapon sandbox: every tool, ammunition restocked.");
+    models.add_class(session.debug_class_id());  // the first person shows the class's arms
+    for (int step = 0; step < 80 && session.selected_tool_id() != 5; ++step) {
+        WindowEvent turned = event_of(WindowEventType::mouse_wheel);
+        turned.delta_y = -1.0F;
+        ASSERT_TRUE(driver.tick_with({turned}));
+        ASSERT_TRUE(driver.tick());
+    }
+    ASSERT_EQ(session.selected_tool_id(), std::optional<std::uint8_t>(5));
+    // Half a second for the tool to come up.
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE(driver.tick());
 
     const world::Vec3 eye = session.eye_position();
     ASSERT_NE(session.spawn_entity(3, {eye.x - 6.0, eye.y + 1.5, eye.z + 1.0}, 2, 4), 0u);
@@ -108,14 +158,11 @@ TEST(WorldFrameScreenshot, ASandboxFrameShowsTheWorldItsObjectsAndTheViewModel) 
     launch.seed = 1;
     launch.value = 0.2;
     session.spawn_projectile(launch, *world::find_weapon_definition(57));
-    impl.presentation_room->sync_view_model();
-    ASSERT_TRUE(impl.presentation_room->sync_projectile_meshes()) << impl.status_message;
-    ASSERT_TRUE(impl.presentation_room->sync_entity_meshes()) << impl.status_message;
+
+    const std::optional<render::BackbufferCapture> taken = driver.presented_frame();
+    ASSERT_TRUE(taken) << impl.last_error << impl.status_message;
     ASSERT_EQ(impl.presentation_room->weapon_view_model.loaded_tool, std::optional<std::uint8_t>(5))
         << impl.presentation_room->weapon_view_model.error;
-
-    const std::optional<render::BackbufferCapture> taken = presented_frame(impl, 100);
-    ASSERT_TRUE(taken) << impl.last_error << impl.ui_renderer.last_error();
     EXPECT_FALSE(impl.presentation_room->world_view.view_models.empty());
     const auto has_slot_in = [&](world_model_slots::SlotRange range) {
         for (const render::WorldModelDraw& draw : impl.presentation_room->world_view.world_models)
@@ -134,7 +181,7 @@ TEST(WorldFrameScreenshot, ASandboxFrameShowsTheWorldItsObjectsAndTheViewModel) 
     EXPECT_GT(colours.size(), 50u) << "a lit world, not a cleared screen";
 
     write_frame(*taken, "world_frame");
-    frontend.stop();
+    run.reset();
     window.stop();
 }
 

@@ -96,6 +96,7 @@ Bytes world_update(std::uint32_t loop, const std::vector<WorldRowFixture>& rows)
         f.applied_loop = static_cast<std::int32_t>(loop);
         f.tool = row.tool;
         f.state_flags = row.state_flags;
+        f.action_flags = row.action_flags;
         f.jetpack_fuel = 100.0;
         fields.push_back(f);
     }

@@ -48,6 +48,7 @@ struct WorldRowFixture {
     std::array<float, 3> orientation{1.0f, 0.0f, 0.0f};
     std::uint8_t tool = 255;
     std::uint8_t state_flags = 0;
+    std::uint8_t action_flags = 0;  // 0x40: zoomed in
 };
 // WorldUpdate(2) at a server loop with these rows and no entities or turrets.
 Bytes world_update(std::uint32_t loop, const std::vector<WorldRowFixture>& rows);
