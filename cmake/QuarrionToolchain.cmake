@@ -59,6 +59,23 @@ if(QUARRION_SANITIZE)
   add_link_options(-Wl,--compress-debug-sections=zlib)
 endif()
 
+# The sanitised clang build keeps only the line tables of its debug
+# information: the sanitisers' reports and the symbolised stacks need file,
+# line and the inlined frames, which the line tables carry, while the types
+# and variables of full information were a large part of the build's compile
+# and link CPU and of its disk. For a debugger, configure with
+# -DQUARRION_FULL_DEBUG_INFO=ON.
+option(QUARRION_FULL_DEBUG_INFO
+       "Full debug information (types and variables) in the sanitised clang build" OFF)
+if(QUARRION_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT QUARRION_FULL_DEBUG_INFO)
+  foreach(language C CXX)
+    foreach(config DEBUG RELWITHDEBINFO)
+      string(REGEX REPLACE "(^| )-g( |$)" "\\1-gline-tables-only\\2" CMAKE_${language}_FLAGS_${config}
+                           "${CMAKE_${language}_FLAGS_${config}}")
+    endforeach()
+  endforeach()
+endif()
+
 # On request (-DQUARRION_SHARED_LIBRARIES=ON, sanitised test builds only) the
 # product's libraries are shared: a test program then links only its own
 # objects against them where it would copy in every library it uses, so the
@@ -102,12 +119,17 @@ if(QUARRION_BUILD_FUZZERS)
     # libraries the tests link, so the code is compiled once for both. The
     # test programs' own sources are not instrumented; the libraries' calls
     # into the coverage hooks land in the sanitiser runtime's empty defaults.
-    # The libraries are optimised (-O1, full debug information kept): at -O0
-    # the fuzz targets ran 10 to 50 times fewer inputs a second than at -O1,
-    # too few to find anything in a few seconds. The test programs' own
-    # sources stay at the build type's -O0.
+    # Only the libraries a fuzz target links carry the coverage
+    # (fuzz/CMakeLists.txt marks them with QUARRION_FUZZ_COVERAGE): the
+    # others, the frontend and the renderers among them, would compile the
+    # counters and comparison hooks for no target. The libraries are
+    # optimised (-O1, the build's debug information kept): at -O0 the fuzz
+    # targets ran 10 to 50 times fewer inputs a second than at -O1, too few
+    # to find anything in a few seconds. The test programs' own sources stay
+    # at the build type's -O0.
     add_compile_options(
-      "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,STATIC_LIBRARY>:-fsanitize=fuzzer-no-link;-O1>")
+      "$<$<BOOL:$<TARGET_PROPERTY:QUARRION_FUZZ_COVERAGE>>:-fsanitize=fuzzer-no-link>"
+      "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,STATIC_LIBRARY>:-O1>")
   else()
     add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
                         -fno-sanitize-recover=undefined)
