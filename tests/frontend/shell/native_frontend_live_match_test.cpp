@@ -1618,7 +1618,8 @@ struct ScriptedMatch {
     test::RecordingSoundPort* port = nullptr;
 };
 
-TEST(LiveMatchServerEvents, AKillOfAJetpackWearerStartsItsWreckAndTheLocalDeathHintsAtAClassChange) {
+TEST(LiveMatchServerEvents,
+     AKillOfAJetpackWearerStartsItsWreckAndTheLocalDeathHintsAtAClassChange) {
     // The local player wears a jetpack too, so that its own wreck sounds at
     // the listener.
     std::vector<ServerStep> script = quarrion::testing::handshake_steps({});
