@@ -7,7 +7,9 @@
 # Set by the include file: quarrion_suite_executable, quarrion_suite_target,
 # quarrion_suite_dir, quarrion_suite_environment,
 # quarrion_suite_environment_modification, quarrion_suite_labels and
-# quarrion_suite_cost (empty, or each suite's CTest COST).
+# quarrion_suite_cost (empty, or each suite's CTest COST) and
+# quarrion_suite_costs (Suite=seconds items: the COST of the suites named,
+# which overrides quarrion_suite_cost).
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -51,8 +53,14 @@ foreach(line IN LISTS lines)
       LABELS "${quarrion_suite_labels}"
       ENVIRONMENT "${quarrion_suite_environment}"
       ENVIRONMENT_MODIFICATION "${quarrion_suite_environment_modification}")
-    if(NOT quarrion_suite_cost STREQUAL "")
-      set_tests_properties("${name}" PROPERTIES COST "${quarrion_suite_cost}")
+    set(cost "${quarrion_suite_cost}")
+    foreach(item IN LISTS quarrion_suite_costs)
+      if(item MATCHES "^(.+)=([0-9.]+)$" AND CMAKE_MATCH_1 STREQUAL name)
+        set(cost "${CMAKE_MATCH_2}")
+      endif()
+    endforeach()
+    if(NOT cost STREQUAL "")
+      set_tests_properties("${name}" PROPERTIES COST "${cost}")
     endif()
   endif()
 endforeach()

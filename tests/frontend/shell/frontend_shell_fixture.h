@@ -202,11 +202,13 @@ using TickFunction = std::function<bool()>;
 // A test's ticks keep to the loop's period while a live match's world is
 // built on its thread (between them they run as fast as they can): the
 // silent-server watchdog counts ticks as 1/60 s, and a quick build would run
-// its 20 s of ticks before the world is there.
+// its 20 s of ticks before the world is there. Only the ticks that present
+// take the build's meshes and its finished world, so only they wait: a run of
+// ticks that do not present moves the build no further however long it takes.
 class WorldBuildPacing {
 public:
-    void before_tick(const NativeFrontendModule::Impl& impl) {
-        if (!impl.live_match.live_match_active || impl.world != nullptr) return;
+    void before_tick(const NativeFrontendModule::Impl& impl, bool present = true) {
+        if (!present || !impl.live_match.live_match_active || impl.world != nullptr) return;
         const auto period = std::chrono::nanoseconds(presenting_tick(0).period);
         next = std::max(next + period, std::chrono::steady_clock::now() - period);
         std::this_thread::sleep_until(next);

@@ -44,7 +44,7 @@ public:
     const LiveMatchState& live() { return impl().live_match; }
 
     bool tick(bool present = true) {
-        if (!paced) pacing.before_tick(impl());
+        if (!paced) pacing.before_tick(impl(), present);
         core::TickContext context = presenting_tick(++ticks);
         context.present = present;
         context.period = period;

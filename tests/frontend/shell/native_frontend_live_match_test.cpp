@@ -1197,7 +1197,7 @@ TEST(LiveMatch, AServerAnsweringEveryStatePacketKeepsTheMatch) {
     EXPECT_GT(client.live().latest_world_update_stamp, 0);
 }
 
-TEST(LiveMatch, AMapChangeReconnectsToTheSameServerWithTheRememberedPassword) {
+TEST(LiveMatchServerEvents, AMapChangeReconnectsToTheSameServerWithTheRememberedPassword) {
     HandshakeScript script;
     script.password = "pw";
     std::vector<ServerStep> first = quarrion::testing::handshake_steps(script);
@@ -1241,7 +1241,7 @@ TEST(LiveMatch, AMapChangeReconnectsToTheSameServerWithTheRememberedPassword) {
     EXPECT_TRUE(client.live().active_request);
 }
 
-TEST(LiveMatch, AMapChangeInsideTheConnectionStartsTheNextMapWithEmptyTables) {
+TEST(LiveMatchServerEvents, AMapChangeInsideTheConnectionStartsTheNextMapWithEmptyTables) {
     Protocol168TestServer server;
     ASSERT_TRUE(server.start(join_script()));
     LiveClient client(server.port());
@@ -1319,7 +1319,7 @@ std::vector<ServerStep> handshake_then(const std::vector<Bytes>& packets,
     return steps;
 }
 
-TEST(LiveMatch, TerrainPacketsOfTheLoadingAreReplayedIntoTheMapWithinTheirBound) {
+TEST(LiveMatchServerEvents, TerrainPacketsOfTheLoadingAreReplayedIntoTheMapWithinTheirBound) {
     // Ticks that do not present hold the world's loading, while the packet
     // pump still takes 128 a tick into the catch-up queue.
     // The builder's colour first, then the builds: 10,001 fit the queue of
@@ -1429,7 +1429,7 @@ bool trigger_burst(NativeFrontendModule::Impl& impl, std::uint8_t trigger, std::
 // stages the model's blocks and the server's PrefabComplete writes them, as
 // plain terrain, into the cells still open. Both while the map loads (the
 // replay) and once it is live.
-TEST(LiveMatch, ACompletedPrefabFillsTheCellsStillOpenWithItsOwnColours) {
+TEST(LiveMatchServerEvents, ACompletedPrefabFillsTheCellsStillOpenWithItsOwnColours) {
     constexpr std::uint8_t trigger = 202;
     const network::Cell16 origin{100, 100, 150};  // in the generated map's sky
     network::BuildPrefabActionPacket build;
@@ -1494,7 +1494,7 @@ TEST(LiveMatch, ACompletedPrefabFillsTheCellsStillOpenWithItsOwnColours) {
     }
 }
 
-TEST(LiveMatch, TheServersSoundsReachTheCueDirection) {
+TEST(LiveMatchServerEvents, TheServersSoundsReachTheCueDirection) {
     // The generated map's ground at column (100, 100).
     const world::VxlLoadResult sent = world::VxlMap::load(wire::generated_vxl());
     ASSERT_TRUE(sent.map) << sent.error;
@@ -1618,7 +1618,8 @@ struct ScriptedMatch {
     test::RecordingSoundPort* port = nullptr;
 };
 
-TEST(LiveMatch, AKillOfAJetpackWearerStartsItsWreckAndTheLocalDeathHintsAtAClassChange) {
+TEST(LiveMatchServerEvents,
+     AKillOfAJetpackWearerStartsItsWreckAndTheLocalDeathHintsAtAClassChange) {
     // The local player wears a jetpack too, so that its own wreck sounds at
     // the listener.
     std::vector<ServerStep> script = quarrion::testing::handshake_steps({});
@@ -1680,7 +1681,7 @@ bool near(world::Vec3 a, world::Vec3 b) {
     return std::abs(a.x - b.x) < 1e-3 && std::abs(a.y - b.y) < 1e-3 && std::abs(a.z - b.z) < 1e-3;
 }
 
-TEST(LiveMatch, AStuckChargeRidesOnTheCarrierTheServerNamesUntilItNamesNone) {
+TEST(LiveMatchServerEvents, AStuckChargeRidesOnTheCarrierTheServerNamesUntilItNamesNone) {
     ScriptedMatch heard(join_script());
     ASSERT_TRUE(heard.spawned()) << heard.client->impl().status_message;
     LiveClient& client = *heard.client;
@@ -1742,7 +1743,7 @@ TEST(LiveMatch, AStuckChargeRidesOnTheCarrierTheServerNamesUntilItNamesNone) {
 
 constexpr std::uint8_t sticky_trigger = 203;
 
-TEST(LiveMatch, AStickyChargeTheServerTakesAwayBlowsUpOnTheThirdTickUnlessItSticks) {
+TEST(LiveMatchServerEvents, AStickyChargeTheServerTakesAwayBlowsUpOnTheThirdTickUnlessItSticks) {
     // Two charges fly; the server takes both away and sticks the second.
     const std::array<double, 3> blown{140.0, 140.0, 190.0};
     const std::array<double, 3> stuck{120.0, 120.0, 190.0};
@@ -1775,7 +1776,7 @@ TEST(LiveMatch, AStickyChargeTheServerTakesAwayBlowsUpOnTheThirdTickUnlessItStic
     client.frontend->stop();
 }
 
-TEST(LiveMatch, TheResultsGiveWayToTheNextMapAndTheMenuKeyOpensThePauseMenuOverThem) {
+TEST(LiveMatchServerEvents, TheResultsGiveWayToTheNextMapAndTheMenuKeyOpensThePauseMenuOverThem) {
     ScriptedMatch match(join_script());
     ASSERT_TRUE(match.spawned()) << match.client->impl().status_message;
     Protocol168TestServer& server = match.server;
@@ -1807,7 +1808,7 @@ TEST(LiveMatch, TheResultsGiveWayToTheNextMapAndTheMenuKeyOpensThePauseMenuOverT
 
 // A ForceTeamJoin names the team the player must take; one the match does not
 // have would leave the team screen with nothing to take, and is refused.
-TEST(LiveMatch, AForcedTeamOpensTheTeamScreenOnlyForATeamTheMatchHas) {
+TEST(LiveMatchServerEvents, AForcedTeamOpensTheTeamScreenOnlyForATeamTheMatchHas) {
     const struct {
         std::uint8_t team;
         bool taken;
@@ -1838,7 +1839,7 @@ TEST(LiveMatch, AForcedTeamOpensTheTeamScreenOnlyForATeamTheMatchHas) {
     }
 }
 
-TEST(LiveMatch, AMapJoinedAfterItsMatchEndedShowsItsResults) {
+TEST(LiveMatchServerEvents, AMapJoinedAfterItsMatchEndedShowsItsResults) {
     HandshakeScript script;
     script.map_ended = true;
     ScriptedMatch match(join_script(script));
@@ -1850,7 +1851,7 @@ TEST(LiveMatch, AMapJoinedAfterItsMatchEndedShowsItsResults) {
     client.frontend->stop();
 }
 
-TEST(LiveMatch, ANewTeamRecoloursTheFirstPersonSleevesAndWeapon) {
+TEST(LiveMatchServerEvents, ANewTeamRecoloursTheFirstPersonSleevesAndWeapon) {
     ScriptedMatch match(join_script());
     ASSERT_TRUE(match.spawned()) << match.client->impl().status_message;
     Protocol168TestServer& server = match.server;
@@ -1953,7 +1954,7 @@ std::unique_ptr<LiveClient> join_with_burst(Protocol168TestServer& server, const
 // leaves the frame and both packets wait until its cells are out of the map,
 // a slice a tick. The map then holds the bytes of the synchronous collapse
 // with the build, and one body falls with every voxel of the slab.
-TEST(LiveMatch, APacketBehindASlabCutLooseWaitsForItsCollapse) {
+TEST(LiveMatchServerEvents, APacketBehindASlabCutLooseWaitsForItsCollapse) {
     world::VxlMap start = sent_generated_map();
     constexpr std::uint32_t x0 = 300, y0 = 300, side = 64, pillar = x0 + side / 2;
     const std::uint32_t z0 = slab_on_a_pillar(start, x0, y0, side, 5, 26);  // the slab's top
@@ -2011,7 +2012,7 @@ TEST(LiveMatch, APacketBehindASlabCutLooseWaitsForItsCollapse) {
 // shows a new mesh only once the slab is out of the map and falling as a
 // body; at the end every one of them shows its new mesh and the map holds
 // the bytes of the synchronous collapse.
-TEST(LiveMatch, ASlabCutLooseShowsItsChunksNewMeshesOnlyAfterItLeavesTheMap) {
+TEST(LiveMatchServerEvents, ASlabCutLooseShowsItsChunksNewMeshesOnlyAfterItLeavesTheMap) {
     world::VxlMap start = sent_generated_map();
     constexpr std::uint32_t x0 = 300, y0 = 300, side = 32, pillar = x0 + side / 2;
     const std::uint32_t z0 = slab_on_a_pillar(start, x0, y0, side, 3, 6);  // the slab's top
@@ -2097,7 +2098,7 @@ TEST(LiveMatch, ASlabCutLooseShowsItsChunksNewMeshesOnlyAfterItLeavesTheMap) {
 // six faces: its mesh is many times an ordinary chunk's. Re-meshed after a
 // Damage, it shows its new mesh whole, while the re-mesh scratch hands that
 // storage back and keeps no more than an ordinary chunk's.
-TEST(LiveMatch, ReMeshingAHugeChunkKeepsTheScratchSmall) {
+TEST(LiveMatchServerEvents, ReMeshingAHugeChunkKeepsTheScratchSmall) {
     world::VxlMap start = sent_generated_map();
     constexpr std::uint32_t cx = 20, cy = 20, z0 = 100, layers = 64;
     for (std::uint32_t x = cx * 16; x < cx * 16 + 16; ++x)
@@ -2141,7 +2142,7 @@ TEST(LiveMatch, ReMeshingAHugeChunkKeepsTheScratchSmall) {
 // The stand-in server program, started as the client starts its own server:
 // the frontend joins, spawns through START and the team choice among the
 // server's bots, and sees them walk.
-TEST(LiveMatch, JoinsTheStandInServerAndSpawnsAmongItsWalkingBots) {
+TEST(LiveMatchServerEvents, JoinsTheStandInServerAndSpawnsAmongItsWalkingBots) {
     quarrion::testing::TempDir bundle;
     const std::filesystem::path program = quarrion::testing::bin_dir() / "QuarrionStandInServer";
     std::filesystem::create_directories(bundle / "_internal");

@@ -84,9 +84,13 @@ public:
     }
 
     NativeFrontendModule::Impl& impl() { return frontend->implementation(); }
-    bool tick() {
-        pacing.before_tick(impl());
-        return frontend->tick(presenting_tick(++ticks)) == 0;
+    // A tick that does not present steps the match and the world alike but
+    // draws nothing, which spares a software-rendered frame.
+    bool tick(bool present = true) {
+        pacing.before_tick(impl(), present);
+        core::TickContext context = presenting_tick(++ticks);
+        context.present = present;
+        return frontend->tick(context) == 0;
     }
     bool tick_until(const std::function<bool()>& done, std::uint64_t limit = 20'000) {
         for (std::uint64_t i = 0; i < limit && !done(); ++i)
@@ -187,7 +191,7 @@ Band band_of(const render::BackbufferCapture& frame, double top, double bottom) 
     return band;
 }
 
-TEST(WorldGlueScreenshot, TheStartUpScreenUgcLoadoutShowsTheTreesPrefabs) {
+TEST(MenuGlueScreenshot, TheStartUpScreenUgcLoadoutShowsTheTreesPrefabs) {
     const LeakCheckPause pause;
     NativeFrontendConfig config = newcomer_program().config();
     config.fixture_screen = "ugc_loadout";
@@ -210,7 +214,7 @@ TEST(WorldGlueScreenshot, TheStartUpScreenUgcLoadoutShowsTheTreesPrefabs) {
 
 // The design preview's collection on the native inventory screen of the
 // player profile, drawn over the fixture tree's pictures and fonts.
-TEST(WorldGlueScreenshot, TheStartUpScreenInventoryPreviewShowsTheCollection) {
+TEST(MenuGlueScreenshot, TheStartUpScreenInventoryPreviewShowsTheCollection) {
     const LeakCheckPause pause;
     NativeFrontendConfig config = newcomer_program().config();
     config.fixture_screen = "inventory_preview";
@@ -233,7 +237,7 @@ TEST(WorldGlueScreenshot, TheStartUpScreenInventoryPreviewShowsTheCollection) {
 
 // The development effect opens the gameplay debug lab in place of the
 // sign-in and plays the grenade's impact once the boot is done.
-TEST(WorldGlueScreenshot, TheStartUpEffectShowsTheGameplayDebugLab) {
+TEST(MenuGlueScreenshot, TheStartUpEffectShowsTheGameplayDebugLab) {
     const LeakCheckPause pause;
     NativeFrontendConfig config = newcomer_program().config();
     config.debug_vfx = "grenade";
@@ -252,7 +256,7 @@ TEST(WorldGlueScreenshot, TheStartUpEffectShowsTheGameplayDebugLab) {
     run.capture("gameplay_debug.png");
 }
 
-TEST(WorldGlueScreenshot, TheSignInFormWithAnErrorTheRecoveryCodeAndALeaderboard) {
+TEST(MenuGlueScreenshot, TheSignInFormWithAnErrorTheRecoveryCodeAndALeaderboard) {
     const LeakCheckPause pause;
     testing::TempDir home;
     NativeFrontendConfig config = newcomer_program().config();
@@ -305,7 +309,7 @@ TEST(WorldGlueScreenshot, TheSignInFormWithAnErrorTheRecoveryCodeAndALeaderboard
 
 // The user-made maps menu of a player whose projects folder cannot be made:
 // the three entries dimmed and the reason along the bottom edge.
-TEST(WorldGlueScreenshot, TheMapsMenuOverAnUnusableProjectsFolder) {
+TEST(MenuGlueScreenshot, TheMapsMenuOverAnUnusableProjectsFolder) {
     const LeakCheckPause pause;
     testing::TempDir home;
     home.write("hosted_ugc", "a file where the projects folder goes");
@@ -326,7 +330,7 @@ TEST(WorldGlueScreenshot, TheMapsMenuOverAnUnusableProjectsFolder) {
 // The stand-in service's crate opened by a signed-in player and its award
 // equipped, on the native inventory screen that a program folder without the
 // inventory document shows.
-TEST(WorldGlueScreenshot, ASignedInPlayersCrateAndEquippedAwardOnTheNativeInventoryScreen) {
+TEST(MenuGlueScreenshot, ASignedInPlayersCrateAndEquippedAwardOnTheNativeInventoryScreen) {
     const LeakCheckPause pause;
     const SignedInInventory service;
     WindowRun run(service.config(fixture_program().config()));
@@ -603,9 +607,10 @@ TEST(WorldGlueScreenshot, TheMapEditorsHeldToolsShowTheirPreviews) {
         const auto [yaw, pitch] =
             course::look_angles(eye, {eye.x + c.look.x, eye.y + c.look.y, eye.z + c.look.z});
         impl.world->set_look_angles(yaw, pitch);
-        // The toolbar's enlarged selection fades before the picture.
+        // The toolbar's enlarged selection fades before the picture; only
+        // the last ticks of the fade are drawn, which bring the preview in.
         for (int i = 0; i < 180; ++i)
-            ASSERT_TRUE(run.tick());
+            ASSERT_TRUE(run.tick(i >= 170));
         run.capture(c.file);
         std::vector<std::uint32_t> slots;
         for (const render::WorldModelDraw& draw : impl.presentation_room->world_view.world_models)
