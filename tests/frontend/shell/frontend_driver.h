@@ -114,6 +114,18 @@ public:
         return tick_with({move});
     }
 
+    // The wheel turned by `notches` (up is positive) with the pointer on a
+    // design point.
+    bool wheel_at_design_point(float x, float y, float notches) {
+        const std::optional<WindowPoint> at = window_centre(state, {x, y, 1.0F, 1.0F});
+        if (!at) return false;
+        WindowEvent wheel = event_of(WindowEventType::mouse_wheel);
+        wheel.x = at->x;
+        wheel.y = at->y;
+        wheel.delta_y = notches;
+        return tick_with({wheel});
+    }
+
     // The rectangle of the first canvas text reading `label` (a literal text
     // read without its marker) in the list the frame draws now.
     std::optional<ui::DrawRect> text_rect(std::string_view label) {

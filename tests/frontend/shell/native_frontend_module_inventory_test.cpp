@@ -22,6 +22,7 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/presentation/presentation_room.h"
 #include "frontend/shell/scores/scores_room.h"
+#include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/signed_in_inventory.h"
 #include "world/models/kv6_model.h"
@@ -195,58 +196,96 @@ TEST(NativeFrontendInventory, PreviewsRenderInTheBackgroundAndOnlyTheCurrentOneI
     }
 }
 
+// A signed-in player's profile opened from the main menu and its fifth tab
+// clicked, on the native screen a program folder without an inventory
+// document falls back to.
+bool open_native_inventory(FrontendDriver& app) {
+    if (!app.tick_until([&] { return app.impl().identity_room->identity_ready; }) ||
+        !app.tick_until([&] {
+            const InventoryMenuModel& menu = app.impl().inventory_room->inventory_menu;
+            return menu.received && !menu.busy;
+        }) ||
+        !app.settle())
+        return false;
+    for (const MainMenuControl& control : app.impl().main_menu.controls())
+        if (control.action == MainMenuAction::player_profile &&
+            !app.click_design({control.bounds.x / 8.0F, control.bounds.y / 8.0F,
+                               control.bounds.width / 8.0F, control.bounds.height / 8.0F}))
+            return false;
+    if (!app.settle() || app.screen() != FrontendScreen::PlayerProfile) return false;
+    const ui::DrawRect strip = player_profile_classic_layout().tabs;
+    return app.click_design(
+        {strip.x + strip.width * 4 / 5, strip.y, strip.width / 5, strip.height});
+}
+
 // On the profile's inventory tab the native screen takes the keys and the
 // wheel: up and down move the selection, left and right go round the four
 // tabs, confirm presses the action button.
 TEST(NativeFrontendInventory, KeysAndTheWheelDriveTheNativeScreen) {
-    InventoryRun inventory;
-    Impl& impl = inventory.start();
-    ASSERT_TRUE(inventory.boot(impl));
-    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::PlayerProfile));
-    const auto press = [&](ui::InputEventKind kind) {
-        impl.input_room->handle_input({kind, ui::InputPhase::Press});
-    };
-    ASSERT_EQ(impl.inventory_room->inventory_menu.selection, 0u);
-    press(ui::InputEventKind::Down);
-    EXPECT_EQ(impl.inventory_room->inventory_menu.selection, 1u);
-    impl.input_room->mouse_wheel({400, 300}, 1);
-    EXPECT_EQ(impl.inventory_room->inventory_menu.selection, 0u) << "a notch up";
-    impl.input_room->mouse_wheel({400, 300}, -1);
-    press(ui::InputEventKind::Up);
-    EXPECT_EQ(impl.inventory_room->inventory_menu.selection, 0u);
+    const SignedInInventory service;
+    const testing::TempDir own;
+    NativeFrontendConfig config = service.config(fixture_program().config());
+    config.settings_file = own / "settings.toml";
+    FrontendDriver app(config);
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(open_native_inventory(app));
+    const Impl& impl = app.impl();
+    const InventoryMenuModel& menu = impl.inventory_room->inventory_menu;
+    ASSERT_EQ(impl.scores_room->profile_menu.selected_tab(), PlayerProfileTab::inventory);
+    ASSERT_FALSE(impl.inventory_room->markup_inventory_active());
+    const float centre_x = 400.0F;
+    const float centre_y = 300.0F;
 
-    impl.inventory_room->inventory_menu.selection = 2;
-    impl.inventory_room->inventory_menu.page = 1;
+    ASSERT_EQ(menu.selection, 0u);
+    ASSERT_TRUE(app.press_key(scancode::down));
+    EXPECT_EQ(menu.selection, 1u);
+    ASSERT_TRUE(app.wheel_at_design_point(centre_x, centre_y, 1.0F));
+    EXPECT_EQ(menu.selection, 0u) << "a notch up";
+    ASSERT_TRUE(app.wheel_at_design_point(centre_x, centre_y, -1.0F));
+    ASSERT_TRUE(app.press_key(scancode::up));
+    EXPECT_EQ(menu.selection, 0u);
+
+    // Down to the second page of the collection.
+    for (std::size_t row = 0; row < inventory_rows_per_page + 2; ++row)
+        ASSERT_TRUE(app.press_key(scancode::down));
+    ASSERT_EQ(menu.selection, inventory_rows_per_page + 2);
+    ASSERT_EQ(menu.page, 1u);
     std::vector<InventoryTab> tabs;
-    for (const ui::InputEventKind kind :
-         {ui::InputEventKind::Left, ui::InputEventKind::Left, ui::InputEventKind::Right,
-          ui::InputEventKind::Right, ui::InputEventKind::Right}) {
-        press(kind);
-        tabs.push_back(impl.inventory_room->inventory_menu.tab);
-        EXPECT_EQ(impl.inventory_room->inventory_menu.selection, 0u);
-        EXPECT_EQ(impl.inventory_room->inventory_menu.page, 0u);
+    for (const std::uint32_t key :
+         {scancode::left, scancode::left, scancode::right, scancode::right, scancode::right}) {
+        ASSERT_TRUE(app.press_key(key));
+        tabs.push_back(menu.tab);
+        EXPECT_EQ(menu.selection, 0u);
+        EXPECT_EQ(menu.page, 0u);
     }
     EXPECT_EQ(tabs, (std::vector<InventoryTab>{InventoryTab::skin_packs, InventoryTab::history,
                                                InventoryTab::skin_packs, InventoryTab::collection,
                                                InventoryTab::crates}));
 
     // Confirm on the skin packs' tab opens the creator pages in the browser.
-    impl.inventory_room->inventory_menu.tab = InventoryTab::skin_packs;
-    inventory.run.port.opened_urls.clear();
-    press(ui::InputEventKind::Activate);
-    ASSERT_EQ(inventory.run.port.opened_urls.size(), 1u);
-    EXPECT_EQ(inventory.run.port.opened_urls[0], web_page_address("/creators/skin-packs"));
-    EXPECT_TRUE(inventory.run.port.opened_urls[0].starts_with("https://"));
-    inventory.run.port.accept_urls = false;
-    press(ui::InputEventKind::Activate);
-    EXPECT_EQ(impl.inventory_room->inventory_menu.error, "The creator page could not be opened.");
+    ASSERT_TRUE(app.press_key(scancode::right));
+    ASSERT_TRUE(app.press_key(scancode::right));
+    ASSERT_EQ(menu.tab, InventoryTab::skin_packs);
+    app.port.opened_urls.clear();
+    ASSERT_TRUE(app.press_key(scancode::return_key));
+    ASSERT_EQ(app.port.opened_urls.size(), 1u);
+    EXPECT_EQ(app.port.opened_urls[0], web_page_address("/creators/skin-packs"));
+    EXPECT_TRUE(app.port.opened_urls[0].starts_with("https://"));
+    app.port.accept_urls = false;
+    ASSERT_TRUE(app.press_key(scancode::return_key));
+    EXPECT_EQ(menu.error, "The creator page could not be opened.");
+    EXPECT_TRUE(app.words().find("The creator page could not be opened.") != std::string::npos)
+        << app.words();
 
     // Another profile tab keeps its own scrolling.
-    impl.scores_room->profile_menu.select_tab(PlayerProfileTab::player_stats);
-    impl.inventory_room->inventory_menu.tab = InventoryTab::collection;
-    press(ui::InputEventKind::Down);
-    impl.input_room->mouse_wheel({400, 300}, -1);
-    EXPECT_EQ(impl.inventory_room->inventory_menu.selection, 0u);
+    ASSERT_TRUE(app.press_key(scancode::right));
+    ASSERT_EQ(menu.tab, InventoryTab::collection);
+    const ui::DrawRect strip = player_profile_classic_layout().tabs;
+    ASSERT_TRUE(app.click_design({strip.x, strip.y, strip.width / 5, strip.height}));
+    ASSERT_EQ(impl.scores_room->profile_menu.selected_tab(), PlayerProfileTab::player_stats);
+    ASSERT_TRUE(app.press_key(scancode::down));
+    ASSERT_TRUE(app.wheel_at_design_point(centre_x, centre_y, -1.0F));
+    EXPECT_EQ(menu.selection, 0u);
 }
 
 // The equipped weapon's icon is drawn by the icon cache from the fixture
