@@ -196,17 +196,9 @@ TEST(NativeFrontendInventory, PreviewsRenderInTheBackgroundAndOnlyTheCurrentOneI
     }
 }
 
-// A signed-in player's profile opened from the main menu and its fifth tab
-// clicked, on the native screen a program folder without an inventory
-// document falls back to.
-bool open_native_inventory(FrontendDriver& app) {
-    if (!app.tick_until([&] { return app.impl().identity_room->identity_ready; }) ||
-        !app.tick_until([&] {
-            const InventoryMenuModel& menu = app.impl().inventory_room->inventory_menu;
-            return menu.received && !menu.busy;
-        }) ||
-        !app.settle())
-        return false;
+// The profile opened from the main menu and its fifth tab clicked.
+bool open_profile_inventory(FrontendDriver& app) {
+    if (!app.settle()) return false;
     for (const MainMenuControl& control : app.impl().main_menu.controls())
         if (control.action == MainMenuAction::player_profile &&
             !app.click_design({control.bounds.x / 8.0F, control.bounds.y / 8.0F,
@@ -218,6 +210,34 @@ bool open_native_inventory(FrontendDriver& app) {
         {strip.x + strip.width * 4 / 5, strip.y, strip.width / 5, strip.height});
 }
 
+// Ticks until the stored session is checked and its collection loaded.
+bool load_signed_in_collection(FrontendDriver& app) {
+    return app.tick_until([&] { return app.impl().identity_room->identity_ready; }) &&
+           app.tick_until([&] {
+               const InventoryMenuModel& menu = app.impl().inventory_room->inventory_menu;
+               return menu.received && !menu.busy;
+           });
+}
+
+// A program folder of the test's own, whose inventory document the test may
+// change while a frontend runs on it.
+struct OwnProgram {
+    fs::path document() const { return program.root().parent_path() / "client/ui/inventory.rml"; }
+    // The document without the status line the document screen writes to.
+    std::string incomplete_document() const {
+        std::string text = testing::read_file(document());
+        const std::string status = "<div id=\"status\"></div>";
+        EXPECT_NE(text.find(status), std::string::npos);
+        if (text.find(status) != std::string::npos) text.erase(text.find(status), status.size());
+        return text;
+    }
+    void write_document(const std::string& text) const {
+        program.dir.write("assets/client/ui/inventory.rml", text);
+    }
+
+    const FixtureProgram program;
+};
+
 // On the profile's inventory tab the native screen takes the keys and the
 // wheel: up and down move the selection, left and right go round the four
 // tabs, confirm presses the action button.
@@ -228,7 +248,8 @@ TEST(NativeFrontendInventory, KeysAndTheWheelDriveTheNativeScreen) {
     config.settings_file = own / "settings.toml";
     FrontendDriver app(config);
     ASSERT_TRUE(app.start());
-    ASSERT_TRUE(open_native_inventory(app));
+    ASSERT_TRUE(load_signed_in_collection(app));
+    ASSERT_TRUE(open_profile_inventory(app));
     const Impl& impl = app.impl();
     const InventoryMenuModel& menu = impl.inventory_room->inventory_menu;
     ASSERT_EQ(impl.scores_room->profile_menu.selected_tab(), PlayerProfileTab::inventory);
@@ -329,43 +350,41 @@ TEST(NativeFrontendInventory, AnEquippedWeaponGetsItsIconOnceTheCacheDrewIt) {
     EXPECT_EQ(impl.presentation_room->local_cosmetic(slot)->id, weapon->id);
 }
 
-// The profile's inventory tab shows the document screen from the fixture
-// tree; a document that cannot serve gives way to the native screen for the
-// rest of the run, its refusal on the status line.
+// The profile's inventory tab shows the document screen from the program
+// folder; a document that cannot serve gives way to the native screen for
+// the rest of the run, its refusal on the status line.
 TEST(NativeFrontendInventory, DocumentScreenServesTheTabUntilItFailsOnce) {
-    InventoryRun inventory;
-    Impl& impl = inventory.start();
-    ASSERT_TRUE(inventory.boot(impl));
-    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::PlayerProfile));
-    inventory.tick();
-    ASSERT_NE(impl.inventory_room->inventory_view, nullptr)
-        << impl.inventory_room->inventory_menu.error;
-    EXPECT_TRUE(impl.inventory_room->markup_inventory_active());
-    const std::size_t with_document =
-        impl.scores_room->player_profile_draw_list({800, 600}).commands().size();
+    std::size_t with_document = 0;
+    {
+        const OwnProgram own;
+        FrontendDriver app(own.program.config());
+        ASSERT_TRUE(app.start());
+        ASSERT_TRUE(open_profile_inventory(app));
+        ASSERT_TRUE(app.tick());
+        const Impl& impl = app.impl();
+        ASSERT_NE(impl.inventory_room->inventory_view, nullptr)
+            << impl.inventory_room->inventory_menu.error;
+        EXPECT_TRUE(impl.inventory_room->markup_inventory_active());
+        with_document = impl.scores_room->player_profile_draw_list({800, 600}).commands().size();
 
-    // Back from the document leaves the profile with the back sound.
-    impl.input_room->handle_input({ui::InputEventKind::Back, ui::InputPhase::Press});
-    inventory.tick();
-    EXPECT_NE(impl.navigation.active(), FrontendScreen::PlayerProfile);
-    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::PlayerProfile));
+        // Back from the document leaves the profile with the back sound.
+        ASSERT_TRUE(app.press_key(scancode::escape));
+        ASSERT_TRUE(app.tick());
+        EXPECT_NE(app.screen(), FrontendScreen::PlayerProfile);
+    }
 
-    // A new view over a document without its status line fails.
-    testing::TempDir other;
-    const fs::path root = other / "assets" / "original";
-    fs::create_directories(root);
-    fs::copy(fixture_program().root() / "fonts", root / "fonts", fs::copy_options::recursive);
-    std::string document =
-        testing::read_file(fixture_program().root().parent_path() / "client/ui/inventory.rml");
-    const std::string status = "<div id=\"status\"></div>";
-    ASSERT_NE(document.find(status), std::string::npos);
-    document.erase(document.find(status), status.size());
-    other.write("assets/client/ui/inventory.rml", document);
-    fs::copy_file(fixture_program().root().parent_path() / "client/ui/inventory.rcss",
-                  other / "assets/client/ui/inventory.rcss");
-    impl.config.retail_asset_root = root;
-    impl.inventory_room->inventory_view.reset();
-    inventory.tick();
+    // A view over a document without its status line fails.
+    // The player is signed in, so no refused load takes the status line.
+    const SignedInInventory service;
+    const OwnProgram own;
+    const std::string complete = testing::read_file(own.document());
+    own.write_document(own.incomplete_document());
+    FrontendDriver app(service.config(own.program.config()));
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(load_signed_in_collection(app));
+    ASSERT_TRUE(open_profile_inventory(app));
+    ASSERT_TRUE(app.tick());
+    const Impl& impl = app.impl();
     EXPECT_EQ(impl.inventory_room->inventory_view, nullptr);
     EXPECT_TRUE(impl.inventory_room->inventory_view_failed);
     EXPECT_EQ(impl.inventory_room->inventory_menu.error, "Inventory layout is incomplete.");
@@ -373,8 +392,8 @@ TEST(NativeFrontendInventory, DocumentScreenServesTheTabUntilItFailsOnce) {
     EXPECT_GT(impl.scores_room->player_profile_draw_list({800, 600}).commands().size(),
               with_document)
         << "the native screen draws";
-    impl.config.retail_asset_root = fixture_program().root();
-    inventory.tick();
+    own.write_document(complete);
+    ASSERT_TRUE(app.tick());
     EXPECT_EQ(impl.inventory_room->inventory_view, nullptr) << "no second view in the run";
 }
 
@@ -514,8 +533,7 @@ TEST(NativeFrontendInventory, AnExceptionOutOfTheFrameGivesTheTabToTheNativeScre
 }
 
 TEST(NativeFrontendInventory, PrefabBlockCountsAreReadOncePerPrefabName) {
-    InventoryRun inventory;
-    Impl& impl = inventory.start();
+    const OwnProgram own;
     world::Kv6Model model;
     model.size_x = model.size_y = 1;
     model.size_z = 3;
@@ -524,14 +542,17 @@ TEST(NativeFrontendInventory, PrefabBlockCountsAreReadOncePerPrefabName) {
         voxel.z = z;
         model.voxels.push_back(voxel);
     }
-    inventory.run.own.write("assets/kv6/prefab_tower.kv6", model.save());
-    impl.config.retail_asset_root = inventory.run.own / "assets";
-    EXPECT_EQ(impl.inventory_room->prefab_block_count("tower"), 3U);
-    EXPECT_EQ(impl.inventory_room->prefab_block_count("../kv6/prefab_tower"), std::nullopt);
-    EXPECT_EQ(impl.inventory_room->prefab_block_count("wall"), std::nullopt);
-    fs::remove(inventory.run.own / "assets/kv6/prefab_tower.kv6");
-    EXPECT_EQ(impl.inventory_room->prefab_block_count("tower"), 3U) << "answered from the memo";
-    EXPECT_EQ(impl.prefab_block_counts.size(), 2U);
+    own.program.dir.write("assets/original/kv6/prefab_tower.kv6", model.save());
+    const fs::path prefab = own.program.root() / "kv6/prefab_tower.kv6";
+    FrontendDriver app(own.program.config());
+    ASSERT_TRUE(app.start());
+    InventoryRoom& room = *app.impl().inventory_room;
+    EXPECT_EQ(room.prefab_block_count("tower"), 3U);
+    EXPECT_EQ(room.prefab_block_count("../kv6/prefab_tower"), std::nullopt);
+    EXPECT_EQ(room.prefab_block_count("no_such_prefab"), std::nullopt);
+    fs::remove(prefab);
+    EXPECT_EQ(room.prefab_block_count("tower"), 3U) << "answered from the memo";
+    EXPECT_EQ(app.impl().prefab_block_counts.size(), 2U);
 }
 
 }  // namespace
