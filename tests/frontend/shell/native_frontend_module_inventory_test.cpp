@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <future>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/input/scancodes.h"
@@ -88,6 +90,48 @@ struct InventoryRun {
     std::uint64_t ticks = 0;
 };
 
+// The profile opened from the main menu and its fifth tab clicked.
+bool open_profile_inventory(FrontendDriver& app) {
+    if (!app.settle()) return false;
+    for (const MainMenuControl& control : app.impl().main_menu.controls())
+        if (control.action == MainMenuAction::player_profile &&
+            !app.click_design({control.bounds.x / 8.0F, control.bounds.y / 8.0F,
+                               control.bounds.width / 8.0F, control.bounds.height / 8.0F}))
+            return false;
+    if (!app.settle() || app.screen() != FrontendScreen::PlayerProfile) return false;
+    const ui::DrawRect strip = player_profile_classic_layout().tabs;
+    return app.click_design(
+        {strip.x + strip.width * 4 / 5, strip.y, strip.width / 5, strip.height});
+}
+
+// Ticks until the stored session is checked and its collection loaded.
+bool load_signed_in_collection(FrontendDriver& app) {
+    return app.tick_until([&] { return app.impl().identity_room->identity_ready; }) &&
+           app.tick_until([&] {
+               const InventoryMenuModel& menu = app.impl().inventory_room->inventory_menu;
+               return menu.received && !menu.busy;
+           });
+}
+
+// A program folder of the test's own, whose inventory document the test may
+// change while a frontend runs on it.
+struct OwnProgram {
+    fs::path document() const { return program.root().parent_path() / "client/ui/inventory.rml"; }
+    // The document without the status line the document screen writes to.
+    std::string incomplete_document() const {
+        std::string text = testing::read_file(document());
+        const std::string status = "<div id=\"status\"></div>";
+        EXPECT_NE(text.find(status), std::string::npos);
+        if (text.find(status) != std::string::npos) text.erase(text.find(status), status.size());
+        return text;
+    }
+    void write_document(const std::string& text) const {
+        program.dir.write("assets/client/ui/inventory.rml", text);
+    }
+
+    const FixtureProgram program;
+};
+
 TEST(NativeFrontendInventory, LoadsOnceAnIdentityIsKnownUnlessTheFixtureFillsIt) {
     InventoryRun inventory;
     // A newcomer: no account is stored.
@@ -109,35 +153,62 @@ TEST(NativeFrontendInventory, LoadsOnceAnIdentityIsKnownUnlessTheFixtureFillsIt)
               "Sign in to use your persistent collection.");
 }
 
+// The equipment comes from the stand-in service's collection: loaded once
+// signed in, then loaded again by REFRESH after the service's equipment
+// changed.
 TEST(NativeFrontendInventory, AChangedEquipmentDropsTheModelsAndPreloadsTheEquipped) {
-    InventoryRun inventory;
-    Impl& impl = inventory.start();
-    impl.scores_room->profile_menu.select_tab(PlayerProfileTab::player_stats);
-    impl.inventory_room->inventory_menu.equipped_slots = {{"weapon:rifle:view", "a"}};
-    inventory.tick();
+    // From the built-in catalogue: a listed weapon model with two slots, a
+    // cosmetic the catalogue does not list and a character skin.
+    std::optional<InventoryCosmetic> weapon;
+    std::optional<InventoryCosmetic> unlisted;
+    std::optional<InventoryCosmetic> skin;
+    for (const InventoryCosmetic& c : builtins()) {
+        if (!weapon && c.enabled && c.kind == "weapon_model" && c.slots.size() >= 2) weapon = c;
+        if (!unlisted && !c.enabled && !c.slots.empty()) unlisted = c;
+        if (!skin && c.enabled && c.kind == "character_skin" && !c.slots.empty()) skin = c;
+    }
+    ASSERT_TRUE(weapon && unlisted && skin);
+    SignedInInventory service;
+    // [slot, id] pairs, as the service keeps them.
+    const auto equipped = [](std::initializer_list<std::pair<std::string, std::string>> pairs) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto& [slot, id] : pairs)
+            list.push_back(nlohmann::json::array({slot, id}));
+        return list;
+    };
+    service.stub.state["owned"] = nlohmann::json::array({weapon->id, unlisted->id});
+    service.stub.state["equipped"] = equipped({{weapon->slots[0], weapon->id}});
+    service.stub.save();
+    const testing::TempDir own;
+    NativeFrontendConfig config = service.config(fixture_program().config());
+    config.settings_file = own / "settings.toml";
+    FrontendDriver app(config);
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(load_signed_in_collection(app));
+    const InventoryRoom& room = *app.impl().inventory_room;
 
-    EXPECT_EQ(impl.inventory_room->cosmetic_models_revision, 1U);
-    inventory.tick();
-    EXPECT_EQ(impl.inventory_room->cosmetic_models_revision, 1U)
-        << "an unchanged list drops nothing";
+    EXPECT_EQ(room.cosmetic_models_revision, 1U);
+    ASSERT_TRUE(app.tick());
+    EXPECT_EQ(room.cosmetic_models_revision, 1U) << "an unchanged list drops nothing";
+    ASSERT_TRUE(app.tick_until([&] { return !room.cosmetic_preload_task.valid(); }));
 
-    // The same cosmetic again in another slot, a hidden one and one not owned.
-    impl.inventory_room->inventory_menu.equipped_slots = {{"weapon:rifle:view", "a"},
-                                                          {"weapon:smg:view", "a"},
-                                                          {"weapon:shotgun:view", "hidden"},
-                                                          {"character:body", "b"}};
-    if (impl.inventory_room->cosmetic_preload_task.valid())
-        impl.inventory_room->cosmetic_preload_task.wait();
-    inventory.tick();
-    EXPECT_EQ(impl.inventory_room->cosmetic_models_revision, 2U);
-    ASSERT_EQ(equipped_owned_cosmetics(impl.inventory_room->inventory_menu).size(), 1U)
-        << "a, once";
-    EXPECT_EQ(equipped_owned_cosmetics(impl.inventory_room->inventory_menu)[0].id, "a");
-    EXPECT_TRUE(impl.inventory_room->cosmetic_preload.empty()) << "handed to the preload task";
-    ASSERT_TRUE(impl.inventory_room->cosmetic_preload_task.valid());
-    impl.inventory_room->cosmetic_preload_task.wait();
-    inventory.tick();
-    EXPECT_FALSE(impl.inventory_room->cosmetic_preload_task.valid()) << "taken once finished";
+    // The same cosmetic again in another slot, an unlisted one and one not
+    // owned.
+    service.stub.state["equipped"] = equipped({{weapon->slots[0], weapon->id},
+                                               {weapon->slots[1], weapon->id},
+                                               {unlisted->slots[0], unlisted->id},
+                                               {skin->slots[0], skin->id}});
+    service.stub.save();
+    ASSERT_TRUE(open_profile_inventory(app));
+    ASSERT_TRUE(app.click_text("REFRESH"));
+    ASSERT_TRUE(app.tick_until([&] { return room.cosmetic_models_revision != 1U; }));
+    EXPECT_EQ(room.cosmetic_models_revision, 2U);
+    ASSERT_EQ(equipped_owned_cosmetics(room.inventory_menu).size(), 1U) << "the weapon, once";
+    EXPECT_EQ(equipped_owned_cosmetics(room.inventory_menu)[0].id, weapon->id);
+    EXPECT_TRUE(room.cosmetic_preload.empty()) << "handed to the preload task";
+    ASSERT_TRUE(room.cosmetic_preload_task.valid());
+    ASSERT_TRUE(app.tick_until([&] { return !room.cosmetic_preload_task.valid(); }))
+        << "taken once finished";
 }
 
 TEST(NativeFrontendInventory, PreviewsRenderInTheBackgroundAndOnlyTheCurrentOneIsShown) {
@@ -195,48 +266,6 @@ TEST(NativeFrontendInventory, PreviewsRenderInTheBackgroundAndOnlyTheCurrentOneI
         EXPECT_FALSE(impl.inventory_room->inventory_menu.preview_ready);
     }
 }
-
-// The profile opened from the main menu and its fifth tab clicked.
-bool open_profile_inventory(FrontendDriver& app) {
-    if (!app.settle()) return false;
-    for (const MainMenuControl& control : app.impl().main_menu.controls())
-        if (control.action == MainMenuAction::player_profile &&
-            !app.click_design({control.bounds.x / 8.0F, control.bounds.y / 8.0F,
-                               control.bounds.width / 8.0F, control.bounds.height / 8.0F}))
-            return false;
-    if (!app.settle() || app.screen() != FrontendScreen::PlayerProfile) return false;
-    const ui::DrawRect strip = player_profile_classic_layout().tabs;
-    return app.click_design(
-        {strip.x + strip.width * 4 / 5, strip.y, strip.width / 5, strip.height});
-}
-
-// Ticks until the stored session is checked and its collection loaded.
-bool load_signed_in_collection(FrontendDriver& app) {
-    return app.tick_until([&] { return app.impl().identity_room->identity_ready; }) &&
-           app.tick_until([&] {
-               const InventoryMenuModel& menu = app.impl().inventory_room->inventory_menu;
-               return menu.received && !menu.busy;
-           });
-}
-
-// A program folder of the test's own, whose inventory document the test may
-// change while a frontend runs on it.
-struct OwnProgram {
-    fs::path document() const { return program.root().parent_path() / "client/ui/inventory.rml"; }
-    // The document without the status line the document screen writes to.
-    std::string incomplete_document() const {
-        std::string text = testing::read_file(document());
-        const std::string status = "<div id=\"status\"></div>";
-        EXPECT_NE(text.find(status), std::string::npos);
-        if (text.find(status) != std::string::npos) text.erase(text.find(status), status.size());
-        return text;
-    }
-    void write_document(const std::string& text) const {
-        program.dir.write("assets/client/ui/inventory.rml", text);
-    }
-
-    const FixtureProgram program;
-};
 
 // On the profile's inventory tab the native screen takes the keys and the
 // wheel: up and down move the selection, left and right go round the four
