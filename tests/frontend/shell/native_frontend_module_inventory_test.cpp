@@ -113,6 +113,23 @@ bool load_signed_in_collection(FrontendDriver& app) {
            });
 }
 
+// A frontend on the fixture program signed in at the stand-in inventory
+// service, its settings in a folder of its own.
+struct SignedInApp {
+    explicit SignedInApp(const SignedInInventory& service) : app(config(service, own)) {}
+    // Started, with the stored session checked and the collection loaded.
+    bool start() { return app.start() && load_signed_in_collection(app); }
+
+    static NativeFrontendConfig config(const SignedInInventory& service,
+                                       const testing::TempDir& own) {
+        NativeFrontendConfig made = service.config(fixture_program().config());
+        made.settings_file = own / "settings.toml";
+        return made;
+    }
+    const testing::TempDir own;
+    FrontendDriver app;
+};
+
 // A program folder of the test's own, whose inventory document the test may
 // change while a frontend runs on it.
 struct OwnProgram {
@@ -179,12 +196,9 @@ TEST(NativeFrontendInventory, AChangedEquipmentDropsTheModelsAndPreloadsTheEquip
     service.stub.state["owned"] = nlohmann::json::array({weapon->id, unlisted->id});
     service.stub.state["equipped"] = equipped({{weapon->slots[0], weapon->id}});
     service.stub.save();
-    const testing::TempDir own;
-    NativeFrontendConfig config = service.config(fixture_program().config());
-    config.settings_file = own / "settings.toml";
-    FrontendDriver app(config);
-    ASSERT_TRUE(app.start());
-    ASSERT_TRUE(load_signed_in_collection(app));
+    SignedInApp signed_in(service);
+    ASSERT_TRUE(signed_in.start());
+    FrontendDriver& app = signed_in.app;
     const InventoryRoom& room = *app.impl().inventory_room;
 
     EXPECT_EQ(room.cosmetic_models_revision, 1U);
@@ -272,12 +286,9 @@ TEST(NativeFrontendInventory, PreviewsRenderInTheBackgroundAndOnlyTheCurrentOneI
 // tabs, confirm presses the action button.
 TEST(NativeFrontendInventory, KeysAndTheWheelDriveTheNativeScreen) {
     const SignedInInventory service;
-    const testing::TempDir own;
-    NativeFrontendConfig config = service.config(fixture_program().config());
-    config.settings_file = own / "settings.toml";
-    FrontendDriver app(config);
-    ASSERT_TRUE(app.start());
-    ASSERT_TRUE(load_signed_in_collection(app));
+    SignedInApp signed_in(service);
+    ASSERT_TRUE(signed_in.start());
+    FrontendDriver& app = signed_in.app;
     ASSERT_TRUE(open_profile_inventory(app));
     const Impl& impl = app.impl();
     const InventoryMenuModel& menu = impl.inventory_room->inventory_menu;
