@@ -126,6 +126,13 @@ public:
         return tick_with({wheel});
     }
 
+    // The texture a sprite drawn from `asset` shows, as the frame's sprite
+    // cache resolves it (run-time textures through their owners).
+    std::optional<render::UiTextureInfo> sprite_texture(std::string_view asset,
+                                                        render::TextureFilter filter) {
+        return state.sprites.image_texture(asset, filter);
+    }
+
     // The rectangle of the first canvas text reading `label` (a literal text
     // read without its marker) in the list the frame draws now.
     std::optional<ui::DrawRect> text_rect(std::string_view label) {

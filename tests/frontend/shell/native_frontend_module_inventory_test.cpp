@@ -116,14 +116,16 @@ bool load_signed_in_collection(FrontendDriver& app) {
 // A frontend on the fixture program signed in at the stand-in inventory
 // service, its settings in a folder of its own.
 struct SignedInApp {
-    explicit SignedInApp(const SignedInInventory& service) : app(config(service, own)) {}
+    explicit SignedInApp(const SignedInInventory& service, const std::string& settings = {})
+        : app(config(service, own, settings)) {}
     // Started, with the stored session checked and the collection loaded.
     bool start() { return app.start() && load_signed_in_collection(app); }
 
     static NativeFrontendConfig config(const SignedInInventory& service,
-                                       const testing::TempDir& own) {
+                                       const testing::TempDir& own, const std::string& settings) {
         NativeFrontendConfig made = service.config(fixture_program().config());
         made.settings_file = own / "settings.toml";
+        if (!settings.empty()) own.write("settings.toml", settings);
         return made;
     }
     const testing::TempDir own;
@@ -352,8 +354,6 @@ TEST(NativeFrontendInventory, KeysAndTheWheelDriveTheNativeScreen) {
 // The equipped weapon's icon is drawn by the icon cache from the fixture
 // tree's verified model and reaches the sprites through the cosmetic lookup.
 TEST(NativeFrontendInventory, AnEquippedWeaponGetsItsIconOnceTheCacheDrewIt) {
-    InventoryRun inventory;
-    Impl& impl = inventory.start();
     const InventoryCosmetic* weapon = nullptr;
     for (const InventoryCosmetic& c : builtins())
         if (c.enabled && c.kind == "weapon_model" && c.scripted_skin.empty() &&
@@ -362,32 +362,41 @@ TEST(NativeFrontendInventory, AnEquippedWeaponGetsItsIconOnceTheCacheDrewIt) {
     ASSERT_NE(weapon, nullptr);
     const std::string slot = weapon->slots.front();
     const auto tool = static_cast<std::uint8_t>(std::stoi(slot.substr(7)));
-    InventoryCosmetic owned = *weapon;
-    owned.owned = true;
-    impl.inventory_room->inventory_menu.cosmetics = {owned};
-    impl.inventory_room->inventory_menu.equipped_slots = {{slot, weapon->id}};
 
-    EXPECT_EQ(impl.inventory_room->cosmetic_weapon_icon(tool, "png/rifle.png", true),
-              "png/rifle.png");
-    ASSERT_TRUE(impl.inventory_room->cosmetic_icons);
-    ASSERT_TRUE(impl.inventory_room->cosmetic_icons->wait_for_results(1, std::chrono::seconds(30)));
-    inventory.tick();
-    const std::string key = impl.inventory_room->cosmetic_weapon_icon(tool, "png/rifle.png", true);
-    EXPECT_TRUE(key.starts_with("runtime/cosmetic/" + weapon->id + "/")) << key;
-    const std::optional<render::UiTextureInfo> texture =
-        impl.sprites.image_texture(key, render::TextureFilter::linear);
-    ASSERT_TRUE(texture);
-    EXPECT_EQ(texture->extent.width, 256u);
-
-    impl.applied_settings.main.show_skins = false;
-    EXPECT_EQ(impl.inventory_room->cosmetic_weapon_icon(tool, "png/rifle.png", true),
-              "png/rifle.png");
-    EXPECT_EQ(impl.inventory_room->cosmetic_class_icon(3, true, false, "png/class.png"),
-              "png/class.png");
-    EXPECT_FALSE(impl.presentation_room->local_cosmetic(slot));
-    impl.applied_settings.main.show_skins = true;
-    ASSERT_TRUE(impl.presentation_room->local_cosmetic(slot));
-    EXPECT_EQ(impl.presentation_room->local_cosmetic(slot)->id, weapon->id);
+    // The player's own skins shown, as the settings start, and hidden by the
+    // settings file.
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "skins shown" : "skins hidden");
+        SignedInInventory service;
+        service.stub.state["owned"] = nlohmann::json::array({weapon->id});
+        service.stub.state["equipped"] =
+            nlohmann::json::array({nlohmann::json::array({slot, weapon->id})});
+        service.stub.save();
+        SignedInApp signed_in(service, shown ? "" : "[main]\nshow_skins = false\n");
+        ASSERT_TRUE(signed_in.start());
+        FrontendDriver& app = signed_in.app;
+        const Impl& impl = app.impl();
+        ASSERT_EQ(impl.applied_settings.main.show_skins, shown);
+        InventoryRoom& room = *impl.inventory_room;
+        if (!shown) {
+            EXPECT_EQ(room.cosmetic_weapon_icon(tool, "png/rifle.png", true), "png/rifle.png");
+            EXPECT_EQ(room.cosmetic_class_icon(3, true, false, "png/class.png"), "png/class.png");
+            EXPECT_FALSE(impl.presentation_room->local_cosmetic(slot));
+            continue;
+        }
+        EXPECT_EQ(room.cosmetic_weapon_icon(tool, "png/rifle.png", true), "png/rifle.png");
+        ASSERT_TRUE(room.cosmetic_icons);
+        ASSERT_TRUE(room.cosmetic_icons->wait_for_results(1, std::chrono::seconds(30)));
+        ASSERT_TRUE(app.tick());
+        const std::string key = room.cosmetic_weapon_icon(tool, "png/rifle.png", true);
+        EXPECT_TRUE(key.starts_with("runtime/cosmetic/" + weapon->id + "/")) << key;
+        const std::optional<render::UiTextureInfo> texture =
+            app.sprite_texture(key, render::TextureFilter::linear);
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(texture->extent.width, 256u);
+        ASSERT_TRUE(impl.presentation_room->local_cosmetic(slot));
+        EXPECT_EQ(impl.presentation_room->local_cosmetic(slot)->id, weapon->id);
+    }
 }
 
 // The profile's inventory tab shows the document screen from the program
