@@ -101,6 +101,17 @@ public:
                          port, [this] { return tick(); }, *at);
     }
 
+    // Clicks the main menu's control for `action` (its bounds are canvas
+    // subpixels, eight to a design pixel); false when the menu has none.
+    bool click_main_menu(MainMenuAction action) {
+        if (!settle()) return false;
+        for (const MainMenuControl& control : state.main_menu.controls())
+            if (control.action == action)
+                return click_design({control.bounds.x / 8.0F, control.bounds.y / 8.0F,
+                                     control.bounds.width / 8.0F, control.bounds.height / 8.0F});
+        return false;
+    }
+
     // A left click at a design point.
     bool click_design_point(float x, float y) { return click_design({x, y, 1.0F, 1.0F}); }
 

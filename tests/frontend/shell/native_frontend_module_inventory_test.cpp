@@ -92,45 +92,13 @@ struct InventoryRun {
 
 // The profile opened from the main menu and its fifth tab clicked.
 bool open_profile_inventory(FrontendDriver& app) {
-    if (!app.settle()) return false;
-    for (const MainMenuControl& control : app.impl().main_menu.controls())
-        if (control.action == MainMenuAction::player_profile &&
-            !app.click_design({control.bounds.x / 8.0F, control.bounds.y / 8.0F,
-                               control.bounds.width / 8.0F, control.bounds.height / 8.0F}))
-            return false;
-    if (!app.settle() || app.screen() != FrontendScreen::PlayerProfile) return false;
+    if (!app.click_main_menu(MainMenuAction::player_profile) || !app.settle() ||
+        app.screen() != FrontendScreen::PlayerProfile)
+        return false;
     const ui::DrawRect strip = player_profile_classic_layout().tabs;
     return app.click_design(
         {strip.x + strip.width * 4 / 5, strip.y, strip.width / 5, strip.height});
 }
-
-// Ticks until the stored session is checked and its collection loaded.
-bool load_signed_in_collection(FrontendDriver& app) {
-    return app.tick_until([&] { return app.impl().identity_room->identity_ready; }) &&
-           app.tick_until([&] {
-               const InventoryMenuModel& menu = app.impl().inventory_room->inventory_menu;
-               return menu.received && !menu.busy;
-           });
-}
-
-// A frontend on the fixture program signed in at the stand-in inventory
-// service, its settings in a folder of its own.
-struct SignedInApp {
-    explicit SignedInApp(const SignedInInventory& service, const std::string& settings = {})
-        : app(config(service, own, settings)) {}
-    // Started, with the stored session checked and the collection loaded.
-    bool start() { return app.start() && load_signed_in_collection(app); }
-
-    static NativeFrontendConfig config(const SignedInInventory& service,
-                                       const testing::TempDir& own, const std::string& settings) {
-        NativeFrontendConfig made = service.config(fixture_program().config());
-        made.settings_file = own / "settings.toml";
-        if (!settings.empty()) own.write("settings.toml", settings);
-        return made;
-    }
-    const testing::TempDir own;
-    FrontendDriver app;
-};
 
 // A program folder of the test's own, whose inventory document the test may
 // change while a frontend runs on it.
