@@ -102,6 +102,17 @@ public:
                          port, [this] { return tick(); }, *at);
     }
 
+    // Clicks the main menu's control for `action` (its bounds are canvas
+    // subpixels, eight to a design pixel); false when the menu has none.
+    bool click_main_menu(MainMenuAction action) {
+        if (!settle()) return false;
+        for (const MainMenuControl& control : state.main_menu.controls())
+            if (control.action == action)
+                return click_design({control.bounds.x / 8.0F, control.bounds.y / 8.0F,
+                                     control.bounds.width / 8.0F, control.bounds.height / 8.0F});
+        return false;
+    }
+
     // A left click at a design point.
     bool click_design_point(float x, float y) { return click_design({x, y, 1.0F, 1.0F}); }
 
@@ -113,6 +124,25 @@ public:
         move.x = at->x;
         move.y = at->y;
         return tick_with({move});
+    }
+
+    // The wheel turned by `notches` (up is positive) with the pointer on a
+    // design point.
+    bool wheel_at_design_point(float x, float y, float notches) {
+        const std::optional<WindowPoint> at = window_centre(state, {x, y, 1.0F, 1.0F});
+        if (!at) return false;
+        WindowEvent wheel = event_of(WindowEventType::mouse_wheel);
+        wheel.x = at->x;
+        wheel.y = at->y;
+        wheel.delta_y = notches;
+        return tick_with({wheel});
+    }
+
+    // The texture a sprite drawn from `asset` shows, as the frame's sprite
+    // cache resolves it (run-time textures through their owners).
+    std::optional<render::UiTextureInfo> sprite_texture(std::string_view asset,
+                                                        render::TextureFilter filter) {
+        return state.sprites.image_texture(asset, filter);
     }
 
     // The rectangle of the first canvas text reading `label` (a literal text

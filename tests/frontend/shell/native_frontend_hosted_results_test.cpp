@@ -15,6 +15,7 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "network/online/emberline_identity_service.h"
 #include "network/online/secret_store.h"
+#include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/support/stand_in_world.h"
 #include "tests/support/temp_dir.h"
@@ -52,41 +53,39 @@ TEST(HostedResults, AQueuedResultGoesUpOnceAtStartAndTheNextWaitsForItsTurn) {
     auto service = std::make_shared<network::EmberlineIdentityService>(identity);
     ASSERT_TRUE(service->register_account("hoster", "Ql9v-results-passphrase").account);
 
-    ScriptedPort window;
-    NativeFrontendModule frontend(window, fixture_program().config());
-    ASSERT_TRUE(frontend.start()) << frontend.last_error();
-    NativeFrontendModule::Impl& impl = frontend.implementation();
-    std::chrono::steady_clock::time_point clock = std::chrono::steady_clock::now();
-    impl.frontend_clock = [&clock] { return clock; };
-    impl.identity_room->identity_service = service;
+    // The frontend on the same identity state signs in on its own form at the
+    // world's identity service; the queue is the account's.
     const fs::path folder = service->hosted_results_directory();
     ASSERT_FALSE(folder.empty());
     queue(folder, "match-1");
-    impl.identity_room->apply_identity(*service->cached_account());
+    const shell_fixture::IdentityAddress address(world.origin());
+    NativeFrontendConfig config = fixture_program().config();
+    config.identity_state_path = identity.state_path;
+    config.ca_file = world.ca_file();
+    shell_fixture::FrontendDriver app(config);
+    ASSERT_TRUE(app.start());
+    std::chrono::steady_clock::time_point clock = std::chrono::steady_clock::now();
+    app.frontend->implementation().frontend_clock = [&clock] { return clock; };
+    ASSERT_TRUE(app.sign_in("hoster", "Ql9v-results-passphrase"));
+    const NativeFrontendModule::Impl& impl = app.impl();
 
-    std::uint64_t ticks = 0;
-    const auto tick_until = [&](const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (!done() && std::chrono::steady_clock::now() < deadline)
-            if (frontend.tick(presenting_tick(++ticks)) != 0) return false;
-        return done();
-    };
     // Signed in at start: the queue goes up.
-    ASSERT_TRUE(tick_until([&] { return !fs::exists(folder / "match-1.json"); }));
-    ASSERT_TRUE(tick_until([&] { return !impl.identity_room->hosted_results.running->load(); }));
+    ASSERT_TRUE(app.tick_until([&] { return !fs::exists(folder / "match-1.json"); }));
+    ASSERT_TRUE(
+        app.tick_until([&] { return !impl.identity_room->hosted_results.running->load(); }));
     EXPECT_EQ(stored(world, "match-1"), 1u);
 
     // The next result waits for the upload's 30 s turn.
     queue(folder, "match-2");
     for (int i = 0; i < 20; ++i)
-        frontend.tick(presenting_tick(++ticks));
+        ASSERT_TRUE(app.tick());
     EXPECT_TRUE(fs::exists(folder / "match-2.json"));
     clock += 31s;
-    ASSERT_TRUE(tick_until([&] { return !fs::exists(folder / "match-2.json"); }));
-    ASSERT_TRUE(tick_until([&] { return !impl.identity_room->hosted_results.running->load(); }));
+    ASSERT_TRUE(app.tick_until([&] { return !fs::exists(folder / "match-2.json"); }));
+    ASSERT_TRUE(
+        app.tick_until([&] { return !impl.identity_room->hosted_results.running->load(); }));
     EXPECT_EQ(stored(world, "match-1"), 1u);
     EXPECT_EQ(stored(world, "match-2"), 1u);
-    frontend.stop();
 }
 
 }  // namespace hosted_results_test

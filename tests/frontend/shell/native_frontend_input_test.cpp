@@ -27,8 +27,10 @@
 #include "frontend/shell/steam/steam_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "settings/settings_store.h"
+#include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/loopback_identity.h"
+#include "tests/frontend/shell/signed_in_inventory.h"
 #include "tests/support/full_disk.h"
 #include "world/map/vxl_map.h"
 #include "world/session/tutorial_lessons.h"
@@ -946,19 +948,27 @@ TEST(NativeFrontendInput, ThePasswordPromptTakesTextPasteAndErasureAndHandsItOve
     EXPECT_TRUE(run.impl.live_room->password_prompt.empty()) << "and not kept";
 }
 
+// Signed in at the stand-in inventory service, which refuses the collection:
+// the session and its refusal are the player's, and LOG OUT drops both.
 TEST(NativeFrontendInput, SigningOutLeavesNoInventoryForTheNextPlayer) {
-    const LoopbackIdentity identity;
-    InputRun run(identity.service());
-    run.impl.inventory_room->inventory_session =
-        std::make_unique<InventorySession>(run.impl.identity_room->identity_service);
-    run.impl.inventory_room->inventory_menu.error = "loaded";
-    run.impl.inventory_room->inventory_load_pending = true;
-    run.impl.input_room->activate(MainMenuAction::logout);
-    EXPECT_FALSE(run.impl.inventory_room->inventory_session);
-    EXPECT_EQ(run.impl.inventory_room->inventory_menu.error, "");
-    EXPECT_FALSE(run.impl.inventory_room->inventory_load_pending);
-    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::Identity);
-    EXPECT_TRUE(run.port.text_input);
+    SignedInInventory service;
+    service.stub.state["faults"] = {{"GET /api/inventory/snapshot", {500, 500, 500, 500}}};
+    service.stub.save();
+    SignedInApp signed_in(service);
+    FrontendDriver& app = signed_in.app;
+    ASSERT_TRUE(app.start());
+    const InventoryRoom& inventory = *app.impl().inventory_room;
+    ASSERT_TRUE(app.tick_until([&] {
+        return app.impl().identity_room->identity_ready && !inventory.inventory_load_pending &&
+               !inventory.inventory_menu.busy && !inventory.inventory_menu.error.empty();
+    }));
+    ASSERT_TRUE(inventory.inventory_session);
+    ASSERT_TRUE(app.click_main_menu(MainMenuAction::logout));
+    EXPECT_FALSE(inventory.inventory_session);
+    EXPECT_EQ(inventory.inventory_menu.error, "");
+    EXPECT_FALSE(inventory.inventory_load_pending);
+    EXPECT_EQ(app.screen(), FrontendScreen::Identity);
+    EXPECT_TRUE(app.port.text_input);
 }
 
 WindowEvent typed(std::string text) {

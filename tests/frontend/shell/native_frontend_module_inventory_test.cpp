@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <future>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/input/scancodes.h"
@@ -22,6 +24,7 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/presentation/presentation_room.h"
 #include "frontend/shell/scores/scores_room.h"
+#include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/signed_in_inventory.h"
 #include "world/models/kv6_model.h"
@@ -87,6 +90,35 @@ struct InventoryRun {
     std::uint64_t ticks = 0;
 };
 
+// The profile opened from the main menu and its fifth tab clicked.
+bool open_profile_inventory(FrontendDriver& app) {
+    if (!app.click_main_menu(MainMenuAction::player_profile) || !app.settle() ||
+        app.screen() != FrontendScreen::PlayerProfile)
+        return false;
+    const ui::DrawRect strip = player_profile_classic_layout().tabs;
+    return app.click_design(
+        {strip.x + strip.width * 4 / 5, strip.y, strip.width / 5, strip.height});
+}
+
+// A program folder of the test's own, whose inventory document the test may
+// change while a frontend runs on it.
+struct OwnProgram {
+    fs::path document() const { return program.root().parent_path() / "client/ui/inventory.rml"; }
+    // The document without the status line the document screen writes to.
+    std::string incomplete_document() const {
+        std::string text = testing::read_file(document());
+        const std::string status = "<div id=\"status\"></div>";
+        EXPECT_NE(text.find(status), std::string::npos);
+        if (text.find(status) != std::string::npos) text.erase(text.find(status), status.size());
+        return text;
+    }
+    void write_document(const std::string& text) const {
+        program.dir.write("assets/client/ui/inventory.rml", text);
+    }
+
+    const FixtureProgram program;
+};
+
 TEST(NativeFrontendInventory, LoadsOnceAnIdentityIsKnownUnlessTheFixtureFillsIt) {
     InventoryRun inventory;
     // A newcomer: no account is stored.
@@ -108,35 +140,59 @@ TEST(NativeFrontendInventory, LoadsOnceAnIdentityIsKnownUnlessTheFixtureFillsIt)
               "Sign in to use your persistent collection.");
 }
 
+// The equipment comes from the stand-in service's collection: loaded once
+// signed in, then loaded again by REFRESH after the service's equipment
+// changed.
 TEST(NativeFrontendInventory, AChangedEquipmentDropsTheModelsAndPreloadsTheEquipped) {
-    InventoryRun inventory;
-    Impl& impl = inventory.start();
-    impl.scores_room->profile_menu.select_tab(PlayerProfileTab::player_stats);
-    impl.inventory_room->inventory_menu.equipped_slots = {{"weapon:rifle:view", "a"}};
-    inventory.tick();
+    // From the built-in catalogue: a listed weapon model with two slots, a
+    // cosmetic the catalogue does not list and a character skin.
+    std::optional<InventoryCosmetic> weapon;
+    std::optional<InventoryCosmetic> unlisted;
+    std::optional<InventoryCosmetic> skin;
+    for (const InventoryCosmetic& c : builtins()) {
+        if (!weapon && c.enabled && c.kind == "weapon_model" && c.slots.size() >= 2) weapon = c;
+        if (!unlisted && !c.enabled && !c.slots.empty()) unlisted = c;
+        if (!skin && c.enabled && c.kind == "character_skin" && !c.slots.empty()) skin = c;
+    }
+    ASSERT_TRUE(weapon && unlisted && skin);
+    SignedInInventory service;
+    // [slot, id] pairs, as the service keeps them.
+    const auto equipped = [](std::initializer_list<std::pair<std::string, std::string>> pairs) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto& [slot, id] : pairs)
+            list.push_back(nlohmann::json::array({slot, id}));
+        return list;
+    };
+    service.stub.state["owned"] = nlohmann::json::array({weapon->id, unlisted->id});
+    service.stub.state["equipped"] = equipped({{weapon->slots[0], weapon->id}});
+    service.stub.save();
+    SignedInApp signed_in(service);
+    ASSERT_TRUE(signed_in.start());
+    FrontendDriver& app = signed_in.app;
+    const InventoryRoom& room = *app.impl().inventory_room;
 
-    EXPECT_EQ(impl.inventory_room->cosmetic_models_revision, 1U);
-    inventory.tick();
-    EXPECT_EQ(impl.inventory_room->cosmetic_models_revision, 1U)
-        << "an unchanged list drops nothing";
+    EXPECT_EQ(room.cosmetic_models_revision, 1U);
+    ASSERT_TRUE(app.tick());
+    EXPECT_EQ(room.cosmetic_models_revision, 1U) << "an unchanged list drops nothing";
+    ASSERT_TRUE(app.tick_until([&] { return !room.cosmetic_preload_task.valid(); }));
 
-    // The same cosmetic again in another slot, a hidden one and one not owned.
-    impl.inventory_room->inventory_menu.equipped_slots = {{"weapon:rifle:view", "a"},
-                                                          {"weapon:smg:view", "a"},
-                                                          {"weapon:shotgun:view", "hidden"},
-                                                          {"character:body", "b"}};
-    if (impl.inventory_room->cosmetic_preload_task.valid())
-        impl.inventory_room->cosmetic_preload_task.wait();
-    inventory.tick();
-    EXPECT_EQ(impl.inventory_room->cosmetic_models_revision, 2U);
-    ASSERT_EQ(equipped_owned_cosmetics(impl.inventory_room->inventory_menu).size(), 1U)
-        << "a, once";
-    EXPECT_EQ(equipped_owned_cosmetics(impl.inventory_room->inventory_menu)[0].id, "a");
-    EXPECT_TRUE(impl.inventory_room->cosmetic_preload.empty()) << "handed to the preload task";
-    ASSERT_TRUE(impl.inventory_room->cosmetic_preload_task.valid());
-    impl.inventory_room->cosmetic_preload_task.wait();
-    inventory.tick();
-    EXPECT_FALSE(impl.inventory_room->cosmetic_preload_task.valid()) << "taken once finished";
+    // The same cosmetic again in another slot, an unlisted one and one not
+    // owned.
+    service.stub.state["equipped"] = equipped({{weapon->slots[0], weapon->id},
+                                               {weapon->slots[1], weapon->id},
+                                               {unlisted->slots[0], unlisted->id},
+                                               {skin->slots[0], skin->id}});
+    service.stub.save();
+    ASSERT_TRUE(open_profile_inventory(app));
+    ASSERT_TRUE(app.click_text("REFRESH"));
+    ASSERT_TRUE(app.tick_until([&] { return room.cosmetic_models_revision != 1U; }));
+    EXPECT_EQ(room.cosmetic_models_revision, 2U);
+    ASSERT_EQ(equipped_owned_cosmetics(room.inventory_menu).size(), 1U) << "the weapon, once";
+    EXPECT_EQ(equipped_owned_cosmetics(room.inventory_menu)[0].id, weapon->id);
+    EXPECT_TRUE(room.cosmetic_preload.empty()) << "handed to the preload task";
+    ASSERT_TRUE(room.cosmetic_preload_task.valid());
+    ASSERT_TRUE(app.tick_until([&] { return !room.cosmetic_preload_task.valid(); }))
+        << "taken once finished";
 }
 
 TEST(NativeFrontendInventory, PreviewsRenderInTheBackgroundAndOnlyTheCurrentOneIsShown) {
@@ -199,61 +255,73 @@ TEST(NativeFrontendInventory, PreviewsRenderInTheBackgroundAndOnlyTheCurrentOneI
 // wheel: up and down move the selection, left and right go round the four
 // tabs, confirm presses the action button.
 TEST(NativeFrontendInventory, KeysAndTheWheelDriveTheNativeScreen) {
-    InventoryRun inventory;
-    Impl& impl = inventory.start();
-    ASSERT_TRUE(inventory.boot(impl));
-    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::PlayerProfile));
-    const auto press = [&](ui::InputEventKind kind) {
-        impl.input_room->handle_input({kind, ui::InputPhase::Press});
-    };
-    ASSERT_EQ(impl.inventory_room->inventory_menu.selection, 0u);
-    press(ui::InputEventKind::Down);
-    EXPECT_EQ(impl.inventory_room->inventory_menu.selection, 1u);
-    impl.input_room->mouse_wheel({400, 300}, 1);
-    EXPECT_EQ(impl.inventory_room->inventory_menu.selection, 0u) << "a notch up";
-    impl.input_room->mouse_wheel({400, 300}, -1);
-    press(ui::InputEventKind::Up);
-    EXPECT_EQ(impl.inventory_room->inventory_menu.selection, 0u);
+    const SignedInInventory service;
+    SignedInApp signed_in(service);
+    ASSERT_TRUE(signed_in.start());
+    FrontendDriver& app = signed_in.app;
+    ASSERT_TRUE(open_profile_inventory(app));
+    const Impl& impl = app.impl();
+    const InventoryMenuModel& menu = impl.inventory_room->inventory_menu;
+    ASSERT_EQ(impl.scores_room->profile_menu.selected_tab(), PlayerProfileTab::inventory);
+    ASSERT_FALSE(impl.inventory_room->markup_inventory_active());
+    const float centre_x = 400.0F;
+    const float centre_y = 300.0F;
 
-    impl.inventory_room->inventory_menu.selection = 2;
-    impl.inventory_room->inventory_menu.page = 1;
+    ASSERT_EQ(menu.selection, 0u);
+    ASSERT_TRUE(app.press_key(scancode::down));
+    EXPECT_EQ(menu.selection, 1u);
+    ASSERT_TRUE(app.wheel_at_design_point(centre_x, centre_y, 1.0F));
+    EXPECT_EQ(menu.selection, 0u) << "a notch up";
+    ASSERT_TRUE(app.wheel_at_design_point(centre_x, centre_y, -1.0F));
+    ASSERT_TRUE(app.press_key(scancode::up));
+    EXPECT_EQ(menu.selection, 0u);
+
+    // Down to the second page of the collection.
+    for (std::size_t row = 0; row < inventory_rows_per_page + 2; ++row)
+        ASSERT_TRUE(app.press_key(scancode::down));
+    ASSERT_EQ(menu.selection, inventory_rows_per_page + 2);
+    ASSERT_EQ(menu.page, 1u);
     std::vector<InventoryTab> tabs;
-    for (const ui::InputEventKind kind :
-         {ui::InputEventKind::Left, ui::InputEventKind::Left, ui::InputEventKind::Right,
-          ui::InputEventKind::Right, ui::InputEventKind::Right}) {
-        press(kind);
-        tabs.push_back(impl.inventory_room->inventory_menu.tab);
-        EXPECT_EQ(impl.inventory_room->inventory_menu.selection, 0u);
-        EXPECT_EQ(impl.inventory_room->inventory_menu.page, 0u);
+    for (const std::uint32_t key :
+         {scancode::left, scancode::left, scancode::right, scancode::right, scancode::right}) {
+        ASSERT_TRUE(app.press_key(key));
+        tabs.push_back(menu.tab);
+        EXPECT_EQ(menu.selection, 0u);
+        EXPECT_EQ(menu.page, 0u);
     }
     EXPECT_EQ(tabs, (std::vector<InventoryTab>{InventoryTab::skin_packs, InventoryTab::history,
                                                InventoryTab::skin_packs, InventoryTab::collection,
                                                InventoryTab::crates}));
 
     // Confirm on the skin packs' tab opens the creator pages in the browser.
-    impl.inventory_room->inventory_menu.tab = InventoryTab::skin_packs;
-    inventory.run.port.opened_urls.clear();
-    press(ui::InputEventKind::Activate);
-    ASSERT_EQ(inventory.run.port.opened_urls.size(), 1u);
-    EXPECT_EQ(inventory.run.port.opened_urls[0], web_page_address("/creators/skin-packs"));
-    EXPECT_TRUE(inventory.run.port.opened_urls[0].starts_with("https://"));
-    inventory.run.port.accept_urls = false;
-    press(ui::InputEventKind::Activate);
-    EXPECT_EQ(impl.inventory_room->inventory_menu.error, "The creator page could not be opened.");
+    ASSERT_TRUE(app.press_key(scancode::right));
+    ASSERT_TRUE(app.press_key(scancode::right));
+    ASSERT_EQ(menu.tab, InventoryTab::skin_packs);
+    app.port.opened_urls.clear();
+    ASSERT_TRUE(app.press_key(scancode::return_key));
+    ASSERT_EQ(app.port.opened_urls.size(), 1u);
+    EXPECT_EQ(app.port.opened_urls[0], web_page_address("/creators/skin-packs"));
+    EXPECT_TRUE(app.port.opened_urls[0].starts_with("https://"));
+    app.port.accept_urls = false;
+    ASSERT_TRUE(app.press_key(scancode::return_key));
+    EXPECT_EQ(menu.error, "The creator page could not be opened.");
+    EXPECT_TRUE(app.words().find("The creator page could not be opened.") != std::string::npos)
+        << app.words();
 
     // Another profile tab keeps its own scrolling.
-    impl.scores_room->profile_menu.select_tab(PlayerProfileTab::player_stats);
-    impl.inventory_room->inventory_menu.tab = InventoryTab::collection;
-    press(ui::InputEventKind::Down);
-    impl.input_room->mouse_wheel({400, 300}, -1);
-    EXPECT_EQ(impl.inventory_room->inventory_menu.selection, 0u);
+    ASSERT_TRUE(app.press_key(scancode::right));
+    ASSERT_EQ(menu.tab, InventoryTab::collection);
+    const ui::DrawRect strip = player_profile_classic_layout().tabs;
+    ASSERT_TRUE(app.click_design({strip.x, strip.y, strip.width / 5, strip.height}));
+    ASSERT_EQ(impl.scores_room->profile_menu.selected_tab(), PlayerProfileTab::player_stats);
+    ASSERT_TRUE(app.press_key(scancode::down));
+    ASSERT_TRUE(app.wheel_at_design_point(centre_x, centre_y, -1.0F));
+    EXPECT_EQ(menu.selection, 0u);
 }
 
 // The equipped weapon's icon is drawn by the icon cache from the fixture
 // tree's verified model and reaches the sprites through the cosmetic lookup.
 TEST(NativeFrontendInventory, AnEquippedWeaponGetsItsIconOnceTheCacheDrewIt) {
-    InventoryRun inventory;
-    Impl& impl = inventory.start();
     const InventoryCosmetic* weapon = nullptr;
     for (const InventoryCosmetic& c : builtins())
         if (c.enabled && c.kind == "weapon_model" && c.scripted_skin.empty() &&
@@ -262,71 +330,78 @@ TEST(NativeFrontendInventory, AnEquippedWeaponGetsItsIconOnceTheCacheDrewIt) {
     ASSERT_NE(weapon, nullptr);
     const std::string slot = weapon->slots.front();
     const auto tool = static_cast<std::uint8_t>(std::stoi(slot.substr(7)));
-    InventoryCosmetic owned = *weapon;
-    owned.owned = true;
-    impl.inventory_room->inventory_menu.cosmetics = {owned};
-    impl.inventory_room->inventory_menu.equipped_slots = {{slot, weapon->id}};
 
-    EXPECT_EQ(impl.inventory_room->cosmetic_weapon_icon(tool, "png/rifle.png", true),
-              "png/rifle.png");
-    ASSERT_TRUE(impl.inventory_room->cosmetic_icons);
-    ASSERT_TRUE(impl.inventory_room->cosmetic_icons->wait_for_results(1, std::chrono::seconds(30)));
-    inventory.tick();
-    const std::string key = impl.inventory_room->cosmetic_weapon_icon(tool, "png/rifle.png", true);
-    EXPECT_TRUE(key.starts_with("runtime/cosmetic/" + weapon->id + "/")) << key;
-    const std::optional<render::UiTextureInfo> texture =
-        impl.sprites.image_texture(key, render::TextureFilter::linear);
-    ASSERT_TRUE(texture);
-    EXPECT_EQ(texture->extent.width, 256u);
-
-    impl.applied_settings.main.show_skins = false;
-    EXPECT_EQ(impl.inventory_room->cosmetic_weapon_icon(tool, "png/rifle.png", true),
-              "png/rifle.png");
-    EXPECT_EQ(impl.inventory_room->cosmetic_class_icon(3, true, false, "png/class.png"),
-              "png/class.png");
-    EXPECT_FALSE(impl.presentation_room->local_cosmetic(slot));
-    impl.applied_settings.main.show_skins = true;
-    ASSERT_TRUE(impl.presentation_room->local_cosmetic(slot));
-    EXPECT_EQ(impl.presentation_room->local_cosmetic(slot)->id, weapon->id);
+    // The player's own skins shown, as the settings start, and hidden by the
+    // settings file.
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "skins shown" : "skins hidden");
+        SignedInInventory service;
+        service.stub.state["owned"] = nlohmann::json::array({weapon->id});
+        service.stub.state["equipped"] =
+            nlohmann::json::array({nlohmann::json::array({slot, weapon->id})});
+        service.stub.save();
+        SignedInApp signed_in(service, shown ? "" : "[main]\nshow_skins = false\n");
+        ASSERT_TRUE(signed_in.start());
+        FrontendDriver& app = signed_in.app;
+        const Impl& impl = app.impl();
+        ASSERT_EQ(impl.applied_settings.main.show_skins, shown);
+        InventoryRoom& room = *impl.inventory_room;
+        if (!shown) {
+            EXPECT_EQ(room.cosmetic_weapon_icon(tool, "png/rifle.png", true), "png/rifle.png");
+            EXPECT_EQ(room.cosmetic_class_icon(3, true, false, "png/class.png"), "png/class.png");
+            EXPECT_FALSE(impl.presentation_room->local_cosmetic(slot));
+            continue;
+        }
+        EXPECT_EQ(room.cosmetic_weapon_icon(tool, "png/rifle.png", true), "png/rifle.png");
+        ASSERT_TRUE(room.cosmetic_icons);
+        ASSERT_TRUE(room.cosmetic_icons->wait_for_results(1, std::chrono::seconds(30)));
+        ASSERT_TRUE(app.tick());
+        const std::string key = room.cosmetic_weapon_icon(tool, "png/rifle.png", true);
+        EXPECT_TRUE(key.starts_with("runtime/cosmetic/" + weapon->id + "/")) << key;
+        const std::optional<render::UiTextureInfo> texture =
+            app.sprite_texture(key, render::TextureFilter::linear);
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(texture->extent.width, 256u);
+        ASSERT_TRUE(impl.presentation_room->local_cosmetic(slot));
+        EXPECT_EQ(impl.presentation_room->local_cosmetic(slot)->id, weapon->id);
+    }
 }
 
-// The profile's inventory tab shows the document screen from the fixture
-// tree; a document that cannot serve gives way to the native screen for the
-// rest of the run, its refusal on the status line.
+// The profile's inventory tab shows the document screen from the program
+// folder; a document that cannot serve gives way to the native screen for
+// the rest of the run, its refusal on the status line.
 TEST(NativeFrontendInventory, DocumentScreenServesTheTabUntilItFailsOnce) {
-    InventoryRun inventory;
-    Impl& impl = inventory.start();
-    ASSERT_TRUE(inventory.boot(impl));
-    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::PlayerProfile));
-    inventory.tick();
-    ASSERT_NE(impl.inventory_room->inventory_view, nullptr)
-        << impl.inventory_room->inventory_menu.error;
-    EXPECT_TRUE(impl.inventory_room->markup_inventory_active());
-    const std::size_t with_document =
-        impl.scores_room->player_profile_draw_list({800, 600}).commands().size();
+    std::size_t with_document = 0;
+    {
+        const OwnProgram own;
+        FrontendDriver app(own.program.config());
+        ASSERT_TRUE(app.start());
+        ASSERT_TRUE(open_profile_inventory(app));
+        ASSERT_TRUE(app.tick());
+        const Impl& impl = app.impl();
+        ASSERT_NE(impl.inventory_room->inventory_view, nullptr)
+            << impl.inventory_room->inventory_menu.error;
+        EXPECT_TRUE(impl.inventory_room->markup_inventory_active());
+        with_document = impl.scores_room->player_profile_draw_list({800, 600}).commands().size();
 
-    // Back from the document leaves the profile with the back sound.
-    impl.input_room->handle_input({ui::InputEventKind::Back, ui::InputPhase::Press});
-    inventory.tick();
-    EXPECT_NE(impl.navigation.active(), FrontendScreen::PlayerProfile);
-    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::PlayerProfile));
+        // Back from the document leaves the profile with the back sound.
+        ASSERT_TRUE(app.press_key(scancode::escape));
+        ASSERT_TRUE(app.tick());
+        EXPECT_NE(app.screen(), FrontendScreen::PlayerProfile);
+    }
 
-    // A new view over a document without its status line fails.
-    testing::TempDir other;
-    const fs::path root = other / "assets" / "original";
-    fs::create_directories(root);
-    fs::copy(fixture_program().root() / "fonts", root / "fonts", fs::copy_options::recursive);
-    std::string document =
-        testing::read_file(fixture_program().root().parent_path() / "client/ui/inventory.rml");
-    const std::string status = "<div id=\"status\"></div>";
-    ASSERT_NE(document.find(status), std::string::npos);
-    document.erase(document.find(status), status.size());
-    other.write("assets/client/ui/inventory.rml", document);
-    fs::copy_file(fixture_program().root().parent_path() / "client/ui/inventory.rcss",
-                  other / "assets/client/ui/inventory.rcss");
-    impl.config.retail_asset_root = root;
-    impl.inventory_room->inventory_view.reset();
-    inventory.tick();
+    // A view over a document without its status line fails.
+    // The player is signed in, so no refused load takes the status line.
+    const SignedInInventory service;
+    const OwnProgram own;
+    const std::string complete = testing::read_file(own.document());
+    own.write_document(own.incomplete_document());
+    FrontendDriver app(service.config(own.program.config()));
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(load_signed_in_collection(app));
+    ASSERT_TRUE(open_profile_inventory(app));
+    ASSERT_TRUE(app.tick());
+    const Impl& impl = app.impl();
     EXPECT_EQ(impl.inventory_room->inventory_view, nullptr);
     EXPECT_TRUE(impl.inventory_room->inventory_view_failed);
     EXPECT_EQ(impl.inventory_room->inventory_menu.error, "Inventory layout is incomplete.");
@@ -334,8 +409,8 @@ TEST(NativeFrontendInventory, DocumentScreenServesTheTabUntilItFailsOnce) {
     EXPECT_GT(impl.scores_room->player_profile_draw_list({800, 600}).commands().size(),
               with_document)
         << "the native screen draws";
-    impl.config.retail_asset_root = fixture_program().root();
-    inventory.tick();
+    own.write_document(complete);
+    ASSERT_TRUE(app.tick());
     EXPECT_EQ(impl.inventory_room->inventory_view, nullptr) << "no second view in the run";
 }
 
@@ -475,8 +550,7 @@ TEST(NativeFrontendInventory, AnExceptionOutOfTheFrameGivesTheTabToTheNativeScre
 }
 
 TEST(NativeFrontendInventory, PrefabBlockCountsAreReadOncePerPrefabName) {
-    InventoryRun inventory;
-    Impl& impl = inventory.start();
+    const OwnProgram own;
     world::Kv6Model model;
     model.size_x = model.size_y = 1;
     model.size_z = 3;
@@ -485,14 +559,17 @@ TEST(NativeFrontendInventory, PrefabBlockCountsAreReadOncePerPrefabName) {
         voxel.z = z;
         model.voxels.push_back(voxel);
     }
-    inventory.run.own.write("assets/kv6/prefab_tower.kv6", model.save());
-    impl.config.retail_asset_root = inventory.run.own / "assets";
-    EXPECT_EQ(impl.inventory_room->prefab_block_count("tower"), 3U);
-    EXPECT_EQ(impl.inventory_room->prefab_block_count("../kv6/prefab_tower"), std::nullopt);
-    EXPECT_EQ(impl.inventory_room->prefab_block_count("wall"), std::nullopt);
-    fs::remove(inventory.run.own / "assets/kv6/prefab_tower.kv6");
-    EXPECT_EQ(impl.inventory_room->prefab_block_count("tower"), 3U) << "answered from the memo";
-    EXPECT_EQ(impl.prefab_block_counts.size(), 2U);
+    own.program.dir.write("assets/original/kv6/prefab_tower.kv6", model.save());
+    const fs::path prefab = own.program.root() / "kv6/prefab_tower.kv6";
+    FrontendDriver app(own.program.config());
+    ASSERT_TRUE(app.start());
+    InventoryRoom& room = *app.impl().inventory_room;
+    EXPECT_EQ(room.prefab_block_count("tower"), 3U);
+    EXPECT_EQ(room.prefab_block_count("../kv6/prefab_tower"), std::nullopt);
+    EXPECT_EQ(room.prefab_block_count("no_such_prefab"), std::nullopt);
+    fs::remove(prefab);
+    EXPECT_EQ(room.prefab_block_count("tower"), 3U) << "answered from the memo";
+    EXPECT_EQ(app.impl().prefab_block_counts.size(), 2U);
 }
 
 }  // namespace

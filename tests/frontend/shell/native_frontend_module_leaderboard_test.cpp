@@ -35,10 +35,14 @@ std::string record(std::uint64_t id, const std::string& name, double total,
 }
 
 struct LeaderboardFrontend {
-    explicit LeaderboardFrontend(const HttpsServer& server) {
-        impl.config.leaderboard_url = server.url("/leaderboard");
-        impl.config.profile_url = server.url("/profile");
-        impl.config.ca_file = server.ca_file().string();
+    explicit LeaderboardFrontend(const HttpsServer& server) : module{port, config_of(server)} {}
+    // The fixture program's configuration with the score services at `server`.
+    static NativeFrontendConfig config_of(const HttpsServer& server) {
+        NativeFrontendConfig config = fixture_program().config();
+        config.leaderboard_url = server.url("/leaderboard");
+        config.profile_url = server.url("/profile");
+        config.ca_file = server.ca_file().string();
+        return config;
     }
     // Ticks the pump until the running task's answer has been taken.
     void finish() {
@@ -54,7 +58,7 @@ struct LeaderboardFrontend {
     }
 
     ScriptedPort port;
-    NativeFrontendModule module{port, fixture_program().config()};
+    NativeFrontendModule module;
     Impl& impl = module.implementation();
 };
 

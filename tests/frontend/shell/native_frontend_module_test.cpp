@@ -1087,9 +1087,11 @@ TEST(NativeFrontendSettings, KeyNamesFollowTheBindingsInForce) {
 }
 
 TEST(NativeFrontendSettings, TheSettingsScreenShowsTheStatusMessage) {
-    SettingsRun run;
+    // A saved resolution the window refuses: the start says so on the status
+    // line.
+    SettingsRun run("[graphics]\nresolution = \"1024x768\"\n");
     NativeFrontendModule::Impl& impl = run.start_on_settings();
-    impl.status_message = "saved display mode could not be applied";
+    ASSERT_EQ(impl.status_message, "saved display mode could not be applied");
     const ui::DrawList list = impl.build_screen_draw_list(FrontendScreen::Settings, {800, 600});
     const auto shows_status = [&](const ui::DrawCommand& command) {
         const auto* text = std::get_if<ui::TextDrawCommand>(&command);

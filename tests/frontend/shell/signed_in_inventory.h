@@ -14,8 +14,10 @@
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "tests/frontend/inventory/inventory_service_stub.h"
+#include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
 
 namespace quarrion::frontend::shell_fixture {
 
@@ -72,6 +74,34 @@ public:
     const testing::ScopedEnv api{"ZHQ_EMBERLINE_API_BASE", stub.identity.server.url("")};
     const HiddenFile no_document{fixture_program().root().parent_path() /
                                  "client/ui/inventory.rml"};
+};
+
+// Ticks until the stored session is checked and its collection loaded.
+inline bool load_signed_in_collection(FrontendDriver& app) {
+    return app.tick_until([&] { return app.impl().identity_room->identity_ready; }) &&
+           app.tick_until([&] {
+               const InventoryMenuModel& menu = app.impl().inventory_room->inventory_menu;
+               return menu.received && !menu.busy;
+           });
+}
+
+// A frontend on the fixture program signed in at the stand-in inventory
+// service, its settings in a folder of its own.
+struct SignedInApp {
+    explicit SignedInApp(const SignedInInventory& service, const std::string& settings = {})
+        : app(config(service, own, settings)) {}
+    // Started, with the stored session checked and the collection loaded.
+    bool start() { return app.start() && load_signed_in_collection(app); }
+
+    static NativeFrontendConfig config(const SignedInInventory& service,
+                                       const testing::TempDir& own, const std::string& settings) {
+        NativeFrontendConfig made = service.config(fixture_program().config());
+        made.settings_file = own / "settings.toml";
+        if (!settings.empty()) own.write("settings.toml", settings);
+        return made;
+    }
+    const testing::TempDir own;
+    FrontendDriver app;
 };
 
 }  // namespace quarrion::frontend::shell_fixture

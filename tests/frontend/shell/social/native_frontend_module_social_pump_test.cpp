@@ -132,8 +132,11 @@ EmberlineSocialLobby lobby_of(std::string owner, std::string state) {
 // A started frontend signed in as account "7" whose social client talks to
 // the scripted service, on a clock the test moves.
 struct SocialRun {
-    explicit SocialRun(EmberlineSocialLobby lobby) {
+    // `configure` changes the configuration the frontend starts on.
+    explicit SocialRun(EmberlineSocialLobby lobby,
+                       const std::function<void(NativeFrontendConfig&)>& configure = {}) {
         service.lobby = std::move(lobby);
+        if (configure) configure(run.config);
         impl = &run.start();
         impl->frontend_clock = [this] { return now; };
         impl->social_room->social_transport_factory = [this] { return service.transport(); };
@@ -367,7 +370,11 @@ TEST(NativeFrontendSocialPump, RelayNotReadyRetriesThePublicationAtGrowingSteps)
 
 // A member "7" of a lobby owned by "8" that is ready on a listed server.
 struct FollowRun {
-    FollowRun() : social(lobby_of("8", "forming")) {
+    FollowRun()
+        : social(lobby_of("8", "forming"), [this](NativeFrontendConfig& config) {
+              config.server_list_url = list.url("/serverlist/");
+              config.ca_file = list.ca_file().string();
+          }) {
         EXPECT_TRUE(game.start({}));
         server_id = "zhq://127.0.0.1:" + std::to_string(game.port());
         list.set_routes(
@@ -376,8 +383,6 @@ struct FollowRun {
                             R"(,"name":"Lobby match","map":"Alcatraz",)"
                             R"("game_mode":"tdm","players":1,"max_players":12}]})"}}}});
         NativeFrontendModule::Impl& impl = *social.impl;
-        impl.config.server_list_url = list.url("/serverlist/");
-        impl.config.ca_file = list.ca_file().string();
         EXPECT_TRUE(impl.navigation.push_instant(FrontendScreen::CreateMatch));
         EXPECT_TRUE(social.pump_until(
             [&] { return impl.social_room->social_client->snapshot().active_lobby.has_value(); }));
