@@ -121,7 +121,7 @@ std::string choose_saved_project(const fs::path& projects, const std::string& st
             return clicks;
         lobby.pointer_press(at);
         (void)lobby.pointer_release(at);
-        clicks += "700 click " + std::to_string(at.x / 8) + " " + std::to_string(at.y / 8) + "\n";
+        clicks += "250 click " + std::to_string(at.x / 8) + " " + std::to_string(at.y / 8) + "\n";
     }
     return {};
 }
@@ -152,13 +152,15 @@ protected:
         std::string script = into_the_map_editor(gates, "");
         if (script.empty()) return std::nullopt;
         // In the world the delays count in play time, so that a click is held
-        // for as long on a loaded machine.
-        script +=
-            "wait captured\n0 clock game\n1500 tap 30\n" + palette_to_red + "500 look 0 300\n";
+        // for as long on a loaded machine (whose world runs slower than the
+        // wall clock); the palette's keys, which take no play time, and the
+        // steps after the row has been seen still, count in wall time.
+        script += "wait captured\n0 clock game\n1500 tap 30\n0 clock wall\n" + palette_to_red +
+                  "0 clock game\n500 look 0 300\n";
         script += repeated(5, "600 button down left\n100 button up left\n300 look 250 0");
-        script += "500 look -750 0\n" + gates.hold("row seen", 1000);
-        script += "0 clock wall\n0 wait menus\n0 tap 41\n" + gates.hold("save drawn") +
-                  "0 wait menus\n0 " + click_at(save) + "\n60000 quit\n";
+        script += "500 look -750 0\n0 clock wall\n" + gates.hold("row seen");
+        script += "0 wait menus\n0 tap 41\n" + gates.hold("save drawn") + "0 wait menus\n0 " +
+                  click_at(save) + "\n60000 quit\n";
         std::optional<RedBlocks> row;
         SettledRed watch;
         made = run_on_screens(script, [&](const ProcessResult& so_far) {
