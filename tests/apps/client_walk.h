@@ -73,8 +73,30 @@ protected:
                            {"QUARRION_INPUT_SCRIPT", temp.write("script.txt", script).string()}};
         options.set_env.insert(env.begin(), env.end());
         options.timeout = client_deadline;
-        options.stop_when = std::move(stop_when);
-        return run_process(program / "QuarrionClient", args, options);
+        // Each screen the client goes to is printed with the seconds since
+        // its start, and so are the stop and the exit: where a walk's time
+        // went, in its output.
+        const auto started = std::chrono::steady_clock::now();
+        const auto since_start = [started] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
+                .count();
+        };
+        std::size_t traced = 0;
+        options.stop_when = [&, stop_when = std::move(stop_when)](const ProcessResult& so_far) {
+            for (std::size_t end = so_far.err.find('\n', traced); end != std::string::npos;
+                 traced = end + 1, end = so_far.err.find('\n', traced))
+                if (const std::string_view line =
+                        std::string_view(so_far.err).substr(traced, end - traced);
+                    line.find("[nav] ") != std::string_view::npos)
+                    std::printf("[walk %6.1f s] %.*s\n", since_start(),
+                                static_cast<int>(line.size()), line.data());
+            const bool stop = stop_when && stop_when(so_far);
+            if (stop) std::printf("[walk %6.1f s] the walk stops the client\n", since_start());
+            return stop;
+        };
+        ProcessResult result = run_process(program / "QuarrionClient", args, options);
+        std::printf("[walk %6.1f s] the client has ended\n", since_start());
+        return result;
     }
 
     // run(), with the gates closed at the start and a gate opened for each
@@ -103,6 +125,16 @@ protected:
                     testing::capture_window(window_width, window_height, client))
                 return picture;
         return std::nullopt;
+    }
+
+    // Opens `gate` once the window shows `text` of `list` drawn where the
+    // list puts it (each look is one picture of the window, not written).
+    void open_when_drawn(std::string_view gate, const ui::DrawList& list,
+                         std::string_view text) const {
+        if (gates.is_open(gate)) return;
+        if (const std::optional<testing::ScreenPicture> picture = window();
+            picture && draws_text(*picture, list, text))
+            gates.open(gate);
     }
 
     // The client's window as the display shows it, also written as

@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +51,59 @@ std::size_t session_folders(const fs::path& program) {
 
 bool udp_port_free(std::uint16_t port) {
     return testing::HeldUdpPort(port).port() == port;
+}
+
+// The inodes of the UDP sockets bound to `port`, from the kernel's tables.
+std::set<std::string> udp_socket_inodes(std::uint16_t port) {
+    std::set<std::string> inodes;
+    char wanted[8];
+    std::snprintf(wanted, sizeof wanted, ":%04X", port);
+    for (const char* table : {"/proc/net/udp", "/proc/net/udp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line);  // the heading
+        while (std::getline(in, line)) {
+            // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+                timeout >> inode;
+            if (local.size() > 5 && local.ends_with(wanted)) inodes.insert(inode);
+        }
+    }
+    return inodes;
+}
+
+// Whether a process started by this walk holds a UDP socket on `port`: one
+// whose program lies in the walk's client folder or whose HOME is the walk's
+// own. Walks side by side each have folders of their own, so a port freed by
+// this walk's server and taken at once by another walk's does not count.
+bool walk_holds_udp_port(const fs::path& program, const fs::path& home, std::uint16_t port) {
+    const std::set<std::string> inodes = udp_socket_inodes(port);
+    if (inodes.empty()) return false;
+    const std::string own_home = "HOME=" + home.string();
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        bool holds = false;
+        std::error_code unreadable;
+        for (const fs::directory_entry& fd :
+             fs::directory_iterator(entry.path() / "fd", unreadable)) {
+            std::error_code gone;
+            const std::string target = fs::read_symlink(fd.path(), gone).string();
+            holds = holds || (target.starts_with("socket:[") &&
+                              inodes.contains(target.substr(8, target.size() - 9)));
+        }
+        if (!holds) continue;
+        std::error_code gone;
+        const fs::path exe = fs::read_symlink(entry.path() / "exe", gone);
+        if (exe.string().starts_with(program.string() + "/")) return true;
+        std::ifstream environ(entry.path() / "environ", std::ios::binary);
+        for (std::string variable; std::getline(environ, variable, '\0');)
+            if (variable == own_home) return true;
+    }
+    return false;
 }
 
 TEST_F(HostedWalk, ALocalMatchHostsSpawnsAndLeavingStopsItsServer) {
@@ -127,14 +182,18 @@ TEST_F(HostedWalk, AClientKilledOutrightTakesItsServerAndPortWithIt) {
     const std::size_t ready = result.err.find("Local server ready on UDP ");
     ASSERT_NE(ready, std::string::npos) << result.err;
     const auto port = static_cast<std::uint16_t>(std::stoi(result.err.substr(ready + 26, 5)));
+    // The port is free, or held by none of this walk's processes: beside
+    // other walks, another walk's server may bind it as soon as it is freed.
+    const fs::path home = temp.path() / "home";
     const auto until = std::chrono::steady_clock::now() + 2s;
     bool gone = false;
     while (!gone && std::chrono::steady_clock::now() < until) {
-        gone = ::kill(-group, 0) != 0 && errno == ESRCH && udp_port_free(port);
+        gone = ::kill(-group, 0) != 0 && errno == ESRCH &&
+               (udp_port_free(port) || !walk_holds_udp_port(program, home, port));
         if (!gone) std::this_thread::sleep_for(20ms);
     }
     EXPECT_TRUE(gone) << "no process of the server's group is left and UDP " << port
-                      << " is free within 2 s";
+                      << " is held by none of this walk's processes within 2 s";
 }
 
 TEST_F(HostedWalk, TheMapCreatorSavesANewProjectWhereTheProjectListFindsIt) {
@@ -144,18 +203,21 @@ TEST_F(HostedWalk, TheMapCreatorSavesANewProjectWhereTheProjectListFindsIt) {
     frontend::PauseMenuModel editor_pause(frontend::pause_menu_environment_for(
         {.game_mode = 12, .team = 2, .map_creator = true, .ugc_host = true}));
     const ui::Rect save = editor_pause.action_bounds(frontend::PauseMenuAction::save);
+    const ui::DrawList pause_with_save = frontend::PauseMenuPresentation::build(editor_pause);
     editor_pause.show_message(frontend::PauseMenuMessage::map_saved);
     const ui::DrawList saved_message = frontend::PauseMenuPresentation::build(editor_pause);
     std::string script = into_the_map_editor(gates, "");
     ASSERT_FALSE(script.empty());
-    // Escape a while into the editor, then SAVE a while into the pause menu:
-    // a save asked sooner is not taken.
-    script += gates.hold("game_hud") + "3000 tap 41\n" + gates.hold("pause_menu") + "3000 " +
-              click_at(save) + "\n60000 quit\n";
+    // Escape once the editor takes keys, then SAVE once the pause menu draws
+    // it (only the editor's host is offered it) and takes clicks.
+    script += gates.hold("game_hud") + "0 wait captured\n0 wait menus\n0 tap 41\n" +
+              gates.hold("save drawn") + "0 wait menus\n0 " + click_at(save) + "\n60000 quit\n";
     const fs::path projects = program / "hosted_ugc" / "maps";
     const std::size_t fixture_projects = frontend::scan_ugc_projects(projects).maps.size();
     bool message_drawn = false;
-    const ProcessResult result = run_on_screens(script, [&](const ProcessResult&) {
+    const ProcessResult result = run_on_screens(script, [&](const ProcessResult& so_far) {
+        if (testing::current_screen(so_far.err) == "pause_menu")
+            open_when_drawn("save drawn", pause_with_save, "SAVE");
         // Once the server has written the project, its answer comes on the
         // screen, over the menu's rows.
         if (frontend::scan_ugc_projects(projects).maps.size() == fixture_projects) return false;

@@ -22,6 +22,7 @@
 
 #include "frontend/screens/identity/identity_presentation.h"
 #include "frontend/screens/menus/pause_menu_model.h"
+#include "frontend/screens/menus/pause_menu_presentation.h"
 #include "frontend/screens/ugc/ugc_editor_menu.h"
 #include "frontend/screens/ugc/ugc_publish_menu.h"
 #include "frontend/screens/ugc/ugc_publish_presentation.h"
@@ -120,7 +121,7 @@ std::string choose_saved_project(const fs::path& projects, const std::string& st
             return clicks;
         lobby.pointer_press(at);
         (void)lobby.pointer_release(at);
-        clicks += "700 click " + std::to_string(at.x / 8) + " " + std::to_string(at.y / 8) + "\n";
+        clicks += "250 click " + std::to_string(at.x / 8) + " " + std::to_string(at.y / 8) + "\n";
     }
     return {};
 }
@@ -139,22 +140,26 @@ protected:
     // first slot, key 1) and the palette's red, looks down at the ground
     // before it and builds a row of blocks, turning a little between them.
     // Back at the row's middle it waits for the test to see the row, then
-    // saves in the pause menu once the room rights have come. The row as it
+    // saves in the pause menu once that draws SAVE (the room rights have
+    // come). The row as it
     // was drawn, or nothing when it was not; `made` is the client's run.
     std::optional<RedBlocks> build_a_project(ProcessResult& made) const {
         frontend::PauseMenuModel editor_pause(frontend::pause_menu_environment_for(
             {.game_mode = 12, .team = 2, .map_creator = true, .ugc_host = true}));
         const ui::Rect save = editor_pause.action_bounds(frontend::PauseMenuAction::save);
+        const ui::DrawList pause_with_save = frontend::PauseMenuPresentation::build(editor_pause);
         const std::size_t fixture_projects = frontend::scan_ugc_projects(projects()).maps.size();
         std::string script = into_the_map_editor(gates, "");
         if (script.empty()) return std::nullopt;
         // In the world the delays count in play time, so that a click is held
-        // for as long on a loaded machine.
-        script +=
-            "wait captured\n0 clock game\n1500 tap 30\n" + palette_to_red + "500 look 0 300\n";
+        // for as long on a loaded machine (whose world runs slower than the
+        // wall clock); the palette's keys, which take no play time, and the
+        // steps after the row has been seen still, count in wall time.
+        script += "wait captured\n0 clock game\n1500 tap 30\n0 clock wall\n" + palette_to_red +
+                  "0 clock game\n500 look 0 300\n";
         script += repeated(5, "600 button down left\n100 button up left\n300 look 250 0");
-        script += "500 look -750 0\n" + gates.hold("row seen", 1000);
-        script += "0 clock wall\n3000 tap 41\n" + gates.hold("pause_menu") + "0 wait menus\n300 " +
+        script += "500 look -750 0\n0 clock wall\n" + gates.hold("row seen");
+        script += "0 wait menus\n0 tap 41\n" + gates.hold("save drawn") + "0 wait menus\n0 " +
                   click_at(save) + "\n60000 quit\n";
         std::optional<RedBlocks> row;
         SettledRed watch;
@@ -171,6 +176,8 @@ protected:
                 }
                 return false;
             }
+            if (testing::current_screen(so_far.err) == "pause_menu")
+                open_when_drawn("save drawn", pause_with_save, "SAVE");
             return frontend::scan_ugc_projects(projects()).maps.size() > fixture_projects;
         });
         return row;
@@ -379,11 +386,25 @@ TEST_F(MapCreatorWalk, AMapMadeInTheEditorIsPublishedAndListed) {
     script += gates.hold("ugc_select") + "0 wait menus\n0 click 400 258\n";  // PUBLISH MAP
     script +=
         gates.hold("ugc_publish") + "0 wait menus\n300 click " + at(layout.list_row, *index) + "\n";
-    script += "1500 click " + at(layout.primary_button) + "\n";  // Preview
-    script += "1500 click " + at(layout.primary_button) + "\n";  // PUBLISH
-    script += "1500 click 285 435\n";                            // yes
+    // Preview once the row is chosen, PUBLISH once the details page draws
+    // it, the confirmation's yes once that is drawn, and Back once the map
+    // is published, each once the screen takes the click.
+    script += "300 click " + at(layout.primary_button) + "\n";  // Preview
     script +=
-        gates.hold("published", 1000) + "2000 click " + at(layout.back_button) + "\n60000 quit\n";
+        gates.hold("details drawn") + "0 wait menus\n0 click " + at(layout.primary_button) + "\n";
+    script += gates.hold("confirmation drawn") + "0 wait menus\n0 click 285 435\n";  // yes
+    script += gates.hold("published") + "0 wait menus\n0 click " + at(layout.back_button) +
+              "\n60000 quit\n";
+    // The publish screen's details page of the map, and its confirmation.
+    frontend::UgcPublishPresentationContext shown_context;
+    shown_context.width = static_cast<std::int32_t>(window_width);
+    shown_context.height = static_cast<std::int32_t>(window_height);
+    (void)publish.select_map(*index);
+    (void)publish.activate_primary();
+    const ui::DrawList details = frontend::UgcPublishPresentation::build(publish, shown_context);
+    (void)publish.activate_primary();
+    const ui::DrawList confirmation =
+        frontend::UgcPublishPresentation::build(publish, shown_context);
     std::string client_output;
     bool listed = false;
     const auto on_the_list = [&] {
@@ -412,6 +433,16 @@ TEST_F(MapCreatorWalk, AMapMadeInTheEditorIsPublishedAndListed) {
                 if (picture && draws_text(*picture, code_shown, "CONTINUE"))
                     gates.open("code seen");
                 return false;
+            }
+            if (testing::current_screen(so_far.err) == "ugc_publish") {
+                // The details page's title field holds the map's title; the
+                // confirmation asks over it, with its yes.
+                open_when_drawn("details drawn", details, title);
+                if (gates.is_open("details drawn")) {
+                    open_when_drawn("confirmation asked", confirmation, "UGC_PUBLISH_CONFIRMATION");
+                    if (gates.is_open("confirmation asked"))
+                        open_when_drawn("confirmation drawn", confirmation, "KICK_YES");
+                }
             }
             maps = frontend::scan_ugc_projects(projects()).maps;
             const auto now =

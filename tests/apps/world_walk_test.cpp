@@ -370,17 +370,34 @@ TEST_F(WorldWalk, RandomMatchJoinsTheListedMatch) {
     const ui::DrawList quick_play = frontend::QuickPlayPresentation::build(
         frontend::QuickPlayMenuModel{},
         {static_cast<std::int32_t>(window.width), static_cast<std::int32_t>(window.height), 1000});
+    // The playlists' panel while the search the screen starts runs: its
+    // status line says so.
+    frontend::QuickPlayMenuModel searching;
+    searching.set_network_available(true);
+    (void)searching.begin_search();
+    const ui::DrawList search_running = frontend::QuickPlayPresentation::build(
+        searching,
+        {static_cast<std::int32_t>(window.width), static_cast<std::int32_t>(window.height), 1000});
+    // Each click once its screen takes it: JOIN MATCH, PUBLIC MATCH, then
+    // RANDOM and START GAME once the playlists are drawn and the search has
+    // ended (START GAME waits for a server the search found), a player's
+    // moment apart (two clicks of one frame are not taken as two).
     const std::string script =
-        // The main menu is drawn by the guest clicks' end; a repeated JOIN
-        // MATCH would land on the join menu's SERVER BROWSER.
-        as_guest(gates) + "1000 " + click_on(main_menu("Player"), "JOIN_MATCH") + "\n2500 " +
-        click_on(join, "PUBLIC_MATCH") + "\n4000 " + click_on(quick_play, "RANDOM") + "\n3000 " +
+        as_guest(gates) + settled(click_on(main_menu("Player"), "JOIN_MATCH")) +
+        gates.hold("join_match") + settled(click_on(join, "PUBLIC_MATCH")) +
+        gates.hold("search ended") + settled(click_on(quick_play, "RANDOM")) + "300 " +
         click_on(quick_play, "START_GAME") + "\n" + testing::into_the_spawn(gates, 1) +
         "60000 quit\n";
     bool quick_play_drawn = false;
     const ProcessResult result = run(script, [&](const ProcessResult& so_far) {
         if (!quick_play_drawn && so_far.err.find("[nav] public_match\n") != std::string::npos)
             quick_play_drawn = shows("world_quick_play", {quick_play}, {"RANDOM"});
+        if (quick_play_drawn && !gates.is_open("search ended")) {
+            const auto picture = testing::capture_client(program, shots, "world_quick_play");
+            if (picture && draws_text(*picture, quick_play, "RANDOM") &&
+                !draws_text(*picture, search_running, "SEARCHING_FOR_PUBLIC_MATCH"))
+                gates.open("search ended");
+        }
         if (so_far.err.find("[nav] game_hud\n") == std::string::npos) return false;
         (void)testing::capture_client(program, shots, "world_random_match");
         return true;
