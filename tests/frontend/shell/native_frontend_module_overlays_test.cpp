@@ -36,6 +36,7 @@
 #include "network/protocol168/packets/weapons.h"
 #include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/frontend/shell/loopback_live_match.h"
 #include "tests/frontend/ugc/ugc_project_fixture.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/network/protocol168/wire_fixtures.h"
@@ -170,6 +171,40 @@ struct JoiningFrontend {
 
     testing::Protocol168TestServer server;
     std::unique_ptr<FrontendDriver> driver;
+};
+
+// A frontend in a live match on the loopback server, reached as a player
+// reaches one: started with the server's address, it takes the handshake of
+// `script` (the local player `local_id`), clicks START, takes the second
+// team and spawns where the server's CreatePlayer puts it (`team`, `name`).
+// Every later state comes in a packet the server sends.
+struct LoopbackMatch {
+    explicit LoopbackMatch(testing::HandshakeScript script = {}, std::uint8_t team = 2,
+                           std::string name = "OverlayClient")
+        : client(started(script, team, name)), impl(client.impl()) {
+        EXPECT_TRUE(client.started) << client.frontend->last_error();
+        joined = client.started && client.spawn() && server.wait_script_done();
+        EXPECT_TRUE(joined) << impl.status_message;
+    }
+    std::uint16_t started(testing::HandshakeScript& script, std::uint8_t team,
+                          const std::string& name) {
+        script.local_player_id = local_id;
+        std::vector<testing::ServerStep> steps = testing::handshake_steps(script);
+        steps.push_back(testing::ServerStep::await(15));
+        steps.push_back(testing::ServerStep::send(testing::wire::create_player(
+            local_id, team, 1, name, {11, 2}, {128.0f, 129.0f, 205.0f})));
+        EXPECT_TRUE(server.start(steps));
+        return server.port();
+    }
+    // The server sends these and the frontend ticks until it has routed them.
+    bool feed(const std::vector<Bytes>& packets) {
+        return joined && client.deliver(server, packets);
+    }
+
+    testing::Protocol168TestServer server;
+    LiveClient client;
+    const Impl& impl;
+    bool joined = false;
 };
 
 TEST(NativeFrontendChat, TheLineOpensOnlyInALiveMatchAndItsTextReachesTheServer) {
@@ -570,20 +605,21 @@ TEST(NativeFrontendVotes, ARefusedCastIsTakenBackAndNoneIsCastOutsideAMatch) {
 }
 
 TEST(NativeFrontendTeamState, TheRosterFillsBothTeamsWithResolvedNames) {
-    Frontend f;
-    seat(f.impl, {player(1, 2, "Ann"), player(2, 3, "Bo"), player(3, 1, "Neutral"),
-                  player(local_id, 3, "Me"), player(9, 2, "Cy")});
-    LiveMatchState& live = f.impl.live_match;
-    live.player_scores[9] = 12;
-    live.player_score_known[9] = true;
-    live.player_scores[1] = 99;  // never arrived: the flag is clear
-    live.state_info.team_names = {"TEAM1_COLOR", "Green squad"};
-    live.state_info.team_colors[1] = {1, 2, 3};
-    live.team_scores = {7, 0};
-    live.state_info.team_flags[team_rule_flag::team_lock] = {false, true};
+    namespace wire = testing::wire;
+    testing::HandshakeScript script;
+    // A name that is a key without a text, and a second team of its own colour.
+    script.match.teams[0] = {"NORTH_SQUAD_COLOR", {0, 0, 0xFF}, 12, 0x00, {0, 1}};
+    script.match.teams[1] = {"Green squad", {1, 2, 3}, -3, 0x00, {3}};
+    script.other_player_id = 2;  // the handshake's own player, on the second team
+    LoopbackMatch match(script, 3, "Me");
+    ASSERT_TRUE(match.feed({wire::create_player(1, 2, 1, "Ann", {}),
+                            wire::create_player(3, 1, 1, "Neutral", {}),
+                            wire::create_player(9, 2, 1, "Cy", {}), wire::set_score(1, 4, 9, 12),
+                            wire::set_score(0, 0, 2, 7), Bytes{79, 3, 1}}));
+    ASSERT_TRUE(match.impl.status_message.empty()) << match.impl.status_message;
 
-    const ChangeTeamServerState state = f.impl.overlays_room->team_roster_state(false);
-    EXPECT_EQ(state.team1_name, "Team1 Color") << "the readable form of a key without a text";
+    const ChangeTeamServerState state = match.impl.overlays_room->team_roster_state(false);
+    EXPECT_EQ(state.team1_name, "North Squad Color") << "the readable form of a key without a text";
     EXPECT_EQ(state.team2_name, "Green squad");
     EXPECT_EQ(state.team1_score, 7);
     EXPECT_EQ(state.team2_color, (std::array<std::uint8_t, 3>{1, 2, 3}));
@@ -591,14 +627,14 @@ TEST(NativeFrontendTeamState, TheRosterFillsBothTeamsWithResolvedNames) {
     EXPECT_EQ(state.local_team, 3);
     ASSERT_EQ(state.team1_players.size(), 2U);
     EXPECT_EQ(state.team1_players[0].name, "Ann");
-    EXPECT_EQ(state.team1_players[0].score, 0);
+    EXPECT_EQ(state.team1_players[0].score, 0) << "no score of hers has arrived";
     EXPECT_EQ(state.team1_players[1].name, "Cy");
     EXPECT_EQ(state.team1_players[1].score, 12);
     ASSERT_EQ(state.team2_players.size(), 2U);
     EXPECT_EQ(state.team2_players[1].name, "Me");
     EXPECT_TRUE(state.spectators.empty());
 
-    const ChangeTeamServerState joining = f.impl.overlays_room->team_roster_state(true);
+    const ChangeTeamServerState joining = match.impl.overlays_room->team_roster_state(true);
     EXPECT_EQ(joining.local_team, no_team_id);
     EXPECT_TRUE(joining.joining);
 }
@@ -1082,20 +1118,23 @@ TEST(NativeFrontendClassSelection, OnlyScreensOpenedDuringPlayCloseBackToTheWorl
 }
 
 TEST(NativeFrontendClassSelection, ChoicesFollowTheTeamListsAndLocks) {
-    Frontend f;
-    LiveMatchState& live = f.impl.live_match;
-    live.state_info.team_class_ids = {std::vector<std::uint8_t>{1, 2, 3}, {4, 5}};
-    live.live_initial_info.excluded_class_ids = {2, 4, 5};
-    EXPECT_EQ(f.impl.overlays_room->available_team_classes(0), (std::vector<std::uint8_t>{1, 3}));
-    EXPECT_EQ(f.impl.overlays_room->available_team_classes(3), (std::vector<std::uint8_t>{0}));
-    EXPECT_TRUE(f.impl.overlays_room->class_selection_has_choices(2));
-    live.state_info.team_flags[team_rule_flag::class_lock][0] = true;
-    EXPECT_FALSE(f.impl.overlays_room->class_selection_has_choices(2));
-    EXPECT_TRUE(f.impl.overlays_room->class_selection_has_choices(0))
-        << "only teams 2 and 3 are locked";
-    live.state_info.team_flags[team_rule_flag::class_lock][0] = false;
-    live.live_initial_info.class_rules_name = "corvella";
-    EXPECT_FALSE(f.impl.overlays_room->class_selection_has_choices(2));
+    testing::HandshakeScript script;
+    script.match.teams[0] = {"Blue", {0, 0, 0xFF}, 0, 0x00, {1, 2, 3}};
+    script.match.teams[1] = {"Green", {0, 0xFF, 0}, 0, 0x00, {4, 5}};
+    script.initial_info.excluded_class_ids = {2, 4, 5};
+    {
+        LoopbackMatch match(script);
+        const OverlaysRoom& room = *match.impl.overlays_room;
+        EXPECT_EQ(room.available_team_classes(0), (std::vector<std::uint8_t>{1, 3}));
+        EXPECT_EQ(room.available_team_classes(3), (std::vector<std::uint8_t>{0}));
+        EXPECT_TRUE(room.class_selection_has_choices(2));
+        ASSERT_TRUE(match.feed({Bytes{80, 2, 1}}));  // TeamLockClass: the first team's classes
+        EXPECT_FALSE(room.class_selection_has_choices(2));
+        EXPECT_TRUE(room.class_selection_has_choices(0)) << "only teams 2 and 3 are locked";
+    }
+    script.initial_info.class_rules_name = "corvella";
+    LoopbackMatch match(script);
+    EXPECT_FALSE(match.impl.overlays_room->class_selection_has_choices(2));
 }
 
 TEST(NativeFrontendPauseMenu, TheRefreshReadsTheMatchAndKeepsAHostsMessage) {
@@ -1471,26 +1510,14 @@ Bytes zone_corners(std::uint8_t id) {
 
 TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbackServer) {
     namespace wire = testing::wire;
-    WorldFrontend f;
-    Impl& impl = f.impl;
-    LiveServer live(impl);
-    ASSERT_NE(live.bootstrap, nullptr);
-    impl.live_match.map_generation = live.bootstrap->map_generation;
-    impl.window_extent = {1280, 720};
-    impl.world_room->minimap_rgba.assign(512 * 512 * 4, 0);
-    const auto pump_until = [&](const std::function<bool()>& shown) {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            impl.live_room->pump_live_match_packets();
-            if (shown()) return true;
-            std::this_thread::sleep_for(1ms);
-        }
-        return false;
-    };
     // The handshake's roster: the local player on team 2, "Other" (id 3) on team 3.
-    impl.live_match.roster = live.bootstrap->roster;
+    LoopbackMatch match;
+    ASSERT_TRUE(match.joined);
+    LiveClient& client = match.client;
+    const Impl& impl = match.impl;
     ASSERT_NE(impl.live_match.roster.player(3), nullptr);
     ASSERT_NE(impl.live_match.roster.player(local_id), nullptr);
+    const auto step = [&] { return client.tick(); };
 
     Bytes zone = zone_corners(43);
     zone.insert(zone.begin() + 1, {1, 30, 20, 200});  // icon kind, blue, green, red
@@ -1517,7 +1544,9 @@ TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbac
         wire::u32(out, score);
         return out;
     };
-    const auto hud_texts = [&] { return drawn_texts(impl.world_room->tutorial_world_draw_list()); };
+    const auto hud_texts = [&] {
+        return drawn_texts(client.impl().world_room->tutorial_world_draw_list());
+    };
     const TextLookup lookup = [&](std::string_view key) { return impl.localized_text(key); };
     // Whether the change-team screen draws the second team's join button.
     const auto second_team_button = [&] {
@@ -1530,6 +1559,26 @@ TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbac
                    sprite->rect.x == x;
         });
     };
+
+    // The change-team key opens the screen in play; the lock arrives while it
+    // is open and takes the second team's button away. Escape closes it.
+    const std::uint32_t change_team = client.key_of(settings::ControlAction::change_team);
+    ASSERT_TRUE(client.tick_with({key_down(change_team)}));
+    ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_up, change_team)}));
+    ASSERT_TRUE(settle_screens(client.impl(), step));
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::ChangeTeam);
+    ASSERT_TRUE(second_team_button());
+    ASSERT_TRUE(match.feed({Bytes{79, 3, 1}}));
+    EXPECT_TRUE(client.tick_until([&] {
+        return !impl.overlays_room->change_team_menu.visible(ChangeTeamAction::Team2) &&
+               !impl.overlays_room->change_team_menu.enabled(ChangeTeamAction::Team2) &&
+               !second_team_button();
+    })) << "a locked team has no join button";
+    ASSERT_TRUE(client.tick_with({key_down(scancode::escape)}));
+    ASSERT_TRUE(settle_screens(client.impl(), step));
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
+
+    const std::uint32_t vote_key = client.key_of(settings::ControlAction::map_vote_1);
     struct Case {
         const char* name;
         std::vector<Bytes> packets;
@@ -1539,30 +1588,18 @@ TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbac
         {"a zone appears on the minimap",
          {zone},
          [&] {
-             impl.overlays_room->sync_minimap_hud_state();
              const auto& zones = impl.hud.minimap.zones;
              return zones.size() == 1 && zones[0].color == ui::ColorRgba8{200, 20, 30, 255};
          }},
         {"a cleared zone fades from the minimap",
          {zone_corners(44)},
-         [&] {
-             impl.overlays_room->tick_hud_overlays(1.0 / 60.0);
-             impl.overlays_room->sync_minimap_hud_state();
-             return impl.hud.minimap.zones.empty() && impl.live_match.minimap_zones.empty();
-         }},
+         [&] { return impl.hud.minimap.zones.empty() && impl.live_match.minimap_zones.empty(); }},
         {"scores show on the scoreboard the server holds open",
          {set_score(0, 2, 4321), set_score(1, 3, 987), {72, 1}},
          [&] {
              const std::string texts = hud_texts();
              return texts.find("4321") != std::string::npos &&
                     texts.find("987") != std::string::npos;
-         }},
-        {"a locked team has no join button",
-         {{79, 3, 1}},
-         [&] {
-             return !impl.overlays_room->change_team_menu.visible(ChangeTeamAction::Team2) &&
-                    !impl.overlays_room->change_team_menu.enabled(ChangeTeamAction::Team2) &&
-                    !second_team_button();
          }},
         {"a chat line shows in the chat layer",
          {wire::chat_message(3, 0, "hold the bridge")},
@@ -1576,8 +1613,11 @@ TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbac
         {"a cast reaches the server",
          {},
          [&] {
-             if (!impl.overlays_room->votes.selected) impl.overlays_room->cast_vote(0);
-             const auto cast = live.server.wait_for(47, 0ms);
+             if (!impl.overlays_room->votes.selected)
+                 EXPECT_TRUE(
+                     client.tick_with({key_down(vote_key)}) &&
+                     client.tick_with({LiveClient::key(WindowEventType::key_up, vote_key)}));
+             const auto cast = match.server.wait_for(47, 0ms);
              return cast && cast->packet ==
                                 Bytes{0x2F, 0x05, 0x01, 0x01, 0x00, 0x61, 0, 0, 0, 0, 0, 0, 0, 0};
          }},
@@ -1616,16 +1656,11 @@ TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbac
          {{52}},
          [&] { return impl.live_match.map_ended && impl.overlays_room->match_results.visible; }},
     };
-    // The change-team screen is open in play when the lock arrives.
-    impl.overlays_room->change_team_menu.configure(impl.overlays_room->team_roster_state(false));
-    ASSERT_TRUE(second_team_button());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<testing::ServerStep> steps;
-        for (const Bytes& packet : c.packets)
-            steps.push_back(testing::ServerStep::send(packet));
-        live.server.push(std::move(steps));
-        EXPECT_TRUE(pump_until(c.shown)) << impl.status_message;
+        ASSERT_TRUE(match.feed(c.packets)) << impl.status_message;
+        EXPECT_TRUE(client.tick_until(c.shown, true, std::chrono::seconds(20)))
+            << impl.status_message;
         EXPECT_TRUE(impl.status_message.empty()) << impl.status_message;
     }
 }
