@@ -183,7 +183,9 @@ struct LoopbackMatch {
                            std::string name = "OverlayClient")
         : client(started(script, team, name)), impl(client.impl()) {
         EXPECT_TRUE(client.started) << client.frontend->last_error();
-        joined = client.started && client.spawn() && server.wait_script_done();
+        // Keys pressed while the game view slides in are lost: it settles first.
+        joined = client.started && client.spawn() && server.wait_script_done() &&
+                 settle_screens(client.impl(), [this] { return client.tick(); });
         EXPECT_TRUE(joined) << impl.status_message;
     }
     std::uint16_t started(testing::HandshakeScript& script, std::uint8_t team,
@@ -1189,34 +1191,59 @@ TEST(NativeFrontendPauseMenu, TheRefreshReadsTheMatchAndKeepsAHostsMessage) {
          {false, false, false, false, true, true, true, true, true, {}, {}}},
     };
     for (const Case& c : cases) {
-        Frontend f;
-        seat(f.impl, {player(local_id, c.team, "Local")});
-        LiveMatchState& live = f.impl.live_match;
-        live.live_match_active = true;
-        live.state_info.mode_fields[1] = c.mode;
-        live.state_info.team_class_ids = {std::vector<std::uint8_t>{1, 2, 3}, {1, 2}};
-        live.state_info.team_flags[team_rule_flag::class_lock][c.team == 3 ? 1 : 0] = c.class_lock;
-        live.map_ended = c.map_ended;
-        live.ugc_role = c.ugc_role;
-        f.impl.overlays_room->pause_menu.show_message(PauseMenuMessage::map_save_failed);
-        f.impl.input_room->refresh_pause_menu();
-        EXPECT_EQ(f.impl.overlays_room->pause_menu.environment(), c.expected) << c.name;
-        EXPECT_EQ(f.impl.overlays_room->pause_menu.message().has_value(), c.expected.ugc_host)
-            << c.name;
-        EXPECT_EQ(f.impl.overlays_room->change_team_menu.state.local_team, c.team) << c.name;
+        SCOPED_TRACE(c.name);
+        testing::HandshakeScript script;
+        script.match.mode_fields[1] = c.mode;
+        script.match.teams[0] = {"Blue", {0, 0, 0xFF}, 0, 0x00, {1, 2, 3}};
+        script.match.teams[1] = {"Green", {0, 0xFF, 0}, 0, 0x00, {1, 2}};
+        script.map_ended = c.map_ended;
+        script.initial_info.ugc_role = c.ugc_role;
+        LoopbackMatch match(script, c.team, "Local");
+        NativeFrontendModule::Impl& impl = match.client.impl();
+        impl.overlays_room->pause_menu.show_message(PauseMenuMessage::map_save_failed);
+        // TeamLockClass of the player's team: the menu follows the match's rules.
+        ASSERT_TRUE(match.feed({Bytes{80, c.team, c.class_lock}}));
+        EXPECT_EQ(impl.overlays_room->pause_menu.environment(), c.expected);
+        EXPECT_EQ(impl.overlays_room->pause_menu.message().has_value(), c.expected.ugc_host);
+        EXPECT_EQ(impl.overlays_room->change_team_menu.state.local_team, c.team);
     }
 
-    Frontend f;
-    f.impl.overlays_room->pause_menu =
-        PauseMenuModel{{true, true, true, true, false, false, false, false, false, {}, {}}};
-    f.impl.live_match.live_match_active = true;
-    f.impl.live_match.local_player_id = local_id;  // not yet in the roster
-    f.impl.input_room->refresh_pause_menu();
-    EXPECT_TRUE(f.impl.overlays_room->pause_menu.environment().change_class_visible)
+    // Escape opens the pause menu in play. Until the roster holds the local
+    // player again the menu keeps what it shows; DISCONNECT leaves the match,
+    // and the tutorial's world, which is no live match, offers only what
+    // every match has.
+    LoopbackMatch match;
+    LiveClient& client = match.client;
+    const auto step = [&] { return client.tick(); };
+    const std::uint32_t menu = client.key_of(settings::ControlAction::menu);
+    ASSERT_TRUE(client.tick_with({key_down(menu)}));
+    ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_up, menu)}));
+    ASSERT_TRUE(settle_screens(client.impl(), step));
+    ASSERT_EQ(match.impl.navigation.active(), FrontendScreen::PauseMenu);
+    ASSERT_TRUE(match.impl.overlays_room->pause_menu.environment().change_class_visible);
+    ASSERT_TRUE(match.feed({testing::wire::player_left(local_id), Bytes{80, 2, 0}}));
+    ASSERT_EQ(match.impl.live_match.roster.player(local_id), nullptr);
+    EXPECT_TRUE(match.impl.overlays_room->pause_menu.environment().change_class_visible)
         << "kept until it is";
-    f.impl.live_match.live_match_active = false;
-    f.impl.input_room->refresh_pause_menu();
-    EXPECT_EQ(f.impl.overlays_room->pause_menu.environment(), PauseMenuEnvironment{});
+
+    ASSERT_TRUE(click_drawn_text(client.window, client.impl(), step, "DISCONNECT"));
+    ASSERT_TRUE(settle_screens(client.impl(), step));
+    ASSERT_EQ(match.impl.navigation.active(), FrontendScreen::MainMenu)
+        << match.impl.status_message;
+    ASSERT_TRUE(
+        click_drawn_sprite(client.window, client.impl(), step, "png/ui/icons/icon_tutorial.png"));
+    // The tutorial's map is built while the loading screen waits, ticked at
+    // the loop's period as the client's loop would.
+    client.paced = true;
+    ASSERT_TRUE(
+        client.tick_until([&] { return match.impl.map && !match.impl.world_room->world_bootstrap; },
+                          true, std::chrono::seconds(300)))
+        << match.impl.status_message;
+    client.paced = false;
+    ASSERT_TRUE(click_drawn_text(client.window, client.impl(), step, "START"));
+    ASSERT_TRUE(client.tick_until([&] { return match.impl.world != nullptr; }));
+    EXPECT_FALSE(match.impl.live_room->live_match_running());
+    EXPECT_EQ(match.impl.overlays_room->pause_menu.environment(), PauseMenuEnvironment{});
 }
 
 TEST(NativeFrontendHud, TheTickAgesTheModelsAndCyclesTheResultsCamera) {
