@@ -1326,21 +1326,19 @@ TEST(NativeFrontendHud, HelpAndTheDeathHintFillTheirKeysFromTheBindings) {
 }
 
 TEST(NativeFrontendHud, KillActionsAnnounceRevengeDominationAndTheStreak) {
-    Frontend f;
-    const Bytes wire{46, 3, local_id, 0, 5, 9, 1, 1};
-    const network::RuntimeDecodeResult decoded = network::decode_runtime_packet(wire);
-    ASSERT_TRUE(decoded.packet) << decoded.error;
-    const auto& kill = std::get<network::KillActionPacket>(*decoded.packet);
-    const network::Protocol168Roster roster =
-        roster_of({player(3, 3, "Victim"), player(local_id, 2, "Me")});
-
-    f.impl.live_match.local_player_id = local_id;
-    f.impl.overlays_room->announce_kill_action(kill, *roster.player(3), nullptr);
-    EXPECT_TRUE(f.impl.hud.big_message.empty()) << "nothing without a killer";
-    f.impl.overlays_room->announce_kill_action(kill, *roster.player(3), roster.player(local_id));
+    namespace wire = testing::wire;
+    LoopbackMatch match;
+    ASSERT_TRUE(match.feed({wire::create_player(3, 3, 1, "Victim", {}),
+                            wire::create_player(4, 3, 1, "Bystander", {})}));
+    // KillAction of a killer the roster does not hold.
+    ASSERT_TRUE(match.feed({Bytes{46, 4, 40, 0, 5, 9, 1, 1}}));
+    EXPECT_TRUE(match.impl.hud.big_message.empty()) << "nothing without a killer";
+    // The local player's kill of Victim: revenge, domination and a streak of 9.
+    ASSERT_TRUE(match.feed({Bytes{46, 3, local_id, 0, 5, 9, 1, 1}}));
+    ASSERT_TRUE(match.impl.status_message.empty()) << match.impl.status_message;
     // Handed over in order: the first shows, the others queue behind it.
-    std::vector<std::string> handed{f.impl.hud.big_message};
-    for (const GameHudQueuedMessage& queued : f.impl.hud.message_queue)
+    std::vector<std::string> handed{match.impl.hud.big_message};
+    for (const GameHudQueuedMessage& queued : match.impl.hud.message_queue)
         handed.push_back(queued.text);
     EXPECT_EQ(handed,
               (std::vector<std::string>{"You got revenge on Victim!", "You are dominating Victim!",
