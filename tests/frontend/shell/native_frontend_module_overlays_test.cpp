@@ -1478,26 +1478,42 @@ TEST(NativeFrontendWorldLabels, AnchorsGoToTheLastCommandUpToTheFrameLimit) {
         << "past 1024 anchors the label is drawn unanchored";
 }
 
+// A zone packet's id and corners; the default box stands off the map's
+// origin.
+Bytes zone_corners(std::uint8_t id,
+                   std::array<std::int16_t, 6> corners = {89, 99, 49, 91, 101, 51}) {
+    Bytes out{id};
+    for (const std::int16_t v : corners)
+        testing::wire::u16(out, static_cast<std::uint16_t>(v));
+    return out;
+}
+
+// The server's zone of these corners in red for every team, with its icon.
+Bytes red_zone(std::array<std::int16_t, 6> corners) {
+    Bytes zone = zone_corners(43, corners);
+    zone.insert(zone.begin() + 1, {1, 0, 0, 200});  // icon kind, blue, green, red
+    zone.insert(zone.end(), {64, 0, 1, 0});         // value 1.0, second byte, flag
+    return zone;
+}
+
 TEST(NativeFrontendWorldLabels, TheLiveZonesAnimateInAndAreDroppedOnceCleared) {
-    WorldFrontend f;
-    LiveMatchState& live = f.impl.live_match;
-    live.live_match_active = true;
-    seat(f.impl, {player(local_id, 2, "Me")});
-    LiveMinimapZone zone;
-    zone.zone = {0, {200, 0, 0}, {89, 99, 49}, {91, 101, 51}, 1.0f, 1, false};
-    live.minimap_zones[{89, 99, 49, 91, 101, 51}] = zone;
-    LiveMinimapZone cleared = zone;
-    cleared.animation.state = ObjectiveZoneAnimation::disappearing;
-    live.minimap_zones[{0, 0, 0, 1, 1, 1}] = cleared;
+    LoopbackMatch match;
+    // A zone before the player, who stands at (128, 129, 205) looking along
+    // +x, and one that the server clears again at once.
+    const std::array<std::int16_t, 6> ahead{139, 128, 204, 141, 130, 206};
+    const std::array<std::int16_t, 6> gone{0, 0, 0, 1, 1, 1};
+    ASSERT_TRUE(match.feed({red_zone(ahead), red_zone(gone), zone_corners(44, gone)}));
+    ASSERT_TRUE(match.impl.status_message.empty()) << match.impl.status_message;
 
     for (int i = 0; i < 120; ++i)
-        f.impl.overlays_room->tick_hud_overlays(1.0 / 60.0);
+        ASSERT_TRUE(match.client.tick());
+    const LiveMatchState& live = match.impl.live_match;
     ASSERT_EQ(live.minimap_zones.size(), 1U) << "the cleared zone has faded out";
     const ObjectiveZoneAnimation& shown = live.minimap_zones.begin()->second.animation;
     EXPECT_GT(shown.scale, 0.0) << "the new zone popped in";
 
     ui::DrawList list;
-    f.impl.overlays_room->append_world_labels_before_hud(list);
+    match.client.impl().overlays_room->append_world_labels_before_hud(list);
     ASSERT_EQ(list.size(), 1U);
     const auto& indicator = std::get<ui::SpriteDrawCommand>(list.commands()[0]);
     EXPECT_EQ(indicator.asset, "png/ui/base_icon.png");
@@ -1524,13 +1540,6 @@ TEST(NativeFrontendParityFixtures, TheChatVoteAndEndOfGamePreviewsFillTheOverlay
     EXPECT_FALSE(teams.team1_players.empty());
     EXPECT_EQ(teams.score_limit, 200);
     EXPECT_TRUE(teams.team1_shows_limit && teams.team2_shows_limit);
-}
-
-Bytes zone_corners(std::uint8_t id) {
-    Bytes out{id};
-    for (const std::int16_t v : {89, 99, 49, 91, 101, 51})
-        testing::wire::u16(out, static_cast<std::uint16_t>(v));
-    return out;
 }
 
 TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbackServer) {
