@@ -642,41 +642,59 @@ TEST(NativeFrontendTeamState, TheRosterFillsBothTeamsWithResolvedNames) {
 }
 
 TEST(NativeFrontendKickVote, TheMenuListsSpectatorsAndItsRequestReachesTheServer) {
-    Frontend f;
-    f.impl.overlays_room->open_kick_vote_select();
-    EXPECT_FALSE(f.impl.overlays_room->kick_vote_menu.visible) << "never outside a live match";
-    LiveServer live(f.impl);
-    seat(f.impl, {player(local_id, 2, "Me"), player(12, 3, "Target"), player(20, 0, "Watcher")});
-    f.impl.live_match.state_info.mode_fields[1] = 10;
-    f.impl.overlays_room->open_kick_vote_select();
-    EXPECT_FALSE(f.impl.overlays_room->kick_vote_menu.visible) << "never in the tutorial mode";
-    f.impl.live_match.state_info.mode_fields[1] = 2;
-    f.impl.overlays_room->open_kick_vote_select();
-    ASSERT_TRUE(f.impl.overlays_room->kick_vote_menu.visible);
-    ASSERT_EQ(f.impl.overlays_room->kick_vote_menu.state.spectators.size(), 1U);
-    EXPECT_EQ(f.impl.overlays_room->kick_vote_menu.state.spectators[0].name, "Watcher");
-    EXPECT_EQ(f.impl.overlays_room->kick_vote_menu.state.spectators[0].player_id, 20);
+    namespace wire = testing::wire;
+    {
+        FrontendDriver menus;
+        ASSERT_TRUE(menus.start());
+        ASSERT_TRUE(menus.settle());
+        ASSERT_TRUE(menus.press_key(menus.key_of(settings::ControlAction::kick_player)));
+        EXPECT_FALSE(menus.impl().overlays_room->kick_vote_menu.visible)
+            << "never outside a live match";
+    }
+    const auto press = [](LiveClient& client, std::uint32_t code) {
+        return client.tick_with({key_down(code)}) &&
+               client.tick_with({LiveClient::key(WindowEventType::key_up, code)});
+    };
+    {
+        testing::HandshakeScript tutorial;
+        tutorial.match.mode_fields[1] = 10;
+        LoopbackMatch match(tutorial);
+        ASSERT_TRUE(press(match.client, match.client.key_of(settings::ControlAction::kick_player)));
+        EXPECT_FALSE(match.impl.overlays_room->kick_vote_menu.visible)
+            << "never in the tutorial mode";
+    }
+    testing::HandshakeScript script;
+    script.match.mode_fields[1] = 2;
+    script.other_player_id = 12;  // "Other", on team 3
+    LoopbackMatch match(script);
+    LiveClient& client = match.client;
+    const std::uint32_t kick_key = client.key_of(settings::ControlAction::kick_player);
+    ASSERT_TRUE(match.feed({wire::create_player(20, 0, 1, "Watcher", {})}));
+    ASSERT_TRUE(press(client, kick_key));
+    const OverlaysRoom& room = *match.impl.overlays_room;
+    ASSERT_TRUE(room.kick_vote_menu.visible);
+    ASSERT_EQ(room.kick_vote_menu.state.spectators.size(), 1U);
+    EXPECT_EQ(room.kick_vote_menu.state.spectators[0].name, "Watcher");
+    EXPECT_EQ(room.kick_vote_menu.state.spectators[0].player_id, 20);
 
-    std::string error;
-    network::CreatePlayerPacket late = player(21, 2, "Late");
-    ASSERT_TRUE(f.impl.live_match.roster.apply(late, &error)) << error;
-    f.impl.overlays_room->refresh_kick_vote_roster();
-    EXPECT_EQ(f.impl.overlays_room->kick_vote_menu.state.team1_players.size(), 2U)
-        << "the rows follow the roster";
+    ASSERT_TRUE(match.feed({wire::create_player(21, 2, 1, "Late", {})}));
+    EXPECT_EQ(room.kick_vote_menu.state.team1_players.size(), 2U) << "the rows follow the roster";
 
-    f.impl.overlays_room->send_kick_vote_request({12, KickVoteReason::Abuse});
-    EXPECT_EQ(live.received(48), (Bytes{0x30, 0x05, 0x0C, 0x02}));
-    EXPECT_FALSE(f.impl.overlays_room->kick_vote_menu.visible);
+    client.impl().overlays_room->send_kick_vote_request({12, KickVoteReason::Abuse});
+    EXPECT_EQ(match.server.wait_for(48)->packet, (Bytes{0x30, 0x05, 0x0C, 0x02}));
+    EXPECT_FALSE(room.kick_vote_menu.visible);
 
-    f.impl.overlays_room->open_kick_vote_select();
-    f.impl.live_room->connection->stop();
-    f.impl.overlays_room->send_kick_vote_request({12, KickVoteReason::Griefing});
-    EXPECT_EQ(f.impl.last_error, "failed to queue InitiateKickMessage(48)");
-    EXPECT_TRUE(f.impl.overlays_room->kick_vote_menu.visible);
+    ASSERT_TRUE(press(client, kick_key));
+    ASSERT_TRUE(room.kick_vote_menu.visible);
+    // The server goes away: the connection refuses the request.
+    match.server.stop();
+    ASSERT_TRUE(client.tick_until([&] { return !client.connection_status().error.empty(); }));
+    client.impl().overlays_room->send_kick_vote_request({12, KickVoteReason::Griefing});
+    EXPECT_EQ(match.impl.last_error, "failed to queue InitiateKickMessage(48)");
+    EXPECT_TRUE(room.kick_vote_menu.visible);
 
-    f.impl.overlays_room->step_kick_vote_menu(false);
-    EXPECT_FALSE(f.impl.overlays_room->kick_vote_menu.visible)
-        << "closed outside the live game view";
+    client.impl().overlays_room->step_kick_vote_menu(false);
+    EXPECT_FALSE(room.kick_vote_menu.visible) << "closed outside the live game view";
 }
 
 void tick_until_accepting_input(FrontendNavigationModel& navigation) {
