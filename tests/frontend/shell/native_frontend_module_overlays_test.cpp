@@ -798,11 +798,6 @@ TEST(NativeFrontendTeamSelection, ThePauseMenusChangeClassOpensTheClassPlayedOve
 }
 
 TEST(NativeFrontendTeamSelection, TheChangeClassKeyInPlayFollowsTheMatchsState) {
-    Frontend f;
-    LiveServer live(f.impl);
-    f.impl.live_match.state_info.team_class_ids[1] = {1, 2};
-    ASSERT_TRUE(f.impl.navigation.start(FrontendScreen::GameHud));
-    tick_until_accepting_input(f.impl.navigation);
     // The change-class key in play, by the match's state.
     struct Case {
         const char* name;
@@ -820,19 +815,22 @@ TEST(NativeFrontendTeamSelection, TheChangeClassKeyInPlayFollowsTheMatchsState) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(f.impl.navigation.reset(FrontendScreen::GameHud, NavigationDirection::Forward));
-        tick_until_accepting_input(f.impl.navigation);
-        network::CreatePlayerPacket seated = player(local_id, c.team, "Me");
-        seat(f.impl, {seated});
-        f.impl.live_match.state_info.mode_fields[1] = c.mode;
-        f.impl.live_match.state_info.team_flags[team_rule_flag::class_lock][1] = c.class_locked;
-        f.impl.hud.big_message.clear();
-        f.impl.overlays_room->change_class_key();
-        tick_until_accepting_input(f.impl.navigation);
-        EXPECT_EQ(f.impl.navigation.active(), c.opens.value_or(FrontendScreen::GameHud));
-        EXPECT_EQ(f.impl.hud.big_message == f.impl.localized_text("ZOMBIE_OUTBREAK_CLASS_SELECT"),
-                  c.notice)
-            << f.impl.hud.big_message;
+        testing::HandshakeScript script;
+        script.match.teams[1].class_ids = {1, 2};
+        script.match.teams[1].flags = c.class_locked ? 0x20 : 0x00;  // the class lock
+        script.match.mode_fields[1] = c.mode;
+        LoopbackMatch match(script, c.team, "Me");
+        LiveClient& client = match.client;
+        ASSERT_EQ(match.impl.navigation.active(), FrontendScreen::GameHud);
+        const std::uint32_t key = client.key_of(settings::ControlAction::change_class);
+        ASSERT_TRUE(client.tick_with({key_down(key)}));
+        ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_up, key)}));
+        ASSERT_TRUE(settle_screens(client.impl(), [&] { return client.tick(); }));
+        EXPECT_EQ(match.impl.navigation.active(), c.opens.value_or(FrontendScreen::GameHud));
+        EXPECT_EQ(
+            match.impl.hud.big_message == match.impl.localized_text("ZOMBIE_OUTBREAK_CLASS_SELECT"),
+            c.notice)
+            << match.impl.hud.big_message;
     }
 }
 
