@@ -835,31 +835,50 @@ TEST(NativeFrontendTeamSelection, TheChangeClassKeyInPlayFollowsTheMatchsState) 
 }
 
 TEST(NativeFrontendTeamSelection, ALockedTeamSkipsTheClassScreenAndARefusedChangeStays) {
-    Frontend f;
-    LiveServer live(f.impl);
-    seat(f.impl, {player(local_id, 2, "Me")});
-    f.impl.live_match.state_info.team_class_ids[1] = {1, 2};
-    f.impl.live_match.state_info.team_flags[team_rule_flag::class_lock][1] = true;
-    open_change_team_in_play(f.impl);
-
-    f.impl.overlays_room->consume_change_team_action(ChangeTeamAction::Team2);
-    EXPECT_EQ(live.received(77), (Bytes{0x4D, 0x05, 0x03}));
-    const Bytes loadout = live.received(13);
+    testing::HandshakeScript script;
+    script.match.teams[1].class_ids = {1, 2};
+    script.match.teams[1].flags = 0x20;  // the second team's classes are locked
+    LoopbackMatch match(script, 2, "Me");
+    LiveClient& client = match.client;
+    const auto step = [&] { return client.tick(); };
+    const auto press = [&](std::uint32_t code) {
+        return client.tick_with({key_down(code)}) &&
+               client.tick_with({LiveClient::key(WindowEventType::key_up, code)});
+    };
+    const std::uint32_t change_team = client.key_of(settings::ControlAction::change_team);
+    // The join's own loadout and class went out before: the next ones are
+    // this change's.
+    for (const std::uint8_t id : {std::uint8_t{13}, std::uint8_t{78}})
+        while (match.server.wait_for(id, 0ms)) {
+        }
+    ASSERT_TRUE(press(change_team));
+    ASSERT_TRUE(settle_screens(client.impl(), step));
+    ASSERT_EQ(match.impl.navigation.active(), FrontendScreen::ChangeTeam);
+    ASSERT_TRUE(press(scancode::digit_1 + 1));  // the second team
+    EXPECT_EQ(match.server.wait_for(77)->packet, (Bytes{0x4D, 0x05, 0x03}));
+    const Bytes loadout = match.server.wait_for(13)->packet;
     ASSERT_GE(loadout.size(), 3U);
     EXPECT_TRUE(loadout[2] == 1 || loadout[2] == 2) << int(loadout[2]);
-    EXPECT_EQ(live.received(78), (Bytes{78, local_id, loadout[2]}));
-    tick_until_accepting_input(f.impl.navigation);
-    EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::GameHud);
+    EXPECT_EQ(match.server.wait_for(78)->packet, (Bytes{78, local_id, loadout[2]}));
+    ASSERT_TRUE(settle_screens(client.impl(), step));
+    EXPECT_EQ(match.impl.navigation.active(), FrontendScreen::GameHud);
 
-    // Refused by the connection: the error is kept and the screen stays.
-    open_change_team_in_play(f.impl);
-    f.impl.live_room->connection->stop();
-    f.impl.overlays_room->consume_change_team_action(ChangeTeamAction::Spectator);
-    EXPECT_EQ(f.impl.last_error, "failed to queue ChangeTeam(77)");
-    EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::ChangeTeam);
-    f.impl.overlays_room->consume_change_team_action(ChangeTeamAction::Back);
-    tick_until_accepting_input(f.impl.navigation);
-    EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::GameHud);
+    // Refused by the connection the server has closed: the error is kept and
+    // the screen stays.
+    ASSERT_TRUE(press(change_team));
+    ASSERT_TRUE(settle_screens(client.impl(), step));
+    ASSERT_EQ(match.impl.navigation.active(), FrontendScreen::ChangeTeam);
+    match.server.stop();
+    ASSERT_TRUE(client.tick_until([&] { return !client.connection_status().error.empty(); }));
+    client.impl().overlays_room->consume_change_team_action(ChangeTeamAction::Spectator);
+    EXPECT_EQ(match.impl.last_error, "failed to queue ChangeTeam(77)");
+    EXPECT_EQ(match.impl.navigation.active(), FrontendScreen::ChangeTeam);
+    // Back returns to the game view, which then leaves for the loading
+    // screen: the match is lost.
+    client.impl().overlays_room->consume_change_team_action(ChangeTeamAction::Back);
+    EXPECT_EQ(match.impl.navigation.active(), FrontendScreen::GameHud);
+    ASSERT_TRUE(settle_screens(client.impl(), step));
+    EXPECT_EQ(match.impl.navigation.active(), FrontendScreen::GameLoading);
 }
 
 TEST(NativeFrontendTeamSelection, AStaleJoinTicketThatCannotBeRenewedJoinsWithItsOwn) {
