@@ -132,10 +132,14 @@ ui::DrawList WorldRoom::tutorial_world_draw_list() {
     append_vote_layer(list, scaled, scale);
     shell.overlays_room->step_kick_vote_menu(live &&
                                              shell.navigation.active() == FrontendScreen::GameHud);
-    if (shell.overlays_room->kick_vote_menu_open())
-        for (const ui::DrawCommand& command :
-             KickVoteMenuPresentation().build(shell.overlays_room->kick_vote_model()).commands())
+    if (shell.overlays_room->kick_vote_menu_open()) {
+        // Held by name: a range over the commands of the returned list would
+        // outlive the list itself.
+        const ui::DrawList kick_vote =
+            KickVoteMenuPresentation().build(shell.overlays_room->kick_vote_model());
+        for (const ui::DrawCommand& command : kick_vote.commands())
             list.push(command);
+    }
     append_chat_layer(list, scaled, scale);
     if (!results_shown) {
         const ui::DrawList editor = shell.editor_room->ugc_game_settings_layers(window);

@@ -185,13 +185,8 @@ public:
 
     // Clicks the first canvas sprite drawn from `asset` on the settled screen.
     bool click_sprite(std::string_view asset) {
-        if (!settle()) return false;
-        const ui::DrawList list = drawn();
-        for (const ui::DrawCommand& command : list.commands())
-            if (const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command))
-                if (sprite->asset == asset && sprite->space == ui::CoordinateSpace::Canvas)
-                    return click_design(sprite->rect);
-        return false;
+        return click_drawn_sprite(
+            port, state, [this] { return tick(); }, asset);
     }
 
     // Signs in on the identity screen's form with these words, then waits

@@ -313,6 +313,23 @@ inline bool click_drawn_text(ScriptedPort& port, NativeFrontendModule::Impl& imp
     return at && click_window(port, tick, *at);
 }
 
+// Clicks the first canvas sprite drawn from `asset` on the settled screen;
+// false when the screen does not draw it.
+inline bool click_drawn_sprite(ScriptedPort& port, NativeFrontendModule::Impl& impl,
+                               const TickFunction& tick, std::string_view asset) {
+    if (!settle_screens(impl, tick)) return false;
+    const platform::WindowExtent drawable = impl.window.drawable_extent();
+    const ui::DrawList list = impl.build_active_draw_list(
+        {static_cast<std::int32_t>(drawable.width), static_cast<std::int32_t>(drawable.height)});
+    for (const ui::DrawCommand& command : list.commands())
+        if (const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command))
+            if (sprite->asset == asset && sprite->space == ui::CoordinateSpace::Canvas) {
+                const std::optional<WindowPoint> at = window_centre(impl, sprite->rect);
+                return at && click_window(port, tick, *at);
+            }
+    return false;
+}
+
 // The team choice of a live match's START: the second team of the loopback
 // server's script (its first is locked) and, when the class screen shows,
 // its confirm, each after the screens stopped sliding as a player would

@@ -36,6 +36,7 @@
 #include "network/protocol168/packets/weapons.h"
 #include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/frontend/shell/loopback_live_match.h"
 #include "tests/frontend/ugc/ugc_project_fixture.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/network/protocol168/wire_fixtures.h"
@@ -170,6 +171,42 @@ struct JoiningFrontend {
 
     testing::Protocol168TestServer server;
     std::unique_ptr<FrontendDriver> driver;
+};
+
+// A frontend in a live match on the loopback server, reached as a player
+// reaches one: started with the server's address, it takes the handshake of
+// `script` (the local player `local_id`), clicks START, takes the second
+// team and spawns where the server's CreatePlayer puts it (`team`, `name`).
+// Every later state comes in a packet the server sends.
+struct LoopbackMatch {
+    explicit LoopbackMatch(testing::HandshakeScript script = {}, std::uint8_t team = 2,
+                           std::string name = "OverlayClient")
+        : client(started(script, team, name)), impl(client.impl()) {
+        EXPECT_TRUE(client.started) << client.frontend->last_error();
+        // Keys pressed while the game view slides in are lost: it settles first.
+        joined = client.started && client.spawn() && server.wait_script_done() &&
+                 settle_screens(client.impl(), [this] { return client.tick(); });
+        EXPECT_TRUE(joined) << impl.status_message;
+    }
+    std::uint16_t started(testing::HandshakeScript& script, std::uint8_t team,
+                          const std::string& name) {
+        script.local_player_id = local_id;
+        std::vector<testing::ServerStep> steps = testing::handshake_steps(script);
+        steps.push_back(testing::ServerStep::await(15));
+        steps.push_back(testing::ServerStep::send(testing::wire::create_player(
+            local_id, team, 1, name, {11, 2}, {128.0f, 129.0f, 205.0f})));
+        EXPECT_TRUE(server.start(steps));
+        return server.port();
+    }
+    // The server sends these and the frontend ticks until it has routed them.
+    bool feed(const std::vector<Bytes>& packets) {
+        return joined && client.deliver(server, packets);
+    }
+
+    testing::Protocol168TestServer server;
+    LiveClient client;
+    const Impl& impl;
+    bool joined = false;
 };
 
 TEST(NativeFrontendChat, TheLineOpensOnlyInALiveMatchAndItsTextReachesTheServer) {
@@ -570,20 +607,21 @@ TEST(NativeFrontendVotes, ARefusedCastIsTakenBackAndNoneIsCastOutsideAMatch) {
 }
 
 TEST(NativeFrontendTeamState, TheRosterFillsBothTeamsWithResolvedNames) {
-    Frontend f;
-    seat(f.impl, {player(1, 2, "Ann"), player(2, 3, "Bo"), player(3, 1, "Neutral"),
-                  player(local_id, 3, "Me"), player(9, 2, "Cy")});
-    LiveMatchState& live = f.impl.live_match;
-    live.player_scores[9] = 12;
-    live.player_score_known[9] = true;
-    live.player_scores[1] = 99;  // never arrived: the flag is clear
-    live.state_info.team_names = {"TEAM1_COLOR", "Green squad"};
-    live.state_info.team_colors[1] = {1, 2, 3};
-    live.team_scores = {7, 0};
-    live.state_info.team_flags[team_rule_flag::team_lock] = {false, true};
+    namespace wire = testing::wire;
+    testing::HandshakeScript script;
+    // A name that is a key without a text, and a second team of its own colour.
+    script.match.teams[0] = {"NORTH_SQUAD_COLOR", {0, 0, 0xFF}, 12, 0x00, {0, 1}};
+    script.match.teams[1] = {"Green squad", {1, 2, 3}, -3, 0x00, {3}};
+    script.other_player_id = 2;  // the handshake's own player, on the second team
+    LoopbackMatch match(script, 3, "Me");
+    ASSERT_TRUE(match.feed({wire::create_player(1, 2, 1, "Ann", {}),
+                            wire::create_player(3, 1, 1, "Neutral", {}),
+                            wire::create_player(9, 2, 1, "Cy", {}), wire::set_score(1, 4, 9, 12),
+                            wire::set_score(0, 0, 2, 7), Bytes{79, 3, 1}}));
+    ASSERT_TRUE(match.impl.status_message.empty()) << match.impl.status_message;
 
-    const ChangeTeamServerState state = f.impl.overlays_room->team_roster_state(false);
-    EXPECT_EQ(state.team1_name, "Team1 Color") << "the readable form of a key without a text";
+    const ChangeTeamServerState state = match.impl.overlays_room->team_roster_state(false);
+    EXPECT_EQ(state.team1_name, "North Squad Color") << "the readable form of a key without a text";
     EXPECT_EQ(state.team2_name, "Green squad");
     EXPECT_EQ(state.team1_score, 7);
     EXPECT_EQ(state.team2_color, (std::array<std::uint8_t, 3>{1, 2, 3}));
@@ -591,54 +629,72 @@ TEST(NativeFrontendTeamState, TheRosterFillsBothTeamsWithResolvedNames) {
     EXPECT_EQ(state.local_team, 3);
     ASSERT_EQ(state.team1_players.size(), 2U);
     EXPECT_EQ(state.team1_players[0].name, "Ann");
-    EXPECT_EQ(state.team1_players[0].score, 0);
+    EXPECT_EQ(state.team1_players[0].score, 0) << "no score of hers has arrived";
     EXPECT_EQ(state.team1_players[1].name, "Cy");
     EXPECT_EQ(state.team1_players[1].score, 12);
     ASSERT_EQ(state.team2_players.size(), 2U);
     EXPECT_EQ(state.team2_players[1].name, "Me");
     EXPECT_TRUE(state.spectators.empty());
 
-    const ChangeTeamServerState joining = f.impl.overlays_room->team_roster_state(true);
+    const ChangeTeamServerState joining = match.impl.overlays_room->team_roster_state(true);
     EXPECT_EQ(joining.local_team, no_team_id);
     EXPECT_TRUE(joining.joining);
 }
 
 TEST(NativeFrontendKickVote, TheMenuListsSpectatorsAndItsRequestReachesTheServer) {
-    Frontend f;
-    f.impl.overlays_room->open_kick_vote_select();
-    EXPECT_FALSE(f.impl.overlays_room->kick_vote_menu.visible) << "never outside a live match";
-    LiveServer live(f.impl);
-    seat(f.impl, {player(local_id, 2, "Me"), player(12, 3, "Target"), player(20, 0, "Watcher")});
-    f.impl.live_match.state_info.mode_fields[1] = 10;
-    f.impl.overlays_room->open_kick_vote_select();
-    EXPECT_FALSE(f.impl.overlays_room->kick_vote_menu.visible) << "never in the tutorial mode";
-    f.impl.live_match.state_info.mode_fields[1] = 2;
-    f.impl.overlays_room->open_kick_vote_select();
-    ASSERT_TRUE(f.impl.overlays_room->kick_vote_menu.visible);
-    ASSERT_EQ(f.impl.overlays_room->kick_vote_menu.state.spectators.size(), 1U);
-    EXPECT_EQ(f.impl.overlays_room->kick_vote_menu.state.spectators[0].name, "Watcher");
-    EXPECT_EQ(f.impl.overlays_room->kick_vote_menu.state.spectators[0].player_id, 20);
+    namespace wire = testing::wire;
+    {
+        FrontendDriver menus;
+        ASSERT_TRUE(menus.start());
+        ASSERT_TRUE(menus.settle());
+        ASSERT_TRUE(menus.press_key(menus.key_of(settings::ControlAction::kick_player)));
+        EXPECT_FALSE(menus.impl().overlays_room->kick_vote_menu.visible)
+            << "never outside a live match";
+    }
+    const auto press = [](LiveClient& client, std::uint32_t code) {
+        return client.tick_with({key_down(code)}) &&
+               client.tick_with({LiveClient::key(WindowEventType::key_up, code)});
+    };
+    {
+        testing::HandshakeScript tutorial;
+        tutorial.match.mode_fields[1] = 10;
+        LoopbackMatch match(tutorial);
+        ASSERT_TRUE(press(match.client, match.client.key_of(settings::ControlAction::kick_player)));
+        EXPECT_FALSE(match.impl.overlays_room->kick_vote_menu.visible)
+            << "never in the tutorial mode";
+    }
+    testing::HandshakeScript script;
+    script.match.mode_fields[1] = 2;
+    script.other_player_id = 12;  // "Other", on team 3
+    LoopbackMatch match(script);
+    LiveClient& client = match.client;
+    const std::uint32_t kick_key = client.key_of(settings::ControlAction::kick_player);
+    ASSERT_TRUE(match.feed({wire::create_player(20, 0, 1, "Watcher", {})}));
+    ASSERT_TRUE(press(client, kick_key));
+    const OverlaysRoom& room = *match.impl.overlays_room;
+    ASSERT_TRUE(room.kick_vote_menu.visible);
+    ASSERT_EQ(room.kick_vote_menu.state.spectators.size(), 1U);
+    EXPECT_EQ(room.kick_vote_menu.state.spectators[0].name, "Watcher");
+    EXPECT_EQ(room.kick_vote_menu.state.spectators[0].player_id, 20);
 
-    std::string error;
-    network::CreatePlayerPacket late = player(21, 2, "Late");
-    ASSERT_TRUE(f.impl.live_match.roster.apply(late, &error)) << error;
-    f.impl.overlays_room->refresh_kick_vote_roster();
-    EXPECT_EQ(f.impl.overlays_room->kick_vote_menu.state.team1_players.size(), 2U)
-        << "the rows follow the roster";
+    ASSERT_TRUE(match.feed({wire::create_player(21, 2, 1, "Late", {})}));
+    EXPECT_EQ(room.kick_vote_menu.state.team1_players.size(), 2U) << "the rows follow the roster";
 
-    f.impl.overlays_room->send_kick_vote_request({12, KickVoteReason::Abuse});
-    EXPECT_EQ(live.received(48), (Bytes{0x30, 0x05, 0x0C, 0x02}));
-    EXPECT_FALSE(f.impl.overlays_room->kick_vote_menu.visible);
+    client.impl().overlays_room->send_kick_vote_request({12, KickVoteReason::Abuse});
+    EXPECT_EQ(match.server.wait_for(48)->packet, (Bytes{0x30, 0x05, 0x0C, 0x02}));
+    EXPECT_FALSE(room.kick_vote_menu.visible);
 
-    f.impl.overlays_room->open_kick_vote_select();
-    f.impl.live_room->connection->stop();
-    f.impl.overlays_room->send_kick_vote_request({12, KickVoteReason::Griefing});
-    EXPECT_EQ(f.impl.last_error, "failed to queue InitiateKickMessage(48)");
-    EXPECT_TRUE(f.impl.overlays_room->kick_vote_menu.visible);
+    ASSERT_TRUE(press(client, kick_key));
+    ASSERT_TRUE(room.kick_vote_menu.visible);
+    // The server goes away: the connection refuses the request.
+    match.server.stop();
+    ASSERT_TRUE(client.tick_until([&] { return !client.connection_status().error.empty(); }));
+    client.impl().overlays_room->send_kick_vote_request({12, KickVoteReason::Griefing});
+    EXPECT_EQ(match.impl.last_error, "failed to queue InitiateKickMessage(48)");
+    EXPECT_TRUE(room.kick_vote_menu.visible);
 
-    f.impl.overlays_room->step_kick_vote_menu(false);
-    EXPECT_FALSE(f.impl.overlays_room->kick_vote_menu.visible)
-        << "closed outside the live game view";
+    client.impl().overlays_room->step_kick_vote_menu(false);
+    EXPECT_FALSE(room.kick_vote_menu.visible) << "closed outside the live game view";
 }
 
 void tick_until_accepting_input(FrontendNavigationModel& navigation) {
@@ -742,11 +798,6 @@ TEST(NativeFrontendTeamSelection, ThePauseMenusChangeClassOpensTheClassPlayedOve
 }
 
 TEST(NativeFrontendTeamSelection, TheChangeClassKeyInPlayFollowsTheMatchsState) {
-    Frontend f;
-    LiveServer live(f.impl);
-    f.impl.live_match.state_info.team_class_ids[1] = {1, 2};
-    ASSERT_TRUE(f.impl.navigation.start(FrontendScreen::GameHud));
-    tick_until_accepting_input(f.impl.navigation);
     // The change-class key in play, by the match's state.
     struct Case {
         const char* name;
@@ -764,48 +815,70 @@ TEST(NativeFrontendTeamSelection, TheChangeClassKeyInPlayFollowsTheMatchsState) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(f.impl.navigation.reset(FrontendScreen::GameHud, NavigationDirection::Forward));
-        tick_until_accepting_input(f.impl.navigation);
-        network::CreatePlayerPacket seated = player(local_id, c.team, "Me");
-        seat(f.impl, {seated});
-        f.impl.live_match.state_info.mode_fields[1] = c.mode;
-        f.impl.live_match.state_info.team_flags[team_rule_flag::class_lock][1] = c.class_locked;
-        f.impl.hud.big_message.clear();
-        f.impl.overlays_room->change_class_key();
-        tick_until_accepting_input(f.impl.navigation);
-        EXPECT_EQ(f.impl.navigation.active(), c.opens.value_or(FrontendScreen::GameHud));
-        EXPECT_EQ(f.impl.hud.big_message == f.impl.localized_text("ZOMBIE_OUTBREAK_CLASS_SELECT"),
-                  c.notice)
-            << f.impl.hud.big_message;
+        testing::HandshakeScript script;
+        script.match.teams[1].class_ids = {1, 2};
+        script.match.teams[1].flags = c.class_locked ? 0x20 : 0x00;  // the class lock
+        script.match.mode_fields[1] = c.mode;
+        LoopbackMatch match(script, c.team, "Me");
+        LiveClient& client = match.client;
+        ASSERT_EQ(match.impl.navigation.active(), FrontendScreen::GameHud);
+        const std::uint32_t key = client.key_of(settings::ControlAction::change_class);
+        ASSERT_TRUE(client.tick_with({key_down(key)}));
+        ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_up, key)}));
+        ASSERT_TRUE(settle_screens(client.impl(), [&] { return client.tick(); }));
+        EXPECT_EQ(match.impl.navigation.active(), c.opens.value_or(FrontendScreen::GameHud));
+        EXPECT_EQ(
+            match.impl.hud.big_message == match.impl.localized_text("ZOMBIE_OUTBREAK_CLASS_SELECT"),
+            c.notice)
+            << match.impl.hud.big_message;
     }
 }
 
 TEST(NativeFrontendTeamSelection, ALockedTeamSkipsTheClassScreenAndARefusedChangeStays) {
-    Frontend f;
-    LiveServer live(f.impl);
-    seat(f.impl, {player(local_id, 2, "Me")});
-    f.impl.live_match.state_info.team_class_ids[1] = {1, 2};
-    f.impl.live_match.state_info.team_flags[team_rule_flag::class_lock][1] = true;
-    open_change_team_in_play(f.impl);
-
-    f.impl.overlays_room->consume_change_team_action(ChangeTeamAction::Team2);
-    EXPECT_EQ(live.received(77), (Bytes{0x4D, 0x05, 0x03}));
-    const Bytes loadout = live.received(13);
+    testing::HandshakeScript script;
+    script.match.teams[1].class_ids = {1, 2};
+    script.match.teams[1].flags = 0x20;  // the second team's classes are locked
+    LoopbackMatch match(script, 2, "Me");
+    LiveClient& client = match.client;
+    const auto step = [&] { return client.tick(); };
+    const auto press = [&](std::uint32_t code) {
+        return client.tick_with({key_down(code)}) &&
+               client.tick_with({LiveClient::key(WindowEventType::key_up, code)});
+    };
+    const std::uint32_t change_team = client.key_of(settings::ControlAction::change_team);
+    // The join's own loadout and class went out before: the next ones are
+    // this change's.
+    for (const std::uint8_t id : {std::uint8_t{13}, std::uint8_t{78}})
+        while (match.server.wait_for(id, 0ms)) {
+        }
+    ASSERT_TRUE(press(change_team));
+    ASSERT_TRUE(settle_screens(client.impl(), step));
+    ASSERT_EQ(match.impl.navigation.active(), FrontendScreen::ChangeTeam);
+    ASSERT_TRUE(press(scancode::digit_1 + 1));  // the second team
+    EXPECT_EQ(match.server.wait_for(77)->packet, (Bytes{0x4D, 0x05, 0x03}));
+    const Bytes loadout = match.server.wait_for(13)->packet;
     ASSERT_GE(loadout.size(), 3U);
     EXPECT_TRUE(loadout[2] == 1 || loadout[2] == 2) << int(loadout[2]);
-    EXPECT_EQ(live.received(78), (Bytes{78, local_id, loadout[2]}));
-    tick_until_accepting_input(f.impl.navigation);
-    EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::GameHud);
+    EXPECT_EQ(match.server.wait_for(78)->packet, (Bytes{78, local_id, loadout[2]}));
+    ASSERT_TRUE(settle_screens(client.impl(), step));
+    EXPECT_EQ(match.impl.navigation.active(), FrontendScreen::GameHud);
 
-    // Refused by the connection: the error is kept and the screen stays.
-    open_change_team_in_play(f.impl);
-    f.impl.live_room->connection->stop();
-    f.impl.overlays_room->consume_change_team_action(ChangeTeamAction::Spectator);
-    EXPECT_EQ(f.impl.last_error, "failed to queue ChangeTeam(77)");
-    EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::ChangeTeam);
-    f.impl.overlays_room->consume_change_team_action(ChangeTeamAction::Back);
-    tick_until_accepting_input(f.impl.navigation);
-    EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::GameHud);
+    // Refused by the connection the server has closed: the error is kept and
+    // the screen stays.
+    ASSERT_TRUE(press(change_team));
+    ASSERT_TRUE(settle_screens(client.impl(), step));
+    ASSERT_EQ(match.impl.navigation.active(), FrontendScreen::ChangeTeam);
+    match.server.stop();
+    ASSERT_TRUE(client.tick_until([&] { return !client.connection_status().error.empty(); }));
+    client.impl().overlays_room->consume_change_team_action(ChangeTeamAction::Spectator);
+    EXPECT_EQ(match.impl.last_error, "failed to queue ChangeTeam(77)");
+    EXPECT_EQ(match.impl.navigation.active(), FrontendScreen::ChangeTeam);
+    // Back returns to the game view, which then leaves for the loading
+    // screen: the match is lost.
+    client.impl().overlays_room->consume_change_team_action(ChangeTeamAction::Back);
+    EXPECT_EQ(match.impl.navigation.active(), FrontendScreen::GameHud);
+    ASSERT_TRUE(settle_screens(client.impl(), step));
+    EXPECT_EQ(match.impl.navigation.active(), FrontendScreen::GameLoading);
 }
 
 TEST(NativeFrontendTeamSelection, AStaleJoinTicketThatCannotBeRenewedJoinsWithItsOwn) {
@@ -1082,20 +1155,23 @@ TEST(NativeFrontendClassSelection, OnlyScreensOpenedDuringPlayCloseBackToTheWorl
 }
 
 TEST(NativeFrontendClassSelection, ChoicesFollowTheTeamListsAndLocks) {
-    Frontend f;
-    LiveMatchState& live = f.impl.live_match;
-    live.state_info.team_class_ids = {std::vector<std::uint8_t>{1, 2, 3}, {4, 5}};
-    live.live_initial_info.excluded_class_ids = {2, 4, 5};
-    EXPECT_EQ(f.impl.overlays_room->available_team_classes(0), (std::vector<std::uint8_t>{1, 3}));
-    EXPECT_EQ(f.impl.overlays_room->available_team_classes(3), (std::vector<std::uint8_t>{0}));
-    EXPECT_TRUE(f.impl.overlays_room->class_selection_has_choices(2));
-    live.state_info.team_flags[team_rule_flag::class_lock][0] = true;
-    EXPECT_FALSE(f.impl.overlays_room->class_selection_has_choices(2));
-    EXPECT_TRUE(f.impl.overlays_room->class_selection_has_choices(0))
-        << "only teams 2 and 3 are locked";
-    live.state_info.team_flags[team_rule_flag::class_lock][0] = false;
-    live.live_initial_info.class_rules_name = "corvella";
-    EXPECT_FALSE(f.impl.overlays_room->class_selection_has_choices(2));
+    testing::HandshakeScript script;
+    script.match.teams[0] = {"Blue", {0, 0, 0xFF}, 0, 0x00, {1, 2, 3}};
+    script.match.teams[1] = {"Green", {0, 0xFF, 0}, 0, 0x00, {4, 5}};
+    script.initial_info.excluded_class_ids = {2, 4, 5};
+    {
+        LoopbackMatch match(script);
+        const OverlaysRoom& room = *match.impl.overlays_room;
+        EXPECT_EQ(room.available_team_classes(0), (std::vector<std::uint8_t>{1, 3}));
+        EXPECT_EQ(room.available_team_classes(3), (std::vector<std::uint8_t>{0}));
+        EXPECT_TRUE(room.class_selection_has_choices(2));
+        ASSERT_TRUE(match.feed({Bytes{80, 2, 1}}));  // TeamLockClass: the first team's classes
+        EXPECT_FALSE(room.class_selection_has_choices(2));
+        EXPECT_TRUE(room.class_selection_has_choices(0)) << "only teams 2 and 3 are locked";
+    }
+    script.initial_info.class_rules_name = "corvella";
+    LoopbackMatch match(script);
+    EXPECT_FALSE(match.impl.overlays_room->class_selection_has_choices(2));
 }
 
 TEST(NativeFrontendPauseMenu, TheRefreshReadsTheMatchAndKeepsAHostsMessage) {
@@ -1150,34 +1226,59 @@ TEST(NativeFrontendPauseMenu, TheRefreshReadsTheMatchAndKeepsAHostsMessage) {
          {false, false, false, false, true, true, true, true, true, {}, {}}},
     };
     for (const Case& c : cases) {
-        Frontend f;
-        seat(f.impl, {player(local_id, c.team, "Local")});
-        LiveMatchState& live = f.impl.live_match;
-        live.live_match_active = true;
-        live.state_info.mode_fields[1] = c.mode;
-        live.state_info.team_class_ids = {std::vector<std::uint8_t>{1, 2, 3}, {1, 2}};
-        live.state_info.team_flags[team_rule_flag::class_lock][c.team == 3 ? 1 : 0] = c.class_lock;
-        live.map_ended = c.map_ended;
-        live.ugc_role = c.ugc_role;
-        f.impl.overlays_room->pause_menu.show_message(PauseMenuMessage::map_save_failed);
-        f.impl.input_room->refresh_pause_menu();
-        EXPECT_EQ(f.impl.overlays_room->pause_menu.environment(), c.expected) << c.name;
-        EXPECT_EQ(f.impl.overlays_room->pause_menu.message().has_value(), c.expected.ugc_host)
-            << c.name;
-        EXPECT_EQ(f.impl.overlays_room->change_team_menu.state.local_team, c.team) << c.name;
+        SCOPED_TRACE(c.name);
+        testing::HandshakeScript script;
+        script.match.mode_fields[1] = c.mode;
+        script.match.teams[0] = {"Blue", {0, 0, 0xFF}, 0, 0x00, {1, 2, 3}};
+        script.match.teams[1] = {"Green", {0, 0xFF, 0}, 0, 0x00, {1, 2}};
+        script.map_ended = c.map_ended;
+        script.initial_info.ugc_role = c.ugc_role;
+        LoopbackMatch match(script, c.team, "Local");
+        NativeFrontendModule::Impl& impl = match.client.impl();
+        impl.overlays_room->pause_menu.show_message(PauseMenuMessage::map_save_failed);
+        // TeamLockClass of the player's team: the menu follows the match's rules.
+        ASSERT_TRUE(match.feed({Bytes{80, c.team, c.class_lock}}));
+        EXPECT_EQ(impl.overlays_room->pause_menu.environment(), c.expected);
+        EXPECT_EQ(impl.overlays_room->pause_menu.message().has_value(), c.expected.ugc_host);
+        EXPECT_EQ(impl.overlays_room->change_team_menu.state.local_team, c.team);
     }
 
-    Frontend f;
-    f.impl.overlays_room->pause_menu =
-        PauseMenuModel{{true, true, true, true, false, false, false, false, false, {}, {}}};
-    f.impl.live_match.live_match_active = true;
-    f.impl.live_match.local_player_id = local_id;  // not yet in the roster
-    f.impl.input_room->refresh_pause_menu();
-    EXPECT_TRUE(f.impl.overlays_room->pause_menu.environment().change_class_visible)
+    // Escape opens the pause menu in play. Until the roster holds the local
+    // player again the menu keeps what it shows; DISCONNECT leaves the match,
+    // and the tutorial's world, which is no live match, offers only what
+    // every match has.
+    LoopbackMatch match;
+    LiveClient& client = match.client;
+    const auto step = [&] { return client.tick(); };
+    const std::uint32_t menu = client.key_of(settings::ControlAction::menu);
+    ASSERT_TRUE(client.tick_with({key_down(menu)}));
+    ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_up, menu)}));
+    ASSERT_TRUE(settle_screens(client.impl(), step));
+    ASSERT_EQ(match.impl.navigation.active(), FrontendScreen::PauseMenu);
+    ASSERT_TRUE(match.impl.overlays_room->pause_menu.environment().change_class_visible);
+    ASSERT_TRUE(match.feed({testing::wire::player_left(local_id), Bytes{80, 2, 0}}));
+    ASSERT_EQ(match.impl.live_match.roster.player(local_id), nullptr);
+    EXPECT_TRUE(match.impl.overlays_room->pause_menu.environment().change_class_visible)
         << "kept until it is";
-    f.impl.live_match.live_match_active = false;
-    f.impl.input_room->refresh_pause_menu();
-    EXPECT_EQ(f.impl.overlays_room->pause_menu.environment(), PauseMenuEnvironment{});
+
+    ASSERT_TRUE(click_drawn_text(client.window, client.impl(), step, "DISCONNECT"));
+    ASSERT_TRUE(settle_screens(client.impl(), step));
+    ASSERT_EQ(match.impl.navigation.active(), FrontendScreen::MainMenu)
+        << match.impl.status_message;
+    ASSERT_TRUE(
+        click_drawn_sprite(client.window, client.impl(), step, "png/ui/icons/icon_tutorial.png"));
+    // The tutorial's map is built while the loading screen waits, ticked at
+    // the loop's period as the client's loop would.
+    client.paced = true;
+    ASSERT_TRUE(
+        client.tick_until([&] { return match.impl.map && !match.impl.world_room->world_bootstrap; },
+                          true, std::chrono::seconds(300)))
+        << match.impl.status_message;
+    client.paced = false;
+    ASSERT_TRUE(click_drawn_text(client.window, client.impl(), step, "START"));
+    ASSERT_TRUE(client.tick_until([&] { return match.impl.world != nullptr; }));
+    EXPECT_FALSE(match.impl.live_room->live_match_running());
+    EXPECT_EQ(match.impl.overlays_room->pause_menu.environment(), PauseMenuEnvironment{});
 }
 
 TEST(NativeFrontendHud, TheTickAgesTheModelsAndCyclesTheResultsCamera) {
@@ -1260,21 +1361,19 @@ TEST(NativeFrontendHud, HelpAndTheDeathHintFillTheirKeysFromTheBindings) {
 }
 
 TEST(NativeFrontendHud, KillActionsAnnounceRevengeDominationAndTheStreak) {
-    Frontend f;
-    const Bytes wire{46, 3, local_id, 0, 5, 9, 1, 1};
-    const network::RuntimeDecodeResult decoded = network::decode_runtime_packet(wire);
-    ASSERT_TRUE(decoded.packet) << decoded.error;
-    const auto& kill = std::get<network::KillActionPacket>(*decoded.packet);
-    const network::Protocol168Roster roster =
-        roster_of({player(3, 3, "Victim"), player(local_id, 2, "Me")});
-
-    f.impl.live_match.local_player_id = local_id;
-    f.impl.overlays_room->announce_kill_action(kill, *roster.player(3), nullptr);
-    EXPECT_TRUE(f.impl.hud.big_message.empty()) << "nothing without a killer";
-    f.impl.overlays_room->announce_kill_action(kill, *roster.player(3), roster.player(local_id));
+    namespace wire = testing::wire;
+    LoopbackMatch match;
+    ASSERT_TRUE(match.feed({wire::create_player(3, 3, 1, "Victim", {}),
+                            wire::create_player(4, 3, 1, "Bystander", {})}));
+    // KillAction of a killer the roster does not hold.
+    ASSERT_TRUE(match.feed({Bytes{46, 4, 40, 0, 5, 9, 1, 1}}));
+    EXPECT_TRUE(match.impl.hud.big_message.empty()) << "nothing without a killer";
+    // The local player's kill of Victim: revenge, domination and a streak of 9.
+    ASSERT_TRUE(match.feed({Bytes{46, 3, local_id, 0, 5, 9, 1, 1}}));
+    ASSERT_TRUE(match.impl.status_message.empty()) << match.impl.status_message;
     // Handed over in order: the first shows, the others queue behind it.
-    std::vector<std::string> handed{f.impl.hud.big_message};
-    for (const GameHudQueuedMessage& queued : f.impl.hud.message_queue)
+    std::vector<std::string> handed{match.impl.hud.big_message};
+    for (const GameHudQueuedMessage& queued : match.impl.hud.message_queue)
         handed.push_back(queued.text);
     EXPECT_EQ(handed,
               (std::vector<std::string>{"You got revenge on Victim!", "You are dominating Victim!",
@@ -1414,26 +1513,42 @@ TEST(NativeFrontendWorldLabels, AnchorsGoToTheLastCommandUpToTheFrameLimit) {
         << "past 1024 anchors the label is drawn unanchored";
 }
 
+// A zone packet's id and corners; the default box stands off the map's
+// origin.
+Bytes zone_corners(std::uint8_t id,
+                   std::array<std::int16_t, 6> corners = {89, 99, 49, 91, 101, 51}) {
+    Bytes out{id};
+    for (const std::int16_t v : corners)
+        testing::wire::u16(out, static_cast<std::uint16_t>(v));
+    return out;
+}
+
+// The server's zone of these corners in red for every team, with its icon.
+Bytes red_zone(std::array<std::int16_t, 6> corners) {
+    Bytes zone = zone_corners(43, corners);
+    zone.insert(zone.begin() + 1, {1, 0, 0, 200});  // icon kind, blue, green, red
+    zone.insert(zone.end(), {64, 0, 1, 0});         // value 1.0, second byte, flag
+    return zone;
+}
+
 TEST(NativeFrontendWorldLabels, TheLiveZonesAnimateInAndAreDroppedOnceCleared) {
-    WorldFrontend f;
-    LiveMatchState& live = f.impl.live_match;
-    live.live_match_active = true;
-    seat(f.impl, {player(local_id, 2, "Me")});
-    LiveMinimapZone zone;
-    zone.zone = {0, {200, 0, 0}, {89, 99, 49}, {91, 101, 51}, 1.0f, 1, false};
-    live.minimap_zones[{89, 99, 49, 91, 101, 51}] = zone;
-    LiveMinimapZone cleared = zone;
-    cleared.animation.state = ObjectiveZoneAnimation::disappearing;
-    live.minimap_zones[{0, 0, 0, 1, 1, 1}] = cleared;
+    LoopbackMatch match;
+    // A zone before the player, who stands at (128, 129, 205) looking along
+    // +x, and one that the server clears again at once.
+    const std::array<std::int16_t, 6> ahead{139, 128, 204, 141, 130, 206};
+    const std::array<std::int16_t, 6> gone{0, 0, 0, 1, 1, 1};
+    ASSERT_TRUE(match.feed({red_zone(ahead), red_zone(gone), zone_corners(44, gone)}));
+    ASSERT_TRUE(match.impl.status_message.empty()) << match.impl.status_message;
 
     for (int i = 0; i < 120; ++i)
-        f.impl.overlays_room->tick_hud_overlays(1.0 / 60.0);
+        ASSERT_TRUE(match.client.tick());
+    const LiveMatchState& live = match.impl.live_match;
     ASSERT_EQ(live.minimap_zones.size(), 1U) << "the cleared zone has faded out";
     const ObjectiveZoneAnimation& shown = live.minimap_zones.begin()->second.animation;
     EXPECT_GT(shown.scale, 0.0) << "the new zone popped in";
 
     ui::DrawList list;
-    f.impl.overlays_room->append_world_labels_before_hud(list);
+    match.client.impl().overlays_room->append_world_labels_before_hud(list);
     ASSERT_EQ(list.size(), 1U);
     const auto& indicator = std::get<ui::SpriteDrawCommand>(list.commands()[0]);
     EXPECT_EQ(indicator.asset, "png/ui/base_icon.png");
@@ -1462,35 +1577,16 @@ TEST(NativeFrontendParityFixtures, TheChatVoteAndEndOfGamePreviewsFillTheOverlay
     EXPECT_TRUE(teams.team1_shows_limit && teams.team2_shows_limit);
 }
 
-Bytes zone_corners(std::uint8_t id) {
-    Bytes out{id};
-    for (const std::int16_t v : {89, 99, 49, 91, 101, 51})
-        testing::wire::u16(out, static_cast<std::uint16_t>(v));
-    return out;
-}
-
 TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbackServer) {
     namespace wire = testing::wire;
-    WorldFrontend f;
-    Impl& impl = f.impl;
-    LiveServer live(impl);
-    ASSERT_NE(live.bootstrap, nullptr);
-    impl.live_match.map_generation = live.bootstrap->map_generation;
-    impl.window_extent = {1280, 720};
-    impl.world_room->minimap_rgba.assign(512 * 512 * 4, 0);
-    const auto pump_until = [&](const std::function<bool()>& shown) {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            impl.live_room->pump_live_match_packets();
-            if (shown()) return true;
-            std::this_thread::sleep_for(1ms);
-        }
-        return false;
-    };
     // The handshake's roster: the local player on team 2, "Other" (id 3) on team 3.
-    impl.live_match.roster = live.bootstrap->roster;
+    LoopbackMatch match;
+    ASSERT_TRUE(match.joined);
+    LiveClient& client = match.client;
+    const Impl& impl = match.impl;
     ASSERT_NE(impl.live_match.roster.player(3), nullptr);
     ASSERT_NE(impl.live_match.roster.player(local_id), nullptr);
+    const auto step = [&] { return client.tick(); };
 
     Bytes zone = zone_corners(43);
     zone.insert(zone.begin() + 1, {1, 30, 20, 200});  // icon kind, blue, green, red
@@ -1517,7 +1613,9 @@ TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbac
         wire::u32(out, score);
         return out;
     };
-    const auto hud_texts = [&] { return drawn_texts(impl.world_room->tutorial_world_draw_list()); };
+    const auto hud_texts = [&] {
+        return drawn_texts(client.impl().world_room->tutorial_world_draw_list());
+    };
     const TextLookup lookup = [&](std::string_view key) { return impl.localized_text(key); };
     // Whether the change-team screen draws the second team's join button.
     const auto second_team_button = [&] {
@@ -1530,6 +1628,26 @@ TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbac
                    sprite->rect.x == x;
         });
     };
+
+    // The change-team key opens the screen in play; the lock arrives while it
+    // is open and takes the second team's button away. Escape closes it.
+    const std::uint32_t change_team = client.key_of(settings::ControlAction::change_team);
+    ASSERT_TRUE(client.tick_with({key_down(change_team)}));
+    ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_up, change_team)}));
+    ASSERT_TRUE(settle_screens(client.impl(), step));
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::ChangeTeam);
+    ASSERT_TRUE(second_team_button());
+    ASSERT_TRUE(match.feed({Bytes{79, 3, 1}}));
+    EXPECT_TRUE(client.tick_until([&] {
+        return !impl.overlays_room->change_team_menu.visible(ChangeTeamAction::Team2) &&
+               !impl.overlays_room->change_team_menu.enabled(ChangeTeamAction::Team2) &&
+               !second_team_button();
+    })) << "a locked team has no join button";
+    ASSERT_TRUE(client.tick_with({key_down(scancode::escape)}));
+    ASSERT_TRUE(settle_screens(client.impl(), step));
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
+
+    const std::uint32_t vote_key = client.key_of(settings::ControlAction::map_vote_1);
     struct Case {
         const char* name;
         std::vector<Bytes> packets;
@@ -1539,30 +1657,18 @@ TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbac
         {"a zone appears on the minimap",
          {zone},
          [&] {
-             impl.overlays_room->sync_minimap_hud_state();
              const auto& zones = impl.hud.minimap.zones;
              return zones.size() == 1 && zones[0].color == ui::ColorRgba8{200, 20, 30, 255};
          }},
         {"a cleared zone fades from the minimap",
          {zone_corners(44)},
-         [&] {
-             impl.overlays_room->tick_hud_overlays(1.0 / 60.0);
-             impl.overlays_room->sync_minimap_hud_state();
-             return impl.hud.minimap.zones.empty() && impl.live_match.minimap_zones.empty();
-         }},
+         [&] { return impl.hud.minimap.zones.empty() && impl.live_match.minimap_zones.empty(); }},
         {"scores show on the scoreboard the server holds open",
          {set_score(0, 2, 4321), set_score(1, 3, 987), {72, 1}},
          [&] {
              const std::string texts = hud_texts();
              return texts.find("4321") != std::string::npos &&
                     texts.find("987") != std::string::npos;
-         }},
-        {"a locked team has no join button",
-         {{79, 3, 1}},
-         [&] {
-             return !impl.overlays_room->change_team_menu.visible(ChangeTeamAction::Team2) &&
-                    !impl.overlays_room->change_team_menu.enabled(ChangeTeamAction::Team2) &&
-                    !second_team_button();
          }},
         {"a chat line shows in the chat layer",
          {wire::chat_message(3, 0, "hold the bridge")},
@@ -1576,8 +1682,11 @@ TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbac
         {"a cast reaches the server",
          {},
          [&] {
-             if (!impl.overlays_room->votes.selected) impl.overlays_room->cast_vote(0);
-             const auto cast = live.server.wait_for(47, 0ms);
+             if (!impl.overlays_room->votes.selected)
+                 EXPECT_TRUE(
+                     client.tick_with({key_down(vote_key)}) &&
+                     client.tick_with({LiveClient::key(WindowEventType::key_up, vote_key)}));
+             const auto cast = match.server.wait_for(47, 0ms);
              return cast && cast->packet ==
                                 Bytes{0x2F, 0x05, 0x01, 0x01, 0x00, 0x61, 0, 0, 0, 0, 0, 0, 0, 0};
          }},
@@ -1616,16 +1725,11 @@ TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbac
          {{52}},
          [&] { return impl.live_match.map_ended && impl.overlays_room->match_results.visible; }},
     };
-    // The change-team screen is open in play when the lock arrives.
-    impl.overlays_room->change_team_menu.configure(impl.overlays_room->team_roster_state(false));
-    ASSERT_TRUE(second_team_button());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<testing::ServerStep> steps;
-        for (const Bytes& packet : c.packets)
-            steps.push_back(testing::ServerStep::send(packet));
-        live.server.push(std::move(steps));
-        EXPECT_TRUE(pump_until(c.shown)) << impl.status_message;
+        ASSERT_TRUE(match.feed(c.packets)) << impl.status_message;
+        EXPECT_TRUE(client.tick_until(c.shown, true, std::chrono::seconds(20)))
+            << impl.status_message;
         EXPECT_TRUE(impl.status_message.empty()) << impl.status_message;
     }
 }
