@@ -143,10 +143,14 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
     trace_frontend_state();
     tick_audio(context);
     navigation.tick();
-    // A click on a screen still sliding in hits it where it was drawn: the
-    // menus count as taking input for a script once the screen is at rest.
+    // A click on a screen still sliding in hits it where it was drawn, and
+    // the friends screen drops the clicks of the moment after an action has
+    // ended: the menus count as taking input for a script once the screen is
+    // at rest and takes clicks.
     window.note_menus_take_input(!input_room->menu_input_blocked() &&
-                                 !navigation.shell().transitioning());
+                                 !navigation.shell().transitioning() &&
+                                 (navigation.active() != FrontendScreen::FriendsLobby ||
+                                  social_room->friends_lobby_model().takes_clicks(now())));
     // A screen's notice is about that screen's last click; it goes when the
     // player leaves the screen.
     if (!screen_notice.text.empty() && navigation.active() != screen_notice.screen)

@@ -976,13 +976,16 @@ TEST_F(PairWalk, AFriendRequestSentByOneAndAcceptedByTheOtherListsEachOnBothScre
     std::string bram_script = sign_in(*second, bram);
     bram_script += into_friends(*second, friends_tile);
     bram_script += "500 " + friends_click(tab, tab.width / 8) + "\n";
-    // The row is picked again until the list has surely come: with nothing
-    // picked the button would create a lobby of his own.
-    // (a while on the tab first, for its picture)
-    bram_script += "6000 " + friends_click(*ada_row) + "\n";
+    // The row is picked once the tab's picture shows it, and again until the
+    // list has surely come: with nothing picked the button would create a
+    // lobby of his own. The friends tab once the service holds the
+    // friendship.
+    bram_script +=
+        second->gates().hold("request_seen") + "0 wait menus\n0 " + friends_click(*ada_row) + "\n";
     bram_script += repeated(2, 1500, friends_click(*ada_row));
     bram_script += "1000 " + friends_click(layout.primary_button) + "\n";
-    bram_script += "3000 " + friends_click(tab) + "\n";
+    bram_script +=
+        second->gates().hold("accepted") + "0 wait menus\n0 " + friends_click(tab) + "\n";
     bram_script += "600000 quit\n";
     second->start(bram_script, world->all_variables());
     ASSERT_TRUE(second->wait_for("[nav] friends_lobby\n", step_limit)) << second->err();
@@ -994,8 +997,10 @@ TEST_F(PairWalk, AFriendRequestSentByOneAndAcceptedByTheOtherListsEachOnBothScre
         },
         30s))
         << "Bram's REQUESTS tab shows Ada's request on its row";
+    second->gates().open("request_seen");
     ASSERT_TRUE(eventually([&] { return friendship(ada, bram) == "accepted"; }, 60s))
         << "the service holds the friendship: " << friendship(ada, bram);
+    second->gates().open("accepted");
 
     // Each friends tab lists the other as an online friend.
     // Ada's row of Bram is still the one she picked.

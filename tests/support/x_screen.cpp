@@ -4,10 +4,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <bit>
 #include <fstream>
-
-#include "render/gpu/image_decode.h"
+#include <string_view>
+#include <vector>
 
 namespace quarrion::testing {
 
@@ -91,7 +94,24 @@ std::optional<ScreenPicture> capture_on(const char* name, std::uint32_t width, s
             taken.width = width;
             taken.height = height;
             taken.rgba.resize(static_cast<std::size_t>(width) * height * 4);
-            for (std::uint32_t y = 0; y < height; ++y)
+            // The usual picture of a 24-bit display (a pixel of four bytes,
+            // blue first) is read straight from its rows; a walk reads one
+            // every tenth of a second.
+            const bool bgrx = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
+                              image->red_mask == 0xff0000 && image->green_mask == 0xff00 &&
+                              image->blue_mask == 0xff;
+            for (std::uint32_t y = 0; y < height && bgrx; ++y) {
+                const auto* in = reinterpret_cast<const std::uint8_t*>(image->data) +
+                                 static_cast<std::size_t>(y) * image->bytes_per_line;
+                std::uint8_t* out = &taken.rgba[static_cast<std::size_t>(y) * width * 4];
+                for (std::uint32_t x = 0; x < width; ++x, in += 4, out += 4) {
+                    out[0] = in[2];
+                    out[1] = in[1];
+                    out[2] = in[0];
+                    out[3] = 255;
+                }
+            }
+            for (std::uint32_t y = 0; y < height && !bgrx; ++y)
                 for (std::uint32_t x = 0; x < width; ++x) {
                     const unsigned long pixel =
                         XGetPixel(image, static_cast<int>(x), static_cast<int>(y));
@@ -157,9 +177,48 @@ std::optional<std::array<std::int32_t, 2>> window_origin(std::uint32_t width, st
 }
 
 bool write_png(const ScreenPicture& picture, const std::filesystem::path& file) {
-    const std::vector<std::uint8_t> png =
-        gpu::encode_png_rgba8(picture.rgba, picture.width, picture.height);
-    if (png.empty()) return false;
+    // A walk writes a picture at each of its steps, so they are deflated at
+    // zlib's fastest level with no row filter: the sanitised build's own
+    // encoder took most of a walk program's time on them.
+    const std::size_t row = std::size_t{picture.width} * 4;
+    if (picture.width == 0 || picture.height == 0 || picture.rgba.size() != row * picture.height)
+        return false;
+    std::vector<std::uint8_t> rows((row + 1) * picture.height);
+    for (std::size_t y = 0; y < picture.height; ++y) {
+        rows[y * (row + 1)] = 0;  // no filter
+        std::copy_n(picture.rgba.begin() + static_cast<std::ptrdiff_t>(y * row), row,
+                    rows.begin() + static_cast<std::ptrdiff_t>(y * (row + 1) + 1));
+    }
+    uLongf deflated_size = compressBound(static_cast<uLong>(rows.size()));
+    std::vector<std::uint8_t> deflated(deflated_size);
+    if (compress2(deflated.data(), &deflated_size, rows.data(), static_cast<uLong>(rows.size()),
+                  Z_BEST_SPEED) != Z_OK)
+        return false;
+    deflated.resize(deflated_size);
+
+    std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const auto put32 = [&](std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png.push_back(static_cast<std::uint8_t>(v >> shift));
+    };
+    const auto chunk = [&](std::string_view type, const std::vector<std::uint8_t>& data) {
+        put32(static_cast<std::uint32_t>(data.size()));
+        const std::size_t from = png.size();
+        png.insert(png.end(), type.begin(), type.end());
+        png.insert(png.end(), data.begin(), data.end());
+        put32(static_cast<std::uint32_t>(
+            crc32(0, png.data() + from, static_cast<uInt>(png.size() - from))));
+    };
+    std::vector<std::uint8_t> header;
+    for (const std::uint32_t v : {picture.width, picture.height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.push_back(static_cast<std::uint8_t>(v >> shift));
+    // 8 bits a channel, RGBA, deflate, no filter method beyond the
+    // standard's, not interlaced.
+    header.insert(header.end(), {8, 6, 0, 0, 0});
+    chunk("IHDR", header);
+    chunk("IDAT", deflated);
+    chunk("IEND", {});
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     return static_cast<bool>(out);

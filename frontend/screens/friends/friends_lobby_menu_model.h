@@ -193,6 +193,9 @@ public:
     bool connected() const { return is_connected; }
     bool search_focused() const { return search_focus; }
     bool busy() const { return current_operation.has_value(); }
+    // Whether a click now acts: not in the moment after the screen is entered
+    // or an action has ended, while its result is still settling in.
+    bool takes_clicks(Clock::time_point now) const { return now >= input_ready_at; }
     bool entered() const { return active; }
     const FriendsLobbySnapshot& snapshot() const { return shown; }
     const FriendsLobbyLayout& layout() const { return screen_layout; }

@@ -226,6 +226,24 @@ TEST(FriendsLobbyMenuModel, PointerInputIsGuardedAndHitTestsAreStrict) {
     ASSERT_TRUE(intent);
     EXPECT_EQ(intent->kind, Kind::create_lobby);
 
+    // The screen says when it takes clicks again: from 150 ms after it is
+    // entered, and from 250 ms after an action has ended.
+    EXPECT_FALSE(model.takes_clicks(t0 + 149ms));
+    EXPECT_TRUE(model.takes_clicks(t0 + 150ms));
+    const auto operation = model.begin(*intent, t0 + 200ms);
+    ASSERT_TRUE(operation);
+    ASSERT_TRUE(model.complete(operation->id, true, {}, t0 + 1s));
+    EXPECT_FALSE(model.takes_clicks(t0 + 1s + 249ms));
+    const ui::Point back = centre(model.layout().back_button);
+    model.pointer_press(back, t0 + 1s + 100ms);
+    EXPECT_FALSE(model.pointer_release(back, t0 + 1s + 249ms))
+        << "a click the screen said it drops";
+    EXPECT_TRUE(model.takes_clicks(t0 + 1s + 250ms));
+    model.pointer_press(back, t0 + 1s + 250ms);
+    const auto left = model.pointer_release(back, t0 + 1s + 260ms);
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->kind, Kind::back);
+
     using HitKind = FriendsLobbyMenuModel::HitKind;
     struct Case {
         ui::Point point;

@@ -1,0 +1,58 @@
+#include "tests/support/x_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "render/gpu/image_decode.h"
+#include "tests/support/temp_dir.h"
+
+namespace quarrion::testing {
+namespace {
+
+// A walk's picture written as a PNG reads back, through the client's own
+// image reader, as the pixels it holds, for a window's size and for odd
+// sizes of one row or one column.
+TEST(WritePng, APictureReadsBackAsItsPixels) {
+    TempDir temp;
+    for (const auto& [width, height] :
+         {std::pair<std::uint32_t, std::uint32_t>{800, 600}, {1, 1}, {1, 7}, {13, 1}, {17, 5}}) {
+        ScreenPicture picture;
+        picture.width = width;
+        picture.height = height;
+        for (std::uint32_t y = 0; y < height; ++y)
+            for (std::uint32_t x = 0; x < width; ++x)
+                picture.rgba.insert(picture.rgba.end(),
+                                    {static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y),
+                                     static_cast<std::uint8_t>((x ^ y) * 3), 255});
+        const auto file = temp.path() / ("picture_" + std::to_string(width) + ".png");
+        ASSERT_TRUE(write_png(picture, file));
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        const gpu::DecodedImage read = gpu::decode_image_rgba8(bytes, 4096);
+        ASSERT_TRUE(read.ok) << width << " x " << height << ": " << read.error;
+        EXPECT_EQ(read.width, width);
+        EXPECT_EQ(read.height, height);
+        ASSERT_EQ(read.rgba.size(), picture.rgba.size());
+        EXPECT_TRUE(std::equal(picture.rgba.begin(), picture.rgba.end(), read.rgba.data()))
+            << width << " x " << height;
+    }
+}
+
+// A picture whose pixels do not fill its size is refused, and no file is
+// written.
+TEST(WritePng, APictureShortOfItsPixelsIsRefused) {
+    TempDir temp;
+    ScreenPicture picture;
+    picture.width = 4;
+    picture.height = 4;
+    picture.rgba.assign(4 * 3 * 4, 0);
+    const auto file = temp.path() / "short.png";
+    EXPECT_FALSE(write_png(picture, file));
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+}  // namespace
+}  // namespace quarrion::testing
