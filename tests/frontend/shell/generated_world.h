@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "frontend/input/scancodes.h"
+#include "frontend/shell/world/world_room.h"
 #include "tests/frontend/presentation/model_fixture.h"
+#include "tests/frontend/shell/frontend_driver.h"
 #include "tests/support/generated_map.h"
 #include "world/gameplay/class_catalog.h"
 #include "world/gameplay/entity_catalog.h"
@@ -84,5 +87,49 @@ private:
     fs::path root_;
     std::vector<fs::path> written_;
 };
+
+// The configuration of a frontend whose tutorial plays on the generated map
+// from the given spot, looking at the given point: the map is a file under
+// the program's maps folder that the configuration names.
+inline NativeFrontendConfig tutorial_on_generated_map(NativeFrontendConfig config,
+                                                      TutorialPoint spawn, TutorialPoint look_at) {
+    const fs::path maps = config.retail_asset_root / "maps";
+    fs::create_directories(maps);
+    const std::vector<std::uint8_t> vxl = testing::generated_map_vxl();
+    std::ofstream(maps / "GeneratedWorld.vxl", std::ios::binary)
+        .write(reinterpret_cast<const char*>(vxl.data()), static_cast<std::streamsize>(vxl.size()));
+    config.tutorial_map_name = "GeneratedWorld";
+    config.tutorial_spawn_position = spawn;
+    config.tutorial_look_at = look_at;
+    return config;
+}
+
+// Past the boot, TUTORIAL on the main menu, then START once the map is in:
+// the player stands in the world with the HUD up.
+inline bool enter_tutorial(FrontendDriver& driver) {
+    const NativeFrontendModule::Impl& impl = driver.impl();
+    if (!driver.start() || !driver.tick_until([&] { return !impl.boot_preload_active; }) ||
+        !driver.settle())
+        return false;
+    const std::optional<std::size_t> tile = impl.main_menu.index_of(MainMenuAction::tutorial);
+    if (!tile) return false;
+    // The menu's controls are laid out in eighths of a design pixel.
+    const ui::Rect& bounds = impl.main_menu.controls()[*tile].bounds;
+    const auto design = [](std::int32_t subpixels) { return static_cast<float>(subpixels) / 8.0F; };
+    return driver.click_design(
+               {design(bounds.x), design(bounds.y), design(bounds.width), design(bounds.height)}) &&
+           driver.tick_until([&] { return impl.map && !impl.world_room->world_bootstrap; },
+                             std::chrono::seconds(300)) &&
+           driver.click_text("START") && impl.world != nullptr && driver.settle();
+}
+
+// Ctrl+Shift+F4, the sandbox key: every tool in hand, ammunition restocked.
+inline bool take_sandbox_tools(FrontendDriver& driver) {
+    platform::WindowEvent sandbox = event_of(platform::WindowEventType::key_down);
+    sandbox.scancode = scancode::f4;
+    sandbox.modifiers = 0x0001 | 0x0040;  // the left shift and control keys
+    return driver.tick_with({sandbox}) &&
+           driver.impl().status_message == "Weapon sandbox: every tool, ammunition restocked.";
+}
 
 }  // namespace quarrion::frontend::shell_fixture

@@ -48,10 +48,26 @@ using namespace shell_fixture;
 namespace fs = std::filesystem;
 namespace wire = quarrion::testing::wire;
 
-// A started frontend past its boot, on the HUD screen, with a sandbox session
-// on the generated map standing on the ground near the centre.
+// The tutorial a run plays: on the generated map with the sandbox's tools,
+// or with the tutorial's own.
+struct Tutorial {
+    bool sandbox = true;
+};
+
+// A started frontend past its boot, on the HUD screen, with a session on the
+// generated map standing on the ground near the centre: the tutorial entered
+// from the main menu, or a sandbox built by hand for the live-match cases.
 class PresentationRun {
 public:
+    explicit PresentationRun(Tutorial tutorial, std::uint32_t refresh_millihertz = 0,
+                             NativeFrontendConfig config = fixture_program().config())
+        : driver(played_tutorial(std::move(config))), port(driver.port), frontend(driver.frontend) {
+        port.refresh_millihertz = refresh_millihertz;
+        EXPECT_TRUE(enter_tutorial(driver)) << impl().status_message << frontend->last_error();
+        if (tutorial.sandbox) EXPECT_TRUE(take_sandbox_tools(driver)) << impl().status_message;
+        EXPECT_NE(impl().world, nullptr);
+    }
+
     explicit PresentationRun(std::uint32_t refresh_millihertz = 0,
                              NativeFrontendConfig config = fixture_program().config())
         : driver(std::move(config)), port(driver.port), frontend(driver.frontend) {
@@ -65,6 +81,15 @@ public:
     }
 
     NativeFrontendModule::Impl& impl() { return frontend->implementation(); }
+
+    // Standing near the centre, looking along the ground to the west.
+    static NativeFrontendConfig played_tutorial(NativeFrontendConfig config) {
+        const double ground = testing::generated_map_detail::terrain(256, 256);
+        return tutorial_on_generated_map(std::move(config), {256.5, 256.5, ground - 2.25},
+                                         {255.5, 256.5, ground - 2.25});
+    }
+
+    world::TutorialWorldSession& session() { return *impl().world; }
 
     world::TutorialWorldSession& enter_world(bool sandbox = true, bool live = false,
                                              std::vector<std::uint8_t> tools = {}) {
@@ -129,10 +154,10 @@ std::uint8_t tag_of(const render::WorldModelDraw& draw) {
 }
 
 TEST(WorldFrame, ListsComeInTheirOrderAndPreviewsCarryTheTicksKey) {
-    PresentationRun run;
+    PresentationRun run(Tutorial{});
     GeneratedModels models(fixture_program().root());
     models.add_entity(3);  // an ammunition crate
-    world::TutorialWorldSession& session = run.enter_world();
+    world::TutorialWorldSession& session = run.session();
     NativeFrontendModule::Impl& impl = run.impl();
     run.select(5);
     session.set_look_angles(0.0, 70.0);  // at the ground just ahead
@@ -173,8 +198,8 @@ TEST(WorldFrame, ListsComeInTheirOrderAndPreviewsCarryTheTicksKey) {
 }
 
 TEST(WorldFrame, TheFieldOfViewNarrowsWithZoomAndTheDeathCameraStaysInTheMap) {
-    PresentationRun run;
-    world::TutorialWorldSession& session = run.enter_world();
+    PresentationRun run(Tutorial{});
+    world::TutorialWorldSession& session = run.session();
     NativeFrontendModule::Impl& impl = run.impl();
     ASSERT_TRUE(run.frame(1));
     EXPECT_DOUBLE_EQ(impl.presentation_room->world_view.camera.fov_degrees, 75.0);
@@ -210,8 +235,8 @@ TEST(WorldFrame, BlockFireLightIsLeftOutUnderCompatibilityShaders) {
     const Case cases[] = {{settings::ShaderQuality::medium, 2},
                           {settings::ShaderQuality::compatibility, 1}};
     for (const Case& c : cases) {
-        PresentationRun run(0, forced_shaders(c.forced));
-        world::TutorialWorldSession& session = run.enter_world();
+        PresentationRun run(Tutorial{}, 0, forced_shaders(c.forced));
+        world::TutorialWorldSession& session = run.session();
         NativeFrontendModule::Impl& impl = run.impl();
         const world::Vec3 eye = session.eye_position();
         ASSERT_NE(session.spawn_entity(28, {eye.x + 4.0, eye.y, eye.z + 2.0}, 0, 4), 0u);
@@ -222,8 +247,7 @@ TEST(WorldFrame, BlockFireLightIsLeftOutUnderCompatibilityShaders) {
 }
 
 TEST(WorldFrame, WithoutTheHudOnTheStackNoWorldIsSubmitted) {
-    PresentationRun run;
-    run.enter_world();
+    PresentationRun run(Tutorial{});
     NativeFrontendModule::Impl& impl = run.impl();
     ASSERT_TRUE(impl.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back));
     impl.presentation_room->world_view.camera.fov_degrees = -1.0;
@@ -232,8 +256,7 @@ TEST(WorldFrame, WithoutTheHudOnTheStackNoWorldIsSubmitted) {
 }
 
 TEST(WorldFrame, IntermediateFramesReplayOnlyAfterASuccessfulInterpolatingFrame) {
-    PresentationRun run(144'000);
-    run.enter_world();
+    PresentationRun run(Tutorial{}, 144'000);
     NativeFrontendModule::Impl& impl = run.impl();
     ASSERT_GT(impl.presentation_room->intermediate_frame_period(), 0);
     ASSERT_TRUE(run.frame(1)) << impl.last_error;
@@ -253,10 +276,10 @@ TEST(WorldFrame, IntermediateFramesReplayOnlyAfterASuccessfulInterpolatingFrame)
 }
 
 TEST(WorldFrame, TheSandboxViewModelFillsSlotsFromZeroAndDrawsThem) {
-    PresentationRun run;
+    PresentationRun run(Tutorial{});
     GeneratedModels models(fixture_program().root());
     models.add_weapon(17, "view");
-    world::TutorialWorldSession& session = run.enter_world();
+    world::TutorialWorldSession& session = run.session();
     models.add_class(session.debug_class_id());
     NativeFrontendModule::Impl& impl = run.impl();
     run.select(17);
@@ -472,8 +495,8 @@ TEST(WorldFrame, TheResultsCameraShowsTheMatchFromItsPointsWithoutAViewModel) {
 }
 
 TEST(ViewModel, TheTutorialShowsItsToolWithArmsAndAStaleSkinReloadsTheWeapon) {
-    PresentationRun run;
-    world::TutorialWorldSession& session = run.enter_world(false);
+    PresentationRun run(Tutorial{false});
+    world::TutorialWorldSession& session = run.session();
     NativeFrontendModule::Impl& impl = run.impl();
     impl.presentation_room->tutorial_tool_meshes[world::TutorialTool::block] =
         testing::triangle_mesh();
@@ -509,10 +532,10 @@ TEST(ViewModel, TheTutorialShowsItsToolWithArmsAndAStaleSkinReloadsTheWeapon) {
 }
 
 TEST(ViewModel, AStaleFlagMakesTheSandboxLoadItsWeaponAgain) {
-    PresentationRun run;
+    PresentationRun run(Tutorial{});
     GeneratedModels models(fixture_program().root());
     models.add_weapon(17, "view");
-    models.add_class(run.enter_world().debug_class_id());
+    models.add_class(run.session().debug_class_id());
     NativeFrontendModule::Impl& impl = run.impl();
     run.select(17);
     impl.presentation_room->sync_view_model();
@@ -561,10 +584,10 @@ private:
 };
 
 TEST(ScriptedSkin, StandsInForTheViewModelUntilItStopsAndIsNotTriedAgain) {
-    PresentationRun run;
+    PresentationRun run(Tutorial{});
     GeneratedModels models(fixture_program().root());
     const SkinPack pack(fixture_program().config().retail_asset_root);
-    world::TutorialWorldSession& session = run.enter_world();
+    world::TutorialWorldSession& session = run.session();
     models.add_class(session.debug_class_id());
     NativeFrontendModule::Impl& impl = run.impl();
     run.select(17);
@@ -660,8 +683,8 @@ TEST(HudFeed, TheSandboxToolbarShowsTenSlotsAroundTheSelection) {
 }
 
 TEST(HudFeed, TheTutorialLabelsEverySlotAndNoSessionHidesTheToolbar) {
-    PresentationRun run;
-    world::TutorialWorldSession& session = run.enter_world(false);
+    PresentationRun run(Tutorial{false});
+    world::TutorialWorldSession& session = run.session();
     NativeFrontendModule::Impl& impl = run.impl();
     impl.presentation_room->feed_hud_inventory();
     ASSERT_EQ(impl.hud.inventory_slots.size(), session.inventory().slots().size());

@@ -62,8 +62,7 @@ void write_frame(const render::BackbufferCapture& frame, const std::string& name
 }
 
 // A frontend that draws into `window` and plays the tutorial on the
-// generated map from the given spot, looking at the given point: the map is
-// a file under the program's maps folder that the configuration names.
+// generated map from the given spot, looking at the given point.
 struct ShownTutorial {
     ShownTutorial(const platform::WindowPort& window, TutorialPoint spawn, TutorialPoint look_at)
         : driver(configured(spawn, look_at)) {
@@ -74,43 +73,12 @@ struct ShownTutorial {
     static NativeFrontendConfig configured(TutorialPoint spawn, TutorialPoint look_at) {
         NativeFrontendConfig config = fixture_program().config();
         config.record_only_graphics = false;
-        const fs::path maps = config.retail_asset_root / "maps";
-        fs::create_directories(maps);
-        const std::vector<std::uint8_t> vxl = testing::generated_map_vxl();
-        std::ofstream(maps / "GeneratedWorld.vxl", std::ios::binary)
-            .write(reinterpret_cast<const char*>(vxl.data()),
-                   static_cast<std::streamsize>(vxl.size()));
-        config.tutorial_map_name = "GeneratedWorld";
-        config.tutorial_spawn_position = spawn;
-        config.tutorial_look_at = look_at;
-        return config;
+        return tutorial_on_generated_map(std::move(config), spawn, look_at);
     }
-    // TUTORIAL on the main menu, then START once the map is in: the player
-    // stands in the world with the HUD up.
-    bool enter() {
-        const NativeFrontendModule::Impl& impl = driver.impl();
-        if (!driver.start() || !driver.tick_until([&] { return !impl.boot_preload_active; }) ||
-            !driver.settle())
-            return false;
-        const std::optional<std::size_t> tile = impl.main_menu.index_of(MainMenuAction::tutorial);
-        if (!tile) return false;
-        // The menu's controls are laid out in eighths of a design pixel.
-        const ui::Rect& bounds = impl.main_menu.controls()[*tile].bounds;
-        const auto design = [](std::int32_t subpixels) {
-            return static_cast<float>(subpixels) / 8.0F;
-        };
-        return driver.click_design({design(bounds.x), design(bounds.y), design(bounds.width),
-                                    design(bounds.height)}) &&
-               driver.tick_until([&] { return impl.map && !impl.world_room->world_bootstrap; },
-                                 std::chrono::seconds(300)) &&
-               driver.click_text("START") && impl.world != nullptr && driver.settle();
-    }
+    bool enter() { return enter_tutorial(driver); }
 
     FrontendDriver driver;
 };
-
-// The control and shift keys held, as the developer keys want them.
-constexpr std::uint16_t developer_modifiers = 0x0001 | 0x0040;
 
 TEST(WorldFrameScreenshot, ASandboxFrameShowsTheWorldItsObjectsAndTheViewModel) {
     const LeakCheckPause pause;
@@ -131,13 +99,9 @@ TEST(WorldFrameScreenshot, ASandboxFrameShowsTheWorldItsObjectsAndTheViewModel) 
     ASSERT_TRUE(run->enter()) << impl.status_message << driver.frontend->last_error();
     world::TutorialWorldSession& session = *impl.world;
 
-    // Ctrl+Shift+F4, the sandbox key, hands out every tool; the wheel goes
-    // round them to the one shown.
-    WindowEvent sandbox = event_of(WindowEventType::key_down);
-    sandbox.scancode = scancode::f4;
-    sandbox.modifiers = developer_modifiers;
-    ASSERT_TRUE(driver.tick_with({sandbox}));
-    ASSERT_EQ(impl.status_message, "Weapon sandbox: every tool, ammunition restocked.");
+    // The sandbox key hands out every tool; the wheel goes round them to the
+    // one shown.
+    ASSERT_TRUE(take_sandbox_tools(driver)) << impl.status_message;
     models.add_class(session.debug_class_id());  // the first person shows the class's arms
     for (int step = 0; step < 80 && session.selected_tool_id() != 5; ++step) {
         WindowEvent turned = event_of(WindowEventType::mouse_wheel);
