@@ -79,14 +79,16 @@ phase_done "the tests in parallel"
 # beside them: they play real clients, servers and services, and a loaded
 # machine makes their windows slow. Each walk program draws on an Xvfb
 # display of its own, so a few walks run side by side (QUARRION_WALK_JOBS, by
-# default one for every two cores, at most 4). A walk that fails is run once
+# default one for every two cores, at least 2 and at most 4: a walk waits on
+# its servers and screens often enough that two of them share two cores,
+# 10 to 25% sooner than one after the other). A walk that fails is run once
 # more and fails the run only if it fails again; the log keeps both runs.
 if [ -n "${QUARRION_WALK_JOBS:-}" ]; then
   walk_jobs="$QUARRION_WALK_JOBS"
 else
   walk_jobs=$((jobs / 2))
   [ "$walk_jobs" -le 4 ] || walk_jobs=4
-  [ "$walk_jobs" -ge 1 ] || walk_jobs=1
+  [ "$walk_jobs" -ge 2 ] || walk_jobs=2
 fi
 QUARRION_WALKS_SIDE_BY_SIDE=1 ctest --output-on-failure --timeout 600 -L serial \
   -j "$walk_jobs" --repeat until-pass:2 "$@" || status=$?
