@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "frontend/input/scancodes.h"
 #include "frontend/settings/settings_presentation.h"
@@ -948,27 +949,40 @@ TEST(NativeFrontendInput, ThePasswordPromptTakesTextPasteAndErasureAndHandsItOve
     EXPECT_TRUE(run.impl.live_room->password_prompt.empty()) << "and not kept";
 }
 
-// Signed in at the stand-in inventory service, which refuses the collection:
-// the session and its refusal are the player's, and LOG OUT drops both.
+// Signed in at the stand-in inventory service: the session, its refusal and a
+// load still on its way are the player's, and LOG OUT drops them all.
 TEST(NativeFrontendInput, SigningOutLeavesNoInventoryForTheNextPlayer) {
-    SignedInInventory service;
-    service.stub.state["faults"] = {{"GET /api/inventory/snapshot", {500, 500, 500, 500}}};
-    service.stub.save();
-    SignedInApp signed_in(service);
-    FrontendDriver& app = signed_in.app;
-    ASSERT_TRUE(app.start());
-    const InventoryRoom& inventory = *app.impl().inventory_room;
-    ASSERT_TRUE(app.tick_until([&] {
-        return app.impl().identity_room->identity_ready && !inventory.inventory_load_pending &&
-               !inventory.inventory_menu.busy && !inventory.inventory_menu.error.empty();
-    }));
-    ASSERT_TRUE(inventory.inventory_session);
-    ASSERT_TRUE(app.click_main_menu(MainMenuAction::logout));
-    EXPECT_FALSE(inventory.inventory_session);
-    EXPECT_EQ(inventory.inventory_menu.error, "");
-    EXPECT_FALSE(inventory.inventory_load_pending);
-    EXPECT_EQ(app.screen(), FrontendScreen::Identity);
-    EXPECT_TRUE(app.port.text_input);
+    // The collection refused (its refusal shown), or its load still waiting
+    // on a service that holds the request without an answer.
+    const struct {
+        const char* name;
+        std::vector<int> snapshot_faults;
+        bool pending;
+    } cases[] = {{"refused", {500, 500, 500, 500}, false}, {"pending", {-1}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SignedInInventory service;
+        service.stub.state["faults"] = {{"GET /api/inventory/snapshot", c.snapshot_faults}};
+        service.stub.save();
+        SignedInApp signed_in(service);
+        FrontendDriver& app = signed_in.app;
+        ASSERT_TRUE(app.start());
+        const InventoryRoom& inventory = *app.impl().inventory_room;
+        ASSERT_TRUE(app.tick_until([&] {
+            if (!app.impl().identity_room->identity_ready) return false;
+            if (c.pending) return inventory.inventory_menu.busy;  // the request is out
+            return !inventory.inventory_load_pending && !inventory.inventory_menu.busy &&
+                   !inventory.inventory_menu.error.empty();
+        }));
+        ASSERT_TRUE(inventory.inventory_session);
+        ASSERT_TRUE(app.click_main_menu(MainMenuAction::logout));
+        EXPECT_FALSE(inventory.inventory_session);
+        EXPECT_EQ(inventory.inventory_menu.error, "");
+        EXPECT_FALSE(inventory.inventory_load_pending);
+        EXPECT_FALSE(inventory.inventory_menu.busy) << "the load on its way is dropped";
+        EXPECT_EQ(app.screen(), FrontendScreen::Identity);
+        EXPECT_TRUE(app.port.text_input);
+    }
 }
 
 WindowEvent typed(std::string text) {
