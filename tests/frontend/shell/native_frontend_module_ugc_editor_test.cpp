@@ -11,7 +11,9 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/localization/english_text.h"
@@ -165,58 +167,67 @@ void write_png(const fs::path& file, std::uint32_t width, std::uint32_t height) 
 }
 
 TEST(UgcEditor, TheLoadingScreenShowsTheSessionsOwnProjectAndNeverASameTitledOnesPicture) {
-    EditorClient client(quarrion::testing::gated_ready_fake_server_body());
-    ASSERT_TRUE(client.started) << client.frontend->last_error();
-    NativeFrontendModule::Impl& impl = client.impl();
-    // Two projects of one title, each with a picture of its own size.
-    quarrion::testing::write_ugc_project(client.maps(), "Fort_1",
-                                         R"({"title":"Sand Fort","baseplate":"LunarBaseplate"})");
-    quarrion::testing::write_ugc_project(client.maps(), "Fort_A", R"({"title":"Sand Fort"})");
-    write_png(client.maps() / "Fort_1.png", 4, 2);
-    write_png(client.maps() / "Fort_A.png", 8, 8);
-    open_new_editor_lobby(client);
-    UgcEditorLobbyModel& lobby = impl.projects_room->ugc_editor_lobby;
-    while (lobby.configuration().project_stem != "Fort_1")
-        ASSERT_TRUE(lobby.cycle(UgcEditorSettingId::Map, 1));
-    impl.projects_room->consume_ugc_editor_lobby_intent(lobby.activate(lobby.controls()[2]));
-    ASSERT_EQ(impl.projects_room->ugc_map_project_stem, "Fort_1");
+    // Two projects of one title each time: the session's own with a picture
+    // of its own size, or without one while the same-titled one has one.
+    const struct {
+        const char* name;
+        const char* title;
+        std::optional<std::pair<std::uint32_t, std::uint32_t>> own_picture;
+    } cases[] = {{"own picture", "Sand Fort", std::pair{4U, 2U}}, {"no picture", "Keep", {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorClient client(quarrion::testing::gated_ready_fake_server_body());
+        ASSERT_TRUE(client.started) << client.frontend->last_error();
+        NativeFrontendModule::Impl& impl = client.impl();
+        const std::string title = nlohmann::json(c.title).dump();
+        quarrion::testing::write_ugc_project(
+            client.maps(), "Fort_1", R"({"title":)" + title + R"(,"baseplate":"LunarBaseplate"})");
+        quarrion::testing::write_ugc_project(client.maps(), "Fort_A", R"({"title":)" + title + "}");
+        if (c.own_picture)
+            write_png(client.maps() / "Fort_1.png", c.own_picture->first, c.own_picture->second);
+        write_png(client.maps() / "Fort_A.png", 8, 8);
+        open_new_editor_lobby(client);
+        UgcEditorLobbyModel& lobby = impl.projects_room->ugc_editor_lobby;
+        while (lobby.configuration().project_stem != "Fort_1")
+            ASSERT_TRUE(lobby.cycle(UgcEditorSettingId::Map, 1));
+        impl.projects_room->consume_ugc_editor_lobby_intent(lobby.activate(lobby.controls()[2]));
+        ASSERT_EQ(impl.projects_room->ugc_map_project_stem, "Fort_1");
 
-    const fs::path bundle = client.folder / "bundle";
-    ASSERT_TRUE(client.tick_until([&] { return fs::exists(bundle / "port"); }));
-    quarrion::testing::HandshakeScript script;
-    script.initial_info.mode_key = 12;  // the map creator's mode
-    script.initial_info.ugc_role = 1;
-    Protocol168TestServer game;
-    ASSERT_TRUE(game.start(
-        quarrion::testing::handshake_steps(script),
-        static_cast<std::uint16_t>(std::stoi(quarrion::testing::read_file(bundle / "port")))));
-    quarrion::testing::write_file(bundle / "go", "");
-    ASSERT_TRUE(client.tick_until([&] { return impl.live_match.live_match_active; }))
-        << impl.status_message;
+        const fs::path bundle = client.folder / "bundle";
+        ASSERT_TRUE(client.tick_until([&] { return fs::exists(bundle / "port"); }));
+        quarrion::testing::HandshakeScript script;
+        script.initial_info.mode_key = 12;  // the map creator's mode
+        script.initial_info.ugc_role = 1;
+        Protocol168TestServer game;
+        ASSERT_TRUE(game.start(
+            quarrion::testing::handshake_steps(script),
+            static_cast<std::uint16_t>(std::stoi(quarrion::testing::read_file(bundle / "port")))));
+        quarrion::testing::write_file(bundle / "go", "");
+        ASSERT_TRUE(client.tick_until([&] { return impl.live_match.live_match_active; }))
+            << impl.status_message;
 
-    const std::string key = "runtime/ugc_loader_preview";
-    EXPECT_EQ(impl.live_room->match_loading.map_preview_texture, key);
-    const std::optional<render::UiTextureInfo> shown =
-        impl.sprites.find(texture_key(key, render::TextureFilter::linear));
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->extent.width, 4U) << "the session's own project, not the same-titled one";
-    EXPECT_EQ(shown->extent.height, 2U);
+        const std::string key = "runtime/ugc_loader_preview";
+        if (c.own_picture) {
+            EXPECT_EQ(impl.live_room->match_loading.map_preview_texture, key);
+            const std::optional<render::UiTextureInfo> shown =
+                impl.sprites.find(texture_key(key, render::TextureFilter::linear));
+            ASSERT_TRUE(shown);
+            EXPECT_EQ(shown->extent.width, 4U)
+                << "the session's own project, not the same-titled one";
+            EXPECT_EQ(shown->extent.height, 2U);
+        } else {
+            // Without a picture of its own the session shows none, though a
+            // project of its title has one.
+            EXPECT_EQ(impl.live_room->match_loading.map_preview_texture, "");
+            EXPECT_EQ(impl.status_message.find("UGC loader preview failed"), std::string::npos);
+        }
 
-    // Without a picture of its own the session shows none, though a project
-    // of its (renamed) title has one.
-    quarrion::testing::write_ugc_project(client.maps(), "Fort_B", R"({"title":"Keep"})");
-    write_png(client.maps() / "Fort_B.png", 8, 8);
-    fs::remove(client.maps() / "Fort_1.png");
-    impl.projects_room->ugc_map_title = "Keep";
-    impl.live_room->match_loading.map_preview_texture.clear();
-    impl.editor_room->apply_ugc_loader_preview();
-    EXPECT_EQ(impl.live_room->match_loading.map_preview_texture, "");
-    EXPECT_EQ(impl.status_message.find("UGC loader preview failed"), std::string::npos);
-
-    impl.world_room->teardown_tutorial(false, false);
-    ASSERT_TRUE(impl.navigation.leave_match_instant());
-    ASSERT_TRUE(client.tick_until([&] { return impl.hosting_room->local_host.server == nullptr; }));
-    impl.local_host_cleanup.wait_idle();
+        impl.world_room->teardown_tutorial(false, false);
+        ASSERT_TRUE(impl.navigation.leave_match_instant());
+        ASSERT_TRUE(
+            client.tick_until([&] { return impl.hosting_room->local_host.server == nullptr; }));
+        impl.local_host_cleanup.wait_idle();
+    }
 }
 
 // The texts the editor lobby draws inside its status box.
@@ -352,17 +363,17 @@ TEST(UgcEditor, ASocialEditorLobbyIsCreatedPushedAndFollowedThroughTheSeam) {
     EXPECT_EQ(impl.projects_room->ugc_lobby_list_request, 1'000'000'001U);
 
     // A member's model follows the owner's lobby and never has authority.
-    UgcSocialLobbyView lobby;
-    lobby.id = "L1";
-    lobby.owner_id = "owner";
-    lobby.privacy = "friends";
-    lobby.lobby_type = "ugc";
-    lobby.state = "forming";
-    lobby.revision = "3";
-    lobby.max_members = 30;
-    lobby.settings_json = R"({"map_name":"SnowyBaseplate","ugc_mode":"ctf","prefab_set":2})";
-    lobby.members = {{"owner", "Olga"}, {"", "Nobody"}};
-    impl.projects_room->sync_ugc_social_lobby(lobby);
+    UgcSocialLobbyView view;
+    view.id = "L1";
+    view.owner_id = "owner";
+    view.privacy = "friends";
+    view.lobby_type = "ugc";
+    view.state = "forming";
+    view.revision = "3";
+    view.max_members = 30;
+    view.settings_json = R"({"map_name":"SnowyBaseplate","ugc_mode":"ctf","prefab_set":2})";
+    view.members = {{"owner", "Olga"}, {"", "Nobody"}};
+    impl.projects_room->sync_ugc_social_lobby(view);
     EXPECT_EQ(impl.projects_room->ugc_editor_lobby.configuration().map_name, "SnowyBaseplate");
     EXPECT_EQ(impl.projects_room->ugc_editor_lobby.configuration().max_players, 24);
     EXPECT_EQ(impl.projects_room->ugc_editor_lobby.configuration().privacy, 1);
@@ -371,15 +382,15 @@ TEST(UgcEditor, ASocialEditorLobbyIsCreatedPushedAndFollowedThroughTheSeam) {
     ASSERT_EQ(impl.projects_room->ugc_editor_lobby.members().size(), 2U);
     EXPECT_TRUE(impl.projects_room->ugc_editor_lobby.members()[0].second);
     EXPECT_FALSE(impl.projects_room->ugc_editor_lobby.members()[1].second);
-    lobby.id = "L2";
-    lobby.settings_json = R"({"map_name":"SnowyBaseplate"})";
+    view.id = "L2";
+    view.settings_json = R"({"map_name":"SnowyBaseplate"})";
     impl.status_message.clear();
-    impl.projects_room->sync_ugc_social_lobby(lobby);
+    impl.projects_room->sync_ugc_social_lobby(view);
     EXPECT_EQ(impl.status_message, "The editor lobby settings are invalid.");
     EXPECT_EQ(impl.projects_room->ugc_lobby_id, "L2");
 
     // The start of a social lobby waits for the social session.
-    active = lobby;
+    active = view;
     impl.projects_room->consume_ugc_editor_lobby_intent(UgcEditorLobbyIntent{
         UgcEditorLobbyIntentKind::Start, impl.projects_room->ugc_editor_lobby.configuration()});
     EXPECT_FALSE(impl.hosting_room->local_host.start.valid())
