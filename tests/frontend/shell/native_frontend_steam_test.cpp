@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <string>
+#include <utility>
 
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/create_match/create_match_room.h"
@@ -157,7 +159,8 @@ TEST(SteamMatch, TheJoinTaskGivesUpOnTheRelaysAfterFifteenSecondsAndReportsALost
 // Steam clock of the test's.
 class SteamFrontend {
 public:
-    SteamFrontend() {
+    explicit SteamFrontend(NativeFrontendConfig config = fixture_program().config())
+        : frontend(port, std::move(config)) {
         started = frontend.start();
         std::string error;
         started = started && impl().steam_room->steam.start(standin.config(), error);
@@ -168,7 +171,7 @@ public:
 
     testing::SteamStandIn standin;
     ScriptedPort port;
-    NativeFrontendModule frontend{port, fixture_program().config()};
+    NativeFrontendModule frontend;
     bool started = false;
     std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
     std::uint64_t ticks = 0;
@@ -274,7 +277,7 @@ TEST(SteamHost, AHostReleasedWhileItWaitsNeverStartsAndItsLateLobbyIsLeft) {
 TEST(SteamRuntime, ARetryFailingForTheSameReasonAddsNoLine) {
     const testing::TempDir missing;
     // A library without a function the runtime needs fails for another reason.
-    const std::filesystem::path broken = testing::steam_standin_path("no_persona").parent_path();
+    const std::filesystem::path broken = testing::steam_standin_path("no_persona");
     ScriptedPort port;
     NativeFrontendConfig config = fixture_program().config();
     config.executable_dir = missing.path();
@@ -297,10 +300,12 @@ TEST(SteamRuntime, ARetryFailingForTheSameReasonAddsNoLine) {
     EXPECT_EQ(lines_of_tries(3), 1u);
     const std::string missing_reason = impl.steam_room->steam_unavailable_reason;
     EXPECT_FALSE(missing_reason.empty());
-    impl.config.executable_dir = broken;
+    // The player puts that library beside the program, then takes it away.
+    const std::filesystem::path beside = missing.path() / broken.filename();
+    std::filesystem::copy_file(broken, beside);
     EXPECT_EQ(lines_of_tries(2), 1u) << "a new reason is logged once";
     EXPECT_NE(impl.steam_room->steam_unavailable_reason, missing_reason);
-    impl.config.executable_dir = missing.path();
+    std::filesystem::remove(beside);
     EXPECT_EQ(lines_of_tries(2), 1u);
 }
 
@@ -411,13 +416,14 @@ TEST(SteamFriends, AFriendsConnectTextNamingAListedServerIsThatServersRow) {
 }
 
 TEST(SteamFriends, AFriendsSteamMatchIsAFriendsRowAndTheOverlayInvitesWhileOffline) {
-    SteamFrontend client;
+    NativeFrontendConfig config = fixture_program().config();
+    config.server_list_url = "https://127.0.0.1:1/serverlist/";  // nothing listens
+    SteamFrontend client(std::move(config));
     ASSERT_TRUE(client.started) << client.frontend.last_error();
     NativeFrontendModule::Impl& impl = client.impl();
     client.standin.call<void>("standin_add_friend", std::uint64_t{11}, "Ann", "In a match",
                               "+connect steam:11");
     client.standin.call<void>("standin_add_friend", std::uint64_t{12}, "Bob", "Menu", "");
-    impl.config.server_list_url = "https://127.0.0.1:1/serverlist/";  // nothing listens
     impl.browser_room->server_browser.set_source(ServerBrowserSource::friends);
     impl.browser_room->launch_browser_refresh(impl.browser_room->server_browser.begin_refresh());
     const auto deadline = std::chrono::steady_clock::now() + 30s;
