@@ -186,7 +186,8 @@ TEST(SteamHost, TheHostStartReturnsAtOnceAndTheRelayWaitIsATickStep) {
     ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
 
     // Nothing to host on port 0, and a host that ran before is gone.
-    impl.steam_room->steam_host_wait = SteamRoom::PendingSteamHost{1, "", client.now};
+    ASSERT_TRUE(impl.steam_room->start_steam_host(1, ""));
+    ASSERT_TRUE(impl.steam_room->steam_host_wait) << "waiting for the held relays";
     EXPECT_FALSE(impl.steam_room->start_steam_host(0, "srv-1"));
     EXPECT_FALSE(impl.steam_room->steam_host_wait);
 
