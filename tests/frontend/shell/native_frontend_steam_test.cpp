@@ -168,6 +168,16 @@ public:
     }
     NativeFrontendModule::Impl& impl() { return frontend.implementation(); }
     bool tick() { return frontend.tick(presenting_tick(++ticks)) == 0; }
+    // Hosts the game server on `port` over Steam, as a hosted match does:
+    // once the relays are up, a tick starts the host under the player's id.
+    bool host_over_steam(std::uint16_t port) {
+        if (!impl().steam_room->start_steam_host(port, "")) return false;
+        if (!testing::eventually([&] { return impl().steam_room->steam.relay_status().available; }))
+            return false;
+        for (int i = 0; i < 100 && !impl().steam_room->steam_host_tunnel.running(); ++i)
+            if (!tick()) return false;
+        return impl().steam_room->steam_host_tunnel.running();
+    }
 
     testing::SteamStandIn standin;
     ScriptedPort port;
@@ -443,7 +453,9 @@ TEST(SteamFriends, AFriendsSteamMatchIsAFriendsRowAndTheOverlayInvitesWhileOffli
     // Offline from the social service, a match hosted over Steam invites
     // through the overlay; with the overlay off, the friends screen opens.
     const char* dialog = "SteamAPI_ISteamFriends_ActivateGameOverlayInviteDialogConnectString";
-    impl.steam_room->hosted_steam_connect = "+connect steam:5";
+    quarrion::testing::Protocol168TestServer server;
+    ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
+    ASSERT_TRUE(client.host_over_steam(server.port()));
     client.standin.call<void>("standin_set_overlay_enabled", true);
     impl.create_match_room->invite_friends();
     EXPECT_EQ(client.standin.call<std::int32_t>("standin_call_count", dialog), 1);
@@ -487,12 +499,16 @@ TEST(SteamJoins, ARepeatedJoinIsQueuedOncePerFiveSecondsAndTheOwnMatchNever) {
     }
 
     // The player's own hosted match, and text that is no join.
-    impl.steam_room->hosted_steam_id = 77;
+    quarrion::testing::Protocol168TestServer server;
+    ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
+    ASSERT_TRUE(client.host_over_steam(server.port()));
+    const std::uint64_t own = impl.steam_room->steam.steam_id();
+    ASSERT_EQ(impl.steam_room->hosted_steam_id, own);
     impl.steam_room->pending_steam_join.reset();
     client.now += 10s;
     ::testing::internal::CaptureStderr();
     impl.steam_room->queue_steam_join(
-        platform::SteamJoinTarget{platform::SteamJoinTargetKind::host, 77, {}, {}},
+        platform::SteamJoinTarget{platform::SteamJoinTargetKind::host, own, {}, {}},
         "Steam Join Game");
     impl.steam_room->queue_steam_join(std::nullopt, "the Steam launch parameters");
     const std::string log = ::testing::internal::GetCapturedStderr();
