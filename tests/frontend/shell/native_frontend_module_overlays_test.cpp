@@ -680,7 +680,14 @@ TEST(NativeFrontendKickVote, TheMenuListsSpectatorsAndItsRequestReachesTheServer
     ASSERT_TRUE(match.feed({wire::create_player(21, 2, 1, "Late", {})}));
     EXPECT_EQ(room.kick_vote_menu.state.team1_players.size(), 2U) << "the rows follow the roster";
 
-    client.impl().overlays_room->send_kick_vote_request({12, KickVoteReason::Abuse});
+    // The player's row, the reason list opened by its button, its abuse row
+    // and KICK, each clicked where the menu draws it.
+    const auto step = [&] { return client.tick(); };
+    ASSERT_TRUE(click_drawn_text(client.window, client.impl(), step, literal_text("Other")));
+    ASSERT_TRUE(click_drawn_sprite(client.window, client.impl(), step,
+                                   "png/ui/common_elements/scroll_bar/scroll_bar_arrow_down.png"));
+    ASSERT_TRUE(click_drawn_text(client.window, client.impl(), step, "KICK_REASON_ABUSE"));
+    ASSERT_TRUE(click_drawn_text(client.window, client.impl(), step, "KICK_PLAYER"));
     EXPECT_EQ(match.server.wait_for(48)->packet, (Bytes{0x30, 0x05, 0x0C, 0x02}));
     EXPECT_FALSE(room.kick_vote_menu.visible);
 
@@ -693,7 +700,13 @@ TEST(NativeFrontendKickVote, TheMenuListsSpectatorsAndItsRequestReachesTheServer
     EXPECT_EQ(match.impl.last_error, "failed to queue InitiateKickMessage(48)");
     EXPECT_TRUE(room.kick_vote_menu.visible);
 
-    client.impl().overlays_room->step_kick_vote_menu(false);
+    // The lost match leaves the game view for the loading screen, and the
+    // player leaves that for the menus.
+    ASSERT_TRUE(client.tick_until(
+        [&] { return match.impl.navigation.active() != FrontendScreen::GameHud; }));
+    ASSERT_TRUE(click_drawn_text(client.window, client.impl(), step, "BACK"));
+    ASSERT_TRUE(settle_screens(client.impl(), step));
+    EXPECT_NE(match.impl.navigation.active(), FrontendScreen::GameLoading);
     EXPECT_FALSE(room.kick_vote_menu.visible) << "closed outside the live game view";
 }
 
