@@ -95,6 +95,9 @@ void LiveMatchRoom::end_live_match(bool keep_steam_tunnel, bool keep_connection)
     pending_entity_blasts.clear();
     shell.overlays_room->forget_match_results();
     shell.overlays_room->reset_selection_flow();
+    // The kick vote names this match's players: it must not open again over
+    // the next match's game view.
+    shell.overlays_room->close_kick_vote_menu();
     pending_spectator_join.reset();
     initial_player_submitted = false;
     submitted_selection.reset();

@@ -680,7 +680,14 @@ TEST(NativeFrontendKickVote, TheMenuListsSpectatorsAndItsRequestReachesTheServer
     ASSERT_TRUE(match.feed({wire::create_player(21, 2, 1, "Late", {})}));
     EXPECT_EQ(room.kick_vote_menu.state.team1_players.size(), 2U) << "the rows follow the roster";
 
-    client.impl().overlays_room->send_kick_vote_request({12, KickVoteReason::Abuse});
+    // The player's row, the reason list opened by its button, its abuse row
+    // and KICK, each clicked where the menu draws it.
+    const auto step = [&] { return client.tick(); };
+    ASSERT_TRUE(click_drawn_text(client.window, client.impl(), step, literal_text("Other")));
+    ASSERT_TRUE(click_drawn_sprite(client.window, client.impl(), step,
+                                   "png/ui/common_elements/scroll_bar/scroll_bar_arrow_down.png"));
+    ASSERT_TRUE(click_drawn_text(client.window, client.impl(), step, "KICK_REASON_ABUSE"));
+    ASSERT_TRUE(click_drawn_text(client.window, client.impl(), step, "KICK_PLAYER"));
     EXPECT_EQ(match.server.wait_for(48)->packet, (Bytes{0x30, 0x05, 0x0C, 0x02}));
     EXPECT_FALSE(room.kick_vote_menu.visible);
 
@@ -693,7 +700,13 @@ TEST(NativeFrontendKickVote, TheMenuListsSpectatorsAndItsRequestReachesTheServer
     EXPECT_EQ(match.impl.last_error, "failed to queue InitiateKickMessage(48)");
     EXPECT_TRUE(room.kick_vote_menu.visible);
 
-    client.impl().overlays_room->step_kick_vote_menu(false);
+    // The lost match leaves the game view for the loading screen, and the
+    // player leaves that for the menus.
+    ASSERT_TRUE(client.tick_until(
+        [&] { return match.impl.navigation.active() != FrontendScreen::GameHud; }));
+    ASSERT_TRUE(click_drawn_text(client.window, client.impl(), step, "BACK"));
+    ASSERT_TRUE(settle_screens(client.impl(), step));
+    EXPECT_NE(match.impl.navigation.active(), FrontendScreen::GameLoading);
     EXPECT_FALSE(room.kick_vote_menu.visible) << "closed outside the live game view";
 }
 
@@ -919,42 +932,66 @@ TEST(NativeFrontendTeamSelection, AStaleJoinTicketThatCannotBeRenewedJoinsWithIt
 }
 
 TEST(NativeFrontendTeamSelection, BackFromTheFirstClassChoiceOffersEveryTeamAgain) {
-    Frontend f;
-    LiveServer live(f.impl);
-    seat(f.impl, {player(local_id, 0, "Me"), player(3, 3, "Other")});
-    LiveMatchState& match = f.impl.live_match;
-    match.state_info.team_class_ids = {std::vector<std::uint8_t>{1, 2}, {1, 2}};
-    match.live_initial_info.header_flag_9 = true;  // the server offers the spectator team
-    match.team_scores = {7, 5};
-    ASSERT_TRUE(f.impl.navigation.start(FrontendScreen::ClassSelection));
-    tick_until_accepting_input(f.impl.navigation);
-    f.impl.overlays_room->selection_flow.joining = true;
+    namespace wire = testing::wire;
+    testing::HandshakeScript script;
+    script.local_player_id = local_id;
+    for (wire::TeamFields& team : script.match.teams) {
+        team.class_ids = {1, 2};
+        team.flags = 0x00;
+    }
+    script.initial_info.header_flags[8] = 1;  // the server offers the spectator team
+    std::vector<testing::ServerStep> steps = testing::handshake_steps(script);
+    for (const Bytes& score : {wire::set_score(0, 0, 2, 7), wire::set_score(0, 0, 3, 5)})
+        steps.push_back(testing::ServerStep::send(score));
+    steps.push_back(testing::ServerStep::await(15));
+    testing::Protocol168TestServer server;
+    ASSERT_TRUE(server.start(steps));
+    LiveClient client(server.port());
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    const Impl& impl = client.impl();
+    const auto step = [&] { return client.tick(); };
+    const auto press = [&](std::uint32_t code) {
+        return client.tick_with({key_down(code)}) &&
+               client.tick_with({LiveClient::key(WindowEventType::key_up, code)}) &&
+               settle_screens(client.impl(), step);
+    };
+    ASSERT_TRUE(client.tick_until([&] {
+        return client.loaded() && impl.live_match.team_scores == std::array<std::int32_t, 2>{7, 5};
+    })) << impl.status_message;
+    // START offers the teams; the first team's classes give a choice.
+    ASSERT_TRUE(click_drawn_text(client.window, client.impl(), step, "START"));
+    ASSERT_TRUE(settle_screens(client.impl(), step));
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::ChangeTeam);
+    ASSERT_TRUE(press(scancode::digit_1));
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
+    ASSERT_TRUE(impl.overlays_room->selection_flow.joining);
 
-    f.impl.overlays_room->handle_class_selection_action(ClassSelectionAction::Back);
-    tick_until_accepting_input(f.impl.navigation);
-    ASSERT_EQ(f.impl.navigation.active(), FrontendScreen::ChangeTeam);
-    const ChangeTeamMenuModel& teams = f.impl.overlays_room->change_team_menu;
+    ASSERT_TRUE(click_drawn_text(client.window, client.impl(), step, "BACK"));
+    ASSERT_TRUE(settle_screens(client.impl(), step));
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::ChangeTeam);
+    const ChangeTeamMenuModel& teams = impl.overlays_room->change_team_menu;
     EXPECT_TRUE(teams.state.joining);
     EXPECT_TRUE(teams.enabled(ChangeTeamAction::Team1));
     EXPECT_TRUE(teams.enabled(ChangeTeamAction::Spectator));
     EXPECT_FALSE(teams.state.team1_shows_limit) << "the server sends no score limit";
-    const std::string texts = drawn_texts(ChangeTeamPresentation().build(teams, {800, 600}));
+    const platform::WindowExtent drawable = client.impl().window.drawable_extent();
+    const std::string texts = drawn_texts(client.impl().build_active_draw_list(
+        {static_cast<std::int32_t>(drawable.width), static_cast<std::int32_t>(drawable.height)}));
     EXPECT_NE(texts.find("\n7\n"), std::string::npos) << texts;
     EXPECT_EQ(texts.find("7/0"), std::string::npos) << texts;
 
     // The pick is kept for the spawn request, not sent as a team change, and
     // the class choice that follows is still part of joining.
-    f.impl.overlays_room->consume_change_team_action(ChangeTeamAction::Team2);
-    tick_until_accepting_input(f.impl.navigation);
-    EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::ClassSelection);
-    EXPECT_TRUE(f.impl.overlays_room->selection_flow.joining);
-    EXPECT_EQ(f.impl.overlays_room->selection_flow.join_team, 3);
-    f.impl.overlays_room->handle_class_selection_action(ClassSelectionAction::Select);
-    live.received(15);  // the handshake's own
-    const Bytes spawn = live.received(15);
+    ASSERT_TRUE(press(scancode::digit_1 + 1));
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
+    EXPECT_TRUE(impl.overlays_room->selection_flow.joining);
+    EXPECT_EQ(impl.overlays_room->selection_flow.join_team, 3);
+    ASSERT_TRUE(click_drawn_text(client.window, client.impl(), step, "SELECT"));
+    ASSERT_TRUE(server.wait_for(15));  // the handshake's own
+    const Bytes spawn = server.wait_for(15)->packet;
     ASSERT_GE(spawn.size(), 3U);
     EXPECT_EQ(spawn[1], 3) << "team";
-    const std::vector<::quarrion::testing::ClientPacket> sent = live.server.received();
+    const std::vector<::quarrion::testing::ClientPacket> sent = server.received();
     EXPECT_TRUE(std::none_of(sent.begin(), sent.end(), [](const auto& packet) {
         return !packet.packet.empty() && packet.packet[0] == 77;
     }));
