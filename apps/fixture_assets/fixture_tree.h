@@ -4,6 +4,11 @@
 
 namespace quarrion::fixture_assets {
 
+// The client's own cosmetics and interface documents in the checkout this
+// program was built from (client/cosmetics, client/ui).
+std::filesystem::path checkout_cosmetics_root();
+std::filesystem::path checkout_ui_root();
+
 struct FixtureTreeOptions {
     // The program folder: the tree goes to <folder>/assets/original and its
     // manifest to <folder>/asset-manifest.json, where the client looks; the
@@ -13,9 +18,9 @@ struct FixtureTreeOptions {
     std::filesystem::path font_root = "/usr/share/fonts/truetype";
     // The client's own cosmetics tree (its models and badges), installed as
     // <folder>/assets/client/cosmetics.
-    std::filesystem::path cosmetics_root = QUARRION_CLIENT_COSMETICS_DIR;
+    std::filesystem::path cosmetics_root = checkout_cosmetics_root();
     // The client's own interface documents, installed as <folder>/assets/client/ui.
-    std::filesystem::path ui_root = QUARRION_CLIENT_UI_DIR;
+    std::filesystem::path ui_root = checkout_ui_root();
     // The stand-in dedicated-server program; when set, the complete server
     // bundle is laid around it in <folder>/server, so that the client can
     // host. Empty: no bundle.

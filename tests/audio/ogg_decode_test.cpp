@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "tests/audio/ogg_fixture.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/temp_dir.h"
 
 // The decoder library's own whole-stream decoding, linked from the audio
@@ -295,7 +296,7 @@ TEST(OggDecode, HostileHeadersAreRefusedBeforeTheDecoderReadsThem) {
 // bounded PCM or is refused by name, with no sanitizer report on the way.
 TEST(OggDecode, FuzzRegressionsDecodeOrAreRefusedByName) {
     const std::filesystem::path folder =
-        std::filesystem::path(QUARRION_SOURCE_DIR) / "fuzz" / "regressions" / "ogg_decode_fuzz";
+        quarrion::testing::source_dir() / "fuzz" / "regressions" / "ogg_decode_fuzz";
     std::size_t replayed = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string bytes = testing::read_file(entry.path());

@@ -12,6 +12,7 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "platform/sdl_window_module.h"
 #include "render/gpu/image_decode.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/temp_dir.h"
 
 using namespace quarrion;
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
     if (!window.start()) return fail("window", window.last_error());
 
     frontend::NativeFrontendConfig config =
-        frontend::program_folder_config(program.path(), QUARRION_TEST_SHADER_ROOT);
+        frontend::program_folder_config(program.path(), quarrion::testing::test_shader_root());
     config.audio_enabled = false;
     config.player_name = "Fixture Player";
     frontend::NativeFrontendModule frontend(window, std::move(config));

@@ -7,12 +7,13 @@
 #include "render/gpu/device.h"
 #include "render/gpu/image_decode.h"
 #include "render/ui_renderer.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarrion::render::testing {
 
 inline std::filesystem::path shader_root() {
-    return QUARRION_TEST_SHADER_ROOT;
+    return quarrion::testing::test_shader_root();
 }
 
 // A config for the recording device: a dummy window pointer, a temporary

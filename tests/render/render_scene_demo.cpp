@@ -14,6 +14,7 @@
 #include "platform/sdl_window_module.h"
 #include "render/gpu/image_decode.h"
 #include "render/ui_renderer.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/temp_dir.h"
 #include "world/map/voxel_types.h"
 
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
     config.platform_window = handle.platform_window;
     config.drawable_extent = {window.drawable_extent().width, window.drawable_extent().height};
     config.asset_root = assets.path();
-    config.shader_root = QUARRION_TEST_SHADER_ROOT;
+    config.shader_root = quarrion::testing::test_shader_root();
     config.clear_rgba = 0x202830ff;
     config.vsync = false;
     config.multisample_samples = 4;

@@ -18,6 +18,7 @@
 #include "tests/support/generated_map.h"
 #include "tests/support/opengl_window.h"
 #include "tests/support/skydome_fixture.h"
+#include "tests/support/source_tree.h"
 #include "world/map/chunk_mesher.h"
 #include "world/map/vxl_map.h"
 
@@ -117,13 +118,13 @@ int main(int argc, char** argv) {
     config.platform_window = handle.platform_window;
     config.drawable_extent = {window.drawable_extent().width, window.drawable_extent().height};
     config.asset_root = assets.path();
-    config.shader_root = QUARRION_TEST_SHADER_ROOT;
+    config.shader_root = quarrion::testing::test_shader_root();
     config.vsync = false;
     config.multisample_samples = 4;
     if (!ui.initialize(config)) return fail("UI renderer", ui.last_error());
 
     render::WorldRenderer world;
-    if (!world.initialize(*ui.device(), QUARRION_TEST_SHADER_ROOT, assets.path(),
+    if (!world.initialize(*ui.device(), quarrion::testing::test_shader_root(), assets.path(),
                           render::TextureQualityTier::medium))
         return fail("world renderer", world.last_error());
     world.set_fog_color({150, 190, 235});

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/source_tree.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -39,7 +40,7 @@ public:
         posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, ends[0]);
         const std::string script =
-            std::string(QUARRION_SOURCE_DIR) + "/scripts/world/https_server.py";
+            quarrion::testing::source_dir().string() + "/scripts/world/https_server.py";
         std::vector<std::string> args = {"python3", script};
         if (scheme == ServerScheme::https) {
             args.push_back("--tls");

@@ -25,6 +25,7 @@
 #include "network/online/emberline_identity_service.h"
 #include "tests/support/process.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -68,7 +69,7 @@ public:
         for (const int end : {input[0], input[1], output[0], output[1]})
             posix_spawn_file_actions_addclose(&actions, end);
         std::vector<std::string> args = {
-            "bash", std::string(QUARRION_SOURCE_DIR) + "/scripts/world/world.sh", "start",
+            "bash", quarrion::testing::source_dir().string() + "/scripts/world/world.sh", "start",
             root.string(), bin_dir().string()};
         if (scheme == Scheme::http) args.emplace_back("--http");
         if (steam == Steam::on) args.emplace_back("--steam");

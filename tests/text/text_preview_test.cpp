@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/source_tree.h"
 #include "tests/support/temp_dir.h"
 #include "tests/text/font_fixture.h"
 #include "text/text_rasterizer.h"
@@ -107,7 +108,8 @@ TEST(TextPreview, WritesAPngOfPlainAndStrokedLines) {
         blend(image, *a.raster, 12, baseline, gold);
     }
 
-    const std::string file = QUARRION_TEXT_PREVIEW_DIR "/text_preview.png";
+    const std::string file =
+        (quarrion::testing::build_dir() / "tests" / "text" / "text_preview.png").string();
     ASSERT_NE(stbi_write_png(file.c_str(), image.width, image.height, 3, image.rgb.data(),
                              image.width * 3),
               0)

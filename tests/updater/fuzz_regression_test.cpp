@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/support/source_tree.h"
 #include "tests/support/temp_dir.h"
 #include "updater/codecs/inflate.h"
 #include "updater/codecs/zip_archive.h"
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 std::vector<fs::path> regression_inputs(const char* fuzzer) {
     std::vector<fs::path> inputs;
     std::error_code ec;
-    const fs::path folder = fs::path(QUARRION_SOURCE_DIR) / "fuzz" / "regressions" / fuzzer;
+    const fs::path folder = quarrion::testing::source_dir() / "fuzz" / "regressions" / fuzzer;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (it->is_regular_file()) inputs.push_back(it->path());
     }
@@ -62,7 +63,7 @@ TEST(UpdaterFuzzRegressions, SlowReadersKeepTheirCapsOutOfTheSeeds) {
     constexpr std::uintmax_t small_seed_bytes = 64 * 1024;
     for (const char* fuzzer : {"binary_vdf_fuzz", "input_script_fuzz", "localization_catalog_fuzz",
                                "hosted_result_queue_fuzz", "ugc_project_scan_fuzz"}) {
-        const fs::path seeds = fs::path(QUARRION_SOURCE_DIR) / "fuzz" / "seeds" / fuzzer;
+        const fs::path seeds = quarrion::testing::source_dir() / "fuzz" / "seeds" / fuzzer;
         for (const auto& seed : fs::directory_iterator(seeds))
             EXPECT_LE(fs::file_size(seed.path()), small_seed_bytes) << seed.path();
         bool cap_kept = false;

@@ -23,6 +23,7 @@
 #include "render/gpu/image_decode.h"
 #include "render/world/zhq_meshes.h"
 #include "tests/support/process.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/temp_dir.h"
 #include "text/text_rasterizer.h"
 #include "world/gameplay/class_catalog.h"
@@ -316,7 +317,7 @@ TEST(FixtureAssets, EveryPictureTheClientNamesIsOnTheTree) {
     std::size_t seen = 0;
     for (const char* room : {"frontend", "world", "render", "ui", "apps/client"})
         for (const fs::directory_entry& entry :
-             fs::recursive_directory_iterator(fs::path(QUARRION_SOURCE_DIR) / room)) {
+             fs::recursive_directory_iterator(quarrion::testing::source_dir() / room)) {
             if (entry.path().extension() != ".cpp" && entry.path().extension() != ".h") continue;
             std::ifstream in(entry.path());
             std::stringstream text;
@@ -440,7 +441,7 @@ TEST(FixtureAssets, ClientFolderHoldsTheInventoryDocumentAndCrateModels) {
     const SharedTree& tree = shared_tree();
     const fs::path ui = tree.program_folder() / "assets/client/ui";
     EXPECT_EQ(testing::read_file(ui / "inventory.rml"),
-              testing::read_file(fs::path(QUARRION_SOURCE_DIR) / "client/ui/inventory.rml"));
+              testing::read_file(quarrion::testing::source_dir() / "client/ui/inventory.rml"));
     EXPECT_TRUE(fs::is_regular_file(ui / "inventory.rcss"));
     for (const char* family : {"weapons", "characters", "cosmetics", "supply"}) {
         std::string error;

@@ -8,6 +8,7 @@
 
 #include "apps/fixture_assets/fixture_tree.h"
 #include "frontend/inventory/inventory_catalog.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/temp_dir.h"
 #include "tests/world/models/kv6_fixtures.h"
 #include "updater/codecs/sha256.h"
@@ -98,7 +99,7 @@ TEST(CosmeticAssets, OneBadPartLeavesTheSkinWithNoParts) {
             break;
         }
     ASSERT_NE(skin, nullptr);
-    const fs::path source = QUARRION_SOURCE_DIR;
+    const fs::path source = quarrion::testing::source_dir();
     for (const auto& [name, part] : skin->character_parts) {
         fs::create_directories((folder / "assets" / part.asset).parent_path());
         fs::copy_file(source / part.asset, folder / "assets" / part.asset,
@@ -243,7 +244,7 @@ TEST(CosmeticAssets, AScriptedSkinIsPreviewedInItsRestPose) {
         if (c.enabled && c.kind == "weapon_model" && c.character_parts.empty()) weapon = c;
     ASSERT_FALSE(weapon.id.empty());
     fs::create_directories((folder / "assets" / weapon.asset).parent_path());
-    fs::copy_file(fs::path(QUARRION_SOURCE_DIR) / weapon.asset, folder / "assets" / weapon.asset);
+    fs::copy_file(quarrion::testing::source_dir() / weapon.asset, folder / "assets" / weapon.asset);
     const std::optional<world::ChunkMesh> plain = inventory_preview_mesh(weapon, asset_root, true);
     ASSERT_TRUE(plain);
 

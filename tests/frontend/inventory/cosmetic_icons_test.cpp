@@ -8,6 +8,7 @@
 #include "frontend/inventory/inventory_catalog.h"
 #include "render/ui_renderer.h"
 #include "tests/render/render_fixture.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarrion::frontend {
@@ -71,7 +72,7 @@ TEST_F(CosmeticIconCacheTest, AnIconIsTheFallbackUntilItsTextureIsUploaded) {
     fs::create_directories(asset_root);
     const InventoryCosmetic& weapon = plain_weapon_model();
     fs::create_directories((dir.path() / "assets" / weapon.asset).parent_path());
-    fs::copy_file(fs::path(QUARRION_SOURCE_DIR) / weapon.asset,
+    fs::copy_file(quarrion::testing::source_dir() / weapon.asset,
                   dir.path() / "assets" / weapon.asset);
 
     CosmeticIconCache cache(asset_root);

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tests/support/source_tree.h"
 #include "updater/codecs/sha256.h"
 
 namespace quarrion::frontend {
@@ -78,7 +79,7 @@ TEST(InventoryCatalog, TheWelcomeCrateHoldsOneSoldiersOutfit) {
 // Every model a cosmetic names is one of the client's own files, and the
 // digest the catalogue records is that file's.
 TEST(InventoryCatalog, EveryAssetIsAClientFileWithItsRecordedDigest) {
-    const std::filesystem::path beside_assets = QUARRION_SOURCE_DIR;
+    const std::filesystem::path beside_assets = quarrion::testing::source_dir();
     std::map<std::string, std::string> files;
     for (const InventoryCosmetic& c : builtins()) {
         files[c.asset] = c.sha256;

@@ -10,6 +10,7 @@
 
 #include "frontend/inventory/inventory_catalog.h"
 #include "tests/support/process.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarrion::testing {
@@ -40,7 +41,7 @@ inline nlohmann::json valid_snapshot() {
 }
 
 inline std::string stub_script() {
-    return std::string(QUARRION_SOURCE_DIR) + "/scripts/world/inventory_service.py";
+    return quarrion::testing::source_dir().string() + "/scripts/world/inventory_service.py";
 }
 
 // A receipt minted by the stand-in service for the request (see the

@@ -16,5 +16,3 @@ quarrion_add_tests(quarrion_frontend_presentation_tests
   LIBRARIES quarrion_frontend quarrion_world)
 target_sources(quarrion_frontend_presentation_tests PRIVATE
   presentation/view_model/scripted_weapon_images_test.cpp)
-target_compile_definitions(quarrion_frontend_presentation_tests PRIVATE
-  QUARRION_TEST_SHADER_ROOT="${PROJECT_SOURCE_DIR}/shaders")

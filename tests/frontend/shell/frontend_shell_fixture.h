@@ -32,6 +32,7 @@
 #include "platform/window_port.h"
 #include "tests/frontend/shell/stored_identity.h"
 #include "tests/support/fixture_tree.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarrion::frontend::shell_fixture {
@@ -152,7 +153,8 @@ public:
     fs::path root() const { return dir / "assets" / "original"; }
 
     NativeFrontendConfig config() const {
-        NativeFrontendConfig config = program_folder_config(dir.path(), QUARRION_TEST_SHADER_ROOT);
+        NativeFrontendConfig config =
+            program_folder_config(dir.path(), quarrion::testing::test_shader_root());
         config.audio_enabled = false;
         config.record_only_graphics = true;
         config.identity_state_path = identity_state();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include "tests/support/source_tree.h"
 
 namespace quarrion::frontend::ugc_test {
 
@@ -18,7 +19,7 @@ struct PrefabRow {
 };
 
 inline std::vector<PrefabRow> prefab_rows() {
-    std::ifstream in(std::string(QUARRION_TEST_SOURCE_ROOT) + "/scripts/ugc_prefabs/prefabs.txt");
+    std::ifstream in(quarrion::testing::source_dir().string() + "/scripts/ugc_prefabs/prefabs.txt");
     EXPECT_TRUE(in) << "the generator's rows cannot be read";
     std::vector<PrefabRow> rows;
     for (std::string line; std::getline(in, line);) {

@@ -15,6 +15,7 @@
 #include "network/online/secret_store.h"
 #include "network/online/tindervale_scores.h"
 #include "tests/network/online/identity_fixture.h"
+#include "tests/support/source_tree.h"
 
 namespace quarrion::network {
 namespace {
@@ -219,7 +220,8 @@ TEST(IdentityRequest, HttpsWithTheTestCa) {
 TEST(IdentityWalkService, ANewcomerSignsUpStaysSignedInAndIsOnTheBoardWithNoSecretLogged) {
     // The stand-in a walk of the fixture client runs, as its routes file sets it up.
     IdentityFixture fixture;
-    std::ifstream routes(std::string(QUARRION_SOURCE_DIR) + "/scripts/world/service_routes.json");
+    std::ifstream routes(quarrion::testing::source_dir().string() +
+                         "/scripts/world/service_routes.json");
     fixture.server.set_routes(nlohmann::json::parse(routes));
     const std::string password = "emberwalk2026";
     // What the client prints from here on; the stand-in was started before
@@ -301,7 +303,8 @@ TEST(IdentityWalkService, ANewcomerSignsUpStaysSignedInAndIsOnTheBoardWithNoSecr
 
 TEST(IdentityWalkService, ThePlayersLobbyIsCreatedSyncedStartedAndLeft) {
     IdentityFixture fixture;
-    std::ifstream routes(std::string(QUARRION_SOURCE_DIR) + "/scripts/world/service_routes.json");
+    std::ifstream routes(quarrion::testing::source_dir().string() +
+                         "/scripts/world/service_routes.json");
     fixture.server.set_routes(nlohmann::json::parse(routes));
     const auto client = fixture.service();
     std::uint64_t next_id = 1;

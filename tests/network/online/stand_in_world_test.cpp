@@ -36,6 +36,7 @@
 #include "tests/support/fake_local_server.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/process.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/stand_in_world.h"
 #include "tests/support/temp_dir.h"
 #include "world/map/vxl_map.h"
@@ -676,7 +677,7 @@ TEST(StandInWorldRun, TheWorldEndsWithTheClientWhetherItCrashesOrIsStopped) {
             };
         const testing::ProcessResult run = testing::run_process(
             "/bin/bash",
-            {std::string(QUARRION_SOURCE_DIR) + "/scripts/world/world.sh", "run",
+            {quarrion::testing::source_dir().string() + "/scripts/world/world.sh", "run",
              folder.path().string(), testing::bin_dir().string(), "--", "/bin/sh", "-c", c.client},
             options);
         EXPECT_FALSE(run.timed_out);
@@ -718,7 +719,7 @@ TEST(StandInWorldRun, AKilledScriptTakesTheWorldAndTheClientAlong) {
     // The client kills the script that started it once the world is up.
     const testing::ProcessResult run = testing::run_process(
         "/bin/bash",
-        {std::string(QUARRION_SOURCE_DIR) + "/scripts/world/world.sh", "run",
+        {quarrion::testing::source_dir().string() + "/scripts/world/world.sh", "run",
          folder.path().string(), testing::bin_dir().string(), "--", "/bin/sh", "-c",
          "echo $$ > '" + client_pid.string() + "'; kill -KILL $PPID; exec sleep 600"},
         options);

@@ -12,11 +12,12 @@
 #include <thread>
 
 #include "platform/steam/steam_networking.h"
+#include "tests/support/source_tree.h"
 
 namespace quarrion::testing {
 
 inline std::filesystem::path steam_standin_path(const char* variant = "full") {
-    return std::filesystem::path(QUARRION_STEAM_STANDIN_DIR) / variant / "libsteam_api.so";
+    return build_dir() / "apps" / "stand_in_steam" / variant / "libsteam_api.so";
 }
 
 class SteamStandIn {

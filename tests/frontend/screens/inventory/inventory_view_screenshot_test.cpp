@@ -13,6 +13,7 @@
 #include "frontend/screens/inventory/inventory_view_impl.h"
 #include "tests/frontend/ui_text/screen_capture_fixture.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/source_tree.h"
 #include "world/models/kv6_model.h"
 
 namespace quarrion::frontend {
@@ -32,8 +33,9 @@ protected:
         const fs::path client = dir / "assets" / "client";
         fs::create_directories(client / "ui");
         for (const char* name : {"inventory.rml", "inventory.rcss"})
-            fs::copy_file(fs::path(QUARRION_SOURCE_DIR) / "client/ui" / name, client / "ui" / name);
-        fs::copy(fs::path(QUARRION_SOURCE_DIR) / "client/cosmetics", client / "cosmetics",
+            fs::copy_file(quarrion::testing::source_dir() / "client/ui" / name,
+                          client / "ui" / name);
+        fs::copy(quarrion::testing::source_dir() / "client/cosmetics", client / "cosmetics",
                  fs::copy_options::recursive);
         // A red box for the weapon crates; the other families have none.
         world::Kv6Model crate;

@@ -16,6 +16,7 @@
 #include "render/ui_renderer.h"
 #include "tests/render/render_fixture.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarrion::frontend {
@@ -41,8 +42,8 @@ protected:
         const fs::path ui = dir / "assets" / "client" / "ui";
         fs::create_directories(ui);
         for (const char* name : {"inventory.rml", "inventory.rcss"})
-            fs::copy_file(fs::path(QUARRION_SOURCE_DIR) / "client" / "ui" / name, ui / name);
-        fs::copy(fs::path(QUARRION_SOURCE_DIR) / "client" / "cosmetics",
+            fs::copy_file(quarrion::testing::source_dir() / "client" / "ui" / name, ui / name);
+        fs::copy(quarrion::testing::source_dir() / "client" / "cosmetics",
                  dir / "assets" / "client" / "cosmetics", fs::copy_options::recursive);
         ASSERT_TRUE(renderer.initialize(render::testing::recording_config(root)))
             << renderer.last_error();
