@@ -104,13 +104,9 @@ inline NativeFrontendConfig tutorial_on_generated_map(NativeFrontendConfig confi
     return config;
 }
 
-// Past the boot, TUTORIAL on the main menu, then START once the map is in:
-// the player stands in the world with the HUD up.
-inline bool enter_tutorial(FrontendDriver& driver) {
+// TUTORIAL on the settled main menu, then START once the map is in.
+inline bool play_tutorial_from_main_menu(FrontendDriver& driver) {
     const NativeFrontendModule::Impl& impl = driver.impl();
-    if (!driver.start() || !driver.tick_until([&] { return !impl.boot_preload_active; }) ||
-        !driver.settle())
-        return false;
     const std::optional<std::size_t> tile = impl.main_menu.index_of(MainMenuAction::tutorial);
     if (!tile) return false;
     // The menu's controls are laid out in eighths of a design pixel.
@@ -121,6 +117,14 @@ inline bool enter_tutorial(FrontendDriver& driver) {
            driver.tick_until([&] { return impl.map && !impl.world_room->world_bootstrap; },
                              std::chrono::seconds(300)) &&
            driver.click_text("START") && impl.world != nullptr && driver.settle();
+}
+
+// Past the boot, TUTORIAL on the main menu, then START once the map is in:
+// the player stands in the world with the HUD up.
+inline bool enter_tutorial(FrontendDriver& driver) {
+    const NativeFrontendModule::Impl& impl = driver.impl();
+    return driver.start() && driver.tick_until([&] { return !impl.boot_preload_active; }) &&
+           driver.settle() && play_tutorial_from_main_menu(driver);
 }
 
 // Ctrl+Shift+F4, the sandbox key: every tool in hand, ammunition restocked.

@@ -1246,6 +1246,34 @@ TEST(NativeFrontendTutorial, TheArmsWearTheLocalPlayersTeamColourInALiveMatch) {
     EXPECT_EQ(live.status_message, status);
 }
 
+// The tutorial on the generated map in a 1280x720 window; `fixture` names a
+// start-up preview opened over the main menu before the player leaves it
+// through the pause menu's DISCONNECT and plays the tutorial.
+struct ScoresInTheTutorial {
+    explicit ScoresInTheTutorial(std::optional<std::string> fixture = std::nullopt)
+        : driver(config_with(std::move(fixture))) {
+        driver.port.drawable = {1280, 720};
+    }
+    static NativeFrontendConfig config_with(std::optional<std::string> fixture) {
+        const double ground = testing::generated_map_detail::terrain(256, 256);
+        NativeFrontendConfig config = shell_fixture::tutorial_on_generated_map(
+            fixture_program().config(), {256.5, 256.5, ground - 2.25},
+            {255.5, 256.5, ground - 2.25});
+        config.fixture_screen = std::move(fixture);
+        return config;
+    }
+    std::string drawn() const {
+        return placements(driver.impl().world_room->tutorial_world_draw_list());
+    }
+    // The scores key pressed and not let go.
+    bool hold_scores() {
+        platform::WindowEvent down = event_of(platform::WindowEventType::key_down);
+        down.scancode = driver.key_of(ControlAction::view_scores);
+        return driver.tick_with({down}) && driver.impl().input_room->scoreboard_held;
+    }
+    shell_fixture::FrontendDriver driver;
+};
+
 TEST(NativeFrontendTutorial, HoldingTheScoresInTheTutorialKeepsTheHudUnlessTheEndgamePreviewRuns) {
     WorldStepRun run;
     NativeFrontendModule::Impl& impl = run.world();
@@ -1258,6 +1286,40 @@ TEST(NativeFrontendTutorial, HoldingTheScoresInTheTutorialKeepsTheHudUnlessTheEn
     const std::string scores = placements(impl.world_room->tutorial_world_draw_list());
     EXPECT_NE(scores, hud);
     EXPECT_NE(scores.find("the course is open"), std::string::npos) << "the chat stays";
+}
+
+TEST(NativeFrontendTutorial,
+     TheEndgamePreviewStaysFrozenIntoATutorialPlayedAfterItAndShowsWithTheHeldScores) {
+    ScoresInTheTutorial plain;
+    ASSERT_TRUE(shell_fixture::enter_tutorial(plain.driver)) << plain.driver.impl().status_message;
+    const std::string hud = plain.drawn();
+    ASSERT_TRUE(plain.hold_scores());
+    EXPECT_EQ(plain.drawn(), hud);
+
+    // The end-of-match preview, once opened, stays frozen for the rest of the
+    // run: the tutorial played after it draws the results while the scores
+    // are held.
+    ScoresInTheTutorial preview("endgame");
+    FrontendDriver& driver = preview.driver;
+    const NativeFrontendModule::Impl& impl = driver.impl();
+    ASSERT_TRUE(driver.start());
+    ASSERT_TRUE(driver.tick_until([&] {
+        return !impl.boot_preload_active && impl.navigation.active() == FrontendScreen::GameHud;
+    }));
+    ASSERT_TRUE(driver.settle());
+    ASSERT_TRUE(driver.press_key(scancode::escape));
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::PauseMenu);
+    ASSERT_TRUE(driver.click_text("DISCONNECT"));
+    ASSERT_TRUE(driver.tick_until([&] {
+        return impl.navigation.active() == FrontendScreen::MainMenu &&
+               !impl.navigation.shell().transitioning();
+    }));
+    ASSERT_TRUE(shell_fixture::play_tutorial_from_main_menu(driver)) << impl.status_message;
+    const std::string held = preview.drawn();
+    ASSERT_TRUE(preview.hold_scores());
+    const std::string scores = preview.drawn();
+    EXPECT_NE(scores, held);
+    EXPECT_NE(scores.find("text SCORES"), std::string::npos) << scores;
 }
 
 }  // namespace

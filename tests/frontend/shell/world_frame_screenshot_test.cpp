@@ -189,14 +189,12 @@ TEST(WorldFrameScreenshot, TheResultsKeyWritesTheWindowBesideTheSettingsAndMoves
         f11.scancode = 68;
         impl.input_room->route_window_event(f11);
         for (int i = 0; i < 60 && impl.editor_room->retail_screenshot_requested; ++i) {
-            impl.tick_record = {++frame, false, {}, 16'666'667};
-            ASSERT_TRUE(impl.render_frame()) << impl.last_error;
+            ASSERT_EQ(frontend.tick(presenting_tick(++frame)), 0) << impl.last_error;
         }
         ASSERT_FALSE(impl.editor_room->retail_screenshot_requested) << "the capture never came";
         ASSERT_TRUE(impl.editor_room->retail_screenshot_write.valid());
         impl.editor_room->retail_screenshot_write.wait();
-        impl.tick_record = {++frame, false, {}, 16'666'667};
-        ASSERT_TRUE(impl.render_frame()) << impl.last_error;
+        ASSERT_EQ(frontend.tick(presenting_tick(++frame)), 0) << impl.last_error;
         EXPECT_FALSE(impl.editor_room->retail_screenshot_write.valid());
     };
 
@@ -254,8 +252,7 @@ TEST(WorldFrameScreenshot, TheEditorsScreenshotViewShowsItsHelpAndTheChosenPrevi
     impl.world =
         std::make_unique<world::TutorialWorldSession>(impl.map, world::TutorialSessionConfig{});
     const auto present = [&] {
-        impl.tick_record = {++frame, false, {}, 16'666'667};
-        ASSERT_TRUE(impl.render_frame()) << impl.last_error;
+        ASSERT_EQ(frontend.tick(presenting_tick(++frame)), 0) << impl.last_error;
     };
 
     // The right button makes the map's overview the preview, shown in the
