@@ -433,7 +433,9 @@ TEST(LiveMatch, TheBlockToolsClickAndDragGoOutAsBlockLinesAndARefusalReachesTheC
     NativeFrontendModule::Impl& impl = client.impl();
     ASSERT_TRUE(client.spawn()) << impl.status_message;
     world::TutorialWorldSession& session = *impl.world;
-    session.unlimited_blocks = true;
+    // TeamInfiniteBlocks(82): the local player's team builds without a count.
+    server.push({ServerStep::send(Bytes{82, 2, 1})});
+    ASSERT_TRUE(client.tick_until([&] { return session.unlimited_blocks; })) << impl.status_message;
     session.grant_blocks(50);
     // Aimed down at the ground before the player.
     for (const float pitch : {400.0F, -800.0F}) {
