@@ -1,6 +1,8 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +42,9 @@ struct TutorialPoint {
 // The frontend's start-up configuration, filled by the graphical start-up and
 // moved into the frontend module.
 struct NativeFrontendConfig {
+    // The frontend's steady clock, for every wait and turn it times; the
+    // system's when unset.
+    std::function<std::chrono::steady_clock::time_point()> clock;
     std::filesystem::path executable_dir = ".";
     std::filesystem::path client_asset_root = "assets/client";
     std::filesystem::path retail_asset_root = "assets/original";

@@ -45,6 +45,7 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
                               &last_error,
                               &frame_counter,
                               &frame_extent}) {
+    if (config.clock) frontend_clock = config.clock;
     create_match_room = std::make_unique<CreateMatchRoom>(*this);
     world_room = std::make_unique<WorldRoom>(*this);
     cue_room = std::make_unique<CueRoom>(*this);

@@ -62,10 +62,10 @@ TEST(HostedResults, AQueuedResultGoesUpOnceAtStartAndTheNextWaitsForItsTurn) {
     NativeFrontendConfig config = fixture_program().config();
     config.identity_state_path = identity.state_path;
     config.ca_file = world.ca_file();
+    std::chrono::steady_clock::time_point clock = std::chrono::steady_clock::now();
+    config.clock = [&clock] { return clock; };
     shell_fixture::FrontendDriver app(config);
     ASSERT_TRUE(app.start());
-    std::chrono::steady_clock::time_point clock = std::chrono::steady_clock::now();
-    app.frontend->implementation().frontend_clock = [&clock] { return clock; };
     ASSERT_TRUE(app.sign_in("hoster", "Ql9v-results-passphrase"));
     const NativeFrontendModule::Impl& impl = app.impl();
 

@@ -433,7 +433,9 @@ TEST(LiveMatch, TheBlockToolsClickAndDragGoOutAsBlockLinesAndARefusalReachesTheC
     NativeFrontendModule::Impl& impl = client.impl();
     ASSERT_TRUE(client.spawn()) << impl.status_message;
     world::TutorialWorldSession& session = *impl.world;
-    session.unlimited_blocks = true;
+    // TeamInfiniteBlocks(82): the local player's team builds without a count.
+    server.push({ServerStep::send(Bytes{82, 2, 1})});
+    ASSERT_TRUE(client.tick_until([&] { return session.unlimited_blocks; })) << impl.status_message;
     session.grant_blocks(50);
     // Aimed down at the ground before the player.
     for (const float pitch : {400.0F, -800.0F}) {
@@ -1241,6 +1243,18 @@ TEST(LiveMatchServerEvents, AMapChangeReconnectsToTheSameServerWithTheRemembered
     EXPECT_TRUE(client.live().active_request);
 }
 
+// MinimapZone(43): a zone of no colour from one corner cell to the other.
+Bytes minimap_zone_packet(std::array<std::int16_t, 3> minimum,
+                          std::array<std::int16_t, 3> maximum) {
+    Bytes packet{43, 0, 0, 0, 0};
+    for (const std::int16_t coordinate : minimum)
+        wire::u16(packet, static_cast<std::uint16_t>(coordinate));
+    for (const std::int16_t coordinate : maximum)
+        wire::u16(packet, static_cast<std::uint16_t>(coordinate));
+    packet.insert(packet.end(), {0, 0, 0, 0});  // value, byte, flag
+    return packet;
+}
+
 TEST(LiveMatchServerEvents, AMapChangeInsideTheConnectionStartsTheNextMapWithEmptyTables) {
     Protocol168TestServer server;
     ASSERT_TRUE(server.start(join_script()));
@@ -1263,11 +1277,17 @@ TEST(LiveMatchServerEvents, AMapChangeInsideTheConnectionStartsTheNextMapWithEmp
                live.cosmetic_appearances.player_count() == 1 &&
                impl.live_room->server_entity_attachments.contains(41);
     })) << impl.status_message;
-    LiveMatchState& live = impl.live_match;
-    live.ugc_items.push_back({1, {10, 10, 10}, 0});
-    live.ugc_objectives = network::UgcObjectivesPacket{};
-    live.ugc_map_info = {0x89, 'P', 'N', 'G'};
-    live.minimap_zones[MinimapZoneKey{0, 0, 0, 4, 4, 4}] = {};
+    // The map editor's tables and an objective zone, from the wire too.
+    server.push({ServerStep::send(stand_in::wire::place_ugc(1, {10, 10, 10}, 1, true)),
+                 ServerStep::send(ugc_objectives_packet(0, {})),
+                 ServerStep::send(network::encode_packet(network::UgcMapInfoPacket{
+                     {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1, 2, 3}})),
+                 ServerStep::send(minimap_zone_packet({0, 0, 0}, {4, 4, 4}))});
+    const LiveMatchState& live = client.live();
+    ASSERT_TRUE(client.tick_until([&] {
+        return !live.ugc_items.empty() && live.ugc_objectives && !live.ugc_map_info.empty() &&
+               live.minimap_zones.contains(MinimapZoneKey{0, 0, 0, 4, 4, 4});
+    })) << impl.status_message;
     const network::LiveProtocol168Connection* connection = impl.live_room->connection.get();
     const std::uint64_t first_generation = live.map_generation;
     const std::string mode_title = impl.live_room->match_loading.snapshot().mode_title_key;
