@@ -491,10 +491,10 @@ def ugc_seeds() -> None:
 
 
 def main() -> None:
-    write("markup_sheet_fuzz", "cap-rules.rcss", cap_rules_sheet())
-    write("markup_sheet_fuzz", "cap-selectors.rcss", cap_selectors_sheet())
-    write("markup_document_fuzz", "cap-deep.rml", cap_deep_document())
-    write("markup_document_fuzz", "cap-wide.rml", cap_wide_document())
+    write("markup_sheet_fuzz", "cap-rules.rcss", cap_rules_sheet(), REGRESSIONS)
+    write("markup_sheet_fuzz", "cap-selectors.rcss", cap_selectors_sheet(), REGRESSIONS)
+    write("markup_document_fuzz", "cap-deep.rml", cap_deep_document(), REGRESSIONS)
+    write("markup_document_fuzz", "cap-wide.rml", cap_wide_document(), REGRESSIONS)
     write("localization_catalog_fuzz", "cap-catalogue.json", cap_catalogue(), REGRESSIONS)
     write("localization_catalog_fuzz", "cap-language.json", cap_language(), REGRESSIONS)
     write("localization_catalog_fuzz", "cap-nesting.json", held_deep_catalogue(), REGRESSIONS)

@@ -5,8 +5,10 @@
 # seconds, or the first argument; a second argument runs only the targets
 # whose names contain it) over its seeds and the inputs earlier runs kept
 # under build/fuzz/corpus/.
-# Every input gets at most 10 seconds and 2 GiB: one that crashes, breaks a
-# sanitizer's rule, hangs or eats memory is a failure, kept under
+# Every input gets at most 10 seconds (a regression, run once, 30: the inputs
+# at a reader's caps take several seconds each under the sanitisers) and
+# 2 GiB: one that crashes, breaks a sanitizer's rule, hangs or eats memory
+# is a failure, kept under
 # fuzz/regressions/<target>/ (the unit tests replay that folder). One line a
 # target gives its inputs per second and its result; the script fails when any
 # target failed. QUARRION_FUZZ_JOBS bounds the build's jobs and the targets
@@ -55,18 +57,23 @@ run_target() {
   # An input the timer let run just past the limit is not kept as a slow one
   # among the regressions: only failures land there.
   local started=$SECONDS status=0 replayed=0
-  local limits=(-timeout=10 -rss_limit_mb=2048 -report_slow_units=11 -artifact_prefix="$artifacts")
+  local limits=(-rss_limit_mb=2048 -artifact_prefix="$artifacts")
+  local limit=10
   # Files named one by one run once each, whole, and are not mutated.
   local regressions=()
   mapfile -t regressions < <(find "$artifacts" -type f | sort)
   if [ ${#regressions[@]} -gt 0 ]; then
-    "$fuzzer" "${limits[@]}" "${regressions[@]}" > "$log" 2>&1 || status=$?
+    limit=30
+    "$fuzzer" -timeout=30 -report_slow_units=31 "${limits[@]}" "${regressions[@]}" > "$log" 2>&1 ||
+      status=$?
     replayed=${#regressions[@]}
   else
     : > "$log"
   fi
   if [ "$status" -eq 0 ]; then
-    "$fuzzer" -max_total_time="$seconds" "${limits[@]}" -print_final_stats=1 \
+    limit=10
+    "$fuzzer" -max_total_time="$seconds" -timeout=10 -report_slow_units=11 "${limits[@]}" \
+      -print_final_stats=1 \
       "${options[@]}" "${inputs[@]}" >> "$log" 2>&1 || status=$?
   fi
   local elapsed=$((SECONDS - started)) runs rss rate result
@@ -78,7 +85,7 @@ run_target() {
   else
     local kind="crashed"
     if grep -q 'ERROR: libFuzzer: timeout' "$log"; then
-      kind="hung (an input ran over 10 s)"
+      kind="hung (an input ran over $limit s)"
     elif grep -q -e 'ERROR: libFuzzer: out-of-memory' -e 'ERROR: libFuzzer: malloc' "$log"; then
       kind="ran out of memory (over 2048 MB)"
     elif grep -q 'ERROR: LeakSanitizer' "$log"; then
