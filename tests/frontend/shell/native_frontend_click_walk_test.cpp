@@ -450,6 +450,18 @@ std::vector<std::string> dead_controls(ClickWalk& walk, std::set<FrontendScreen>
                 std::printf("click %s: %s -> %s %d\n", name.c_str(), control.label.c_str(),
                             std::string(layout_screen_name(walk.active())).c_str(), acted);
             if (!acted && !may_rest) {
+                // The pointer lit the control only if the screen it leaves
+                // looks as it did before: one that changed on its own while
+                // the pointer came (a worker's answer arriving, later on a
+                // busy machine) showed no light of the control's.
+                walk.point_at(nowhere);
+                walk.settle();
+                if (walk.shown() != resting) {
+                    if (std::getenv("CLICK_WALK_TRACE"))
+                        std::printf("changed by itself %s: %s\n", name.c_str(),
+                                    control.label.c_str());
+                    continue;
+                }
                 dead.push_back(name + ": " + control.label);
                 continue;
             }
