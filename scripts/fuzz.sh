@@ -64,15 +64,16 @@ run_target() {
   mapfile -t regressions < <(find "$artifacts" -type f | sort)
   if [ ${#regressions[@]} -gt 0 ]; then
     limit=30
-    "$fuzzer" -timeout=30 -report_slow_units=31 "${limits[@]}" "${regressions[@]}" > "$log" 2>&1 ||
-      status=$?
+    "$fuzzer" -timeout=$limit -report_slow_units=$((limit + 1)) "${limits[@]}" \
+      "${regressions[@]}" > "$log" 2>&1 || status=$?
     replayed=${#regressions[@]}
   else
     : > "$log"
   fi
   if [ "$status" -eq 0 ]; then
     limit=10
-    "$fuzzer" -max_total_time="$seconds" -timeout=10 -report_slow_units=11 "${limits[@]}" \
+    "$fuzzer" -max_total_time="$seconds" -timeout=$limit -report_slow_units=$((limit + 1)) \
+      "${limits[@]}" \
       -print_final_stats=1 \
       "${options[@]}" "${inputs[@]}" >> "$log" 2>&1 || status=$?
   fi
