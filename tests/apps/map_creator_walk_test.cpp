@@ -266,8 +266,7 @@ TEST_F(MapCreatorWalk, WithTheOnlineServiceRunningTheEditorLobbyHostsTheMapCreat
         [&](const ProcessResult& so_far) {
             if (so_far.err.find("[nav] identity\n") == std::string::npos) return false;
             if (!gates.is_open("form seen")) {
-                const auto picture = shot("map_creator_guest_form");
-                if (picture && draws_text(*picture, form, "PLAY AS GUEST")) gates.open("form seen");
+                open_when_drawn("form seen", form, "PLAY AS GUEST", "map_creator_guest_form");
                 return false;
             }
             if (so_far.err.find("[nav] game_hud\n") == std::string::npos) return false;
@@ -311,8 +310,7 @@ TEST_F(MapCreatorWalk, AfterALocalMatchTheEditorLobbyIsStillTheMapCreators) {
         [&](const ProcessResult& so_far) {
             if (so_far.err.find("[nav] identity\n") == std::string::npos) return false;
             if (!gates.is_open("form seen")) {
-                const auto picture = shot("map_creator_after_match_form");
-                if (picture && draws_text(*picture, form, "PLAY AS GUEST")) gates.open("form seen");
+                open_when_drawn("form seen", form, "PLAY AS GUEST", "map_creator_after_match_form");
                 return false;
             }
             const std::size_t editor_lobby = so_far.err.find("[nav] ugc_editor_lobby\n");
@@ -433,14 +431,11 @@ TEST_F(MapCreatorWalk, AMapMadeInTheEditorIsPublishedAndListed) {
             if (so_far.err.find("[nav] identity\n") == std::string::npos) return false;
             if (!gates.is_open("form seen")) {
                 // The form shows once the boot screen has gone.
-                const auto picture = shot("map_creator_sign_up");
-                if (picture && draws_text(*picture, form, "REGISTER")) gates.open("form seen");
+                open_when_drawn("form seen", form, "REGISTER", "map_creator_sign_up");
                 return false;
             }
             if (!gates.is_open("code seen")) {
-                const auto picture = shot("map_creator_recovery_code");
-                if (picture && draws_text(*picture, code_shown, "CONTINUE"))
-                    gates.open("code seen");
+                open_when_drawn("code seen", code_shown, "CONTINUE", "map_creator_recovery_code");
                 return false;
             }
             if (testing::current_screen(so_far.err) == "ugc_publish") {
