@@ -128,13 +128,16 @@ protected:
     }
 
     // Opens `gate` once the window shows `text` of `list` drawn where the
-    // list puts it (each look is one picture of the window, not written).
-    void open_when_drawn(std::string_view gate, const ui::DrawList& list,
-                         std::string_view text) const {
+    // list puts it (each look is one picture of the window, not written);
+    // with `keep`, the picture that opened it is written as "<keep>.png".
+    void open_when_drawn(std::string_view gate, const ui::DrawList& list, std::string_view text,
+                         const std::string& keep = {}) const {
         if (gates.is_open(gate)) return;
         if (const std::optional<testing::ScreenPicture> picture = window();
-            picture && draws_text(*picture, list, text))
+            picture && draws_text(*picture, list, text)) {
+            if (!keep.empty()) testing::write_png(*picture, shots / (keep + ".png"));
             gates.open(gate);
+        }
     }
 
     // The client's window as the display shows it, also written as

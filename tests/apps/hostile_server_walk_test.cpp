@@ -6,11 +6,13 @@
 // same id, damaged) are slipped in between, each re-framed as a server
 // datagram so that the client's packet decoders, not only its framing, meet
 // them; near the end the framing itself is damaged too. For
-// QUARRION_HOSTILE_SECONDS (180 by default) of play the client must not
+// QUARRION_HOSTILE_SECONDS (20 by default) of play the client must not
 // crash or break a sanitizer's rule, no frame may take 100 ms or more of the
 // frame thread's own time, its memory must stay bounded, and it must end in
-// the match or on the loading screen's failure text. QUARRION_HOSTILE_SEED replays one run's
-// damage.
+// the match or on the loading screen's failure text; a run that stays in the
+// match to its end has met every kind of damage and every packet id, the
+// framing's damage before InitialInfo's, which may end the connection.
+// QUARRION_HOSTILE_SEED replays one run's damage.
 #include <enet/enet.h>
 #include <gtest/gtest.h>
 
@@ -73,10 +75,17 @@ struct DamageCounts {
     std::uint64_t injected = 0;
     std::array<std::uint32_t, 256> injected_ids{};
 
-    std::string summary() const {
+    // How often the id injected least often was, InitialInfo aside (it
+    // comes only with the framing damage).
+    std::uint32_t fewest_injected() const {
         std::uint32_t fewest = injected_ids[0];
         for (std::size_t id = 0; id < injected_ids.size(); ++id)
             if (id != initial_info_id) fewest = std::min(fewest, injected_ids[id]);
+        return fewest;
+    }
+
+    std::string summary() const {
+        const std::uint32_t fewest = fewest_injected();
         return "forwarded " + std::to_string(forwarded) + ", dropped " + std::to_string(dropped) +
                ", duplicated " + std::to_string(duplicated) + ", reordered " +
                std::to_string(reordered) + ", flipped " + std::to_string(flipped) + ", truncated " +
@@ -297,7 +306,7 @@ private:
             held_since = Clock::now();
         } else if (roll < 160) {
             forward(stand_in::wire::server_datagram(damaged(*packet), prefix), flags);
-        } else if (framing_damage && roll < 166) {
+        } else if (framing_damage && roll < 178) {
             ++damage.framing;
             datagram[below(static_cast<std::uint32_t>(datagram.size()))] ^=
                 static_cast<std::uint8_t>(1u << below(8));
@@ -333,9 +342,9 @@ private:
         const auto id = static_cast<std::uint8_t>(round.back());
         round.pop_back();
         // A map change sends the client back through the handshake, where a
-        // damaged one ends the connection: it comes with the framing damage,
-        // at the end of the run.
-        if (id == initial_info_id && !framing_damage) return;
+        // damaged one ends the connection: it comes at the end of the run,
+        // once the framing damage has begun to reach the client.
+        if (id == initial_info_id && (!framing_damage || damage.framing == 0)) return;
         Bytes packet;
         const auto real = latest.find(id);
         if (real != latest.end() && below(2) == 0) {
@@ -423,6 +432,7 @@ std::optional<std::uint64_t> resident_mib(pid_t pid) {
 struct Frames {
     double longest_cpu_ms = 0.0;  // the frame thread's own processor time
     int stalls = 0;               // frames whose own time reached the limit
+    int count = 0;
     double longest_wall_ms = 0.0;
 };
 
@@ -455,6 +465,7 @@ Frames frames_of(const std::string& err, std::size_t from, double limit_ms) {
             frames.longest_wall_ms = std::max(frames.longest_wall_ms, own_wall);
             frames.longest_cpu_ms = std::max(frames.longest_cpu_ms, own_cpu);
             frames.stalls += own_cpu >= limit_ms;
+            ++frames.count;
         }
     }
     return frames;
@@ -488,8 +499,7 @@ bool in_match(const std::string& screen) {
 using HostileServerWalk = ClientWalk;
 
 TEST_F(HostileServerWalk, TheClientOutlastsAServerThatSendsItDamagedAndForeignPackets) {
-    const auto seconds =
-        static_cast<std::int64_t>(number_from_env("QUARRION_HOSTILE_SECONDS", 180));
+    const auto seconds = static_cast<std::int64_t>(number_from_env("QUARRION_HOSTILE_SECONDS", 20));
     const std::uint64_t seed = number_from_env("QUARRION_HOSTILE_SEED", std::random_device{}());
     std::printf("hostile server: %lld s, seed %llu\n", static_cast<long long>(seconds),
                 static_cast<unsigned long long>(seed));
@@ -501,10 +511,11 @@ TEST_F(HostileServerWalk, TheClientOutlastsAServerThatSendsItDamagedAndForeignPa
     HostileRelay relay(server.server->port(), seed);
     ASSERT_TRUE(relay.ready());
 
-    // Into the match through the loading screen's START (its clicks also take
-    // the first team and class), then play: run, jump, fire, look at the
-    // scoreboard, until the test ends the client.
-    std::string script = gates.hold("game_loading") + repeated(14, "1000 click 616 478");
+    // Into the match through the loading screen's START once the map has
+    // loaded, then the first team and class, each once its screen takes the
+    // click; then play: run, jump, fire, look at the scoreboard, until the
+    // test ends the client.
+    std::string script = into_the_spawn(gates, 1);
     const std::string play =
         "200 key 26 down\n700 key 26 up\n100 button down left\n"
         "400 button up left\n100 key 7 down\n500 key 7 up\n"
@@ -513,9 +524,19 @@ TEST_F(HostileServerWalk, TheClientOutlastsAServerThatSendsItDamagedAndForeignPa
     script += repeated(static_cast<int>(seconds + 120) / 3, play);
 
     constexpr double stall_ms = 100.0;
-    const auto framing_from = std::chrono::seconds(seconds) * 9 / 10;
+    // The framing damage takes the run's last tenth, and at least a few
+    // seconds, so that a short run meets it (and InitialInfo) too.
+    const auto framing_from =
+        std::min(std::chrono::seconds(seconds) * 9 / 10, std::chrono::seconds(seconds) - 6s);
+    // The memory the client settles at once the damage has gone on a while.
+    const auto baseline_after = std::min(std::chrono::seconds(seconds) / 6, 30s);
+    // The world's first frames compile and upload what it draws: the damage
+    // starts once a run of frames has stayed under half the limit, or after
+    // a few seconds whatever they took.
     const auto settle = 5s;
+    constexpr int settled_frames = 30;
     std::optional<Clock::time_point> hud_at;
+    std::size_t settling_from = 0;
     std::optional<Clock::time_point> armed_at;
     std::size_t armed_offset = 0;
     bool framing = false;
@@ -531,14 +552,18 @@ TEST_F(HostileServerWalk, TheClientOutlastsAServerThatSendsItDamagedAndForeignPa
 
     std::map<std::string, std::string> env = {{"QUARRION_FRAME_TRACE", "1"}};
     const auto stop_when = [&](const ProcessResult& so_far) {
-        gates.open_screens(so_far.err);
         const std::string screen = testing::current_screen(so_far.err);
         const auto now = Clock::now();
         if (!armed_at) {
             if (screen != "game_hud") return false;
-            // The world's first frames compile and upload what it draws.
-            if (!hud_at) hud_at = now;
-            if (now - *hud_at < settle) return false;
+            if (!hud_at) {
+                hud_at = now;
+                settling_from = so_far.err.size();
+            }
+            const Frames settling = frames_of(so_far.err, settling_from, stall_ms / 2);
+            if (settling.stalls > 0) settling_from = so_far.err.size();
+            if (now - *hud_at < settle && (settling.stalls > 0 || settling.count < settled_frames))
+                return false;
             armed_at = now;
             armed_offset = so_far.err.size();
             relay.arm(false);
@@ -552,7 +577,7 @@ TEST_F(HostileServerWalk, TheClientOutlastsAServerThatSendsItDamagedAndForeignPa
         }
         if (client != 0) {
             if (const auto mib = resident_mib(client)) {
-                if (!baseline_mib && now - *armed_at >= 30s) baseline_mib = *mib;
+                if (!baseline_mib && now - *armed_at >= baseline_after) baseline_mib = *mib;
                 peak_mib = std::max(peak_mib, *mib);
             }
         }
@@ -586,8 +611,8 @@ TEST_F(HostileServerWalk, TheClientOutlastsAServerThatSendsItDamagedAndForeignPa
     };
     // The client runs for the whole run, after its start and join.
     client_deadline = std::chrono::seconds(seconds) + testing::window_deadline;
-    const ProcessResult result =
-        run(script, stop_when, env, {"--connect", "127.0.0.1:" + std::to_string(relay.port())});
+    const ProcessResult result = run_on_screens(
+        script, stop_when, env, {"--connect", "127.0.0.1:" + std::to_string(relay.port())});
 
     // The client's log beside the screenshots, for a failure's reading.
     testing::write_file(shots / "hostile_client.log", result.err);
@@ -607,8 +632,9 @@ TEST_F(HostileServerWalk, TheClientOutlastsAServerThatSendsItDamagedAndForeignPa
         frames.longest_cpu_ms, frames.stalls, stall_ms, frames.longest_wall_ms);
     EXPECT_EQ(frames.stalls, 0) << "a frame took " << frames.longest_cpu_ms << " ms";
 
-    std::printf("hostile server: resident memory %llu MiB after 30 s, at most %llu MiB\n",
+    std::printf("hostile server: resident memory %llu MiB after %lld s, at most %llu MiB\n",
                 static_cast<unsigned long long>(baseline_mib.value_or(0)),
+                static_cast<long long>(baseline_after.count()),
                 static_cast<unsigned long long>(peak_mib));
     if (baseline_mib) {
         EXPECT_LE(peak_mib, *baseline_mib + 512) << "memory grew without bound";
@@ -621,6 +647,20 @@ TEST_F(HostileServerWalk, TheClientOutlastsAServerThatSendsItDamagedAndForeignPa
     EXPECT_TRUE(in_match(end_screen) || failure_drawn)
         << "ended on " << end_screen << " without the failure text:\n"
         << result.err.substr(armed_offset);
+
+    // A run that lasted to the framing damage met every other kind of
+    // damage and every packet id but InitialInfo; one that stayed in the
+    // match to its end met the framing damage and InitialInfo too.
+    if (framing) {
+        for (const std::uint64_t kind : {counts.dropped, counts.duplicated, counts.reordered,
+                                         counts.flipped, counts.truncated, counts.lengthened})
+            EXPECT_GT(kind, 0u) << counts.summary();
+        EXPECT_GT(counts.fewest_injected(), 0u) << counts.summary();
+    }
+    if (in_match(end_screen) && damaged_for >= std::chrono::seconds(seconds)) {
+        EXPECT_GT(counts.framing, 0u) << counts.summary();
+        EXPECT_GT(counts.injected_ids[initial_info_id], 0u) << counts.summary();
+    }
 }
 
 }  // namespace

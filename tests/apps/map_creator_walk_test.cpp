@@ -128,6 +128,13 @@ std::string choose_saved_project(const fs::path& projects, const std::string& st
 
 class MapCreatorWalk : public ClientWalk {
 protected:
+    // The builder's steps count in play time, which a world drawn in
+    // software at full settings runs at a fraction of the wall clock's.
+    void SetUp() override {
+        ClientWalk::SetUp();
+        if (!IsSkipped() && !HasFatalFailure()) testing::play_at_lowest_graphics(program);
+    }
+
     // The client starts signed out, so a guest of the stand-in world signs
     // in on the form drawn here.
     ui::DrawList signed_out_identity_form() const {
@@ -153,12 +160,14 @@ protected:
         if (script.empty()) return std::nullopt;
         // In the world the delays count in play time, so that a click is held
         // for as long on a loaded machine (whose world runs slower than the
-        // wall clock); the palette's keys, which take no play time, and the
-        // steps after the row has been seen still, count in wall time.
+        // wall clock): each block waits out the tool's use interval, half a
+        // second of play, and no more; the turns and the palette's keys take
+        // no play time, and the steps after the row has been seen still count
+        // in wall time.
         script += "wait captured\n0 clock game\n1500 tap 30\n0 clock wall\n" + palette_to_red +
-                  "0 clock game\n500 look 0 300\n";
-        script += repeated(5, "600 button down left\n100 button up left\n300 look 250 0");
-        script += "500 look -750 0\n0 clock wall\n" + gates.hold("row seen");
+                  "0 look 0 300\n0 clock game\n";
+        script += repeated(5, "500 button down left\n100 button up left\n0 look 250 0");
+        script += "0 look -750 0\n0 clock wall\n" + gates.hold("row seen");
         script += "0 wait menus\n0 tap 41\n" + gates.hold("save drawn") + "0 wait menus\n0 " +
                   click_at(save) + "\n60000 quit\n";
         std::optional<RedBlocks> row;
@@ -257,8 +266,7 @@ TEST_F(MapCreatorWalk, WithTheOnlineServiceRunningTheEditorLobbyHostsTheMapCreat
         [&](const ProcessResult& so_far) {
             if (so_far.err.find("[nav] identity\n") == std::string::npos) return false;
             if (!gates.is_open("form seen")) {
-                const auto picture = shot("map_creator_guest_form");
-                if (picture && draws_text(*picture, form, "PLAY AS GUEST")) gates.open("form seen");
+                open_when_drawn("form seen", form, "PLAY AS GUEST", "map_creator_guest_form");
                 return false;
             }
             if (so_far.err.find("[nav] game_hud\n") == std::string::npos) return false;
@@ -302,8 +310,7 @@ TEST_F(MapCreatorWalk, AfterALocalMatchTheEditorLobbyIsStillTheMapCreators) {
         [&](const ProcessResult& so_far) {
             if (so_far.err.find("[nav] identity\n") == std::string::npos) return false;
             if (!gates.is_open("form seen")) {
-                const auto picture = shot("map_creator_after_match_form");
-                if (picture && draws_text(*picture, form, "PLAY AS GUEST")) gates.open("form seen");
+                open_when_drawn("form seen", form, "PLAY AS GUEST", "map_creator_after_match_form");
                 return false;
             }
             const std::size_t editor_lobby = so_far.err.find("[nav] ugc_editor_lobby\n");
@@ -424,14 +431,11 @@ TEST_F(MapCreatorWalk, AMapMadeInTheEditorIsPublishedAndListed) {
             if (so_far.err.find("[nav] identity\n") == std::string::npos) return false;
             if (!gates.is_open("form seen")) {
                 // The form shows once the boot screen has gone.
-                const auto picture = shot("map_creator_sign_up");
-                if (picture && draws_text(*picture, form, "REGISTER")) gates.open("form seen");
+                open_when_drawn("form seen", form, "REGISTER", "map_creator_sign_up");
                 return false;
             }
             if (!gates.is_open("code seen")) {
-                const auto picture = shot("map_creator_recovery_code");
-                if (picture && draws_text(*picture, code_shown, "CONTINUE"))
-                    gates.open("code seen");
+                open_when_drawn("code seen", code_shown, "CONTINUE", "map_creator_recovery_code");
                 return false;
             }
             if (testing::current_screen(so_far.err) == "ugc_publish") {

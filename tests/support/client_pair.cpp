@@ -17,14 +17,8 @@ WalkClient::WalkClient(std::string name, fs::path shots)
     if (const std::string laid = lay_out_fixture_client(program_dir); !laid.empty())
         throw std::runtime_error("the fixture client of " + client_name + ": " + laid);
     // Two clients share a computer's cores with their servers, and each draws
-    // its matches in software: they play at the lowest shader tier (no
-    // shadow maps), draw distance and effects, as a player on a slow laptop
-    // would set them. The screens the walks read (menus, the HUD, the
-    // characters in front of the camera) are drawn at any of them.
-    write_file(program_dir / "settings.toml",
-               "schema_version = 1\n[main]\nfullscreen = false\n"
-               "[graphics]\nresolution = \"800x600\"\neffect_quality = \"low\"\n"
-               "draw_distance = \"low\"\nshader_quality = \"low\"\n");
+    // its matches in software.
+    play_at_lowest_graphics(program_dir);
     fs::create_directories(shots_dir);
 }
 

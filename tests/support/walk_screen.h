@@ -42,6 +42,19 @@ inline std::string lay_out_fixture_client(const std::filesystem::path& program) 
     return {};
 }
 
+// The settings of a client laid out above that plays its matches at the
+// lowest shader tier (no shadow maps), draw distance and effects, as a
+// player on a slow laptop would set them: a client that draws its world in
+// software beside other programs keeps its world near real speed. The
+// screens the walks read (menus, the HUD, blocks and characters in front of
+// the camera) are drawn at any of them.
+inline void play_at_lowest_graphics(const std::filesystem::path& program) {
+    write_file(program / "settings.toml",
+               "schema_version = 1\n[main]\nfullscreen = false\n"
+               "[graphics]\nresolution = \"800x600\"\neffect_quality = \"low\"\n"
+               "draw_distance = \"low\"\nshader_quality = \"low\"\n");
+}
+
 // Where a walk writes its screenshots: QUARRION_SCREENSHOT_DIR when it is
 // set, else a folder of the walk's own temporary folder.
 inline std::filesystem::path walk_screenshot_dir(const TempDir& temp) {
