@@ -99,7 +99,7 @@ phase_done "the walks, $walk_jobs side by side"
 # leaves the fuzzers out): an input that crashes, hangs or eats memory fails
 # the run, as a failed test does. Beside
 # them the real client plays against a hostile server (label "hostile") for
-# QUARRION_HOSTILE_SECONDS (20 by default), with two cores kept for it and
+# QUARRION_HOSTILE_SECONDS (180 by default), with two cores kept for it and
 # its server: it measures its frames. Two fuzz targets run at once even on
 # two cores: there the hostile run's longest frame beside them stayed about
 # half its limit, and the targets were done in half the time of one at once.

@@ -6,7 +6,7 @@
 // same id, damaged) are slipped in between, each re-framed as a server
 // datagram so that the client's packet decoders, not only its framing, meet
 // them; near the end the framing itself is damaged too. For
-// QUARRION_HOSTILE_SECONDS (20 by default) of play the client must not
+// QUARRION_HOSTILE_SECONDS (180 by default) of play the client must not
 // crash or break a sanitizer's rule, no frame may take 100 ms or more of the
 // frame thread's own time, its memory must stay bounded, and it must end in
 // the match or on the loading screen's failure text; a run that stays in the
@@ -306,7 +306,7 @@ private:
             held_since = Clock::now();
         } else if (roll < 160) {
             forward(stand_in::wire::server_datagram(damaged(*packet), prefix), flags);
-        } else if (framing_damage && roll < 178) {
+        } else if (framing_damage && roll < 166) {
             ++damage.framing;
             datagram[below(static_cast<std::uint32_t>(datagram.size()))] ^=
                 static_cast<std::uint8_t>(1u << below(8));
@@ -499,7 +499,8 @@ bool in_match(const std::string& screen) {
 using HostileServerWalk = ClientWalk;
 
 TEST_F(HostileServerWalk, TheClientOutlastsAServerThatSendsItDamagedAndForeignPackets) {
-    const auto seconds = static_cast<std::int64_t>(number_from_env("QUARRION_HOSTILE_SECONDS", 20));
+    const auto seconds =
+        static_cast<std::int64_t>(number_from_env("QUARRION_HOSTILE_SECONDS", 180));
     const std::uint64_t seed = number_from_env("QUARRION_HOSTILE_SEED", std::random_device{}());
     std::printf("hostile server: %lld s, seed %llu\n", static_cast<long long>(seconds),
                 static_cast<unsigned long long>(seed));
