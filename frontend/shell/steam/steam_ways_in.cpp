@@ -111,7 +111,7 @@ void SteamRoom::pump_workshop_sync() {
 void SteamRoom::request_workshop_sync() {
     WorkshopMaps& maps = workshop_maps;
     if (!maps.service) return;
-    const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+    const std::chrono::steady_clock::time_point now = shell.now();
     if (maps.last_request && now - *maps.last_request < workshop_request_interval) return;
     // Emplaced: assigning the local warns, wrongly, of a dangling pointer.
     maps.last_request.emplace(now);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -43,8 +44,12 @@ using shell_fixture::ScriptedPort;
 TEST(SteamMatch, AJoinWaitsForTheRelaysWithoutStallingThenReachesTheHostedServer) {
     testing::SteamStandIn standin;
     standin.call<void>("standin_hold_relays", true);
+    // The frontend's clock: the real one, or held where the test holds it.
+    std::optional<std::chrono::steady_clock::time_point> held;
+    NativeFrontendConfig config = fixture_program().config();
+    config.clock = [&held] { return held ? *held : std::chrono::steady_clock::now(); };
     ScriptedPort port;
-    NativeFrontendModule frontend(port, fixture_program().config());
+    NativeFrontendModule frontend(port, config);
     ASSERT_TRUE(frontend.start()) << frontend.last_error();
     NativeFrontendModule::Impl& impl = frontend.implementation();
     std::uint64_t ticks = 0;
@@ -66,20 +71,19 @@ TEST(SteamMatch, AJoinWaitsForTheRelaysWithoutStallingThenReachesTheHostedServer
 
     quarrion::testing::Protocol168TestServer server;
     ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
-    // The host waits for the relays at most 15 s of the Steam clock, then
-    // starts without them.
-    auto now = std::chrono::steady_clock::now();
-    impl.steam_room->steam_clock = [&] { return now; };
+    // The host waits for the relays at most 15 s of the frontend's clock,
+    // then starts without them.
+    held = std::chrono::steady_clock::now();
     ASSERT_TRUE(impl.steam_room->start_steam_host(server.port(), ""));
     ASSERT_TRUE(frontend.tick(presenting_tick(++ticks)) == 0);
     EXPECT_FALSE(impl.steam_room->steam_host_tunnel.running());
-    now += 15s;
+    *held += 15s;
     ASSERT_TRUE(frontend.tick(presenting_tick(++ticks)) == 0);
     ASSERT_TRUE(impl.steam_room->steam_host_tunnel.running());
     EXPECT_EQ(impl.steam_room->hosted_steam_id, impl.steam_room->steam.steam_id());
     EXPECT_STREQ(standin.call<const char*>("standin_presence", "connect"),
                  ("+connect steam:" + std::to_string(impl.steam_room->steam.steam_id())).c_str());
-    impl.steam_room->steam_clock = &std::chrono::steady_clock::now;
+    held.reset();
 
     // Joining the own hosted match is ignored; here the host is "someone
     // else" once the id is forgotten.
@@ -156,15 +160,17 @@ TEST(SteamMatch, TheJoinTaskGivesUpOnTheRelaysAfterFifteenSecondsAndReportsALost
 }
 
 // A frontend on the fixture program with the stand-in runtime started and a
-// Steam clock of the test's.
+// clock of the test's.
 class SteamFrontend {
 public:
     explicit SteamFrontend(NativeFrontendConfig config = fixture_program().config())
-        : frontend(port, std::move(config)) {
+        : frontend(port, [&] {
+              config.clock = [this] { return now; };
+              return std::move(config);
+          }()) {
         started = frontend.start();
         std::string error;
         started = started && impl().steam_room->steam.start(standin.config(), error);
-        impl().steam_room->steam_clock = [this] { return now; };
     }
     NativeFrontendModule::Impl& impl() { return frontend.implementation(); }
     bool tick() { return frontend.tick(presenting_tick(++ticks)) == 0; }
@@ -180,10 +186,10 @@ public:
     }
 
     testing::SteamStandIn standin;
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
     ScriptedPort port;
     NativeFrontendModule frontend;
     bool started = false;
-    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
     std::uint64_t ticks = 0;
 };
 
