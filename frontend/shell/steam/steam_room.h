@@ -16,7 +16,7 @@
 // folder), shell.navigation, shell.status_message, shell.live_match (the
 // presence label), shell.world (its input cleared when the overlay opens),
 // shell.now() (the frontend's clock: the host's wait for the relays, the join
-// window and tasks, the Workshop pass interval).
+// window and tasks, the runtime's retries, the Workshop pass interval).
 //
 // Other rooms: live_room (begin_match_loading, start_match_transport,
 // fail_match_loading, connection_failure_text), hosting_room

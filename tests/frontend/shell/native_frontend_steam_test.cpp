@@ -295,18 +295,22 @@ TEST(SteamRuntime, ARetryFailingForTheSameReasonAddsNoLine) {
     const testing::TempDir missing;
     // A library without a function the runtime needs fails for another reason.
     const std::filesystem::path broken = testing::steam_standin_path("no_persona");
+    // The frontend's clock runs with the real one, moved ahead by the test.
+    std::chrono::steady_clock::duration ahead{};
     ScriptedPort port;
     NativeFrontendConfig config = fixture_program().config();
     config.executable_dir = missing.path();
+    config.clock = [&ahead] { return std::chrono::steady_clock::now() + ahead; };
     NativeFrontendModule frontend(port, config);
-    NativeFrontendModule::Impl& impl = frontend.implementation();
-    const auto lines_of_tries = [&](int tries) {
-        ::testing::internal::CaptureStderr();
-        for (int i = 0; i < tries; ++i) {
-            impl.steam_room->steam_runtime_start_attempted = false;
-            EXPECT_FALSE(impl.steam_room->ensure_steam_runtime(0s));
-        }
-        const std::string log = ::testing::internal::GetCapturedStderr();
+    const NativeFrontendModule::Impl& impl = frontend.implementation();
+    // Nothing is read from the picture: the ticks present nothing.
+    std::uint64_t ticks = 0;
+    const auto tick = [&] {
+        core::TickContext quiet = presenting_tick(++ticks);
+        quiet.present = false;
+        return frontend.tick(quiet) == 0;
+    };
+    const auto lines_in = [](const std::string& log) {
         std::size_t lines = 0;
         for (std::size_t at = log.find("[steam] unavailable, using the Tindervale relay: ");
              at != std::string::npos;
@@ -314,16 +318,38 @@ TEST(SteamRuntime, ARetryFailingForTheSameReasonAddsNoLine) {
             ++lines;
         return lines;
     };
-    EXPECT_EQ(lines_of_tries(3), 1u);
+    // Each 30 s of the clock a tick tries the runtime again.
+    const auto retry = [&](int retries) {
+        for (int i = 0; i < retries; ++i) {
+            ahead += 30s;
+            EXPECT_TRUE(tick());
+        }
+    };
+    const auto lines_of_retries = [&](int retries) {
+        ::testing::internal::CaptureStderr();
+        retry(retries);
+        return lines_in(::testing::internal::GetCapturedStderr());
+    };
+    // The start's try, its first tick (which sets the next try's time) and
+    // two retries: three tries, one line.
+    ::testing::internal::CaptureStderr();
+    const bool started = frontend.start();
+    const bool ticked = started && tick();
+    if (ticked) retry(2);
+    EXPECT_EQ(lines_in(::testing::internal::GetCapturedStderr()), 1u);
+    ASSERT_TRUE(started) << frontend.last_error();
+    ASSERT_TRUE(ticked);
+    EXPECT_FALSE(impl.steam_room->steam_ready());
     const std::string missing_reason = impl.steam_room->steam_unavailable_reason;
     EXPECT_FALSE(missing_reason.empty());
     // The player puts that library beside the program, then takes it away.
     const std::filesystem::path beside = missing.path() / broken.filename();
     std::filesystem::copy_file(broken, beside);
-    EXPECT_EQ(lines_of_tries(2), 1u) << "a new reason is logged once";
+    EXPECT_EQ(lines_of_retries(2), 1u) << "a new reason is logged once";
     EXPECT_NE(impl.steam_room->steam_unavailable_reason, missing_reason);
     std::filesystem::remove(beside);
-    EXPECT_EQ(lines_of_tries(2), 1u);
+    EXPECT_EQ(lines_of_retries(2), 1u);
+    frontend.stop();
 }
 
 // The sign-in screen offers Steam exactly when the runtime beside the program
