@@ -44,10 +44,10 @@ using shell_fixture::ScriptedPort;
 TEST(SteamMatch, AJoinWaitsForTheRelaysWithoutStallingThenReachesTheHostedServer) {
     testing::SteamStandIn standin;
     standin.call<void>("standin_hold_relays", true);
-    // The frontend's clock: the real one, or held where the test holds it.
-    std::optional<std::chrono::steady_clock::time_point> held;
+    // The frontend's clock runs with the real one, moved ahead by the test.
+    std::chrono::steady_clock::duration ahead{};
     NativeFrontendConfig config = fixture_program().config();
-    config.clock = [&held] { return held ? *held : std::chrono::steady_clock::now(); };
+    config.clock = [&ahead] { return std::chrono::steady_clock::now() + ahead; };
     ScriptedPort port;
     NativeFrontendModule frontend(port, config);
     ASSERT_TRUE(frontend.start()) << frontend.last_error();
@@ -73,17 +73,15 @@ TEST(SteamMatch, AJoinWaitsForTheRelaysWithoutStallingThenReachesTheHostedServer
     ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
     // The host waits for the relays at most 15 s of the frontend's clock,
     // then starts without them.
-    held = std::chrono::steady_clock::now();
     ASSERT_TRUE(impl.steam_room->start_steam_host(server.port(), ""));
     ASSERT_TRUE(frontend.tick(presenting_tick(++ticks)) == 0);
     EXPECT_FALSE(impl.steam_room->steam_host_tunnel.running());
-    *held += 15s;
+    ahead += 15s;
     ASSERT_TRUE(frontend.tick(presenting_tick(++ticks)) == 0);
     ASSERT_TRUE(impl.steam_room->steam_host_tunnel.running());
     EXPECT_EQ(impl.steam_room->hosted_steam_id, impl.steam_room->steam.steam_id());
     EXPECT_STREQ(standin.call<const char*>("standin_presence", "connect"),
                  ("+connect steam:" + std::to_string(impl.steam_room->steam.steam_id())).c_str());
-    held.reset();
 
     // Joining the own hosted match is ignored; here the host is "someone
     // else" once the id is forgotten.
