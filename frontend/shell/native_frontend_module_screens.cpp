@@ -83,7 +83,8 @@ ui::DrawList NativeFrontendModule::Impl::friends_lobby_draw_list(ui::PixelExtent
 ui::DrawList NativeFrontendModule::Impl::match_loading_draw_list(FrontendScreen screen,
                                                                  ui::PixelExtent extent) {
     const MatchLoadingSnapshot snapshot = live_room->loading_snapshot();
-    const Clock::time_point now = Clock::now();
+    // The frontend's clock times the START glow's blink and the splash's fade.
+    const Clock::time_point now = frontend_clock();
     LoadingPresentationContext context;
     context.extent = extent;
     context.translate = [this](std::string_view key) { return localized_text(key); };

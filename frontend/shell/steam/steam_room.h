@@ -14,7 +14,9 @@
 //
 // Services: shell.config (the runtime's library directory, the Workshop maps
 // folder), shell.navigation, shell.status_message, shell.live_match (the
-// presence label), shell.world (its input cleared when the overlay opens).
+// presence label), shell.world (its input cleared when the overlay opens),
+// shell.now() (the frontend's clock: the host's wait for the relays, the join
+// window and tasks, the runtime's retries, the Workshop pass interval).
 //
 // Other rooms: live_room (begin_match_loading, start_match_transport,
 // fail_match_loading, connection_failure_text), hosting_room
@@ -131,9 +133,6 @@ struct SteamRoom {
     bool steam_runtime_start_attempted = false;
     // Why the last start failed, as logged: a retry failing alike says nothing.
     std::string steam_unavailable_reason;
-    // The clock of the Steam glue's waits and join window; tests set their own.
-    std::function<std::chrono::steady_clock::time_point()> steam_clock{
-        &std::chrono::steady_clock::now};
     // A join Steam handed over, waiting for the match flow.
     std::optional<platform::SteamJoinTarget> pending_steam_join;
 

@@ -94,7 +94,7 @@ void SteamRoom::admit_steam_join(platform::SteamJoinCheck checked, std::string_v
     if (target->kind == platform::SteamJoinTargetKind::host && hosted_steam_id != 0 &&
         target->steam_id == hosted_steam_id)
         return;
-    if (!steam_join_dedup.accept(*target, steam_clock())) return;
+    if (!steam_join_dedup.accept(*target, shell.now())) return;
     core::diagnostic("steam", "join queued from " + std::string(source));
     pending_steam_join = std::move(target);
 }
@@ -124,7 +124,7 @@ bool SteamRoom::begin_steam_transport(const ServerConnectRequest& request, std::
         const std::chrono::seconds connect_timeout(has_direct_endpoint(request) ? 8 : 30);
         steam_transport.emplace(PendingSteamTransport{
             request, timeout_ms, std::move(player_name),
-            SteamJoinTask(request.steam_host_id, connect_timeout, steam_clock())});
+            SteamJoinTask(request.steam_host_id, connect_timeout, shell.now())});
         return true;
     }
     error = steam_not_running;
@@ -146,7 +146,7 @@ bool SteamRoom::begin_steam_transport(const ServerConnectRequest& request, std::
 void SteamRoom::pump_steam_transport() {
     if (!steam_transport) return;
     const SteamJoinStep step =
-        steam_transport->task.advance(steam, steam_client_tunnel, steam_clock());
+        steam_transport->task.advance(steam, steam_client_tunnel, shell.now());
     if (step != SteamJoinStep::joined && step != SteamJoinStep::failed) return;
     PendingSteamTransport pending = std::move(*steam_transport);
     steam_transport.reset();
@@ -225,7 +225,7 @@ bool SteamRoom::start_steam_host(std::uint16_t port, std::string server_identity
     stop_steam_host();
     if (port == 0 || !ensure_steam_runtime(std::chrono::seconds(20))) return false;
     steam_host_wait =
-        PendingSteamHost{port, std::move(server_identity), steam_clock() + host_relay_wait};
+        PendingSteamHost{port, std::move(server_identity), shell.now() + host_relay_wait};
     return true;
 }
 
@@ -247,7 +247,7 @@ void SteamRoom::pump_steam_host() {
         return;
     }
     // The relays are awaited at most 15 s; the host starts either way.
-    if (!steam.relay_status().available && steam_clock() < steam_host_wait->relay_deadline) return;
+    if (!steam.relay_status().available && shell.now() < steam_host_wait->relay_deadline) return;
     PendingSteamHost wait = std::move(*steam_host_wait);
     steam_host_wait.reset();
     platform::SteamP2PHostConfig host;

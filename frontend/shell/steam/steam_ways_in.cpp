@@ -49,7 +49,7 @@ void SteamRoom::pump_steam_integration() {
     take_steam_join_requests();
     if (!steam.ready()) {
         // The start has tried once already; the next try is 30 s later.
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = shell.now();
         if (steam_ways_in.next_runtime_retry == std::chrono::steady_clock::time_point{})
             steam_ways_in.next_runtime_retry = now + runtime_retry_interval;
         if (now >= steam_ways_in.next_runtime_retry) {
@@ -111,7 +111,7 @@ void SteamRoom::pump_workshop_sync() {
 void SteamRoom::request_workshop_sync() {
     WorkshopMaps& maps = workshop_maps;
     if (!maps.service) return;
-    const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+    const std::chrono::steady_clock::time_point now = shell.now();
     if (maps.last_request && now - *maps.last_request < workshop_request_interval) return;
     // Emplaced: assigning the local warns, wrongly, of a dangling pointer.
     maps.last_request.emplace(now);

@@ -12,6 +12,7 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/social/social_room.h"
 #include "network/online/emberline_social_client.h"
+#include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 
 namespace quarrion::frontend {
@@ -22,21 +23,32 @@ using namespace shell_fixture;
 using Impl = NativeFrontendModule::Impl;
 
 TEST(NativeFrontendCreateMatch, PageChangesRestartTheShellWithoutASlide) {
-    SettingsRun run;
-    Impl& impl = run.start();
-    impl.create_match_room->create_match_presentation =
-        impl.create_match_room->create_match_menu.presentation();
-    impl.create_match_room->create_match_menu.open_page(CreateMatchPage::rules);
-    impl.create_match_room->create_match_menu.open_page(CreateMatchPage::maps);
-    impl.create_match_room->consume_create_match_effects(
-        impl.create_match_room->create_match_menu.presentation());
-    EXPECT_EQ(impl.create_match_room->create_match_pages.active(), 1002U);
-    EXPECT_FALSE(impl.create_match_room->create_match_pages.previous());
-    EXPECT_EQ(impl.create_match_room->create_match_pages.active_offset(), 0.0);
-    EXPECT_TRUE(impl.create_match_room->create_match_pages.accepts_input());
-    EXPECT_FALSE(impl.create_match_room->create_match_presentation);
-    EXPECT_TRUE(impl.create_match_room->create_match_menu.take_effects().empty())
-        << "every effect was drained";
+    // The rules page opened from its row, left by BACK, then the maps page
+    // opened from the map's row: each change restarts the page shell.
+    FrontendDriver app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.click_main_menu(MainMenuAction::create_match));
+    ASSERT_EQ(app.screen(), FrontendScreen::CreateMatch);
+    const CreateMatchRoom& room = *app.impl().create_match_room;
+    // A click on a row's value focuses the row; Enter opens its page.
+    constexpr std::uint32_t enter_key = 40;
+    ASSERT_TRUE(app.click_text("DEFAULT"));
+    ASSERT_TRUE(app.press_key(enter_key));
+    ASSERT_EQ(room.create_match_model().page(), CreateMatchPage::rules) << app.words();
+    ASSERT_TRUE(app.click_text("BACK")) << app.words();
+    ASSERT_EQ(room.create_match_model().page(), CreateMatchPage::settings);
+    ASSERT_TRUE(app.click_text("AncientEgypt"));
+    ASSERT_TRUE(app.press_key(enter_key));
+    ASSERT_EQ(room.create_match_model().page(), CreateMatchPage::maps);
+    const FrontendShellModel& pages = room.create_match_page_shell();
+    EXPECT_EQ(pages.active(), 1002U);
+    EXPECT_FALSE(pages.previous());
+    EXPECT_EQ(pages.active_offset(), 0.0);
+    EXPECT_TRUE(pages.accepts_input());
+    EXPECT_FALSE(room.create_match_presentation);
+    // A copy of the screen's model holds what the frontend left undrained.
+    CreateMatchMenuModel left = room.create_match_model();
+    EXPECT_TRUE(left.take_effects().empty()) << "every effect was drained";
 }
 
 TEST(NativeFrontendCreateMatch, RoutesAndLobbyActionsReportTheirRefusals) {
@@ -136,30 +148,27 @@ TEST(NativeFrontendCreateMatch, BackPopsOrWaitsForTheLobbyRequestAndInvitesOpenT
 }
 
 TEST(NativeFrontendCreateMatch, TheInvitedLobbyScreensInputGuardFollowsTheFrontendClock) {
-    SettingsRun run;
-    Impl& impl = run.start();
     // A clock of the test's own, long before the real one.
     std::chrono::steady_clock::time_point now{std::chrono::seconds(1000)};
-    impl.frontend_clock = [&now] { return now; };
-    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::CreateMatch));
-    impl.create_match_room->create_match_menu.queue_effect(
-        CreateMatchPlatformActionEffect{CreateMatchPlatformAction::invite_friends});
-    impl.create_match_room->consume_create_match_effects(std::nullopt);
-    ASSERT_EQ(impl.navigation.active(), FrontendScreen::FriendsLobby);
+    NativeFrontendConfig config = fixture_program().config();
+    config.clock = [&now] { return now; };
+    FrontendDriver app(config);
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.click_main_menu(MainMenuAction::create_match));
+    ASSERT_TRUE(app.click_text("INVITE"));
+    ASSERT_TRUE(app.settle());
+    ASSERT_EQ(app.screen(), FrontendScreen::FriendsLobby);
 
-    // The screen's clicks are timed by the same clock.
-    const ui::Rect back = impl.social_room->friends_lobby_menu.layout().back_button;
-    const ui::Point centre{back.x + back.width / 2, back.y + back.height / 2};
-    const auto click = [&] {
-        impl.social_room->friends_lobby_menu.pointer_press(centre, impl.frontend_clock());
-        return impl.social_room->friends_lobby_menu.pointer_release(centre, impl.frontend_clock());
-    };
+    // The screen's clicks are timed by the same clock: BACK inside the
+    // guard is dropped, past it BACK leaves the screen.
     now += std::chrono::milliseconds(100);
-    EXPECT_FALSE(click()) << "inside the guard the click is dropped";
+    ASSERT_TRUE(app.click_text("BACK"));
+    EXPECT_EQ(app.screen(), FrontendScreen::FriendsLobby)
+        << "inside the guard the click is dropped";
     now += std::chrono::milliseconds(60);
-    const std::optional<FriendsLobbyIntent> intent = click();
-    ASSERT_TRUE(intent) << "past the guard it counts";
-    EXPECT_EQ(intent->kind, FriendsLobbyActionKind::back);
+    ASSERT_TRUE(app.click_text("BACK"));
+    ASSERT_TRUE(app.settle());
+    EXPECT_EQ(app.screen(), FrontendScreen::CreateMatch) << "past the guard it counts";
 }
 
 }  // namespace

@@ -68,7 +68,10 @@ using namespace screens_test;
 using shell_fixture::SettingsRun;
 
 TEST(NativeFrontendScreens, TheTutorialsLoadingScreenIsDrawnAndOffersStartOnceReady) {
+    // The frontend on a clock the test moves.
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
     SettingsRun run;
+    run.config.clock = [&now] { return now; };
     NativeFrontendModule::Impl& impl = run.start();
     impl.world_room->begin_tutorial();
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
@@ -99,13 +102,14 @@ TEST(NativeFrontendScreens, TheTutorialsLoadingScreenIsDrawnAndOffersStartOnceRe
     EXPECT_TRUE(sprite(ready, ready_start));
     EXPECT_FALSE(has_text(ready, status)) << "no status line once ready";
     EXPECT_TRUE(impl.loading_blink_active);
+    const std::chrono::steady_clock::time_point ready_at = now;
     struct Blink {
         std::chrono::milliseconds since_ready;
         bool glow;
     };
     for (const Blink b :
          {Blink{100ms, false}, Blink{500ms, true}, Blink{900ms, false}, Blink{1300ms, true}}) {
-        impl.loading_blink_start = std::chrono::steady_clock::now() - b.since_ready;
+        now = ready_at + b.since_ready;
         const ui::DrawList list = impl.build_screen_draw_list(FrontendScreen::GameLoading, extent);
         EXPECT_EQ(sprite(list, glow) != nullptr, b.glow) << b.since_ready.count();
     }
@@ -118,7 +122,10 @@ TEST(NativeFrontendScreens, TheTutorialsLoadingScreenIsDrawnAndOffersStartOnceRe
 }
 
 TEST(NativeFrontendScreens, TheSplashFadesOutOverASecondOnceALoadedMapIsHeld) {
+    // The frontend on a clock the test moves.
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
     SettingsRun run;
+    run.config.clock = [&now] { return now; };
     NativeFrontendModule::Impl& impl = run.start();
     ASSERT_TRUE(impl.world_renderer.is_initialized());
     impl.live_room->match_loading.begin("Atlantis", "ctf", false, "classic");
@@ -129,9 +136,9 @@ TEST(NativeFrontendScreens, TheSplashFadesOutOverASecondOnceALoadedMapIsHeld) {
         EXPECT_EQ(s->space, ui::CoordinateSpace::Window);
         return s->opacity_permille;
     };
-    const auto fade_started = [&](std::chrono::milliseconds ago) {
-        impl.loading_fade_start = std::chrono::steady_clock::now() - ago;
-    };
+    // The fade starts on the first frame that draws a map.
+    std::chrono::steady_clock::time_point seen_at = now;
+    const auto fade_started = [&](std::chrono::milliseconds ago) { now = seen_at + ago; };
 
     EXPECT_EQ(splash_opacity(FrontendScreen::GameLoading), 1000) << "no map yet";
     impl.map = std::make_shared<world::VxlMap>();
@@ -144,6 +151,7 @@ TEST(NativeFrontendScreens, TheSplashFadesOutOverASecondOnceALoadedMapIsHeld) {
     // Another map starts the fade again; the start-up screen never fades and
     // forgets the map it saw.
     impl.map = std::make_shared<world::VxlMap>();
+    seen_at = now;
     EXPECT_GE(splash_opacity(FrontendScreen::GameLoading), 990);
     fade_started(1200ms);
     EXPECT_EQ(splash_opacity(FrontendScreen::StartupLoading), 1000);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -43,8 +44,12 @@ using shell_fixture::ScriptedPort;
 TEST(SteamMatch, AJoinWaitsForTheRelaysWithoutStallingThenReachesTheHostedServer) {
     testing::SteamStandIn standin;
     standin.call<void>("standin_hold_relays", true);
+    // The frontend's clock runs with the real one, moved ahead by the test.
+    std::chrono::steady_clock::duration ahead{};
+    NativeFrontendConfig config = fixture_program().config();
+    config.clock = [&ahead] { return std::chrono::steady_clock::now() + ahead; };
     ScriptedPort port;
-    NativeFrontendModule frontend(port, fixture_program().config());
+    NativeFrontendModule frontend(port, config);
     ASSERT_TRUE(frontend.start()) << frontend.last_error();
     NativeFrontendModule::Impl& impl = frontend.implementation();
     std::uint64_t ticks = 0;
@@ -66,20 +71,17 @@ TEST(SteamMatch, AJoinWaitsForTheRelaysWithoutStallingThenReachesTheHostedServer
 
     quarrion::testing::Protocol168TestServer server;
     ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
-    // The host waits for the relays at most 15 s of the Steam clock, then
-    // starts without them.
-    auto now = std::chrono::steady_clock::now();
-    impl.steam_room->steam_clock = [&] { return now; };
+    // The host waits for the relays at most 15 s of the frontend's clock,
+    // then starts without them.
     ASSERT_TRUE(impl.steam_room->start_steam_host(server.port(), ""));
     ASSERT_TRUE(frontend.tick(presenting_tick(++ticks)) == 0);
     EXPECT_FALSE(impl.steam_room->steam_host_tunnel.running());
-    now += 15s;
+    ahead += 15s;
     ASSERT_TRUE(frontend.tick(presenting_tick(++ticks)) == 0);
     ASSERT_TRUE(impl.steam_room->steam_host_tunnel.running());
     EXPECT_EQ(impl.steam_room->hosted_steam_id, impl.steam_room->steam.steam_id());
     EXPECT_STREQ(standin.call<const char*>("standin_presence", "connect"),
                  ("+connect steam:" + std::to_string(impl.steam_room->steam.steam_id())).c_str());
-    impl.steam_room->steam_clock = &std::chrono::steady_clock::now;
 
     // Joining the own hosted match is ignored; here the host is "someone
     // else" once the id is forgotten.
@@ -156,15 +158,17 @@ TEST(SteamMatch, TheJoinTaskGivesUpOnTheRelaysAfterFifteenSecondsAndReportsALost
 }
 
 // A frontend on the fixture program with the stand-in runtime started and a
-// Steam clock of the test's.
+// clock of the test's.
 class SteamFrontend {
 public:
     explicit SteamFrontend(NativeFrontendConfig config = fixture_program().config())
-        : frontend(port, std::move(config)) {
+        : frontend(port, [&] {
+              config.clock = [this] { return now; };
+              return std::move(config);
+          }()) {
         started = frontend.start();
         std::string error;
         started = started && impl().steam_room->steam.start(standin.config(), error);
-        impl().steam_room->steam_clock = [this] { return now; };
     }
     NativeFrontendModule::Impl& impl() { return frontend.implementation(); }
     bool tick() { return frontend.tick(presenting_tick(++ticks)) == 0; }
@@ -180,10 +184,10 @@ public:
     }
 
     testing::SteamStandIn standin;
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
     ScriptedPort port;
     NativeFrontendModule frontend;
     bool started = false;
-    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
     std::uint64_t ticks = 0;
 };
 
@@ -289,18 +293,22 @@ TEST(SteamRuntime, ARetryFailingForTheSameReasonAddsNoLine) {
     const testing::TempDir missing;
     // A library without a function the runtime needs fails for another reason.
     const std::filesystem::path broken = testing::steam_standin_path("no_persona");
+    // The frontend's clock runs with the real one, moved ahead by the test.
+    std::chrono::steady_clock::duration ahead{};
     ScriptedPort port;
     NativeFrontendConfig config = fixture_program().config();
     config.executable_dir = missing.path();
+    config.clock = [&ahead] { return std::chrono::steady_clock::now() + ahead; };
     NativeFrontendModule frontend(port, config);
-    NativeFrontendModule::Impl& impl = frontend.implementation();
-    const auto lines_of_tries = [&](int tries) {
-        ::testing::internal::CaptureStderr();
-        for (int i = 0; i < tries; ++i) {
-            impl.steam_room->steam_runtime_start_attempted = false;
-            EXPECT_FALSE(impl.steam_room->ensure_steam_runtime(0s));
-        }
-        const std::string log = ::testing::internal::GetCapturedStderr();
+    const NativeFrontendModule::Impl& impl = frontend.implementation();
+    // Nothing is read from the picture: the ticks present nothing.
+    std::uint64_t ticks = 0;
+    const auto tick = [&] {
+        core::TickContext quiet = presenting_tick(++ticks);
+        quiet.present = false;
+        return frontend.tick(quiet) == 0;
+    };
+    const auto lines_in = [](const std::string& log) {
         std::size_t lines = 0;
         for (std::size_t at = log.find("[steam] unavailable, using the Tindervale relay: ");
              at != std::string::npos;
@@ -308,16 +316,38 @@ TEST(SteamRuntime, ARetryFailingForTheSameReasonAddsNoLine) {
             ++lines;
         return lines;
     };
-    EXPECT_EQ(lines_of_tries(3), 1u);
+    // Each 30 s of the clock a tick tries the runtime again.
+    const auto retry = [&](int retries) {
+        for (int i = 0; i < retries; ++i) {
+            ahead += 30s;
+            EXPECT_TRUE(tick());
+        }
+    };
+    const auto lines_of_retries = [&](int retries) {
+        ::testing::internal::CaptureStderr();
+        retry(retries);
+        return lines_in(::testing::internal::GetCapturedStderr());
+    };
+    // The start's try, its first tick (which sets the next try's time) and
+    // two retries: three tries, one line.
+    ::testing::internal::CaptureStderr();
+    const bool started = frontend.start();
+    const bool ticked = started && tick();
+    if (ticked) retry(2);
+    EXPECT_EQ(lines_in(::testing::internal::GetCapturedStderr()), 1u);
+    ASSERT_TRUE(started) << frontend.last_error();
+    ASSERT_TRUE(ticked);
+    EXPECT_FALSE(impl.steam_room->steam_ready());
     const std::string missing_reason = impl.steam_room->steam_unavailable_reason;
     EXPECT_FALSE(missing_reason.empty());
     // The player puts that library beside the program, then takes it away.
     const std::filesystem::path beside = missing.path() / broken.filename();
     std::filesystem::copy_file(broken, beside);
-    EXPECT_EQ(lines_of_tries(2), 1u) << "a new reason is logged once";
+    EXPECT_EQ(lines_of_retries(2), 1u) << "a new reason is logged once";
     EXPECT_NE(impl.steam_room->steam_unavailable_reason, missing_reason);
     std::filesystem::remove(beside);
-    EXPECT_EQ(lines_of_tries(2), 1u);
+    EXPECT_EQ(lines_of_retries(2), 1u);
+    frontend.stop();
 }
 
 // The sign-in screen offers Steam exactly when the runtime beside the program

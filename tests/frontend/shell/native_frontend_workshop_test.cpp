@@ -40,8 +40,13 @@ TEST(WorkshopMaps, CreateMatchListsASubscribedMapAfterThePassAndDropsItOnceUnsub
                        static_cast<const void*>(item.data()),
                        static_cast<std::int32_t>(item.size()));
 
+    // The frontend's clock runs with the real one, moved ahead when the test
+    // lets time pass.
+    std::chrono::steady_clock::duration ahead{};
+    NativeFrontendConfig config = fixture_program().config();
+    config.clock = [&ahead] { return std::chrono::steady_clock::now() + ahead; };
     ScriptedPort port;
-    NativeFrontendModule frontend(port, fixture_program().config());
+    NativeFrontendModule frontend(port, config);
     ASSERT_TRUE(frontend.start()) << frontend.last_error();
     NativeFrontendModule::Impl& impl = frontend.implementation();
     const std::filesystem::path maps = impl.config.retail_asset_root / "ugc" / "maps";
@@ -93,7 +98,7 @@ TEST(WorkshopMaps, CreateMatchListsASubscribedMapAfterThePassAndDropsItOnceUnsub
     open_create_match();
     EXPECT_TRUE(listed());
     back_to_main_menu();
-    impl.steam_room->workshop_maps.last_request = std::chrono::steady_clock::now() - 16s;
+    ahead += 16s;
     open_create_match();
     ASSERT_TRUE(tick_until([&] { return !listed(); }));
     EXPECT_FALSE(std::filesystem::exists(maps / "Subscribed_4242.vxl"));

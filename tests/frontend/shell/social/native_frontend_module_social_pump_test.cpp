@@ -137,8 +137,8 @@ struct SocialRun {
                        const std::function<void(NativeFrontendConfig&)>& configure = {}) {
         service.lobby = std::move(lobby);
         if (configure) configure(run.config);
+        run.config.clock = [this] { return now; };
         impl = &run.start();
-        impl->frontend_clock = [this] { return now; };
         impl->social_room->social_transport_factory = [this] { return service.transport(); };
         impl->social_room->initialize_social_client();
         impl->social_room->social_client->set_available(true);
