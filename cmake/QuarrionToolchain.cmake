@@ -126,10 +126,15 @@ if(QUARRION_BUILD_FUZZERS)
     # optimised (-O1, the build's debug information kept): at -O0 the fuzz
     # targets ran 10 to 50 times fewer inputs a second than at -O1, too few
     # to find anything in a few seconds. The test programs' own sources stay
-    # at the build type's -O0.
+    # at the build type's -O0. The undefined-behaviour checks make even a
+    # container's operator[] too costly for the inliner's usual threshold, so
+    # the libraries called it out of line in every loop; a higher threshold
+    # took a sixth off the processor time of the suites that play loopback
+    # matches and cost no more compile time.
     add_compile_options(
       "$<$<BOOL:$<TARGET_PROPERTY:QUARRION_FUZZ_COVERAGE>>:-fsanitize=fuzzer-no-link>"
-      "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,STATIC_LIBRARY>:-O1>")
+      "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,STATIC_LIBRARY>:-O1>"
+      "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,STATIC_LIBRARY>:SHELL:-mllvm -inline-threshold=400>")
   else()
     add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
                         -fno-sanitize-recover=undefined)
