@@ -189,6 +189,11 @@ ChunkMesher::ChunkMesher(ChunkMesherConfig config) : config_(std::move(config)) 
 
 ChunkMesh ChunkMesher::mesh(const VxlMap& map, ChunkKey key) const {
     ChunkMesh out;
+    // Every column shows at least its top face (the bottom row's counts):
+    // room for one quad a column spares the lists their first doublings.
+    const std::size_t columns = std::size_t{chunk_size_} * chunk_size_;
+    out.vertices.reserve(columns * 4);
+    out.indices.reserve(columns * 6);
     mesh_into(map, key, out);
     return out;
 }
