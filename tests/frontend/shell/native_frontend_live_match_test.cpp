@@ -1215,9 +1215,19 @@ TEST(LiveMatchServerEvents, AMapChangeReconnectsToTheSameServerWithTheRemembered
     ASSERT_TRUE(client.tick_until([&] { return client.live().password_prompt_open; }))
         << impl.status_message;
     EXPECT_TRUE(impl.live_room->submit_server_password("pw"));
-    ASSERT_TRUE(client.tick_until([&] { return client.live().map_transition_pending; }))
-        << impl.status_message;
-    const auto disconnected = std::chrono::steady_clock::now();
+    // The disconnect is taken within a tick: after the check before that tick
+    // and before the check after it.
+    auto checked = std::chrono::steady_clock::now();
+    auto tick_began = checked;
+    ASSERT_TRUE(client.tick_until([&] {
+        tick_began = checked;
+        checked = std::chrono::steady_clock::now();
+        return client.live().map_transition_pending;
+    })) << impl.status_message;
+    const auto disconnected = checked;
+    const auto scheduled = client.live().map_transition_next_attempt;
+    EXPECT_GE(scheduled - tick_began, 250ms) << "the first attempt is due 250 ms after";
+    EXPECT_LE(scheduled - disconnected, 250ms) << "the disconnect";
     EXPECT_EQ(client.live().remembered_password, "pw");
     EXPECT_EQ(client.live().remembered_password_for, "zhq://127.0.0.1:" + std::to_string(port));
     EXPECT_EQ(impl.live_room->connection, nullptr)
@@ -1236,7 +1246,7 @@ TEST(LiveMatchServerEvents, AMapChangeReconnectsToTheSameServerWithTheRemembered
         return client.live().live_match_active && !client.live().map_transition_pending;
     })) << impl.status_message;
     ASSERT_TRUE(attempt);
-    EXPECT_GE(*attempt - disconnected, 250ms) << "the first attempt waits 250 ms";
+    EXPECT_GE(*attempt, scheduled) << "the first attempt waits until it is due";
     EXPECT_EQ(client.live().map_transition_attempts, 0U) << "cleared once live";
     EXPECT_FALSE(prompted) << "the remembered password is sent without a prompt";
     EXPECT_TRUE(next.wait_for(113)) << "PasswordProvided";
