@@ -224,10 +224,13 @@ endfunction()
 # snapshots, the Vorbis decoder and PNG codec compiled from stb) are optimised
 # in the sanitised build too: at -O0 the suites that load, mesh and draw whole
 # maps spend much of their time in these few files' iterator and accessor
-# calls. The sanitisers and the debug information stay; elsewhere the build
-# type's flags hold.
+# calls. -O2, not the libraries' -O1: at -O1 clang leaves the std::array and
+# std::vector accessors of the mesher's inner loop as calls (and the linker
+# may then keep a test source's -O0 copy of them); meshing the maps of the
+# loopback matches was over half the CPU of their suites. The sanitisers and
+# the debug information stay; elsewhere the build type's flags hold.
 function(quarrion_hot_sources)
   if(QUARRION_SANITIZE)
-    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -O1)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -O2)
   endif()
 endfunction()

@@ -82,8 +82,9 @@ struct Neighbourhood {
         for (std::size_t w = limits::depth / 64 + 2; w < 6; ++w)
             p[w] = ~std::uint64_t{0};
     }
-    // z from -1 to the depth of the map.
-    bool solid(std::size_t column, std::int32_t z) const {
+    // z from -1 to the depth of the map. Twelve probes a face: inlined even
+    // where the sanitisers' checks make the compiler call it instead.
+    [[gnu::always_inline]] bool solid(std::size_t column, std::int32_t z) const {
         const auto bit = static_cast<std::uint32_t>(z + 64);
         return (columns[column][bit >> 6] >> (bit & 63)) & 1u;
     }
@@ -189,6 +190,11 @@ ChunkMesher::ChunkMesher(ChunkMesherConfig config) : config_(std::move(config)) 
 
 ChunkMesh ChunkMesher::mesh(const VxlMap& map, ChunkKey key) const {
     ChunkMesh out;
+    // Every column shows at least its top face (the bottom row's counts):
+    // room for one quad a column spares the lists their first doublings.
+    const std::size_t columns = std::size_t{chunk_size_} * chunk_size_;
+    out.vertices.reserve(columns * 4);
+    out.indices.reserve(columns * 6);
     mesh_into(map, key, out);
     return out;
 }

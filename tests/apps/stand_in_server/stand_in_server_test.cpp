@@ -10,9 +10,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -65,12 +67,14 @@ constexpr std::uint8_t rifle = 6;
 // A flat 512 x 512 map: every column's top at z 220, so that everyone on it
 // sees everyone else.
 Bytes flat_vxl(std::uint8_t top = ground_top) {
-    Bytes out;
-    out.reserve(512u * 512u * 8u);
-    for (std::uint32_t i = 0; i < 512u * 512u; ++i) {
-        out.insert(out.end(), {0, top, top, 0});
-        out.insert(out.end(), {0x40, static_cast<std::uint8_t>(0x80 + (i & 7)), 0x60, 0x7F});
-    }
+    // Eight column variants copied into place: an insert a column was most of
+    // the suite's own CPU in the sanitised build.
+    std::array<std::array<std::uint8_t, 8>, 8> columns{};
+    for (std::uint8_t k = 0; k < 8; ++k)
+        columns[k] = {0, top, top, 0, 0x40, static_cast<std::uint8_t>(0x80 + k), 0x60, 0x7F};
+    Bytes out(512u * 512u * 8u);
+    for (std::size_t i = 0; i < 512u * 512u; ++i)
+        std::memcpy(out.data() + i * 8, columns[i & 7].data(), 8);
     return out;
 }
 

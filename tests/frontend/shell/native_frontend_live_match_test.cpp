@@ -1215,9 +1215,19 @@ TEST(LiveMatchServerEvents, AMapChangeReconnectsToTheSameServerWithTheRemembered
     ASSERT_TRUE(client.tick_until([&] { return client.live().password_prompt_open; }))
         << impl.status_message;
     EXPECT_TRUE(impl.live_room->submit_server_password("pw"));
-    ASSERT_TRUE(client.tick_until([&] { return client.live().map_transition_pending; }))
-        << impl.status_message;
-    const auto disconnected = std::chrono::steady_clock::now();
+    // The disconnect is taken within a tick: after the check before that tick
+    // and before the check after it.
+    auto checked = std::chrono::steady_clock::now();
+    auto tick_began = checked;
+    ASSERT_TRUE(client.tick_until([&] {
+        tick_began = checked;
+        checked = std::chrono::steady_clock::now();
+        return client.live().map_transition_pending;
+    })) << impl.status_message;
+    const auto disconnected = checked;
+    const auto scheduled = client.live().map_transition_next_attempt;
+    EXPECT_GE(scheduled - tick_began, 250ms) << "the first attempt is due 250 ms after";
+    EXPECT_LE(scheduled - disconnected, 250ms) << "the disconnect";
     EXPECT_EQ(client.live().remembered_password, "pw");
     EXPECT_EQ(client.live().remembered_password_for, "zhq://127.0.0.1:" + std::to_string(port));
     EXPECT_EQ(impl.live_room->connection, nullptr)
@@ -1236,7 +1246,7 @@ TEST(LiveMatchServerEvents, AMapChangeReconnectsToTheSameServerWithTheRemembered
         return client.live().live_match_active && !client.live().map_transition_pending;
     })) << impl.status_message;
     ASSERT_TRUE(attempt);
-    EXPECT_GE(*attempt - disconnected, 250ms) << "the first attempt waits 250 ms";
+    EXPECT_GE(*attempt, scheduled) << "the first attempt waits until it is due";
     EXPECT_EQ(client.live().map_transition_attempts, 0U) << "cleared once live";
     EXPECT_FALSE(prompted) << "the remembered password is sent without a prompt";
     EXPECT_TRUE(next.wait_for(113)) << "PasswordProvided";
@@ -1829,32 +1839,34 @@ TEST(LiveMatchServerEvents, TheResultsGiveWayToTheNextMapAndTheMenuKeyOpensThePa
 // A ForceTeamJoin names the team the player must take; one the match does not
 // have would leave the team screen with nothing to take, and is refused.
 TEST(LiveMatchServerEvents, AForcedTeamOpensTheTeamScreenOnlyForATeamTheMatchHas) {
+    // A refused team leaves the match as it was: the refusals and then a team
+    // taken share one match, and the other team taken has a match of its own.
     const struct {
-        std::uint8_t team;
-        bool taken;
-    } cases[] = {{3, true}, {0, true}, {1, false}, {4, false}, {146, false}};
-    for (const auto& c : cases) {
+        std::vector<std::uint8_t> refused;
+        std::uint8_t taken;
+    } matches[] = {{{1, 4, 146}, 3}, {{}, 0}};
+    for (const auto& m : matches) {
         ScriptedMatch match(join_script());
         ASSERT_TRUE(match.spawned()) << match.client->impl().status_message;
         LiveClient& client = *match.client;
         NativeFrontendModule::Impl& impl = client.impl();
         ASSERT_TRUE(shell_fixture::settle_screens(impl, [&] { return client.tick(); }));
         ASSERT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
-        match.server.push({ServerStep::send(Bytes{115, c.team, 0})});
-        if (c.taken) {
-            EXPECT_TRUE(client.tick_until([&] {
-                return impl.navigation.active() == FrontendScreen::ChangeTeam;
-            })) << "team "
-                << int(c.team) << ": " << impl.status_message;
-            EXPECT_EQ(impl.live_match.forced_team, c.team);
-        } else {
-            const std::string refusal = "ForceTeamJoin named team " + std::to_string(c.team) +
+        for (const std::uint8_t team : m.refused) {
+            match.server.push({ServerStep::send(Bytes{115, team, 0})});
+            const std::string refusal = "ForceTeamJoin named team " + std::to_string(team) +
                                         ", which the match does not have";
             EXPECT_TRUE(client.tick_until([&] { return impl.status_message == refusal; }))
                 << impl.status_message;
-            EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
-            EXPECT_FALSE(impl.live_match.forced_team);
+            EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud) << "team " << int(team);
+            EXPECT_FALSE(impl.live_match.forced_team) << "team " << int(team);
         }
+        match.server.push({ServerStep::send(Bytes{115, m.taken, 0})});
+        EXPECT_TRUE(client.tick_until([&] {
+            return impl.navigation.active() == FrontendScreen::ChangeTeam;
+        })) << "team "
+            << int(m.taken) << ": " << impl.status_message;
+        EXPECT_EQ(impl.live_match.forced_team, m.taken);
         client.frontend->stop();
     }
 }

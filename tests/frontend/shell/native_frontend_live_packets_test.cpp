@@ -146,15 +146,20 @@ TEST(LivePackets, RefusalsNameThePacketAndDropOnlyIt) {
          }(),
          true, "HitEntity referenced an unknown entity"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        LiveFrontend f(c.with_session);
-        f.feed(c.packet);
-        EXPECT_EQ(f.impl.status_message, c.status);
-        // The next packet is taken as usual.
-        f.impl.status_message.clear();
-        f.feed(wire::chat_message(3, 2, "still here"));
-        EXPECT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
+    // A refusal drops only its packet, so the cases of one kind of join
+    // follow each other on one frontend.
+    for (const bool with_session : {false, true}) {
+        LiveFrontend f(with_session);
+        for (const Case& c : cases) {
+            if (c.with_session != with_session) continue;
+            SCOPED_TRACE(c.name);
+            f.feed(c.packet);
+            EXPECT_EQ(f.impl.status_message, c.status);
+            // The next packet is taken as usual.
+            f.impl.status_message.clear();
+            f.feed(wire::chat_message(3, 2, "still here"));
+            EXPECT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
+        }
     }
 }
 

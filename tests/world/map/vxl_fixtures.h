@@ -2,6 +2,7 @@
 // VXL byte streams built in code for the world tests, benchmarks and fuzzer seeds.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -40,15 +41,26 @@ struct SpecialColumn {
 inline std::vector<std::uint8_t> flat_map(std::uint8_t surface, VxlColor color,
                                           const std::vector<SpecialColumn>& special = {}) {
     const std::vector<std::uint8_t> column = flat_column(surface, color);
-    std::vector<std::uint8_t> out;
-    out.reserve(512 * 512 * column.size() + 4096);
+    const auto bytes_at = [&](std::uint32_t x,
+                              std::uint32_t y) -> const std::vector<std::uint8_t>& {
+        const SpecialColumn* found = nullptr;
+        for (const SpecialColumn& s : special)
+            if (s.x == x && s.y == y) found = &s;
+        return found ? found->bytes : column;
+    };
+    // Sized once and filled by copies: a vector insert a column was most of a
+    // test's time in the sanitised, unoptimised build.
+    std::size_t size = 512 * 512 * column.size();
+    for (const SpecialColumn& s : special)
+        if (s.x < 512 && s.y < 512 && &bytes_at(s.x, s.y) == &s.bytes)
+            size = size - column.size() + s.bytes.size();
+    std::vector<std::uint8_t> out(size);
+    std::uint8_t* at = out.data();
     for (std::uint32_t y = 0; y < 512; ++y) {
         for (std::uint32_t x = 0; x < 512; ++x) {
-            const SpecialColumn* found = nullptr;
-            for (const SpecialColumn& s : special)
-                if (s.x == x && s.y == y) found = &s;
-            const std::vector<std::uint8_t>& bytes = found ? found->bytes : column;
-            out.insert(out.end(), bytes.begin(), bytes.end());
+            const std::vector<std::uint8_t>& bytes = bytes_at(x, y);
+            if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
+            at += bytes.size();
         }
     }
     return out;

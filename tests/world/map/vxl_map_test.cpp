@@ -574,7 +574,10 @@ struct Probe {
 constexpr Probe probes[] = {{3, 4, 100}, {3, 4, 101}, {3, 4, 239},    {9, 9, 50},
                             {9, 9, 100}, {0, 0, 0},   {511, 511, 120}};
 
-void expect_same_contents(const VxlMap& map, const VxlMap& base) {
+// `base_saved` is base.save(), made once by the caller: a whole map's save is
+// slow in the sanitised build.
+void expect_same_contents(const VxlMap& map, const VxlMap& base,
+                          const std::vector<std::uint8_t>& base_saved) {
     EXPECT_EQ(map.solid_voxels(), base.solid_voxels());
     EXPECT_EQ(map.occupied_chunks(), base.occupied_chunks());
     EXPECT_EQ(map.health_multiplier(), base.health_multiplier());
@@ -586,7 +589,7 @@ void expect_same_contents(const VxlMap& map, const VxlMap& base) {
         EXPECT_EQ(map.damaged_health(p.x, p.y, p.z), base.damaged_health(p.x, p.y, p.z));
         EXPECT_EQ(map.user_block_health(p.x, p.y, p.z), base.user_block_health(p.x, p.y, p.z));
     }
-    EXPECT_TRUE(map.save() == base.save());
+    EXPECT_TRUE(map.save() == base_saved);
 }
 
 TEST(VxlMap, RevertEditsPutsTheEditedColumnsBack) {
@@ -634,6 +637,7 @@ TEST(VxlMap, RevertEditsPutsTheEditedColumnsBack) {
          }},
         {"a whole map assigned", [](VxlMap& m) { m = VxlMap{}; }},
     };
+    const std::vector<std::uint8_t> base_saved = base.save();
     VxlMap map = base;
     map.begin_edit_log();
     for (int round = 0; round < 2; ++round) {
@@ -644,7 +648,7 @@ TEST(VxlMap, RevertEditsPutsTheEditedColumnsBack) {
             const std::uint64_t identity = map.identity();
             const std::uint64_t after = map.revision();
             map.revert_edits(base);
-            expect_same_contents(map, base);
+            expect_same_contents(map, base, base_saved);
             // A cache keyed by identity and revision sees a new key.
             if (after != before) {
                 EXPECT_TRUE(map.identity() != identity || map.revision() > after);
@@ -655,6 +659,7 @@ TEST(VxlMap, RevertEditsPutsTheEditedColumnsBack) {
 
 TEST(VxlMap, ACopyDoesNotInheritTheEditLog) {
     const VxlMap base = load_ok(flat_map(100, grass));
+    const std::vector<std::uint8_t> base_saved = base.save();
     VxlMap map = base;
     map.begin_edit_log();
     map.set_voxel(1, 1, 1, red);
@@ -662,10 +667,10 @@ TEST(VxlMap, ACopyDoesNotInheritTheEditLog) {
     copy.set_voxel(2, 2, 2, red);
     // Without a log of its own, the copy goes back whole.
     copy.revert_edits(base);
-    expect_same_contents(copy, base);
+    expect_same_contents(copy, base, base_saved);
     VxlMap moved = std::move(map);
     map.revert_edits(base);
-    expect_same_contents(map, base);
+    expect_same_contents(map, base, base_saved);
     EXPECT_TRUE(moved.solid(1, 1, 1));
 }
 
