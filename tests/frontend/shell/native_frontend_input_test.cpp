@@ -1234,11 +1234,17 @@ TEST(NativeFrontendInput, ASignedInPlayerStaysSignedInOverARestartAndAGuestPlays
 }
 
 TEST(NativeFrontendInput, CreateMatchOpensOnItsFirstPageWithThePlayerAsHost) {
-    InputRun run;
+    // A settings file the frontend refuses leaves its reason in the status
+    // line at start.
+    testing::TempDir own;
+    own.write("settings.toml", "[]\nmaster_volume = 0.5\n");
+    NativeFrontendConfig config = fixture_program().config();
+    config.settings_file = own / "settings.toml";
+    InputRun run(std::move(config));
     // The stored guest's name, which the frontend took at start.
     const std::string player = run.impl.config.player_name;
     ASSERT_TRUE(player.starts_with("Guest-")) << player;
-    run.impl.status_message = "old";
+    ASSERT_NE(run.impl.status_message, "") << "an old status";
     run.impl.input_room->activate(MainMenuAction::create_match);
     run.settle();
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::CreateMatch);
