@@ -342,7 +342,9 @@ TEST(MenuGlueScreenshot, ASignedInPlayersCrateAndEquippedAwardOnTheNativeInvento
     impl.input_room->activate(MainMenuAction::player_profile);
     ASSERT_TRUE(settle_screens(impl, tick));
     impl.scores_room->profile_menu.select_tab(PlayerProfileTab::inventory);
-    impl.inventory_room->inventory_menu.tab = InventoryTab::crates;
+    // The native screen's tab strip: COLLECTION, then CRATES.
+    impl.inventory_room->handle_inventory_click({315, 200});
+    ASSERT_EQ(impl.inventory_room->inventory_menu.tab, InventoryTab::crates);
     ASSERT_TRUE(tick());
     EXPECT_TRUE(impl.inventory_room->inventory_view_failed);
     impl.inventory_room->dispatch_inventory_action(InventoryAction::open_crate);
@@ -352,9 +354,13 @@ TEST(MenuGlueScreenshot, ASignedInPlayersCrateAndEquippedAwardOnTheNativeInvento
     run.capture("inventory_native_reveal.png");
 
     impl.inventory_room->inventory_menu.reveal.reset();
-    impl.inventory_room->inventory_menu.tab = InventoryTab::collection;
-    impl.inventory_room->inventory_menu.owned_only = true;
-    impl.inventory_room->inventory_menu.selection = 0;
+    // The collection's tab, then its ALL/OWNED toggle: the first owned item
+    // selected.
+    impl.inventory_room->handle_inventory_click({145, 200});
+    impl.inventory_room->handle_inventory_click({356, 233});
+    ASSERT_EQ(impl.inventory_room->inventory_menu.tab, InventoryTab::collection);
+    ASSERT_TRUE(impl.inventory_room->inventory_menu.owned_only);
+    ASSERT_EQ(impl.inventory_room->inventory_menu.selection, 0U);
     impl.inventory_room->dispatch_inventory_action(InventoryAction::equip);
     ASSERT_TRUE(SignedInInventory::finish_request(impl, tick));
     const InventoryCosmetic* item = impl.inventory_room->inventory_menu.selected_item();
