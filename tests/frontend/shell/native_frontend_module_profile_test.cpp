@@ -268,7 +268,10 @@ TEST(NativeFrontendProfile, TheOwnProfileIsFoundByNameOnTheScoreServiceAndTheIdI
     EXPECT_EQ(request_paths(server)[2], "/profile steamid=5");
 
     // Played under another name, the found id is not this player's.
-    f.impl.config.player_name = "Bob";
+    network::EmberlineAccount bob;
+    bob.nickname = "Bob";
+    bob.offline = true;
+    f.impl.identity_room->apply_identity(bob);
     f.load();
     EXPECT_EQ(f.impl.scores_room->score_account_id, 6u);
     EXPECT_EQ(request_paths(server).back(), "/profile steamid=6");
