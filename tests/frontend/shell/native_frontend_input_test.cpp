@@ -2,6 +2,7 @@
 // the scripted window, and the menu and pause actions they end in.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <future>
 #include <initializer_list>
@@ -85,8 +86,10 @@ public:
         if (identity) impl.identity_room->identity_service = std::move(identity);
         EXPECT_TRUE(frontend.start()) << frontend.last_error();
         // The boot screen goes as the start-up preload ends; then the menus
-        // take input.
-        for (int i = 0; i < 2000 && impl.boot_preload_active; ++i)
+        // take input. The preload runs on its own threads: the limit is the
+        // wall clock's, not a count of ticks a loaded machine runs through.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (impl.boot_preload_active && std::chrono::steady_clock::now() < deadline)
             EXPECT_EQ(frontend.tick(presenting_tick(++ticks)), 0) << frontend.last_error();
         EXPECT_FALSE(impl.boot_preload_active);
         EXPECT_TRUE(impl.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Forward));
@@ -343,17 +346,37 @@ TEST(NativeFrontendInput, APointTheCanvasRefusesReachesTheModelsAsNone) {
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::GameHud) << "inside, resume fires";
 }
 
-// The loading screen on its scores tab with a list long enough to scroll.
+// The loading screen on its scores tab with a list long enough to scroll, as
+// the start-up screen "loading/scores" opens it over the main menu.
+NativeFrontendConfig scores_config() {
+    NativeFrontendConfig config = fixture_program().config();
+    config.fixture_screen = "loading/scores";
+    return config;
+}
+
 void show_scores(InputRun& run) {
-    run.open({FrontendScreen::GameLoading});
-    MatchLoadingModel& loading = run.impl.live_room->match_loading;
-    loading.mode = "ctf";
-    loading.tabs = {MatchLoadingTab::map, MatchLoadingTab::mode, MatchLoadingTab::scores};
-    loading.selected_tab = 2;
+    for (int i = 0; i < 10 && run.impl.navigation.active() != FrontendScreen::GameLoading; ++i)
+        run.send({});
+    ASSERT_EQ(run.impl.navigation.active(), FrontendScreen::GameLoading);
+    run.settle();
+    const MatchLoadingSnapshot shown = run.impl.live_room->match_loading.snapshot();
+    ASSERT_LT(shown.selected_tab, shown.tabs.size());
+    ASSERT_EQ(shown.tabs[shown.selected_tab], MatchLoadingTab::scores);
+}
+
+// Turns the wheel over the middle of the score list until it shows `row`
+// first.
+void scroll_scores_to(InputRun& run, std::uint64_t row) {
+    const auto [wx, wy] = InputRun::at(400, 300);
+    for (int i = 0; i < 64 && run.impl.live_room->match_loading.score_scroll != row; ++i) {
+        const float notch = run.impl.live_room->match_loading.score_scroll < row ? -1.0F : 1.0F;
+        run.send({pointer(WindowEventType::mouse_wheel, wx, wy, notch)});
+    }
+    ASSERT_EQ(run.impl.live_room->match_loading.score_scroll, row);
 }
 
 TEST(NativeFrontendInput, ReleasingAScoreThumbDragDoesNotClick) {
-    InputRun run;
+    InputRun run(scores_config());
     show_scores(run);
     const ui::DrawRect thumb =
         loading_layout::score_thumb(run.impl.live_room->match_loading.snapshot());
@@ -375,7 +398,7 @@ TEST(NativeFrontendInput, ReleasingAScoreThumbDragDoesNotClick) {
     EXPECT_EQ(run.impl.live_room->match_loading.score_scroll, dragged);
     EXPECT_FALSE(run.impl.scores_room->score_drag);
 
-    run.impl.live_room->match_loading.score_scroll = 0;
+    scroll_scores_to(run, 0);
     run.click(x, static_cast<int>(thumb.y + thumb.height + 2));
     EXPECT_GT(run.impl.live_room->match_loading.score_scroll, 0U) << "a click there does page";
 }
@@ -388,10 +411,10 @@ TEST(NativeFrontendInput, TheWheelScrollsTheScoreListOnlyInsideIt) {
     };
     const Case cases[] = {{82, 200, false},  {83, 200, true},  {716, 200, true}, {717, 200, false},
                           {400, 156, false}, {400, 157, true}, {400, 416, true}, {400, 417, false}};
-    InputRun run;
+    InputRun run(scores_config());
     show_scores(run);
     for (const Case& c : cases) {
-        run.impl.live_room->match_loading.score_scroll = 2;
+        scroll_scores_to(run, 2);
         const auto [wx, wy] = InputRun::at(c.x, c.y);
         run.send({pointer(WindowEventType::mouse_wheel, wx, wy, 1.0F)});
         EXPECT_EQ(run.impl.live_room->match_loading.score_scroll, c.scrolls ? 1U : 2U)
@@ -991,13 +1014,6 @@ WindowEvent typed(std::string text) {
     return event;
 }
 
-// The sign-in form shown, with no earlier sign-in waiting to leave it.
-void open_sign_in(InputRun& run) {
-    run.impl.identity_room->return_to_main_menu_pending = false;
-    ASSERT_TRUE(run.impl.navigation.reset(FrontendScreen::Identity, NavigationDirection::Forward));
-    run.settle();
-}
-
 // Ticks until the sign-in task's answer has been taken. A quick task may
 // already have been taken by the tick that sent the last key.
 void finish_identity_task(InputRun& run) {
@@ -1007,6 +1023,16 @@ void finish_identity_task(InputRun& run) {
     }
     EXPECT_FALSE(run.impl.identity_room->identity_task.valid());
     EXPECT_EQ(run.impl.identity_room->identity_operation, IdentityRoom::IdentityOperation::none);
+}
+
+// The sign-in form shown, as LOG OUT on the main menu leaves the player on
+// it with no earlier sign-in waiting to leave it.
+void open_sign_in(InputRun& run) {
+    run.impl.input_room->activate(MainMenuAction::logout);
+    finish_identity_task(run);
+    run.settle();
+    ASSERT_EQ(run.impl.navigation.active(), FrontendScreen::Identity);
+    ASSERT_FALSE(run.impl.identity_room->main_menu_due());
 }
 
 TEST(NativeFrontendInput, TheSignInFormTakesTextTabBackspaceAndAFirstEnter) {
@@ -1194,22 +1220,31 @@ TEST(NativeFrontendInput, ASignedInPlayerStaysSignedInOverARestartAndAGuestPlays
             << "an offline account has no score account";
     }
     // After the sign-in, the second start's first request checks the stored
-    // session (the collection's own requests of a signed-in player aside).
+    // session (the collection's and the friends list's own requests of a
+    // signed-in player aside: the first start's may reach the service after
+    // its sign-in).
     std::vector<std::string> asked;
     for (const nlohmann::json& request : identity.server.requests()) {
         const std::string path = request["path"];
-        if (!path.starts_with("/api/inventory/")) asked.push_back(path);
+        if (!path.starts_with("/api/inventory/") && !path.starts_with("/api/social/"))
+            asked.push_back(path);
     }
     ASSERT_GE(asked.size(), 2U);
     EXPECT_EQ(asked[1], "/api/auth/me");
 }
 
 TEST(NativeFrontendInput, CreateMatchOpensOnItsFirstPageWithThePlayerAsHost) {
-    InputRun run;
+    // A settings file the frontend refuses leaves its reason in the status
+    // line at start.
+    testing::TempDir own;
+    own.write("settings.toml", "[]\nmaster_volume = 0.5\n");
+    NativeFrontendConfig config = fixture_program().config();
+    config.settings_file = own / "settings.toml";
+    InputRun run(std::move(config));
     // The stored guest's name, which the frontend took at start.
     const std::string player = run.impl.config.player_name;
     ASSERT_TRUE(player.starts_with("Guest-")) << player;
-    run.impl.status_message = "old";
+    ASSERT_NE(run.impl.status_message, "") << "an old status";
     run.impl.input_room->activate(MainMenuAction::create_match);
     run.settle();
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::CreateMatch);

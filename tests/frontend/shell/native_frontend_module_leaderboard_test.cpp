@@ -178,52 +178,55 @@ TEST(NativeFrontendLeaderboard, FailuresReachTheStatusLineAndTheQueuedRequestSti
     EXPECT_EQ(f.names(), std::vector<std::string>{"ann"});
 }
 
+// An offline account of this name, as a guest's sign-in makes it the
+// player's.
+network::EmberlineAccount offline_account(std::string name) {
+    network::EmberlineAccount account;
+    account.nickname = std::move(name);
+    account.offline = true;
+    return account;
+}
+
 TEST(NativeFrontendLeaderboard, AnIdFoundAfterASignOutIsNotTheNextPlayers) {
+    // The general board the name search reads: Ann is 77, Bob 88.
     HttpsServer server(ServerScheme::https);
+    const std::string page = R"({"leaderboard":[)" + record(77, "Ann", 2, "{}", 1) + "," +
+                             record(88, "Bob", 1, "{}", 2) + "]}";
+    const nlohmann::json answered = {{"/leaderboard", {{"status", 200}, {"body", page}}}};
+    server.set_routes(answered);
+    // The board of the id the last request asked for.
+    const auto last_board = [&] { return server.requests().back()["body"].get<std::string>(); };
     LeaderboardFrontend f(server);
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::vector<ScoresRoom::LeaderboardQuery> asked;
-    f.impl.scores_room->leaderboard_fetcher =
-        [released](const ScoresRoom::LeaderboardQuery& query) {
-            released.wait();
-            ScoresRoom::LeaderboardOutcome outcome;
-            outcome.request = query.request;
-            if (query.account_id == 0) outcome.resolved_account_id = 77;
-            return outcome;
-        };
-    f.impl.config.player_name = "Ann";
+    f.impl.identity_room->apply_identity(offline_account("Ann"));
     f.impl.scores_room->open_leaderboard();
+    f.finish();
+    // The local board needs the player's own id, found by name. The answers
+    // are held back, so that Ann leaves while her look-up runs.
+    nlohmann::json held = answered;
+    held["/leaderboard"]["delay"] = 1;
+    server.set_routes(held);
+    ASSERT_TRUE(f.impl.scores_room->leaderboard_menu.select_scope(LeaderboardScope::local));
+    f.impl.scores_room->dispatch_leaderboard_request();
     ASSERT_TRUE(f.impl.scores_room->leaderboard_task.valid());
     f.impl.identity_room->sign_out_locally();  // Ann leaves while her look-up runs
-    f.impl.config.player_name = "Bob";
-    release.set_value();
+    f.impl.identity_room->apply_identity(offline_account("Bob"));
     f.finish();
+    EXPECT_NE(last_board().find("steamid=77"), std::string::npos) << "Ann's look-up ran";
     EXPECT_EQ(f.impl.scores_room->own_score_account_id(), 0u) << "Ann's id is not Bob's";
 
-    f.impl.scores_room->leaderboard_fetcher = [&asked](const ScoresRoom::LeaderboardQuery& query) {
-        asked.push_back(query);
-        ScoresRoom::LeaderboardOutcome outcome;
-        outcome.request = query.request;
-        return outcome;
-    };
-    f.impl.scores_room->open_leaderboard();
+    server.set_routes(answered);
+    f.impl.scores_room->open_leaderboard();  // the local board again
     f.finish();
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].account_id, 0u) << "Bob's board is looked up by his own name";
-    EXPECT_EQ(asked[0].player_name, "Bob");
+    EXPECT_NE(last_board().find("steamid=88"), std::string::npos)
+        << "Bob's board is looked up by his own name";
+    EXPECT_EQ(f.impl.scores_room->own_score_account_id(), 88u);
 
     // Found under the name still played, the id is kept.
-    f.impl.config.player_name = "Ann";
-    f.impl.scores_room->score_account_id = 0;
-    f.impl.scores_room->leaderboard_fetcher = [](const ScoresRoom::LeaderboardQuery& query) {
-        ScoresRoom::LeaderboardOutcome outcome;
-        outcome.request = query.request;
-        outcome.resolved_account_id = 77;
-        return outcome;
-    };
+    f.impl.identity_room->sign_out_locally();
+    f.impl.identity_room->apply_identity(offline_account("Ann"));
     f.impl.scores_room->open_leaderboard();
     f.finish();
+    EXPECT_NE(last_board().find("steamid=77"), std::string::npos);
     EXPECT_EQ(f.impl.scores_room->own_score_account_id(), 77u);
 }
 

@@ -62,6 +62,38 @@ ScoresRoom::ProfileOutcome answer(const ScoresRoom::ProfileQuery& query, std::st
     return outcome;
 }
 
+using quarrion::testing::HttpsServer;
+using quarrion::testing::IdentityFixture;
+using quarrion::testing::ServerScheme;
+
+// A score service's answers: the leaderboard the name search reads and the
+// profile of one account.
+nlohmann::json score_routes(const std::string& board_rows, const std::string& profile) {
+    return {{"/leaderboard", {{"body", R"({"leaderboard":[)" + board_rows + "]}"}}},
+            {"/profile", profile.starts_with("{") ? nlohmann::json{{"body", profile}}
+                                                  : nlohmann::json{{"status", 500}}}};
+}
+
+const std::string board = R"([5,"player",[3,1],{},1],[6,"Bob",[2,1],{},2])";
+const std::string player_profile =
+    R"({"profile":{"name":"Player","total":[3,1],"stats":{"1":[10,0],"220":[4,0]}}})";
+
+NativeFrontendConfig score_config(const HttpsServer& server) {
+    NativeFrontendConfig config = fixture_program().config();
+    config.leaderboard_url = server.url("/leaderboard");
+    config.profile_url = server.url("/profile");
+    config.ca_file = server.ca_file().string();
+    return config;
+}
+
+std::vector<std::string> request_paths(const HttpsServer& server) {
+    std::vector<std::string> paths;
+    for (const nlohmann::json& request : server.requests())
+        paths.push_back(request["path"].get<std::string>() + " " +
+                        request["body"].get<std::string>());
+    return paths;
+}
+
 TEST(NativeFrontendProfile, EveryAnswerEndsTheLoadingAndOnlyAValidOneFillsTheScreen) {
     struct Case {
         const char* name;
@@ -103,19 +135,18 @@ TEST(NativeFrontendProfile, EveryAnswerEndsTheLoadingAndOnlyAValidOneFillsTheScr
 }
 
 TEST(NativeFrontendProfile, ARequestWhileOneRunsWaitsAndTheAchievementsOpenTheAccountPage) {
-    ProfileFrontend f;
-    std::promise<void> release;
-    std::shared_future<void> gate = release.get_future().share();
-    f.impl.scores_room->profile_score_request = [gate](const ScoresRoom::ProfileQuery& q) {
-        gate.wait();
-        return answer(q, "Ann");
-    };
+    // The name search's answer is held back, so that the second visit
+    // surely comes while the first one's request runs.
+    HttpsServer server(ServerScheme::https);
+    nlohmann::json routes = score_routes(board, player_profile);
+    routes["/leaderboard"]["delay"] = 1;
+    server.set_routes(routes);
+    ProfileFrontend f(score_config(server));
     f.impl.scores_room->open_player_profile();
     f.impl.scores_room->open_player_profile();  // the second waits for the first
     ASSERT_TRUE(f.impl.scores_room->queued_profile_request);
     EXPECT_EQ(f.impl.scores_room->queued_profile_request->generation,
               f.impl.scores_room->profile_task_request.generation + 1);
-    release.set_value();
     f.impl.scores_room->profile_task.wait();
     f.impl.scores_room->pump_profile_request();
     EXPECT_EQ(f.impl.scores_room->profile_menu.state(), PlayerProfileMenuState::loading)
@@ -173,16 +204,15 @@ TEST(NativeFrontendProfile, TheFilterListPicksTheEntryDrawnWhereItIsClicked) {
 }
 
 TEST(NativeFrontendProfile, TheLoadsFailureAndTheAchievementsErrorShowOnTheScreen) {
-    ProfileFrontend f;
-    f.impl.scores_room->profile_score_request = [](const ScoresRoom::ProfileQuery& q) {
-        ScoresRoom::ProfileOutcome outcome;
-        outcome.request = q.request;
-        outcome.error = "Your account is suspended.";
-        return outcome;
-    };
+    // The score service refuses the profile; the player's name is found.
+    HttpsServer server(ServerScheme::https);
+    server.set_routes(score_routes(board, "500"));
+    ProfileFrontend f(score_config(server));
     f.load();
     ASSERT_EQ(f.impl.scores_room->profile_menu.state(), PlayerProfileMenuState::failed);
-    EXPECT_TRUE(f.shows(literal_text("Your account is suspended.")));
+    const std::string refusal = f.impl.status_message;
+    ASSERT_TRUE(refusal.starts_with("Tindervale score service returned HTTP 500")) << refusal;
+    EXPECT_TRUE(f.shows(literal_text(refusal)));
 
     f.port.accept_urls = false;
     const ui::DrawRect button = player_profile_classic_layout().achievements_button;
@@ -191,19 +221,19 @@ TEST(NativeFrontendProfile, TheLoadsFailureAndTheAchievementsErrorShowOnTheScree
          static_cast<std::int32_t>(button.y + button.height / 2)});
     EXPECT_TRUE(f.shows(literal_text("The desktop could not open the achievements page (" +
                                      web_page_address("/account") + ").")));
-    EXPECT_FALSE(f.shows(literal_text("Your account is suspended.")));
+    EXPECT_FALSE(f.shows(literal_text(refusal)));
 
-    f.impl.scores_room->profile_score_request = [](const ScoresRoom::ProfileQuery& q) {
-        return answer(q, "Ann");
-    };
+    server.set_routes(score_routes(board, player_profile));
     f.load();
+    ASSERT_EQ(f.impl.scores_room->profile_menu.state(), PlayerProfileMenuState::ready);
     EXPECT_FALSE(f.shows(literal_text("the achievements page could not be opened")))
         << "a new visit starts without the old notice";
 }
 
 TEST(NativeFrontendProfile, TheDesignPreviewFillsTheSampleAccountWithoutARequest) {
-    ProfileFrontend f;
-    f.impl.config.player_name = "Sampler";
+    NativeFrontendConfig config = fixture_program().config();
+    config.player_name = "Sampler";
+    ProfileFrontend f(std::move(config));
     f.impl.scores_room->load_parity_profile_fixture();
     EXPECT_FALSE(f.impl.scores_room->profile_task.valid()) << "no service is asked";
     EXPECT_EQ(f.impl.scores_room->profile_menu.account_id(), 2565u);
@@ -216,38 +246,6 @@ TEST(NativeFrontendProfile, TheDesignPreviewFillsTheSampleAccountWithoutARequest
     EXPECT_EQ(data.rows[3].size(), 2u);
     EXPECT_TRUE(f.shows(literal_text("Sampler")));
     EXPECT_TRUE(f.shows("ADVANCED"));
-}
-
-using quarrion::testing::HttpsServer;
-using quarrion::testing::IdentityFixture;
-using quarrion::testing::ServerScheme;
-
-// A score service's answers: the leaderboard the name search reads and the
-// profile of one account.
-nlohmann::json score_routes(const std::string& board_rows, const std::string& profile) {
-    return {{"/leaderboard", {{"body", R"({"leaderboard":[)" + board_rows + "]}"}}},
-            {"/profile", profile.starts_with("{") ? nlohmann::json{{"body", profile}}
-                                                  : nlohmann::json{{"status", 500}}}};
-}
-
-const std::string board = R"([5,"player",[3,1],{},1],[6,"Bob",[2,1],{},2])";
-const std::string player_profile =
-    R"({"profile":{"name":"Player","total":[3,1],"stats":{"1":[10,0],"220":[4,0]}}})";
-
-NativeFrontendConfig score_config(const HttpsServer& server) {
-    NativeFrontendConfig config = fixture_program().config();
-    config.leaderboard_url = server.url("/leaderboard");
-    config.profile_url = server.url("/profile");
-    config.ca_file = server.ca_file().string();
-    return config;
-}
-
-std::vector<std::string> request_paths(const HttpsServer& server) {
-    std::vector<std::string> paths;
-    for (const nlohmann::json& request : server.requests())
-        paths.push_back(request["path"].get<std::string>() + " " +
-                        request["body"].get<std::string>());
-    return paths;
 }
 
 TEST(NativeFrontendProfile, TheOwnProfileIsFoundByNameOnTheScoreServiceAndTheIdIsKept) {
@@ -270,7 +268,10 @@ TEST(NativeFrontendProfile, TheOwnProfileIsFoundByNameOnTheScoreServiceAndTheIdI
     EXPECT_EQ(request_paths(server)[2], "/profile steamid=5");
 
     // Played under another name, the found id is not this player's.
-    f.impl.config.player_name = "Bob";
+    network::EmberlineAccount bob;
+    bob.nickname = "Bob";
+    bob.offline = true;
+    f.impl.identity_room->apply_identity(bob);
     f.load();
     EXPECT_EQ(f.impl.scores_room->score_account_id, 6u);
     EXPECT_EQ(request_paths(server).back(), "/profile steamid=6");

@@ -963,8 +963,10 @@ TEST(NativeFrontendSettings, AChangedSkinChoiceRebuildsTheFirstPersonModels) {
     impl.settings_room->apply_live_preview(SettingsRowId::show_other_skins, draft);
     EXPECT_TRUE(impl.presentation_room->first_person_models_stale);
 
-    // Cancelling brings the committed choice back, and the models with it.
-    impl.presentation_room->first_person_models_stale = false;
+    // The next frame builds them; cancelling brings the committed choice
+    // back, and the models with it.
+    ASSERT_EQ(run.frontend->tick(presenting_tick(1)), 0);
+    ASSERT_FALSE(impl.presentation_room->first_person_models_stale) << "built again";
     impl.settings_room->settings_menu->activate_cancel();
     impl.settings_room->consume_settings_effects();
     EXPECT_EQ(impl.applied_settings.main.show_skins,
@@ -1002,8 +1004,19 @@ TEST(NativeFrontendSettings, TheMenusEffectsCommitCloseAndReportRefusals) {
     EXPECT_EQ(impl.status_message, "");
     impl.settings_room->settings_menu->cancel_binding_capture();
 
-    // A close after a rejected display change is ignored once.
-    impl.settings_room->settings_skip_next_close = true;
+    // A close after a rejected display change is ignored once: the window
+    // refuses a new resolution, and the menu comes back on its own settings
+    // on its graphics tab (the volume previewed again after it).
+    ASSERT_FALSE(run.port.accept_display_mode);
+    SettingsCommitCommand refused{impl.settings_room->committed_snapshot, true, true, false};
+    refused.settings.graphics.resolution = {1024, 768};
+    impl.settings_room->commit_settings(refused);
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::Settings);
+    EXPECT_TRUE(impl.settings_room->settings_skip_next_close);
+    impl.settings_room->settings_menu->set_active_tab(settings::SettingsTab::main);
+    ASSERT_TRUE(impl.settings_room->settings_menu->step_volume(SettingsRowId::master_volume, -1));
+    impl.settings_room->consume_settings_effects();
+    ASSERT_LT(impl.applied_settings.main.master_volume, 1.0);
     impl.settings_room->settings_menu->activate_cancel();
     impl.settings_room->consume_settings_effects();
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::Settings);

@@ -45,6 +45,7 @@
 #include "tests/network/protocol168/test_server.h"
 #include "tests/network/protocol168/wire_fixtures.h"
 #include "tests/render/leak_check_pause.h"
+#include "tests/support/https_server.h"
 #include "tests/support/opengl_window.h"
 #include "tests/support/walk_screen.h"
 #include "tests/support/x_screen.h"
@@ -259,8 +260,23 @@ TEST(MenuGlueScreenshot, TheStartUpEffectShowsTheGameplayDebugLab) {
 TEST(MenuGlueScreenshot, TheSignInFormWithAnErrorTheRecoveryCodeAndALeaderboard) {
     const LeakCheckPause pause;
     testing::TempDir home;
+    // The score service's board: five rows, the figures in pairs as the
+    // service sends them; the board shows the second figure, of the row's
+    // score (TOTAL) as of every stat.
+    quarrion::testing::HttpsServer scores(quarrion::testing::ServerScheme::https);
+    nlohmann::json rows = nlohmann::json::array();
+    const char* names[] = {"Ann", "Bob the Builder", "Cy", "Dee <i>", "Éloïse"};
+    for (int i = 0; i < 5; ++i)
+        rows.push_back({100 + i,
+                        names[i],
+                        {0, 5000 - 700 * i},
+                        {{"1", {0, 30 - 4 * i}}, {"220", {0, 12 - i}}, {"159", {0, 3 + i}}},
+                        i + 1});
+    scores.set_routes({{"/leaderboard", {{"body", nlohmann::json{{"leaderboard", rows}}.dump()}}}});
     NativeFrontendConfig config = newcomer_program().config();
     config.identity_state_path = home / "identity.json";  // nobody has signed in here
+    config.leaderboard_url = scores.url("/leaderboard");
+    config.ca_file = scores.ca_file().string();
     WindowRun run(std::move(config));
     ASSERT_TRUE(run.started);
     NativeFrontendModule::Impl& impl = run.impl();
@@ -279,23 +295,6 @@ TEST(MenuGlueScreenshot, TheSignInFormWithAnErrorTheRecoveryCodeAndALeaderboard)
 
     impl.identity_room->submit_identity(IdentityAction::continue_to_menu);
     ASSERT_TRUE(settled_on(FrontendScreen::MainMenu)) << impl.last_error;
-    impl.scores_room->leaderboard_fetcher = [](const ScoresRoom::LeaderboardQuery& query) {
-        ScoresRoom::LeaderboardOutcome outcome;
-        outcome.request = query.request;
-        const char* names[] = {"Ann", "Bob the Builder", "Cy", "Dee <i>", "Éloïse"};
-        for (std::uint32_t i = 0; i < 5; ++i) {
-            network::TindervaleLeaderboardRecord record;
-            record.account_id = 100 + i;
-            record.name = names[i];
-            record.rank = i + 1;
-            // Pairs as the service sends them: the board shows the second
-            // figure, of the row's score (TOTAL) as of every stat.
-            record.score = {0.0, 5000.0 - 700.0 * i};
-            record.stats = {{1, {0, 30.0 - 4 * i}}, {220, {0, 12.0 - i}}, {159, {0, 3.0 + i}}};
-            outcome.records.push_back(record);
-        }
-        return outcome;
-    };
     impl.scores_room->open_leaderboard();
     ASSERT_TRUE(settled_on(FrontendScreen::Leaderboard)) << impl.last_error;
     ASSERT_TRUE(run.tick_until([&] {
@@ -343,7 +342,9 @@ TEST(MenuGlueScreenshot, ASignedInPlayersCrateAndEquippedAwardOnTheNativeInvento
     impl.input_room->activate(MainMenuAction::player_profile);
     ASSERT_TRUE(settle_screens(impl, tick));
     impl.scores_room->profile_menu.select_tab(PlayerProfileTab::inventory);
-    impl.inventory_room->inventory_menu.tab = InventoryTab::crates;
+    // The native screen's tab strip: COLLECTION, then CRATES.
+    impl.inventory_room->handle_inventory_click({315, 200});
+    ASSERT_EQ(impl.inventory_room->inventory_menu.tab, InventoryTab::crates);
     ASSERT_TRUE(tick());
     EXPECT_TRUE(impl.inventory_room->inventory_view_failed);
     impl.inventory_room->dispatch_inventory_action(InventoryAction::open_crate);
@@ -353,9 +354,13 @@ TEST(MenuGlueScreenshot, ASignedInPlayersCrateAndEquippedAwardOnTheNativeInvento
     run.capture("inventory_native_reveal.png");
 
     impl.inventory_room->inventory_menu.reveal.reset();
-    impl.inventory_room->inventory_menu.tab = InventoryTab::collection;
-    impl.inventory_room->inventory_menu.owned_only = true;
-    impl.inventory_room->inventory_menu.selection = 0;
+    // The collection's tab, then its ALL/OWNED toggle: the first owned item
+    // selected.
+    impl.inventory_room->handle_inventory_click({145, 200});
+    impl.inventory_room->handle_inventory_click({356, 233});
+    ASSERT_EQ(impl.inventory_room->inventory_menu.tab, InventoryTab::collection);
+    ASSERT_TRUE(impl.inventory_room->inventory_menu.owned_only);
+    ASSERT_EQ(impl.inventory_room->inventory_menu.selection, 0U);
     impl.inventory_room->dispatch_inventory_action(InventoryAction::equip);
     ASSERT_TRUE(SignedInInventory::finish_request(impl, tick));
     const InventoryCosmetic* item = impl.inventory_room->inventory_menu.selected_item();
