@@ -176,12 +176,12 @@ struct JoiningFrontend {
 // A frontend in a live match on the loopback server, reached as a player
 // reaches one: started with the server's address, it takes the handshake of
 // `script` (the local player `local_id`), clicks START, takes the second
-// team and spawns where the server's CreatePlayer puts it (`team`, `name`).
-// Every later state comes in a packet the server sends.
+// team and spawns where the server's CreatePlayer puts it (`team`, `name`,
+// carrying `loadout`). Every later state comes in a packet the server sends.
 struct LoopbackMatch {
     explicit LoopbackMatch(testing::HandshakeScript script = {}, std::uint8_t team = 2,
-                           std::string name = "OverlayClient")
-        : client(started(script, team, name)), impl(client.impl()) {
+                           std::string name = "OverlayClient", Bytes loadout = {11, 2})
+        : client(started(script, team, name, loadout)), impl(client.impl()) {
         EXPECT_TRUE(client.started) << client.frontend->last_error();
         // Keys pressed while the game view slides in are lost: it settles first.
         joined = client.started && client.spawn() && server.wait_script_done() &&
@@ -189,12 +189,12 @@ struct LoopbackMatch {
         EXPECT_TRUE(joined) << impl.status_message;
     }
     std::uint16_t started(testing::HandshakeScript& script, std::uint8_t team,
-                          const std::string& name) {
+                          const std::string& name, const Bytes& loadout) {
         script.local_player_id = local_id;
         std::vector<testing::ServerStep> steps = testing::handshake_steps(script);
         steps.push_back(testing::ServerStep::await(15));
         steps.push_back(testing::ServerStep::send(testing::wire::create_player(
-            local_id, team, 1, name, {11, 2}, {128.0f, 129.0f, 205.0f})));
+            local_id, team, 1, name, loadout, {128.0f, 129.0f, 205.0f})));
         EXPECT_TRUE(server.start(steps));
         return server.port();
     }
@@ -507,32 +507,34 @@ TEST(NativeFrontendUgcSettings, KeysDriveThePanelAndThePreviewViewReopensItAsItW
 
 TEST(NativeFrontendUgcTools, InALiveMatchThePaletteMovesOnlyWhenTheServerPermitsIt) {
     for (const bool permitted : {false, true}) {
-        Frontend f;
-        Impl& impl = f.impl;
-        LiveServer live(impl);
-        seat(impl, {player(local_id, 2, "Maker")});
-        impl.live_match.ugc_role = 1;
-        impl.live_match.live_initial_info.header_flag_6 = permitted;
-        world::TutorialSessionConfig config;
-        config.network_authoritative = true;
-        config.tool_ids = {5};  // the block
-        config.initial_tool = 5;
-        impl.world = std::make_unique<world::TutorialWorldSession>(
-            std::make_shared<world::VxlMap>(), config);
-        impl.editor_room->palette_index = 16;
-        impl.editor_room->palette_selected = true;
-        impl.editor_room->palette_touched = false;
-        impl.editor_room->custom_block_color = false;
+        SCOPED_TRACE(permitted);
+        // A map editing match whose server says whether the palette may move;
+        // the local player spawns holding the block.
+        testing::HandshakeScript script;
+        script.initial_info.ugc_role = 1;
+        script.initial_info.header_flags[5] = permitted ? 1 : 0;  // the sixth flag
+        LoopbackMatch match(script, 2, "Maker", Bytes{5});
+        ASSERT_TRUE(match.joined);
+        LiveClient& client = match.client;
+        const EditorRoom& editor = *match.impl.editor_room;
+        const std::uint8_t before = editor.palette_index;
+        ASSERT_FALSE(editor.palette_selected);
+        ASSERT_FALSE(editor.custom_block_color);
 
-        impl.editor_room->move_block_palette_selection(1, 0);
-        EXPECT_EQ(impl.editor_room->palette_index, permitted ? 17 : 16) << permitted;
-        EXPECT_EQ(impl.editor_room->palette_touched, permitted);
-        EXPECT_EQ(impl.editor_room->custom_block_color, permitted);
+        const std::uint32_t right = client.key_of(settings::ControlAction::palette_right);
+        ASSERT_TRUE(client.tick_with({key_down(right)}));
+        ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_up, right)}));
+        // The first step from an untouched palette starts on its third row.
+        EXPECT_EQ(editor.palette_index, permitted ? 2 * 8 + 1 : before);
+        EXPECT_EQ(editor.palette_selected, permitted);
+        EXPECT_EQ(editor.palette_touched, permitted);
+        EXPECT_EQ(editor.custom_block_color, permitted);
         if (permitted) {
-            EXPECT_EQ(live.received(11), network::encode_packet(network::SetColorPacket{
-                                             local_id, impl.editor_room->block_color_value}));
+            EXPECT_EQ(match.server.wait_for(11)->packet,
+                      network::encode_packet(
+                          network::SetColorPacket{local_id, editor.block_color_value}));
         } else {
-            EXPECT_FALSE(live.server.wait_for(11, 200ms)) << "a refused move sends no colour";
+            EXPECT_FALSE(match.server.wait_for(11, 200ms)) << "a refused move sends no colour";
         }
     }
 }
