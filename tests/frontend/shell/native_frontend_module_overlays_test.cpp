@@ -717,17 +717,6 @@ void tick_until_accepting_input(FrontendNavigationModel& navigation) {
         navigation.tick();
 }
 
-// The game view with the change-team screen over it, as the pause menu opens
-// it during play.
-void open_change_team_in_play(Impl& impl) {
-    ASSERT_TRUE(impl.navigation.reset(FrontendScreen::GameHud, NavigationDirection::Forward) ||
-                impl.navigation.start(FrontendScreen::GameHud));
-    tick_until_accepting_input(impl.navigation);
-    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::ChangeTeam));
-    tick_until_accepting_input(impl.navigation);
-    impl.overlays_room->change_team_menu.configure(impl.overlays_room->team_roster_state(false));
-}
-
 TEST(NativeFrontendTeamSelection, ATeamChangeInPlayReachesTheServerAndTheClassConfirmFollows) {
     JoiningFrontend joining;
     FrontendDriver& f = *joining.driver;
@@ -1020,6 +1009,70 @@ std::vector<std::uint8_t> offered_ids(const UgcLoadoutMenuModel& model) {
     return ids;
 }
 
+// UGCObjectives(68) as the server sends it: the mode, the row count, then
+// each row's key and count.
+Bytes objectives_packet(const network::UgcObjectivesPacket& report) {
+    Bytes packet{68, report.ugc_mode};
+    testing::wire::u32(packet, static_cast<std::uint32_t>(report.objectives.size()));
+    for (const network::UgcObjective& row : report.objectives) {
+        testing::wire::text(packet, row.text);
+        testing::wire::u32(packet, static_cast<std::uint32_t>(row.value));
+    }
+    return packet;
+}
+
+// The map editing match's script: the map's prefabs in StateData and the
+// local player's role as the editing host.
+testing::HandshakeScript editor_script() {
+    testing::HandshakeScript script;
+    script.initial_info.ugc_role = 1;
+    script.prefab_names = {"desert_terrain_9", "castle_tower_1", "bunker"};
+    script.match.mode_fields[1] = 12;  // the map editing mode
+    script.match.teams[1].class_ids = {1, 2};
+    return script;
+}
+
+// A map editing match joined on the loopback server, whose server then hands
+// the local player (class 13) a prefab of the map, one the map lacks and a
+// spawn marker, and reports the objectives of mode 1.
+struct EditorMatch : LoopbackMatch {
+    explicit EditorMatch(testing::HandshakeScript script = editor_script())
+        : LoopbackMatch(std::move(script), 2, "Me") {
+        network::SetClassLoadoutPacket loadout;
+        loadout.player_id = local_id;
+        loadout.class_id = 13;
+        loadout.tools = {5};
+        loadout.prefabs = {"castle_tower_1", "gone_prefab"};
+        loadout.ugc_tools = {7, 2};
+        seated = feed({network::encode_packet(loadout), objectives_packet(editor_objectives(1))});
+        EXPECT_TRUE(seated) << impl.status_message;
+        // What the join itself sent is not asked for again.
+        while (server.wait_for(13, 0ms)) {
+        }
+    }
+    // The key pressed and let go; the screens it opens have stopped sliding.
+    bool press(std::uint32_t code) {
+        return client.tick_with({key_down(code)}) &&
+               client.tick_with({LiveClient::key(WindowEventType::key_up, code)}) &&
+               settle_screens(client.impl(), [this] { return client.tick(); });
+    }
+    // Escape in play, then the pause menu's entry drawn as `label`.
+    bool open_from_pause(std::string_view label) {
+        const auto step = [this] { return client.tick(); };
+        return press(scancode::escape) && impl.navigation.active() == FrontendScreen::PauseMenu &&
+               click_drawn_text(client.window, client.impl(), step, label) &&
+               settle_screens(client.impl(), step);
+    }
+    std::string texts() {
+        const platform::WindowExtent drawable = client.impl().window.drawable_extent();
+        return drawn_texts(
+            client.impl().build_active_draw_list({static_cast<std::int32_t>(drawable.width),
+                                                  static_cast<std::int32_t>(drawable.height)}));
+    }
+
+    bool seated = false;
+};
+
 // A map editing match with the local player on team 2, carrying a prefab of
 // the map and a spawn marker.
 void seat_editor(Impl& impl) {
@@ -1033,16 +1086,16 @@ void seat_editor(Impl& impl) {
 }
 
 TEST(NativeFrontendTeamSelection, AMapEditingMatchShowsItsLoadoutInPlaceOfTheClassCards) {
-    Frontend f;
-    LiveServer live(f.impl);
-    seat_editor(f.impl);
-    f.impl.live_match.state_info.team_class_ids[1] = {1, 2};
-    open_change_team_in_play(f.impl);
-    f.impl.overlays_room->consume_change_team_action(ChangeTeamAction::Team2);
-    tick_until_accepting_input(f.impl.navigation);
-    EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::ClassSelection);
-    ASSERT_TRUE(f.impl.overlays_room->class_selection_ugc_loadout);
-    UgcLoadoutMenuModel& model = f.impl.loadout_room->ugc_loadout_menu;
+    EditorMatch match;
+    ASSERT_TRUE(match.seated);
+    const Impl& impl = match.impl;
+    // The change-team key in play, then the second team's digit.
+    ASSERT_TRUE(match.press(match.client.key_of(settings::ControlAction::change_team)));
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::ChangeTeam);
+    ASSERT_TRUE(match.press(scancode::digit_1 + 1));
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
+    ASSERT_TRUE(impl.overlays_room->class_selection_ugc_loadout);
+    const UgcLoadoutMenuModel& model = impl.loadout_room->ugc_loadout_menu;
     EXPECT_EQ(model.library(), UgcLoadoutLibrary::construct);
     EXPECT_EQ(model.team(), 3);
     EXPECT_TRUE(model.in_game());
@@ -1052,11 +1105,17 @@ TEST(NativeFrontendTeamSelection, AMapEditingMatchShowsItsLoadoutInPlaceOfTheCla
     EXPECT_EQ(model.inventory()[0].name, "castle_tower_1");
     EXPECT_EQ(model.inventory()[1].id, 7);
     EXPECT_EQ(model.objectives().size(), 4U) << "unknown keys are dropped";
-    model.open_library(UgcLoadoutLibrary::game_data);
+
+    // Back to the match; the pause menu's game data entry opens the other
+    // library.
+    ASSERT_TRUE(match.press(scancode::escape));
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
+    ASSERT_TRUE(match.open_from_pause("UGC_GAME_DATA")) << match.texts();
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
+    EXPECT_EQ(model.library(), UgcLoadoutLibrary::game_data);
     EXPECT_EQ(offered_ids(model), (std::vector<std::uint8_t>{4, 5, 6, 7, 8, 9, 16, 17, 18}))
         << "the objectives' items 7, 8, 9, 4, 5, 6, 16, 17, 18 in the tabs' own order";
-    const std::string drawn =
-        drawn_texts(f.impl.build_screen_draw_list_base(FrontendScreen::ClassSelection, {800, 600}));
+    const std::string drawn = match.texts();
     EXPECT_NE(drawn.find("UGC_GAME_DATA"), std::string::npos) << drawn;
     EXPECT_NE(drawn.find("UGC_OBJECTIVE_ROW|UGC_OBJECTIVE_BLOCKCOUNT|100000"), std::string::npos);
 }
