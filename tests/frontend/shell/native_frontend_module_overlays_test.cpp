@@ -1121,22 +1121,20 @@ TEST(NativeFrontendTeamSelection, AMapEditingMatchShowsItsLoadoutInPlaceOfTheCla
 }
 
 TEST(NativeFrontendUgcLoadout, ThePauseMenusEntriesOpenEachLibraryAndKeysAndTheWheelPlayCues) {
-    Frontend f;
-    LiveServer live(f.impl);
-    seat_editor(f.impl);
+    EditorMatch match;
+    ASSERT_TRUE(match.seated);
+    const Impl& impl = match.impl;
+    // The device's cues are recorded; the frontend has no port of its own
+    // to hand in.
     auto recording = std::make_unique<test::RecordingSoundPort>();
     test::RecordingSoundPort& sounds = *recording;
-    f.impl.cue_room->sound_port = std::move(recording);
-    f.impl.audio_ready = true;
-    f.impl.boot_preload_active = false;  // the menus take input
-    ASSERT_TRUE(f.impl.navigation.start(FrontendScreen::GameHud));
-    tick_until_accepting_input(f.impl.navigation);
-    ASSERT_TRUE(f.impl.navigation.push_instant(FrontendScreen::PauseMenu));
-    f.impl.input_room->consume_pause_action(PauseMenuAction::ugc_game_data);
-    tick_until_accepting_input(f.impl.navigation);
-    EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::ClassSelection);
-    ASSERT_TRUE(f.impl.overlays_room->class_selection_ugc_loadout);
-    UgcLoadoutMenuModel& model = f.impl.loadout_room->ugc_loadout_menu;
+    match.client.impl().cue_room->sound_port = std::move(recording);
+    match.client.impl().audio_ready = true;
+    ASSERT_FALSE(impl.boot_preload_active) << "the menus take input";
+    ASSERT_TRUE(match.open_from_pause("UGC_GAME_DATA")) << match.texts();
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
+    ASSERT_TRUE(impl.overlays_room->class_selection_ugc_loadout);
+    const UgcLoadoutMenuModel& model = impl.loadout_room->ugc_loadout_menu;
     EXPECT_EQ(model.library(), UgcLoadoutLibrary::game_data);
     EXPECT_EQ(model.team(), 2);
     EXPECT_TRUE(model.in_game());
@@ -1144,29 +1142,35 @@ TEST(NativeFrontendUgcLoadout, ThePauseMenusEntriesOpenEachLibraryAndKeysAndTheW
 
     // Left from the first tab wraps to the last; each step scrolls.
     struct Step {
-        ui::InputEventKind kind;
+        std::uint32_t key;
         std::size_t tab;
     };
-    for (const Step step : {Step{ui::InputEventKind::Left, 1}, Step{ui::InputEventKind::Right, 0},
-                            Step{ui::InputEventKind::Right, 1}}) {
-        f.impl.input_room->handle_input({step.kind, ui::InputPhase::Press});
+    const std::size_t scrolls = sounds.of("menu_scroll").size();
+    for (const Step step :
+         {Step{scancode::left, 1}, Step{scancode::right, 0}, Step{scancode::right, 1}}) {
+        ASSERT_TRUE(match.press(step.key));
         EXPECT_EQ(model.current_tab_index(), step.tab);
     }
-    EXPECT_EQ(sounds.of("menu_scroll").size(), 3U);
-    f.impl.input_room->mouse_wheel({0, 0}, -1);
+    EXPECT_EQ(sounds.of("menu_scroll").size(), scrolls + 3);
+    const platform::WindowExtent drawable = match.client.impl().window.drawable_extent();
+    WindowEvent wheel = event_of(WindowEventType::mouse_wheel);
+    wheel.x = static_cast<float>(drawable.width) / 2.0F;
+    wheel.y = static_cast<float>(drawable.height) / 2.0F;
+    wheel.delta_y = -1.0F;
+    ASSERT_TRUE(match.client.tick_with({wheel}));
     EXPECT_EQ(model.current_tab()->first_visible, 0U) << "one row of three: nothing to scroll";
-    EXPECT_EQ(sounds.of("menu_scroll").size(), 4U) << "the wheel's cue plays even so";
+    EXPECT_EQ(sounds.of("menu_scroll").size(), scrolls + 4) << "the wheel's cue plays even so";
 
     // A new report reaches the rows on screen.
-    f.impl.live_match.ugc_objectives->objectives[3].value = 900;
-    f.impl.loadout_room->apply_ugc_objectives_report(std::uint8_t{1});
+    network::UgcObjectivesPacket report = editor_objectives(1);
+    report.objectives[3].value = 900;
+    ASSERT_TRUE(match.feed({objectives_packet(report)}));
     EXPECT_EQ(model.objectives().back().count, 900);
 
     // Back leaves for the match and the menu below.
-    f.impl.input_room->handle_input({ui::InputEventKind::Back, ui::InputPhase::Press});
-    tick_until_accepting_input(f.impl.navigation);
-    EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::GameHud);
-    EXPECT_FALSE(f.impl.overlays_room->class_selection_ugc_loadout);
+    ASSERT_TRUE(match.press(scancode::escape));
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
+    EXPECT_FALSE(impl.overlays_room->class_selection_ugc_loadout);
 }
 
 TEST(NativeFrontendUgcLoadout, ANewModeResendsTheLoadoutWithoutItsItemsAndFollowsInGameData) {
