@@ -1073,18 +1073,6 @@ struct EditorMatch : LoopbackMatch {
     bool seated = false;
 };
 
-// A map editing match with the local player on team 2, carrying a prefab of
-// the map and a spawn marker.
-void seat_editor(Impl& impl) {
-    network::CreatePlayerPacket me = player(local_id, 2, "Me");
-    seat(impl, {me});
-    const std::vector<std::string> prefabs{"castle_tower_1", "gone_prefab"};
-    impl.live_match.roster.update_loadout(local_id, 13, Bytes{5}, prefabs, Bytes{7, 2});
-    impl.live_match.ugc_role = 1;
-    impl.live_match.state_info.prefab_names = {"desert_terrain_9", "castle_tower_1", "bunker"};
-    impl.live_match.ugc_objectives = editor_objectives(1);
-}
-
 TEST(NativeFrontendTeamSelection, AMapEditingMatchShowsItsLoadoutInPlaceOfTheClassCards) {
     EditorMatch match;
     ASSERT_TRUE(match.seated);
@@ -1174,30 +1162,32 @@ TEST(NativeFrontendUgcLoadout, ThePauseMenusEntriesOpenEachLibraryAndKeysAndTheW
 }
 
 TEST(NativeFrontendUgcLoadout, ANewModeResendsTheLoadoutWithoutItsItemsAndFollowsInGameData) {
-    Frontend f;
-    LiveServer live(f.impl);
-    seat_editor(f.impl);
-    f.impl.live_room->initial_player_submitted = true;
-    ASSERT_TRUE(f.impl.navigation.start(FrontendScreen::GameHud));
-    tick_until_accepting_input(f.impl.navigation);
-    f.impl.loadout_room->open_ugc_loadout_from_pause(UgcLoadoutLibrary::game_data);
-    tick_until_accepting_input(f.impl.navigation);
-    ASSERT_TRUE(f.impl.overlays_room->class_selection_ugc_loadout);
+    EditorMatch match;
+    ASSERT_TRUE(match.seated);
+    ASSERT_NE(match.impl.world, nullptr) << "the editor is in the world";
+    ASSERT_TRUE(match.open_from_pause("UGC_GAME_DATA")) << match.texts();
+    ASSERT_TRUE(match.impl.overlays_room->class_selection_ugc_loadout);
 
     network::UgcObjectivesPacket crates;
     crates.ugc_mode = 4;
     crates.objectives = {{"UGC_OBJECTIVE_AMMOCRATE_SPAWNS", 1}};
-    f.impl.live_match.ugc_objectives = crates;
-    f.impl.loadout_room->apply_ugc_objectives_report(std::uint8_t{1});
-    const Bytes resent = live.received(13);
-    const network::WeaponDecodeResult decoded = network::decode_weapon_packet(resent);
+    ASSERT_TRUE(match.feed({objectives_packet(crates)}));
+    const std::optional<testing::ClientPacket> resent = match.server.wait_for(13);
+    ASSERT_TRUE(resent);
+    const network::WeaponDecodeResult decoded = network::decode_weapon_packet(resent->packet);
     ASSERT_TRUE(decoded.packet) << decoded.error;
     const auto& packet = std::get<network::SetClassLoadoutPacket>(*decoded.packet);
     EXPECT_EQ(packet.class_id, 13);
     EXPECT_EQ(packet.prefabs, (std::vector<std::string>{"castle_tower_1", "gone_prefab"}));
     EXPECT_TRUE(packet.ugc_tools.empty());
-    EXPECT_EQ(offered_ids(f.impl.loadout_room->ugc_loadout_menu), (std::vector<std::uint8_t>{1}));
-    EXPECT_EQ(f.impl.loadout_room->ugc_loadout_menu.library(), UgcLoadoutLibrary::game_data);
+    EXPECT_EQ(offered_ids(match.impl.loadout_room->ugc_loadout_menu),
+              (std::vector<std::uint8_t>{1}));
+    EXPECT_EQ(match.impl.loadout_room->ugc_loadout_menu.library(), UgcLoadoutLibrary::game_data);
+
+    // Without items to drop, a further change sends nothing.
+    crates.ugc_mode = 5;
+    ASSERT_TRUE(match.feed({objectives_packet(crates)}));
+    EXPECT_FALSE(match.server.wait_for(13, 200ms)) << "nothing to take back";
 }
 
 TEST(NativeFrontendClassSelection, LeavingToTheWorldKeepsTheLoadoutsAndTellsTheServer) {
