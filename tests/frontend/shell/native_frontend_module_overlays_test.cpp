@@ -180,8 +180,9 @@ struct JoiningFrontend {
 // carrying `loadout`). Every later state comes in a packet the server sends.
 struct LoopbackMatch {
     explicit LoopbackMatch(testing::HandshakeScript script = {}, std::uint8_t team = 2,
-                           std::string name = "OverlayClient", Bytes loadout = {11, 2})
-        : client(started(script, team, name, loadout)), impl(client.impl()) {
+                           std::string name = "OverlayClient", Bytes loadout = {11, 2},
+                           NativeFrontendConfig config = fixture_program().config())
+        : client(started(script, team, name, loadout), {}, std::move(config)), impl(client.impl()) {
         EXPECT_TRUE(client.started) << client.frontend->last_error();
         // Keys pressed while the game view slides in are lost: it settles first.
         joined = client.started && client.spawn() && server.wait_script_done() &&
@@ -1191,33 +1192,54 @@ TEST(NativeFrontendUgcLoadout, ANewModeResendsTheLoadoutWithoutItsItemsAndFollow
 }
 
 TEST(NativeFrontendClassSelection, LeavingToTheWorldKeepsTheLoadoutsAndTellsTheServer) {
-    Frontend f;
-    LiveServer live(f.impl);
+    // The player's team offers classes 1 and 2; the saved loadouts sit
+    // beside the frontend's own settings file.
     ::quarrion::testing::TempDir dir;
-    f.impl.loadout_room->class_loadouts =
-        std::make_unique<ClassLoadoutStore>(dir / "class_loadouts.json");
-    f.impl.live_match.state_info.team_class_ids[0] = {1, 2};
-    f.impl.overlays_room->class_selection_menu.configure(
-        f.impl.overlays_room->available_team_classes(2), 2, 1,
-        f.impl.overlays_room->class_selection_rules(), false, true);
-    f.impl.overlays_room->class_selection_menu.select_class(
-        1);  // class 1 was looked at, 2 is on screen
+    NativeFrontendConfig config = fixture_program().config();
+    config.settings_file = dir / "settings.toml";
+    testing::HandshakeScript script;
+    script.match.teams[0].class_ids = {1, 2};
+    LoopbackMatch match(script, 2, "Me", {11, 2}, std::move(config));
+    ASSERT_TRUE(match.joined);
+    LiveClient& client = match.client;
+    const Impl& impl = match.impl;
+    const auto step = [&] { return client.tick(); };
+    const auto press = [&](std::uint32_t code) {
+        return client.tick_with({key_down(code)}) &&
+               client.tick_with({LiveClient::key(WindowEventType::key_up, code)}) &&
+               settle_screens(client.impl(), step);
+    };
 
-    ASSERT_TRUE(f.impl.navigation.start(FrontendScreen::GameHud));
-    tick_until_accepting_input(f.impl.navigation);
-    ASSERT_TRUE(f.impl.navigation.push_instant(FrontendScreen::ClassSelection));
-    tick_until_accepting_input(f.impl.navigation);
-    f.impl.overlays_room->selection_flow.opened_from_world = true;
-    EXPECT_TRUE(f.impl.overlays_room->in_game_selection_menu());
+    // The pause menu's CHANGE CLASS opens class 1, the class played; the
+    // player looks on to class 2.
+    ASSERT_TRUE(press(scancode::escape));
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::PauseMenu);
+    // The pause menu's ClientInMenu has come in: what follows is the close's.
+    std::optional<testing::ClientPacket> in_menu;
+    do {
+        in_menu = match.server.wait_for(110);
+    } while (in_menu && in_menu->packet != Bytes{110, 1});
+    ASSERT_TRUE(in_menu);
+    ASSERT_TRUE(click_drawn_text(client.window, client.impl(), step, "CHANGE_CLASS"));
+    ASSERT_TRUE(settle_screens(client.impl(), step));
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
+    ASSERT_EQ(impl.overlays_room->class_selection_menu.selected_class(), 1);
+    ASSERT_TRUE(press(scancode::digit_1 + 1));  // the second class's key
+    ASSERT_EQ(impl.overlays_room->class_selection_menu.selected_class(), 2);
+    EXPECT_TRUE(impl.overlays_room->selection_flow.opened_from_world);
+    EXPECT_TRUE(impl.overlays_room->in_game_selection_menu());
 
-    f.impl.overlays_room->close_selection_menu_to_world();
-    EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::GameHud);
-    EXPECT_FALSE(f.impl.overlays_room->selection_flow.opened_from_world);
-    EXPECT_EQ(live.received(110), (Bytes{110, 0}));
-    const ClassLoadoutMap saved = f.impl.loadout_room->class_loadouts->load();
+    // The change-class key closes it to the world.
+    ASSERT_TRUE(press(client.key_of(settings::ControlAction::change_class)));
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
+    EXPECT_FALSE(impl.overlays_room->selection_flow.opened_from_world);
+    const std::optional<testing::ClientPacket> back_in_play = match.server.wait_for(110);
+    ASSERT_TRUE(back_in_play);
+    EXPECT_EQ(back_in_play->packet, (Bytes{110, 0}));
+    const ClassLoadoutMap saved = ClassLoadoutStore(dir / "class_loadouts.json").load();
     EXPECT_EQ(saved.count(1), 1U);
     EXPECT_EQ(saved.count(2), 0U) << "the class on screen was only looked at";
-    EXPECT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
+    EXPECT_TRUE(impl.status_message.empty()) << impl.status_message;
 }
 
 TEST(NativeFrontendClassSelection, OnlyScreensOpenedDuringPlayCloseBackToTheWorld) {
