@@ -1051,16 +1051,11 @@ struct EditorMatch : LoopbackMatch {
         while (server.wait_for(13, 0ms)) {
         }
     }
-    // The key pressed and let go; the screens it opens have stopped sliding.
-    bool press(std::uint32_t code) {
-        return client.tick_with({key_down(code)}) &&
-               client.tick_with({LiveClient::key(WindowEventType::key_up, code)}) &&
-               settle_screens(client.impl(), [this] { return client.tick(); });
-    }
     // Escape in play, then the pause menu's entry drawn as `label`.
     bool open_from_pause(std::string_view label) {
         const auto step = [this] { return client.tick(); };
-        return press(scancode::escape) && impl.navigation.active() == FrontendScreen::PauseMenu &&
+        return press_window_key(client.window, client.impl(), step, scancode::escape) &&
+               impl.navigation.active() == FrontendScreen::PauseMenu &&
                click_drawn_text(client.window, client.impl(), step, label) &&
                settle_screens(client.impl(), step);
     }
@@ -1076,12 +1071,15 @@ struct EditorMatch : LoopbackMatch {
 
 TEST(NativeFrontendTeamSelection, AMapEditingMatchShowsItsLoadoutInPlaceOfTheClassCards) {
     EditorMatch match;
+    const auto tick = [&] { return match.client.tick(); };
     ASSERT_TRUE(match.seated);
     const Impl& impl = match.impl;
     // The change-team key in play, then the second team's digit.
-    ASSERT_TRUE(match.press(match.client.key_of(settings::ControlAction::change_team)));
+    ASSERT_TRUE(press_window_key(match.client.window, match.client.impl(), tick,
+                                 match.client.key_of(settings::ControlAction::change_team)));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::ChangeTeam);
-    ASSERT_TRUE(match.press(scancode::digit_1 + 1));
+    ASSERT_TRUE(
+        press_window_key(match.client.window, match.client.impl(), tick, scancode::digit_1 + 1));
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
     ASSERT_TRUE(impl.overlays_room->class_selection_ugc_loadout);
     const UgcLoadoutMenuModel& model = impl.loadout_room->ugc_loadout_menu;
@@ -1097,7 +1095,7 @@ TEST(NativeFrontendTeamSelection, AMapEditingMatchShowsItsLoadoutInPlaceOfTheCla
 
     // Back to the match; the pause menu's game data entry opens the other
     // library.
-    ASSERT_TRUE(match.press(scancode::escape));
+    ASSERT_TRUE(press_window_key(match.client.window, match.client.impl(), tick, scancode::escape));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
     ASSERT_TRUE(match.open_from_pause("UGC_GAME_DATA")) << match.texts();
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
@@ -1111,6 +1109,7 @@ TEST(NativeFrontendTeamSelection, AMapEditingMatchShowsItsLoadoutInPlaceOfTheCla
 
 TEST(NativeFrontendUgcLoadout, ThePauseMenusEntriesOpenEachLibraryAndKeysAndTheWheelPlayCues) {
     EditorMatch match;
+    const auto tick = [&] { return match.client.tick(); };
     ASSERT_TRUE(match.seated);
     const Impl& impl = match.impl;
     // The device's cues are recorded; the frontend has no port of its own
@@ -1137,7 +1136,7 @@ TEST(NativeFrontendUgcLoadout, ThePauseMenusEntriesOpenEachLibraryAndKeysAndTheW
     const std::size_t scrolls = sounds.of("menu_scroll").size();
     for (const Step step :
          {Step{scancode::left, 1}, Step{scancode::right, 0}, Step{scancode::right, 1}}) {
-        ASSERT_TRUE(match.press(step.key));
+        ASSERT_TRUE(press_window_key(match.client.window, match.client.impl(), tick, step.key));
         EXPECT_EQ(model.current_tab_index(), step.tab);
     }
     EXPECT_EQ(sounds.of("menu_scroll").size(), scrolls + 3);
@@ -1157,7 +1156,7 @@ TEST(NativeFrontendUgcLoadout, ThePauseMenusEntriesOpenEachLibraryAndKeysAndTheW
     EXPECT_EQ(model.objectives().back().count, 900);
 
     // Back leaves for the match and the menu below.
-    ASSERT_TRUE(match.press(scancode::escape));
+    ASSERT_TRUE(press_window_key(match.client.window, match.client.impl(), tick, scancode::escape));
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
     EXPECT_FALSE(impl.overlays_room->class_selection_ugc_loadout);
 }
@@ -1205,9 +1204,7 @@ TEST(NativeFrontendClassSelection, LeavingToTheWorldKeepsTheLoadoutsAndTellsTheS
     const Impl& impl = match.impl;
     const auto step = [&] { return client.tick(); };
     const auto press = [&](std::uint32_t code) {
-        return client.tick_with({key_down(code)}) &&
-               client.tick_with({LiveClient::key(WindowEventType::key_up, code)}) &&
-               settle_screens(client.impl(), step);
+        return press_window_key(client.window, client.impl(), step, code);
     };
 
     // The pause menu's CHANGE CLASS opens class 1, the class played; the
