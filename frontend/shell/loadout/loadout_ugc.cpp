@@ -185,10 +185,10 @@ void LoadoutRoom::apply_ugc_objectives_report(std::optional<std::uint8_t> previo
     const network::RemotePlayerReplica* entry = local ? live.roster.player(*local) : nullptr;
     const std::optional<std::uint8_t> team =
         entry ? std::optional<std::uint8_t>(entry->team) : std::nullopt;
-    if (mode_changed && entry && shell.live_room->has_connection() &&
-        shell.live_room->initial_player_sent()) {
+    if (mode_changed && entry && !entry->items.empty() && shell.live_room->has_connection()) {
         // The new mode may not need the items carried for the old one: the
-        // loadout goes back to the server without them.
+        // loadout goes back to the server without them, whether the player
+        // is still waiting for the spawn or already in the world.
         network::SetClassLoadoutPacket packet;
         packet.player_id = *local;
         packet.class_id = entry->class_id;

@@ -274,6 +274,19 @@ inline std::string hud_words(const GameHudModel& hud) {
     return drawn_words(GameHudPresentation().build(hud, context));
 }
 
+// One tick for each batch of window events, in turn; false at the first
+// tick that fails.
+inline bool tick_batches(ScriptedPort& port, const TickFunction& tick,
+                         std::initializer_list<std::vector<WindowEvent>> batches) {
+    bool ok = true;
+    for (const std::vector<WindowEvent>& batch : batches) {
+        port.queued = batch;
+        ok = ok && tick();
+    }
+    port.queued.clear();
+    return ok;
+}
+
 // A left click through the port: the pointer moves to the point and presses
 // in one tick and releases in the next.
 inline bool click_window(ScriptedPort& port, const TickFunction& tick, WindowPoint at,
@@ -285,14 +298,9 @@ inline bool click_window(ScriptedPort& port, const TickFunction& tick, WindowPoi
     press.type = WindowEventType::mouse_button_down;
     press.button = platform::MouseButton::left;
     press.clicks = clicks;
-    port.queued = {move, press};
-    bool ok = tick();
     WindowEvent release = press;
     release.type = WindowEventType::mouse_button_up;
-    port.queued = {release};
-    ok = ok && tick();
-    port.queued.clear();
-    return ok;
+    return tick_batches(port, tick, {{move, press}, {release}});
 }
 
 // Ticks until the boot screen has gone and the screens have stopped sliding,
@@ -302,6 +310,17 @@ inline bool settle_screens(NativeFrontendModule::Impl& impl, const TickFunction&
          i < 2000 && (impl.boot_preload_active || impl.navigation.shell().transitioning()); ++i)
         if (!tick()) return false;
     return !impl.boot_preload_active && !impl.navigation.shell().transitioning();
+}
+
+// A key through the port: pressed in one tick and let go in the next; then
+// the screens it opens stop sliding.
+inline bool press_window_key(ScriptedPort& port, NativeFrontendModule::Impl& impl,
+                             const TickFunction& tick, std::uint32_t scancode) {
+    WindowEvent down = event_of(WindowEventType::key_down);
+    down.scancode = scancode;
+    WindowEvent up = down;
+    up.type = WindowEventType::key_up;
+    return tick_batches(port, tick, {{down}, {up}}) && settle_screens(impl, tick);
 }
 
 // Clicks the drawn text `label` of the settled screen; false when the screen

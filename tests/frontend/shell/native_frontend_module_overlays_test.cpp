@@ -176,12 +176,13 @@ struct JoiningFrontend {
 // A frontend in a live match on the loopback server, reached as a player
 // reaches one: started with the server's address, it takes the handshake of
 // `script` (the local player `local_id`), clicks START, takes the second
-// team and spawns where the server's CreatePlayer puts it (`team`, `name`).
-// Every later state comes in a packet the server sends.
+// team and spawns where the server's CreatePlayer puts it (`team`, `name`,
+// carrying `loadout`). Every later state comes in a packet the server sends.
 struct LoopbackMatch {
     explicit LoopbackMatch(testing::HandshakeScript script = {}, std::uint8_t team = 2,
-                           std::string name = "OverlayClient")
-        : client(started(script, team, name)), impl(client.impl()) {
+                           std::string name = "OverlayClient", Bytes loadout = {11, 2},
+                           NativeFrontendConfig config = fixture_program().config())
+        : client(started(script, team, name, loadout), {}, std::move(config)), impl(client.impl()) {
         EXPECT_TRUE(client.started) << client.frontend->last_error();
         // Keys pressed while the game view slides in are lost: it settles first.
         joined = client.started && client.spawn() && server.wait_script_done() &&
@@ -189,12 +190,12 @@ struct LoopbackMatch {
         EXPECT_TRUE(joined) << impl.status_message;
     }
     std::uint16_t started(testing::HandshakeScript& script, std::uint8_t team,
-                          const std::string& name) {
+                          const std::string& name, const Bytes& loadout) {
         script.local_player_id = local_id;
         std::vector<testing::ServerStep> steps = testing::handshake_steps(script);
         steps.push_back(testing::ServerStep::await(15));
         steps.push_back(testing::ServerStep::send(testing::wire::create_player(
-            local_id, team, 1, name, {11, 2}, {128.0f, 129.0f, 205.0f})));
+            local_id, team, 1, name, loadout, {128.0f, 129.0f, 205.0f})));
         EXPECT_TRUE(server.start(steps));
         return server.port();
     }
@@ -507,32 +508,34 @@ TEST(NativeFrontendUgcSettings, KeysDriveThePanelAndThePreviewViewReopensItAsItW
 
 TEST(NativeFrontendUgcTools, InALiveMatchThePaletteMovesOnlyWhenTheServerPermitsIt) {
     for (const bool permitted : {false, true}) {
-        Frontend f;
-        Impl& impl = f.impl;
-        LiveServer live(impl);
-        seat(impl, {player(local_id, 2, "Maker")});
-        impl.live_match.ugc_role = 1;
-        impl.live_match.live_initial_info.header_flag_6 = permitted;
-        world::TutorialSessionConfig config;
-        config.network_authoritative = true;
-        config.tool_ids = {5};  // the block
-        config.initial_tool = 5;
-        impl.world = std::make_unique<world::TutorialWorldSession>(
-            std::make_shared<world::VxlMap>(), config);
-        impl.editor_room->palette_index = 16;
-        impl.editor_room->palette_selected = true;
-        impl.editor_room->palette_touched = false;
-        impl.editor_room->custom_block_color = false;
+        SCOPED_TRACE(permitted);
+        // A map editing match whose server says whether the palette may move;
+        // the local player spawns holding the block.
+        testing::HandshakeScript script;
+        script.initial_info.ugc_role = 1;
+        script.initial_info.header_flags[5] = permitted ? 1 : 0;  // the sixth flag
+        LoopbackMatch match(script, 2, "Maker", Bytes{5});
+        ASSERT_TRUE(match.joined);
+        LiveClient& client = match.client;
+        const EditorRoom& editor = *match.impl.editor_room;
+        const std::uint8_t before = editor.palette_index;
+        ASSERT_FALSE(editor.palette_selected);
+        ASSERT_FALSE(editor.custom_block_color);
 
-        impl.editor_room->move_block_palette_selection(1, 0);
-        EXPECT_EQ(impl.editor_room->palette_index, permitted ? 17 : 16) << permitted;
-        EXPECT_EQ(impl.editor_room->palette_touched, permitted);
-        EXPECT_EQ(impl.editor_room->custom_block_color, permitted);
+        const std::uint32_t right = client.key_of(settings::ControlAction::palette_right);
+        ASSERT_TRUE(client.tick_with({key_down(right)}));
+        ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_up, right)}));
+        // The first step from an untouched palette starts on its third row.
+        EXPECT_EQ(editor.palette_index, permitted ? 2 * 8 + 1 : before);
+        EXPECT_EQ(editor.palette_selected, permitted);
+        EXPECT_EQ(editor.palette_touched, permitted);
+        EXPECT_EQ(editor.custom_block_color, permitted);
         if (permitted) {
-            EXPECT_EQ(live.received(11), network::encode_packet(network::SetColorPacket{
-                                             local_id, impl.editor_room->block_color_value}));
+            EXPECT_EQ(match.server.wait_for(11)->packet,
+                      network::encode_packet(
+                          network::SetColorPacket{local_id, editor.block_color_value}));
         } else {
-            EXPECT_FALSE(live.server.wait_for(11, 200ms)) << "a refused move sends no colour";
+            EXPECT_FALSE(match.server.wait_for(11, 200ms)) << "a refused move sends no colour";
         }
     }
 }
@@ -713,17 +716,6 @@ TEST(NativeFrontendKickVote, TheMenuListsSpectatorsAndItsRequestReachesTheServer
 void tick_until_accepting_input(FrontendNavigationModel& navigation) {
     for (int i = 0; i < 600 && !navigation.shell().accepts_input(); ++i)
         navigation.tick();
-}
-
-// The game view with the change-team screen over it, as the pause menu opens
-// it during play.
-void open_change_team_in_play(Impl& impl) {
-    ASSERT_TRUE(impl.navigation.reset(FrontendScreen::GameHud, NavigationDirection::Forward) ||
-                impl.navigation.start(FrontendScreen::GameHud));
-    tick_until_accepting_input(impl.navigation);
-    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::ChangeTeam));
-    tick_until_accepting_input(impl.navigation);
-    impl.overlays_room->change_team_menu.configure(impl.overlays_room->team_roster_state(false));
 }
 
 TEST(NativeFrontendTeamSelection, ATeamChangeInPlayReachesTheServerAndTheClassConfirmFollows) {
@@ -1018,29 +1010,79 @@ std::vector<std::uint8_t> offered_ids(const UgcLoadoutMenuModel& model) {
     return ids;
 }
 
-// A map editing match with the local player on team 2, carrying a prefab of
-// the map and a spawn marker.
-void seat_editor(Impl& impl) {
-    network::CreatePlayerPacket me = player(local_id, 2, "Me");
-    seat(impl, {me});
-    const std::vector<std::string> prefabs{"castle_tower_1", "gone_prefab"};
-    impl.live_match.roster.update_loadout(local_id, 13, Bytes{5}, prefabs, Bytes{7, 2});
-    impl.live_match.ugc_role = 1;
-    impl.live_match.state_info.prefab_names = {"desert_terrain_9", "castle_tower_1", "bunker"};
-    impl.live_match.ugc_objectives = editor_objectives(1);
+// UGCObjectives(68) as the server sends it: the mode, the row count, then
+// each row's key and count.
+Bytes objectives_packet(const network::UgcObjectivesPacket& report) {
+    Bytes packet{68, report.ugc_mode};
+    testing::wire::u32(packet, static_cast<std::uint32_t>(report.objectives.size()));
+    for (const network::UgcObjective& row : report.objectives) {
+        testing::wire::text(packet, row.text);
+        testing::wire::u32(packet, static_cast<std::uint32_t>(row.value));
+    }
+    return packet;
 }
 
+// The map editing match's script: the map's prefabs in StateData and the
+// local player's role as the editing host.
+testing::HandshakeScript editor_script() {
+    testing::HandshakeScript script;
+    script.initial_info.ugc_role = 1;
+    script.prefab_names = {"desert_terrain_9", "castle_tower_1", "bunker"};
+    script.match.mode_fields[1] = 12;  // the map editing mode
+    script.match.teams[1].class_ids = {1, 2};
+    return script;
+}
+
+// A map editing match joined on the loopback server, whose server then hands
+// the local player (class 13) a prefab of the map, one the map lacks and a
+// spawn marker, and reports the objectives of mode 1.
+struct EditorMatch : LoopbackMatch {
+    explicit EditorMatch(testing::HandshakeScript script = editor_script())
+        : LoopbackMatch(std::move(script), 2, "Me") {
+        network::SetClassLoadoutPacket loadout;
+        loadout.player_id = local_id;
+        loadout.class_id = 13;
+        loadout.tools = {5};
+        loadout.prefabs = {"castle_tower_1", "gone_prefab"};
+        loadout.ugc_tools = {7, 2};
+        seated = feed({network::encode_packet(loadout), objectives_packet(editor_objectives(1))});
+        EXPECT_TRUE(seated) << impl.status_message;
+        // What the join itself sent is not asked for again.
+        while (server.wait_for(13, 0ms)) {
+        }
+    }
+    // Escape in play, then the pause menu's entry drawn as `label`.
+    bool open_from_pause(std::string_view label) {
+        const auto step = [this] { return client.tick(); };
+        return press_window_key(client.window, client.impl(), step, scancode::escape) &&
+               impl.navigation.active() == FrontendScreen::PauseMenu &&
+               click_drawn_text(client.window, client.impl(), step, label) &&
+               settle_screens(client.impl(), step);
+    }
+    std::string texts() {
+        const platform::WindowExtent drawable = client.impl().window.drawable_extent();
+        return drawn_texts(
+            client.impl().build_active_draw_list({static_cast<std::int32_t>(drawable.width),
+                                                  static_cast<std::int32_t>(drawable.height)}));
+    }
+
+    bool seated = false;
+};
+
 TEST(NativeFrontendTeamSelection, AMapEditingMatchShowsItsLoadoutInPlaceOfTheClassCards) {
-    Frontend f;
-    LiveServer live(f.impl);
-    seat_editor(f.impl);
-    f.impl.live_match.state_info.team_class_ids[1] = {1, 2};
-    open_change_team_in_play(f.impl);
-    f.impl.overlays_room->consume_change_team_action(ChangeTeamAction::Team2);
-    tick_until_accepting_input(f.impl.navigation);
-    EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::ClassSelection);
-    ASSERT_TRUE(f.impl.overlays_room->class_selection_ugc_loadout);
-    UgcLoadoutMenuModel& model = f.impl.loadout_room->ugc_loadout_menu;
+    EditorMatch match;
+    const auto tick = [&] { return match.client.tick(); };
+    ASSERT_TRUE(match.seated);
+    const Impl& impl = match.impl;
+    // The change-team key in play, then the second team's digit.
+    ASSERT_TRUE(press_window_key(match.client.window, match.client.impl(), tick,
+                                 match.client.key_of(settings::ControlAction::change_team)));
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::ChangeTeam);
+    ASSERT_TRUE(
+        press_window_key(match.client.window, match.client.impl(), tick, scancode::digit_1 + 1));
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
+    ASSERT_TRUE(impl.overlays_room->class_selection_ugc_loadout);
+    const UgcLoadoutMenuModel& model = impl.loadout_room->ugc_loadout_menu;
     EXPECT_EQ(model.library(), UgcLoadoutLibrary::construct);
     EXPECT_EQ(model.team(), 3);
     EXPECT_TRUE(model.in_game());
@@ -1050,32 +1092,37 @@ TEST(NativeFrontendTeamSelection, AMapEditingMatchShowsItsLoadoutInPlaceOfTheCla
     EXPECT_EQ(model.inventory()[0].name, "castle_tower_1");
     EXPECT_EQ(model.inventory()[1].id, 7);
     EXPECT_EQ(model.objectives().size(), 4U) << "unknown keys are dropped";
-    model.open_library(UgcLoadoutLibrary::game_data);
+
+    // Back to the match; the pause menu's game data entry opens the other
+    // library.
+    ASSERT_TRUE(press_window_key(match.client.window, match.client.impl(), tick, scancode::escape));
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
+    ASSERT_TRUE(match.open_from_pause("UGC_GAME_DATA")) << match.texts();
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
+    EXPECT_EQ(model.library(), UgcLoadoutLibrary::game_data);
     EXPECT_EQ(offered_ids(model), (std::vector<std::uint8_t>{4, 5, 6, 7, 8, 9, 16, 17, 18}))
         << "the objectives' items 7, 8, 9, 4, 5, 6, 16, 17, 18 in the tabs' own order";
-    const std::string drawn =
-        drawn_texts(f.impl.build_screen_draw_list_base(FrontendScreen::ClassSelection, {800, 600}));
+    const std::string drawn = match.texts();
     EXPECT_NE(drawn.find("UGC_GAME_DATA"), std::string::npos) << drawn;
     EXPECT_NE(drawn.find("UGC_OBJECTIVE_ROW|UGC_OBJECTIVE_BLOCKCOUNT|100000"), std::string::npos);
 }
 
 TEST(NativeFrontendUgcLoadout, ThePauseMenusEntriesOpenEachLibraryAndKeysAndTheWheelPlayCues) {
-    Frontend f;
-    LiveServer live(f.impl);
-    seat_editor(f.impl);
+    EditorMatch match;
+    const auto tick = [&] { return match.client.tick(); };
+    ASSERT_TRUE(match.seated);
+    const Impl& impl = match.impl;
+    // The device's cues are recorded; the frontend has no port of its own
+    // to hand in.
     auto recording = std::make_unique<test::RecordingSoundPort>();
     test::RecordingSoundPort& sounds = *recording;
-    f.impl.cue_room->sound_port = std::move(recording);
-    f.impl.audio_ready = true;
-    f.impl.boot_preload_active = false;  // the menus take input
-    ASSERT_TRUE(f.impl.navigation.start(FrontendScreen::GameHud));
-    tick_until_accepting_input(f.impl.navigation);
-    ASSERT_TRUE(f.impl.navigation.push_instant(FrontendScreen::PauseMenu));
-    f.impl.input_room->consume_pause_action(PauseMenuAction::ugc_game_data);
-    tick_until_accepting_input(f.impl.navigation);
-    EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::ClassSelection);
-    ASSERT_TRUE(f.impl.overlays_room->class_selection_ugc_loadout);
-    UgcLoadoutMenuModel& model = f.impl.loadout_room->ugc_loadout_menu;
+    match.client.impl().cue_room->sound_port = std::move(recording);
+    match.client.impl().audio_ready = true;
+    ASSERT_FALSE(impl.boot_preload_active) << "the menus take input";
+    ASSERT_TRUE(match.open_from_pause("UGC_GAME_DATA")) << match.texts();
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
+    ASSERT_TRUE(impl.overlays_room->class_selection_ugc_loadout);
+    const UgcLoadoutMenuModel& model = impl.loadout_room->ugc_loadout_menu;
     EXPECT_EQ(model.library(), UgcLoadoutLibrary::game_data);
     EXPECT_EQ(model.team(), 2);
     EXPECT_TRUE(model.in_game());
@@ -1083,86 +1130,113 @@ TEST(NativeFrontendUgcLoadout, ThePauseMenusEntriesOpenEachLibraryAndKeysAndTheW
 
     // Left from the first tab wraps to the last; each step scrolls.
     struct Step {
-        ui::InputEventKind kind;
+        std::uint32_t key;
         std::size_t tab;
     };
-    for (const Step step : {Step{ui::InputEventKind::Left, 1}, Step{ui::InputEventKind::Right, 0},
-                            Step{ui::InputEventKind::Right, 1}}) {
-        f.impl.input_room->handle_input({step.kind, ui::InputPhase::Press});
+    const std::size_t scrolls = sounds.of("menu_scroll").size();
+    for (const Step step :
+         {Step{scancode::left, 1}, Step{scancode::right, 0}, Step{scancode::right, 1}}) {
+        ASSERT_TRUE(press_window_key(match.client.window, match.client.impl(), tick, step.key));
         EXPECT_EQ(model.current_tab_index(), step.tab);
     }
-    EXPECT_EQ(sounds.of("menu_scroll").size(), 3U);
-    f.impl.input_room->mouse_wheel({0, 0}, -1);
+    EXPECT_EQ(sounds.of("menu_scroll").size(), scrolls + 3);
+    const platform::WindowExtent drawable = match.client.impl().window.drawable_extent();
+    WindowEvent wheel = event_of(WindowEventType::mouse_wheel);
+    wheel.x = static_cast<float>(drawable.width) / 2.0F;
+    wheel.y = static_cast<float>(drawable.height) / 2.0F;
+    wheel.delta_y = -1.0F;
+    ASSERT_TRUE(match.client.tick_with({wheel}));
     EXPECT_EQ(model.current_tab()->first_visible, 0U) << "one row of three: nothing to scroll";
-    EXPECT_EQ(sounds.of("menu_scroll").size(), 4U) << "the wheel's cue plays even so";
+    EXPECT_EQ(sounds.of("menu_scroll").size(), scrolls + 4) << "the wheel's cue plays even so";
 
     // A new report reaches the rows on screen.
-    f.impl.live_match.ugc_objectives->objectives[3].value = 900;
-    f.impl.loadout_room->apply_ugc_objectives_report(std::uint8_t{1});
+    network::UgcObjectivesPacket report = editor_objectives(1);
+    report.objectives[3].value = 900;
+    ASSERT_TRUE(match.feed({objectives_packet(report)}));
     EXPECT_EQ(model.objectives().back().count, 900);
 
     // Back leaves for the match and the menu below.
-    f.impl.input_room->handle_input({ui::InputEventKind::Back, ui::InputPhase::Press});
-    tick_until_accepting_input(f.impl.navigation);
-    EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::GameHud);
-    EXPECT_FALSE(f.impl.overlays_room->class_selection_ugc_loadout);
+    ASSERT_TRUE(press_window_key(match.client.window, match.client.impl(), tick, scancode::escape));
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
+    EXPECT_FALSE(impl.overlays_room->class_selection_ugc_loadout);
 }
 
 TEST(NativeFrontendUgcLoadout, ANewModeResendsTheLoadoutWithoutItsItemsAndFollowsInGameData) {
-    Frontend f;
-    LiveServer live(f.impl);
-    seat_editor(f.impl);
-    f.impl.live_room->initial_player_submitted = true;
-    ASSERT_TRUE(f.impl.navigation.start(FrontendScreen::GameHud));
-    tick_until_accepting_input(f.impl.navigation);
-    f.impl.loadout_room->open_ugc_loadout_from_pause(UgcLoadoutLibrary::game_data);
-    tick_until_accepting_input(f.impl.navigation);
-    ASSERT_TRUE(f.impl.overlays_room->class_selection_ugc_loadout);
+    EditorMatch match;
+    ASSERT_TRUE(match.seated);
+    ASSERT_NE(match.impl.world, nullptr) << "the editor is in the world";
+    ASSERT_TRUE(match.open_from_pause("UGC_GAME_DATA")) << match.texts();
+    ASSERT_TRUE(match.impl.overlays_room->class_selection_ugc_loadout);
 
     network::UgcObjectivesPacket crates;
     crates.ugc_mode = 4;
     crates.objectives = {{"UGC_OBJECTIVE_AMMOCRATE_SPAWNS", 1}};
-    f.impl.live_match.ugc_objectives = crates;
-    f.impl.loadout_room->apply_ugc_objectives_report(std::uint8_t{1});
-    const Bytes resent = live.received(13);
-    const network::WeaponDecodeResult decoded = network::decode_weapon_packet(resent);
+    ASSERT_TRUE(match.feed({objectives_packet(crates)}));
+    const std::optional<testing::ClientPacket> resent = match.server.wait_for(13);
+    ASSERT_TRUE(resent);
+    const network::WeaponDecodeResult decoded = network::decode_weapon_packet(resent->packet);
     ASSERT_TRUE(decoded.packet) << decoded.error;
     const auto& packet = std::get<network::SetClassLoadoutPacket>(*decoded.packet);
     EXPECT_EQ(packet.class_id, 13);
     EXPECT_EQ(packet.prefabs, (std::vector<std::string>{"castle_tower_1", "gone_prefab"}));
     EXPECT_TRUE(packet.ugc_tools.empty());
-    EXPECT_EQ(offered_ids(f.impl.loadout_room->ugc_loadout_menu), (std::vector<std::uint8_t>{1}));
-    EXPECT_EQ(f.impl.loadout_room->ugc_loadout_menu.library(), UgcLoadoutLibrary::game_data);
+    EXPECT_EQ(offered_ids(match.impl.loadout_room->ugc_loadout_menu),
+              (std::vector<std::uint8_t>{1}));
+    EXPECT_EQ(match.impl.loadout_room->ugc_loadout_menu.library(), UgcLoadoutLibrary::game_data);
+
+    // Without items to drop, a further change sends nothing.
+    crates.ugc_mode = 5;
+    ASSERT_TRUE(match.feed({objectives_packet(crates)}));
+    EXPECT_FALSE(match.server.wait_for(13, 200ms)) << "nothing to take back";
 }
 
 TEST(NativeFrontendClassSelection, LeavingToTheWorldKeepsTheLoadoutsAndTellsTheServer) {
-    Frontend f;
-    LiveServer live(f.impl);
+    // The player's team offers classes 1 and 2; the saved loadouts sit
+    // beside the frontend's own settings file.
     ::quarrion::testing::TempDir dir;
-    f.impl.loadout_room->class_loadouts =
-        std::make_unique<ClassLoadoutStore>(dir / "class_loadouts.json");
-    f.impl.live_match.state_info.team_class_ids[0] = {1, 2};
-    f.impl.overlays_room->class_selection_menu.configure(
-        f.impl.overlays_room->available_team_classes(2), 2, 1,
-        f.impl.overlays_room->class_selection_rules(), false, true);
-    f.impl.overlays_room->class_selection_menu.select_class(
-        1);  // class 1 was looked at, 2 is on screen
+    NativeFrontendConfig config = fixture_program().config();
+    config.settings_file = dir / "settings.toml";
+    testing::HandshakeScript script;
+    script.match.teams[0].class_ids = {1, 2};
+    LoopbackMatch match(script, 2, "Me", {11, 2}, std::move(config));
+    ASSERT_TRUE(match.joined);
+    LiveClient& client = match.client;
+    const Impl& impl = match.impl;
+    const auto step = [&] { return client.tick(); };
+    const auto press = [&](std::uint32_t code) {
+        return press_window_key(client.window, client.impl(), step, code);
+    };
 
-    ASSERT_TRUE(f.impl.navigation.start(FrontendScreen::GameHud));
-    tick_until_accepting_input(f.impl.navigation);
-    ASSERT_TRUE(f.impl.navigation.push_instant(FrontendScreen::ClassSelection));
-    tick_until_accepting_input(f.impl.navigation);
-    f.impl.overlays_room->selection_flow.opened_from_world = true;
-    EXPECT_TRUE(f.impl.overlays_room->in_game_selection_menu());
+    // The pause menu's CHANGE CLASS opens class 1, the class played; the
+    // player looks on to class 2.
+    ASSERT_TRUE(press(scancode::escape));
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::PauseMenu);
+    // The pause menu's ClientInMenu has come in: what follows is the close's.
+    std::optional<testing::ClientPacket> in_menu;
+    do {
+        in_menu = match.server.wait_for(110);
+    } while (in_menu && in_menu->packet != Bytes{110, 1});
+    ASSERT_TRUE(in_menu);
+    ASSERT_TRUE(click_drawn_text(client.window, client.impl(), step, "CHANGE_CLASS"));
+    ASSERT_TRUE(settle_screens(client.impl(), step));
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
+    ASSERT_EQ(impl.overlays_room->class_selection_menu.selected_class(), 1);
+    ASSERT_TRUE(press(scancode::digit_1 + 1));  // the second class's key
+    ASSERT_EQ(impl.overlays_room->class_selection_menu.selected_class(), 2);
+    EXPECT_TRUE(impl.overlays_room->selection_flow.opened_from_world);
+    EXPECT_TRUE(impl.overlays_room->in_game_selection_menu());
 
-    f.impl.overlays_room->close_selection_menu_to_world();
-    EXPECT_EQ(f.impl.navigation.active(), FrontendScreen::GameHud);
-    EXPECT_FALSE(f.impl.overlays_room->selection_flow.opened_from_world);
-    EXPECT_EQ(live.received(110), (Bytes{110, 0}));
-    const ClassLoadoutMap saved = f.impl.loadout_room->class_loadouts->load();
+    // The change-class key closes it to the world.
+    ASSERT_TRUE(press(client.key_of(settings::ControlAction::change_class)));
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
+    EXPECT_FALSE(impl.overlays_room->selection_flow.opened_from_world);
+    const std::optional<testing::ClientPacket> back_in_play = match.server.wait_for(110);
+    ASSERT_TRUE(back_in_play);
+    EXPECT_EQ(back_in_play->packet, (Bytes{110, 0}));
+    const ClassLoadoutMap saved = ClassLoadoutStore(dir / "class_loadouts.json").load();
     EXPECT_EQ(saved.count(1), 1U);
     EXPECT_EQ(saved.count(2), 0U) << "the class on screen was only looked at";
-    EXPECT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
+    EXPECT_TRUE(impl.status_message.empty()) << impl.status_message;
 }
 
 TEST(NativeFrontendClassSelection, OnlyScreensOpenedDuringPlayCloseBackToTheWorld) {
