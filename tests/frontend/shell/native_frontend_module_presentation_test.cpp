@@ -24,6 +24,7 @@
 #include "network/protocol168/packets/weapons.h"
 #include "network/protocol168/packets/world_update.h"
 #include "render/gpu/device.h"
+#include "render/world/world_renderer_impl.h"
 #include "tests/frontend/presentation/model_fixture.h"
 #include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
@@ -249,10 +250,26 @@ TEST(WorldFrame, BlockFireLightIsLeftOutUnderCompatibilityShaders) {
 TEST(WorldFrame, WithoutTheHudOnTheStackNoWorldIsSubmitted) {
     PresentationRun run(Tutorial{});
     NativeFrontendModule::Impl& impl = run.impl();
+    // The draws the device recorded in the world's own views.
+    const auto world_draws = [&] {
+        const gpu::Frame* recorded = impl.ui_renderer.device()->last_recorded_frame();
+        EXPECT_NE(recorded, nullptr);
+        if (!recorded) return std::size_t{0};
+        return static_cast<std::size_t>(
+            std::count_if(recorded->draws.begin(), recorded->draws.end(), [](const auto& draw) {
+                return draw.view == render::world_renderer_limits::shadow_view ||
+                       draw.view == render::world_renderer_limits::world_view;
+            }));
+    };
+    ASSERT_TRUE(run.frame(1)) << impl.last_error;
+    ASSERT_GT(world_draws(), 0U) << "the HUD's frame draws the world";
+    const render::WorldCamera shown = impl.presentation_room->world_view.camera;
+
     ASSERT_TRUE(impl.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back));
-    impl.presentation_room->world_view.camera.fov_degrees = -1.0;
-    EXPECT_TRUE(run.frame(1)) << impl.last_error;
-    EXPECT_DOUBLE_EQ(impl.presentation_room->world_view.camera.fov_degrees, -1.0);
+    EXPECT_TRUE(run.frame(2)) << impl.last_error;
+    EXPECT_EQ(world_draws(), 0U);
+    EXPECT_DOUBLE_EQ(impl.presentation_room->world_view.camera.fov_degrees, shown.fov_degrees);
+    EXPECT_EQ(impl.presentation_room->world_view.camera.position, shown.position);
 }
 
 TEST(WorldFrame, IntermediateFramesReplayOnlyAfterASuccessfulInterpolatingFrame) {
@@ -1071,11 +1088,15 @@ TEST(RemoteShots, MuzzleFlashesStayBoundedAreDrawnAndGoOut) {
         impl.presentation_room->sync_remote_player_rigs(impl.live_match.roster);
     ASSERT_TRUE(impl.presentation_room->remote_rigs.rig(1)) << impl.status_message;
     const network::RemotePlayerReplica shooter = *impl.live_match.roster.player(1);
+    // The loop's tick of this number, before the shots: the flashes are keyed
+    // by its low 24 bits.
+    core::TickContext numbered = presenting_tick(0x1234567);
+    numbered.present = false;
+    ASSERT_EQ(run.frontend->tick(numbered), 0) << impl.last_error;
 
     for (std::uint8_t shot = 0; shot < 40; ++shot)
         impl.presentation_room->present_remote_shot(shot_of(1, tool, shot), shooter);
     ASSERT_EQ(impl.presentation_room->remote_muzzle_flashes.size(), 32u);
-    impl.tick_record.tick_index = 0x1234567;
     std::size_t flashes = 0;
     for (const render::WorldModelDraw& draw : impl.presentation_room->retail_effect_model_draws()) {
         if (tag_of(draw) != interpolation_tag::per_tick) continue;
