@@ -137,6 +137,21 @@ public:
         return driver.tick_with({down}) && driver.tick_with({up});
     }
 
+    // The pause menu's SETTINGS, the skins row switched by its arrow key
+    // (the row takes the focus from a click on its name), DONE, and the game
+    // taken up again with Escape; false when a screen on the way is not
+    // there or the choice did not change.
+    bool switch_skins_from_the_pause_menu() {
+        const NativeFrontendModule::Impl& i = impl();
+        const bool shown = i.applied_settings.main.show_skins;
+        return driver.press_key(scancode::escape) && driver.click_text("SETTINGS") &&
+               driver.screen() == FrontendScreen::Settings && driver.click_text("SHOW_SKINS") &&
+               driver.press_key(shown ? scancode::left : scancode::right) &&
+               i.applied_settings.main.show_skins != shown && driver.click_text("DONE") &&
+               driver.screen() == FrontendScreen::PauseMenu && driver.press_key(scancode::escape) &&
+               driver.settle() && driver.screen() == FrontendScreen::GameHud;
+    }
+
     FrontendDriver driver;
     ScriptedPort& port;
     std::unique_ptr<NativeFrontendModule>& frontend;
@@ -541,8 +556,7 @@ TEST(ViewModel, TheTutorialShowsItsToolWithArmsAndAStaleSkinReloadsTheWeapon) {
     EXPECT_EQ(draws[3].slot, tutorial_view_model_slots::upper_arm);
 
     // A changed skin choice clears every first-person model once.
-    impl.presentation_room->first_person_models_stale = true;
-    impl.presentation_room->sync_view_model();
+    ASSERT_TRUE(run.switch_skins_from_the_pause_menu()) << run.driver.words();
     EXPECT_FALSE(impl.presentation_room->first_person_models_stale);
     EXPECT_TRUE(impl.presentation_room->tutorial_view.uploaded)
         << "uploaded again in the same sync";
@@ -559,8 +573,9 @@ TEST(ViewModel, AStaleFlagMakesTheSandboxLoadItsWeaponAgain) {
     ASSERT_EQ(impl.presentation_room->weapon_view_model.loaded_tool,
               std::optional<std::uint8_t>(17));
     impl.world_renderer.clear_view_model();
-    impl.presentation_room->first_person_models_stale = true;
-    impl.presentation_room->sync_view_model();
+    // Skins switched on the pause menu's settings and the game taken up
+    // again: the first-person models are loaded afresh.
+    ASSERT_TRUE(run.switch_skins_from_the_pause_menu()) << run.driver.words();
     EXPECT_FALSE(impl.presentation_room->first_person_models_stale);
     EXPECT_EQ(impl.presentation_room->weapon_view_model.loaded_tool,
               std::optional<std::uint8_t>(17));
