@@ -507,22 +507,47 @@ TEST(Minimap, TheOverviewIsUploadedOnceAndFollowsTheMapWhenNoChunksWait) {
 }
 
 TEST(WorldFrame, TheResultsCameraShowsTheMatchFromItsPointsWithoutAViewModel) {
-    PresentationRun run;
+    // The spawned class's arms and the held weapon's first-person model.
     GeneratedModels models(fixture_program().root());
-    models.add_weapon(17, "view");
-    models.add_class(run.enter_world(true, true).debug_class_id());
+    models.add_class(1);
+    for (const std::uint8_t tool : {2, 11})
+        models.add_weapon(tool, "view");
+    JoinedMatch match;
+    ASSERT_TRUE(match.playing) << match.status();
+    LiveClient& run = *match.run;
     NativeFrontendModule::Impl& impl = run.impl();
-    run.select(17);
-    impl.presentation_room->sync_view_model();
-    impl.live_match.state_info.screenshot_points = {{100.0, 120.0, 40.0}};
-    impl.live_match.state_info.screenshot_rotations = {{0.0, 0.0, 0.0}};
-    impl.overlays_room->match_results.visible = true;
-    ASSERT_TRUE(run.frame(1)) << impl.last_error;
+    ASSERT_TRUE(run.tick()) << impl.last_error;
+    ASSERT_FALSE(impl.presentation_room->world_view.view_models.empty())
+        << impl.presentation_room->weapon_view_model.error;
+
+    // The server's StateData names the results' camera point, and its
+    // ShowGameStats opens the results.
+    quarrion::stand_in::wire::StateDataFields state;
+    state.player_id = 7;
+    state.teams = wire::MatchStateFixture{}.teams;
+    state.prefab_names = {"bunker"};
+    state.screenshot_points = {{40.0, 120.0, 100.0}};  // (100, 120, 40), z first on the wire
+    state.screenshot_rotations = {{0.0, 0.0, 0.0}};
+    ASSERT_TRUE(run.deliver(match.server,
+                            {quarrion::stand_in::wire::state_data(state), wire::show_game_stats()}))
+        << match.status();
+    ASSERT_TRUE(impl.overlays_room->match_results_shown());
+    ASSERT_TRUE(run.tick()) << impl.last_error;
     EXPECT_TRUE(impl.presentation_room->world_view.view_models.empty());
     EXPECT_DOUBLE_EQ(impl.presentation_room->world_view.camera.fov_degrees, 75.0);
     EXPECT_NEAR(impl.presentation_room->world_view.camera.position[2], 40.0, 5.0);
-    impl.overlays_room->match_results.visible = false;
-    ASSERT_TRUE(run.frame(2)) << impl.last_error;
+
+    // The server's next map on the same connection ends the results: the
+    // player started on it is back in first person.
+    std::vector<quarrion::testing::ServerStep> next = quarrion::testing::join_and_spawn_steps();
+    next.erase(next.begin());  // no second hello
+    const std::uint64_t generation = impl.live_match.map_generation;
+    match.server.push(std::move(next));
+    ASSERT_TRUE(run.tick_until([&] { return impl.live_match.map_generation != generation; }))
+        << match.status();
+    ASSERT_TRUE(run.spawn()) << match.status();
+    EXPECT_FALSE(impl.overlays_room->match_results_shown());
+    ASSERT_TRUE(run.tick()) << impl.last_error;
     EXPECT_FALSE(impl.presentation_room->world_view.view_models.empty()) << "back in first person";
 }
 
