@@ -724,22 +724,56 @@ TEST(NativeFrontendUgcTools, TheEditorRefusesBlocksOnlyPastBothTheVoxelAndTheChu
         << "an ordinary match has no editor limit";
 }
 
+// A loopback match whose server lets the players choose their colours and
+// hands the local player these tools.
+struct PaletteMatch {
+    static quarrion::testing::HandshakeScript colours_allowed() {
+        quarrion::testing::HandshakeScript script;
+        script.initial_info.header_flags[5] = 1;
+        return script;
+    }
+    explicit PaletteMatch(const quarrion::testing::wire::Bytes& tools) : match(colours_allowed()) {
+        ready =
+            match.playing &&
+            match.run->deliver(match.server,
+                               {quarrion::stand_in::wire::set_class_loadout(7, 1, tools, {}, {})});
+    }
+    std::string status() { return match.status(); }
+    NativeFrontendModule::Impl& impl() { return match.run->impl(); }
+    world::TutorialWorldSession& session() { return *impl().world; }
+    // The wheel goes round the toolbar to the tool.
+    bool hold(std::uint8_t tool) {
+        for (int i = 0; i < 8 && session().selected_tool_id() != tool; ++i) {
+            platform::WindowEvent turned = event_of(platform::WindowEventType::mouse_wheel);
+            turned.delta_y = -1.0F;
+            if (!match.run->tick_with({turned})) return false;
+        }
+        return session().selected_tool_id() == std::optional<std::uint8_t>(tool);
+    }
+    // The key bound to the control, pressed in one tick and let go in the next.
+    bool tap(std::uint32_t code) {
+        return match.run->tick_with({LiveClient::key(platform::WindowEventType::key_down, code)}) &&
+               match.run->tick_with({LiveClient::key(platform::WindowEventType::key_up, code)});
+    }
+
+    JoinedMatch match;
+    bool ready = false;
+};
+
 TEST(NativeFrontendUgcTools, TheFirstPaletteMoveRightSelectsRowTwoColumnOne) {
-    WorldStepRun run;
-    NativeFrontendModule::Impl& impl = run.world();
-    world::TutorialSessionConfig config;
-    config.spawn_position = {140.5, 76.5, 230.75};
-    config.network_authoritative = true;
-    config.tool_ids = {5};
-    config.initial_tool = 5;
-    impl.world = std::make_unique<world::TutorialWorldSession>(impl.world->map(), config);
-    impl.editor_room->palette_selected = false;
-    impl.editor_room->move_block_palette_selection(1, 0);
+    PaletteMatch palette_match({5});
+    ASSERT_TRUE(palette_match.ready) << palette_match.status();
+    ASSERT_TRUE(palette_match.hold(5));
+    LiveClient& run = *palette_match.match.run;
+    const NativeFrontendModule::Impl& impl = run.impl();
+    ASSERT_FALSE(impl.editor_room->palette_selected);
+    ASSERT_TRUE(palette_match.tap(run.key_of(ControlAction::palette_right)));
     EXPECT_EQ(impl.editor_room->palette_index, 17);
     EXPECT_TRUE(impl.editor_room->palette_selected);
     EXPECT_TRUE(impl.editor_room->palette_touched);
     // Three rows up from row 2 wraps round to row 7.
-    impl.editor_room->move_block_palette_selection(0, -3);
+    for (int row = 0; row < 3; ++row)
+        ASSERT_TRUE(palette_match.tap(run.key_of(ControlAction::palette_up)));
     EXPECT_EQ(impl.editor_room->palette_index, 7 * 8 + 1);
 }
 
@@ -1150,36 +1184,18 @@ TEST(NativeFrontendTutorial, TheNextWorldUploadsCorpseIntelAndParachuteAgain) {
 }
 
 TEST(NativeFrontendTutorial, ThePaletteKeysMoveTheBuildColourOnlyWithAPaletteTool) {
-    // A server whose InitialInfo lets the players choose their colours.
-    quarrion::testing::HandshakeScript script;
-    script.initial_info.header_flags[5] = 1;
-    JoinedMatch match(script);
-    ASSERT_TRUE(match.playing) << match.status();
-    LiveClient& run = *match.run;
+    // The pistol (no palette) and a block.
+    PaletteMatch palette_match({17, 5});
+    ASSERT_TRUE(palette_match.ready) << palette_match.status();
+    LiveClient& run = *palette_match.match.run;
     NativeFrontendModule::Impl& impl = run.impl();
-    // The server's loadout: the pistol (no palette) and a block.
-    ASSERT_TRUE(run.deliver(match.server,
-                            {quarrion::stand_in::wire::set_class_loadout(7, 1, {17, 5}, {}, {})}))
-        << match.status();
-    world::TutorialWorldSession& session = *impl.world;
-    const auto key = [&](platform::WindowEventType type, std::uint32_t code) {
-        return run.tick_with({LiveClient::key(type, code)});
-    };
-    // The wheel goes round the toolbar to the tool.
-    const auto hold = [&](std::uint8_t tool) {
-        for (int i = 0; i < 8 && session.selected_tool_id() != tool; ++i) {
-            platform::WindowEvent turned = event_of(platform::WindowEventType::mouse_wheel);
-            turned.delta_y = -1.0F;
-            if (!run.tick_with({turned})) return false;
-        }
-        return session.selected_tool_id() == std::optional<std::uint8_t>(tool);
-    };
+    world::TutorialWorldSession& session = palette_match.session();
+    const auto hold = [&](std::uint8_t tool) { return palette_match.hold(tool); };
     const std::uint32_t key_left = run.key_of(ControlAction::palette_left);
     const std::uint32_t key_up = run.key_of(ControlAction::palette_up);
     ASSERT_TRUE(hold(17));
     const world::VxlColor before = session.block_color();
-    ASSERT_TRUE(key(platform::WindowEventType::key_down, key_left));
-    ASSERT_TRUE(key(platform::WindowEventType::key_up, key_left));
+    ASSERT_TRUE(palette_match.tap(key_left));
     EXPECT_FALSE(impl.editor_room->palette_touched);
     EXPECT_EQ(session.block_color(), before);
 
@@ -1190,8 +1206,7 @@ TEST(NativeFrontendTutorial, ThePaletteKeysMoveTheBuildColourOnlyWithAPaletteToo
         std::uint8_t index;  // row 2, column 0 first: one left wraps to column 7
     };
     for (const Step step : {Step{key_left, 2 * 8 + 7}, Step{key_up, 1 * 8 + 7}}) {
-        ASSERT_TRUE(key(platform::WindowEventType::key_down, step.key));
-        ASSERT_TRUE(key(platform::WindowEventType::key_up, step.key));  // a release moves nothing
+        ASSERT_TRUE(palette_match.tap(step.key));  // a release moves nothing
         EXPECT_EQ(impl.editor_room->palette_index, step.index);
         const ui::ColorRgba8 c = palette[step.index];
         EXPECT_EQ(session.block_color(), (world::VxlColor{c.r, c.g, c.b, 255}));
@@ -1201,8 +1216,7 @@ TEST(NativeFrontendTutorial, ThePaletteKeysMoveTheBuildColourOnlyWithAPaletteToo
     EXPECT_TRUE(impl.editor_room->custom_block_color);
 
     // Leaving the match through the pause menu forgets the chosen colour.
-    ASSERT_TRUE(key(platform::WindowEventType::key_down, scancode::escape));
-    ASSERT_TRUE(key(platform::WindowEventType::key_up, scancode::escape));
+    ASSERT_TRUE(palette_match.tap(scancode::escape));
     const auto step = [&] { return run.tick(); };
     ASSERT_TRUE(shell_fixture::click_drawn_text(run.window, impl, step, "DISCONNECT"));
     ASSERT_TRUE(run.tick_until([&] { return impl.world == nullptr; })) << impl.status_message;
