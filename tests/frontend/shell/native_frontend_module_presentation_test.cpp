@@ -24,6 +24,7 @@
 #include "network/protocol168/packets/weapons.h"
 #include "network/protocol168/packets/world_update.h"
 #include "render/gpu/device.h"
+#include "render/world/world_renderer_impl.h"
 #include "tests/frontend/presentation/model_fixture.h"
 #include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
@@ -134,6 +135,21 @@ public:
         WindowEvent up = down;
         up.type = WindowEventType::key_up;
         return driver.tick_with({down}) && driver.tick_with({up});
+    }
+
+    // The pause menu's SETTINGS, the skins row switched by its arrow key
+    // (the row takes the focus from a click on its name), DONE, and the game
+    // taken up again with Escape; false when a screen on the way is not
+    // there or the choice did not change.
+    bool switch_skins_from_the_pause_menu() {
+        const NativeFrontendModule::Impl& i = impl();
+        const bool shown = i.applied_settings.main.show_skins;
+        return driver.press_key(scancode::escape) && driver.click_text("SETTINGS") &&
+               driver.screen() == FrontendScreen::Settings && driver.click_text("SHOW_SKINS") &&
+               driver.press_key(shown ? scancode::left : scancode::right) &&
+               i.applied_settings.main.show_skins != shown && driver.click_text("DONE") &&
+               driver.screen() == FrontendScreen::PauseMenu && driver.press_key(scancode::escape) &&
+               driver.settle() && driver.screen() == FrontendScreen::GameHud;
     }
 
     FrontendDriver driver;
@@ -249,10 +265,26 @@ TEST(WorldFrame, BlockFireLightIsLeftOutUnderCompatibilityShaders) {
 TEST(WorldFrame, WithoutTheHudOnTheStackNoWorldIsSubmitted) {
     PresentationRun run(Tutorial{});
     NativeFrontendModule::Impl& impl = run.impl();
+    // The draws the device recorded in the world's own views.
+    const auto world_draws = [&] {
+        const gpu::Frame* recorded = impl.ui_renderer.device()->last_recorded_frame();
+        EXPECT_NE(recorded, nullptr);
+        if (!recorded) return std::size_t{0};
+        return static_cast<std::size_t>(
+            std::count_if(recorded->draws.begin(), recorded->draws.end(), [](const auto& draw) {
+                return draw.view == render::world_renderer_limits::shadow_view ||
+                       draw.view == render::world_renderer_limits::world_view;
+            }));
+    };
+    ASSERT_TRUE(run.frame(1)) << impl.last_error;
+    ASSERT_GT(world_draws(), 0U) << "the HUD's frame draws the world";
+    const render::WorldCamera shown = impl.presentation_room->world_view.camera;
+
     ASSERT_TRUE(impl.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back));
-    impl.presentation_room->world_view.camera.fov_degrees = -1.0;
-    EXPECT_TRUE(run.frame(1)) << impl.last_error;
-    EXPECT_DOUBLE_EQ(impl.presentation_room->world_view.camera.fov_degrees, -1.0);
+    EXPECT_TRUE(run.frame(2)) << impl.last_error;
+    EXPECT_EQ(world_draws(), 0U);
+    EXPECT_DOUBLE_EQ(impl.presentation_room->world_view.camera.fov_degrees, shown.fov_degrees);
+    EXPECT_EQ(impl.presentation_room->world_view.camera.position, shown.position);
 }
 
 TEST(WorldFrame, IntermediateFramesReplayOnlyAfterASuccessfulInterpolatingFrame) {
@@ -475,22 +507,47 @@ TEST(Minimap, TheOverviewIsUploadedOnceAndFollowsTheMapWhenNoChunksWait) {
 }
 
 TEST(WorldFrame, TheResultsCameraShowsTheMatchFromItsPointsWithoutAViewModel) {
-    PresentationRun run;
+    // The spawned class's arms and the held weapon's first-person model.
     GeneratedModels models(fixture_program().root());
-    models.add_weapon(17, "view");
-    models.add_class(run.enter_world(true, true).debug_class_id());
+    models.add_class(1);
+    for (const std::uint8_t tool : {2, 11})
+        models.add_weapon(tool, "view");
+    JoinedMatch match;
+    ASSERT_TRUE(match.playing) << match.status();
+    LiveClient& run = *match.run;
     NativeFrontendModule::Impl& impl = run.impl();
-    run.select(17);
-    impl.presentation_room->sync_view_model();
-    impl.live_match.state_info.screenshot_points = {{100.0, 120.0, 40.0}};
-    impl.live_match.state_info.screenshot_rotations = {{0.0, 0.0, 0.0}};
-    impl.overlays_room->match_results.visible = true;
-    ASSERT_TRUE(run.frame(1)) << impl.last_error;
+    ASSERT_TRUE(run.tick()) << impl.last_error;
+    ASSERT_FALSE(impl.presentation_room->world_view.view_models.empty())
+        << impl.presentation_room->weapon_view_model.error;
+
+    // The server's StateData names the results' camera point, and its
+    // ShowGameStats opens the results.
+    quarrion::stand_in::wire::StateDataFields state;
+    state.player_id = 7;
+    state.teams = wire::MatchStateFixture{}.teams;
+    state.prefab_names = {"bunker"};
+    state.screenshot_points = {{40.0, 120.0, 100.0}};  // (100, 120, 40), z first on the wire
+    state.screenshot_rotations = {{0.0, 0.0, 0.0}};
+    ASSERT_TRUE(run.deliver(match.server,
+                            {quarrion::stand_in::wire::state_data(state), wire::show_game_stats()}))
+        << match.status();
+    ASSERT_TRUE(impl.overlays_room->match_results_shown());
+    ASSERT_TRUE(run.tick()) << impl.last_error;
     EXPECT_TRUE(impl.presentation_room->world_view.view_models.empty());
     EXPECT_DOUBLE_EQ(impl.presentation_room->world_view.camera.fov_degrees, 75.0);
     EXPECT_NEAR(impl.presentation_room->world_view.camera.position[2], 40.0, 5.0);
-    impl.overlays_room->match_results.visible = false;
-    ASSERT_TRUE(run.frame(2)) << impl.last_error;
+
+    // The server's next map on the same connection ends the results: the
+    // player started on it is back in first person.
+    std::vector<quarrion::testing::ServerStep> next = quarrion::testing::join_and_spawn_steps();
+    next.erase(next.begin());  // no second hello
+    const std::uint64_t generation = impl.live_match.map_generation;
+    match.server.push(std::move(next));
+    ASSERT_TRUE(run.tick_until([&] { return impl.live_match.map_generation != generation; }))
+        << match.status();
+    ASSERT_TRUE(run.spawn()) << match.status();
+    EXPECT_FALSE(impl.overlays_room->match_results_shown());
+    ASSERT_TRUE(run.tick()) << impl.last_error;
     EXPECT_FALSE(impl.presentation_room->world_view.view_models.empty()) << "back in first person";
 }
 
@@ -524,8 +581,7 @@ TEST(ViewModel, TheTutorialShowsItsToolWithArmsAndAStaleSkinReloadsTheWeapon) {
     EXPECT_EQ(draws[3].slot, tutorial_view_model_slots::upper_arm);
 
     // A changed skin choice clears every first-person model once.
-    impl.presentation_room->first_person_models_stale = true;
-    impl.presentation_room->sync_view_model();
+    ASSERT_TRUE(run.switch_skins_from_the_pause_menu()) << run.driver.words();
     EXPECT_FALSE(impl.presentation_room->first_person_models_stale);
     EXPECT_TRUE(impl.presentation_room->tutorial_view.uploaded)
         << "uploaded again in the same sync";
@@ -542,8 +598,9 @@ TEST(ViewModel, AStaleFlagMakesTheSandboxLoadItsWeaponAgain) {
     ASSERT_EQ(impl.presentation_room->weapon_view_model.loaded_tool,
               std::optional<std::uint8_t>(17));
     impl.world_renderer.clear_view_model();
-    impl.presentation_room->first_person_models_stale = true;
-    impl.presentation_room->sync_view_model();
+    // Skins switched on the pause menu's settings and the game taken up
+    // again: the first-person models are loaded afresh.
+    ASSERT_TRUE(run.switch_skins_from_the_pause_menu()) << run.driver.words();
     EXPECT_FALSE(impl.presentation_room->first_person_models_stale);
     EXPECT_EQ(impl.presentation_room->weapon_view_model.loaded_tool,
               std::optional<std::uint8_t>(17));
@@ -1071,11 +1128,15 @@ TEST(RemoteShots, MuzzleFlashesStayBoundedAreDrawnAndGoOut) {
         impl.presentation_room->sync_remote_player_rigs(impl.live_match.roster);
     ASSERT_TRUE(impl.presentation_room->remote_rigs.rig(1)) << impl.status_message;
     const network::RemotePlayerReplica shooter = *impl.live_match.roster.player(1);
+    // The loop's tick of this number, before the shots: the flashes are keyed
+    // by its low 24 bits.
+    core::TickContext numbered = presenting_tick(0x1234567);
+    numbered.present = false;
+    ASSERT_EQ(run.frontend->tick(numbered), 0) << impl.last_error;
 
     for (std::uint8_t shot = 0; shot < 40; ++shot)
         impl.presentation_room->present_remote_shot(shot_of(1, tool, shot), shooter);
     ASSERT_EQ(impl.presentation_room->remote_muzzle_flashes.size(), 32u);
-    impl.tick_record.tick_index = 0x1234567;
     std::size_t flashes = 0;
     for (const render::WorldModelDraw& draw : impl.presentation_room->retail_effect_model_draws()) {
         if (tag_of(draw) != interpolation_tag::per_tick) continue;

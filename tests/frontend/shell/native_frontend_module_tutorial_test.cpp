@@ -18,6 +18,7 @@
 #include "core/asset_reads.h"
 #include "core/deferred_cleanup_queue.h"
 #include "frontend/hud/game_hud_presentation.h"
+#include "frontend/input/scancodes.h"
 #include "frontend/layout/screen_composition.h"
 #include "frontend/presentation/characters/character_part_transforms.h"
 #include "frontend/presentation/models/world_model_slots.h"
@@ -723,22 +724,56 @@ TEST(NativeFrontendUgcTools, TheEditorRefusesBlocksOnlyPastBothTheVoxelAndTheChu
         << "an ordinary match has no editor limit";
 }
 
+// A loopback match whose server lets the players choose their colours and
+// hands the local player these tools.
+struct PaletteMatch {
+    static quarrion::testing::HandshakeScript colours_allowed() {
+        quarrion::testing::HandshakeScript script;
+        script.initial_info.header_flags[5] = 1;
+        return script;
+    }
+    explicit PaletteMatch(const quarrion::testing::wire::Bytes& tools) : match(colours_allowed()) {
+        ready =
+            match.playing &&
+            match.run->deliver(match.server,
+                               {quarrion::stand_in::wire::set_class_loadout(7, 1, tools, {}, {})});
+    }
+    std::string status() { return match.status(); }
+    NativeFrontendModule::Impl& impl() { return match.run->impl(); }
+    world::TutorialWorldSession& session() { return *impl().world; }
+    // The wheel goes round the toolbar to the tool.
+    bool hold(std::uint8_t tool) {
+        for (int i = 0; i < 8 && session().selected_tool_id() != tool; ++i) {
+            platform::WindowEvent turned = event_of(platform::WindowEventType::mouse_wheel);
+            turned.delta_y = -1.0F;
+            if (!match.run->tick_with({turned})) return false;
+        }
+        return session().selected_tool_id() == std::optional<std::uint8_t>(tool);
+    }
+    // The key bound to the control, pressed in one tick and let go in the next.
+    bool tap(std::uint32_t code) {
+        return match.run->tick_with({LiveClient::key(platform::WindowEventType::key_down, code)}) &&
+               match.run->tick_with({LiveClient::key(platform::WindowEventType::key_up, code)});
+    }
+
+    JoinedMatch match;
+    bool ready = false;
+};
+
 TEST(NativeFrontendUgcTools, TheFirstPaletteMoveRightSelectsRowTwoColumnOne) {
-    WorldStepRun run;
-    NativeFrontendModule::Impl& impl = run.world();
-    world::TutorialSessionConfig config;
-    config.spawn_position = {140.5, 76.5, 230.75};
-    config.network_authoritative = true;
-    config.tool_ids = {5};
-    config.initial_tool = 5;
-    impl.world = std::make_unique<world::TutorialWorldSession>(impl.world->map(), config);
-    impl.editor_room->palette_selected = false;
-    impl.editor_room->move_block_palette_selection(1, 0);
+    PaletteMatch palette_match({5});
+    ASSERT_TRUE(palette_match.ready) << palette_match.status();
+    ASSERT_TRUE(palette_match.hold(5));
+    LiveClient& run = *palette_match.match.run;
+    const NativeFrontendModule::Impl& impl = run.impl();
+    ASSERT_FALSE(impl.editor_room->palette_selected);
+    ASSERT_TRUE(palette_match.tap(run.key_of(ControlAction::palette_right)));
     EXPECT_EQ(impl.editor_room->palette_index, 17);
     EXPECT_TRUE(impl.editor_room->palette_selected);
     EXPECT_TRUE(impl.editor_room->palette_touched);
     // Three rows up from row 2 wraps round to row 7.
-    impl.editor_room->move_block_palette_selection(0, -3);
+    for (int row = 0; row < 3; ++row)
+        ASSERT_TRUE(palette_match.tap(run.key_of(ControlAction::palette_up)));
     EXPECT_EQ(impl.editor_room->palette_index, 7 * 8 + 1);
 }
 
@@ -1149,45 +1184,42 @@ TEST(NativeFrontendTutorial, TheNextWorldUploadsCorpseIntelAndParachuteAgain) {
 }
 
 TEST(NativeFrontendTutorial, ThePaletteKeysMoveTheBuildColourOnlyWithAPaletteTool) {
-    CourseRun run;
-    NativeFrontendModule::Impl& impl = run.world();
-    constexpr std::uint32_t key_left = 80, key_up = 82;
-    impl.applied_settings.controls.set_binding(ControlAction::palette_left,
-                                               {settings::InputBindingKind::keyboard, key_left});
-    impl.applied_settings.controls.set_binding(ControlAction::palette_up,
-                                               {settings::InputBindingKind::keyboard, key_up});
-    // A server's loadout: the pistol (no palette) selected, and a block.
-    world::TutorialSessionConfig config;
-    config.spawn_position = {140.5, 76.5, 230.75};
-    config.network_authoritative = true;
-    config.tool_ids = {17, 5};
-    config.initial_tool = 17;
-    impl.world =
-        std::make_unique<world::TutorialWorldSession>(std::make_shared<world::VxlMap>(), config);
-    const world::VxlColor before = impl.world->block_color();
-    impl.world_room->route_tutorial_key(key_left, true);
+    // The pistol (no palette) and a block.
+    PaletteMatch palette_match({17, 5});
+    ASSERT_TRUE(palette_match.ready) << palette_match.status();
+    LiveClient& run = *palette_match.match.run;
+    NativeFrontendModule::Impl& impl = run.impl();
+    world::TutorialWorldSession& session = palette_match.session();
+    const auto hold = [&](std::uint8_t tool) { return palette_match.hold(tool); };
+    const std::uint32_t key_left = run.key_of(ControlAction::palette_left);
+    const std::uint32_t key_up = run.key_of(ControlAction::palette_up);
+    ASSERT_TRUE(hold(17));
+    const world::VxlColor before = session.block_color();
+    ASSERT_TRUE(palette_match.tap(key_left));
     EXPECT_FALSE(impl.editor_room->palette_touched);
-    EXPECT_EQ(impl.world->block_color(), before);
+    EXPECT_EQ(session.block_color(), before);
 
-    for (int i = 0; i < 4 && impl.world->selected_tool_id() != 5; ++i)
-        impl.world->cycle_tool(1);
-    ASSERT_EQ(impl.world->selected_tool_id(), std::optional<std::uint8_t>(5));
+    ASSERT_TRUE(hold(5));
     const std::span<const ui::ColorRgba8> palette = retail_block_palette();
     struct Step {
         std::uint32_t key;
         std::uint8_t index;  // row 2, column 0 first: one left wraps to column 7
     };
     for (const Step step : {Step{key_left, 2 * 8 + 7}, Step{key_up, 1 * 8 + 7}}) {
-        impl.world_room->route_tutorial_key(step.key, true);
-        impl.world_room->route_tutorial_key(step.key, false);  // a release moves nothing
+        ASSERT_TRUE(palette_match.tap(step.key));  // a release moves nothing
         EXPECT_EQ(impl.editor_room->palette_index, step.index);
         const ui::ColorRgba8 c = palette[step.index];
-        EXPECT_EQ(impl.world->block_color(), (world::VxlColor{c.r, c.g, c.b, 255}));
+        EXPECT_EQ(session.block_color(), (world::VxlColor{c.r, c.g, c.b, 255}));
         EXPECT_EQ(impl.editor_room->block_color_value,
                   std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b);
     }
     EXPECT_TRUE(impl.editor_room->custom_block_color);
-    impl.world_room->teardown_tutorial(false, false);
+
+    // Leaving the match through the pause menu forgets the chosen colour.
+    ASSERT_TRUE(palette_match.tap(scancode::escape));
+    const auto step = [&] { return run.tick(); };
+    ASSERT_TRUE(shell_fixture::click_drawn_text(run.window, impl, step, "DISCONNECT"));
+    ASSERT_TRUE(run.tick_until([&] { return impl.world == nullptr; })) << impl.status_message;
     EXPECT_FALSE(impl.editor_room->custom_block_color);
 }
 
