@@ -590,7 +590,9 @@ void SettingsMenuModel::pointer_release(ui::Point point) {
                     activate(target);
                 } else if (kind == SettingsRowKind::toggle &&
                            row != SettingsRowId::favorite_server) {
-                    const double half = c.height * 0.5 - 2;
+                    // The halves the control draws OFF and ON in, less
+                    // the gap between them.
+                    const double half = c.width * 0.5 - 2;
                     if (point.y >= c.y && point.y <= c.y + c.height) {
                         if (point.x >= c.x && point.x <= c.x + half)
                             adjust_row(row, -1);

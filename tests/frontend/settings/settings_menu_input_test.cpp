@@ -120,6 +120,14 @@ TEST(SettingsMenuInput, ToggleHalvesActOnRelease) {
     EXPECT_TRUE(rig.session.draft().main.show_other_skins);
     click(rig, {c.x + 2, c.y + 5});
     EXPECT_FALSE(rig.session.draft().main.show_other_skins);
+    // Anywhere on the half where ON or OFF is drawn, as far as the gap
+    // around the middle.
+    click(rig, {c.x + c.width * 3 / 4, c.y + 5});
+    EXPECT_TRUE(rig.session.draft().main.show_other_skins);
+    click(rig, {c.x + c.width / 2 - 3, c.y + 5});
+    EXPECT_FALSE(rig.session.draft().main.show_other_skins);
+    click(rig, {c.x + c.width / 2 + 1, c.y + 5});  // the gap: nothing
+    EXPECT_FALSE(rig.session.draft().main.show_other_skins);
 }
 
 TEST(SettingsMenuInput, VolumeArrowAtZeroQueuesNothing) {
