@@ -16,16 +16,18 @@ root="${0%/cmake/*}"
 arguments=()
 search=()
 source_at=-1
+previous=""
 for argument in "$@"; do
   if [[ "$argument" == "$here"?* ]]; then
     argument="${argument#"$here"}"
   fi
   if [[ "$argument" == -I?* ]]; then
     search+=("${argument#-I}")
-  elif [[ "${arguments[-1]-}" == "-c" ]]; then
+  elif [[ "$previous" == "-c" ]]; then
     source_at=${#arguments[@]}
   fi
   arguments+=("$argument")
+  previous="$argument"
 done
 
 batch="${arguments[$source_at]-}"
