@@ -3,7 +3,13 @@
 find_program(QUARRION_CCACHE ccache)
 if(QUARRION_CCACHE)
   set(CMAKE_C_COMPILER_LAUNCHER ${QUARRION_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${QUARRION_CCACHE})
+  # The C++ compiles go through cmake/relative_build_paths.sh, which passes
+  # the precompiled header's paths relative to the build folder and compiles a
+  # unity batch from a copy that names its sources relative to the clone: a
+  # clone in another folder then hits the same cache entries
+  # (scripts/ccache_env.sh).
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${PROJECT_SOURCE_DIR}/cmake/relative_build_paths.sh
+                                  ${QUARRION_CCACHE})
 endif()
 
 add_compile_options(-Wall -Wextra)

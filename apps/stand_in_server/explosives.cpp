@@ -26,8 +26,8 @@ constexpr std::uint8_t c4_tool = 59;
 // The damage kinds the clients know as these tools' blasts.
 constexpr std::uint8_t dynamite_kind = 16;
 constexpr std::uint8_t c4_kind = 41;
-constexpr std::uint8_t full_damage = 255;  // quarters
-constexpr std::size_t most_charges = 64;   // set and not yet blown, in the whole match
+constexpr std::uint8_t full_blast_damage = 255;  // quarters
+constexpr std::size_t most_charges = 64;         // set and not yet blown, in the whole match
 constexpr std::size_t most_c4_each = 8;
 constexpr int blast_health = 150;  // at the blast's centre, falling off to its reach
 constexpr std::size_t most_entities = 256;
@@ -99,11 +99,11 @@ void StandInServer::State::blast(Charge charge) {
                                   static_cast<float>(charge.cell[1]) + 0.5f,
                                   static_cast<float>(charge.cell[2]) + 0.5f};
     const auto seed = static_cast<std::uint8_t>(random());
-    broadcast(wire::damage(charge.owner, charge.kind, full_damage, 4, true, seed, at));
+    broadcast(wire::damage(charge.owner, charge.kind, full_blast_damage, 4, true, seed, at));
     network::DamagePacket packet;
     packet.player_id = charge.owner;
     packet.damage_kind = charge.kind;
-    packet.damage = full_damage / 4.0f;
+    packet.damage = full_blast_damage / 4.0f;
     packet.face = 4;
     packet.collapse = true;
     packet.seed = seed;
