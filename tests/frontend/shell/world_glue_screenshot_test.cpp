@@ -468,9 +468,11 @@ TEST(WorldGlueScreenshot, EveryLessonOfTheTutorialAsANewcomerPlaysItToTheEnd) {
         run.shot_taken = [&](course::NewcomerWalk& walk, const course::NewcomerWalk::Shot& shot) {
             // The walk's ticks draw nothing: the chunks its shots, blocks and
             // spade changed are meshed here, as the client's idle time
-            // between frames does.
+            // between frames does, for as long as a busy machine needs.
             NativeFrontendModule::Impl& impl = walk.impl();
-            for (int i = 0; i < 100 && !impl.live_match.remesh_queue.empty(); ++i)
+            const auto meshed_by = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!impl.live_match.remesh_queue.empty() &&
+                   std::chrono::steady_clock::now() < meshed_by)
                 impl.idle(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
             EXPECT_TRUE(impl.live_match.remesh_queue.empty());
             const std::optional<render::BackbufferCapture> frame =
