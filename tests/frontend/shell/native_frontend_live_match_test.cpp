@@ -991,7 +991,11 @@ TEST(LiveMatch, TheEditorsQuickSaveSendsThePreviewThenOneSaveAndTheAnswerGoesWhe
     script.initial_info.ugc_role = 1;  // an editor session any client may save
     Protocol168TestServer server;
     ASSERT_TRUE(server.start(join_script(script)));
-    LiveClient client(server.port());
+    // The frontend's clock runs with the real one, moved ahead by the test.
+    std::chrono::steady_clock::duration ahead{};
+    NativeFrontendConfig config = fixture_program().config();
+    config.clock = [&ahead] { return std::chrono::steady_clock::now() + ahead; };
+    LiveClient client(server.port(), {}, std::move(config));
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     NativeFrontendModule::Impl& impl = client.impl();
     ASSERT_TRUE(client.spawn()) << impl.status_message;
@@ -1047,11 +1051,15 @@ TEST(LiveMatch, TheEditorsQuickSaveSendsThePreviewThenOneSaveAndTheAnswerGoesWhe
 
     // With a preview on the server the next save is the save alone; when no
     // answer comes in time the HUD says so.
+    const std::chrono::steady_clock::time_point asked = std::chrono::steady_clock::now();
     ASSERT_TRUE(impl.editor_room->request_ugc_save(UgcSaveOrigin::hotkey));
     ASSERT_TRUE(next_save(std::chrono::seconds(10)));
     EXPECT_FALSE(server.wait_for(102, std::chrono::milliseconds(300)));
-    impl.editor_room->ugc_save_deadline =
-        std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    // The answer is waited for twenty seconds.
+    ahead = asked + std::chrono::seconds(19) - std::chrono::steady_clock::now();
+    ASSERT_TRUE(client.tick());
+    EXPECT_TRUE(impl.editor_room->ugc_save_pending) << "still within its time";
+    ahead = asked + std::chrono::seconds(21) - std::chrono::steady_clock::now();
     ASSERT_TRUE(client.tick());
     EXPECT_FALSE(impl.editor_room->ugc_save_pending);
     EXPECT_NE(impl.hud.big_message.find(impl.localized_text("UGC_MAP_SAVE_ERROR")),
