@@ -197,8 +197,9 @@ TEST(LiveTerrain, TheRemeshQueueKeepsOneEntryPerChunkOfTheMap) {
     EXPECT_EQ(impl.live_match.remesh_queue[0], (world::ChunkKey{3, 4}));
     EXPECT_EQ(impl.live_match.remesh_queue[1], (world::ChunkKey{31, 31}));
 
-    impl.live_match.remesh_queue.clear();
-    impl.live_match.remesh_queued = {};
+    // The next map of the match starts with an empty queue.
+    impl.live_room->end_live_match(false, true);
+    EXPECT_TRUE(impl.live_match.remesh_queue.empty());
     impl.live_room->queue_all_live_chunks();
     ASSERT_EQ(impl.live_match.remesh_queue.size(), 1024U);
     EXPECT_EQ(impl.live_match.remesh_queue[1], (world::ChunkKey{1, 0})) << "rows outer";
