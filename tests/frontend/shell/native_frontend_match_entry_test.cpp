@@ -161,7 +161,12 @@ TEST(MatchEntry, TheDiagnosticsLogKeepsOneLinePerFailureAndStartsOverWhenLarge) 
     ServerConnectRequest request;
     request.host = "10.0.0.5";
     request.port = 7;
-    impl.live_match.active_request = request;
+    // The entry's request stays the match's own though the entry is refused
+    // before any connection: a ticket server with no identity in this build.
+    request.identity_required = true;
+    impl.live_room->begin_match_loading(request);
+    ASSERT_EQ(impl.live_room->match_loading.phase, MatchLoadingPhase::failed);
+    ASSERT_EQ(impl.live_room->connection, nullptr);
     const fs::path log = folder / "connection-diagnostics.log";
 
     network::LiveProtocol168Status status;
