@@ -210,9 +210,12 @@ void EditorRoom::save_pending_screenshot() {
         if (done.error.empty()) {
             core::diagnostic_line("Taking screenshot: " + done.written.string());
         } else {
-            // Taken in a match: the HUD is what the player is looking at.
+            // Taken in a match: the HUD is what the player is looking at, and
+            // the results screen, which draws in its place, says it too.
             shell.status_message = "screenshot failed: " + done.error;
             shell.hud.set_big_message(shell.status_message, false, failure_notice_seconds);
+            if (shell.overlays_room->match_results_shown())
+                shell.show_screen_notice(FrontendScreen::GameHud, shell.status_message);
         }
     }
     if (!retail_screenshot_requested) return;

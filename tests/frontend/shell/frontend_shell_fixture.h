@@ -65,8 +65,11 @@ public:
     bool text_input = false;
     std::vector<std::string> opened_urls;  // every address asked for, in order
     bool accept_urls = true;
+    // What the frontend last told the window: its menus take a click now.
+    bool menus_take_input = true;
 
     std::string_view name() const override { return "scripted"; }
+    void note_menus_take_input(bool taking) override { menus_take_input = taking; }
     bool start() override { return true; }
     std::int32_t tick(const core::TickContext&) override { return 0; }
     void stop() override {}

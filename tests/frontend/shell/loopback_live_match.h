@@ -29,13 +29,20 @@
 namespace quarrion::frontend::shell_fixture {
 
 // One frontend joining the server at `port` from the command line, in a
-// program folder of its own (its diagnostics log included).
+// program folder of its own (its diagnostics log included). Given `shown`, a
+// real window, it draws into that window.
 class LiveClient {
 public:
     explicit LiveClient(std::uint16_t port, std::string suffix = {},
-                        NativeFrontendConfig config = fixture_program().config()) {
+                        NativeFrontendConfig config = fixture_program().config(),
+                        const platform::WindowPort* shown = nullptr) {
         config.executable_dir = folder.path();
         config.connect_address = "127.0.0.1:" + std::to_string(port) + suffix;
+        if (shown) {
+            window.handle = shown->native_handle();
+            window.drawable = shown->drawable_extent();
+            window.logical = shown->logical_extent();
+        }
         frontend = std::make_unique<NativeFrontendModule>(window, std::move(config));
         started = frontend->start();
     }
@@ -166,9 +173,10 @@ public:
 // team 3.
 struct JoinedMatch {
     explicit JoinedMatch(const quarrion::testing::HandshakeScript& script = {},
-                         NativeFrontendConfig config = fixture_program().config()) {
+                         NativeFrontendConfig config = fixture_program().config(),
+                         const platform::WindowPort* shown = nullptr) {
         if (!server.start(quarrion::testing::join_and_spawn_steps(script))) return;
-        run = std::make_unique<LiveClient>(server.port(), std::string{}, std::move(config));
+        run = std::make_unique<LiveClient>(server.port(), std::string{}, std::move(config), shown);
         playing = run->started && run->spawn();
     }
     std::string status() {

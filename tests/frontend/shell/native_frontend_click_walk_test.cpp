@@ -311,10 +311,20 @@ public:
         std::string before = shown();
         for (int wait = 0; wait < 60 && tick(); ++wait) {
             std::string after = shown();
-            if (after == before) return true;
+            if (after == before) return wait_for_clicks();
             before = std::move(after);
         }
-        return !ended;
+        return !ended && wait_for_clicks();
+    }
+
+    // A player clicks once the menus take clicks again: the friends screen
+    // drops those of the moment after an action has ended (the frontend
+    // tells the window when its menus take clicks, as it tells a script).
+    bool wait_for_clicks() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!port.menus_take_input && std::chrono::steady_clock::now() < deadline)
+            if (!tick()) return false;
+        return true;
     }
 
     // Back on the first screen, then the clicks of the path; true when they

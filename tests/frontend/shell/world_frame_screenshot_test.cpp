@@ -27,7 +27,10 @@
 #include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/generated_world.h"
+#include "tests/frontend/shell/loopback_live_match.h"
 #include "tests/frontend/shell/presented_frame.h"
+#include "tests/network/protocol168/test_server.h"
+#include "tests/network/protocol168/wire_fixtures.h"
 #include "tests/render/leak_check_pause.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/generated_map.h"
@@ -39,6 +42,7 @@ namespace quarrion::frontend {
 namespace {
 
 using namespace shell_fixture;
+namespace wire = quarrion::testing::wire;
 
 class LeakCheckPause {
 public:
@@ -170,31 +174,45 @@ TEST(WorldFrameScreenshot, TheResultsKeyWritesTheWindowBesideTheSettingsAndMoves
     NativeFrontendConfig config = fixture_program().config();
     config.record_only_graphics = false;
     config.settings_file = home / "settings.toml";
-    NativeFrontendModule frontend(window, config);
-    ASSERT_TRUE(frontend.start()) << frontend.last_error();
-    NativeFrontendModule::Impl& impl = frontend.implementation();
-    std::uint64_t frame = open_hud(frontend);
-    impl.overlays_room->match_results.visible = true;
-    impl.live_match.live_map_name = "a/b:c";
-    impl.live_match.state_info.screenshot_points.resize(4);
-    impl.live_match.state_info.screenshot_rotations.resize(4);
-    impl.overlays_room->results_camera_index = 3;
+    // A player of a loopback match on the map "a/b:c", drawn into the window.
+    quarrion::testing::HandshakeScript script;
+    script.initial_info.map_name = "a/b:c";
+    JoinedMatch match(script, std::move(config), &window);
+    ASSERT_TRUE(match.playing) << match.status();
+    LiveClient& run = *match.run;
+    NativeFrontendModule::Impl& impl = run.impl();
+
+    // The server's StateData names four camera points, and its ShowGameStats
+    // opens the results; the cameras take turns until the fourth is shown.
+    quarrion::stand_in::wire::StateDataFields state;
+    state.player_id = 7;
+    state.teams = wire::MatchStateFixture{}.teams;
+    state.prefab_names = {"bunker"};
+    state.screenshot_points.assign(4, {40.0, 120.0, 100.0});
+    state.screenshot_rotations.assign(4, {0.0, 0.0, 0.0});
+    ASSERT_TRUE(run.deliver(match.server,
+                            {quarrion::stand_in::wire::state_data(state), wire::show_game_stats()}))
+        << match.status();
+    ASSERT_TRUE(impl.overlays_room->match_results_shown());
+    const std::int64_t period = run.period;
+    run.period = 2'000'000'000;  // two seconds a tick: a camera lasts five
+    ASSERT_TRUE(run.tick_until([&] { return impl.overlays_room->results_camera() == 3; }, false))
+        << match.status();
+    run.period = period;
 
     const fs::path shots = home / "Zhq_Screenshots";
     // One shot: F11, the frame that captures it, and the frame after its
     // write that reports it.
     const auto shoot = [&] {
-        platform::WindowEvent f11;
-        f11.type = platform::WindowEventType::key_down;
-        f11.scancode = 68;
-        impl.input_room->route_window_event(f11);
-        for (int i = 0; i < 60 && impl.editor_room->retail_screenshot_requested; ++i) {
-            ASSERT_EQ(frontend.tick(presenting_tick(++frame)), 0) << impl.last_error;
-        }
+        ASSERT_TRUE(
+            run.tick_with({LiveClient::key(platform::WindowEventType::key_down, scancode::f11)}))
+            << impl.last_error;
+        for (int i = 0; i < 60 && impl.editor_room->retail_screenshot_requested; ++i)
+            ASSERT_TRUE(run.tick()) << impl.last_error;
         ASSERT_FALSE(impl.editor_room->retail_screenshot_requested) << "the capture never came";
         ASSERT_TRUE(impl.editor_room->retail_screenshot_write.valid());
         impl.editor_room->retail_screenshot_write.wait();
-        ASSERT_EQ(frontend.tick(presenting_tick(++frame)), 0) << impl.last_error;
+        ASSERT_TRUE(run.tick()) << impl.last_error;
         EXPECT_FALSE(impl.editor_room->retail_screenshot_write.valid());
     };
 
@@ -204,8 +222,7 @@ TEST(WorldFrameScreenshot, TheResultsKeyWritesTheWindowBesideTheSettingsAndMoves
     const fs::path written = shots / "a_b_c3.png";
     EXPECT_NE(said.find("Taking screenshot: " + written.string() + "\n"), std::string::npos)
         << said;
-    EXPECT_EQ(impl.overlays_room->results_camera_index, 0U)
-        << "the next shot shows the next camera";
+    EXPECT_EQ(impl.overlays_room->results_camera(), 0U) << "the next shot shows the next camera";
     EXPECT_EQ(impl.status_message, "");
     std::ifstream in(written, std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
@@ -214,14 +231,15 @@ TEST(WorldFrameScreenshot, TheResultsKeyWritesTheWindowBesideTheSettingsAndMoves
     EXPECT_EQ(image.width, window.drawable_extent().width);
     EXPECT_EQ(image.height, window.drawable_extent().height);
 
-    // On a full disk the HUD says so, and no half picture takes a name.
+    // On a full disk the results screen says so, and no half picture takes a
+    // name.
     home.fill();
     shoot();
     home.release();
     const std::string failed = "screenshot failed: cannot write the screenshot ";
     EXPECT_EQ(impl.status_message.rfind(failed, 0), 0U) << impl.status_message;
     const std::string drawn = drawn_words(impl.build_active_draw_list({320, 240}));
-    EXPECT_NE(drawn.find(failed), std::string::npos) << "the HUD draws: " << drawn;
+    EXPECT_NE(drawn.find(failed), std::string::npos) << "the results screen draws: " << drawn;
     EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(shots), {}),
               std::vector<fs::path>{written})
         << "only the first, whole shot is in the folder";
@@ -233,7 +251,7 @@ TEST(WorldFrameScreenshot, TheResultsKeyWritesTheWindowBesideTheSettingsAndMoves
     EXPECT_EQ(impl.status_message.rfind("screenshot failed: ", 0), 0U) << impl.status_message;
     EXPECT_TRUE(fs::is_regular_file(shots));
 
-    frontend.stop();
+    match.run.reset();
     window.stop();
 }
 
