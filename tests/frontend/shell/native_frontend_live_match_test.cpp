@@ -9,7 +9,6 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <memory>
 #include <regex>
 #include <sstream>
