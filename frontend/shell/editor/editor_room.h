@@ -16,7 +16,8 @@
 // shell.live_match, shell.hud, shell.status_message, shell.navigation,
 // shell.config (the settings file's folder), shell.ui_renderer (captures and
 // the preview textures), shell.sprites, shell.window_extent,
-// shell.localized_text and shell.model_reduction_factor.
+// shell.localized_text, shell.model_reduction_factor and shell.now() (the
+// save answer's deadline).
 //
 // Other rooms:
 // - projects_room: ugc_maps_root, ugc_project_stem, ugc_settings_panel_open,

@@ -68,7 +68,7 @@ bool EditorRoom::request_ugc_save(UgcSaveOrigin origin) {
         network::encode_packet(network::UgcMessagePacket{save_map_command});
     if (save.empty() || !shell.live_room->send_to_server(save)) return false;
     ugc_save_pending = true;
-    ugc_save_deadline = std::chrono::steady_clock::now() + save_answer_limit;
+    ugc_save_deadline = shell.now() + save_answer_limit;
     ugc_save_origin = origin;
     return true;
 }
@@ -102,7 +102,7 @@ void EditorRoom::pump_ugc_save_deadline() {
         ugc_save_pending = false;
         return;
     }
-    if (std::chrono::steady_clock::now() < ugc_save_deadline) return;
+    if (shell.now() < ugc_save_deadline) return;
     ugc_save_pending = false;
     if (ugc_save_origin == UgcSaveOrigin::hotkey) {
         shell.hud.set_big_message(shell.localized_text(save_error_key), false, save_error_seconds);

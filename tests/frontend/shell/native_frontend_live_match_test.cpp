@@ -9,7 +9,6 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -50,6 +49,7 @@
 #include "tests/frontend/shell/loopback_live_match.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/network/protocol168/wire_fixtures.h"
+#include "tests/support/https_server.h"
 #include "tests/support/process.h"
 #include "tests/support/recording_sound_port.h"
 #include "tests/support/temp_dir.h"
@@ -129,7 +129,18 @@ Bytes destroy_entity_packet(std::uint16_t id) {
 TEST(LiveMatch, JoinsLoadsTheMapSpawnsSendsItsStateAndLeaves) {
     Protocol168TestServer server;
     ASSERT_TRUE(server.start(join_script()));
-    LiveClient client(server.port());
+    // The public list names this server and one more on another address, each
+    // with its ping so that neither is asked for one.
+    quarrion::testing::HttpsServer list(quarrion::testing::ServerScheme::https);
+    const std::string port = std::to_string(server.port());
+    list.set_routes(
+        {{"/serverlist/",
+          {{"body", R"({"value":[{"ip":"127.0.0.1","port":)" + port +
+                        R"(,"ping":20},{"ip":"127.0.0.2","port":)" + port + R"(,"ping":20}]})"}}}});
+    NativeFrontendConfig config = fixture_program().config();
+    config.server_list_url = list.url("/serverlist/");
+    config.ca_file = list.ca_file().string();
+    LiveClient client(server.port(), {}, std::move(config));
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     NativeFrontendModule::Impl& impl = client.impl();
 
@@ -152,17 +163,10 @@ TEST(LiveMatch, JoinsLoadsTheMapSpawnsSendsItsStateAndLeaves) {
     // marks it when a list names it.
     const std::string joined = "zhq://127.0.0.1:" + std::to_string(server.port());
     EXPECT_TRUE(impl.browser_room->joined_servers.contains(joined));
-    std::promise<BrowserRoom::BrowserRefreshOutcome> listed;
-    impl.browser_room->start_browser_refresh = [&](BrowserRoom::BrowserRefreshJob job) {
-        network::DiscoveredServer found;
-        found.endpoint = {"127.0.0.1", server.port()};
-        network::DiscoveredServer other;
-        other.endpoint = {"127.0.0.2", server.port()};
-        listed.set_value({job.request, {found, other}, {}});
-        return listed.get_future();
-    };
     impl.browser_room->begin_server_browser_refresh();
-    impl.browser_room->pump_server_browser_refresh();
+    ASSERT_TRUE(client.tick_until([&] { return !impl.browser_room->server_browser.refreshing(); },
+                                  false, 30s))
+        << impl.browser_room->browser_status;
     ASSERT_EQ(impl.browser_room->server_browser.servers().size(), 2U);
     for (const ServerBrowserEntry& entry : impl.browser_room->server_browser.servers())
         EXPECT_EQ(entry.history, entry.identifier() == joined) << entry.identifier();
@@ -991,7 +995,11 @@ TEST(LiveMatch, TheEditorsQuickSaveSendsThePreviewThenOneSaveAndTheAnswerGoesWhe
     script.initial_info.ugc_role = 1;  // an editor session any client may save
     Protocol168TestServer server;
     ASSERT_TRUE(server.start(join_script(script)));
-    LiveClient client(server.port());
+    // The frontend's clock runs with the real one, moved ahead by the test.
+    std::chrono::steady_clock::duration ahead{};
+    NativeFrontendConfig config = fixture_program().config();
+    config.clock = [&ahead] { return std::chrono::steady_clock::now() + ahead; };
+    LiveClient client(server.port(), {}, std::move(config));
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     NativeFrontendModule::Impl& impl = client.impl();
     ASSERT_TRUE(client.spawn()) << impl.status_message;
@@ -1047,11 +1055,15 @@ TEST(LiveMatch, TheEditorsQuickSaveSendsThePreviewThenOneSaveAndTheAnswerGoesWhe
 
     // With a preview on the server the next save is the save alone; when no
     // answer comes in time the HUD says so.
+    const std::chrono::steady_clock::time_point asked = std::chrono::steady_clock::now();
     ASSERT_TRUE(impl.editor_room->request_ugc_save(UgcSaveOrigin::hotkey));
     ASSERT_TRUE(next_save(std::chrono::seconds(10)));
     EXPECT_FALSE(server.wait_for(102, std::chrono::milliseconds(300)));
-    impl.editor_room->ugc_save_deadline =
-        std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    // The answer is waited for twenty seconds.
+    ahead = asked + std::chrono::seconds(19) - std::chrono::steady_clock::now();
+    ASSERT_TRUE(client.tick());
+    EXPECT_TRUE(impl.editor_room->ugc_save_pending) << "still within its time";
+    ahead = asked + std::chrono::seconds(21) - std::chrono::steady_clock::now();
     ASSERT_TRUE(client.tick());
     EXPECT_FALSE(impl.editor_room->ugc_save_pending);
     EXPECT_NE(impl.hud.big_message.find(impl.localized_text("UGC_MAP_SAVE_ERROR")),

@@ -161,7 +161,12 @@ TEST(MatchEntry, TheDiagnosticsLogKeepsOneLinePerFailureAndStartsOverWhenLarge) 
     ServerConnectRequest request;
     request.host = "10.0.0.5";
     request.port = 7;
-    impl.live_match.active_request = request;
+    // The entry's request stays the match's own though the entry is refused
+    // before any connection: a ticket server with no identity in this build.
+    request.identity_required = true;
+    impl.live_room->begin_match_loading(request);
+    ASSERT_EQ(impl.live_room->match_loading.phase, MatchLoadingPhase::failed);
+    ASSERT_EQ(impl.live_room->connection, nullptr);
     const fs::path log = folder / "connection-diagnostics.log";
 
     network::LiveProtocol168Status status;
@@ -197,8 +202,9 @@ TEST(LiveTerrain, TheRemeshQueueKeepsOneEntryPerChunkOfTheMap) {
     EXPECT_EQ(impl.live_match.remesh_queue[0], (world::ChunkKey{3, 4}));
     EXPECT_EQ(impl.live_match.remesh_queue[1], (world::ChunkKey{31, 31}));
 
-    impl.live_match.remesh_queue.clear();
-    impl.live_match.remesh_queued = {};
+    // The next map of the match starts with an empty queue.
+    impl.live_room->end_live_match(false, true);
+    EXPECT_TRUE(impl.live_match.remesh_queue.empty());
     impl.live_room->queue_all_live_chunks();
     ASSERT_EQ(impl.live_match.remesh_queue.size(), 1024U);
     EXPECT_EQ(impl.live_match.remesh_queue[1], (world::ChunkKey{1, 0})) << "rows outer";
