@@ -572,6 +572,7 @@ void HostingRoom::pump_local_match_start() {
         if (shell.social_room->hosting_for_lobby())
             shell.social_room->queue_social_start_failed("The host canceled the match startup.");
         release_owned_local_match_host();
+        shell.status_message = "The match startup was canceled.";
     }
 
     if (local_host.start.valid() &&
@@ -689,8 +690,11 @@ void HostingRoom::arm_room_admin_claim() {
 
 void HostingRoom::pump_local_host_flags() {
     local_match_starting = local_host.generation != 0;
-    local_server_launching = local_host.start.valid();
-    local_server_cleanup_pending = local_host.closing->load() > 0;
+    // A start the player canceled winds down on its worker: that is the
+    // previous server's clean-up, not a start in progress.
+    const bool canceled_start_running = local_host.start.valid() && local_host.generation == 0;
+    local_server_launching = local_host.start.valid() && !canceled_start_running;
+    local_server_cleanup_pending = local_host.closing->load() > 0 || canceled_start_running;
 }
 
 bool HostingRoom::match_starting() const {

@@ -125,10 +125,11 @@ struct HostingRoom {
     void mark_host_claimed();
 
     // The hosting state: whether a start runs, whether its start worker runs,
-    // and whether the previous server's clean-up holds its slot.
+    // and whether the previous server's clean-up holds its slot (or a start
+    // the player canceled still winds down on its worker).
     bool local_match_starting = false;
     bool local_server_cleanup_pending = false;  // the previous server's clean-up holds its slot
-    bool local_server_launching = false;
+    bool local_server_launching = false;        // the worker of the current start runs
     struct LocalHostOutcome {
         std::uint64_t generation = 0;
         std::unique_ptr<platform::LocalServerProcess> server;  // may be empty

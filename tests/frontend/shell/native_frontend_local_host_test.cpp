@@ -1,6 +1,8 @@
 // Local hosting through the frontend: the create-match screen's local match
 // starts a fake dedicated-server program from a bundle the test writes, the
-// frontend joins the server it reports ready, and leaving stops it; a server
+// frontend joins the server it reports ready, and leaving stops it; a start
+// canceled on the loading screen says so on the create-match screen, whose
+// LOCAL MATCH waits until the canceled start has wound down; a server
 // that dies while starting fails the start with its log's last words; the
 // hosting player claims its room once; a server that writes no status is
 // ready when it answers the local network query with the launch mode; two
@@ -9,7 +11,11 @@
 // public match lists the stand-in server through a relay lobby, reaches it
 // through the test relay and closes the lobby when it ends, with the lobby
 // from the loopback identity service when the player is signed in.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,6 +39,7 @@
 #include "frontend/shell/world/world_room.h"
 #include "network/online/secret_store.h"
 #include "platform/hosting/local_server_process.h"
+#include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/network/online/identity_fixture.h"
 #include "tests/network/protocol168/test_server.h"
@@ -840,6 +847,105 @@ TEST(LocalHost, ASignedInPlayersLobbyMatchGetsItsRelayLobbyFromTheIdentityServic
     EXPECT_EQ(quarrion::testing::read_file(record / "control-line"), "shutdown\n");
     EXPECT_EQ(hosting_log.find("qrlobby01_secret-write"), std::string::npos);
     EXPECT_EQ(hosting_log.find(std::string(43, 'A')), std::string::npos);
+}
+
+// A server that says it runs (a line into the pipe "started" in the bundle),
+// then neither reports ready nor reads its standard input until the test
+// creates "release": a start on it keeps waiting, and a start canceled on it
+// winds down only once the test lets the server read its shutdown line.
+constexpr std::string_view held_fake_server_body = R"sh(echo started > started
+while [ ! -e release ]; do sleep 0.05; done
+IFS= read -r line
+printf '%s\n' "$line" > control-line
+)sh";
+
+// The test's end of that pipe. Opened afresh before each start it waits for,
+// the pipe reports nothing until that start's server writes its line.
+class StartedPipe {
+public:
+    explicit StartedPipe(fs::path path) : path(std::move(path)) {
+        EXPECT_EQ(::mkfifo(this->path.c_str(), 0600), 0);
+    }
+    ~StartedPipe() { close(); }
+    StartedPipe(const StartedPipe&) = delete;
+    StartedPipe& operator=(const StartedPipe&) = delete;
+    void expect_start() {
+        close();
+        descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    }
+    // Whether the server said it runs within 30 s.
+    bool wait_started() {
+        pollfd watched{descriptor, POLLIN, 0};
+        char line[8];
+        return descriptor >= 0 && ::poll(&watched, 1, 30'000) == 1 &&
+               ::read(descriptor, line, sizeof line) > 0;
+    }
+
+private:
+    void close() {
+        if (descriptor >= 0) ::close(descriptor);
+        descriptor = -1;
+    }
+    fs::path path;
+    int descriptor = -1;
+};
+
+TEST(LocalHost, ACanceledStartSaysSoAndLocalMatchWaitsForItsWorkerToWindDown) {
+    quarrion::testing::TempDir folder;
+    quarrion::testing::write_fake_local_server(folder / "bundle", held_fake_server_body);
+    StartedPipe started(folder / "bundle" / "started");
+    NativeFrontendConfig config = fixture_program().config();
+    config.executable_dir = folder.path();
+    config.local_server_bundle = folder / "bundle";
+    shell_fixture::FrontendDriver app(std::move(config));
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.click_main_menu(MainMenuAction::create_match));
+    ASSERT_EQ(app.screen(), FrontendScreen::CreateMatch);
+    constexpr std::uint32_t escape_key = 41;
+    constexpr std::string_view starting = "Starting a private local Quarrion server";
+    constexpr std::string_view canceled = "The match startup was canceled.";
+    // LOCAL MATCH shows the loading screen while the server starts; once the
+    // server runs, BACK there cancels the start and returns to the
+    // create-match screen, which says so.
+    const auto start_and_cancel = [&] {
+        started.expect_start();
+        ASSERT_TRUE(app.click_text("LOCAL MATCH"));
+        ASSERT_TRUE(app.tick_until_drawn(starting)) << app.words();
+        EXPECT_EQ(app.screen(), FrontendScreen::GameLoading);
+        ASSERT_TRUE(started.wait_started());
+        ASSERT_TRUE(app.settle());
+        ASSERT_TRUE(app.press_key(escape_key));
+        ASSERT_TRUE(app.tick_until([&] { return app.screen() == FrontendScreen::CreateMatch; }))
+            << app.words();
+        ASSERT_TRUE(app.settle());
+        EXPECT_NE(app.words().find(canceled), std::string::npos) << app.words();
+        EXPECT_EQ(app.words().find(starting), std::string::npos) << app.words();
+    };
+    start_and_cancel();
+    if (HasFatalFailure()) return;
+
+    // The canceled start's worker still waits for its server to stop: that
+    // is clean-up, not a match that is active or starting.
+    ASSERT_TRUE(app.click_text("LOCAL MATCH"));
+    const std::string refused = app.words();
+    EXPECT_NE(refused.find("Finishing the previous server cleanup. Try Local Match again in a "
+                           "moment."),
+              std::string::npos)
+        << refused;
+    EXPECT_EQ(refused.find("already active"), std::string::npos) << refused;
+    EXPECT_EQ(refused.find("already starting"), std::string::npos) << refused;
+    EXPECT_EQ(app.screen(), FrontendScreen::CreateMatch);
+
+    // Once the server has read its shutdown line and the clean-up is done,
+    // LOCAL MATCH starts a new server; BACK cancels this one too, and its
+    // server, released, stops at once.
+    quarrion::testing::write_file(folder / "bundle" / "release", "");
+    const auto cleaned_up = [&] { return !app.impl().hosting_room->server_cleanup_pending(); };
+    ASSERT_TRUE(app.tick_until(cleaned_up));
+    EXPECT_EQ(quarrion::testing::read_file(folder / "bundle" / "control-line"), "shutdown\n");
+    start_and_cancel();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(app.tick_until(cleaned_up));
 }
 
 TEST(LocalHost, WithoutABundleTheGateExplains) {
