@@ -7,7 +7,9 @@ if(QUARRION_CCACHE)
   # the precompiled header's paths relative to the build folder and compiles a
   # unity batch from a copy that names its sources relative to the clone: a
   # clone in another folder then hits the same cache entries
-  # (scripts/ccache_env.sh).
+  # (scripts/ccache_env.sh). Not yet those that use the tests' precompiled
+  # header when the cache's copy of it was made in another folder: clang
+  # records the absolute path of the header's source in it.
   set(CMAKE_CXX_COMPILER_LAUNCHER ${PROJECT_SOURCE_DIR}/cmake/relative_build_paths.sh
                                   ${QUARRION_CCACHE})
 endif()
