@@ -176,11 +176,8 @@ public:
 
     // A key pressed in one tick and released in the next.
     bool press_key(std::uint32_t scancode) {
-        WindowEvent down = event_of(WindowEventType::key_down);
-        down.scancode = scancode;
-        WindowEvent up = down;
-        up.type = WindowEventType::key_up;
-        return tick_with({down}) && tick_with({up});
+        return tap_window_key(
+            port, [this] { return tick(); }, scancode);
     }
 
     // Clicks the first canvas sprite drawn from `asset` on the settled screen.

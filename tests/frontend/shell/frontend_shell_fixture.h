@@ -315,15 +315,19 @@ inline bool settle_screens(NativeFrontendModule::Impl& impl, const TickFunction&
     return !impl.boot_preload_active && !impl.navigation.shell().transitioning();
 }
 
-// A key through the port: pressed in one tick and let go in the next; then
-// the screens it opens stop sliding.
-inline bool press_window_key(ScriptedPort& port, NativeFrontendModule::Impl& impl,
-                             const TickFunction& tick, std::uint32_t scancode) {
+// A key through the port: pressed in one tick and let go in the next.
+inline bool tap_window_key(ScriptedPort& port, const TickFunction& tick, std::uint32_t scancode) {
     WindowEvent down = event_of(WindowEventType::key_down);
     down.scancode = scancode;
     WindowEvent up = down;
     up.type = WindowEventType::key_up;
-    return tick_batches(port, tick, {{down}, {up}}) && settle_screens(impl, tick);
+    return tick_batches(port, tick, {{down}, {up}});
+}
+
+// A key tapped, then the screens it opens stop sliding.
+inline bool press_window_key(ScriptedPort& port, NativeFrontendModule::Impl& impl,
+                             const TickFunction& tick, std::uint32_t scancode) {
+    return tap_window_key(port, tick, scancode) && settle_screens(impl, tick);
 }
 
 // Clicks the drawn text `label` of the settled screen; false when the screen

@@ -224,27 +224,6 @@ std::uint32_t Protocol168TestServer::connect_data() const {
 
 namespace quarrion::testing {
 
-namespace {
-
-// The handshakes of a process mostly send the same records: their
-// compression (a second of CPU in the sanitised build) is kept beside them.
-Bytes compressed_records(const Bytes& records) {
-    static std::mutex mutex;
-    static Bytes last_records;
-    static Bytes last_compressed;
-    {
-        const std::lock_guard lock(mutex);
-        if (!last_compressed.empty() && last_records == records) return last_compressed;
-    }
-    Bytes compressed = wire::zlib_compress(records);
-    const std::lock_guard lock(mutex);
-    last_records = records;
-    last_compressed = compressed;
-    return compressed;
-}
-
-}  // namespace
-
 std::vector<ServerStep> handshake_steps(const HandshakeScript& script) {
     std::vector<ServerStep> steps;
     steps.push_back(ServerStep::await(105));
@@ -271,7 +250,12 @@ std::vector<ServerStep> handshake_steps(const HandshakeScript& script) {
     }
     const Bytes records =
         script.overlay_records ? *script.overlay_records : wire::full_records(vxl);
-    const Bytes compressed = records.empty() ? Bytes{} : compressed_records(records);
+    // The records' compression takes a second of CPU in the sanitised
+    // build: the last one is kept.
+    static wire::LastBytesMemo compressions;
+    const Bytes compressed = records.empty() ? Bytes{} : compressions(records, [](const Bytes& b) {
+        return wire::zlib_compress(b);
+    });
     if (compressed.empty()) {
         steps.push_back(ServerStep::send({55}));
         steps.push_back(ServerStep::send({59}));

@@ -144,21 +144,12 @@ Bytes column_record(std::uint32_t x, std::uint32_t y, std::uint8_t top, std::uin
 }
 
 Bytes full_records(const Bytes& vxl) {
-    // The handshakes of a process mostly send the same map: its records are
-    // kept beside it.
-    static std::mutex mutex;
-    static Bytes last_vxl;
-    static Bytes last_records;
-    {
-        const std::lock_guard lock(mutex);
-        if (!last_records.empty() && last_vxl == vxl) return last_records;
-    }
-    std::optional<Bytes> records = layout::full_map_records(vxl);
-    if (!records) throw std::runtime_error("full_records needs a whole 512 x 512 VXL");
-    const std::lock_guard lock(mutex);
-    last_vxl = vxl;
-    last_records = *records;
-    return std::move(*records);
+    static LastBytesMemo memo;
+    return memo(vxl, [](const Bytes& map) {
+        std::optional<Bytes> records = layout::full_map_records(map);
+        if (!records) throw std::runtime_error("full_records needs a whole 512 x 512 VXL");
+        return std::move(*records);
+    });
 }
 
 }  // namespace quarrion::testing::wire

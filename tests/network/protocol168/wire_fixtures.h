@@ -1,6 +1,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,29 @@ Bytes column_record(std::uint32_t x, std::uint32_t y, std::uint8_t top, std::uin
 // Full ordered MapSync records of a whole VXL; throws for bytes that are not
 // one.
 Bytes full_records(const Bytes& vxl);
+
+// A costly function of bytes with its last input and result kept: the
+// handshakes of a process mostly ask again for those of the same map.
+class LastBytesMemo {
+public:
+    template <typename Make>
+    Bytes operator()(const Bytes& input, Make&& make) {
+        {
+            const std::lock_guard lock(mutex_);
+            if (result_ && input_ == input) return *result_;
+        }
+        Bytes result = make(input);
+        const std::lock_guard lock(mutex_);
+        input_ = input;
+        result_ = result;
+        return result;
+    }
+
+private:
+    std::mutex mutex_;
+    Bytes input_;
+    std::optional<Bytes> result_;
+};
 
 }  // namespace quarrion::testing::wire
 
