@@ -134,7 +134,10 @@ public:
         label.text = button.label;
         label.font = harrow_ttf;
         label.size = r.height - 8.0 > 30.0 ? 36.0 : 18.0;
-        label.rect = {r.x + 14.0, r.y + 4.0 + drop, r.width - 28.0, r.height - 8.0};
+        // A narrow button (DEFAULTS beside the message box) keeps less of
+        // its width as margin, so its word fits at a readable size.
+        const double inset = std::min(14.0, std::floor(r.width * 0.1));
+        label.rect = {r.x + inset, r.y + 4.0 + drop, r.width - 2.0 * inset, r.height - 8.0};
         label.horizontal = Align::Center;
         // Wrapped text centres its block only when aligned to the middle;
         // on its line centre it would hang from the rectangle's top edge,

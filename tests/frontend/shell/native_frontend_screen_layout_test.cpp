@@ -442,6 +442,16 @@ TEST(ScreenLayout, SettingsButtonLabelsSitOnTheirButtons) {
             << key << " at " << run.extent().width << ": " << *label << " outside " << button;
         EXPECT_NEAR(centre_y(*label), centre_y(button), 0.15 * (button.bottom - button.top))
             << key << " at " << run.extent().width;
+        // The whole word is drawn: a label cut to "DE..." sits on its
+        // button and still cannot be read.
+        for (const ui::DrawCommand& command : list.commands())
+            if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
+                if (text->text == key)
+                    for (const text::TextRasterResult& line :
+                         run.impl().text.fitted_retail_wrapped_text(*text).lines)
+                        EXPECT_FALSE(line.raster && line.raster->text.ends_with("..."))
+                            << key << " at " << run.extent().width << " is cut to \""
+                            << line.raster->text << '"';
     };
     for (const ui::PixelExtent size : window_sizes) {
         run.resize(size);
