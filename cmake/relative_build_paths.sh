@@ -23,6 +23,10 @@
 # clone), the same in every folder.
 here="$PWD/"
 root="${0%/cmake/*}"
+# The project's cache settings hold for a build that did not source them
+# (Ninja run by hand, an IDE): without them ccache takes no compile that makes
+# or uses a precompiled header. What the caller set is kept.
+source "$root/scripts/ccache_env.sh"
 emits_pch=0
 for argument in "$@"; do
   [[ "$argument" == "-emit-pch" ]] && emits_pch=1

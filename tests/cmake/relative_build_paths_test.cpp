@@ -123,8 +123,9 @@ public:
         make_build_folder(precompiled);
     }
 
-    // Compiles the precompiled header and then the object, as Ninja does.
-    void compile() const {
+    // Compiles the precompiled header and then the object, as Ninja does,
+    // after the build scripts' scripts/ccache_env.sh or straight from Ninja.
+    void compile(bool settings_sourced = true) const {
         const std::string header = (build() / "cmake_pch.hxx").string();
         std::vector<std::string> header_args = flags();
         header_args.insert(
@@ -132,14 +133,14 @@ public:
             {"-Xclang", "-emit-pch", "-Xclang", "-include", "-Xclang", header, "-x", "c++-header",
              "-MD", "-MT", "cmake_pch.hxx.pch", "-MF", "cmake_pch.hxx.pch.d", "-o",
              "cmake_pch.hxx.pch", "-c", (build() / "cmake_pch.hxx.cxx").string()});
-        ASSERT_NO_FATAL_FAILURE(run(header_args));
+        ASSERT_NO_FATAL_FAILURE(run(header_args, settings_sourced));
         std::vector<std::string> object_args = flags();
         object_args.insert(
             object_args.end(),
             {"-Xclang", "-include-pch", "-Xclang", (build() / "cmake_pch.hxx.pch").string(),
              "-Xclang", "-include", "-Xclang", header, "-MD", "-MT", "counted.o", "-MF",
              "counted.o.d", "-o", "counted.o", "-c", (root / "counted.cpp").string()});
-        ASSERT_NO_FATAL_FAILURE(run(object_args));
+        ASSERT_NO_FATAL_FAILURE(run(object_args, settings_sourced));
         EXPECT_GT(fs::file_size(build() / "counted.o"), 0u);
     }
 
@@ -161,18 +162,20 @@ private:
                 "-fmodules-embed-all-files"};
     }
 
-    // The launcher with the clone's cache settings, in the build folder.
-    void run(const std::vector<std::string>& compile_args) const {
-        std::vector<std::string> args = {
-            "-c",
-            "root=\"$1\"; shift; source \"$root/scripts/ccache_env.sh\" && exec \"$@\"",
-            "bash",
-            root.string(),
-            (root / "cmake/relative_build_paths.sh").string(),
-            QUARRION_TEST_CCACHE,
-            QUARRION_TEST_CXX_COMPILER};
+    // The launcher in the build folder, with the clone's cache settings
+    // sourced first or not.
+    void run(const std::vector<std::string>& compile_args, bool settings_sourced) const {
+        fs::path program = root / "cmake/relative_build_paths.sh";
+        std::vector<std::string> args = {QUARRION_TEST_CCACHE, QUARRION_TEST_CXX_COMPILER};
         args.insert(args.end(), compile_args.begin(), compile_args.end());
-        ProcessResult result = run_process("/bin/bash", args, cache.options(build()));
+        if (settings_sourced) {
+            args.insert(
+                args.begin(),
+                {"-c", "root=\"$1\"; shift; source \"$root/scripts/ccache_env.sh\" && exec \"$@\"",
+                 "bash", root.string(), program.string()});
+            program = "/bin/bash";
+        }
+        ProcessResult result = run_process(program, args, cache.options(build()));
         ASSERT_EQ(result.exit_status, 0) << result_text(result);
     }
 
@@ -189,6 +192,18 @@ TEST(RelativeBuildPaths, SameFolderAfterItsBuildFolderIsRemovedHitsBoth) {
     clone.remove_build_folder(vector_only);
     ASSERT_NO_FATAL_FAILURE(cache.zero());
     ASSERT_NO_FATAL_FAILURE(clone.compile());
+    CacheCounts counts = cache.counts();
+    EXPECT_EQ(counts.direct_hits, 2) << describe(counts);
+    EXPECT_EQ(counts.misses, 0) << describe(counts);
+}
+
+TEST(RelativeBuildPaths, BuildThatDidNotSourceTheCacheSettingsStillHitsBoth) {
+    CompilerCache cache;
+    Clone clone(cache, "first", vector_only, "3");
+    ASSERT_NO_FATAL_FAILURE(clone.compile(false));
+    clone.remove_build_folder(vector_only);
+    ASSERT_NO_FATAL_FAILURE(cache.zero());
+    ASSERT_NO_FATAL_FAILURE(clone.compile(false));
     CacheCounts counts = cache.counts();
     EXPECT_EQ(counts.direct_hits, 2) << describe(counts);
     EXPECT_EQ(counts.misses, 0) << describe(counts);
