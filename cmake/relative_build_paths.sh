@@ -26,6 +26,7 @@ root="${0%/cmake/*}"
 # The project's cache settings hold for a build that did not source them
 # (Ninja run by hand, an IDE): without them ccache takes no compile that makes
 # or uses a precompiled header. What the caller set is kept.
+# shellcheck source=scripts/ccache_env.sh
 source "$root/scripts/ccache_env.sh"
 emits_pch=0
 for argument in "$@"; do
@@ -42,12 +43,15 @@ if [[ $emits_pch -eq 1 ]]; then
   done
   rm -f "$output.sum"
   env -u CCACHE_BASEDIR -u CCACHE_NOHASHDIR "$@" || exit
+  # Without the list of files it read there is no digest: the compiles that
+  # use the header are then keyed on the header itself.
+  [[ -n "$output" && -n "$depfile" && -f "$depfile" ]] || exit 0
   compiler="$1"
   [[ "${compiler##*/}" == ccache* ]] && compiler="$2"
   sources="$(<"$depfile")"
   sources="${sources//\\$'\n'/ }"
   read -r -a sources <<<"${sources#*: }"
-  made_from="$(printf '%s\n' "$@" && "$compiler" --version && sha256sum -- "${sources[@]}")" || exit
+  made_from="$(printf '%s\n' "$@" && "$compiler" --version && sha256sum -- "${sources[@]}")" || exit 0
   made_from="${made_from//"$here"/}"
   printf '%s\n' "${made_from//"$root"/@}" | sha256sum >"$output.sum.$$" &&
     mv -f "$output.sum.$$" "$output.sum"
