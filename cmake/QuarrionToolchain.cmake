@@ -7,9 +7,9 @@ if(QUARRION_CCACHE)
   # the precompiled header's paths relative to the build folder and compiles a
   # unity batch from a copy that names its sources relative to the clone: a
   # clone in another folder then hits the same cache entries
-  # (scripts/ccache_env.sh). Not yet those that use the tests' precompiled
-  # header when the cache's copy of it was made in another folder: clang
-  # records the absolute path of the header's source in it.
+  # (scripts/ccache_env.sh). A precompiled header itself is cached per folder,
+  # as clang records the folder in it; the objects that use it are keyed on a
+  # digest the launcher writes beside it, the same in every folder.
   set(CMAKE_CXX_COMPILER_LAUNCHER ${PROJECT_SOURCE_DIR}/cmake/relative_build_paths.sh
                                   ${QUARRION_CCACHE})
 endif()

@@ -11,8 +11,52 @@
 #   ccache hashes, differed in every clone. A source that an earlier -I folder
 #   also holds keeps its absolute path.
 # The compiler reads the same files either way.
+# A precompiled header is the exception: clang records in it the absolute
+# paths of its sources and reads the main one again when a compile that uses
+# it is preprocessed, which ccache does whenever its direct mode misses. One
+# made in another folder fails there once that folder is gone, and ccache then
+# compiles the object without storing it. So a precompiled header keeps its
+# absolute paths and is cached per folder, and beside it goes the ".sum" that
+# ccache hashes in its place for the compiles that use it (pch_external_checksum
+# in scripts/ccache_env.sh): a digest of what the header is made from (the
+# compiler, its arguments and every file it read, each named relative to the
+# clone), the same in every folder.
 here="$PWD/"
 root="${0%/cmake/*}"
+# The project's cache settings hold for a build that did not source them
+# (Ninja run by hand, an IDE): without them ccache takes no compile that makes
+# or uses a precompiled header. What the caller set is kept.
+# shellcheck source=scripts/ccache_env.sh
+source "$root/scripts/ccache_env.sh"
+emits_pch=0
+for argument in "$@"; do
+  [[ "$argument" == "-emit-pch" ]] && emits_pch=1
+done
+if [[ $emits_pch -eq 1 ]]; then
+  output=""
+  depfile=""
+  previous=""
+  for argument in "$@"; do
+    [[ "$previous" == "-o" ]] && output="$argument"
+    [[ "$previous" == "-MF" ]] && depfile="$argument"
+    previous="$argument"
+  done
+  rm -f "$output.sum"
+  env -u CCACHE_BASEDIR -u CCACHE_NOHASHDIR "$@" || exit
+  # Without the list of files it read there is no digest: the compiles that
+  # use the header are then keyed on the header itself.
+  [[ -n "$output" && -n "$depfile" && -f "$depfile" ]] || exit 0
+  compiler="$1"
+  [[ "${compiler##*/}" == ccache* ]] && compiler="$2"
+  sources="$(<"$depfile")"
+  sources="${sources//\\$'\n'/ }"
+  read -r -a sources <<<"${sources#*: }"
+  made_from="$(printf '%s\n' "$@" && "$compiler" --version && sha256sum -- "${sources[@]}")" || exit 0
+  made_from="${made_from//"$here"/}"
+  printf '%s\n' "${made_from//"$root"/@}" | sha256sum >"$output.sum.$$" &&
+    mv -f "$output.sum.$$" "$output.sum"
+  exit
+fi
 arguments=()
 search=()
 source_at=-1
