@@ -54,8 +54,9 @@ phase_done "setup and the build"
 # its report names the free; each allocation and free records its 10 nearest
 # frames (30 by default) for the reports; and freed pages stay with the
 # process instead of going back to the system every 5 seconds only to be
-# faulted in again by the next allocation. On two cores they cut a live-match
-# suite's page faults by a quarter and its processor time by about 7%.
+# faulted in again by the next allocation. On two cores the longest suites
+# take a quarter fewer page faults, a fifth less system time and about half
+# the peak memory with them.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0:quarantine_size_mb=16:malloc_context_size=10:allocator_release_to_os_interval_ms=-1}"
 # OpenAL Soft plays into its null device: no sound card is needed.
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
