@@ -111,6 +111,17 @@ bool draws_main_target_anew(const Frame& frame, std::uint32_t width, std::uint32
     return anew && colour_cleared;
 }
 
+// The bytes [start, start + size) of a frame's transient storage. The whole
+// capacity is reserved when the frame starts, so the pointers handed out
+// earlier in the frame stay valid; the storage grows only into the bytes
+// frames write, so the pages no frame reaches are never cleared or made
+// resident (menus use a small part of it).
+std::uint8_t* transient_bytes(std::vector<std::uint8_t>& storage, std::uint32_t start,
+                              std::uint32_t size) {
+    if (storage.size() < std::size_t{start} + size) storage.resize(std::size_t{start} + size);
+    return storage.data() + start;
+}
+
 // Whether two frames ask for the same picture: the same views, draws,
 // uniform values and transient bytes (resources are compared by the caller).
 bool same_frame(const Frame& a, const Frame& b) {
@@ -570,10 +581,8 @@ struct Device::Impl {
         frame.transient_indices_used = 0;
         frame.screenshot_requested = false;
         frame.screenshot_path.clear();
-        if (frame.transient_vertices.size() != gpu_limits::transient_vertex_bytes)
-            frame.transient_vertices.assign(gpu_limits::transient_vertex_bytes, 0);
-        if (frame.transient_indices.size() != gpu_limits::transient_index_bytes)
-            frame.transient_indices.assign(gpu_limits::transient_index_bytes, 0);
+        frame.transient_vertices.reserve(gpu_limits::transient_vertex_bytes);
+        frame.transient_indices.reserve(gpu_limits::transient_index_bytes);
         submit_count = 0;
     }
 };
@@ -1036,7 +1045,7 @@ bool Device::alloc_transient_vertex_buffer(TransientVertexBuffer* out, std::uint
     out->stride = layout.stride;
     out->start_vertex = 0;
     out->layout = layout;
-    out->data = s.frame.transient_vertices.data() + start;
+    out->data = transient_bytes(s.frame.transient_vertices, start, out->size);
     s.frame.transient_vertices_used = start + out->size;
     return true;
 }
@@ -1051,7 +1060,7 @@ bool Device::alloc_transient_index_buffer(TransientIndexBuffer* out, std::uint32
     out->size = num * width;
     out->start_index = 0;
     out->index32 = index32;
-    out->data = s.frame.transient_indices.data() + start;
+    out->data = transient_bytes(s.frame.transient_indices, start, out->size);
     s.frame.transient_indices_used = start + out->size;
     return true;
 }
@@ -1075,7 +1084,7 @@ bool Device::alloc_instance_data_buffer(InstanceDataBuffer* out, std::uint32_t n
     out->size = num * stride;
     out->num = num;
     out->stride = stride;
-    out->data = s.frame.transient_vertices.data() + start;
+    out->data = transient_bytes(s.frame.transient_vertices, start, out->size);
     s.frame.transient_vertices_used = start + out->size;
     return true;
 }

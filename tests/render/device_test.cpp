@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -156,6 +158,51 @@ TEST_F(NoopDevice, TransientSpaceIsBoundedPerFrame) {
     device.frame();
     EXPECT_EQ(device.transient_vertex_available(all, big), all);
     EXPECT_TRUE(device.alloc_instance_data_buffer(&idb, 10, 48));
+}
+
+// The transient storage is reserved whole for every frame, but only the
+// bytes frames write become resident: a device drawing a few quads a frame
+// faults in a handful of pages, not the storage of each frame it keeps. A
+// buffer handed out before a larger one stays where it was.
+TEST(NoopDeviceTransientStorage, OnlyTheBytesFramesWriteBecomeResident) {
+    const auto faults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_minflt;
+    };
+    const long before = faults();
+    Device device;
+    InitConfig config;
+    config.backend = BackendType::noop;
+    config.width = 320;
+    config.height = 200;
+    ASSERT_TRUE(device.init(config));
+    VertexLayout layout;
+    layout.begin().add(Attrib::position, 4, AttribType::float32).end();
+    for (std::uint8_t frame = 1; frame <= 3; ++frame) {
+        TransientVertexBuffer first;
+        TransientVertexBuffer second;
+        ASSERT_TRUE(device.alloc_transient_vertex_buffer(&first, 3, layout));
+        ASSERT_TRUE(device.alloc_transient_vertex_buffer(&second, 1024, layout));
+        std::fill_n(second.data, second.size, std::uint8_t{0});
+        std::fill_n(first.data, first.size, frame);
+        device.frame();
+        const Frame& recorded = *device.last_recorded_frame();
+        ASSERT_EQ(recorded.transient_vertices_used, first.size + second.size);
+        EXPECT_TRUE(std::all_of(recorded.transient_vertices.begin() + first.offset,
+                                recorded.transient_vertices.begin() + first.offset + first.size,
+                                [&](std::uint8_t byte) { return byte == frame; }))
+            << "frame " << int{frame};
+    }
+    const long storage_pages =
+        (gpu_limits::transient_vertex_bytes + gpu_limits::transient_index_bytes) /
+        sysconf(_SC_PAGESIZE);
+    // Fewer pages than one frame's storage: the sanitised build also writes
+    // the shadow of each reservation, an eighth of its size.
+    EXPECT_LT(faults() - before, storage_pages);
+    EXPECT_GE(device.memory().frame_bytes,
+              2u * (gpu_limits::transient_vertex_bytes + gpu_limits::transient_index_bytes))
+        << "each frame in flight keeps its whole reservation";
 }
 
 TEST_F(NoopDevice, DestructionWaitsForTheFrame) {
