@@ -47,17 +47,12 @@ phase_done "setup and the build"
 # of __tls_get_addr recorded it; a stale record crashes that walk now and then
 # in the window client's exit ("Tracer caught signal 11"), so the check goes
 # without the interception.
-# The allocator's three settings below only change what a sanitised process
-# pays in fresh pages and stack walks, and every check stays on: a freed block
-# is held back from reuse until 16 MB of later frees pass (256 by default), so
-# a use after free is still caught while it comes soon after the free, and
-# its report names the free; each allocation and free records its 10 nearest
-# frames (30 by default) for the reports; and freed pages stay with the
-# process instead of going back to the system every 5 seconds only to be
-# faulted in again by the next allocation. On two cores the longest suites
-# take a quarter fewer page faults, a fifth less system time and about half
-# the peak memory with them.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0:quarantine_size_mb=16:malloc_context_size=10:allocator_release_to_os_interval_ms=-1}"
+# Freed pages stay with the process instead of going back to the system
+# every 5 seconds only to be faulted in again by the next allocation; the
+# quarantine and the recorded stacks keep their defaults, so a use after free
+# is caught as far back as ever. On two cores a window suite took a quarter
+# less system time with it (4.31 s against 5.89).
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0:allocator_release_to_os_interval_ms=-1}"
 # OpenAL Soft plays into its null device: no sound card is needed.
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
