@@ -1,0 +1,31 @@
+#pragma once
+// Services the frontend would otherwise build for itself, handed in at
+// start-up (NativeFrontendConfig::stand_ins) by a program that brings its
+// own: a recording sound port, a scripted score or social service, a
+// scripted map archive. Each one unset keeps the frontend's own.
+
+#include <functional>
+#include <memory>
+
+#include "frontend/shell/browser/browser_room.h"
+#include "frontend/shell/inventory/inventory_room.h"
+#include "frontend/shell/scores/scores_room.h"
+#include "frontend/shell/shell_types.h"
+#include "frontend/shell/social/social_room.h"
+#include "frontend/sound/sound_port.h"
+
+namespace quarrion::frontend {
+
+struct FrontendStandIns {
+    // Made when audio starts, in place of the port over the audio device.
+    std::function<std::unique_ptr<SoundPort>()> sound_port;
+    // Each social client's transport, in place of the identity service's.
+    std::function<SocialRoom::SocialTransport()> social_transport;
+    ScoresRoom::LeaderboardFetcher leaderboard_fetcher;
+    ScoresRoom::ProfileScoreRequest profile_score_request;
+    BrowserRoom::BrowserRefreshStarter browser_refresh;
+    UgcPublisher ugc_publisher;
+    InventoryRoom::InventoryPreviewBuilder inventory_preview_builder;
+};
+
+}  // namespace quarrion::frontend
