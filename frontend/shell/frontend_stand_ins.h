@@ -2,7 +2,7 @@
 // Services the frontend would otherwise build for itself, handed in at
 // start-up (NativeFrontendConfig::stand_ins) by a program that brings its
 // own: a recording sound port, a scripted score or social service, a
-// scripted map archive. Each one unset keeps the frontend's own.
+// scripted map archive or relay. Each one unset keeps the frontend's own.
 
 #include <functional>
 #include <memory>
@@ -12,6 +12,7 @@
 #include "frontend/shell/scores/scores_room.h"
 #include "frontend/shell/shell_types.h"
 #include "frontend/shell/social/social_room.h"
+#include "frontend/shell/steam/relay_lobby_service.h"
 #include "frontend/sound/sound_port.h"
 
 namespace quarrion::frontend {
@@ -26,6 +27,9 @@ struct FrontendStandIns {
     BrowserRoom::BrowserRefreshStarter browser_refresh;
     UgcPublisher ugc_publisher;
     InventoryRoom::InventoryPreviewBuilder inventory_preview_builder;
+    // The relay lobbies a public match is listed through, in place of the
+    // identity service's.
+    RelayLobbyService relay_lobbies;
 };
 
 }  // namespace quarrion::frontend

@@ -80,6 +80,7 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         if (stand_ins.ugc_publisher) projects_room->ugc_publisher = stand_ins.ugc_publisher;
         if (stand_ins.inventory_preview_builder)
             inventory_room->inventory_preview_builder = stand_ins.inventory_preview_builder;
+        if (stand_ins.relay_lobbies.open) hosting_room->relay_lobbies = stand_ins.relay_lobbies;
     }
     identity_room->create_identity_service();
     identity_room->create_steam_client();
