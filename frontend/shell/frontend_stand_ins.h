@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/inventory/inventory_room.h"
@@ -14,6 +15,7 @@
 #include "frontend/shell/social/social_room.h"
 #include "frontend/shell/steam/relay_lobby_service.h"
 #include "frontend/sound/sound_port.h"
+#include "frontend/ugc/ugc_editor_social.h"
 
 namespace quarrion::frontend {
 
@@ -30,6 +32,10 @@ struct FrontendStandIns {
     // The relay lobbies a public match is listed through, in place of the
     // identity service's.
     RelayLobbyService relay_lobbies;
+    // The map editor's lobby as the social service shows it, and the queue
+    // its requests go to, in place of the social client's.
+    std::function<std::optional<UgcSocialLobbyView>()> ugc_social_lobby_source;
+    std::function<bool(const UgcSocialRequest&)> ugc_social_queue;
 };
 
 }  // namespace quarrion::frontend

@@ -81,6 +81,10 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         if (stand_ins.inventory_preview_builder)
             inventory_room->inventory_preview_builder = stand_ins.inventory_preview_builder;
         if (stand_ins.relay_lobbies.open) hosting_room->relay_lobbies = stand_ins.relay_lobbies;
+        if (stand_ins.ugc_social_lobby_source)
+            projects_room->ugc_social_lobby_source = stand_ins.ugc_social_lobby_source;
+        if (stand_ins.ugc_social_queue)
+            projects_room->ugc_social_queue = stand_ins.ugc_social_queue;
     }
     identity_room->create_identity_service();
     identity_room->create_steam_client();
