@@ -178,11 +178,11 @@ inline const FixtureProgram& fixture_program() {
 // as the scripted window does for the screen; `made` is set to the port the
 // frontend makes when its audio starts. Other stand-ins of `config` stay.
 inline NativeFrontendConfig with_recorded_sound(NativeFrontendConfig config,
-                                                test::RecordingSoundPort*& made) {
+                                                ::quarrion::test::RecordingSoundPort*& made) {
     auto stand_ins = config.stand_ins ? std::make_shared<FrontendStandIns>(*config.stand_ins)
                                       : std::make_shared<FrontendStandIns>();
     stand_ins->sound_port = [&made]() -> std::unique_ptr<SoundPort> {
-        auto recording = std::make_unique<test::RecordingSoundPort>();
+        auto recording = std::make_unique<::quarrion::test::RecordingSoundPort>();
         made = recording.get();
         return recording;
     };
