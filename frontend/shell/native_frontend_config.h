@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,8 @@ std::string score_service_address(std::string_view path);
 // system's bundle, otherwise.
 std::string service_ca_file();
 
+struct FrontendStandIns;
+
 // A point in map coordinates.
 struct TutorialPoint {
     double x = 0.0;
@@ -45,6 +48,11 @@ struct NativeFrontendConfig {
     // The frontend's steady clock, for every wait and turn it times; the
     // system's when unset.
     std::function<std::chrono::steady_clock::time_point()> clock;
+    // The clock of the server sounds' spacing rules; the system's when unset.
+    std::function<std::chrono::steady_clock::time_point()> sound_clock;
+    // Services handed in to stand for the ones the frontend builds itself
+    // (frontend_stand_ins.h); unset: the frontend's own.
+    std::shared_ptr<const FrontendStandIns> stand_ins;
     std::filesystem::path executable_dir = ".";
     std::filesystem::path client_asset_root = "assets/client";
     std::filesystem::path retail_asset_root = "assets/original";

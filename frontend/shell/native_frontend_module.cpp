@@ -8,6 +8,7 @@
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/debug_lab/debug_lab_room.h"
 #include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/hosting/hosting_room.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/input/input_room.h"
@@ -65,6 +66,26 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
     social_room = std::make_unique<SocialRoom>(*this);
     projects_room = std::make_unique<ProjectsRoom>(*this);
     debug_lab_room = std::make_unique<DebugLabRoom>(*this);
+    if (config.sound_clock) cue_room->sound_clock = config.sound_clock;
+    if (config.stand_ins) {
+        const FrontendStandIns& stand_ins = *config.stand_ins;
+        if (stand_ins.social_transport)
+            social_room->social_transport_factory = stand_ins.social_transport;
+        if (stand_ins.leaderboard_fetcher)
+            scores_room->leaderboard_fetcher = stand_ins.leaderboard_fetcher;
+        if (stand_ins.profile_score_request)
+            scores_room->profile_score_request = stand_ins.profile_score_request;
+        if (stand_ins.browser_refresh)
+            browser_room->start_browser_refresh = stand_ins.browser_refresh;
+        if (stand_ins.ugc_publisher) projects_room->ugc_publisher = stand_ins.ugc_publisher;
+        if (stand_ins.inventory_preview_builder)
+            inventory_room->inventory_preview_builder = stand_ins.inventory_preview_builder;
+        if (stand_ins.relay_lobbies.open) hosting_room->relay_lobbies = stand_ins.relay_lobbies;
+        if (stand_ins.ugc_social_lobby_source)
+            projects_room->ugc_social_lobby_source = stand_ins.ugc_social_lobby_source;
+        if (stand_ins.ugc_social_queue)
+            projects_room->ugc_social_queue = stand_ins.ugc_social_queue;
+    }
     identity_room->create_identity_service();
     identity_room->create_steam_client();
     social_room->initialize_social_client();

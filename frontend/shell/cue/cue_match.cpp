@@ -7,6 +7,7 @@
 #include "core/diagnostic.h"
 #include "frontend/presentation/characters/cosmetic_lookups.h"
 #include "frontend/shell/cue/cue_room.h"
+#include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -56,7 +57,10 @@ SoundAccess CueRoom::sound_access() {
 
 void CueRoom::create_sound_port() {
     sound_port.reset();
-    if (shell.audio) sound_port = std::make_unique<OpenAlSoundPort>(*shell.audio);
+    if (shell.config.stand_ins && shell.config.stand_ins->sound_port)
+        sound_port = shell.config.stand_ins->sound_port();
+    else if (shell.audio)
+        sound_port = std::make_unique<OpenAlSoundPort>(*shell.audio);
 }
 
 void CueRoom::release_sound_port() {

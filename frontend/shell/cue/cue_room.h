@@ -190,7 +190,8 @@ struct CueRoom {
     bool selection_music_played = false;
     // The terrain sounds last taken from the effects, their storage kept.
     std::vector<world::TerrainSoundEvent> terrain_sounds_taken;
-    // The clock of the server sounds' spacing rules; tests set their own.
+    // The clock of the server sounds' spacing rules (the configuration's
+    // sound_clock when set).
     std::function<std::chrono::steady_clock::time_point()> sound_clock{
         &std::chrono::steady_clock::now};
 };

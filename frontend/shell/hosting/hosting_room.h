@@ -172,8 +172,8 @@ struct HostingRoom {
         std::shared_ptr<std::atomic<int>> closing = std::make_shared<std::atomic<int>>(0);
     };
     LocalHostState local_host;
-    // The relay lobbies of public matches: the identity service's, unless a
-    // test puts its own here.
+    // The relay lobbies of public matches: the identity service's, unless the
+    // start-up stand-ins bring their own.
     RelayLobbyService relay_lobbies;
     // The room admin claim (arm_room_admin_claim arms it, the live room sends
     // it): whether it waits and the ClientData sequence it waits for. The

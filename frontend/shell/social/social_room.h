@@ -15,7 +15,7 @@
 // pump_social_lobby_join once a tick). The social client runs two worker
 // threads of its own, its read lane (syncs and reads) and its write lane
 // (actions), each calling the transport: the identity service's social
-// request, or `social_transport_factory`'s in tests. A lobby join starts
+// request, or the configuration stand-ins' transport. A lobby join starts
 // `social_lobby_join.thread`, which fetches the public server list and hands
 // the outcome back under `social_lobby_join.mutex`; leaving the lobby or its
 // screen, and the frontend's stop, ask it to stop.

@@ -23,6 +23,7 @@
 #include "core/runtime_module.h"
 #include "frontend/hud/game_hud_presentation.h"
 #include "frontend/localization/english_text.h"
+#include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module.h"
@@ -32,6 +33,7 @@
 #include "platform/window_port.h"
 #include "tests/frontend/shell/stored_identity.h"
 #include "tests/support/fixture_tree.h"
+#include "tests/support/recording_sound_port.h"
 #include "tests/support/source_tree.h"
 #include "tests/support/temp_dir.h"
 
@@ -170,6 +172,23 @@ public:
 inline const FixtureProgram& fixture_program() {
     static const FixtureProgram program;
     return program;
+}
+
+// `config` with audio on and a recording port standing in for the sound card,
+// as the scripted window does for the screen; `made` is set to the port the
+// frontend makes when its audio starts. Other stand-ins of `config` stay.
+inline NativeFrontendConfig with_recorded_sound(NativeFrontendConfig config,
+                                                ::quarrion::test::RecordingSoundPort*& made) {
+    auto stand_ins = config.stand_ins ? std::make_shared<FrontendStandIns>(*config.stand_ins)
+                                      : std::make_shared<FrontendStandIns>();
+    stand_ins->sound_port = [&made]() -> std::unique_ptr<SoundPort> {
+        auto recording = std::make_unique<::quarrion::test::RecordingSoundPort>();
+        made = recording.get();
+        return recording;
+    };
+    config.audio_enabled = true;
+    config.stand_ins = std::move(stand_ins);
+    return config;
 }
 
 // A second fixture tree, written once a process, that no test writes into:

@@ -66,6 +66,7 @@ using shell_fixture::FixtureProgram;
 using shell_fixture::LiveClient;
 using shell_fixture::presenting_tick;
 using shell_fixture::ScriptedPort;
+using shell_fixture::with_recorded_sound;
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
@@ -1577,19 +1578,19 @@ TEST(LiveMatchServerEvents, TheServersSoundsReachTheCueDirection) {
 
     Protocol168TestServer server;
     ASSERT_TRUE(server.start(burst_script({}, sound_burst_trigger, burst)));
-    LiveClient client(server.port());
-    ASSERT_TRUE(client.started) << client.frontend->last_error();
-    NativeFrontendModule::Impl& impl = client.impl();
-    auto recording = std::make_unique<test::RecordingSoundPort>();
-    test::RecordingSoundPort& port = *recording;
-    impl.cue_room->sound_port = std::move(recording);
-    impl.audio_ready = true;
     // The cries are 300 ms apart, then 301 ms.
     const auto t0 = std::chrono::steady_clock::now();
     const std::vector<std::chrono::milliseconds> clock = {0ms,      0ms,      0ms,     300ms,
                                                           10'000ms, 10'301ms, 20'000ms};
     std::size_t reads = 0;
-    impl.cue_room->sound_clock = [&] { return t0 + clock[std::min(reads++, clock.size() - 1)]; };
+    test::RecordingSoundPort* recording = nullptr;
+    NativeFrontendConfig config = with_recorded_sound(fixture_program().config(), recording);
+    config.sound_clock = [&] { return t0 + clock[std::min(reads++, clock.size() - 1)]; };
+    LiveClient client(server.port(), {}, std::move(config));
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_NE(recording, nullptr);
+    test::RecordingSoundPort& port = *recording;
 
     ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
     ASSERT_TRUE(client.start_and_join());
@@ -1639,11 +1640,8 @@ bool drawn_anywhere(NativeFrontendModule::Impl& impl, std::string_view label) {
 struct ScriptedMatch {
     explicit ScriptedMatch(std::vector<ServerStep> script) {
         started = server.start(std::move(script));
-        client = std::make_unique<LiveClient>(server.port());
-        auto recording = std::make_unique<test::RecordingSoundPort>();
-        port = recording.get();
-        client->impl().cue_room->sound_port = std::move(recording);
-        client->impl().audio_ready = true;
+        client = std::make_unique<LiveClient>(
+            server.port(), std::string{}, with_recorded_sound(fixture_program().config(), port));
     }
     // Joined, loaded and spawned.
     bool spawned() { return started && client->started && client->spawn(); }

@@ -82,27 +82,19 @@ Bytes block_sucker(std::uint8_t player, std::uint8_t stage) {
 
 // Audio on the null device: the frontend's sound comes up as it does for a
 // player.
-NativeFrontendConfig audible_config() {
-    NativeFrontendConfig config = fixture_program().config();
-    config.audio_enabled = true;
-    return config;
-}
-
 // A frontend in a live match on the loopback server, spawned through START
 // as the local player 7 on the server's map, with two other players the
 // server created, audio running on the recording port, and the HUD at 50
 // health after the server's SetHP.
 struct SoundPump {
-    SoundPump() : client(started_server(), {}, audible_config()), impl(client.impl()) {
+    SoundPump()
+        : client(started_server(), {}, with_recorded_sound(fixture_program().config(), port)),
+          impl(client.impl()) {
         EXPECT_TRUE(client.started) << client.frontend->last_error();
         joined = client.started && client.spawn();
         EXPECT_TRUE(joined) << impl.status_message;
         EXPECT_TRUE(impl.audio_ready) << impl.status_message;
-        // The recording port stands in for the sound card, as the scripted
-        // window does for the screen.
-        auto recording = std::make_unique<test::RecordingSoundPort>();
-        port = recording.get();
-        impl.cue_room->sound_port = std::move(recording);
+        EXPECT_NE(port, nullptr) << "the frontend made its sound port";
         joined = joined && client.deliver(server, {wire::create_player(shooter, 2, 0, "three", {}),
                                                    wire::create_player(victim, 3, 0, "four", {}),
                                                    set_hp(50, 0)});
@@ -132,12 +124,13 @@ struct SoundPump {
         return n;
     }
 
+    // Set while the frontend starts, so it comes before the client.
+    test::RecordingSoundPort* port = nullptr;
     Protocol168TestServer server;
     LiveClient client;
     NativeFrontendModule::Impl& impl;
     bool joined = false;
     std::uint32_t server_loop = 100;
-    test::RecordingSoundPort* port = nullptr;
 };
 
 TEST(LiveSounds, EachHandlersCueIsAskedForOnce) {

@@ -29,6 +29,7 @@
 #include "apps/stand_in_relay/stand_in_relay.h"
 #include "frontend/localization/english_text.h"
 #include "frontend/shell/create_match/create_match_room.h"
+#include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/hosting/hosting_room.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/input/input_room.h"
@@ -65,13 +66,17 @@ using shell_fixture::ScriptedPort;
 // fake server program with `body`.
 class HostingClient {
 public:
-    // With `own_settings` the settings file lies in the client's folder.
-    explicit HostingClient(std::string_view body, bool own_settings = false) {
+    // With `own_settings` the settings file lies in the client's folder;
+    // `configure` changes the configuration last, given the client's folder.
+    explicit HostingClient(
+        std::string_view body, bool own_settings = false,
+        const std::function<void(NativeFrontendConfig&, const fs::path&)>& configure = {}) {
         quarrion::testing::write_fake_local_server(folder / "bundle", body);
         NativeFrontendConfig config = fixture_program().config();
         config.executable_dir = folder.path();
         if (own_settings) config.settings_file = folder / "settings.toml";
         config.local_server_bundle = folder / "bundle";
+        if (configure) configure(config, folder.path());
         frontend = std::make_unique<NativeFrontendModule>(window, std::move(config));
         started = frontend->start();
     }
@@ -648,27 +653,35 @@ bool leave_hosted_match(HostingClient& client) {
 // A frontend whose bundle holds the compiled stand-in server, which records
 // its environment into `record` and echoes datagrams, and a test relay for
 // its public match.
+// Given `lobbies`, the match's relay lobbies are the relay's, recorded there.
 struct PublicHost {
-    PublicHost() { quarrion::testing::write_stand_in_local_server(client.folder / "bundle"); }
+    explicit PublicHost(std::shared_ptr<RecordedRelayLobbies> lobbies = {})
+        : client("exit 0\n", false, [&](NativeFrontendConfig& config, const fs::path& folder) {
+              if (!lobbies) return;
+              auto stand_ins = std::make_shared<FrontendStandIns>();
+              stand_ins->relay_lobbies = relay_lobbies_on(relay, lobbies, folder / "results");
+              config.stand_ins = std::move(stand_ins);
+          }) {
+        quarrion::testing::write_stand_in_local_server(client.folder / "bundle");
+    }
 
-    HostingClient client{"exit 0\n"};
-    fs::path record = client.folder.make_dir("record");
-    quarrion::testing::StandInBehaviour behaviour{"record echo", record};
     quarrion::stand_in::StandInRelay relay{{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88,
                                             0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF},
                                            {}};
+    HostingClient client;
+    fs::path record = client.folder.make_dir("record");
+    quarrion::testing::StandInBehaviour behaviour{"record echo", record};
 };
 
 TEST(LocalHost, APublicMatchIsListedThroughItsRelayLobbyAndReachedThroughTheRelay) {
-    PublicHost host;
+    auto lobbies = std::make_shared<RecordedRelayLobbies>();
+    PublicHost host(lobbies);
     HostingClient& client = host.client;
     const fs::path& record = host.record;
     quarrion::stand_in::StandInRelay& relay = host.relay;
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     ASSERT_NE(relay.port(), 0);
-    auto lobbies = std::make_shared<RecordedRelayLobbies>();
     NativeFrontendModule::Impl& impl = client.impl();
-    impl.hosting_room->relay_lobbies = relay_lobbies_on(relay, lobbies, client.folder / "results");
 
     platform::LocalServerLaunchConfig launch;
     launch.bundle_directory = client.folder / "bundle";

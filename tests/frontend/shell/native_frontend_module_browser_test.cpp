@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <future>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "frontend/shell/browser/browser_room.h"
+#include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -58,9 +60,10 @@ network::DiscoveredServer server(std::string host, std::string name, std::uint16
 // built-in English ones.
 struct BrowserRun {
     Impl& start() {
-        Impl& impl = run.start();
-        impl.browser_room->start_browser_refresh = refreshes.starter();
-        return impl;
+        auto stand_ins = std::make_shared<FrontendStandIns>();
+        stand_ins->browser_refresh = refreshes.starter();
+        run.config.stand_ins = std::move(stand_ins);
+        return run.start();
     }
     void tick() { ASSERT_EQ(run.frontend->tick(presenting_tick(++ticks)), 0); }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <initializer_list>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "frontend/inventory/inventory_catalog.h"
 #include "frontend/localization/english_text.h"
 #include "frontend/screens/inventory/inventory_view_impl.h"
+#include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/native_frontend_config.h"
@@ -43,16 +45,21 @@ struct ScriptedPreviews {
         std::shared_future<void> released = release.get_future().share();
     };
     std::vector<std::unique_ptr<Render>> renders;
+    // The renders started from now on throw something other than an exception.
+    std::atomic<bool> throws_other{false};
 
-    InventoryRoom::InventoryPreviewBuilder builder(bool throws_other = false) {
-        return [this, throws_other](const InventoryCosmetic& item, const fs::path&, bool, double,
-                                    double) {
+    // Stand-ins whose preview builder is this script's.
+    std::shared_ptr<const FrontendStandIns> stand_ins() {
+        auto made = std::make_shared<FrontendStandIns>();
+        made->inventory_preview_builder = [this](const InventoryCosmetic& item, const fs::path&,
+                                                 bool, double, double) {
             renders.back()->released.wait();
             if (throws_other) throw 42;
             if (item.id == "broken")
                 throw std::runtime_error("Preview model could not be decoded.");
             return std::vector<std::uint8_t>(std::size_t{540} * 264 * 4, 0x80);
         };
+        return made;
     }
     // Called before each tick that may start a render.
     void arm() { renders.push_back(std::make_unique<Render>()); }
@@ -197,9 +204,9 @@ TEST(NativeFrontendInventory, AChangedEquipmentDropsTheModelsAndPreloadsTheEquip
 
 TEST(NativeFrontendInventory, PreviewsRenderInTheBackgroundAndOnlyTheCurrentOneIsShown) {
     InventoryRun inventory;
-    Impl& impl = inventory.start();
     ScriptedPreviews previews;
-    impl.inventory_room->inventory_preview_builder = previews.builder();
+    inventory.run.config.stand_ins = previews.stand_ins();
+    Impl& impl = inventory.start();
     const std::string texture = texture_key(inventory_preview_asset, render::TextureFilter::linear);
 
     impl.inventory_room->inventory_menu.selection = 0;
@@ -236,7 +243,7 @@ TEST(NativeFrontendInventory, PreviewsRenderInTheBackgroundAndOnlyTheCurrentOneI
 
     // A failed render shows its reason, also when it threw something else.
     for (const bool other : {false, true}) {
-        impl.inventory_room->inventory_preview_builder = previews.builder(other);
+        previews.throws_other = other;
         impl.inventory_room->inventory_menu.selection = 2;
         impl.inventory_room->inventory_menu.preview_zoom = other ? 2.0 : 1.5;
         previews.arm();

@@ -4,11 +4,14 @@
 // clicks and hover on its shared layouts.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -36,13 +39,28 @@ std::string record(std::uint64_t id, const std::string& name, double total,
 
 struct LeaderboardFrontend {
     explicit LeaderboardFrontend(const HttpsServer& server) : module{port, config_of(server)} {}
-    // The fixture program's configuration with the score services at `server`.
-    static NativeFrontendConfig config_of(const HttpsServer& server) {
+    // The fixture program's configuration with the score services at `server`,
+    // asked through the frontend's own fetch unless a failure is armed.
+    NativeFrontendConfig config_of(const HttpsServer& server) {
         NativeFrontendConfig config = fixture_program().config();
         config.leaderboard_url = server.url("/leaderboard");
         config.profile_url = server.url("/profile");
         config.ca_file = server.ca_file().string();
+        auto stand_ins = std::make_shared<FrontendStandIns>();
+        stand_ins->leaderboard_fetcher = [this](const ScoresRoom::LeaderboardQuery& query) {
+            if (throw_next.exchange(false)) {
+                released.wait();
+                throw std::runtime_error("out of memory");
+            }
+            return ScoresRoom::fetch_leaderboard_page(query);
+        };
+        config.stand_ins = std::move(stand_ins);
         return config;
+    }
+    // The next fetch waits for `release`, then throws "out of memory".
+    void arm_throw(std::shared_future<void> release) {
+        released = std::move(release);
+        throw_next = true;
     }
     // Ticks the pump until the running task's answer has been taken.
     void finish() {
@@ -57,6 +75,8 @@ struct LeaderboardFrontend {
         return out;
     }
 
+    std::shared_future<void> released;
+    std::atomic<bool> throw_next{false};
     ScriptedPort port;
     NativeFrontendModule module;
     Impl& impl = module.implementation();
@@ -154,17 +174,11 @@ TEST(NativeFrontendLeaderboard, FailuresReachTheStatusLineAndTheQueuedRequestSti
     // A task that throws fails its board with the reason instead of ending
     // the client, and the request queued behind it starts.
     std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    f.impl.scores_room->leaderboard_fetcher =
-        [released](const ScoresRoom::LeaderboardQuery&) -> ScoresRoom::LeaderboardOutcome {
-        released.wait();
-        throw std::runtime_error("out of memory");
-    };
+    f.arm_throw(release.get_future().share());
     ASSERT_TRUE(f.impl.scores_room->leaderboard_menu.select_scope(LeaderboardScope::global));
     f.impl.scores_room->dispatch_leaderboard_request();
     f.impl.scores_room->open_leaderboard();  // reopened while it runs: waits behind it
     ASSERT_TRUE(f.impl.scores_room->queued_leaderboard_request);
-    f.impl.scores_room->leaderboard_fetcher = ScoresRoom::fetch_leaderboard_page;
     server.set_routes({{"/leaderboard",
                         {{"status", 200},
                          {"body", R"({"leaderboard":[)" + record(5, "ann", 1, "{}", 1) + "]}"}}}});

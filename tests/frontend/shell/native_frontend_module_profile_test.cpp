@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <future>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "frontend/localization/english_text.h"
+#include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -114,8 +116,11 @@ TEST(NativeFrontendProfile, EveryAnswerEndsTheLoadingAndOnlyAValidOneFillsTheScr
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ProfileFrontend f;
-        f.impl.scores_room->profile_score_request = c.request;
+        NativeFrontendConfig config = fixture_program().config();
+        auto stand_ins = std::make_shared<FrontendStandIns>();
+        stand_ins->profile_score_request = c.request;
+        config.stand_ins = std::move(stand_ins);
+        ProfileFrontend f(std::move(config));
         f.load();
         EXPECT_EQ(f.impl.scores_room->profile_menu.state(), c.state);
         EXPECT_EQ(f.impl.status_message, c.status);

@@ -44,6 +44,7 @@ using shell_fixture::HiddenFile;
 using shell_fixture::presenting_tick;
 using shell_fixture::ScriptedPort;
 using shell_fixture::SettingsRun;
+using shell_fixture::with_recorded_sound;
 
 TEST(NativeFrontendConfig, DefaultsAreTheDocumentedOnes) {
     const NativeFrontendConfig config;
@@ -1173,20 +1174,32 @@ TEST(FinishedTask, AnExceptionBecomesTheFailureTextNotAThrow) {
 // The cue members reach the sound port only while audio is ready; without a
 // world session the local jetpack's loops stop and the event clock runs on.
 TEST(NativeFrontendSound, CueMembersSoundOnlyWhileAudioIsReady) {
-    ScriptedPort port;
-    const FixtureProgram& program = fixture_program();
-    NativeFrontendModule frontend(port, program.config());
-    ASSERT_TRUE(frontend.start()) << frontend.last_error();
-    NativeFrontendModule::Impl& impl = frontend.implementation();
-    EXPECT_EQ(impl.cue_room->sound_access().live(), nullptr);  // started without audio
+    {
+        // Without its device audio never gets ready: the port stays silent.
+        settings::ClientSettings chosen = settings::retail_default_settings();
+        chosen.main.audio_device = "No Such Device";
+        const std::string text = settings::serialize_settings(chosen);
+        SettingsRun run(text.c_str());
+        test::RecordingSoundPort* made = nullptr;
+        run.config = with_recorded_sound(run.config, made);
+        ::testing::internal::CaptureStderr();
+        NativeFrontendModule::Impl& impl = run.start();
+        ::testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(impl.audio_ready);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(impl.cue_room->sound_access().live(), nullptr);
+        impl.cue_room->play_build_error();
+        EXPECT_TRUE(made->calls.empty());
+    }
 
-    auto recorder = std::make_unique<test::RecordingSoundPort>();
-    test::RecordingSoundPort& fake = *recorder;
-    impl.cue_room->sound_port = std::move(recorder);
-    impl.cue_room->play_build_error();
-    EXPECT_TRUE(fake.calls.empty());
-
-    impl.audio_ready = true;
+    SettingsRun run;
+    test::RecordingSoundPort* made = nullptr;
+    run.config = with_recorded_sound(run.config, made);
+    NativeFrontendModule::Impl& impl = run.start();
+    ASSERT_TRUE(impl.audio_ready) << impl.status_message;
+    ASSERT_NE(made, nullptr);
+    test::RecordingSoundPort& fake = *made;
+    fake.calls.clear();
     impl.cue_room->play_build_error();
     ASSERT_EQ(fake.of("named").size(), 1u);
     EXPECT_EQ(fake.of("named")[0].name, "build_error");
@@ -1198,10 +1211,10 @@ TEST(NativeFrontendSound, CueMembersSoundOnlyWhileAudioIsReady) {
     EXPECT_TRUE(fake.open_loops.empty());
     impl.cue_room->consume_entity_events(0.5);
     EXPECT_DOUBLE_EQ(impl.cue_room->sound.entity_events.entity_event_clock, 0.5);
-    EXPECT_EQ(frontend.tick(presenting_tick(0)), 0);
+    EXPECT_EQ(run.frontend->tick(presenting_tick(0)), 0);
 
-    impl.audio_ready = false;
-    frontend.stop();
+    run.frontend->stop();
+    EXPECT_FALSE(impl.audio_ready);
     EXPECT_EQ(impl.cue_room->sound_port, nullptr);
 }
 

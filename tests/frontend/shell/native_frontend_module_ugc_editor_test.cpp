@@ -19,6 +19,7 @@
 #include "frontend/localization/english_text.h"
 #include "frontend/screens/ugc/ugc_editor_lobby_presentation.h"
 #include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/hosting/hosting_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
@@ -51,7 +52,9 @@ using shell_fixture::ScriptedPort;
 // first keeps the config.toml it was given as "seen.toml".
 class EditorClient {
 public:
-    explicit EditorClient(std::string_view body) {
+    // `configure` changes the configuration last.
+    explicit EditorClient(std::string_view body,
+                          const std::function<void(NativeFrontendConfig&)>& configure = {}) {
         const fs::path bundle = folder / "bundle";
         quarrion::testing::write_fake_local_server(bundle,
                                                    "cp \"$2\" seen.toml\n" + std::string(body));
@@ -65,6 +68,7 @@ public:
         config.identity_state_path = folder / "identity.json";
         config.player_name = "Maker";
         config.local_host_port = quarrion::testing::HeldUdpPort().port();
+        if (configure) configure(config);
         frontend = std::make_unique<NativeFrontendModule>(window, std::move(config));
         started = frontend->start();
     }
@@ -339,17 +343,20 @@ TEST(UgcEditor, TheStartRefusesAnUnknownBaseplateAndRenamesAStemTakenInAnyCase) 
 }
 
 TEST(UgcEditor, ASocialEditorLobbyIsCreatedPushedAndFollowedThroughTheSeam) {
-    EditorClient client("exit 3\n");
+    std::vector<UgcSocialRequest> queued;
+    std::optional<UgcSocialLobbyView> active;
+    EditorClient client("exit 3\n", [&](NativeFrontendConfig& config) {
+        auto stand_ins = std::make_shared<FrontendStandIns>();
+        stand_ins->ugc_social_queue = [&](const UgcSocialRequest& request) {
+            queued.push_back(request);
+            return true;
+        };
+        stand_ins->ugc_social_lobby_source = [&] { return active; };
+        config.stand_ins = std::move(stand_ins);
+    });
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     NativeFrontendModule::Impl& impl = client.impl();
     ASSERT_NE(impl.social_room->social_client, nullptr);
-    std::vector<UgcSocialRequest> queued;
-    std::optional<UgcSocialLobbyView> active;
-    impl.projects_room->ugc_social_queue = [&](const UgcSocialRequest& request) {
-        queued.push_back(request);
-        return true;
-    };
-    impl.projects_room->ugc_social_lobby_source = [&] { return active; };
 
     // Offline, the browser's refresh fails at once when nothing can queue it.
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::MainMenu));

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 
 #include "frontend/localization/english_text.h"
 #include "frontend/shell/create_match/create_match_room.h"
+#include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/projects/projects_room.h"
@@ -30,7 +32,13 @@ struct PublishRun {
         testing::write_ugc_project(run.own / "hosted_ugc/maps", "Custommap_2",
                                    testing::ugc_sidecar("Beta"));
     }
-    Impl& start() {
+    // Started; `publisher`, when given, stands in for the map archive.
+    Impl& start(UgcPublisher publisher = {}) {
+        if (publisher) {
+            auto stand_ins = std::make_shared<FrontendStandIns>();
+            stand_ins->ugc_publisher = std::move(publisher);
+            run.config.stand_ins = std::move(stand_ins);
+        }
         Impl& impl = run.start();
         tick = [this, index = std::uint64_t{0}]() mutable {
             return run.frontend->tick(presenting_tick(index++)) == 0;
@@ -142,17 +150,18 @@ TEST(NativeFrontendUgcPublish, ASuccessOpensTheMapsPageOnTheWorkshopOnly) {
         SCOPED_TRACE(c.notice);
         PublishRun publish;
         publish.run.port.accept_urls = c.desktop_opens;
-        Impl& impl = publish.start();
         const std::string page = UgcPublishMenuModel::workshop_url() + "/alpha-1";
-        impl.projects_room->ugc_publisher = [&](const auto&, const std::filesystem::path& folder,
-                                                const std::string& sidecar,
-                                                const std::string& title, std::stop_token) {
-            EXPECT_EQ(folder, impl.projects_room->ugc_maps_root());
+        Impl* started = nullptr;
+        Impl& impl = publish.start([&](const auto&, const std::filesystem::path& folder,
+                                       const std::string& sidecar, const std::string& title,
+                                       std::stop_token) {
+            EXPECT_EQ(folder, started->projects_room->ugc_maps_root());
             EXPECT_EQ(sidecar, "Custommap_1.ugc");
             EXPECT_EQ(title, "Alpha");
             return network::EmberlineWorkshopResult{c.on_site ? page : "https://elsewhere.test/x",
                                                     "", ""};
-        };
+        });
+        started = &impl;
         publish.publish_first(impl);
         publish.finish(impl);
         EXPECT_EQ(impl.status_message, "");
@@ -209,8 +218,7 @@ TEST(NativeFrontendUgcPublish, FailuresAndThrowingPublishersLeaveTheClientRunnin
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PublishRun publish;
-        Impl& impl = publish.start();
-        impl.projects_room->ugc_publisher = c.publisher;
+        Impl& impl = publish.start(c.publisher);
         publish.publish_first(impl);
         publish.finish(impl);
         EXPECT_EQ(impl.status_message, c.status);
@@ -222,17 +230,16 @@ TEST(NativeFrontendUgcPublish, FailuresAndThrowingPublishersLeaveTheClientRunnin
 
 TEST(NativeFrontendUgcPublish, StoppingTheFrontendCancelsARunningPublication) {
     PublishRun publish;
-    Impl& impl = publish.start();
     std::mutex mutex;
     std::condition_variable_any woken;
     std::atomic<bool> started{false};
-    impl.projects_room->ugc_publisher = [&](const auto&, const auto&, const auto&, const auto&,
-                                            std::stop_token stop) {
-        started = true;
-        std::unique_lock lock(mutex);
-        woken.wait(lock, stop, [] { return false; });
-        return network::EmberlineWorkshopResult{"", "Publication cancelled.", ""};
-    };
+    Impl& impl = publish.start(
+        [&](const auto&, const auto&, const auto&, const auto&, std::stop_token stop) {
+            started = true;
+            std::unique_lock lock(mutex);
+            woken.wait(lock, stop, [] { return false; });
+            return network::EmberlineWorkshopResult{"", "Publication cancelled.", ""};
+        });
     publish.publish_first(impl);
     publish.run.frontend->stop();
     ASSERT_EQ(impl.projects_room->ugc_publish_task.wait_for(std::chrono::seconds(30)),

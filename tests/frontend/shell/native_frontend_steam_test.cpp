@@ -12,12 +12,14 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/create_match/create_match_room.h"
+#include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/hosting/hosting_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
@@ -395,19 +397,22 @@ TEST(SteamRuntime, TheSignInScreenOffersSteamOnlyWhenTheRuntimeStarts) {
 // A friend whose connect text names a listed server is on that server's row:
 // the refresh keeps it from the list, and it shows and connects as listed.
 TEST(SteamFriends, AFriendsConnectTextNamingAListedServerIsThatServersRow) {
-    SteamFrontend client;
+    std::vector<BrowserRoom::BrowserRefreshJob> jobs;
+    std::promise<BrowserRoom::BrowserRefreshOutcome> outcome;
+    NativeFrontendConfig config = fixture_program().config();
+    auto stand_ins = std::make_shared<FrontendStandIns>();
+    stand_ins->browser_refresh = [&](BrowserRoom::BrowserRefreshJob job) {
+        jobs.push_back(std::move(job));
+        return outcome.get_future();
+    };
+    config.stand_ins = std::move(stand_ins);
+    SteamFrontend client(std::move(config));
     ASSERT_TRUE(client.started) << client.frontend.last_error();
     NativeFrontendModule::Impl& impl = client.impl();
     client.standin.call<void>("standin_add_friend", std::uint64_t{11}, "Ann", "In a match",
                               "+connect 127.0.0.1:32887");
     client.standin.call<void>("standin_add_friend", std::uint64_t{12}, "Cai", "In a match",
                               "+connect 10.0.0.9:27015");
-    std::vector<BrowserRoom::BrowserRefreshJob> jobs;
-    std::promise<BrowserRoom::BrowserRefreshOutcome> outcome;
-    impl.browser_room->start_browser_refresh = [&](BrowserRoom::BrowserRefreshJob job) {
-        jobs.push_back(std::move(job));
-        return outcome.get_future();
-    };
     impl.browser_room->server_browser.set_source(ServerBrowserSource::friends);
     impl.browser_room->launch_browser_refresh(impl.browser_room->server_browser.begin_refresh());
     ASSERT_EQ(jobs.size(), 1u);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stop_token>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/social/social_room.h"
 #include "network/online/emberline_social_client.h"
 #include "network/online/emberline_social_records.h"
@@ -39,6 +41,14 @@ struct TransportLog {
     }
 };
 
+// Stand-ins whose social transports `make` makes.
+std::shared_ptr<const FrontendStandIns> scripted_social(
+    std::function<SocialRoom::SocialTransport()> make) {
+    auto stand_ins = std::make_shared<FrontendStandIns>();
+    stand_ins->social_transport = std::move(make);
+    return stand_ins;
+}
+
 SocialRoom::SocialTransport scripted_transport(std::shared_ptr<TransportLog> log) {
     return [log](const EmberlineSocialRequest& request, std::stop_token stop) {
         std::unique_lock lock(log->mutex);
@@ -64,9 +74,9 @@ EmberlineSocialRequest search(std::uint64_t id, std::string query) {
 
 TEST(NativeFrontendSocialClient, AFreshClientUsesTheFactorysTransportAndStopsThePreviousOne) {
     shell_fixture::SettingsRun run;
-    NativeFrontendModule::Impl& impl = run.start();
     const auto log = std::make_shared<TransportLog>();
-    impl.social_room->social_transport_factory = [log] { return scripted_transport(log); };
+    run.config.stand_ins = scripted_social([log] { return scripted_transport(log); });
+    NativeFrontendModule::Impl& impl = run.start();
 
     impl.social_room->initialize_social_client();
     ASSERT_NE(impl.social_room->social_client, nullptr);
@@ -140,8 +150,8 @@ TEST(NativeFrontendSocialClient, MemberActionsAndChatReachTheOwnedFormingLobbyOn
     // the run stops them.
     LobbyService service;
     shell_fixture::SettingsRun run;
+    run.config.stand_ins = scripted_social([&service] { return service.transport(); });
     NativeFrontendModule::Impl& impl = run.start();
-    impl.social_room->social_transport_factory = [&service] { return service.transport(); };
     impl.social_room->initialize_social_client();
     impl.social_room->friends_lobby_menu.set_identity("7");
     impl.social_room->social_client->set_available(true);

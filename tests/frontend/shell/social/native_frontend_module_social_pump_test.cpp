@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "frontend/shell/create_match/create_match_room.h"
+#include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/hosting/hosting_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
@@ -138,9 +140,10 @@ struct SocialRun {
         service.lobby = std::move(lobby);
         if (configure) configure(run.config);
         run.config.clock = [this] { return now; };
+        auto stand_ins = std::make_shared<FrontendStandIns>();
+        stand_ins->social_transport = [this] { return service.transport(); };
+        run.config.stand_ins = std::move(stand_ins);
         impl = &run.start();
-        impl->social_room->social_transport_factory = [this] { return service.transport(); };
-        impl->social_room->initialize_social_client();
         impl->social_room->social_client->set_available(true);
         impl->social_room->friends_lobby_menu.set_identity("7");
     }

@@ -1,0 +1,41 @@
+#pragma once
+// Services the frontend would otherwise build for itself, handed in at
+// start-up (NativeFrontendConfig::stand_ins) by a program that brings its
+// own: a recording sound port, a scripted score or social service, a
+// scripted map archive or relay. Each one unset keeps the frontend's own.
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "frontend/shell/browser/browser_room.h"
+#include "frontend/shell/inventory/inventory_room.h"
+#include "frontend/shell/scores/scores_room.h"
+#include "frontend/shell/shell_types.h"
+#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/steam/relay_lobby_service.h"
+#include "frontend/sound/sound_port.h"
+#include "frontend/ugc/ugc_editor_social.h"
+
+namespace quarrion::frontend {
+
+struct FrontendStandIns {
+    // Made when audio starts, in place of the port over the audio device.
+    std::function<std::unique_ptr<SoundPort>()> sound_port;
+    // Each social client's transport, in place of the identity service's.
+    std::function<SocialRoom::SocialTransport()> social_transport;
+    ScoresRoom::LeaderboardFetcher leaderboard_fetcher;
+    ScoresRoom::ProfileScoreRequest profile_score_request;
+    BrowserRoom::BrowserRefreshStarter browser_refresh;
+    UgcPublisher ugc_publisher;
+    InventoryRoom::InventoryPreviewBuilder inventory_preview_builder;
+    // The relay lobbies a public match is listed through, in place of the
+    // identity service's.
+    RelayLobbyService relay_lobbies;
+    // The map editor's lobby as the social service shows it, and the queue
+    // its requests go to, in place of the social client's.
+    std::function<std::optional<UgcSocialLobbyView>()> ugc_social_lobby_source;
+    std::function<bool(const UgcSocialRequest&)> ugc_social_queue;
+};
+
+}  // namespace quarrion::frontend
