@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -1430,44 +1432,89 @@ TEST(NativeFrontendHud, TheTickAgesTheModelsAndCyclesTheResultsCamera) {
     EXPECT_EQ(impl.hud.take_sounds(), GameHudSounds{}) << "the sounds were drained";
 }
 
+// HelpMessage(109): the display time as a big-endian float, then the keys.
+Bytes help_message(float display_time, const std::vector<std::string>& keys) {
+    const auto bits = std::bit_cast<std::uint32_t>(display_time);
+    Bytes packet{109};
+    for (int shift = 24; shift >= 0; shift -= 8)
+        packet.push_back(static_cast<std::uint8_t>(bits >> shift));
+    packet.push_back(static_cast<std::uint8_t>(keys.size()));
+    for (const std::string& key : keys)
+        testing::wire::text(packet, key);
+    return packet;
+}
+
 TEST(NativeFrontendHud, HelpAndTheDeathHintFillTheirKeysFromTheBindings) {
-    Frontend f;
-    Impl& impl = f.impl;
-    const std::array<std::string_view, 1> keys{"TOOL_HELP_PANEL_CLOSE"};
-    impl.overlays_room->show_retail_help(keys, 0.35);
-    EXPECT_EQ(impl.hud.help_lines, (std::vector<std::string>{"[H] Close"}));
-    EXPECT_EQ(impl.hud.help_close_hint, "[H] Close");
+    {
+        // The map editor keeps a panel its player dismissed closed.
+        Frontend f;
+        Impl& impl = f.impl;
+        const std::array<std::string_view, 1> keys{"TOOL_HELP_PANEL_CLOSE"};
+        impl.overlays_room->show_retail_help(keys, 0.35);
+        ASSERT_TRUE(impl.hud.help_open);
+        impl.overlays_room->toggle_tool_help(true);
+        EXPECT_FALSE(impl.hud.help_open);
+        EXPECT_TRUE(impl.overlays_room->ugc_help_dismissed)
+            << "the editor keeps a dismissed panel closed";
+        impl.overlays_room->toggle_tool_help(true);
+        EXPECT_TRUE(impl.hud.help_open);
+        EXPECT_FALSE(impl.overlays_room->ugc_help_dismissed);
+    }
 
-    ASSERT_TRUE(impl.hud.help_open);
-    impl.overlays_room->toggle_tool_help(true);
-    EXPECT_FALSE(impl.hud.help_open);
-    EXPECT_TRUE(impl.overlays_room->ugc_help_dismissed)
-        << "the editor keeps a dismissed panel closed";
-    impl.overlays_room->toggle_tool_help(true);
-    EXPECT_TRUE(impl.hud.help_open);
-    EXPECT_FALSE(impl.overlays_room->ugc_help_dismissed);
-    impl.overlays_room->toggle_tool_help(false);
-    EXPECT_FALSE(impl.hud.help_open);
+    namespace wire = testing::wire;
+    // The first team offers two classes and locks none of them.
+    testing::HandshakeScript script;
+    script.match.teams[0] = {"Blue", {0, 0, 0xFF}, 0, 0x00, {1, 2}};
+    LoopbackMatch match(script);
+    ASSERT_TRUE(match.joined);
+    LiveClient& client = match.client;
+    const GameHudModel& hud = match.impl.hud;
 
-    seat(impl, {player(local_id, 2, "Me")});
-    impl.live_match.state_info.team_class_ids[0] = {1, 2};
+    // The server's help panel, its keys filled from the bindings.
+    ASSERT_TRUE(match.feed({help_message(0.35f, {"TOOL_HELP_PANEL_CLOSE"})}));
+    EXPECT_EQ(hud.help_lines, (std::vector<std::string>{"[H] Close"}));
+    EXPECT_EQ(hud.help_close_hint, "[H] Close");
+    ASSERT_TRUE(hud.help_open);
+    const std::uint32_t help = client.key_of(settings::ControlAction::tool_help);
+    ASSERT_TRUE(client.tick_with({key_down(help)}));
+    ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_up, help)}));
+    EXPECT_FALSE(hud.help_open) << "the help key closes the panel";
+
+    // The local player killed by an enemy: the hint to change class shows
+    // while the respawn leaves time for it.
+    ASSERT_TRUE(match.feed({wire::create_player(7, 3, 1, "Enemy", {})}));
+    const auto is_hint = [](std::string_view text) {
+        return text.starts_with("Press ") &&
+               text.ends_with(" to change class before you respawn") &&
+               text.find('{') == std::string_view::npos;
+    };
+    const auto hints = [&] {
+        std::size_t n = is_hint(hud.big_message) ? 1 : 0;
+        for (const GameHudQueuedMessage& queued : hud.message_queue)
+            n += is_hint(queued.text) ? 1 : 0;
+        return n;
+    };
     struct Case {
         std::uint8_t respawn;
-        std::optional<std::uint8_t> live;
-        bool locked;
+        std::uint8_t victim;
+        bool lock_first;  // TeamLockClass(80) of the first team before the kill
         bool shown;
     };
     const Case cases[] = {
         {10, local_id, false, true},   {2, local_id, false, false},  // nothing left after 2 s
-        {255, local_id, false, false}, {10, std::nullopt, false, false},
+        {255, local_id, false, false}, {10, 7, false, false},        // not the local player's death
         {10, local_id, true, false},
     };
     for (const Case& c : cases) {
-        impl.hud = GameHudModel{};
-        impl.live_match.state_info.team_flags[team_rule_flag::class_lock][0] = c.locked;
-        impl.live_match.local_player_id = c.live;
-        impl.overlays_room->show_death_class_change_hint(c.respawn);
-        EXPECT_EQ(!impl.hud.big_message.empty(), c.shown) << int(c.respawn) << ' ' << c.locked;
+        SCOPED_TRACE(::testing::Message()
+                     << int(c.respawn) << ' ' << int(c.victim) << ' ' << c.lock_first);
+        std::vector<Bytes> packets{wire::create_player(local_id, 2, 1, "OverlayClient", {11, 2}),
+                                   wire::create_player(7, 3, 1, "Enemy", {})};
+        if (c.lock_first) packets.push_back(Bytes{80, 2, 1});
+        packets.push_back(wire::kill_action(c.victim, c.victim == 7 ? local_id : 7, 0, c.respawn));
+        const std::size_t before = hints();
+        ASSERT_TRUE(match.feed(packets));
+        EXPECT_EQ(hints() - before, c.shown ? 1U : 0U) << hud.big_message;
     }
 }
 
@@ -1510,22 +1557,34 @@ TEST(NativeFrontendHud, TheMinimapShowsTheLocalPlayerAndOnlyTheVisibleOthers) {
     empty.impl.overlays_room->sync_minimap_hud_state();
     EXPECT_FALSE(empty.impl.hud.minimap.visible) << "no world session";
 
-    WorldFrontend f;
-    seat(f.impl, {player(local_id, 2, "Me"), player(6, 2, "Mate"), player(7, 3, "Enemy")});
-    f.impl.live_match.live_match_active = true;
-    f.impl.live_match.state_info.team_colors[0] = {44, 117, 179};
-    f.impl.world_room->minimap_rgba.assign(512 * 512 * 4, 0);
-    f.impl.overlays_room->sync_minimap_hud_state();
-    const GameHudMinimapState& state = f.impl.hud.minimap;
+    // A live match on the server's map, whose first team, the local
+    // player's, has its own colour; the handshake's own player is an enemy
+    // and a team mate joins.
+    namespace wire = testing::wire;
+    testing::HandshakeScript script;
+    script.match.teams[0].color = {44, 117, 179};
+    script.other_player_id = 7;  // on the second team
+    LoopbackMatch match(script);
+    ASSERT_TRUE(match.joined);
+    ASSERT_TRUE(match.feed({wire::create_player(6, 2, 1, "Mate", {}, {100.0f, 100.0f, 200.0f})}));
+    const network::RemotePlayerReplica* enemy = match.impl.live_match.roster.player(7);
+    ASSERT_NE(enemy, nullptr);
+    ASSERT_EQ(enemy->team, 3);
+    ASSERT_TRUE(match.client.tick());
+    const GameHudMinimapState& state = match.impl.hud.minimap;
     EXPECT_TRUE(state.visible);
-    EXPECT_EQ(state.texture, "runtime/minimap/0");
-    EXPECT_DOUBLE_EQ(state.centre_x, 100.0);
+    EXPECT_EQ(state.texture, match.impl.minimap_texture_key);
+    EXPECT_TRUE(state.texture.starts_with("runtime/minimap/")) << state.texture;
+    EXPECT_DOUBLE_EQ(state.centre_x, match.impl.world->player().position.x);
+    EXPECT_NEAR(state.centre_x, 128.0, 1.0) << "where the server spawned the player";
     ASSERT_EQ(state.markers.size(), 2U) << "the local player and the team mate";
     EXPECT_EQ(state.markers[0].color, (ui::ColorRgba8{66, 175, 255, 255}));
 
-    f.impl.live_match.minimap_all_players = true;
-    f.impl.overlays_room->sync_minimap_hud_state();
-    EXPECT_EQ(f.impl.hud.minimap.markers.size(), 3U);
+    // No rule of the server's names this flag yet: the match's own state
+    // stands in for it.
+    match.client.impl().live_match.minimap_all_players = true;
+    ASSERT_TRUE(match.client.tick());
+    EXPECT_EQ(match.impl.hud.minimap.markers.size(), 3U);
 }
 
 TEST(NativeFrontendWorldLabels, TheCrosshairNamesTheNearerPlayerUnlessTerrainHidesIt) {
