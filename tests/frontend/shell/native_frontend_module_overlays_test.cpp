@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1588,24 +1589,52 @@ TEST(NativeFrontendHud, TheMinimapShowsTheLocalPlayerAndOnlyTheVisibleOthers) {
 }
 
 TEST(NativeFrontendWorldLabels, TheCrosshairNamesTheNearerPlayerUnlessTerrainHidesIt) {
-    WorldFrontend f;
-    network::CreatePlayerPacket near = player(6, 3, "Near");
-    near.position = {90.0f, 100.0f, 50.0f};
-    network::CreatePlayerPacket far = player(7, 3, "Far");
-    far.position = {80.0f, 100.0f, 50.0f};
-    seat(f.impl, {player(local_id, 2, "Me"), near, far});
+    namespace wire = testing::wire;
+    LoopbackMatch match;
+    ASSERT_TRUE(match.joined);
+    LiveClient& client = match.client;
+    // Two enemies straight ahead of the local player, who faces +x.
+    const world::Vec3 at = match.impl.world->player().position;
+    const auto ahead = [&](double metres) {
+        return std::array<float, 3>{static_cast<float>(at.x + metres), static_cast<float>(at.y),
+                                    static_cast<float>(at.z)};
+    };
+    ASSERT_TRUE(match.feed({wire::create_player(6, 3, 1, "Near", {}, ahead(10.0)),
+                            wire::create_player(7, 3, 1, "Far", {}, ahead(20.0))}));
+    const auto labels = [&] {
+        std::vector<ui::TextDrawCommand> found;
+        // Held by name: the commands live as long as the list.
+        const ui::DrawList list = client.impl().world_room->tutorial_world_draw_list();
+        for (const ui::DrawCommand& command : list.commands())
+            if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
+                if (text->text == literal_text("Near") || text->text == literal_text("Far"))
+                    found.push_back(*text);
+        return found;
+    };
+    const std::vector<ui::TextDrawCommand> named = labels();
+    ASSERT_EQ(named.size(), 1U);
+    EXPECT_EQ(named.front().text, literal_text("Near"));
+    EXPECT_EQ(named.front().color, (ui::ColorRgba8{255, 64, 54, 255})) << "an enemy";
 
-    ui::DrawList list;
-    f.impl.overlays_room->append_player_name_labels(list);
-    ASSERT_EQ(list.size(), 1U);
-    const auto& label = std::get<ui::TextDrawCommand>(list.commands().front());
-    EXPECT_EQ(label.text, literal_text("Near"));
-    EXPECT_EQ(label.color, (ui::ColorRgba8{255, 64, 54, 255})) << "an enemy";
-
-    ASSERT_TRUE(f.map->set_voxel(95, 100, 50, {10, 10, 10, 255}));
-    ui::DrawList blocked;
-    f.impl.overlays_room->append_player_name_labels(blocked);
-    EXPECT_EQ(blocked.size(), 0U) << "a solid cell before the nearer player hides both";
+    // A pillar the server builds from the ground up into the line of sight,
+    // before the nearer enemy (z grows downwards).
+    const world::Vec3 eye = match.impl.world->eye_position();
+    const auto x = static_cast<std::int16_t>(std::floor(eye.x + 5.0));
+    const auto y = static_cast<std::int16_t>(std::floor(eye.y));
+    const auto top = static_cast<std::int16_t>(std::floor(eye.z));
+    const world::VxlMap& map = *match.impl.world->map();
+    std::vector<Bytes> pillar{wire::set_color(6, 10, 10, 10)};
+    std::uint32_t sequence = 1;
+    for (auto z = top;
+         z < 240 && !map.solid(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
+                               static_cast<std::uint32_t>(z));
+         ++z)
+        pillar.insert(pillar.begin() + 1, wire::block_build(sequence++, 6, x, y, z, 0));
+    ASSERT_TRUE(match.feed(pillar));
+    ASSERT_TRUE(map.solid(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
+                          static_cast<std::uint32_t>(top)))
+        << match.impl.status_message;
+    EXPECT_TRUE(labels().empty()) << "a solid cell before the nearer player hides both";
 }
 
 TEST(NativeFrontendWorldLabels, IndicatorsAndCountdownsAreAnchoredToTheirOwners) {
