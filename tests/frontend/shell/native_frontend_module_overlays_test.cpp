@@ -1583,7 +1583,8 @@ TEST(NativeFrontendHud, TheMinimapShowsTheLocalPlayerAndOnlyTheVisibleOthers) {
 
     // No rule of the server's names this flag yet: the match's own state
     // stands in for it.
-    match.client.impl().live_match.minimap_all_players = true;
+    Impl& impl = match.client.impl();
+    impl.live_match.minimap_all_players = true;
     ASSERT_TRUE(match.client.tick());
     EXPECT_EQ(match.impl.hud.minimap.markers.size(), 3U);
 }
