@@ -1638,56 +1638,112 @@ TEST(NativeFrontendWorldLabels, TheCrosshairNamesTheNearerPlayerUnlessTerrainHid
     EXPECT_TRUE(labels().empty()) << "a solid cell before the nearer player hides both";
 }
 
+// MinimapZone(43) of `team` between two corners, with the icon `icon`.
+Bytes minimap_zone(std::uint8_t team, ui::ColorRgba8 color, std::array<std::int16_t, 3> minimum,
+                   std::array<std::int16_t, 3> maximum, std::uint8_t icon) {
+    Bytes packet{43, team, color.b, color.g, color.r};
+    for (const std::int16_t coordinate : minimum)
+        testing::wire::u16(packet, static_cast<std::uint16_t>(coordinate));
+    for (const std::int16_t coordinate : maximum)
+        testing::wire::u16(packet, static_cast<std::uint16_t>(coordinate));
+    testing::wire::fixed(packet, 1.0);  // the icon's scale
+    packet.insert(packet.end(), {icon, 0});
+    return packet;
+}
+
+// MinimapBillboard(41) `id` at `position`, its icon named by `label`.
+Bytes minimap_billboard(std::uint16_t id, ui::ColorRgba8 color, std::array<double, 3> position,
+                        const std::string& label) {
+    Bytes packet{41};
+    testing::wire::u16(packet, id);
+    packet.insert(packet.end(), {0, color.b, color.g, color.r});
+    for (const double coordinate : position)
+        testing::wire::fixed(packet, coordinate);
+    testing::wire::text(packet, label);
+    packet.push_back(0);
+    return packet;
+}
+
 TEST(NativeFrontendWorldLabels, IndicatorsAndCountdownsAreAnchoredToTheirOwners) {
-    WorldFrontend f;
-    const ui::PixelExtent viewport{800, 600};
-    OverlaysRoom::ObjectiveIndicatorZone hidden;
-    hidden.volume = {89, 99, 49, 91, 101, 51, 200, 0, 0, 3};
-    hidden.icon_kind = 1;
-    hidden.animation_scale = 1.0;
-    OverlaysRoom::ObjectiveIndicatorZone shown = hidden;
-    shown.volume.team = 0;  // every team
-    const OverlaysRoom::ObjectiveIndicatorZone zones[] = {hidden, shown};
-    network::MinimapBillboardPacket billboard;
-    billboard.billboard_id = 9;
-    billboard.color = {10, 20, 30};
-    billboard.position = {90.0f, 102.0f, 50.0f};
-    billboard.label = "flag";
-    network::MinimapBillboardPacket unusable = billboard;
-    unusable.label = "../flag";
-    const network::MinimapBillboardPacket billboards[] = {billboard, unusable};
+    namespace wire = testing::wire;
+    LoopbackMatch match;
+    ASSERT_TRUE(match.joined);
+    LiveClient& client = match.client;
+    // Ten metres ahead of the local player, who faces +x on the second team:
+    // a zone of the third team (hidden from it) and one of every team, a
+    // flag billboard beside them and one whose icon key is unusable.
+    const world::Vec3 at = match.impl.world->player().position;
+    const auto x = static_cast<std::int16_t>(std::floor(at.x) + 10.0);
+    const auto y = static_cast<std::int16_t>(std::floor(at.y));
+    const auto z = static_cast<std::int16_t>(std::floor(at.z));
+    const auto i16 = [](int v) { return static_cast<std::int16_t>(v); };
+    const ui::ColorRgba8 red{200, 0, 0, 255};
+    ASSERT_TRUE(match.feed(
+        {minimap_zone(3, red, {i16(x - 1), i16(y - 1), i16(z - 1)},
+                      {i16(x + 1), i16(y + 1), i16(z + 1)}, 1),
+         minimap_zone(0, red, {x, i16(y - 1), i16(z - 1)}, {i16(x + 2), i16(y + 1), i16(z + 1)}, 1),
+         minimap_billboard(9, {10, 20, 30, 255}, {double(x), y + 2.0, double(z)}, "flag"),
+         minimap_billboard(10, {10, 20, 30, 255}, {double(x), y + 2.0, double(z)}, "../flag")}));
 
-    ui::DrawList list;
-    f.impl.overlays_room->append_objective_indicators(list, viewport, 2, zones, billboards);
-    ASSERT_EQ(list.size(), 2U) << "the other team's zone and the unusable key draw nothing";
-    const auto& zone = std::get<ui::SpriteDrawCommand>(list.commands()[0]);
-    EXPECT_EQ(zone.asset, "png/ui/base_icon.png");
-    EXPECT_EQ(zone.color, (ui::ColorRgba8{200, 0, 0, 255}));
-    EXPECT_EQ(std::get<ui::SpriteDrawCommand>(list.commands()[1]).asset, "png/ui/flag.png");
-    const auto& anchors = f.impl.presentation_room->world_anchors.current();
-    ASSERT_EQ(anchors.size(), 2U);
-    EXPECT_EQ(anchors[0].key, 2U + (1U << 24)) << "the counter counts the hidden zone too";
-    EXPECT_EQ(anchors[1].key, 9U + (2U << 24));
+    // What the drawn list anchors to the world, with the key of its anchor.
+    struct Anchored {
+        std::string what;  // a sprite's asset or a text
+        ui::ColorRgba8 color;
+        std::uint32_t key = 0;
+    };
+    const WorldAnchorTrack& anchors = match.impl.presentation_room->world_anchors;
+    const auto anchored = [&] {
+        std::vector<Anchored> found;
+        const std::size_t before = anchors.current().size();
+        const ui::DrawList list = client.impl().world_room->tutorial_world_draw_list();
+        const auto key_of = [&](std::uint16_t index) {
+            return index > before && index <= anchors.current().size()
+                       ? anchors.current()[index - 1].key
+                       : 0U;
+        };
+        for (const ui::DrawCommand& command : list.commands()) {
+            if (const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command);
+                sprite && sprite->world_anchor != 0)
+                found.push_back({sprite->asset, sprite->color, key_of(sprite->world_anchor)});
+            if (const auto* text = std::get_if<ui::TextDrawCommand>(&command);
+                text && text->world_anchor != 0)
+                found.push_back({text->text, text->color, key_of(text->world_anchor)});
+        }
+        return found;
+    };
+    // The zones' icons grow in as they appear.
+    ASSERT_TRUE(client.tick_until([&] { return anchored().size() == 2; }, false));
+    std::vector<Anchored> drawn = anchored();
+    ASSERT_EQ(drawn.size(), 2U) << "the other team's zone and the unusable key draw nothing";
+    EXPECT_EQ(drawn[0].what, "png/ui/base_icon.png");
+    EXPECT_EQ(drawn[0].color, red);
+    EXPECT_EQ(drawn[0].key, 2U + (1U << 24)) << "the counter counts the hidden zone too";
+    EXPECT_EQ(drawn[1].what, "png/ui/flag.png");
+    EXPECT_EQ(drawn[1].key, 9U + (2U << 24));
 
-    world::LocalEntity dynamite;
+    // Dynamite the server places there with 2.3 s on its fuse.
+    wire::EntityFields dynamite;
     dynamite.id = 77;
     dynamite.kind = 10;
-    dynamite.position = {90.0, 100.0, 50.0};
-    dynamite.fuse = 2.3;
-    ASSERT_TRUE(f.impl.world->apply_server_entity(dynamite));
-    ui::DrawList labels;
-    f.impl.overlays_room->append_timed_explosive_labels(labels, viewport, 2);
-    ASSERT_EQ(labels.size(), 1U);
-    const auto& countdown = std::get<ui::TextDrawCommand>(labels.commands()[0]);
-    EXPECT_EQ(countdown.text, literal_text("3")) << "2.3 s left shows 3";
-    EXPECT_EQ(countdown.world_anchor, 3);
-    EXPECT_EQ(f.impl.presentation_room->world_anchors.current().back().key, 77U + (3U << 24));
+    dynamite.position = {double(x), double(y), double(z)};
+    dynamite.timer = 2.3;
+    ASSERT_TRUE(match.feed({stand_in::wire::create_entity(dynamite)}));
+    drawn = anchored();
+    ASSERT_EQ(drawn.size(), 3U);
+    EXPECT_EQ(drawn[2].what, literal_text("3")) << "2.3 s left shows 3";
+    EXPECT_EQ(drawn[2].key, 77U + (3U << 24));
+    // The frame the tick draws anchors the same three, in its own order.
+    ASSERT_TRUE(client.tick());
+    ASSERT_EQ(anchors.current().size(), 3U);
+    EXPECT_EQ(anchors.current()[0].key, 2U + (1U << 24));
+    EXPECT_EQ(anchors.current()[1].key, 9U + (2U << 24));
+    EXPECT_EQ(anchors.current()[2].key, 77U + (3U << 24));
 
-    f.impl.overlays_room->match_results.visible = true;
+    // The results of the match, from the server, take the indicators away.
+    ASSERT_TRUE(match.feed({wire::show_game_stats()}));
+    ASSERT_TRUE(match.impl.overlays_room->match_results_shown());
     ui::DrawList during_results;
-    f.impl.overlays_room->append_objective_indicators(during_results, viewport, 2, zones,
-                                                      billboards);
-    f.impl.overlays_room->append_timed_explosive_labels(during_results, viewport, 2);
+    client.impl().overlays_room->append_world_labels_before_hud(during_results);
     EXPECT_EQ(during_results.size(), 1U) << "only the countdown while the results show";
 }
 
