@@ -1665,10 +1665,8 @@ Bytes minimap_billboard(std::uint16_t id, ui::ColorRgba8 color, std::array<doubl
 }
 
 TEST(NativeFrontendWorldLabels, IndicatorsAndCountdownsAreAnchoredToTheirOwners) {
-    namespace wire = testing::wire;
     LoopbackMatch match;
     ASSERT_TRUE(match.joined);
-    LiveClient& client = match.client;
     // Ten metres ahead of the local player, who faces +x on the second team:
     // a zone of the third team (hidden from it) and one of every team, a
     // flag billboard beside them and one whose icon key is unusable.
@@ -1695,7 +1693,7 @@ TEST(NativeFrontendWorldLabels, IndicatorsAndCountdownsAreAnchoredToTheirOwners)
     const auto anchored = [&] {
         std::vector<Anchored> found;
         const std::size_t before = anchors.current().size();
-        const ui::DrawList list = client.impl().world_room->tutorial_world_draw_list();
+        const ui::DrawList list = match.client.impl().world_room->tutorial_world_draw_list();
         const auto key_of = [&](std::uint16_t index) {
             return index > before && index <= anchors.current().size()
                        ? anchors.current()[index - 1].key
@@ -1712,7 +1710,7 @@ TEST(NativeFrontendWorldLabels, IndicatorsAndCountdownsAreAnchoredToTheirOwners)
         return found;
     };
     // The zones' icons grow in as they appear.
-    ASSERT_TRUE(client.tick_until([&] { return anchored().size() == 2; }, false));
+    ASSERT_TRUE(match.client.tick_until([&] { return anchored().size() == 2; }, false));
     std::vector<Anchored> drawn = anchored();
     ASSERT_EQ(drawn.size(), 2U) << "the other team's zone and the unusable key draw nothing";
     EXPECT_EQ(drawn[0].what, "png/ui/base_icon.png");
@@ -1722,7 +1720,7 @@ TEST(NativeFrontendWorldLabels, IndicatorsAndCountdownsAreAnchoredToTheirOwners)
     EXPECT_EQ(drawn[1].key, 9U + (2U << 24));
 
     // Dynamite the server places there with 2.3 s on its fuse.
-    wire::EntityFields dynamite;
+    testing::wire::EntityFields dynamite;
     dynamite.id = 77;
     dynamite.kind = 10;
     dynamite.position = {double(x), double(y), double(z)};
@@ -1733,17 +1731,17 @@ TEST(NativeFrontendWorldLabels, IndicatorsAndCountdownsAreAnchoredToTheirOwners)
     EXPECT_EQ(drawn[2].what, literal_text("3")) << "2.3 s left shows 3";
     EXPECT_EQ(drawn[2].key, 77U + (3U << 24));
     // The frame the tick draws anchors the same three, in its own order.
-    ASSERT_TRUE(client.tick());
+    ASSERT_TRUE(match.client.tick());
     ASSERT_EQ(anchors.current().size(), 3U);
     EXPECT_EQ(anchors.current()[0].key, 2U + (1U << 24));
     EXPECT_EQ(anchors.current()[1].key, 9U + (2U << 24));
     EXPECT_EQ(anchors.current()[2].key, 77U + (3U << 24));
 
     // The results of the match, from the server, take the indicators away.
-    ASSERT_TRUE(match.feed({wire::show_game_stats()}));
+    ASSERT_TRUE(match.feed({testing::wire::show_game_stats()}));
     ASSERT_TRUE(match.impl.overlays_room->match_results_shown());
     ui::DrawList during_results;
-    client.impl().overlays_room->append_world_labels_before_hud(during_results);
+    match.client.impl().overlays_room->append_world_labels_before_hud(during_results);
     EXPECT_EQ(during_results.size(), 1U) << "only the countdown while the results show";
 }
 
