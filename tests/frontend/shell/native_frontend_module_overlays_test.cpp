@@ -1539,19 +1539,6 @@ TEST(NativeFrontendHud, KillActionsAnnounceRevengeDominationAndTheStreak) {
                                         "9 kills in a row!"}));
 }
 
-// A frontend with a world session in an empty map, the local player at
-// (100, 100, 50) looking along -x.
-struct WorldFrontend : Frontend {
-    WorldFrontend() {
-        map = std::make_shared<world::VxlMap>();
-        world::TutorialSessionConfig config;
-        config.spawn_position = {100.0, 100.0, 50.0};
-        impl.world = std::make_unique<world::TutorialWorldSession>(map, config);
-        impl.window_extent = {800, 600};  // the labels' viewport
-    }
-    std::shared_ptr<world::VxlMap> map;
-};
-
 TEST(NativeFrontendHud, TheMinimapShowsTheLocalPlayerAndOnlyTheVisibleOthers) {
     Frontend empty;
     empty.impl.hud.minimap.visible = true;
@@ -1746,23 +1733,28 @@ TEST(NativeFrontendWorldLabels, IndicatorsAndCountdownsAreAnchoredToTheirOwners)
 }
 
 TEST(NativeFrontendWorldLabels, AnchorsGoToTheLastCommandUpToTheFrameLimit) {
-    WorldFrontend f;
-    const auto view = f.impl.overlays_room->in_world_view({800, 600});
+    // A match whose world anchors nothing of its own.
+    LoopbackMatch match;
+    ASSERT_TRUE(match.joined);
+    ASSERT_TRUE(match.client.tick());
+    Impl& impl = match.client.impl();
+    ASSERT_TRUE(impl.presentation_room->world_anchors.current().empty());
+    const auto view = impl.overlays_room->in_world_view({800, 600});
     ASSERT_TRUE(view);
     EXPECT_DOUBLE_EQ(view->vertical_fov, 75.0);
     ui::DrawList list;
-    f.impl.overlays_room->anchor_last_command(list, {1, 2, 3}, 7,
-                                              *view);  // an empty list takes nothing
-    EXPECT_TRUE(f.impl.presentation_room->world_anchors.current().empty());
+    impl.overlays_room->anchor_last_command(list, {1, 2, 3}, 7,
+                                            *view);  // an empty list takes nothing
+    EXPECT_TRUE(impl.presentation_room->world_anchors.current().empty());
     list.push(ui::SpriteDrawCommand{});
     list.push(ui::TextDrawCommand{});
-    f.impl.overlays_room->anchor_last_command(list, {1, 2, 3}, 7, *view);
+    impl.overlays_room->anchor_last_command(list, {1, 2, 3}, 7, *view);
     EXPECT_EQ(std::get<ui::TextDrawCommand>(list.commands()[1]).world_anchor, 1);
     EXPECT_EQ(std::get<ui::SpriteDrawCommand>(list.commands()[0]).world_anchor, 0);
     for (std::size_t i = 1; i < WorldAnchorTrack::max_anchors; ++i)
-        f.impl.overlays_room->anchor_last_command(list, {1, 2, 3}, 7, *view);
+        impl.overlays_room->anchor_last_command(list, {1, 2, 3}, 7, *view);
     EXPECT_EQ(std::get<ui::TextDrawCommand>(list.commands()[1]).world_anchor, 1024);
-    f.impl.overlays_room->anchor_last_command(list, {1, 2, 3}, 7, *view);
+    impl.overlays_room->anchor_last_command(list, {1, 2, 3}, 7, *view);
     EXPECT_EQ(std::get<ui::TextDrawCommand>(list.commands()[1]).world_anchor, 0)
         << "past 1024 anchors the label is drawn unanchored";
 }
