@@ -1576,10 +1576,46 @@ TEST(NativeFrontendHud, TheMinimapShowsTheLocalPlayerAndOnlyTheVisibleOthers) {
     EXPECT_EQ(match.impl.hud.minimap.markers.size(), 3U);
 }
 
-TEST(NativeFrontendWorldLabels, TheCrosshairNamesTheNearerPlayerUnlessTerrainHidesIt) {
+// One loopback match for the world label tests, which each place what they
+// label: the anchors' test comes first, while nothing in the world is anchored.
+class NativeFrontendWorldLabels : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { shared = std::make_unique<LoopbackMatch>(); }
+    static void TearDownTestSuite() { shared.reset(); }
+    static inline std::unique_ptr<LoopbackMatch> shared;
+};
+
+TEST_F(NativeFrontendWorldLabels, AnchorsGoToTheLastCommandUpToTheFrameLimit) {
+    // Before the other tests of the match place anything to anchor.
+    ASSERT_TRUE(shared->joined);
+    LoopbackMatch& match = *shared;
+    ASSERT_TRUE(match.client.tick());
+    Impl& impl = match.client.impl();
+    ASSERT_TRUE(impl.presentation_room->world_anchors.current().empty());
+    const auto view = impl.overlays_room->in_world_view({800, 600});
+    ASSERT_TRUE(view);
+    EXPECT_DOUBLE_EQ(view->vertical_fov, 75.0);
+    ui::DrawList list;
+    impl.overlays_room->anchor_last_command(list, {1, 2, 3}, 7,
+                                            *view);  // an empty list takes nothing
+    EXPECT_TRUE(impl.presentation_room->world_anchors.current().empty());
+    list.push(ui::SpriteDrawCommand{});
+    list.push(ui::TextDrawCommand{});
+    impl.overlays_room->anchor_last_command(list, {1, 2, 3}, 7, *view);
+    EXPECT_EQ(std::get<ui::TextDrawCommand>(list.commands()[1]).world_anchor, 1);
+    EXPECT_EQ(std::get<ui::SpriteDrawCommand>(list.commands()[0]).world_anchor, 0);
+    for (std::size_t i = 1; i < WorldAnchorTrack::max_anchors; ++i)
+        impl.overlays_room->anchor_last_command(list, {1, 2, 3}, 7, *view);
+    EXPECT_EQ(std::get<ui::TextDrawCommand>(list.commands()[1]).world_anchor, 1024);
+    impl.overlays_room->anchor_last_command(list, {1, 2, 3}, 7, *view);
+    EXPECT_EQ(std::get<ui::TextDrawCommand>(list.commands()[1]).world_anchor, 0)
+        << "past 1024 anchors the label is drawn unanchored";
+}
+
+TEST_F(NativeFrontendWorldLabels, TheCrosshairNamesTheNearerPlayerUnlessTerrainHidesIt) {
     namespace wire = testing::wire;
-    LoopbackMatch match;
-    ASSERT_TRUE(match.joined);
+    ASSERT_TRUE(shared->joined);
+    LoopbackMatch& match = *shared;
     LiveClient& client = match.client;
     // Two enemies straight ahead of the local player, who faces +x.
     const world::Vec3 at = match.impl.world->player().position;
@@ -1651,9 +1687,9 @@ Bytes minimap_billboard(std::uint16_t id, ui::ColorRgba8 color, std::array<doubl
     return packet;
 }
 
-TEST(NativeFrontendWorldLabels, IndicatorsAndCountdownsAreAnchoredToTheirOwners) {
-    LoopbackMatch match;
-    ASSERT_TRUE(match.joined);
+TEST_F(NativeFrontendWorldLabels, IndicatorsAndCountdownsAreAnchoredToTheirOwners) {
+    ASSERT_TRUE(shared->joined);
+    LoopbackMatch& match = *shared;
     // Ten metres ahead of the local player, who faces +x on the second team:
     // a zone of the third team (hidden from it) and one of every team, a
     // flag billboard beside them and one whose icon key is unusable.
@@ -1732,33 +1768,6 @@ TEST(NativeFrontendWorldLabels, IndicatorsAndCountdownsAreAnchoredToTheirOwners)
     EXPECT_EQ(during_results.size(), 1U) << "only the countdown while the results show";
 }
 
-TEST(NativeFrontendWorldLabels, AnchorsGoToTheLastCommandUpToTheFrameLimit) {
-    // A match whose world anchors nothing of its own.
-    LoopbackMatch match;
-    ASSERT_TRUE(match.joined);
-    ASSERT_TRUE(match.client.tick());
-    Impl& impl = match.client.impl();
-    ASSERT_TRUE(impl.presentation_room->world_anchors.current().empty());
-    const auto view = impl.overlays_room->in_world_view({800, 600});
-    ASSERT_TRUE(view);
-    EXPECT_DOUBLE_EQ(view->vertical_fov, 75.0);
-    ui::DrawList list;
-    impl.overlays_room->anchor_last_command(list, {1, 2, 3}, 7,
-                                            *view);  // an empty list takes nothing
-    EXPECT_TRUE(impl.presentation_room->world_anchors.current().empty());
-    list.push(ui::SpriteDrawCommand{});
-    list.push(ui::TextDrawCommand{});
-    impl.overlays_room->anchor_last_command(list, {1, 2, 3}, 7, *view);
-    EXPECT_EQ(std::get<ui::TextDrawCommand>(list.commands()[1]).world_anchor, 1);
-    EXPECT_EQ(std::get<ui::SpriteDrawCommand>(list.commands()[0]).world_anchor, 0);
-    for (std::size_t i = 1; i < WorldAnchorTrack::max_anchors; ++i)
-        impl.overlays_room->anchor_last_command(list, {1, 2, 3}, 7, *view);
-    EXPECT_EQ(std::get<ui::TextDrawCommand>(list.commands()[1]).world_anchor, 1024);
-    impl.overlays_room->anchor_last_command(list, {1, 2, 3}, 7, *view);
-    EXPECT_EQ(std::get<ui::TextDrawCommand>(list.commands()[1]).world_anchor, 0)
-        << "past 1024 anchors the label is drawn unanchored";
-}
-
 // A zone packet's id and corners; the default box stands off the map's
 // origin.
 Bytes zone_corners(std::uint8_t id,
@@ -1777,7 +1786,7 @@ Bytes red_zone(std::array<std::int16_t, 6> corners) {
     return zone;
 }
 
-TEST(NativeFrontendWorldLabels, TheLiveZonesAnimateInAndAreDroppedOnceCleared) {
+TEST_F(NativeFrontendWorldLabels, TheLiveZonesAnimateInAndAreDroppedOnceCleared) {
     LoopbackMatch match;
     // A zone before the player, who stands at (128, 129, 205) looking along
     // +x, and one that the server clears again at once.
