@@ -213,6 +213,31 @@ struct LoopbackMatch {
     bool joined = false;
 };
 
+// One loopback match, started by the first test of a suite that asks for it
+// and shared by the suite's later tests, each placing what it checks.
+class SharedLoopbackMatch : public ::testing::Test {
+protected:
+    static void TearDownTestSuite() { started.reset(); }
+    static LoopbackMatch& shared(testing::HandshakeScript script = {}) {
+        if (!started) started = std::make_unique<LoopbackMatch>(std::move(script));
+        return *started;
+    }
+    static inline std::unique_ptr<LoopbackMatch> started;
+};
+
+// The Hud tests' match: the first team, the local player's, has a colour of
+// its own and offers two classes, none locked; the handshake's own player 7
+// is on the second team.
+testing::HandshakeScript hud_script() {
+    testing::HandshakeScript script;
+    script.match.teams[0] = {"Blue", {44, 117, 179}, 0, 0x00, {1, 2}};
+    script.other_player_id = 7;
+    return script;
+}
+
+// The minimap's test comes before the death hint's, which kills the player.
+class NativeFrontendHud : public SharedLoopbackMatch {};
+
 TEST(NativeFrontendChat, TheLineOpensOnlyInALiveMatchAndItsTextReachesTheServer) {
     {
         FrontendDriver menus;
@@ -1395,7 +1420,7 @@ TEST(NativeFrontendPauseMenu, TheRefreshReadsTheMatchAndKeepsAHostsMessage) {
     EXPECT_EQ(match.impl.overlays_room->pause_menu.environment(), PauseMenuEnvironment{});
 }
 
-TEST(NativeFrontendHud, TheTickAgesTheModelsAndCyclesTheResultsCamera) {
+TEST_F(NativeFrontendHud, TheTickAgesTheModelsAndCyclesTheResultsCamera) {
     Frontend f;
     Impl& impl = f.impl;
     impl.hud.set_big_message("first", false, 4.0);
@@ -1433,6 +1458,40 @@ TEST(NativeFrontendHud, TheTickAgesTheModelsAndCyclesTheResultsCamera) {
     EXPECT_EQ(impl.hud.take_sounds(), GameHudSounds{}) << "the sounds were drained";
 }
 
+TEST_F(NativeFrontendHud, TheMinimapShowsTheLocalPlayerAndOnlyTheVisibleOthers) {
+    Frontend empty;
+    empty.impl.hud.minimap.visible = true;
+    empty.impl.overlays_room->sync_minimap_hud_state();
+    EXPECT_FALSE(empty.impl.hud.minimap.visible) << "no world session";
+
+    // A live match on the server's map, whose first team, the local
+    // player's, has its own colour; the handshake's own player is an enemy
+    // and a team mate joins.
+    namespace wire = testing::wire;
+    LoopbackMatch& match = shared(hud_script());
+    ASSERT_TRUE(match.joined);
+    ASSERT_TRUE(match.feed({wire::create_player(6, 2, 1, "Mate", {}, {100.0f, 100.0f, 200.0f})}));
+    const network::RemotePlayerReplica* enemy = match.impl.live_match.roster.player(7);
+    ASSERT_NE(enemy, nullptr);
+    ASSERT_EQ(enemy->team, 3);
+    ASSERT_TRUE(match.client.tick());
+    const GameHudMinimapState& state = match.impl.hud.minimap;
+    EXPECT_TRUE(state.visible);
+    EXPECT_EQ(state.texture, match.impl.minimap_texture_key);
+    EXPECT_TRUE(state.texture.starts_with("runtime/minimap/")) << state.texture;
+    EXPECT_DOUBLE_EQ(state.centre_x, match.impl.world->player().position.x);
+    EXPECT_NEAR(state.centre_x, 128.0, 1.0) << "where the server spawned the player";
+    ASSERT_EQ(state.markers.size(), 2U) << "the local player and the team mate";
+    EXPECT_EQ(state.markers[0].color, (ui::ColorRgba8{66, 175, 255, 255}));
+
+    // No rule of the server's names this flag yet: the match's own state
+    // stands in for it.
+    Impl& impl = match.client.impl();
+    impl.live_match.minimap_all_players = true;
+    ASSERT_TRUE(match.client.tick());
+    EXPECT_EQ(match.impl.hud.minimap.markers.size(), 3U);
+}
+
 // HelpMessage(109): the display time as a big-endian float, then the keys.
 Bytes help_message(float display_time, const std::vector<std::string>& keys) {
     const auto bits = std::bit_cast<std::uint32_t>(display_time);
@@ -1445,7 +1504,7 @@ Bytes help_message(float display_time, const std::vector<std::string>& keys) {
     return packet;
 }
 
-TEST(NativeFrontendHud, HelpAndTheDeathHintFillTheirKeysFromTheBindings) {
+TEST_F(NativeFrontendHud, HelpAndTheDeathHintFillTheirKeysFromTheBindings) {
     {
         // The map editor keeps a panel its player dismissed closed.
         Frontend f;
@@ -1463,10 +1522,7 @@ TEST(NativeFrontendHud, HelpAndTheDeathHintFillTheirKeysFromTheBindings) {
     }
 
     namespace wire = testing::wire;
-    // The first team offers two classes and locks none of them.
-    testing::HandshakeScript script;
-    script.match.teams[0] = {"Blue", {0, 0, 0xFF}, 0, 0x00, {1, 2}};
-    LoopbackMatch match(script);
+    LoopbackMatch& match = shared(hud_script());
     ASSERT_TRUE(match.joined);
     LiveClient& client = match.client;
     const GameHudModel& hud = match.impl.hud;
@@ -1519,7 +1575,7 @@ TEST(NativeFrontendHud, HelpAndTheDeathHintFillTheirKeysFromTheBindings) {
     }
 }
 
-TEST(NativeFrontendHud, KillActionsAnnounceRevengeDominationAndTheStreak) {
+TEST_F(NativeFrontendHud, KillActionsAnnounceRevengeDominationAndTheStreak) {
     namespace wire = testing::wire;
     LoopbackMatch match;
     ASSERT_TRUE(match.feed({wire::create_player(3, 3, 1, "Victim", {}),
@@ -1539,56 +1595,13 @@ TEST(NativeFrontendHud, KillActionsAnnounceRevengeDominationAndTheStreak) {
                                         "9 kills in a row!"}));
 }
 
-TEST(NativeFrontendHud, TheMinimapShowsTheLocalPlayerAndOnlyTheVisibleOthers) {
-    Frontend empty;
-    empty.impl.hud.minimap.visible = true;
-    empty.impl.overlays_room->sync_minimap_hud_state();
-    EXPECT_FALSE(empty.impl.hud.minimap.visible) << "no world session";
-
-    // A live match on the server's map, whose first team, the local
-    // player's, has its own colour; the handshake's own player is an enemy
-    // and a team mate joins.
-    namespace wire = testing::wire;
-    testing::HandshakeScript script;
-    script.match.teams[0].color = {44, 117, 179};
-    script.other_player_id = 7;  // on the second team
-    LoopbackMatch match(script);
-    ASSERT_TRUE(match.joined);
-    ASSERT_TRUE(match.feed({wire::create_player(6, 2, 1, "Mate", {}, {100.0f, 100.0f, 200.0f})}));
-    const network::RemotePlayerReplica* enemy = match.impl.live_match.roster.player(7);
-    ASSERT_NE(enemy, nullptr);
-    ASSERT_EQ(enemy->team, 3);
-    ASSERT_TRUE(match.client.tick());
-    const GameHudMinimapState& state = match.impl.hud.minimap;
-    EXPECT_TRUE(state.visible);
-    EXPECT_EQ(state.texture, match.impl.minimap_texture_key);
-    EXPECT_TRUE(state.texture.starts_with("runtime/minimap/")) << state.texture;
-    EXPECT_DOUBLE_EQ(state.centre_x, match.impl.world->player().position.x);
-    EXPECT_NEAR(state.centre_x, 128.0, 1.0) << "where the server spawned the player";
-    ASSERT_EQ(state.markers.size(), 2U) << "the local player and the team mate";
-    EXPECT_EQ(state.markers[0].color, (ui::ColorRgba8{66, 175, 255, 255}));
-
-    // No rule of the server's names this flag yet: the match's own state
-    // stands in for it.
-    Impl& impl = match.client.impl();
-    impl.live_match.minimap_all_players = true;
-    ASSERT_TRUE(match.client.tick());
-    EXPECT_EQ(match.impl.hud.minimap.markers.size(), 3U);
-}
-
-// One loopback match for the world label tests, which each place what they
-// label: the anchors' test comes first, while nothing in the world is anchored.
-class NativeFrontendWorldLabels : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { shared = std::make_unique<LoopbackMatch>(); }
-    static void TearDownTestSuite() { shared.reset(); }
-    static inline std::unique_ptr<LoopbackMatch> shared;
-};
+// The anchors' test comes first, while nothing in the world is anchored.
+class NativeFrontendWorldLabels : public SharedLoopbackMatch {};
 
 TEST_F(NativeFrontendWorldLabels, AnchorsGoToTheLastCommandUpToTheFrameLimit) {
     // Before the other tests of the match place anything to anchor.
-    ASSERT_TRUE(shared->joined);
-    LoopbackMatch& match = *shared;
+    LoopbackMatch& match = shared();
+    ASSERT_TRUE(match.joined);
     ASSERT_TRUE(match.client.tick());
     Impl& impl = match.client.impl();
     ASSERT_TRUE(impl.presentation_room->world_anchors.current().empty());
@@ -1614,8 +1627,8 @@ TEST_F(NativeFrontendWorldLabels, AnchorsGoToTheLastCommandUpToTheFrameLimit) {
 
 TEST_F(NativeFrontendWorldLabels, TheCrosshairNamesTheNearerPlayerUnlessTerrainHidesIt) {
     namespace wire = testing::wire;
-    ASSERT_TRUE(shared->joined);
-    LoopbackMatch& match = *shared;
+    LoopbackMatch& match = shared();
+    ASSERT_TRUE(match.joined);
     LiveClient& client = match.client;
     // Two enemies straight ahead of the local player, who faces +x.
     const world::Vec3 at = match.impl.world->player().position;
@@ -1688,8 +1701,8 @@ Bytes minimap_billboard(std::uint16_t id, ui::ColorRgba8 color, std::array<doubl
 }
 
 TEST_F(NativeFrontendWorldLabels, IndicatorsAndCountdownsAreAnchoredToTheirOwners) {
-    ASSERT_TRUE(shared->joined);
-    LoopbackMatch& match = *shared;
+    LoopbackMatch& match = shared();
+    ASSERT_TRUE(match.joined);
     // Ten metres ahead of the local player, who faces +x on the second team:
     // a zone of the third team (hidden from it) and one of every team, a
     // flag billboard beside them and one whose icon key is unusable.
