@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -209,6 +212,31 @@ struct LoopbackMatch {
     const Impl& impl;
     bool joined = false;
 };
+
+// One loopback match, started by the first test of a suite that asks for it
+// and shared by the suite's later tests, each placing what it checks.
+class SharedLoopbackMatch : public ::testing::Test {
+protected:
+    static void TearDownTestSuite() { started.reset(); }
+    static LoopbackMatch& shared(testing::HandshakeScript script = {}) {
+        if (!started) started = std::make_unique<LoopbackMatch>(std::move(script));
+        return *started;
+    }
+    static inline std::unique_ptr<LoopbackMatch> started;
+};
+
+// The Hud tests' match: the first team, the local player's, has a colour of
+// its own and offers two classes, none locked; the handshake's own player 7
+// is on the second team.
+testing::HandshakeScript hud_script() {
+    testing::HandshakeScript script;
+    script.match.teams[0] = {"Blue", {44, 117, 179}, 0, 0x00, {1, 2}};
+    script.other_player_id = 7;
+    return script;
+}
+
+// The minimap's test comes before the death hint's, which kills the player.
+class NativeFrontendHud : public SharedLoopbackMatch {};
 
 TEST(NativeFrontendChat, TheLineOpensOnlyInALiveMatchAndItsTextReachesTheServer) {
     {
@@ -1392,7 +1420,7 @@ TEST(NativeFrontendPauseMenu, TheRefreshReadsTheMatchAndKeepsAHostsMessage) {
     EXPECT_EQ(match.impl.overlays_room->pause_menu.environment(), PauseMenuEnvironment{});
 }
 
-TEST(NativeFrontendHud, TheTickAgesTheModelsAndCyclesTheResultsCamera) {
+TEST_F(NativeFrontendHud, TheTickAgesTheModelsAndCyclesTheResultsCamera) {
     Frontend f;
     Impl& impl = f.impl;
     impl.hud.set_big_message("first", false, 4.0);
@@ -1430,48 +1458,124 @@ TEST(NativeFrontendHud, TheTickAgesTheModelsAndCyclesTheResultsCamera) {
     EXPECT_EQ(impl.hud.take_sounds(), GameHudSounds{}) << "the sounds were drained";
 }
 
-TEST(NativeFrontendHud, HelpAndTheDeathHintFillTheirKeysFromTheBindings) {
-    Frontend f;
-    Impl& impl = f.impl;
-    const std::array<std::string_view, 1> keys{"TOOL_HELP_PANEL_CLOSE"};
-    impl.overlays_room->show_retail_help(keys, 0.35);
-    EXPECT_EQ(impl.hud.help_lines, (std::vector<std::string>{"[H] Close"}));
-    EXPECT_EQ(impl.hud.help_close_hint, "[H] Close");
+TEST_F(NativeFrontendHud, TheMinimapShowsTheLocalPlayerAndOnlyTheVisibleOthers) {
+    Frontend empty;
+    empty.impl.hud.minimap.visible = true;
+    empty.impl.overlays_room->sync_minimap_hud_state();
+    EXPECT_FALSE(empty.impl.hud.minimap.visible) << "no world session";
 
-    ASSERT_TRUE(impl.hud.help_open);
-    impl.overlays_room->toggle_tool_help(true);
-    EXPECT_FALSE(impl.hud.help_open);
-    EXPECT_TRUE(impl.overlays_room->ugc_help_dismissed)
-        << "the editor keeps a dismissed panel closed";
-    impl.overlays_room->toggle_tool_help(true);
-    EXPECT_TRUE(impl.hud.help_open);
-    EXPECT_FALSE(impl.overlays_room->ugc_help_dismissed);
-    impl.overlays_room->toggle_tool_help(false);
-    EXPECT_FALSE(impl.hud.help_open);
+    // A live match on the server's map, whose first team, the local
+    // player's, has its own colour; the handshake's own player is an enemy
+    // and a team mate joins.
+    namespace wire = testing::wire;
+    LoopbackMatch& match = shared(hud_script());
+    ASSERT_TRUE(match.joined);
+    ASSERT_TRUE(match.feed({wire::create_player(6, 2, 1, "Mate", {}, {100.0f, 100.0f, 200.0f})}));
+    const network::RemotePlayerReplica* enemy = match.impl.live_match.roster.player(7);
+    ASSERT_NE(enemy, nullptr);
+    ASSERT_EQ(enemy->team, 3);
+    ASSERT_TRUE(match.client.tick());
+    const GameHudMinimapState& state = match.impl.hud.minimap;
+    EXPECT_TRUE(state.visible);
+    EXPECT_EQ(state.texture, match.impl.minimap_texture_key);
+    EXPECT_TRUE(state.texture.starts_with("runtime/minimap/")) << state.texture;
+    EXPECT_DOUBLE_EQ(state.centre_x, match.impl.world->player().position.x);
+    EXPECT_NEAR(state.centre_x, 128.0, 1.0) << "where the server spawned the player";
+    ASSERT_EQ(state.markers.size(), 2U) << "the local player and the team mate";
+    EXPECT_EQ(state.markers[0].color, (ui::ColorRgba8{66, 175, 255, 255}));
 
-    seat(impl, {player(local_id, 2, "Me")});
-    impl.live_match.state_info.team_class_ids[0] = {1, 2};
+    // No rule of the server's names this flag yet: the match's own state
+    // stands in for it.
+    Impl& impl = match.client.impl();
+    impl.live_match.minimap_all_players = true;
+    ASSERT_TRUE(match.client.tick());
+    EXPECT_EQ(match.impl.hud.minimap.markers.size(), 3U);
+}
+
+// HelpMessage(109): the display time as a big-endian float, then the keys.
+Bytes help_message(float display_time, const std::vector<std::string>& keys) {
+    const auto bits = std::bit_cast<std::uint32_t>(display_time);
+    Bytes packet{109};
+    for (int shift = 24; shift >= 0; shift -= 8)
+        packet.push_back(static_cast<std::uint8_t>(bits >> shift));
+    packet.push_back(static_cast<std::uint8_t>(keys.size()));
+    for (const std::string& key : keys)
+        testing::wire::text(packet, key);
+    return packet;
+}
+
+TEST_F(NativeFrontendHud, HelpAndTheDeathHintFillTheirKeysFromTheBindings) {
+    {
+        // The map editor keeps a panel its player dismissed closed.
+        Frontend f;
+        Impl& impl = f.impl;
+        const std::array<std::string_view, 1> keys{"TOOL_HELP_PANEL_CLOSE"};
+        impl.overlays_room->show_retail_help(keys, 0.35);
+        ASSERT_TRUE(impl.hud.help_open);
+        impl.overlays_room->toggle_tool_help(true);
+        EXPECT_FALSE(impl.hud.help_open);
+        EXPECT_TRUE(impl.overlays_room->ugc_help_dismissed)
+            << "the editor keeps a dismissed panel closed";
+        impl.overlays_room->toggle_tool_help(true);
+        EXPECT_TRUE(impl.hud.help_open);
+        EXPECT_FALSE(impl.overlays_room->ugc_help_dismissed);
+    }
+
+    namespace wire = testing::wire;
+    LoopbackMatch& match = shared(hud_script());
+    ASSERT_TRUE(match.joined);
+    LiveClient& client = match.client;
+    const GameHudModel& hud = match.impl.hud;
+
+    // The server's help panel, its keys filled from the bindings.
+    ASSERT_TRUE(match.feed({help_message(0.35f, {"TOOL_HELP_PANEL_CLOSE"})}));
+    EXPECT_EQ(hud.help_lines, (std::vector<std::string>{"[H] Close"}));
+    EXPECT_EQ(hud.help_close_hint, "[H] Close");
+    ASSERT_TRUE(hud.help_open);
+    const std::uint32_t help = client.key_of(settings::ControlAction::tool_help);
+    ASSERT_TRUE(client.tick_with({key_down(help)}));
+    ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_up, help)}));
+    EXPECT_FALSE(hud.help_open) << "the help key closes the panel";
+
+    // The local player killed by an enemy: the hint to change class shows
+    // while the respawn leaves time for it.
+    ASSERT_TRUE(match.feed({wire::create_player(7, 3, 1, "Enemy", {})}));
+    const auto is_hint = [](std::string_view text) {
+        return text.starts_with("Press ") &&
+               text.ends_with(" to change class before you respawn") &&
+               text.find('{') == std::string_view::npos;
+    };
+    const auto hints = [&] {
+        std::size_t n = is_hint(hud.big_message) ? 1 : 0;
+        for (const GameHudQueuedMessage& queued : hud.message_queue)
+            n += is_hint(queued.text) ? 1 : 0;
+        return n;
+    };
     struct Case {
         std::uint8_t respawn;
-        std::optional<std::uint8_t> live;
-        bool locked;
+        std::uint8_t victim;
+        bool lock_first;  // TeamLockClass(80) of the first team before the kill
         bool shown;
     };
     const Case cases[] = {
         {10, local_id, false, true},   {2, local_id, false, false},  // nothing left after 2 s
-        {255, local_id, false, false}, {10, std::nullopt, false, false},
+        {255, local_id, false, false}, {10, 7, false, false},        // not the local player's death
         {10, local_id, true, false},
     };
     for (const Case& c : cases) {
-        impl.hud = GameHudModel{};
-        impl.live_match.state_info.team_flags[team_rule_flag::class_lock][0] = c.locked;
-        impl.live_match.local_player_id = c.live;
-        impl.overlays_room->show_death_class_change_hint(c.respawn);
-        EXPECT_EQ(!impl.hud.big_message.empty(), c.shown) << int(c.respawn) << ' ' << c.locked;
+        SCOPED_TRACE(::testing::Message()
+                     << int(c.respawn) << ' ' << int(c.victim) << ' ' << c.lock_first);
+        std::vector<Bytes> packets{wire::create_player(local_id, 2, 1, "OverlayClient", {11, 2}),
+                                   wire::create_player(7, 3, 1, "Enemy", {})};
+        if (c.lock_first) packets.push_back(Bytes{80, 2, 1});
+        packets.push_back(wire::kill_action(c.victim, c.victim == 7 ? local_id : 7, 0, c.respawn));
+        const std::size_t before = hints();
+        ASSERT_TRUE(match.feed(packets));
+        EXPECT_EQ(hints() - before, c.shown ? 1U : 0U) << hud.big_message;
     }
 }
 
-TEST(NativeFrontendHud, KillActionsAnnounceRevengeDominationAndTheStreak) {
+TEST_F(NativeFrontendHud, KillActionsAnnounceRevengeDominationAndTheStreak) {
     namespace wire = testing::wire;
     LoopbackMatch match;
     ASSERT_TRUE(match.feed({wire::create_player(3, 3, 1, "Victim", {}),
@@ -1491,137 +1595,190 @@ TEST(NativeFrontendHud, KillActionsAnnounceRevengeDominationAndTheStreak) {
                                         "9 kills in a row!"}));
 }
 
-// A frontend with a world session in an empty map, the local player at
-// (100, 100, 50) looking along -x.
-struct WorldFrontend : Frontend {
-    WorldFrontend() {
-        map = std::make_shared<world::VxlMap>();
-        world::TutorialSessionConfig config;
-        config.spawn_position = {100.0, 100.0, 50.0};
-        impl.world = std::make_unique<world::TutorialWorldSession>(map, config);
-        impl.window_extent = {800, 600};  // the labels' viewport
-    }
-    std::shared_ptr<world::VxlMap> map;
-};
+// The anchors' test comes first, while nothing in the world is anchored.
+class NativeFrontendWorldLabels : public SharedLoopbackMatch {};
 
-TEST(NativeFrontendHud, TheMinimapShowsTheLocalPlayerAndOnlyTheVisibleOthers) {
-    Frontend empty;
-    empty.impl.hud.minimap.visible = true;
-    empty.impl.overlays_room->sync_minimap_hud_state();
-    EXPECT_FALSE(empty.impl.hud.minimap.visible) << "no world session";
-
-    WorldFrontend f;
-    seat(f.impl, {player(local_id, 2, "Me"), player(6, 2, "Mate"), player(7, 3, "Enemy")});
-    f.impl.live_match.live_match_active = true;
-    f.impl.live_match.state_info.team_colors[0] = {44, 117, 179};
-    f.impl.world_room->minimap_rgba.assign(512 * 512 * 4, 0);
-    f.impl.overlays_room->sync_minimap_hud_state();
-    const GameHudMinimapState& state = f.impl.hud.minimap;
-    EXPECT_TRUE(state.visible);
-    EXPECT_EQ(state.texture, "runtime/minimap/0");
-    EXPECT_DOUBLE_EQ(state.centre_x, 100.0);
-    ASSERT_EQ(state.markers.size(), 2U) << "the local player and the team mate";
-    EXPECT_EQ(state.markers[0].color, (ui::ColorRgba8{66, 175, 255, 255}));
-
-    f.impl.live_match.minimap_all_players = true;
-    f.impl.overlays_room->sync_minimap_hud_state();
-    EXPECT_EQ(f.impl.hud.minimap.markers.size(), 3U);
-}
-
-TEST(NativeFrontendWorldLabels, TheCrosshairNamesTheNearerPlayerUnlessTerrainHidesIt) {
-    WorldFrontend f;
-    network::CreatePlayerPacket near = player(6, 3, "Near");
-    near.position = {90.0f, 100.0f, 50.0f};
-    network::CreatePlayerPacket far = player(7, 3, "Far");
-    far.position = {80.0f, 100.0f, 50.0f};
-    seat(f.impl, {player(local_id, 2, "Me"), near, far});
-
-    ui::DrawList list;
-    f.impl.overlays_room->append_player_name_labels(list);
-    ASSERT_EQ(list.size(), 1U);
-    const auto& label = std::get<ui::TextDrawCommand>(list.commands().front());
-    EXPECT_EQ(label.text, literal_text("Near"));
-    EXPECT_EQ(label.color, (ui::ColorRgba8{255, 64, 54, 255})) << "an enemy";
-
-    ASSERT_TRUE(f.map->set_voxel(95, 100, 50, {10, 10, 10, 255}));
-    ui::DrawList blocked;
-    f.impl.overlays_room->append_player_name_labels(blocked);
-    EXPECT_EQ(blocked.size(), 0U) << "a solid cell before the nearer player hides both";
-}
-
-TEST(NativeFrontendWorldLabels, IndicatorsAndCountdownsAreAnchoredToTheirOwners) {
-    WorldFrontend f;
-    const ui::PixelExtent viewport{800, 600};
-    OverlaysRoom::ObjectiveIndicatorZone hidden;
-    hidden.volume = {89, 99, 49, 91, 101, 51, 200, 0, 0, 3};
-    hidden.icon_kind = 1;
-    hidden.animation_scale = 1.0;
-    OverlaysRoom::ObjectiveIndicatorZone shown = hidden;
-    shown.volume.team = 0;  // every team
-    const OverlaysRoom::ObjectiveIndicatorZone zones[] = {hidden, shown};
-    network::MinimapBillboardPacket billboard;
-    billboard.billboard_id = 9;
-    billboard.color = {10, 20, 30};
-    billboard.position = {90.0f, 102.0f, 50.0f};
-    billboard.label = "flag";
-    network::MinimapBillboardPacket unusable = billboard;
-    unusable.label = "../flag";
-    const network::MinimapBillboardPacket billboards[] = {billboard, unusable};
-
-    ui::DrawList list;
-    f.impl.overlays_room->append_objective_indicators(list, viewport, 2, zones, billboards);
-    ASSERT_EQ(list.size(), 2U) << "the other team's zone and the unusable key draw nothing";
-    const auto& zone = std::get<ui::SpriteDrawCommand>(list.commands()[0]);
-    EXPECT_EQ(zone.asset, "png/ui/base_icon.png");
-    EXPECT_EQ(zone.color, (ui::ColorRgba8{200, 0, 0, 255}));
-    EXPECT_EQ(std::get<ui::SpriteDrawCommand>(list.commands()[1]).asset, "png/ui/flag.png");
-    const auto& anchors = f.impl.presentation_room->world_anchors.current();
-    ASSERT_EQ(anchors.size(), 2U);
-    EXPECT_EQ(anchors[0].key, 2U + (1U << 24)) << "the counter counts the hidden zone too";
-    EXPECT_EQ(anchors[1].key, 9U + (2U << 24));
-
-    world::LocalEntity dynamite;
-    dynamite.id = 77;
-    dynamite.kind = 10;
-    dynamite.position = {90.0, 100.0, 50.0};
-    dynamite.fuse = 2.3;
-    ASSERT_TRUE(f.impl.world->apply_server_entity(dynamite));
-    ui::DrawList labels;
-    f.impl.overlays_room->append_timed_explosive_labels(labels, viewport, 2);
-    ASSERT_EQ(labels.size(), 1U);
-    const auto& countdown = std::get<ui::TextDrawCommand>(labels.commands()[0]);
-    EXPECT_EQ(countdown.text, literal_text("3")) << "2.3 s left shows 3";
-    EXPECT_EQ(countdown.world_anchor, 3);
-    EXPECT_EQ(f.impl.presentation_room->world_anchors.current().back().key, 77U + (3U << 24));
-
-    f.impl.overlays_room->match_results.visible = true;
-    ui::DrawList during_results;
-    f.impl.overlays_room->append_objective_indicators(during_results, viewport, 2, zones,
-                                                      billboards);
-    f.impl.overlays_room->append_timed_explosive_labels(during_results, viewport, 2);
-    EXPECT_EQ(during_results.size(), 1U) << "only the countdown while the results show";
-}
-
-TEST(NativeFrontendWorldLabels, AnchorsGoToTheLastCommandUpToTheFrameLimit) {
-    WorldFrontend f;
-    const auto view = f.impl.overlays_room->in_world_view({800, 600});
+TEST_F(NativeFrontendWorldLabels, AnchorsGoToTheLastCommandUpToTheFrameLimit) {
+    // Before the other tests of the match place anything to anchor.
+    LoopbackMatch& match = shared();
+    ASSERT_TRUE(match.joined);
+    ASSERT_TRUE(match.client.tick());
+    Impl& impl = match.client.impl();
+    ASSERT_TRUE(impl.presentation_room->world_anchors.current().empty());
+    const auto view = impl.overlays_room->in_world_view({800, 600});
     ASSERT_TRUE(view);
     EXPECT_DOUBLE_EQ(view->vertical_fov, 75.0);
     ui::DrawList list;
-    f.impl.overlays_room->anchor_last_command(list, {1, 2, 3}, 7,
-                                              *view);  // an empty list takes nothing
-    EXPECT_TRUE(f.impl.presentation_room->world_anchors.current().empty());
+    impl.overlays_room->anchor_last_command(list, {1, 2, 3}, 7,
+                                            *view);  // an empty list takes nothing
+    EXPECT_TRUE(impl.presentation_room->world_anchors.current().empty());
     list.push(ui::SpriteDrawCommand{});
     list.push(ui::TextDrawCommand{});
-    f.impl.overlays_room->anchor_last_command(list, {1, 2, 3}, 7, *view);
+    impl.overlays_room->anchor_last_command(list, {1, 2, 3}, 7, *view);
     EXPECT_EQ(std::get<ui::TextDrawCommand>(list.commands()[1]).world_anchor, 1);
     EXPECT_EQ(std::get<ui::SpriteDrawCommand>(list.commands()[0]).world_anchor, 0);
     for (std::size_t i = 1; i < WorldAnchorTrack::max_anchors; ++i)
-        f.impl.overlays_room->anchor_last_command(list, {1, 2, 3}, 7, *view);
+        impl.overlays_room->anchor_last_command(list, {1, 2, 3}, 7, *view);
     EXPECT_EQ(std::get<ui::TextDrawCommand>(list.commands()[1]).world_anchor, 1024);
-    f.impl.overlays_room->anchor_last_command(list, {1, 2, 3}, 7, *view);
+    impl.overlays_room->anchor_last_command(list, {1, 2, 3}, 7, *view);
     EXPECT_EQ(std::get<ui::TextDrawCommand>(list.commands()[1]).world_anchor, 0)
         << "past 1024 anchors the label is drawn unanchored";
+}
+
+TEST_F(NativeFrontendWorldLabels, TheCrosshairNamesTheNearerPlayerUnlessTerrainHidesIt) {
+    namespace wire = testing::wire;
+    LoopbackMatch& match = shared();
+    ASSERT_TRUE(match.joined);
+    LiveClient& client = match.client;
+    // Two enemies straight ahead of the local player, who faces +x.
+    const world::Vec3 at = match.impl.world->player().position;
+    const auto ahead = [&](double metres) {
+        return std::array<float, 3>{static_cast<float>(at.x + metres), static_cast<float>(at.y),
+                                    static_cast<float>(at.z)};
+    };
+    ASSERT_TRUE(match.feed({wire::create_player(6, 3, 1, "Near", {}, ahead(10.0)),
+                            wire::create_player(7, 3, 1, "Far", {}, ahead(20.0))}));
+    const auto labels = [&] {
+        std::vector<ui::TextDrawCommand> found;
+        // Held by name: the commands live as long as the list.
+        const ui::DrawList list = client.impl().world_room->tutorial_world_draw_list();
+        for (const ui::DrawCommand& command : list.commands())
+            if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
+                if (text->text == literal_text("Near") || text->text == literal_text("Far"))
+                    found.push_back(*text);
+        return found;
+    };
+    const std::vector<ui::TextDrawCommand> named = labels();
+    ASSERT_EQ(named.size(), 1U);
+    EXPECT_EQ(named.front().text, literal_text("Near"));
+    EXPECT_EQ(named.front().color, (ui::ColorRgba8{255, 64, 54, 255})) << "an enemy";
+
+    // A pillar the server builds from the ground up into the line of sight,
+    // before the nearer enemy (z grows downwards).
+    const world::Vec3 eye = match.impl.world->eye_position();
+    const auto x = static_cast<std::int16_t>(std::floor(eye.x + 5.0));
+    const auto y = static_cast<std::int16_t>(std::floor(eye.y));
+    const auto top = static_cast<std::int16_t>(std::floor(eye.z));
+    const world::VxlMap& map = *match.impl.world->map();
+    std::vector<Bytes> pillar{wire::set_color(6, 10, 10, 10)};
+    std::uint32_t sequence = 1;
+    for (auto z = top;
+         z < 240 && !map.solid(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
+                               static_cast<std::uint32_t>(z));
+         ++z)
+        pillar.insert(pillar.begin() + 1, wire::block_build(sequence++, 6, x, y, z, 0));
+    ASSERT_TRUE(match.feed(pillar));
+    ASSERT_TRUE(map.solid(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
+                          static_cast<std::uint32_t>(top)))
+        << match.impl.status_message;
+    EXPECT_TRUE(labels().empty()) << "a solid cell before the nearer player hides both";
+}
+
+// MinimapZone(43) of `team` between two corners, with the icon `icon`.
+Bytes minimap_zone(std::uint8_t team, ui::ColorRgba8 color, std::array<std::int16_t, 3> minimum,
+                   std::array<std::int16_t, 3> maximum, std::uint8_t icon) {
+    Bytes packet{43, team, color.b, color.g, color.r};
+    for (const std::int16_t coordinate : minimum)
+        testing::wire::u16(packet, static_cast<std::uint16_t>(coordinate));
+    for (const std::int16_t coordinate : maximum)
+        testing::wire::u16(packet, static_cast<std::uint16_t>(coordinate));
+    testing::wire::fixed(packet, 1.0);  // the icon's scale
+    packet.insert(packet.end(), {icon, 0});
+    return packet;
+}
+
+// MinimapBillboard(41) `id` at `position`, its icon named by `label`.
+Bytes minimap_billboard(std::uint16_t id, ui::ColorRgba8 color, std::array<double, 3> position,
+                        const std::string& label) {
+    Bytes packet{41};
+    testing::wire::u16(packet, id);
+    packet.insert(packet.end(), {0, color.b, color.g, color.r});
+    for (const double coordinate : position)
+        testing::wire::fixed(packet, coordinate);
+    testing::wire::text(packet, label);
+    packet.push_back(0);
+    return packet;
+}
+
+TEST_F(NativeFrontendWorldLabels, IndicatorsAndCountdownsAreAnchoredToTheirOwners) {
+    LoopbackMatch& match = shared();
+    ASSERT_TRUE(match.joined);
+    // Ten metres ahead of the local player, who faces +x on the second team:
+    // a zone of the third team (hidden from it) and one of every team, a
+    // flag billboard beside them and one whose icon key is unusable.
+    const world::Vec3 at = match.impl.world->player().position;
+    const auto x = static_cast<std::int16_t>(std::floor(at.x) + 10.0);
+    const auto y = static_cast<std::int16_t>(std::floor(at.y));
+    const auto z = static_cast<std::int16_t>(std::floor(at.z));
+    const auto i16 = [](int v) { return static_cast<std::int16_t>(v); };
+    const ui::ColorRgba8 red{200, 0, 0, 255};
+    ASSERT_TRUE(match.feed(
+        {minimap_zone(3, red, {i16(x - 1), i16(y - 1), i16(z - 1)},
+                      {i16(x + 1), i16(y + 1), i16(z + 1)}, 1),
+         minimap_zone(0, red, {x, i16(y - 1), i16(z - 1)}, {i16(x + 2), i16(y + 1), i16(z + 1)}, 1),
+         minimap_billboard(9, {10, 20, 30, 255}, {double(x), y + 2.0, double(z)}, "flag"),
+         minimap_billboard(10, {10, 20, 30, 255}, {double(x), y + 2.0, double(z)}, "../flag")}));
+
+    // What the drawn list anchors to the world, with the key of its anchor.
+    struct Anchored {
+        std::string what;  // a sprite's asset or a text
+        ui::ColorRgba8 color;
+        std::uint32_t key = 0;
+    };
+    const WorldAnchorTrack& anchors = match.impl.presentation_room->world_anchors;
+    const auto anchored = [&] {
+        std::vector<Anchored> found;
+        const std::size_t before = anchors.current().size();
+        const ui::DrawList list = match.client.impl().world_room->tutorial_world_draw_list();
+        const auto key_of = [&](std::uint16_t index) {
+            return index > before && index <= anchors.current().size()
+                       ? anchors.current()[index - 1].key
+                       : 0U;
+        };
+        for (const ui::DrawCommand& command : list.commands()) {
+            if (const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command);
+                sprite && sprite->world_anchor != 0)
+                found.push_back({sprite->asset, sprite->color, key_of(sprite->world_anchor)});
+            if (const auto* text = std::get_if<ui::TextDrawCommand>(&command);
+                text && text->world_anchor != 0)
+                found.push_back({text->text, text->color, key_of(text->world_anchor)});
+        }
+        return found;
+    };
+    // The zones' icons grow in as they appear.
+    ASSERT_TRUE(match.client.tick_until([&] { return anchored().size() == 2; }, false));
+    std::vector<Anchored> drawn = anchored();
+    ASSERT_EQ(drawn.size(), 2U) << "the other team's zone and the unusable key draw nothing";
+    EXPECT_EQ(drawn[0].what, "png/ui/base_icon.png");
+    EXPECT_EQ(drawn[0].color, red);
+    EXPECT_EQ(drawn[0].key, 2U + (1U << 24)) << "the counter counts the hidden zone too";
+    EXPECT_EQ(drawn[1].what, "png/ui/flag.png");
+    EXPECT_EQ(drawn[1].key, 9U + (2U << 24));
+
+    // Dynamite the server places there with 2.3 s on its fuse.
+    testing::wire::EntityFields dynamite;
+    dynamite.id = 77;
+    dynamite.kind = 10;
+    dynamite.position = {double(x), double(y), double(z)};
+    dynamite.timer = 2.3;
+    ASSERT_TRUE(match.feed({stand_in::wire::create_entity(dynamite)}));
+    drawn = anchored();
+    ASSERT_EQ(drawn.size(), 3U);
+    EXPECT_EQ(drawn[2].what, literal_text("3")) << "2.3 s left shows 3";
+    EXPECT_EQ(drawn[2].key, 77U + (3U << 24));
+    // The frame the tick draws anchors the same three, in its own order.
+    ASSERT_TRUE(match.client.tick());
+    ASSERT_EQ(anchors.current().size(), 3U);
+    EXPECT_EQ(anchors.current()[0].key, 2U + (1U << 24));
+    EXPECT_EQ(anchors.current()[1].key, 9U + (2U << 24));
+    EXPECT_EQ(anchors.current()[2].key, 77U + (3U << 24));
+
+    // The results of the match, from the server, take the indicators away.
+    ASSERT_TRUE(match.feed({testing::wire::show_game_stats()}));
+    ASSERT_TRUE(match.impl.overlays_room->match_results_shown());
+    ui::DrawList during_results;
+    match.client.impl().overlays_room->append_world_labels_before_hud(during_results);
+    EXPECT_EQ(during_results.size(), 1U) << "only the countdown while the results show";
 }
 
 // A zone packet's id and corners; the default box stands off the map's
@@ -1642,7 +1799,7 @@ Bytes red_zone(std::array<std::int16_t, 6> corners) {
     return zone;
 }
 
-TEST(NativeFrontendWorldLabels, TheLiveZonesAnimateInAndAreDroppedOnceCleared) {
+TEST_F(NativeFrontendWorldLabels, TheLiveZonesAnimateInAndAreDroppedOnceCleared) {
     LoopbackMatch match;
     // A zone before the player, who stands at (128, 129, 205) looking along
     // +x, and one that the server clears again at once.
