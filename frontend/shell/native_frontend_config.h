@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,8 @@
 #include "settings/shader_quality.h"
 
 namespace quarrion::frontend {
+
+class SoundPort;
 
 // The address of a page on the project's web site; the site's origin is a
 // build setting (QUARRION_WEB_ORIGIN).
@@ -45,6 +48,9 @@ struct NativeFrontendConfig {
     // The frontend's steady clock, for every wait and turn it times; the
     // system's when unset.
     std::function<std::chrono::steady_clock::time_point()> clock;
+    // Builds the port the match's sounds go through once the audio module is
+    // created; the sound card's own port when unset.
+    std::function<std::unique_ptr<SoundPort>()> sound_port;
     std::filesystem::path executable_dir = ".";
     std::filesystem::path client_asset_root = "assets/client";
     std::filesystem::path retail_asset_root = "assets/original";

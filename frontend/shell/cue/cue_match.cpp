@@ -56,7 +56,9 @@ SoundAccess CueRoom::sound_access() {
 
 void CueRoom::create_sound_port() {
     sound_port.reset();
-    if (shell.audio) sound_port = std::make_unique<OpenAlSoundPort>(*shell.audio);
+    if (!shell.audio) return;
+    sound_port = shell.config.sound_port ? shell.config.sound_port()
+                                         : std::make_unique<OpenAlSoundPort>(*shell.audio);
 }
 
 void CueRoom::release_sound_port() {
