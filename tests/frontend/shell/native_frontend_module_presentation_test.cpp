@@ -763,13 +763,11 @@ void enter_live_roster(PresentationRun& run, std::initializer_list<testing::Rost
     impl.live_match.local_player_spawned = true;
 }
 
-// The frontend's sounds go to a recording port, with audio on.
-test::RecordingSoundPort& record_sounds(NativeFrontendModule::Impl& impl) {
-    auto recording = std::make_unique<test::RecordingSoundPort>();
-    test::RecordingSoundPort& port = *recording;
-    impl.cue_room->sound_port = std::move(recording);
-    impl.audio_ready = true;
-    return port;
+// A start-up with audio on whose match sounds go to a recording port, which
+// `port` points at once the frontend has built it.
+NativeFrontendConfig recording_sounds(test::RecordingSoundPort*& port,
+                                      NativeFrontendConfig config = fixture_program().config()) {
+    return shell_fixture::with_recorded_sound(std::move(config), port);
 }
 
 std::size_t death_cries(const test::RecordingSoundPort& port) {
@@ -793,17 +791,15 @@ TEST(LocalDeath, TheDeathViewOpensOnlyWhenTheServerAllowsItAndASecondReportOnlyA
     };
     for (const Case c : {Case{true, DeathCameraController::death_view},
                          Case{false, DeathCameraController::chase_body}}) {
-        NativeFrontendConfig audible = fixture_program().config();
-        audible.audio_enabled = true;
-        JoinedMatch match(death_view_script(c.server_flag), std::move(audible));
+        // The recording port stands in for the sound card.
+        test::RecordingSoundPort* recording = nullptr;
+        JoinedMatch match(death_view_script(c.server_flag), recording_sounds(recording));
         ASSERT_TRUE(match.playing) << match.status();
         LiveClient& run = *match.run;
         NativeFrontendModule::Impl& impl = run.impl();
         ASSERT_TRUE(impl.audio_ready) << impl.status_message;
-        // The recording port stands in for the sound card.
-        auto recording = std::make_unique<test::RecordingSoundPort>();
+        ASSERT_NE(recording, nullptr);
         test::RecordingSoundPort& port = *recording;
-        impl.cue_room->sound_port = std::move(recording);
         ASSERT_TRUE(impl.hud.crosshair_visible) << "a living player aims";
 
         // Player 3 kills the local player 7 on a streak of three.
@@ -1077,10 +1073,13 @@ network::ShootFeedbackPacket shot_of(std::uint8_t player, std::uint8_t tool, std
 
 TEST(RemoteShots, AShotLeavesContactsTracersAndItsWeaponsSound) {
     // Medium shading: tracers from the muzzle.
-    PresentationRun run(0, forced_shaders(settings::ShaderQuality::medium));
+    test::RecordingSoundPort* recording = nullptr;
+    PresentationRun run(
+        0, recording_sounds(recording, forced_shaders(settings::ShaderQuality::medium)));
     enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}});
     NativeFrontendModule::Impl& impl = run.impl();
-    test::RecordingSoundPort& port = record_sounds(impl);
+    ASSERT_TRUE(recording && impl.audio_ready) << impl.status_message;
+    test::RecordingSoundPort& port = *recording;
     port.weapon_cues = {7 * 16 + 0, 8 * 16 + 0};  // the SMG and the minigun loop
     // Player 1 stands above the ground and shoots down at it.
     const world::Vec3 eye = impl.world->eye_position();
@@ -1183,12 +1182,14 @@ TEST(RemoteMotion, TheTickCarriesRemotePlayersAndWrecksOnBetweenServerUpdates) {
 }
 
 TEST(RemoteMotion, ACarriedShieldIsHeardWhereItsCarrierIsShown) {
-    PresentationRun run;
+    test::RecordingSoundPort* recording = nullptr;
+    PresentationRun run(0, recording_sounds(recording));
     GeneratedModels models(fixture_program().root());
     models.add_class(0);
     enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}});
     NativeFrontendModule::Impl& impl = run.impl();
-    test::RecordingSoundPort& port = record_sounds(impl);
+    ASSERT_TRUE(recording && impl.audio_ready) << impl.status_message;
+    test::RecordingSoundPort& port = *recording;
     const world::Vec3 shown{100.5, 100.5, 30.0};
     ASSERT_TRUE(impl.live_match.roster.update_world_state(row_of(1, shown, {1.0, 0.0, 0.0}, 52, 0),
                                                           std::nullopt, false));
@@ -1333,13 +1334,15 @@ TEST(SelectionMusic, TheFirstTeamChoiceOfAMatchPlaysItsStartJingleOnce) {
     const Case cases[] = {{false, "mu_start_game"}, {true, "classic_mu_start_game"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.jingle);
-        PresentationRun run;
+        test::RecordingSoundPort* recording = nullptr;
+        PresentationRun run(0, recording_sounds(recording));
         run.enter_world(true, true);
         NativeFrontendModule::Impl& impl = run.impl();
         ServerConnectRequest request;
         request.classic = c.classic;
         impl.live_match.active_request = request;
-        test::RecordingSoundPort& port = record_sounds(impl);
+        ASSERT_TRUE(recording && impl.audio_ready) << impl.status_message;
+        test::RecordingSoundPort& port = *recording;
         std::uint64_t tick = 100;
         const auto jingles = [&] {
             std::size_t n = 0;

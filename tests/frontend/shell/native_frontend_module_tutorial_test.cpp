@@ -650,18 +650,22 @@ TEST(NativeFrontendUgcTools, AnItemsMarkerIdPacksItsCellAndOnlyItsModesItemsAreS
         EXPECT_EQ(EditorRoom::ugc_marker_id(c.item, c.x, c.y, c.z), c.id);
     }
 
-    WorldStepRun run;
-    NativeFrontendModule::Impl& impl = run.world();
-    LiveMatchState& live = impl.live_match;
-    live.live_match_active = true;
-    live.ugc_role = 1;
-    live.ugc_mode = 6;
-    // Every mode's spawn, this mode's base, another mode's base, an item the
-    // marker ids cannot hold.
-    live.ugc_items = {{0, {130, 70, 200}, 0},
-                      {6, {131, 70, 200}, 5},
-                      {4, {132, 70, 200}, 3},
-                      {6, {133, 70, 200}, 19}};
+    // A map editing match in mode 6, whose server places and takes away the
+    // items.
+    quarrion::testing::HandshakeScript script;
+    script.initial_info.ugc_role = 1;
+    script.initial_info.ugc_mode = 6;
+    JoinedMatch match(script);
+    ASSERT_TRUE(match.playing) << match.status();
+    LiveClient& run = *match.run;
+    NativeFrontendModule::Impl& impl = run.impl();
+    const LiveMatchState& live = impl.live_match;
+    namespace wire = quarrion::testing::wire;
+    const auto place = [](std::uint8_t item, std::int16_t x, bool add) {
+        return wire::place_ugc(0, {x, 70, 200}, item, add);
+    };
+    // The server's report of the objectives of a mode, none of them listed.
+    const auto mode_report = [](std::uint8_t mode) { return wire::Bytes{68, mode, 0, 0, 0, 0}; };
     const auto markers = [&] {
         std::vector<std::uint64_t> ids;
         for (const world::LocalEntity& entity : impl.world->entities())
@@ -672,25 +676,40 @@ TEST(NativeFrontendUgcTools, AnItemsMarkerIdPacksItsCellAndOnlyItsModesItemsAreS
     const std::uint64_t spawn = *EditorRoom::ugc_marker_id(0, 130, 70, 200);
     const std::uint64_t base = *EditorRoom::ugc_marker_id(5, 131, 70, 200);
     const std::uint64_t other = *EditorRoom::ugc_marker_id(3, 132, 70, 200);
-    impl.editor_room->sync_ugc_item_presentations();
+    // Every mode's spawn, this mode's base, another mode's base, an item the
+    // marker ids cannot hold.
+    ASSERT_TRUE(run.deliver(match.server, {mode_report(6), place(0, 130, true), place(5, 131, true),
+                                           place(3, 132, true), place(19, 133, true)}))
+        << match.status();
+    ASSERT_EQ(live.ugc_items.size(), 4U);
     EXPECT_EQ(markers(), (std::vector<std::uint64_t>{spawn, base})) << impl.status_message;
     impl.editor_room->sync_ugc_item_presentations();
     EXPECT_EQ(markers().size(), 2U) << "a second pass adds nothing";
 
     // The other mode shows its own items and drops this one's.
-    impl.editor_room->apply_ugc_mode_change(4);
+    ASSERT_TRUE(run.deliver(match.server, {mode_report(4)})) << match.status();
     EXPECT_EQ(live.ugc_mode, 4);
     EXPECT_EQ(markers(), (std::vector<std::uint64_t>{spawn, other}));
     // An item the server takes away loses its marker.
-    live.ugc_items.erase(live.ugc_items.begin());
-    impl.editor_room->sync_ugc_item_presentations();
+    ASSERT_TRUE(run.deliver(match.server, {place(0, 130, false)})) << match.status();
     EXPECT_EQ(markers(), (std::vector<std::uint64_t>{other}));
 
     // The server's batch names each item's mode and id in its own order.
-    live.ugc_items.clear();
-    network::InitialUgcBatchPacket batch;
-    batch.items = {{4, {134, 70, 200}, 3}, {6, {135, 70, 200}, 5}};
-    impl.live_room->apply_live_ugc_batch(batch);
+    // The server takes the rest away first.
+    ASSERT_TRUE(run.deliver(match.server,
+                            {place(5, 131, false), place(3, 132, false), place(19, 133, false)}))
+        << match.status();
+    ASSERT_TRUE(live.ugc_items.empty());
+    wire::Bytes batch{98};
+    wire::u32(batch, 2);
+    for (const network::InitialUgcItem& item : {network::InitialUgcItem{4, {134, 70, 200}, 3},
+                                                network::InitialUgcItem{6, {135, 70, 200}, 5}}) {
+        wire::u8(batch, item.mode);
+        for (const std::int16_t axis : item.position)
+            wire::u16(batch, static_cast<std::uint16_t>(axis));
+        wire::u8(batch, item.item);
+    }
+    ASSERT_TRUE(run.deliver(match.server, {batch})) << match.status();
     EXPECT_EQ(markers(), (std::vector<std::uint64_t>{*EditorRoom::ugc_marker_id(3, 134, 70, 200)}));
 }
 
