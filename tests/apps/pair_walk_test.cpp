@@ -518,10 +518,15 @@ struct JoinRoute {
                "\n" + gates.await(who + "_loaded") + "0 " + click_in(start_button) + "\n";
     }
     // Opens that way's gates, each once its screen shows (after the position
-    // `from` of the client's standard error), up to the team choice.
+    // `from` of the client's standard error), up to the team choice; or only
+    // those from the gate `first_gate` to `last_gate` ("_menu_again",
+    // "_join", "_browser", "_row", "_loaded").
     ::testing::AssertionResult walked_in(const ScreenGates& gates, WalkClient& client,
                                          const std::string& who, const Player& player,
-                                         std::size_t from) const {
+                                         std::size_t from,
+                                         std::string_view first_gate = "_menu_again",
+                                         std::string_view last_gate = "_loaded") const {
+        bool walking = false;
         const ui::DrawList menu = menu_of(player);
         using Rest = ScreenGates::Rest;
         for (const auto& [gate, ready, rest] :
@@ -570,9 +575,12 @@ struct JoinRoute {
                                                                                start_ready) > 1000;
                                                       },
                                                       Rest::moving}}) {
+            walking = walking || gate == first_gate;
+            if (!walking) continue;
             if (::testing::AssertionResult held = gates.open_when(client, who + gate, ready, rest);
                 !held)
                 return held;
+            if (gate == last_gate) break;
         }
         return ::testing::AssertionSuccess();
     }
@@ -1957,15 +1965,25 @@ TEST_F(PairWalk, AWelcomeCratesOutfitIsSeenOnTheOpenersCharacterByASpectator) {
     ada_script += "900000 quit\n";
     const auto started = std::chrono::steady_clock::now();
     first->start(ada_script, world->all_variables());
-    // Bram, started while Ada walks, waits at his sign-in form until she
-    // plays; then he joins the match as a spectator; his camera follows the
-    // first player it finds, Ada. Then his left button follows the next one.
+    // Bram, started while Ada walks, signs in and chooses the listed match's
+    // row as she walks, and connects once she plays; then he joins the match
+    // as a spectator; his camera follows the first player it finds, Ada. Then
+    // his left button follows the next one.
     std::string bram_script = route.sign_in(gates, "bram", bram) + route.into_match(gates, "bram");
     bram_script += gates.await("bram_teams") + "0 " +
                    JoinRoute::team_click(frontend::ChangeTeamAction::Spectator) + "\n";
     bram_script += gates.await("bram_next") + "0 button down left\n100 button up left\n";
     bram_script += "900000 quit\n";
     second->start(bram_script, world->all_variables());
+    // Bram's screens are watched beside Ada's, up to the row chosen; the
+    // walk ends only once that watch has.
+    ::testing::AssertionResult bram_at_the_row = ::testing::AssertionFailure();
+    std::jthread bram_walk([&] {
+        bram_at_the_row = route.signed_in(gates, *second, "bram");
+        if (bram_at_the_row)
+            bram_at_the_row =
+                route.walked_in(gates, *second, "bram", bram, 0, "_menu_again", "_browser");
+    });
 
     ASSERT_TRUE(route.signed_in(gates, *first, "ada"));
     const ui::DrawList ada_menu = JoinRoute::menu_of(ada);
@@ -2032,8 +2050,9 @@ TEST_F(PairWalk, AWelcomeCratesOutfitIsSeenOnTheOpenersCharacterByASpectator) {
     ASSERT_TRUE(first->wait_for("[nav] game_hud\n", step_limit, ada_back)) << first->err();
     std::printf("Ada plays in her outfit after %lld s\n", seconds_since(started));
 
-    ASSERT_TRUE(route.signed_in(gates, *second, "bram"));
-    ASSERT_TRUE(route.walked_in(gates, *second, "bram", bram, 0));
+    bram_walk.join();
+    ASSERT_TRUE(bram_at_the_row);
+    ASSERT_TRUE(route.walked_in(gates, *second, "bram", bram, 0, "_row", "_loaded"));
     ASSERT_TRUE(route.choosing_team(gates, *second, "bram_teams", 0));
     ASSERT_TRUE(second->wait_for("[nav] game_hud\n", step_limit)) << second->err();
 
