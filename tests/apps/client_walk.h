@@ -46,14 +46,6 @@ using testing::text_rect;
 inline constexpr std::uint32_t window_width = testing::walk_window_width;
 inline constexpr std::uint32_t window_height = testing::walk_window_height;
 
-// How many times into_the_map_editor() clicks the loadout's Select again, and
-// the gate of each: the `again`th click of the `visit`th visit to the
-// loadout.
-inline constexpr int loadout_clicks_again = 6;
-inline std::string loadout_again_gate(int visit, int again) {
-    return "loadout " + std::to_string(visit) + " again " + std::to_string(again);
-}
-
 class ClientWalk : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -119,41 +111,14 @@ protected:
                                  const std::map<std::string, std::string>& env = {},
                                  const std::vector<std::string>& args = {}) const {
         gates.close_all();
-        loadout_clicked.clear();
         return run(
             script,
             [&](const ProcessResult& so_far) {
                 gates.open_screens(so_far.err);
                 gates.open_loading_ready(so_far.err, [&] { return window(); });
-                open_loadout_again(so_far.err);
                 return stop_when(so_far);
             },
             env, args);
-    }
-
-    // Opens the gates of into_the_map_editor()'s Select clicked again on the
-    // map creator's loadout: one a second while the client stays on that
-    // screen (the click before had come too early to be taken), and all that
-    // are left once the client is in the world, so that none of them waits
-    // there.
-    void open_loadout_again(const std::string& err) const {
-        constexpr std::string_view chosen = "[nav] class_selection";
-        int visit = 0;
-        for (std::size_t at = err.find(chosen); at != std::string::npos;
-             at = err.find(chosen, at + 1)) {
-            ++visit;
-            const bool in_world = err.find("[nav] game_hud\n", at) != std::string::npos;
-            const auto now = std::chrono::steady_clock::now();
-            const auto [first, seen] = loadout_clicked.try_emplace(visit, now);
-            for (int again = 1; again <= loadout_clicks_again; ++again) {
-                const std::string gate = loadout_again_gate(visit, again);
-                if (gates.is_open(gate)) continue;
-                if (!in_world && now - first->second < std::chrono::seconds(1)) break;
-                gates.open(gate);
-                first->second = now;
-                if (!in_world) break;
-            }
-        }
     }
 
     // The client's window as the display shows it, not written anywhere.
@@ -192,8 +157,6 @@ protected:
     testing::ScriptGates gates{temp / "gates"};
     // How long run() lets the client live.
     std::chrono::milliseconds client_deadline = testing::window_deadline;
-    // When the Select of each visit to the loadout was last clicked again.
-    mutable std::map<int, std::chrono::steady_clock::time_point> loadout_clicked;
 };
 
 // The same way for run_on_screens(), each click once its screen takes it:
@@ -235,17 +198,10 @@ inline std::string into_the_map_editor(const testing::ScriptGates& gates, const 
     // its START.
     script += "300 click 656 480\n" + repeated(2, "1500 click 656 480");
     // The loadout comes a while after the class choice, longer on a loaded
-    // machine, and a click before it has come is lost: it is clicked again,
-    // each time at its gate (a second after the last while the loadout is
-    // still on, at once when the client is in the world, where a click uses
-    // the tool in hand) and once the menus take input.
-    script += gates.hold(testing::visit_gate("game_loading", visit)) +
-              gates.hold(testing::ScriptGates::loading_ready_gate(visit)) + now + "616 478\n";
-    script += gates.hold(testing::visit_gate("change_team", visit)) + now + "616 478\n";
-    script += gates.hold(testing::visit_gate("class_selection", visit)) + now + "616 478\n";
-    for (int again = 1; again <= loadout_clicks_again; ++again)
-        script += gates.hold(loadout_again_gate(visit, again)) + now + "616 478\n";
-    return script;
+    // machine, and a click before it has come is lost: it is clicked a few
+    // times more, each once the menus take input (in the world a click uses
+    // the tool in hand, as the fixed clicks before did).
+    return script + into_the_spawn(gates, visit) + repeated(4, "1000 wait menus\n0 click 616 478");
 }
 
 inline std::string click_at(const ui::Rect& r) {
