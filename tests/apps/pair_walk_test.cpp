@@ -1035,15 +1035,17 @@ TEST_F(PairWalk, AnOnlineLobbyChatsAndItsStartTakesBothPlayersIntoTheOwnersHoste
     const frontend::FriendsLobbyLayout layout;
     const std::string friends_tile = main_menu_click(frontend::MainMenuAction::friends);
     // Ada opens a lobby from the friends screen (CREATE LOBBY, nothing
-    // picked) and waits there until Bram is in and has spoken. Then, every
-    // second the screen is at rest, a click on START GAME of a lobby of two,
-    // the loading screen's START, the second team and the class card's
-    // SELECT (on a lobby of one that place would start it alone).
+    // picked, once the screen draws her friends' list) and waits there until
+    // Bram is in and has spoken. Then, every second the screen is at rest, a
+    // click on START GAME of a lobby of two, the loading screen's START, the
+    // second team and the class card's SELECT (on a lobby of one that place
+    // would start it alone).
     const testing::ScriptGates gates(temp / "gates");
     const fs::path bram_spoke = temp.make_dir("gates") / "bram_spoke";
     std::string ada_script = sign_in(*first, ada);
     ada_script += into_friends(*first, friends_tile);
-    ada_script += "3000 " + friends_click(layout.primary_button) + "\n";
+    ada_script += gates.hold("ada_lobby_offered") + "0 wait menus\n0 " +
+                  friends_click(layout.primary_button) + "\n";
     ada_script += "0 await " + bram_spoke.string() + "\n";
     ada_script += settled_clicks(60, 1000, "616 478");
     ada_script += "600000 quit\n";
@@ -1060,10 +1062,13 @@ TEST_F(PairWalk, AnOnlineLobbyChatsAndItsStartTakesBothPlayersIntoTheOwnersHoste
     const std::string chat_line = "good luck, ada";
     std::string bram_script = sign_in(*second, bram) + gates.hold("bram_go");
     bram_script += into_friends(*second, friends_tile);
-    // The row is picked again until the list has surely come: with nothing
-    // picked the button would create a lobby of his own.
-    bram_script += repeated(3, 1500, friends_click(*ada_row));
-    bram_script += "1000 " + friends_click(layout.primary_button) + "\n";
+    // The row is picked once the list draws Ada in it (with nothing picked
+    // the button would create a lobby of his own), and JOIN LOBBY once the
+    // button offers it.
+    bram_script +=
+        gates.hold("bram_sees_ada") + "0 wait menus\n0 " + friends_click(*ada_row) + "\n";
+    bram_script += gates.hold("bram_join_offered") + "0 wait menus\n0 " +
+                   friends_click(layout.primary_button) + "\n";
     bram_script += second->gates().hold("create_match") + "0 wait menus\n1000 " +
                    click_in(blank.chat_input_rect) + "\n";
     bram_script += "500 text " + chat_line + "\n500 tap 40\n";
@@ -1072,6 +1077,22 @@ TEST_F(PairWalk, AnOnlineLobbyChatsAndItsStartTakesBothPlayersIntoTheOwnersHoste
     bram_script += settled_clicks(120, 1000, "616 478");
     bram_script += "600000 quit\n";
     second->start(bram_script, world->all_variables());
+    // Ada's friends screen with Bram's row on it and CREATE LOBBY offered.
+    const FriendsScreen ada_friends =
+        friends_screen(delivered(ada), ada.account.legacy_id, frontend::FriendsLobbyTab::friends);
+    const std::optional<ui::Rect> bram_row = ada_friends.row_of(bram.name);
+    ASSERT_TRUE(bram_row);
+    ASSERT_TRUE(first->shot_until(
+        "ada_lobby_offered",
+        [&](const testing::ScreenPicture& p) {
+            return shown_since(first->err(), "friends_lobby") &&
+                   draws_text_in(p, ada_friends.list, bram.name, *bram_row) &&
+                   draws_text_in(p, ada_friends.list, "CREATE LOBBY", layout.primary_button);
+        },
+        step_limit))
+        << "Ada's friends screen offers CREATE LOBBY\n"
+        << first->err();
+    gates.open("ada_lobby_offered");
     ASSERT_TRUE(first->wait_for("[nav] create_match\n", step_limit)) << first->err();
     ASSERT_TRUE(eventually(
         [&] {
@@ -1082,6 +1103,31 @@ TEST_F(PairWalk, AnOnlineLobbyChatsAndItsStartTakesBothPlayersIntoTheOwnersHoste
         << "Bram sees Ada in a lobby";
 
     gates.open("bram_go");
+    // His friends screen as the service has it now, Ada in her lobby; then
+    // her row picked.
+    const FriendsScreen listed =
+        friends_screen(delivered(bram), bram.account.legacy_id, frontend::FriendsLobbyTab::friends);
+    ASSERT_TRUE(second->shot_until(
+        "bram_sees_ada",
+        [&](const testing::ScreenPicture& p) {
+            return shown_since(second->err(), "friends_lobby") &&
+                   draws_text_in(p, listed.list, ada.name, *ada_row);
+        },
+        step_limit))
+        << "Bram's friends screen lists Ada\n"
+        << second->err();
+    gates.open("bram_sees_ada");
+    const FriendsScreen picked = friends_screen(delivered(bram), bram.account.legacy_id,
+                                                frontend::FriendsLobbyTab::friends, ada.name);
+    ASSERT_TRUE(second->shot_until(
+        "bram_join_offered",
+        [&](const testing::ScreenPicture& p) {
+            return draws_text_in(p, picked.list, "JOIN LOBBY", layout.primary_button);
+        },
+        step_limit))
+        << "Ada's row offers JOIN LOBBY\n"
+        << second->err();
+    gates.open("bram_join_offered");
     ASSERT_TRUE(second->wait_for("[nav] create_match\n", step_limit)) << second->err();
     ASSERT_TRUE(eventually(
         [&] {
