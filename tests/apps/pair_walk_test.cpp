@@ -984,14 +984,14 @@ TEST_F(PairWalk, AFriendRequestSentByOneAndAcceptedByTheOtherListsEachOnBothScre
     std::string bram_script = sign_in(*second, bram);
     bram_script += into_friends(*second, friends_tile);
     bram_script += "500 " + friends_click(tab, tab.width / 8) + "\n";
-    // The row is picked once the tab's picture shows it, and again until the
-    // list has surely come: with nothing picked the button would create a
-    // lobby of his own. The friends tab once the service holds the
+    // The row is picked once the tab's picture shows it (with nothing picked
+    // the button would create a lobby of his own), and ACCEPT REQUEST once
+    // the button offers it. The friends tab once the service holds the
     // friendship.
     bram_script +=
         second->gates().hold("request_seen") + "0 wait menus\n0 " + friends_click(*ada_row) + "\n";
-    bram_script += repeated(2, 1500, friends_click(*ada_row));
-    bram_script += "1000 " + friends_click(layout.primary_button) + "\n";
+    bram_script += second->gates().hold("accept_offered") + "0 wait menus\n0 " +
+                   friends_click(layout.primary_button) + "\n";
     bram_script +=
         second->gates().hold("accepted") + "0 wait menus\n0 " + friends_click(tab) + "\n";
     bram_script += "600000 quit\n";
@@ -1006,6 +1006,17 @@ TEST_F(PairWalk, AFriendRequestSentByOneAndAcceptedByTheOtherListsEachOnBothScre
         30s))
         << "Bram's REQUESTS tab shows Ada's request on its row";
     second->gates().open("request_seen");
+    const FriendsScreen picked = friends_screen(delivered(bram), bram.account.legacy_id,
+                                                frontend::FriendsLobbyTab::requests, ada.name);
+    ASSERT_TRUE(second->shot_until(
+        "accept_offered",
+        [&](const testing::ScreenPicture& p) {
+            return draws_text_in(p, picked.list, "ACCEPT REQUEST", layout.primary_button);
+        },
+        step_limit))
+        << "Ada's request offers ACCEPT REQUEST\n"
+        << second->err();
+    second->gates().open("accept_offered");
     ASSERT_TRUE(eventually([&] { return friendship(ada, bram) == "accepted"; }, 60s))
         << "the service holds the friendship: " << friendship(ada, bram);
     second->gates().open("accepted");
