@@ -1317,17 +1317,18 @@ TEST_F(PairWalk, AnInvitationIsConfirmedAndALobbyAskedOfAServiceThatIsDownFailsA
     const ui::DrawList with_chat = lobby_view({{ada.name, chat_line}}, "");
     const frontend::CreateMatchMenuPresentation blank =
         frontend::CreateMatchMenuModel{}.presentation();
-    const std::optional<ui::Rect> bram_row =
-        friends_screen(delivered(ada), ada.account.legacy_id, frontend::FriendsLobbyTab::friends)
-            .row_of(bram.name);
+    const FriendsScreen before_lobby =
+        friends_screen(delivered(ada), ada.account.legacy_id, frontend::FriendsLobbyTab::friends);
+    const std::optional<ui::Rect> bram_row = before_lobby.row_of(bram.name);
     ASSERT_TRUE(bram_row) << "Bram is on Ada's friends tab";
 
-    // FRIENDS, CREATE LOBBY (nothing picked), a chat line, the lobby's
-    // INVITE, Bram's row and its invitation; BACK to the lobby and LEAVE
-    // LOBBY; then, with the service gone, CREATE MATCH.
+    // FRIENDS, CREATE LOBBY (nothing picked, once the screen draws her
+    // friends' list), a chat line, the lobby's INVITE, Bram's row and its
+    // invitation; BACK to the lobby and LEAVE LOBBY; then, with the service
+    // gone, CREATE MATCH.
     std::string script = sign_in(*first, ada);
     script += into_friends(*first, main_menu_click(frontend::MainMenuAction::friends));
-    script += "3000 " + friends_click(layout.primary_button) + "\n";
+    script += gates.await("lobby_offered") + "0 " + friends_click(layout.primary_button) + "\n";
     script += gates.await("lobby_open") + "0 " + click_in(blank.chat_input_rect) + "\n";
     script += "500 text " + chat_line + "\n500 tap 40\n";
     script += gates.await("chat_shown") + "0 click 340 124\n";
@@ -1342,6 +1343,14 @@ TEST_F(PairWalk, AnInvitationIsConfirmedAndALobbyAskedOfAServiceThatIsDownFailsA
     script += "900000 quit\n";
     first->start(script, world->all_variables());
 
+    ASSERT_TRUE(gates.open_when(
+        *first, "lobby_offered",
+        [&](const std::string& err, const auto& p) {
+            return shown_since(err, "friends_lobby") &&
+                   draws_text_in(p, before_lobby.list, bram.name, *bram_row) &&
+                   draws_text_in(p, before_lobby.list, "CREATE LOBBY", layout.primary_button);
+        }))
+        << "Ada's friends screen offers CREATE LOBBY";
     ASSERT_TRUE(gates.open_when(*first, "lobby_open", [&](const std::string& err, const auto& p) {
         return shown_since(err, "create_match") &&
                testing::draws_text(p, lobby, frontend::literal_text(lobby_name));
