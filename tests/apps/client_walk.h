@@ -95,7 +95,12 @@ protected:
             return stop;
         };
         ProcessResult result = run_process(program / "QuarrionClient", args, options);
-        std::printf("[walk %6.1f s] the client has ended\n", since_start());
+        if (result.signal != 0)
+            std::printf("[walk %6.1f s] the client has ended by signal %d%s\n", since_start(),
+                        result.signal, result.timed_out ? " (past its deadline)" : "");
+        else
+            std::printf("[walk %6.1f s] the client has ended with status %d\n", since_start(),
+                        result.exit_status);
         return result;
     }
 

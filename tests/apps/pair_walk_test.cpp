@@ -518,10 +518,15 @@ struct JoinRoute {
                "\n" + gates.await(who + "_loaded") + "0 " + click_in(start_button) + "\n";
     }
     // Opens that way's gates, each once its screen shows (after the position
-    // `from` of the client's standard error), up to the team choice.
+    // `from` of the client's standard error), up to the team choice; or only
+    // those from the gate `first_gate` to `last_gate` ("_menu_again",
+    // "_join", "_browser", "_row", "_loaded").
     ::testing::AssertionResult walked_in(const ScreenGates& gates, WalkClient& client,
                                          const std::string& who, const Player& player,
-                                         std::size_t from) const {
+                                         std::size_t from,
+                                         std::string_view first_gate = "_menu_again",
+                                         std::string_view last_gate = "_loaded") const {
+        bool walking = false;
         const ui::DrawList menu = menu_of(player);
         using Rest = ScreenGates::Rest;
         for (const auto& [gate, ready, rest] :
@@ -570,9 +575,12 @@ struct JoinRoute {
                                                                                start_ready) > 1000;
                                                       },
                                                       Rest::moving}}) {
+            walking = walking || gate == first_gate;
+            if (!walking) continue;
             if (::testing::AssertionResult held = gates.open_when(client, who + gate, ready, rest);
                 !held)
                 return held;
+            if (gate == last_gate) break;
         }
         return ::testing::AssertionSuccess();
     }
@@ -976,14 +984,14 @@ TEST_F(PairWalk, AFriendRequestSentByOneAndAcceptedByTheOtherListsEachOnBothScre
     std::string bram_script = sign_in(*second, bram);
     bram_script += into_friends(*second, friends_tile);
     bram_script += "500 " + friends_click(tab, tab.width / 8) + "\n";
-    // The row is picked once the tab's picture shows it, and again until the
-    // list has surely come: with nothing picked the button would create a
-    // lobby of his own. The friends tab once the service holds the
+    // The row is picked once the tab's picture shows it (with nothing picked
+    // the button would create a lobby of his own), and ACCEPT REQUEST once
+    // the button offers it. The friends tab once the service holds the
     // friendship.
     bram_script +=
         second->gates().hold("request_seen") + "0 wait menus\n0 " + friends_click(*ada_row) + "\n";
-    bram_script += repeated(2, 1500, friends_click(*ada_row));
-    bram_script += "1000 " + friends_click(layout.primary_button) + "\n";
+    bram_script += second->gates().hold("accept_offered") + "0 wait menus\n0 " +
+                   friends_click(layout.primary_button) + "\n";
     bram_script +=
         second->gates().hold("accepted") + "0 wait menus\n0 " + friends_click(tab) + "\n";
     bram_script += "600000 quit\n";
@@ -998,6 +1006,17 @@ TEST_F(PairWalk, AFriendRequestSentByOneAndAcceptedByTheOtherListsEachOnBothScre
         30s))
         << "Bram's REQUESTS tab shows Ada's request on its row";
     second->gates().open("request_seen");
+    const FriendsScreen picked = friends_screen(delivered(bram), bram.account.legacy_id,
+                                                frontend::FriendsLobbyTab::requests, ada.name);
+    ASSERT_TRUE(second->shot_until(
+        "accept_offered",
+        [&](const testing::ScreenPicture& p) {
+            return draws_text_in(p, picked.list, "ACCEPT REQUEST", layout.primary_button);
+        },
+        step_limit))
+        << "Ada's request offers ACCEPT REQUEST\n"
+        << second->err();
+    second->gates().open("accept_offered");
     ASSERT_TRUE(eventually([&] { return friendship(ada, bram) == "accepted"; }, 60s))
         << "the service holds the friendship: " << friendship(ada, bram);
     second->gates().open("accepted");
@@ -1027,15 +1046,17 @@ TEST_F(PairWalk, AnOnlineLobbyChatsAndItsStartTakesBothPlayersIntoTheOwnersHoste
     const frontend::FriendsLobbyLayout layout;
     const std::string friends_tile = main_menu_click(frontend::MainMenuAction::friends);
     // Ada opens a lobby from the friends screen (CREATE LOBBY, nothing
-    // picked) and waits there until Bram is in and has spoken. Then, every
-    // second the screen is at rest, a click on START GAME of a lobby of two,
-    // the loading screen's START, the second team and the class card's
-    // SELECT (on a lobby of one that place would start it alone).
+    // picked, once the screen draws her friends' list) and waits there until
+    // Bram is in and has spoken. Then, every second the screen is at rest, a
+    // click on START GAME of a lobby of two, the loading screen's START, the
+    // second team and the class card's SELECT (on a lobby of one that place
+    // would start it alone).
     const testing::ScriptGates gates(temp / "gates");
     const fs::path bram_spoke = temp.make_dir("gates") / "bram_spoke";
     std::string ada_script = sign_in(*first, ada);
     ada_script += into_friends(*first, friends_tile);
-    ada_script += "3000 " + friends_click(layout.primary_button) + "\n";
+    ada_script += gates.hold("ada_lobby_offered") + "0 wait menus\n0 " +
+                  friends_click(layout.primary_button) + "\n";
     ada_script += "0 await " + bram_spoke.string() + "\n";
     ada_script += settled_clicks(60, 1000, "616 478");
     ada_script += "600000 quit\n";
@@ -1052,10 +1073,13 @@ TEST_F(PairWalk, AnOnlineLobbyChatsAndItsStartTakesBothPlayersIntoTheOwnersHoste
     const std::string chat_line = "good luck, ada";
     std::string bram_script = sign_in(*second, bram) + gates.hold("bram_go");
     bram_script += into_friends(*second, friends_tile);
-    // The row is picked again until the list has surely come: with nothing
-    // picked the button would create a lobby of his own.
-    bram_script += repeated(3, 1500, friends_click(*ada_row));
-    bram_script += "1000 " + friends_click(layout.primary_button) + "\n";
+    // The row is picked once the list draws Ada in it (with nothing picked
+    // the button would create a lobby of his own), and JOIN LOBBY once the
+    // button offers it.
+    bram_script +=
+        gates.hold("bram_sees_ada") + "0 wait menus\n0 " + friends_click(*ada_row) + "\n";
+    bram_script += gates.hold("bram_join_offered") + "0 wait menus\n0 " +
+                   friends_click(layout.primary_button) + "\n";
     bram_script += second->gates().hold("create_match") + "0 wait menus\n1000 " +
                    click_in(blank.chat_input_rect) + "\n";
     bram_script += "500 text " + chat_line + "\n500 tap 40\n";
@@ -1064,6 +1088,22 @@ TEST_F(PairWalk, AnOnlineLobbyChatsAndItsStartTakesBothPlayersIntoTheOwnersHoste
     bram_script += settled_clicks(120, 1000, "616 478");
     bram_script += "600000 quit\n";
     second->start(bram_script, world->all_variables());
+    // Ada's friends screen with Bram's row on it and CREATE LOBBY offered.
+    const FriendsScreen ada_friends =
+        friends_screen(delivered(ada), ada.account.legacy_id, frontend::FriendsLobbyTab::friends);
+    const std::optional<ui::Rect> bram_row = ada_friends.row_of(bram.name);
+    ASSERT_TRUE(bram_row);
+    ASSERT_TRUE(first->shot_until(
+        "ada_lobby_offered",
+        [&](const testing::ScreenPicture& p) {
+            return shown_since(first->err(), "friends_lobby") &&
+                   draws_text_in(p, ada_friends.list, bram.name, *bram_row) &&
+                   draws_text_in(p, ada_friends.list, "CREATE LOBBY", layout.primary_button);
+        },
+        step_limit))
+        << "Ada's friends screen offers CREATE LOBBY\n"
+        << first->err();
+    gates.open("ada_lobby_offered");
     ASSERT_TRUE(first->wait_for("[nav] create_match\n", step_limit)) << first->err();
     ASSERT_TRUE(eventually(
         [&] {
@@ -1074,6 +1114,31 @@ TEST_F(PairWalk, AnOnlineLobbyChatsAndItsStartTakesBothPlayersIntoTheOwnersHoste
         << "Bram sees Ada in a lobby";
 
     gates.open("bram_go");
+    // His friends screen as the service has it now, Ada in her lobby; then
+    // her row picked.
+    const FriendsScreen listed =
+        friends_screen(delivered(bram), bram.account.legacy_id, frontend::FriendsLobbyTab::friends);
+    ASSERT_TRUE(second->shot_until(
+        "bram_sees_ada",
+        [&](const testing::ScreenPicture& p) {
+            return shown_since(second->err(), "friends_lobby") &&
+                   draws_text_in(p, listed.list, ada.name, *ada_row);
+        },
+        step_limit))
+        << "Bram's friends screen lists Ada\n"
+        << second->err();
+    gates.open("bram_sees_ada");
+    const FriendsScreen picked = friends_screen(delivered(bram), bram.account.legacy_id,
+                                                frontend::FriendsLobbyTab::friends, ada.name);
+    ASSERT_TRUE(second->shot_until(
+        "bram_join_offered",
+        [&](const testing::ScreenPicture& p) {
+            return draws_text_in(p, picked.list, "JOIN LOBBY", layout.primary_button);
+        },
+        step_limit))
+        << "Ada's row offers JOIN LOBBY\n"
+        << second->err();
+    gates.open("bram_join_offered");
     ASSERT_TRUE(second->wait_for("[nav] create_match\n", step_limit)) << second->err();
     ASSERT_TRUE(eventually(
         [&] {
@@ -1252,17 +1317,18 @@ TEST_F(PairWalk, AnInvitationIsConfirmedAndALobbyAskedOfAServiceThatIsDownFailsA
     const ui::DrawList with_chat = lobby_view({{ada.name, chat_line}}, "");
     const frontend::CreateMatchMenuPresentation blank =
         frontend::CreateMatchMenuModel{}.presentation();
-    const std::optional<ui::Rect> bram_row =
-        friends_screen(delivered(ada), ada.account.legacy_id, frontend::FriendsLobbyTab::friends)
-            .row_of(bram.name);
+    const FriendsScreen before_lobby =
+        friends_screen(delivered(ada), ada.account.legacy_id, frontend::FriendsLobbyTab::friends);
+    const std::optional<ui::Rect> bram_row = before_lobby.row_of(bram.name);
     ASSERT_TRUE(bram_row) << "Bram is on Ada's friends tab";
 
-    // FRIENDS, CREATE LOBBY (nothing picked), a chat line, the lobby's
-    // INVITE, Bram's row and its invitation; BACK to the lobby and LEAVE
-    // LOBBY; then, with the service gone, CREATE MATCH.
+    // FRIENDS, CREATE LOBBY (nothing picked, once the screen draws her
+    // friends' list), a chat line, the lobby's INVITE, Bram's row and its
+    // invitation; BACK to the lobby and LEAVE LOBBY; then, with the service
+    // gone, CREATE MATCH.
     std::string script = sign_in(*first, ada);
     script += into_friends(*first, main_menu_click(frontend::MainMenuAction::friends));
-    script += "3000 " + friends_click(layout.primary_button) + "\n";
+    script += gates.await("lobby_offered") + "0 " + friends_click(layout.primary_button) + "\n";
     script += gates.await("lobby_open") + "0 " + click_in(blank.chat_input_rect) + "\n";
     script += "500 text " + chat_line + "\n500 tap 40\n";
     script += gates.await("chat_shown") + "0 click 340 124\n";
@@ -1277,6 +1343,14 @@ TEST_F(PairWalk, AnInvitationIsConfirmedAndALobbyAskedOfAServiceThatIsDownFailsA
     script += "900000 quit\n";
     first->start(script, world->all_variables());
 
+    ASSERT_TRUE(gates.open_when(
+        *first, "lobby_offered",
+        [&](const std::string& err, const auto& p) {
+            return shown_since(err, "friends_lobby") &&
+                   draws_text_in(p, before_lobby.list, bram.name, *bram_row) &&
+                   draws_text_in(p, before_lobby.list, "CREATE LOBBY", layout.primary_button);
+        }))
+        << "Ada's friends screen offers CREATE LOBBY";
     ASSERT_TRUE(gates.open_when(*first, "lobby_open", [&](const std::string& err, const auto& p) {
         return shown_since(err, "create_match") &&
                testing::draws_text(p, lobby, frontend::literal_text(lobby_name));
@@ -1957,15 +2031,25 @@ TEST_F(PairWalk, AWelcomeCratesOutfitIsSeenOnTheOpenersCharacterByASpectator) {
     ada_script += "900000 quit\n";
     const auto started = std::chrono::steady_clock::now();
     first->start(ada_script, world->all_variables());
-    // Bram, started while Ada walks, waits at his sign-in form until she
-    // plays; then he joins the match as a spectator; his camera follows the
-    // first player it finds, Ada. Then his left button follows the next one.
+    // Bram, started while Ada walks, signs in and chooses the listed match's
+    // row as she walks, and connects once she plays; then he joins the match
+    // as a spectator; his camera follows the first player it finds, Ada. Then
+    // his left button follows the next one.
     std::string bram_script = route.sign_in(gates, "bram", bram) + route.into_match(gates, "bram");
     bram_script += gates.await("bram_teams") + "0 " +
                    JoinRoute::team_click(frontend::ChangeTeamAction::Spectator) + "\n";
     bram_script += gates.await("bram_next") + "0 button down left\n100 button up left\n";
     bram_script += "900000 quit\n";
     second->start(bram_script, world->all_variables());
+    // Bram's screens are watched beside Ada's, up to the row chosen; the
+    // walk ends only once that watch has.
+    ::testing::AssertionResult bram_at_the_row = ::testing::AssertionFailure();
+    std::jthread bram_walk([&] {
+        bram_at_the_row = route.signed_in(gates, *second, "bram");
+        if (bram_at_the_row)
+            bram_at_the_row =
+                route.walked_in(gates, *second, "bram", bram, 0, "_menu_again", "_browser");
+    });
 
     ASSERT_TRUE(route.signed_in(gates, *first, "ada"));
     const ui::DrawList ada_menu = JoinRoute::menu_of(ada);
@@ -2032,8 +2116,9 @@ TEST_F(PairWalk, AWelcomeCratesOutfitIsSeenOnTheOpenersCharacterByASpectator) {
     ASSERT_TRUE(first->wait_for("[nav] game_hud\n", step_limit, ada_back)) << first->err();
     std::printf("Ada plays in her outfit after %lld s\n", seconds_since(started));
 
-    ASSERT_TRUE(route.signed_in(gates, *second, "bram"));
-    ASSERT_TRUE(route.walked_in(gates, *second, "bram", bram, 0));
+    bram_walk.join();
+    ASSERT_TRUE(bram_at_the_row);
+    ASSERT_TRUE(route.walked_in(gates, *second, "bram", bram, 0, "_row", "_loaded"));
     ASSERT_TRUE(route.choosing_team(gates, *second, "bram_teams", 0));
     ASSERT_TRUE(second->wait_for("[nav] game_hud\n", step_limit)) << second->err();
 
