@@ -65,10 +65,15 @@ void ProjectsRoom::open_ugc_ingame_settings() {
         draft.water_color = {water[0], water[1], water[2], 255};
     }
     draft.mode = shell.live_match.ugc_mode;
-    draft.title = ugc_map_title;
+    // A session this client joined rather than started from its own project
+    // has no title of its own yet: the map's name as the server gave it
+    // stands in, so any player the session lets edit can rename the map.
+    draft.title = ugc_map_title.empty() ? shell.live_match.live_map_name : ugc_map_title;
+    const bool title_fits = !draft.title.empty() && draft.title.size() <= ugc_map_title_limit;
     shell.editor_room->discard_pending_ugc_preview();
     if (!ugc_ingame_settings.open(true, std::move(draft), available_ugc_skydomes())) {
-        shell.status_message = "No valid retail skydomes are installed";
+        shell.status_message = title_fits ? "No valid retail skydomes are installed"
+                                          : "This map has no title that fits the map settings";
         return;
     }
     shell.input_room->cancel_pointer_capture();

@@ -1097,6 +1097,32 @@ struct EditorMatch : LoopbackMatch {
     bool seated = false;
 };
 
+// A map editing session joined from the server list rather than started from
+// a project of this client's: the map settings key opens the panel with the
+// map's name as the server gave it for its title, and a name too long for a
+// title is said for what it is rather than as missing skydomes.
+TEST(NativeFrontendUgcSettings, AJoinedEditingSessionOpensThePanelUnderTheMapsName) {
+    for (const std::string name : {"Harbour", "A name far too long for a title"}) {
+        SCOPED_TRACE(name);
+        testing::HandshakeScript script = editor_script();
+        script.initial_info.map_name = name;
+        EditorMatch match(script);
+        ASSERT_TRUE(match.seated);
+        const auto tick = [&] { return match.client.tick(); };
+        ASSERT_TRUE(press_window_key(match.client.window, match.client.impl(), tick,
+                                     match.client.key_of(settings::ControlAction::ugc_settings)));
+        const ProjectsRoom& projects = *match.impl.projects_room;
+        if (name.size() <= ugc_map_title_limit) {
+            ASSERT_TRUE(projects.ugc_settings_panel_open()) << match.impl.status_message;
+            EXPECT_EQ(projects.ingame_settings_model().draft().title, name);
+        } else {
+            EXPECT_FALSE(projects.ugc_settings_panel_open());
+            EXPECT_EQ(match.impl.status_message,
+                      "This map has no title that fits the map settings");
+        }
+    }
+}
+
 TEST(NativeFrontendTeamSelection, AMapEditingMatchShowsItsLoadoutInPlaceOfTheClassCards) {
     EditorMatch match;
     const auto tick = [&] { return match.client.tick(); };
