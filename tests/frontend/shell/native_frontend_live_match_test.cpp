@@ -392,6 +392,13 @@ TEST(LiveMatch, HeldForwardMovesThePlayerAndATypedLineArrivesAsItsChatPacket) {
     // one sequence a tick, the counter (s + 7) mod 16 with it.
     using platform::WindowEventType;
     const std::uint32_t forward = client.key_of(settings::ControlAction::forward);
+    // Every state packet sent so far has come in before the count is taken:
+    // one still on its way would pass for the first of the held ones.
+    const auto last_sent = static_cast<std::uint32_t>(impl.live_match.client_data_sequence - 1);
+    for (std::optional<ClientPacket> got = server.wait_for(4);; got = server.wait_for(4)) {
+        ASSERT_TRUE(got) << "the state packet " << last_sent << " never came";
+        if (sequence_of(got->packet) == last_sent) break;
+    }
     const std::size_t before = client_data_after(server, 0).size();
     const world::Vec3 start = impl.world->player().position;
     ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_down, forward)}));
