@@ -946,6 +946,19 @@ protected:
         return true;
     }
 
+    // Whether `client`'s friends screen, drawn as `picked` shows it, comes to
+    // offer `label` on its primary button; the picture is kept as `shot`.
+    bool offers(WalkClient& client, const std::string& shot, const FriendsScreen& picked,
+                const std::string& label) {
+        const ui::Rect button = frontend::FriendsLobbyLayout{}.primary_button;
+        return client.shot_until(
+            shot,
+            [&](const testing::ScreenPicture& p) {
+                return draws_text_in(p, picked.list, label, button);
+            },
+            step_limit);
+    }
+
     testing::TempDir temp;
     fs::path shots;
     std::unique_ptr<testing::StandInWorld> world;
@@ -1008,12 +1021,7 @@ TEST_F(PairWalk, AFriendRequestSentByOneAndAcceptedByTheOtherListsEachOnBothScre
     second->gates().open("request_seen");
     const FriendsScreen picked = friends_screen(delivered(bram), bram.account.legacy_id,
                                                 frontend::FriendsLobbyTab::requests, ada.name);
-    ASSERT_TRUE(second->shot_until(
-        "accept_offered",
-        [&](const testing::ScreenPicture& p) {
-            return draws_text_in(p, picked.list, "ACCEPT REQUEST", layout.primary_button);
-        },
-        step_limit))
+    ASSERT_TRUE(offers(*second, "accept_offered", picked, "ACCEPT REQUEST"))
         << "Ada's request offers ACCEPT REQUEST\n"
         << second->err();
     second->gates().open("accept_offered");
@@ -1130,12 +1138,7 @@ TEST_F(PairWalk, AnOnlineLobbyChatsAndItsStartTakesBothPlayersIntoTheOwnersHoste
     gates.open("bram_sees_ada");
     const FriendsScreen picked = friends_screen(delivered(bram), bram.account.legacy_id,
                                                 frontend::FriendsLobbyTab::friends, ada.name);
-    ASSERT_TRUE(second->shot_until(
-        "bram_join_offered",
-        [&](const testing::ScreenPicture& p) {
-            return draws_text_in(p, picked.list, "JOIN LOBBY", layout.primary_button);
-        },
-        step_limit))
+    ASSERT_TRUE(offers(*second, "bram_join_offered", picked, "JOIN LOBBY"))
         << "Ada's row offers JOIN LOBBY\n"
         << second->err();
     gates.open("bram_join_offered");

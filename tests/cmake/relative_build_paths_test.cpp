@@ -185,28 +185,22 @@ private:
 
 constexpr std::string_view vector_only = "#include <vector>\n";
 
+// A rebuild in the same folder after its build folder is removed hits the
+// header and the object, whether the build sourced the cache settings (the
+// scripts) or not (Ninja run by hand, which the launcher mends).
 TEST(RelativeBuildPaths, SameFolderAfterItsBuildFolderIsRemovedHitsBoth) {
-    CompilerCache cache;
-    Clone clone(cache, "first", vector_only, "3");
-    ASSERT_NO_FATAL_FAILURE(clone.compile());
-    clone.remove_build_folder(vector_only);
-    ASSERT_NO_FATAL_FAILURE(cache.zero());
-    ASSERT_NO_FATAL_FAILURE(clone.compile());
-    CacheCounts counts = cache.counts();
-    EXPECT_EQ(counts.direct_hits, 2) << describe(counts);
-    EXPECT_EQ(counts.misses, 0) << describe(counts);
-}
-
-TEST(RelativeBuildPaths, BuildThatDidNotSourceTheCacheSettingsStillHitsBoth) {
-    CompilerCache cache;
-    Clone clone(cache, "first", vector_only, "3");
-    ASSERT_NO_FATAL_FAILURE(clone.compile(false));
-    clone.remove_build_folder(vector_only);
-    ASSERT_NO_FATAL_FAILURE(cache.zero());
-    ASSERT_NO_FATAL_FAILURE(clone.compile(false));
-    CacheCounts counts = cache.counts();
-    EXPECT_EQ(counts.direct_hits, 2) << describe(counts);
-    EXPECT_EQ(counts.misses, 0) << describe(counts);
+    for (const bool settings_sourced : {true, false}) {
+        SCOPED_TRACE(settings_sourced ? "settings sourced" : "settings not sourced");
+        CompilerCache cache;
+        Clone clone(cache, "first", vector_only, "3");
+        ASSERT_NO_FATAL_FAILURE(clone.compile(settings_sourced));
+        clone.remove_build_folder(vector_only);
+        ASSERT_NO_FATAL_FAILURE(cache.zero());
+        ASSERT_NO_FATAL_FAILURE(clone.compile(settings_sourced));
+        CacheCounts counts = cache.counts();
+        EXPECT_EQ(counts.direct_hits, 2) << describe(counts);
+        EXPECT_EQ(counts.misses, 0) << describe(counts);
+    }
 }
 
 TEST(RelativeBuildPaths, ChangedHeaderListMissesForTheHeaderAndTheObject) {
