@@ -299,15 +299,25 @@ void append_row(Painter& paint, const SettingsPresentationRow& row, DrawRect r) 
                            box_black, true);
             break;
         }
-        case SettingsPresentationRowKind::favorite:
-            paint.fill(c, box_black);
-            paint.text(row.value, d750_ttf, 11.0, {c.x + 14.0, c.y + 4.0, c.width - 32.0 - s, s},
-                       Align::Center, disabled ? control_grey : text_cream);
+        case SettingsPresentationRowKind::favorite: {
+            // The reason a disabled favourite gives is a whole sentence: its
+            // box takes the row's inner height, so the sentence has room for
+            // a second line rather than being cut at the readable size.
+            const DrawRect box{c.x, r.y + 2.0, c.width, r.height - 4.0};
+            paint.fill(box, box_black);
+            ui::TextDrawCommand& value = paint.text(
+                row.value, d750_ttf, 11.0, {box.x + 4.0, box.y, box.width - 12.0 - s, box.height},
+                Align::Center, disabled ? control_grey : text_cream);
+            value.wrap = ui::TextWrap::Wrap;
+            value.max_lines = 2;
+            value.line_spacing = 0.0;
+            value.vertical = ui::VerticalTextAlignment::Middle;
             paint.sprite(row.on ? "png/ui/favourite_star_settings.png"
                                 : "png/ui/favourite_star_settings_off.png",
                          {c.x + c.width - 4.0 - s, c.y + 4.0, s, s}, false,
                          disabled ? control_grey : tint_white);
             break;
+        }
         case SettingsPresentationRowKind::dropdown: {
             paint.fill(c, box_black);
             paint.fill({c.x + 4.0, c.y + 4.0, c.width - s - 10.0, s}, control_grey);

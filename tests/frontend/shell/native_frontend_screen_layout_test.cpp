@@ -471,6 +471,30 @@ TEST(ScreenLayout, SettingsButtonLabelsSitOnTheirButtons) {
     }
 }
 
+// Outside a match the favourite row is disabled and says why in its box: the
+// whole sentence, on two lines if it must, never cut short.
+TEST(ScreenLayout, TheFavouriteRowsReasonIsReadWhole) {
+    LayoutRun& run = shared_run();
+    for (const ui::PixelExtent size : window_sizes) {
+        run.resize(size);
+        if (HasFatalFailure()) return;
+        const ui::DrawList list =
+            run.settings(SettingsMenuContext::main_menu, settings::SettingsTab::main);
+        const auto& reasons = test::texts_of(list, "OPTION_ONLY_IN_PLAY");
+        ASSERT_EQ(reasons.size(), 1u) << "at " << run.extent().width;
+        const FittedWrappedText fitted =
+            run.impl().text.fitted_retail_wrapped_text(reasons.front());
+        ASSERT_FALSE(fitted.lines.empty()) << "at " << run.extent().width;
+        std::string drawn;
+        for (const text::TextRasterResult& line : fitted.lines) {
+            ASSERT_TRUE(line.raster);
+            drawn += (drawn.empty() ? "" : " ") + line.raster->text;
+        }
+        EXPECT_EQ(drawn, "This option is only changeable during play")
+            << "at " << run.extent().width;
+    }
+}
+
 // The size in canvas units a text command's glyphs are drawn at.
 double drawn_text_size(FrontendText& text, const ui::TextDrawCommand& command) {
     if (command.wrap == ui::TextWrap::None) {
