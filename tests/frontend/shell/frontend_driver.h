@@ -86,6 +86,10 @@ public:
             {static_cast<std::int32_t>(extent.width), static_cast<std::int32_t>(extent.height)});
     }
 
+    // Whether the frame draws a canvas text reading exactly `text` (a literal
+    // text with its marker, a key without).
+    bool draws(std::string_view text) { return drawn_text(state, text).has_value(); }
+
     // Every text the frame draws, as drawn_words reads them.
     std::string words() { return drawn_words(drawn()); }
 
