@@ -47,14 +47,6 @@ public:
         driver.start();
     }
 
-    bool tick() { return driver.tick(); }
-
-    // The events in one tick, then the screens settled.
-    void send(std::vector<WindowEvent> events) {
-        EXPECT_TRUE(driver.tick_with(std::move(events))) << driver.frontend->last_error();
-        EXPECT_TRUE(driver.settle());
-    }
-
     // Past the boot screen on the main menu, as a player waits for it.
     bool reach_main_menu() {
         return driver.tick_until([this] {
@@ -75,7 +67,7 @@ public:
 TEST(NativeFrontendDebugLab, CtrlShiftF10OpensTheLabWhoseKeysDriveIt) {
     LabRun run;
     ASSERT_TRUE(run.reach_main_menu());
-    run.send({lab_key(lab_f10, lab_modifiers)});
+    ASSERT_TRUE(run.driver.tick_with({lab_key(lab_f10, lab_modifiers)}) && run.driver.settle());
     ASSERT_EQ(run.screen(), FrontendScreen::GameplayDebug);
     EXPECT_TRUE(run.draws("GAMEPLAY DEBUG LAB"));
     EXPECT_TRUE(run.draws("CLASS MODEL SPAWNED"));
@@ -111,7 +103,7 @@ TEST(NativeFrontendDebugLab, CtrlShiftF10OpensTheLabWhoseKeysDriveIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status + " after key " + std::to_string(c.scancode));
-        run.send({lab_key(c.scancode)});
+        ASSERT_TRUE(run.driver.tick_with({lab_key(c.scancode)}) && run.driver.settle());
         EXPECT_TRUE(run.draws(c.status));
         if (!c.shown.empty()) {
             EXPECT_TRUE(run.draws(c.shown));
@@ -119,37 +111,43 @@ TEST(NativeFrontendDebugLab, CtrlShiftF10OpensTheLabWhoseKeysDriveIt) {
     }
 
     // In effect mode a left press replays the effect; the wheel steps the tool.
-    run.send({lab_button(WindowEventType::mouse_button_down, platform::MouseButton::left),
-              lab_button(WindowEventType::mouse_button_up, platform::MouseButton::left)});
+    ASSERT_TRUE(run.driver.tick_with(
+                    {lab_button(WindowEventType::mouse_button_down, platform::MouseButton::left),
+                     lab_button(WindowEventType::mouse_button_up, platform::MouseButton::left)}) &&
+                run.driver.settle());
     EXPECT_TRUE(run.draws("GRAVE DISPLAY  (PLAYED 6)"));
     WindowEvent wheel = event_of(WindowEventType::mouse_wheel);
     wheel.delta_y = -1.0F;
-    run.send({wheel});
+    ASSERT_TRUE(run.driver.tick_with({wheel}) && run.driver.settle());
     EXPECT_TRUE(run.draws("TOOL EQUIPPED"));
 
     // Escape closes the lab, and Ctrl+Shift+F10 opens and closes it again.
-    run.send({lab_key(lab_escape)});
+    ASSERT_TRUE(run.driver.tick_with({lab_key(lab_escape)}) && run.driver.settle());
     EXPECT_EQ(run.screen(), FrontendScreen::MainMenu);
-    run.send({lab_key(lab_f10, lab_modifiers)});
+    ASSERT_TRUE(run.driver.tick_with({lab_key(lab_f10, lab_modifiers)}) && run.driver.settle());
     EXPECT_EQ(run.screen(), FrontendScreen::GameplayDebug);
-    run.send({lab_key(lab_f10, lab_modifiers)});
+    ASSERT_TRUE(run.driver.tick_with({lab_key(lab_f10, lab_modifiers)}) && run.driver.settle());
     EXPECT_EQ(run.screen(), FrontendScreen::MainMenu);
 }
 
 TEST(NativeFrontendDebugLab, HoldingTheLeftButtonFiresTheLabsTool) {
     LabRun run;
     ASSERT_TRUE(run.reach_main_menu());
-    run.send({lab_key(lab_f10, lab_modifiers)});
+    ASSERT_TRUE(run.driver.tick_with({lab_key(lab_f10, lab_modifiers)}) && run.driver.settle());
     ASSERT_EQ(run.screen(), FrontendScreen::GameplayDebug);
-    run.send({lab_key(19)});  // P: the zombie hand
-    run.send({lab_button(WindowEventType::mouse_button_down, platform::MouseButton::left)});
+    ASSERT_TRUE(run.driver.tick_with({lab_key(19)}) && run.driver.settle());  // P: the zombie hand
+    ASSERT_TRUE(run.driver.tick_with({lab_button(WindowEventType::mouse_button_down,
+                                                 platform::MouseButton::left)}) &&
+                run.driver.settle());
     bool fired = false;
     for (int i = 0; i < 600 && !fired; ++i) {
-        ASSERT_TRUE(run.tick());
+        ASSERT_TRUE(run.driver.tick());
         fired = run.draws("ACTION EMITTED") || run.draws("DRY FIRE");
     }
     EXPECT_TRUE(fired) << "the held trigger's actions are counted";
-    run.send({lab_button(WindowEventType::mouse_button_up, platform::MouseButton::left)});
+    ASSERT_TRUE(run.driver.tick_with(
+                    {lab_button(WindowEventType::mouse_button_up, platform::MouseButton::left)}) &&
+                run.driver.settle());
 }
 
 TEST(NativeFrontendDebugLab, TheStartUpEffectOpensTheLabAndPlaysOnceAfterTheBoot) {
@@ -170,13 +168,13 @@ TEST(NativeFrontendDebugLab, TheStartUpEffectOpensTheLabAndPlaysOnceAfterTheBoot
         LabRun run(std::move(config));
         EXPECT_EQ(run.screen(), FrontendScreen::GameplayDebug);
         ASSERT_TRUE(run.driver.settle());
-        ASSERT_TRUE(run.tick());
+        ASSERT_TRUE(run.driver.tick());
         EXPECT_EQ(run.screen(), FrontendScreen::GameplayDebug) << "no sign-in in front of the lab";
         EXPECT_TRUE(run.draws(c.played + " REPLAYED"));
         EXPECT_TRUE(run.draws(c.played + "  (PLAYED 1)"));
         EXPECT_TRUE(run.draws("EFFECTS"));
         for (int i = 0; i < 30; ++i)
-            ASSERT_TRUE(run.tick());
+            ASSERT_TRUE(run.driver.tick());
         EXPECT_TRUE(run.draws(c.played + "  (PLAYED 1)")) << "played once";
     }
 }
