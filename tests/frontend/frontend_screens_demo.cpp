@@ -4,14 +4,15 @@
 // (Mesa under Xvfb), ticking until each screen is up.
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "apps/fixture_assets/fixture_tree.h"
-#include "frontend/shell/native_frontend_module.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "platform/sdl_window_module.h"
 #include "render/gpu/image_decode.h"
+#include "tests/frontend/shell/frontend_driver.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/source_tree.h"
 #include "tests/support/temp_dir.h"
 
@@ -25,13 +26,6 @@ int fail(std::string_view what, std::string_view why) {
     std::fprintf(stderr, "frontend_screens_demo: %.*s: %.*s\n", static_cast<int>(what.size()),
                  what.data(), static_cast<int>(why.size()), why.data());
     return 1;
-}
-
-core::TickContext tick_context(std::uint64_t index) {
-    core::TickContext context;
-    context.tick_index = index;
-    context.period = 16'666'667;
-    return context;
 }
 
 }  // namespace
@@ -56,20 +50,25 @@ int main(int argc, char** argv) {
     platform::SdlWindowModule window(wc);
     if (!window.start()) return fail("window", window.last_error());
 
+    // No identity service answers the demo: its guest is an offline one,
+    // found at once on a loopback port nothing listens on.
+    const quarrion::testing::ScopedEnv identity("ZHQ_EMBERLINE_API_BASE", "http://127.0.0.1:9");
     frontend::NativeFrontendConfig config =
         frontend::program_folder_config(program.path(), quarrion::testing::test_shader_root());
     config.audio_enabled = false;
     config.player_name = "Fixture Player";
-    frontend::NativeFrontendModule frontend(window, std::move(config));
-    if (!frontend.start()) return fail("frontend", frontend.last_error());
-    frontend::NativeFrontendModule::Impl& impl = frontend.implementation();
+    // The guest the demo signs in is kept in its own folder, away from the
+    // user's.
+    config.identity_state_path = program.path() / "launcher_state.json";
+    frontend::shell_fixture::FrontendDriver driver(std::move(config));
+    driver.port.handle = window.native_handle();
+    driver.port.drawable = window.drawable_extent();
+    driver.port.logical = window.logical_extent();
+    if (!driver.start()) return fail("frontend", driver.frontend->last_error());
+    const frontend::NativeFrontendModule::Impl& impl = driver.impl();
 
-    std::uint64_t index = 0;
     const auto capture = [&](std::string_view name) -> bool {
-        if (!impl.ui_renderer.request_backbuffer_capture()) return false;
-        window.tick(tick_context(index));
-        if (frontend.tick(tick_context(index++)) != 0) return false;
-        const auto image = impl.ui_renderer.take_backbuffer_capture();
+        const std::optional<render::BackbufferCapture> image = driver.presented_frame();
         if (!image) return false;
         const auto png = gpu::encode_png_rgba8(image->rgba, image->width, image->height);
         const fs::path file = output / (std::string(name) + ".png");
@@ -78,29 +77,20 @@ int main(int argc, char** argv) {
                     file.string().c_str());
         return true;
     };
-    const auto run_until = [&](auto done) {
-        while (!done() && index < 5000) {
-            window.tick(tick_context(index));
-            if (frontend.tick(tick_context(index++)) != 0) return false;
-        }
-        return done();
-    };
 
     // The boot screen part-way through its warm-up.
-    if (!run_until([&] { return impl.preload_cursor >= 10 || !impl.boot_preload_active; }))
-        return fail("boot", frontend.last_error());
-    if (!capture("boot")) return fail("boot capture", impl.ui_renderer.last_error());
-    if (!run_until(
-            [&] { return !impl.boot_preload_active && !impl.navigation.shell().transitioning(); }))
-        return fail("main menu", frontend.last_error());
-    if (!capture("main_menu")) return fail("main menu capture", impl.ui_renderer.last_error());
-    // The identity screen shows only behind the boot screen in a run without
-    // an account; it is brought back to be looked at.
-    impl.navigation.reset(frontend::FrontendScreen::Identity, frontend::NavigationDirection::Back);
-    if (!run_until([&] { return !impl.navigation.shell().transitioning(); }))
-        return fail("identity", frontend.last_error());
-    if (!capture("identity")) return fail("identity capture", impl.ui_renderer.last_error());
-    frontend.stop();
-    window.stop();
+    if (!driver.tick_until([&] { return impl.preload_cursor >= 10 || !impl.boot_preload_active; }))
+        return fail("boot", driver.frontend->last_error());
+    if (!capture("boot")) return fail("boot capture", driver.frontend->last_error());
+    // A run without an account shows the identity screen once the boot is
+    // done; playing as a guest leads on to the main menu.
+    if (!driver.settle() || driver.screen() != frontend::FrontendScreen::Identity)
+        return fail("identity", driver.frontend->last_error());
+    if (!capture("identity")) return fail("identity capture", driver.frontend->last_error());
+    if (!driver.click_text("PLAY AS GUEST") ||
+        !driver.tick_until([&] { return driver.screen() == frontend::FrontendScreen::MainMenu; }) ||
+        !driver.settle())
+        return fail("main menu", std::string(driver.frontend->last_error()) + impl.status_message);
+    if (!capture("main_menu")) return fail("main menu capture", driver.frontend->last_error());
     return 0;
 }

@@ -48,10 +48,13 @@ public:
     // What the frontend holds, for the test's checks.
     const NativeFrontendModule::Impl& impl() const { return state; }
 
-    // One presented tick; false when it ends the run.
-    bool tick() {
-        pacing.before_tick(state);
-        return frontend->tick(presenting_tick(++ticks)) == 0;
+    // One tick, presented unless `present` is off (where nothing is read from
+    // the picture); false when it ends the run.
+    bool tick(bool present = true) {
+        pacing.before_tick(state, present);
+        core::TickContext context = presenting_tick(++ticks);
+        context.present = present;
+        return frontend->tick(context) == 0;
     }
 
     // Ticks until `done` holds; false when a tick ends the run or the wall
@@ -85,6 +88,10 @@ public:
         return state.build_active_draw_list(
             {static_cast<std::int32_t>(extent.width), static_cast<std::int32_t>(extent.height)});
     }
+
+    // Whether the frame draws a canvas text reading exactly `text` (a literal
+    // text with its marker, a key without).
+    bool draws(std::string_view text) { return drawn_text(state, text).has_value(); }
 
     // Every text the frame draws, as drawn_words reads them.
     std::string words() { return drawn_words(drawn()); }

@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "frontend/localization/english_text.h"
-#include "frontend/shell/native_frontend_module.h"
-#include "frontend/shell/native_frontend_module_impl.h"
-#include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/frontend/shell/frontend_driver.h"
 #include "world/gameplay/class_catalog.h"
 
 namespace quarrion::frontend {
@@ -39,48 +38,37 @@ WindowEvent lab_button(WindowEventType type, platform::MouseButton which) {
     return event;
 }
 
+// A started frontend on the scripted window, driven as a player drives the
+// lab.
 class LabRun {
 public:
     explicit LabRun(NativeFrontendConfig config = fixture_program().config())
-        : frontend(port, std::move(config)), impl(frontend.implementation()) {
-        EXPECT_TRUE(frontend.start()) << frontend.last_error();
-    }
-    ~LabRun() { frontend.stop(); }
-
-    bool tick() { return frontend.tick(presenting_tick(++ticks)) == 0; }
-
-    // The events in one tick, then the screens settled.
-    void send(std::vector<WindowEvent> events) {
-        port.queued = std::move(events);
-        EXPECT_TRUE(tick()) << frontend.last_error();
-        port.queued.clear();
-        EXPECT_TRUE(settle_screens(impl, [this] { return tick(); }));
+        : driver(std::move(config)) {
+        driver.start();
     }
 
     // Past the boot screen on the main menu, as a player waits for it.
     bool reach_main_menu() {
-        for (int i = 0; i < 4000 && (impl.boot_preload_active ||
-                                     impl.navigation.active() != FrontendScreen::MainMenu);
-             ++i)
-            if (!tick()) return false;
-        return settle_screens(impl, [this] { return tick(); }) &&
-               impl.navigation.active() == FrontendScreen::MainMenu;
+        return driver.tick_until([this] {
+            return !driver.impl().boot_preload_active &&
+                   driver.screen() == FrontendScreen::MainMenu;
+        }) && driver.settle() &&
+               driver.screen() == FrontendScreen::MainMenu;
     }
 
-    // Whether the screen now draws the text.
-    bool draws(std::string_view text) { return drawn_text(impl, literal_text(text)).has_value(); }
+    std::optional<FrontendScreen> screen() const { return driver.screen(); }
 
-    ScriptedPort port;
-    NativeFrontendModule frontend;
-    NativeFrontendModule::Impl& impl;
-    std::uint64_t ticks = 0;
+    // Whether the screen now draws the text.
+    bool draws(std::string_view text) { return driver.draws(literal_text(text)); }
+
+    FrontendDriver driver;
 };
 
 TEST(NativeFrontendDebugLab, CtrlShiftF10OpensTheLabWhoseKeysDriveIt) {
     LabRun run;
     ASSERT_TRUE(run.reach_main_menu());
-    run.send({lab_key(lab_f10, lab_modifiers)});
-    ASSERT_EQ(run.impl.navigation.active(), FrontendScreen::GameplayDebug);
+    ASSERT_TRUE(run.driver.tick_with({lab_key(lab_f10, lab_modifiers)}) && run.driver.settle());
+    ASSERT_EQ(run.screen(), FrontendScreen::GameplayDebug);
     EXPECT_TRUE(run.draws("GAMEPLAY DEBUG LAB"));
     EXPECT_TRUE(run.draws("CLASS MODEL SPAWNED"));
 
@@ -115,7 +103,7 @@ TEST(NativeFrontendDebugLab, CtrlShiftF10OpensTheLabWhoseKeysDriveIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status + " after key " + std::to_string(c.scancode));
-        run.send({lab_key(c.scancode)});
+        ASSERT_TRUE(run.driver.tick_with({lab_key(c.scancode)}) && run.driver.settle());
         EXPECT_TRUE(run.draws(c.status));
         if (!c.shown.empty()) {
             EXPECT_TRUE(run.draws(c.shown));
@@ -123,37 +111,43 @@ TEST(NativeFrontendDebugLab, CtrlShiftF10OpensTheLabWhoseKeysDriveIt) {
     }
 
     // In effect mode a left press replays the effect; the wheel steps the tool.
-    run.send({lab_button(WindowEventType::mouse_button_down, platform::MouseButton::left),
-              lab_button(WindowEventType::mouse_button_up, platform::MouseButton::left)});
+    ASSERT_TRUE(run.driver.tick_with(
+                    {lab_button(WindowEventType::mouse_button_down, platform::MouseButton::left),
+                     lab_button(WindowEventType::mouse_button_up, platform::MouseButton::left)}) &&
+                run.driver.settle());
     EXPECT_TRUE(run.draws("GRAVE DISPLAY  (PLAYED 6)"));
     WindowEvent wheel = event_of(WindowEventType::mouse_wheel);
     wheel.delta_y = -1.0F;
-    run.send({wheel});
+    ASSERT_TRUE(run.driver.tick_with({wheel}) && run.driver.settle());
     EXPECT_TRUE(run.draws("TOOL EQUIPPED"));
 
     // Escape closes the lab, and Ctrl+Shift+F10 opens and closes it again.
-    run.send({lab_key(lab_escape)});
-    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu);
-    run.send({lab_key(lab_f10, lab_modifiers)});
-    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::GameplayDebug);
-    run.send({lab_key(lab_f10, lab_modifiers)});
-    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu);
+    ASSERT_TRUE(run.driver.tick_with({lab_key(lab_escape)}) && run.driver.settle());
+    EXPECT_EQ(run.screen(), FrontendScreen::MainMenu);
+    ASSERT_TRUE(run.driver.tick_with({lab_key(lab_f10, lab_modifiers)}) && run.driver.settle());
+    EXPECT_EQ(run.screen(), FrontendScreen::GameplayDebug);
+    ASSERT_TRUE(run.driver.tick_with({lab_key(lab_f10, lab_modifiers)}) && run.driver.settle());
+    EXPECT_EQ(run.screen(), FrontendScreen::MainMenu);
 }
 
 TEST(NativeFrontendDebugLab, HoldingTheLeftButtonFiresTheLabsTool) {
     LabRun run;
     ASSERT_TRUE(run.reach_main_menu());
-    run.send({lab_key(lab_f10, lab_modifiers)});
-    ASSERT_EQ(run.impl.navigation.active(), FrontendScreen::GameplayDebug);
-    run.send({lab_key(19)});  // P: the zombie hand
-    run.send({lab_button(WindowEventType::mouse_button_down, platform::MouseButton::left)});
+    ASSERT_TRUE(run.driver.tick_with({lab_key(lab_f10, lab_modifiers)}) && run.driver.settle());
+    ASSERT_EQ(run.screen(), FrontendScreen::GameplayDebug);
+    ASSERT_TRUE(run.driver.tick_with({lab_key(19)}) && run.driver.settle());  // P: the zombie hand
+    ASSERT_TRUE(run.driver.tick_with({lab_button(WindowEventType::mouse_button_down,
+                                                 platform::MouseButton::left)}) &&
+                run.driver.settle());
     bool fired = false;
     for (int i = 0; i < 600 && !fired; ++i) {
-        ASSERT_TRUE(run.tick());
+        ASSERT_TRUE(run.driver.tick());
         fired = run.draws("ACTION EMITTED") || run.draws("DRY FIRE");
     }
     EXPECT_TRUE(fired) << "the held trigger's actions are counted";
-    run.send({lab_button(WindowEventType::mouse_button_up, platform::MouseButton::left)});
+    ASSERT_TRUE(run.driver.tick_with(
+                    {lab_button(WindowEventType::mouse_button_up, platform::MouseButton::left)}) &&
+                run.driver.settle());
 }
 
 TEST(NativeFrontendDebugLab, TheStartUpEffectOpensTheLabAndPlaysOnceAfterTheBoot) {
@@ -172,16 +166,15 @@ TEST(NativeFrontendDebugLab, TheStartUpEffectOpensTheLabAndPlaysOnceAfterTheBoot
         NativeFrontendConfig config = fixture_program().config();
         config.debug_vfx = c.text;
         LabRun run(std::move(config));
-        EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::GameplayDebug);
-        ASSERT_TRUE(settle_screens(run.impl, [&] { return run.tick(); }));
-        ASSERT_TRUE(run.tick());
-        EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::GameplayDebug)
-            << "no sign-in in front of the lab";
+        EXPECT_EQ(run.screen(), FrontendScreen::GameplayDebug);
+        ASSERT_TRUE(run.driver.settle());
+        ASSERT_TRUE(run.driver.tick());
+        EXPECT_EQ(run.screen(), FrontendScreen::GameplayDebug) << "no sign-in in front of the lab";
         EXPECT_TRUE(run.draws(c.played + " REPLAYED"));
         EXPECT_TRUE(run.draws(c.played + "  (PLAYED 1)"));
         EXPECT_TRUE(run.draws("EFFECTS"));
         for (int i = 0; i < 30; ++i)
-            ASSERT_TRUE(run.tick());
+            ASSERT_TRUE(run.driver.tick());
         EXPECT_TRUE(run.draws(c.played + "  (PLAYED 1)")) << "played once";
     }
 }

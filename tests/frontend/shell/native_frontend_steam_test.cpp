@@ -30,6 +30,7 @@
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "platform/steam/steam_connect.h"
 #include "platform/steam/steamworks_flat.h"
+#include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/platform/steam/standin_library.h"
@@ -297,19 +298,13 @@ TEST(SteamRuntime, ARetryFailingForTheSameReasonAddsNoLine) {
     const std::filesystem::path broken = testing::steam_standin_path("no_persona");
     // The frontend's clock runs with the real one, moved ahead by the test.
     std::chrono::steady_clock::duration ahead{};
-    ScriptedPort port;
     NativeFrontendConfig config = fixture_program().config();
     config.executable_dir = missing.path();
     config.clock = [&ahead] { return std::chrono::steady_clock::now() + ahead; };
-    NativeFrontendModule frontend(port, config);
-    const NativeFrontendModule::Impl& impl = frontend.implementation();
+    shell_fixture::FrontendDriver driver(config);
+    const NativeFrontendModule::Impl& impl = driver.impl();
     // Nothing is read from the picture: the ticks present nothing.
-    std::uint64_t ticks = 0;
-    const auto tick = [&] {
-        core::TickContext quiet = presenting_tick(++ticks);
-        quiet.present = false;
-        return frontend.tick(quiet) == 0;
-    };
+    const auto tick = [&] { return driver.tick(false); };
     const auto lines_in = [](const std::string& log) {
         std::size_t lines = 0;
         for (std::size_t at = log.find("[steam] unavailable, using the Tindervale relay: ");
@@ -333,11 +328,11 @@ TEST(SteamRuntime, ARetryFailingForTheSameReasonAddsNoLine) {
     // The start's try, its first tick (which sets the next try's time) and
     // two retries: three tries, one line.
     ::testing::internal::CaptureStderr();
-    const bool started = frontend.start();
+    const bool started = driver.start();
     const bool ticked = started && tick();
     if (ticked) retry(2);
     EXPECT_EQ(lines_in(::testing::internal::GetCapturedStderr()), 1u);
-    ASSERT_TRUE(started) << frontend.last_error();
+    ASSERT_TRUE(started) << driver.frontend->last_error();
     ASSERT_TRUE(ticked);
     EXPECT_FALSE(impl.steam_room->steam_ready());
     const std::string missing_reason = impl.steam_room->steam_unavailable_reason;
@@ -349,7 +344,6 @@ TEST(SteamRuntime, ARetryFailingForTheSameReasonAddsNoLine) {
     EXPECT_NE(impl.steam_room->steam_unavailable_reason, missing_reason);
     std::filesystem::remove(beside);
     EXPECT_EQ(lines_of_retries(2), 1u);
-    frontend.stop();
 }
 
 // The sign-in screen offers Steam exactly when the runtime beside the program
@@ -361,34 +355,25 @@ TEST(SteamRuntime, TheSignInScreenOffersSteamOnlyWhenTheRuntimeStarts) {
         testing::SteamStandIn standin;
         if (installed) standin.call<void>("standin_script_init", 2, "X");
         const testing::TempDir folder;
-        ScriptedPort port;
         NativeFrontendConfig config = fixture_program().config();
         config.executable_dir =
             installed ? testing::steam_standin_path().parent_path() : folder.path();
         config.identity_state_path = folder.path() / "nobody" / "launcher_state.json";
-        NativeFrontendModule frontend(port, config);
-        ASSERT_TRUE(frontend.start()) << frontend.last_error();
-        NativeFrontendModule::Impl& impl = frontend.implementation();
-        std::uint64_t ticks = 0;
-        const shell_fixture::TickFunction tick = [&] {
-            return frontend.tick(presenting_tick(++ticks)) == 0;
-        };
-        for (int i = 0; i < 2000 && impl.boot_preload_active; ++i)
-            ASSERT_TRUE(tick()) << frontend.last_error();
-        ASSERT_TRUE(shell_fixture::settle_screens(impl, tick));
+        shell_fixture::FrontendDriver driver(config);
+        ASSERT_TRUE(driver.start());
+        ASSERT_TRUE(driver.settle());
         if (installed) {
             // A newcomer with Steam is signed in through it and leaves it by
             // signing out.
-            ASSERT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
-            ASSERT_TRUE(shell_fixture::click_drawn_text(port, impl, tick, "LOGOUT"));
-            ASSERT_TRUE(shell_fixture::settle_screens(impl, tick));
+            ASSERT_EQ(driver.screen(), FrontendScreen::MainMenu);
+            ASSERT_TRUE(driver.click_text("LOGOUT"));
+            ASSERT_TRUE(driver.settle());
         }
-        ASSERT_EQ(impl.navigation.active(), FrontendScreen::Identity);
-        EXPECT_EQ(shell_fixture::drawn_text(impl, "LITERAL|SIGN IN THROUGH STEAM").has_value(),
-                  installed);
-        EXPECT_TRUE(shell_fixture::drawn_text(impl, "LITERAL|PLAY AS GUEST"));
+        ASSERT_EQ(driver.screen(), FrontendScreen::Identity);
+        EXPECT_EQ(driver.draws("LITERAL|SIGN IN THROUGH STEAM"), installed);
+        EXPECT_TRUE(driver.draws("LITERAL|PLAY AS GUEST"));
         if (installed) {
-            EXPECT_EQ(impl.projects_room->ugc_select_menu.steam_app_id(),
+            EXPECT_EQ(driver.impl().projects_room->ugc_select_menu.steam_app_id(),
                       platform::steam_example_app_id);
         }
     }

@@ -8,12 +8,14 @@
 #include <functional>
 #include <string>
 
+#include "frontend/screens/menus/main_menu_model.h"
 #include "frontend/shell/create_match/create_match_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/steam/steam_room.h"
 #include "platform/steam/workshop_sync.h"
+#include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/platform/steam/standin_library.h"
 #include "tests/support/temp_dir.h"
@@ -23,8 +25,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using shell_fixture::fixture_program;
-using shell_fixture::presenting_tick;
-using shell_fixture::ScriptedPort;
+
+constexpr std::uint32_t escape_key = 41;
 
 TEST(WorkshopMaps, CreateMatchListsASubscribedMapAfterThePassAndDropsItOnceUnsubscribed) {
     testing::SteamStandIn standin;
@@ -45,52 +47,43 @@ TEST(WorkshopMaps, CreateMatchListsASubscribedMapAfterThePassAndDropsItOnceUnsub
     std::chrono::steady_clock::duration ahead{};
     NativeFrontendConfig config = fixture_program().config();
     config.clock = [&ahead] { return std::chrono::steady_clock::now() + ahead; };
-    ScriptedPort port;
-    NativeFrontendModule frontend(port, config);
-    ASSERT_TRUE(frontend.start()) << frontend.last_error();
-    NativeFrontendModule::Impl& impl = frontend.implementation();
-    const std::filesystem::path maps = impl.config.retail_asset_root / "ugc" / "maps";
-    std::uint64_t ticks = 0;
-    const auto tick_until = [&](const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (!done()) {
-            if (frontend.tick(presenting_tick(++ticks)) != 0) return false;
-            if (std::chrono::steady_clock::now() > deadline) return false;
-        }
-        return true;
-    };
+    // The stand-in library beside the program: the frontend starts Steam
+    // itself, and the map sync with it.
+    config.executable_dir = testing::steam_standin_path().parent_path();
+    shell_fixture::FrontendDriver driver(config);
+    ASSERT_TRUE(driver.start());
+    const NativeFrontendModule::Impl& impl = driver.impl();
+    const std::filesystem::path maps = driver.frontend->config().retail_asset_root / "ugc" / "maps";
     const auto listed = [&] {
         const auto custom = impl.create_match_room->create_match_menu.custom_maps();
         return std::any_of(custom.begin(), custom.end(), [](const CreateMatchCustomMap& m) {
             return m.name == "Subscribed_4242" && m.subscribed && m.title == "Workshop Hill";
         });
     };
-    ASSERT_TRUE(tick_until([&] {
-        return impl.navigation.active() == FrontendScreen::MainMenu &&
+    ASSERT_TRUE(driver.tick_until([&] {
+        return driver.screen() == FrontendScreen::MainMenu &&
                !impl.input_room->menu_input_blocked();
     }));
-    std::string error;
-    ASSERT_TRUE(impl.steam_room->steam.start(standin.config(), error)) << error;
+    ASSERT_TRUE(impl.steam_room->steam_ready()) << "Steam started beside the program";
 
     // Each move between the screens is let finish before the next, as a
     // player's would be: a screen change is refused while one slides.
-    const auto settled = [&] {
-        return tick_until([&] { return !impl.navigation.shell().transitioning(); });
-    };
     const auto open_create_match = [&] {
-        impl.input_room->open_create_match();
-        ASSERT_EQ(impl.navigation.active(), FrontendScreen::CreateMatch);
-        ASSERT_TRUE(settled());
+        ASSERT_TRUE(driver.click_main_menu(MainMenuAction::create_match));
+        ASSERT_EQ(driver.screen(), FrontendScreen::CreateMatch);
+        ASSERT_TRUE(driver.settle());
     };
     const auto back_to_main_menu = [&] {
-        ASSERT_TRUE(impl.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back));
-        ASSERT_TRUE(settled());
+        ASSERT_TRUE(driver.press_key(escape_key));
+        ASSERT_TRUE(driver.settle());
+        ASSERT_EQ(driver.screen(), FrontendScreen::MainMenu);
     };
-    impl.input_room->open_create_match();
+    ASSERT_TRUE(driver.click_main_menu(MainMenuAction::create_match));
+    ASSERT_EQ(driver.screen(), FrontendScreen::CreateMatch);
     EXPECT_FALSE(listed());
-    ASSERT_TRUE(tick_until(listed));
+    ASSERT_TRUE(driver.tick_until(listed, 30s));
     EXPECT_EQ(testing::read_file(maps / "Subscribed_4242.vxl"), map);
-    ASSERT_TRUE(settled());
+    ASSERT_TRUE(driver.settle());
 
     // Reopened within 15 s, create match asks for no pass; later it does.
     standin.call<void>("standin_ugc_unsubscribe", std::uint64_t{4242});
@@ -100,10 +93,10 @@ TEST(WorkshopMaps, CreateMatchListsASubscribedMapAfterThePassAndDropsItOnceUnsub
     back_to_main_menu();
     ahead += 16s;
     open_create_match();
-    ASSERT_TRUE(tick_until([&] { return !listed(); }));
+    ASSERT_TRUE(driver.tick_until([&] { return !listed(); }, 30s));
     EXPECT_FALSE(std::filesystem::exists(maps / "Subscribed_4242.vxl"));
 
-    frontend.stop();
+    driver.frontend->stop();
     EXPECT_EQ(impl.steam_room->workshop_maps.service, nullptr);
     EXPECT_FALSE(impl.steam_room->steam.ready());
     std::filesystem::remove(maps / platform::workshop_index_file_name);

@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "render/half_float.h"
 #include "render/world/world_renderer.h"
-#include "render/world/world_renderer_impl.h"
 #include "tests/render/world/world_fixture.h"
 #include "tests/support/scoped_env.h"
 
@@ -193,10 +194,37 @@ struct DeviceChunk {
     bool operator==(const DeviceChunk&) const = default;
 };
 
-DeviceChunk device_chunk(WorldRig& rig, world::ChunkKey key) {
-    const ChunkSlot& slot = rig.renderer.implementation().chunks[key.y * 32 + key.x];
-    const auto vertices = rig.device.recorded_vertex_buffer(slot.vertices);
-    const auto indices = rig.device.recorded_index_buffer(slot.indices);
+// The static buffers a frame's world view draws from, the buffers its first
+// such draw of each pair uses.
+std::vector<std::pair<gpu::VertexBufferHandle, gpu::IndexBufferHandle>> drawn_buffers(
+    WorldRig& rig, const WorldCamera& camera) {
+    EXPECT_TRUE(testing::submit_simple(rig.renderer, camera)) << rig.renderer.last_error();
+    std::vector<std::pair<gpu::VertexBufferHandle, gpu::IndexBufferHandle>> out;
+    for (const gpu::DrawRecord& draw : rig.frame().draws) {
+        if (!draw.vertices.present || draw.vertices.transient || !draw.indices.present ||
+            draw.indices.transient)
+            continue;
+        const std::pair buffers{draw.vertices.handle, draw.indices.handle};
+        if (std::find(out.begin(), out.end(), buffers) == out.end()) out.push_back(buffers);
+    }
+    return out;
+}
+
+// The bytes the device holds for a resident chunk, found as a frame draws
+// it: the buffers a camera above the chunk looking down at it draws from
+// that the same camera looking away does not.
+DeviceChunk device_chunk(WorldRig& rig, const world::ChunkMesh& mesh) {
+    const double x = (mesh.bounds_min[0] + mesh.bounds_max[0]) / 2.0;
+    const double y = (mesh.bounds_min[1] + mesh.bounds_max[1]) / 2.0;
+    const double z = mesh.bounds_min[2] - 10.0;
+    const auto away = drawn_buffers(rig, testing::camera_at(x, y, z, 0, -90));
+    std::vector<std::pair<gpu::VertexBufferHandle, gpu::IndexBufferHandle>> chunk;
+    for (const auto& buffers : drawn_buffers(rig, testing::camera_at(x, y, z, 0, 90)))
+        if (std::find(away.begin(), away.end(), buffers) == away.end()) chunk.push_back(buffers);
+    EXPECT_EQ(chunk.size(), 1u) << "the chunk is drawn from one pair of buffers";
+    if (chunk.empty()) return {};
+    const auto vertices = rig.device.recorded_vertex_buffer(chunk.front().first);
+    const auto indices = rig.device.recorded_index_buffer(chunk.front().second);
     return {{vertices.begin(), vertices.end()}, {indices.begin(), indices.end()}};
 }
 
@@ -286,7 +314,7 @@ TEST(WorldRendererMeshes, TerrainUploadsGiveTheDeviceThePlainBytes) {
         WorldRig rig;
         ASSERT_TRUE(rig.start());
         ASSERT_TRUE(rig.renderer.upload_chunk(c.mesh)) << c.what << rig.renderer.last_error();
-        EXPECT_TRUE(device_chunk(rig, c.mesh.key) == plain_upload(c.mesh, !c.legacy)) << c.what;
+        EXPECT_TRUE(device_chunk(rig, c.mesh) == plain_upload(c.mesh, !c.legacy)) << c.what;
     }
 }
 
@@ -323,7 +351,7 @@ TEST(WorldRendererMeshes, ARefusedTerrainUploadKeepsTheSlotAndCreatesNoBuffer) {
                       "invalid chunk mesh coordinates, bounds or indices");
             EXPECT_EQ(rig.device.resource_counts().vertex_buffers, before.vertex_buffers);
             EXPECT_EQ(rig.device.resource_counts().index_buffers, before.index_buffers);
-            EXPECT_TRUE(device_chunk(rig, kept.key) == plain_upload(kept, true));
+            EXPECT_TRUE(device_chunk(rig, kept) == plain_upload(kept, true));
         }
     }
     // Signed zero and both ends of texcoord1 pass.
