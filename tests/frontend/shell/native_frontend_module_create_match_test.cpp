@@ -2,11 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "frontend/shell/create_match/create_match_room.h"
+#include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/hosting/hosting_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -14,6 +19,7 @@
 #include "network/online/emberline_social_client.h"
 #include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/frontend/shell/signed_in_inventory.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -106,19 +112,76 @@ TEST(NativeFrontendCreateMatch, RoutesAndLobbyActionsReportTheirRefusals) {
               "Online lobbies are unavailable. Use Local Match to play on this computer.");
 }
 
-TEST(NativeFrontendCreateMatch, BackPopsOrWaitsForTheLobbyRequestAndInvitesOpenTheLobbyScreen) {
+// A social service that answers at once, except the making of a lobby, which
+// waits until the test lets it go (or the client stops).
+class HeldLobbyCreation {
+public:
+    SocialRoom::SocialTransport transport() {
+        return [this](const network::EmberlineSocialRequest& request, std::stop_token stop) {
+            network::EmberlineSocialResult result;
+            result.request = request;
+            result.has_lobby = true;
+            result.has_invitations = true;
+            if (request.kind == network::EmberlineSocialRequestKind::create_lobby) {
+                std::unique_lock lock(mutex);
+                ++creations;
+                changed.notify_all();
+                changed.wait(lock, stop, [&] { return released; });
+                result.error = "internal_error";
+                result.message = "The service failed.";
+                result.http_status = 500;
+            }
+            return result;
+        };
+    }
+    bool wait_for_creation() {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(20), [&] { return creations > 0; });
+    }
+    void release() {
+        const std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    int creations = 0;
+    bool released = false;
+};
+
+// A signed-in player asks for an online lobby and presses BACK before the
+// service has made it: the screen stays until the request is done.
+TEST(NativeFrontendCreateMatch, BackWhileTheLobbyIsBeingMadeWaitsForTheRequest) {
+    HeldLobbyCreation social;
+    const SignedInInventory service;
+    const testing::TempDir own;
+    NativeFrontendConfig config = SignedInApp::config(service, own, {});
+    auto stand_ins = std::make_shared<FrontendStandIns>();
+    stand_ins->social_transport = [&social] { return social.transport(); };
+    config.stand_ins = std::move(stand_ins);
+    FrontendDriver app(std::move(config));
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(load_signed_in_collection(app));
+    const Impl& impl = app.impl();
+    ASSERT_TRUE(app.click_main_menu(MainMenuAction::create_match));
+    ASSERT_EQ(app.screen(), FrontendScreen::CreateMatch);
+    ASSERT_TRUE(app.click_text("START_GAME")) << app.words();
+    ASSERT_TRUE(social.wait_for_creation()) << impl.status_message;
+    ASSERT_TRUE(impl.social_room->lobby_request_running());
+    ASSERT_TRUE(app.click_text("LEAVE_LOBBY")) << app.words();
+    EXPECT_TRUE(impl.social_room->leave_after_lobby_request);
+    EXPECT_EQ(impl.status_message, "Finishing the lobby request, then leaving...");
+    EXPECT_EQ(app.screen(), FrontendScreen::CreateMatch);
+    social.release();
+}
+
+TEST(NativeFrontendCreateMatch, BackPopsWithoutASocialClientAndInvitesOpenTheLobbyScreen) {
     SettingsRun run;
     Impl& impl = run.start();
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::MainMenu));
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::CreateMatch));
-
-    impl.social_room->lobby_request_in_flight = true;
-    impl.create_match_room->create_match_menu.queue_effect(
-        CreateMatchRouteEffect{CreateMatchRoute::leave, {}});
-    impl.create_match_room->consume_create_match_effects(std::nullopt);
-    EXPECT_TRUE(impl.social_room->leave_after_lobby_request);
-    EXPECT_EQ(impl.status_message, "Finishing the lobby request, then leaving...");
-    EXPECT_EQ(impl.navigation.active(), FrontendScreen::CreateMatch);
 
     impl.social_room->social_client.reset();
     impl.create_match_room->create_match_menu.queue_effect(

@@ -45,17 +45,21 @@ struct ScriptedPreviews {
         std::shared_future<void> released = release.get_future().share();
     };
     std::vector<std::unique_ptr<Render>> renders;
+    // Until set, a render ends at once with nothing to show.
+    std::atomic<bool> scripted{false};
     // The renders started from now on throw something other than an exception.
     std::atomic<bool> throws_other{false};
+    std::string broken_id;  // the cosmetic whose model cannot be decoded
 
     // Stand-ins whose preview builder is this script's.
     std::shared_ptr<const FrontendStandIns> stand_ins() {
         auto made = std::make_shared<FrontendStandIns>();
         made->inventory_preview_builder = [this](const InventoryCosmetic& item, const fs::path&,
                                                  bool, double, double) {
+            if (!scripted) return std::vector<std::uint8_t>{};
             renders.back()->released.wait();
             if (throws_other) throw 42;
-            if (item.id == "broken")
+            if (item.id == broken_id)
                 throw std::runtime_error("Preview model could not be decoded.");
             return std::vector<std::uint8_t>(std::size_t{540} * 264 * 4, 0x80);
         };
@@ -203,59 +207,136 @@ TEST(NativeFrontendInventory, AChangedEquipmentDropsTheModelsAndPreloadsTheEquip
 }
 
 TEST(NativeFrontendInventory, PreviewsRenderInTheBackgroundAndOnlyTheCurrentOneIsShown) {
-    InventoryRun inventory;
+    // Owned, in catalogue order: a weapon and a weapon whose preview model
+    // cannot be decoded.
+    const InventoryCosmetic* weapon = nullptr;
+    const InventoryCosmetic* broken = nullptr;
+    for (const InventoryCosmetic& c : builtins()) {
+        if (!c.enabled || c.kind != "weapon_model") continue;
+        if (!weapon)
+            weapon = find_inventory_cosmetic(c.id);
+        else if (!broken)
+            broken = find_inventory_cosmetic(c.id);
+    }
+    ASSERT_TRUE(weapon && broken);
+    SignedInInventory service;
+    service.stub.state["owned"] = nlohmann::json::array({weapon->id, broken->id});
+    service.stub.save();
     ScriptedPreviews previews;
-    inventory.run.config.stand_ins = previews.stand_ins();
-    Impl& impl = inventory.start();
+    previews.broken_id = broken->id;
+    const testing::TempDir own;
+    NativeFrontendConfig config = SignedInApp::config(service, own, {});
+    config.stand_ins = previews.stand_ins();
+    FrontendDriver app(std::move(config));
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(load_signed_in_collection(app));
+    const Impl& impl = app.impl();
+    const InventoryRoom& room = *impl.inventory_room;
+    const InventoryMenuModel& menu = room.inventory_menu;
     const std::string texture = texture_key(inventory_preview_asset, render::TextureFilter::linear);
 
-    impl.inventory_room->inventory_menu.selection = 0;
-    impl.inventory_room->inventory_menu.preview_yaw = 0.4;
+    // The owned ones only, the weapon selected; the renders on the way there
+    // end at once with nothing to show.
+    ASSERT_TRUE(open_profile_inventory(app));
+    ASSERT_TRUE(app.click_text("ALL"));
+    ASSERT_TRUE(menu.owned_only);
+    const auto select = [&](const InventoryCosmetic& item) {
+        for (int step = 0; step < 8 && menu.selected_item() && menu.selected_item()->id != item.id;
+             ++step)
+            if (!app.press_key(scancode::down)) return false;
+        return menu.selected_item() && menu.selected_item()->id == item.id;
+    };
+    ASSERT_TRUE(select(*weapon));
+    ASSERT_TRUE(app.tick_until([&] { return !room.inventory_preview_task.valid(); }));
+    ASSERT_EQ(room.inventory_preview_key, weapon->id + ":0.650000:1.000000:0");
+    ASSERT_FALSE(impl.sprites.contains(texture));
+
+    // RIGHT turns the model: its render starts in the background.
+    previews.scripted = true;
     previews.arm();
-    inventory.tick();
-    EXPECT_EQ(impl.inventory_room->inventory_preview_key, "a:0.400000:1.000000:0");
-    ASSERT_TRUE(impl.inventory_room->inventory_preview_task.valid());
+    ASSERT_TRUE(app.click_text("RIGHT"));
+    ASSERT_TRUE(app.tick());
+    EXPECT_EQ(room.inventory_preview_key, weapon->id + ":1.050000:1.000000:0");
+    ASSERT_TRUE(room.inventory_preview_task.valid());
 
     // A new rotation while the first render runs: it is dropped on arrival
     // and the new one starts on that tick.
-    impl.inventory_room->inventory_menu.preview_yaw = 0.8;
-    inventory.tick();
-    EXPECT_EQ(impl.inventory_room->inventory_preview_key, "a:0.400000:1.000000:0")
+    ASSERT_TRUE(app.click_text("RIGHT"));
+    ASSERT_TRUE(app.tick());
+    EXPECT_EQ(room.inventory_preview_key, weapon->id + ":1.050000:1.000000:0")
         << "one render at a time";
     previews.release_last();
-    impl.inventory_room->inventory_preview_task.wait();
+    room.inventory_preview_task.wait();
+    previews.arm();
+    ASSERT_TRUE(app.tick());
+    EXPECT_FALSE(impl.sprites.contains(texture)) << "the old render is discarded";
+    EXPECT_EQ(room.inventory_preview_key, weapon->id + ":1.450000:1.000000:0");
+    previews.release_last();
+    room.inventory_preview_task.wait();
+    ASSERT_TRUE(app.tick());
+    EXPECT_TRUE(impl.sprites.contains(texture));
+    EXPECT_TRUE(menu.preview_ready);
+
+    // Nothing selected has no preview: the player owns no character. The
+    // weapons alone keep the weapon selected and its preview.
+    previews.scripted = false;
+    ASSERT_TRUE(app.click_text("ALL TYPES"));
+    EXPECT_EQ(room.inventory_preview_key, weapon->id + ":1.450000:1.000000:0");
+    ASSERT_TRUE(app.click_text("WEAPONS"));
+    ASSERT_EQ(menu.selected_item(), nullptr);
+    ASSERT_TRUE(app.tick());
+    EXPECT_EQ(room.inventory_preview_key, "");
+    EXPECT_FALSE(room.inventory_preview_task.valid());
+    EXPECT_FALSE(menu.preview_ready);
+    // Round the kinds back to all of them: the weapon again, its render
+    // ending at once.
+    for (const std::string_view kind : {"CHARACTERS", "DEATH MODELS", "WORLD OBJECTS"})
+        ASSERT_TRUE(app.click_text(kind)) << kind;
+    ASSERT_TRUE(app.tick_until([&] {
+        return !room.inventory_preview_task.valid() &&
+               room.inventory_preview_key == weapon->id + ":1.450000:1.000000:0";
+    }));
+
+    // A failed render shows its reason, also when it threw something else:
+    // the second weapon, then zoomed in.
+    previews.scripted = true;
+    for (const bool other : {false, true}) {
+        previews.throws_other = other;
+        previews.arm();
+        ASSERT_TRUE(other ? app.click_text("ZOOM") : select(*broken));
+        ASSERT_TRUE(app.tick());
+        EXPECT_EQ(room.inventory_preview_key,
+                  broken->id + (other ? ":1.450000:1.250000:0" : ":1.450000:1.000000:0"));
+        previews.release_last();
+        room.inventory_preview_task.wait();
+        ASSERT_TRUE(app.tick());
+        EXPECT_EQ(menu.error, other ? "a background task failed with an unknown exception"
+                                    : "Preview model could not be decoded.");
+        EXPECT_FALSE(menu.preview_ready);
+        EXPECT_TRUE(app.words().find(menu.error) != std::string::npos) << app.words();
+    }
+}
+
+// The catalogue lists no badge today; one listed would show its own picture
+// and start no render.
+TEST(NativeFrontendInventory, ABadgeHasNoPreview) {
+    InventoryRun inventory;
+    ScriptedPreviews previews;
+    previews.scripted = true;
+    inventory.run.config.stand_ins = previews.stand_ins();
+    Impl& impl = inventory.start();
+    // The first item's preview shown, then the badge after it.
     previews.arm();
     inventory.tick();
-    EXPECT_FALSE(impl.sprites.contains(texture)) << "the old render is discarded";
-    EXPECT_EQ(impl.inventory_room->inventory_preview_key, "a:0.800000:1.000000:0");
     previews.release_last();
     impl.inventory_room->inventory_preview_task.wait();
     inventory.tick();
-    EXPECT_TRUE(impl.sprites.contains(texture));
-    EXPECT_TRUE(impl.inventory_room->inventory_menu.preview_ready);
-
-    // A badge has no preview.
+    ASSERT_TRUE(impl.inventory_room->inventory_menu.preview_ready);
     impl.inventory_room->inventory_menu.selection = 1;
     inventory.tick();
     EXPECT_EQ(impl.inventory_room->inventory_preview_key, "");
     EXPECT_FALSE(impl.inventory_room->inventory_preview_task.valid());
     EXPECT_FALSE(impl.inventory_room->inventory_menu.preview_ready);
-
-    // A failed render shows its reason, also when it threw something else.
-    for (const bool other : {false, true}) {
-        previews.throws_other = other;
-        impl.inventory_room->inventory_menu.selection = 2;
-        impl.inventory_room->inventory_menu.preview_zoom = other ? 2.0 : 1.5;
-        previews.arm();
-        inventory.tick();
-        previews.release_last();
-        impl.inventory_room->inventory_preview_task.wait();
-        inventory.tick();
-        EXPECT_EQ(impl.inventory_room->inventory_menu.error,
-                  other ? "a background task failed with an unknown exception"
-                        : "Preview model could not be decoded.");
-        EXPECT_FALSE(impl.inventory_room->inventory_menu.preview_ready);
-    }
 }
 
 // On the profile's inventory tab the native screen takes the keys and the

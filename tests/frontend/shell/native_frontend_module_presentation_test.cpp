@@ -33,6 +33,7 @@
 #include "tests/network/protocol168/test_server.h"
 #include "tests/network/protocol168/wire_fixtures.h"
 #include "tests/support/generated_map.h"
+#include "tests/support/https_server.h"
 #include "tests/support/recording_sound_port.h"
 #include "world/gameplay/class_catalog.h"
 #include "world/gameplay/entity_catalog.h"
@@ -1334,31 +1335,69 @@ TEST(SelectionMusic, TheFirstTeamChoiceOfAMatchPlaysItsStartJingleOnce) {
     const Case cases[] = {{false, "mu_start_game"}, {true, "classic_mu_start_game"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.jingle);
+        // The server is joined from the browser, whose list says whether it
+        // plays the classic rules.
+        quarrion::testing::Protocol168TestServer game;
+        ASSERT_TRUE(game.start(quarrion::testing::join_and_spawn_steps()));
+        quarrion::testing::HttpsServer list(quarrion::testing::ServerScheme::https);
+        list.set_routes(
+            {{"/serverlist/",
+              {{"body", R"({"value":[{"ip":"127.0.0.1","port":)" + std::to_string(game.port()) +
+                            R"(,"name":"Alpha","map":"Harbor","players":3,"max_players":16,)"
+                            R"("game_mode":"ctf","password":false,"classic":)" +
+                            (c.classic ? "true" : "false") + "}]}"}}}});
         test::RecordingSoundPort* recording = nullptr;
-        PresentationRun run(0, recording_sounds(recording));
-        run.enter_world(true, true);
-        NativeFrontendModule::Impl& impl = run.impl();
-        ServerConnectRequest request;
-        request.classic = c.classic;
-        impl.live_match.active_request = request;
+        NativeFrontendConfig config = recording_sounds(recording);
+        config.server_list_url = list.url("/serverlist/");
+        config.ca_file = list.ca_file().string();
+        config.lan_discovery_ports = {1};
+        config.lan_discovery_broadcast = false;  // this computer only
+        FrontendDriver app(std::move(config));
+        ASSERT_TRUE(app.start());
+        const NativeFrontendModule::Impl& impl = app.impl();
         ASSERT_TRUE(recording && impl.audio_ready) << impl.status_message;
+        ASSERT_TRUE(app.click_text("JOIN_MATCH"));
+        ASSERT_TRUE(app.click_text("SERVER_BROWSER"));
+        ASSERT_TRUE(app.tick_until_drawn("Alpha")) << app.words();
+        ASSERT_TRUE(app.settle());
+        const std::optional<ui::DrawRect> row = app.text_rect("Alpha");
+        ASSERT_TRUE(row) << app.words();
+        const std::optional<WindowPoint> at = window_centre(impl, *row);
+        ASSERT_TRUE(at);
+        // The window reports the first press of a double click as a single one.
+        const auto step = [&] { return app.tick(); };
+        ASSERT_TRUE(click_window(app.port, step, *at, 1) && click_window(app.port, step, *at, 2));
+        ASSERT_TRUE(impl.live_match.active_request);
+        ASSERT_EQ(impl.live_match.active_request->classic, c.classic);
+        ASSERT_TRUE(app.tick_until([&] {
+            return impl.live_match.world_map_waiting &&
+                   impl.live_room->match_loading.snapshot().ready;
+        })) << impl.status_message;
         test::RecordingSoundPort& port = *recording;
-        std::uint64_t tick = 100;
         const auto jingles = [&] {
             std::size_t n = 0;
             for (const test::SoundCall& call : port.of("named"))
                 n += call.name == c.jingle;
             return n;
         };
-        ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::ChangeTeam));
+        EXPECT_EQ(jingles(), 0U) << "not while loading";
+        ASSERT_TRUE(app.click_text("START"));
+        ASSERT_TRUE(app.settle());
+        ASSERT_EQ(app.screen(), FrontendScreen::ChangeTeam);
         for (int i = 0; i < 3; ++i)
-            ASSERT_EQ(run.frontend->tick(presenting_tick(++tick)), 0);
+            ASSERT_TRUE(app.tick());
         EXPECT_EQ(jingles(), 1U) << "once, on the match's first team choice";
         // In the world and back at the team choice: no start any more.
-        ASSERT_TRUE(impl.navigation.pop_instant());
-        ASSERT_EQ(run.frontend->tick(presenting_tick(++tick)), 0);
-        ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::ChangeTeam));
-        ASSERT_EQ(run.frontend->tick(presenting_tick(++tick)), 0);
+        ASSERT_TRUE(app.click_text("Join Team Green"));
+        ASSERT_TRUE(app.settle());
+        ASSERT_EQ(app.screen(), FrontendScreen::ClassSelection) << app.words();
+        ASSERT_TRUE(app.click_text("SELECT"));
+        ASSERT_TRUE(app.tick_until([&] { return app.screen() == FrontendScreen::GameHud; }));
+        ASSERT_TRUE(app.settle());
+        ASSERT_TRUE(app.press_key(app.key_of(settings::ControlAction::change_team)));
+        ASSERT_TRUE(app.settle());
+        ASSERT_EQ(app.screen(), FrontendScreen::ChangeTeam);
+        ASSERT_TRUE(app.tick());
         EXPECT_EQ(jingles(), 1U);
     }
 }

@@ -18,6 +18,8 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/world/world_room.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/frontend/shell/loopback_live_match.h"
+#include "tests/network/protocol168/test_server.h"
 #include "world/map/vxl_map.h"
 
 namespace quarrion::frontend {
@@ -122,13 +124,19 @@ TEST(NativeFrontendScreens, TheTutorialsLoadingScreenIsDrawnAndOffersStartOnceRe
 }
 
 TEST(NativeFrontendScreens, TheSplashFadesOutOverASecondOnceALoadedMapIsHeld) {
-    // The frontend on a clock the test moves.
+    // A frontend joining a loopback server, on a clock the test moves.
     std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
-    SettingsRun run;
-    run.config.clock = [&now] { return now; };
-    NativeFrontendModule::Impl& impl = run.start();
+    NativeFrontendConfig config = fixture_program().config();
+    config.clock = [&now] { return now; };
+    // An empty map: nothing to mesh, so the map is held soon after it came.
+    quarrion::testing::HandshakeScript script;
+    script.vxl = world::VxlMap{}.save();
+    quarrion::testing::Protocol168TestServer server;
+    ASSERT_TRUE(server.start(quarrion::testing::handshake_steps(script)));
+    LiveClient run(server.port(), {}, std::move(config));
+    ASSERT_TRUE(run.started) << run.frontend->last_error();
+    NativeFrontendModule::Impl& impl = run.impl();
     ASSERT_TRUE(impl.world_renderer.is_initialized());
-    impl.live_room->match_loading.begin("Atlantis", "ctf", false, "classic");
     const auto splash_opacity = [&](FrontendScreen screen) -> int {
         const ui::DrawList list = impl.build_screen_draw_list(screen, extent);
         const ui::SpriteDrawCommand* s = sprite(list, loading_screen_assets::splash);
@@ -141,23 +149,28 @@ TEST(NativeFrontendScreens, TheSplashFadesOutOverASecondOnceALoadedMapIsHeld) {
     const auto fade_started = [&](std::chrono::milliseconds ago) { now = seen_at + ago; };
 
     EXPECT_EQ(splash_opacity(FrontendScreen::GameLoading), 1000) << "no map yet";
-    impl.map = std::make_shared<world::VxlMap>();
+    ASSERT_TRUE(run.tick_until([&] { return impl.map != nullptr; })) << impl.status_message;
     EXPECT_GE(splash_opacity(FrontendScreen::GameLoading), 990) << "the fade begins";
     fade_started(500ms);
     EXPECT_NEAR(splash_opacity(FrontendScreen::GameLoading), 500, 5);
     fade_started(1200ms);
     EXPECT_EQ(splash_opacity(FrontendScreen::GameLoading), 0);
 
-    // Another map starts the fade again; the start-up screen never fades and
-    // forgets the map it saw.
-    impl.map = std::make_shared<world::VxlMap>();
+    // The server's next map on the same connection starts the fade again;
+    // the start-up screen never fades and forgets the map it saw.
+    ASSERT_TRUE(server.wait_script_done());
+    std::vector<quarrion::testing::ServerStep> next = quarrion::testing::handshake_steps(script);
+    next.erase(next.begin());  // no second hello
+    const std::weak_ptr<world::VxlMap> first = impl.map;
+    server.push(std::move(next));
+    ASSERT_TRUE(run.tick_until([&] { return impl.map && impl.map != first.lock(); }))
+        << impl.status_message;
     seen_at = now;
     EXPECT_GE(splash_opacity(FrontendScreen::GameLoading), 990);
     fade_started(1200ms);
     EXPECT_EQ(splash_opacity(FrontendScreen::StartupLoading), 1000);
     EXPECT_TRUE(impl.loading_fade_world.expired());
     EXPECT_GE(splash_opacity(FrontendScreen::GameLoading), 990) << "seen anew";
-    impl.map.reset();
 }
 
 TEST(NativeFrontendScreens, AMatchsLoadingScreenShowsItsMapModeAndScoresTabs) {
