@@ -22,6 +22,7 @@
 #include "frontend/screens/match_menus/team_presentations.h"
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/loadout/loadout_room.h"
@@ -155,11 +156,35 @@ WindowEvent key_down(std::uint32_t scancode) {
     return event;
 }
 
+// Start-up stand-ins whose send gate lets the test refuse what it chooses, as
+// a connection that cannot queue a packet does: by packet id, or by a rule
+// of its own; unset, everything goes to the connection.
+struct RefusingSends {
+    using Rule = std::function<bool(std::span<const std::uint8_t>)>;
+    NativeFrontendConfig config(NativeFrontendConfig base = fixture_program().config()) const {
+        auto stand_ins = std::make_shared<FrontendStandIns>();
+        stand_ins->server_send_gate = [rule = rule](std::span<const std::uint8_t> packet) {
+            return !*rule || (*rule)(packet);
+        };
+        base.stand_ins = std::move(stand_ins);
+        return base;
+    }
+    void refuse(std::vector<std::uint8_t> ids) const {
+        *rule = [ids = std::move(ids)](std::span<const std::uint8_t> packet) {
+            return std::find(ids.begin(), ids.end(), packet.front()) == ids.end();
+        };
+    }
+    void decide_by(Rule decide) const { *rule = std::move(decide); }
+
+    std::shared_ptr<Rule> rule = std::make_shared<Rule>();
+};
+
 // A frontend joining the loopback server from the command line; the server
 // names the local player `local_id` and spawns them on `team` with
 // `class_id` once they choose a team.
 struct JoiningFrontend {
-    explicit JoiningFrontend(std::uint8_t team = 2, std::uint8_t class_id = 1) {
+    explicit JoiningFrontend(std::uint8_t team = 2, std::uint8_t class_id = 1,
+                             NativeFrontendConfig config = fixture_program().config()) {
         testing::HandshakeScript script;
         script.local_player_id = local_id;
         std::vector<testing::ServerStep> steps = testing::handshake_steps(script);
@@ -167,13 +192,34 @@ struct JoiningFrontend {
         steps.push_back(testing::ServerStep::send(testing::wire::create_player(
             local_id, team, class_id, "OverlayClient", {11, 2}, {128.0f, 129.0f, 205.0f})));
         EXPECT_TRUE(server.start(steps));
-        NativeFrontendConfig config = fixture_program().config();
         config.connect_address = "127.0.0.1:" + std::to_string(server.port());
         driver = std::make_unique<FrontendDriver>(std::move(config));
     }
 
     testing::Protocol168TestServer server;
     std::unique_ptr<FrontendDriver> driver;
+};
+
+// One frontend joined to the loopback server's match, started by the first
+// test of a suite and shared by the suite's later tests; `sends` refuses
+// what a test names.
+class SharedJoinedFrontend : public ::testing::Test {
+protected:
+    static void TearDownTestSuite() {
+        joined.reset();
+        sends.refuse({});
+    }
+    static JoiningFrontend& shared() {
+        if (!joined) {
+            joined = std::make_unique<JoiningFrontend>(2, 1, sends.config());
+            playing = joined->driver->start() && joined->driver->play_live_match();
+        }
+        EXPECT_TRUE(playing) << joined->driver->impl().status_message;
+        return *joined;
+    }
+    static inline RefusingSends sends;
+    static inline std::unique_ptr<JoiningFrontend> joined;
+    static inline bool playing = false;
 };
 
 // A frontend in a live match on the loopback server, reached as a player
@@ -238,7 +284,10 @@ testing::HandshakeScript hud_script() {
 // The minimap's test comes before the death hint's, which kills the player.
 class NativeFrontendHud : public SharedLoopbackMatch {};
 
-TEST(NativeFrontendChat, TheLineOpensOnlyInALiveMatchAndItsTextReachesTheServer) {
+// The chat tests share one joined frontend.
+class NativeFrontendChat : public SharedJoinedFrontend {};
+
+TEST_F(NativeFrontendChat, TheLineOpensOnlyInALiveMatchAndItsTextReachesTheServer) {
     {
         FrontendDriver menus;
         ASSERT_TRUE(menus.start());
@@ -250,10 +299,9 @@ TEST(NativeFrontendChat, TheLineOpensOnlyInALiveMatchAndItsTextReachesTheServer)
         EXPECT_EQ(menus.port.text_input_switches.size(), switches);
     }
 
-    JoiningFrontend joining;
+    JoiningFrontend& joining = shared();
+    ASSERT_TRUE(playing);
     FrontendDriver& f = *joining.driver;
-    ASSERT_TRUE(f.start());
-    ASSERT_TRUE(f.play_live_match()) << f.impl().status_message;
     ASSERT_TRUE(f.impl().input_room->relative_mouse) << "the mouse steers the player";
     const std::size_t switches = f.port.text_input_switches.size();
     const std::size_t relatives = f.port.relative_requests.size();
@@ -287,14 +335,15 @@ TEST(NativeFrontendChat, TheLineOpensOnlyInALiveMatchAndItsTextReachesTheServer)
 // A map editor host whose settings file and skydomes sit in a folder of its
 // own, with two projects of one title: the session edits the second.
 struct EditorHost {
-    static NativeFrontendConfig host_config(const quarrion::testing::TempDir& folder) {
+    static NativeFrontendConfig host_config(const quarrion::testing::TempDir& folder,
+                                            const RefusingSends& sends) {
         for (const char* name : {"Grassland", "Desert"})
             folder.write("assets/mesh/" + std::string(name) + "/" + name + ".txt", "sky\n");
         folder.write("assets/mesh/Loose.txt", "not a skydome\n");
         NativeFrontendConfig config = fixture_program().config();
         config.settings_file = folder / "settings.toml";
         config.retail_asset_root = folder / "assets";
-        return config;
+        return sends.config(std::move(config));
     }
     EditorHost() {
         testing::write_ugc_project(maps(), "map_a", testing::ugc_sidecar("Harbour"));
@@ -308,8 +357,9 @@ struct EditorHost {
     std::filesystem::path maps() const { return folder / "hosted_ugc" / "maps"; }
 
     quarrion::testing::TempDir folder;
+    RefusingSends sends;
     ScriptedPort port;
-    NativeFrontendModule module{port, host_config(folder)};
+    NativeFrontendModule module{port, host_config(folder, sends)};
     Impl& impl = module.implementation();
 };
 
@@ -382,20 +432,18 @@ TEST(NativeFrontendUgcSettings, APreviewThatCannotBeKeptBesideTheProjectIsSaidOn
 TEST(NativeFrontendUgcSettings, AnUpdateTheServerCannotTakeWholeLeavesTheMapAsItWas) {
     EditorHost host;
     Impl& impl = host.impl;
-    impl.live_match.live_match_active = true;
-    impl.live_match.local_player_id = local_id;
+    LiveServer live(impl);
     struct Case {
         const char* name;
         std::size_t ground_entries;  // more than the packet holds cannot be encoded
-        bool connected;
+        bool refused;                // by the connection, every packet
     };
-    for (const Case c : {Case{"refused", 9, false}, Case{"unencodable", 300, true}}) {
+    for (const Case c : {Case{"refused", 9, true}, Case{"unencodable", 300, false}}) {
         SCOPED_TRACE(c.name);
-        std::optional<LiveServer> live;
-        if (c.connected)
-            live.emplace(impl);
+        if (c.refused)
+            host.sends.decide_by([](std::span<const std::uint8_t>) { return false; });
         else
-            impl.live_room->connection = std::make_unique<network::LiveProtocol168Connection>();
+            host.sends.refuse({});
         impl.live_match.ground_color_table.assign(c.ground_entries, {1, 2, 3, 4});
         impl.projects_room->open_ugc_ingame_settings();
         ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
@@ -412,11 +460,11 @@ TEST(NativeFrontendUgcSettings, AnUpdateTheServerCannotTakeWholeLeavesTheMapAsIt
         EXPECT_EQ(impl.live_match.environment_name, "Desert.txt");
         EXPECT_EQ(impl.projects_room->ugc_map_title, "Harbour");
         EXPECT_FALSE(impl.editor_room->pending_ugc_preview_png.empty()) << "the preview waits";
-        if (live) {
-            EXPECT_FALSE(live->server.wait_for(51, 200ms)) << "nothing of it was sent";
+        if (!c.refused) {
+            EXPECT_FALSE(live.server.wait_for(51, 200ms)) << "nothing of it was sent";
         }
-        impl.live_room->connection.reset();
     }
+    host.sends.refuse({});
 
     // Only the host opens the panel.
     impl.live_match.ugc_role = 2;
@@ -430,9 +478,7 @@ TEST(NativeFrontendUgcSettings, AnUpdateTheServerCannotTakeWholeLeavesTheMapAsIt
 TEST(NativeFrontendUgcSettings, AnUpdateCutShortLeavesTheClientWithWhatTheServerGot) {
     EditorHost host;
     Impl& impl = host.impl;
-    impl.live_match.live_match_active = true;
-    impl.live_match.local_player_id = local_id;
-    impl.live_room->connection = std::make_unique<network::LiveProtocol168Connection>();
+    LiveServer live(impl);
     struct Case {
         std::size_t taken;  // sends accepted before the first refusal
         bool new_water;
@@ -444,11 +490,11 @@ TEST(NativeFrontendUgcSettings, AnUpdateCutShortLeavesTheClientWithWhatTheServer
         impl.projects_room->ugc_map_title = "Harbour";
         impl.live_match.ground_color_table.assign(9, {1, 2, 3, 4});
         std::vector<Bytes> sent;
-        impl.projects_room->ugc_settings_send = [&](std::span<const std::uint8_t> packet) {
+        host.sends.decide_by([&](std::span<const std::uint8_t> packet) {
             if (sent.size() >= c.taken) return false;
             sent.emplace_back(packet.begin(), packet.end());
             return true;
-        };
+        });
         impl.projects_room->open_ugc_ingame_settings();
         ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
         ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));  // Grassland.txt
@@ -475,8 +521,7 @@ TEST(NativeFrontendUgcSettings, AnUpdateCutShortLeavesTheClientWithWhatTheServer
         EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().water_color.r, expected_water[0]);
         impl.projects_room->ugc_ingame_settings.cancel();
     }
-    impl.projects_room->ugc_settings_send = nullptr;
-    impl.live_room->connection.reset();
+    host.sends.refuse({});
 }
 
 TEST(NativeFrontendUgcSettings, KeysDriveThePanelAndThePreviewViewReopensItAsItWas) {
@@ -568,31 +613,41 @@ TEST(NativeFrontendUgcTools, InALiveMatchThePaletteMovesOnlyWhenTheServerPermits
     }
 }
 
-TEST(NativeFrontendChat, ARefusedLineIsOpenedAgainWithItsTextAndTextInput) {
-    Frontend f;
-    // A connection that never connected refuses every packet.
-    f.impl.live_room->connection = std::make_unique<network::LiveProtocol168Connection>();
-    f.impl.live_match.live_match_active = true;
-    f.impl.live_match.local_player_id = local_id;
-    f.impl.overlays_room->begin_chat(ChatChannel::team);
-    ASSERT_TRUE(f.impl.overlays_room->chat.append_text("hold the bridge"));
-    f.impl.overlays_room->close_chat(true);
-    EXPECT_EQ(f.impl.last_error, "failed to queue ChatMessage(49)");
-    EXPECT_TRUE(f.impl.overlays_room->chat.active);
-    EXPECT_EQ(f.impl.overlays_room->chat.channel, ChatChannel::team);
-    EXPECT_EQ(f.impl.overlays_room->chat.input, "hold the bridge");
-    EXPECT_EQ(f.port.text_input_switches, (std::vector<bool>{true, false, true}));
+TEST_F(NativeFrontendChat, ARefusedLineIsOpenedAgainWithItsTextAndTextInput) {
+    JoiningFrontend& joining = shared();
+    ASSERT_TRUE(playing);
+    FrontendDriver& f = *joining.driver;
+    const OverlaysRoom& room = *f.impl().overlays_room;
+    const std::size_t switches = f.port.text_input_switches.size();
+    // The connection refuses the line.
+    sends.refuse({49});
+    ASSERT_TRUE(f.tick_with({key_down(f.key_of(settings::ControlAction::team_chat))}));
+    ASSERT_TRUE(f.type_text("hold the bridge"));
+    ASSERT_TRUE(f.tick_with({key_down(scancode::return_key)}));
+    sends.refuse({});
+    EXPECT_EQ(f.impl().last_error, "failed to queue ChatMessage(49)");
+    EXPECT_TRUE(room.chat.active);
+    EXPECT_EQ(room.chat.channel, ChatChannel::team);
+    EXPECT_EQ(room.chat.input, "hold the bridge");
+    EXPECT_EQ(std::vector<bool>(
+                  f.port.text_input_switches.begin() + static_cast<std::ptrdiff_t>(switches),
+                  f.port.text_input_switches.end()),
+              (std::vector<bool>{true, false, true}));
 
     // A port without text input still opens the line.
-    f.impl.overlays_room->chat.cancel();
+    ASSERT_TRUE(f.tick_with({key_down(scancode::escape)}));
+    ASSERT_FALSE(room.chat.active);
     f.port.accept_text_input = false;
-    f.impl.overlays_room->begin_chat(ChatChannel::global);
-    EXPECT_TRUE(f.impl.overlays_room->chat.active);
-    EXPECT_EQ(f.impl.last_error, "platform text input could not be enabled");
+    ASSERT_TRUE(f.tick_with({key_down(f.key_of(settings::ControlAction::global_chat))}));
+    EXPECT_TRUE(room.chat.active);
+    EXPECT_EQ(f.impl().last_error, "platform text input could not be enabled");
+    f.port.accept_text_input = true;
+    ASSERT_TRUE(f.tick_with({key_down(scancode::escape)}));
 }
 
 TEST(NativeFrontendVotes, ACastReachesTheServerAndARefusedOneIsTakenBack) {
-    JoiningFrontend joining;
+    RefusingSends sends;
+    JoiningFrontend joining(2, 1, sends.config());
     FrontendDriver& f = *joining.driver;
     ASSERT_TRUE(f.start());
     ASSERT_TRUE(f.play_live_match()) << f.impl().status_message;
@@ -606,14 +661,27 @@ TEST(NativeFrontendVotes, ACastReachesTheServerAndARefusedOneIsTakenBack) {
     testing::wire::text(start, "Next map");
     testing::wire::text(start, "");
     start.push_back(6);
+    const GenericVotingModel& votes = f.impl().overlays_room->votes;
     joining.server.push({testing::ServerStep::send(start)});
-    ASSERT_TRUE(f.tick_until([&] { return f.impl().overlays_room->votes.can_vote; }));
+    ASSERT_TRUE(f.tick_until([&] { return votes.can_vote; }));
     ASSERT_TRUE(f.press_key(f.key_of(settings::ControlAction::map_vote_1)));
     EXPECT_EQ(joining.server.wait_for(47)->packet,
               (Bytes{0x2F, 0x05, 0x01, 0x01, 0x00, 0x61, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(f.impl().overlays_room->votes.selected, 0U);
-    EXPECT_FALSE(f.impl().overlays_room->votes.can_vote) << "the choice may not be changed";
+    EXPECT_EQ(votes.selected, 0U);
+    EXPECT_FALSE(votes.can_vote) << "the choice may not be changed";
     EXPECT_TRUE(f.impl().last_error.empty()) << f.impl().last_error;
+
+    // The next vote's cast is refused by the connection: the player can
+    // still vote.
+    joining.server.push({testing::ServerStep::send(start)});
+    ASSERT_TRUE(f.tick_until([&] { return votes.can_vote; }));
+    const VoteCastState before = votes.cast_state();
+    sends.refuse({47});
+    ASSERT_TRUE(f.press_key(f.key_of(settings::ControlAction::map_vote_2)));
+    EXPECT_EQ(f.impl().last_error, "failed to queue GenericVoteMessage(47) CAST");
+    EXPECT_EQ(votes.selected, before.selected);
+    EXPECT_EQ(votes.can_vote, before.can_vote);
+    EXPECT_EQ(votes.close_timer, before.close_timer);
 }
 
 TEST(NativeFrontendVotes, ARefusedCastIsTakenBackAndNoneIsCastOutsideAMatch) {
