@@ -332,253 +332,6 @@ TEST_F(NativeFrontendChat, TheLineOpensOnlyInALiveMatchAndItsTextReachesTheServe
     EXPECT_FALSE(joining.server.wait_for(49, 200ms));
 }
 
-// A map editor host whose settings file and skydomes sit in a folder of its
-// own, with two projects of one title: the session edits the second.
-struct EditorHost {
-    static NativeFrontendConfig host_config(const quarrion::testing::TempDir& folder,
-                                            const RefusingSends& sends) {
-        for (const char* name : {"Grassland", "Desert"})
-            folder.write("assets/mesh/" + std::string(name) + "/" + name + ".txt", "sky\n");
-        folder.write("assets/mesh/Loose.txt", "not a skydome\n");
-        NativeFrontendConfig config = fixture_program().config();
-        config.settings_file = folder / "settings.toml";
-        config.retail_asset_root = folder / "assets";
-        return sends.config(std::move(config));
-    }
-    EditorHost() {
-        testing::write_ugc_project(maps(), "map_a", testing::ugc_sidecar("Harbour"));
-        testing::write_ugc_project(maps(), "map_b", testing::ugc_sidecar("Harbour"));
-        impl.projects_room->ugc_map_title = "Harbour";
-        impl.projects_room->ugc_map_project_stem = "map_b";
-        impl.live_match.ugc_role = 1;
-        impl.live_match.ugc_mode = 6;
-        impl.live_match.environment_name = "Desert.txt";
-    }
-    std::filesystem::path maps() const { return folder / "hosted_ugc" / "maps"; }
-
-    quarrion::testing::TempDir folder;
-    RefusingSends sends;
-    ScriptedPort port;
-    NativeFrontendModule module{port, host_config(folder, sends)};
-    Impl& impl = module.implementation();
-};
-
-TEST(NativeFrontendUgcSettings, AnAppliedDraftGoesOutAsFourPacketsInOrderAndThePreviewToTheStem) {
-    EditorHost host;
-    Impl& impl = host.impl;
-    LiveServer live(impl);
-    impl.live_match.ugc_role = 1;
-    EXPECT_EQ(impl.projects_room->available_ugc_skydomes().size(), 2U)
-        << "only folders with their own file";
-    impl.projects_room->open_ugc_ingame_settings();
-    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
-    EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().skydome, "Desert.txt");
-    EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().water_color,
-              (ui::ColorRgba8{18, 67, 94, 255}));
-
-    impl.editor_room->set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
-    ASSERT_FALSE(impl.editor_room->pending_ugc_preview_png.empty()) << impl.status_message;
-    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));  // Grassland.txt
-    ASSERT_TRUE(
-        impl.projects_room->ugc_ingame_settings.set_focused_field(UgcIngameSettingField::Title));
-    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.begin_title_edit());
-    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.append_title_text(" II"));
-    impl.projects_room->apply_ugc_ingame_settings();
-
-    ASSERT_TRUE(live.server.wait_for(49));
-    std::vector<Bytes> sent;
-    for (const testing::ClientPacket& packet : live.server.received())
-        if (!packet.packet.empty() &&
-            (packet.packet[0] == 51 || packet.packet[0] == 118 || packet.packet[0] == 12 ||
-             packet.packet[0] == 49 || packet.packet[0] == 102))
-            sent.push_back(packet.packet);
-    ASSERT_EQ(sent.size(), 5U);
-    EXPECT_EQ(sent[0], network::encode_packet(network::SkyboxDataPacket{"Grassland.txt"}));
-    EXPECT_EQ(sent[1][0], 118);
-    EXPECT_EQ(sent[1][1], 9) << "an empty list takes the nine defaults";
-    EXPECT_EQ(sent[2], (Bytes{12, 6}));
-    EXPECT_EQ(sent[3], network::encode_packet(network::ChatMessagePacket{
-                           local_id, 0, "/__local_ugc_title Harbour II"}));
-    EXPECT_EQ(sent[4][0], 102) << "the preview follows the update";
-    EXPECT_EQ(impl.live_match.environment_name, "Grassland.txt");
-    EXPECT_EQ(impl.projects_room->ugc_map_title, "Harbour II");
-    EXPECT_FALSE(impl.editor_room->ugc_map_preview_png.empty());
-    EXPECT_TRUE(impl.editor_room->pending_ugc_preview_png.empty());
-    EXPECT_TRUE(std::filesystem::is_regular_file(host.maps() / "map_b.png"));
-    EXPECT_FALSE(std::filesystem::exists(host.maps() / "map_a.png")) << "same title, not ours";
-}
-
-TEST(NativeFrontendUgcSettings, APreviewThatCannotBeKeptBesideTheProjectIsSaidOnTheHud) {
-    EditorHost host;
-    Impl& impl = host.impl;
-    LiveServer live(impl);
-    // A folder where the project's picture goes: the copy cannot be written.
-    std::filesystem::create_directories(host.maps() / "map_b.png");
-    impl.projects_room->open_ugc_ingame_settings();
-    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
-    impl.editor_room->set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
-    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));
-    impl.projects_room->apply_ugc_ingame_settings();
-    ASSERT_TRUE(live.server.wait_for(102)) << "the server still gets the picture";
-
-    const std::string drawn = hud_words(impl.hud);
-    EXPECT_NE(drawn.find("The map preview could not be saved here: cannot save the UGC preview "
-                         "PNG: "),
-              std::string::npos)
-        << drawn;
-    EXPECT_TRUE(std::filesystem::is_directory(host.maps() / "map_b.png"));
-}
-
-TEST(NativeFrontendUgcSettings, AnUpdateTheServerCannotTakeWholeLeavesTheMapAsItWas) {
-    EditorHost host;
-    Impl& impl = host.impl;
-    LiveServer live(impl);
-    struct Case {
-        const char* name;
-        std::size_t ground_entries;  // more than the packet holds cannot be encoded
-        bool refused;                // by the connection, every packet
-    };
-    for (const Case c : {Case{"refused", 9, true}, Case{"unencodable", 300, false}}) {
-        SCOPED_TRACE(c.name);
-        if (c.refused)
-            host.sends.decide_by([](std::span<const std::uint8_t>) { return false; });
-        else
-            host.sends.refuse({});
-        impl.live_match.ground_color_table.assign(c.ground_entries, {1, 2, 3, 4});
-        impl.projects_room->open_ugc_ingame_settings();
-        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
-        ASSERT_TRUE(
-            impl.projects_room->ugc_ingame_settings.set_focused_field(UgcIngameSettingField::Red));
-        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));
-        impl.editor_room->set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
-        impl.projects_room->apply_ugc_ingame_settings();
-        EXPECT_EQ(impl.status_message, "Failed to queue the atomic UGC settings update");
-        EXPECT_FALSE(impl.projects_room->ugc_ingame_settings.visible());
-        EXPECT_EQ(impl.live_match.ground_color_table.back(),
-                  (std::array<std::uint8_t, 4>{1, 2, 3, 4}))
-            << "the old water is back";
-        EXPECT_EQ(impl.live_match.environment_name, "Desert.txt");
-        EXPECT_EQ(impl.projects_room->ugc_map_title, "Harbour");
-        EXPECT_FALSE(impl.editor_room->pending_ugc_preview_png.empty()) << "the preview waits";
-        if (!c.refused) {
-            EXPECT_FALSE(live.server.wait_for(51, 200ms)) << "nothing of it was sent";
-        }
-    }
-    host.sends.refuse({});
-
-    // Only the host opens the panel.
-    impl.live_match.ugc_role = 2;
-    impl.projects_room->open_ugc_ingame_settings();
-    EXPECT_EQ(impl.status_message, "Only the UGC editor host can change map settings");
-    EXPECT_FALSE(impl.projects_room->ugc_ingame_settings.visible());
-}
-
-// The server keeps whatever part of an update reached it; the client holds
-// the same, so the next open shows what the server has.
-TEST(NativeFrontendUgcSettings, AnUpdateCutShortLeavesTheClientWithWhatTheServerGot) {
-    EditorHost host;
-    Impl& impl = host.impl;
-    LiveServer live(impl);
-    struct Case {
-        std::size_t taken;  // sends accepted before the first refusal
-        bool new_water;
-        bool new_skydome;
-    };
-    for (const Case c : {Case{1, false, true}, Case{2, true, true}, Case{3, true, true}}) {
-        SCOPED_TRACE(c.taken);
-        impl.live_match.environment_name = "Desert.txt";
-        impl.projects_room->ugc_map_title = "Harbour";
-        impl.live_match.ground_color_table.assign(9, {1, 2, 3, 4});
-        std::vector<Bytes> sent;
-        host.sends.decide_by([&](std::span<const std::uint8_t> packet) {
-            if (sent.size() >= c.taken) return false;
-            sent.emplace_back(packet.begin(), packet.end());
-            return true;
-        });
-        impl.projects_room->open_ugc_ingame_settings();
-        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
-        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));  // Grassland.txt
-        ASSERT_TRUE(
-            impl.projects_room->ugc_ingame_settings.set_focused_field(UgcIngameSettingField::Red));
-        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));
-        const ui::ColorRgba8 water = impl.projects_room->ugc_ingame_settings.draft().water_color;
-        impl.projects_room->apply_ugc_ingame_settings();
-
-        EXPECT_EQ(impl.status_message, "Failed to queue the atomic UGC settings update");
-        ASSERT_EQ(sent.size(), c.taken);
-        EXPECT_EQ(sent[0], network::encode_packet(network::SkyboxDataPacket{"Grassland.txt"}));
-        EXPECT_EQ(impl.live_match.environment_name, c.new_skydome ? "Grassland.txt" : "Desert.txt");
-        const std::array<std::uint8_t, 4> expected_water =
-            c.new_water ? std::array<std::uint8_t, 4>{water.r, water.g, water.b, 4}
-                        : std::array<std::uint8_t, 4>{1, 2, 3, 4};
-        EXPECT_EQ(impl.live_match.ground_color_table.back(), expected_water);
-        EXPECT_EQ(impl.projects_room->ugc_map_title, "Harbour") << "the title goes last";
-
-        impl.projects_room->open_ugc_ingame_settings();
-        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible());
-        EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().skydome,
-                  impl.live_match.environment_name);
-        EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().water_color.r, expected_water[0]);
-        impl.projects_room->ugc_ingame_settings.cancel();
-    }
-    host.sends.refuse({});
-}
-
-TEST(NativeFrontendUgcSettings, KeysDriveThePanelAndThePreviewViewReopensItAsItWas) {
-    EditorHost host;
-    Impl& impl = host.impl;
-    impl.live_match.live_match_active = true;
-    const settings::InputBinding bound =
-        impl.settings.committed().controls.binding(settings::ControlAction::ugc_settings);
-    ASSERT_EQ(bound.kind, settings::InputBindingKind::keyboard);
-    const std::uint32_t key_settings = bound.code;
-    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::GameHud));
-    world::TutorialSessionConfig config;
-    config.spawn_position = {140.5, 76.5, 100.0};
-    impl.world =
-        std::make_unique<world::TutorialWorldSession>(std::make_shared<world::VxlMap>(), config);
-    const auto key = [&](std::uint32_t code) {
-        platform::WindowEvent down = event_of(platform::WindowEventType::key_down);
-        down.scancode = code;
-        impl.input_room->route_window_event(down);
-    };
-    constexpr std::uint32_t escape = 41, enter = 40, right = 79, up = 82;
-    key(key_settings);
-    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
-    key(right);
-    EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().skydome, "Grassland.txt");
-    key(escape);
-    EXPECT_FALSE(impl.projects_room->ugc_ingame_settings.visible());
-    EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().skydome, "Desert.txt") << "cancelled";
-
-    // The preview action opens the view; a right click takes the overhead
-    // map, and Escape brings the panel back with the draft it had.
-    key(key_settings);
-    key(right);
-    key(up);  // round to the preview action
-    ASSERT_EQ(impl.projects_room->ugc_ingame_settings.focused_field(),
-              UgcIngameSettingField::PreviewImage);
-    key(enter);
-    EXPECT_TRUE(impl.editor_room->ugc_screenshot_hud_open) << impl.status_message;
-    EXPECT_FALSE(impl.projects_room->ugc_ingame_settings.visible());
-    platform::WindowEvent click = event_of(platform::WindowEventType::mouse_button_down);
-    click.button = platform::MouseButton::right;
-    impl.input_room->route_window_event(click);
-    EXPECT_EQ(impl.editor_room->pending_ugc_preview_extent, 512U) << impl.status_message;
-    key(escape);
-    EXPECT_FALSE(impl.editor_room->ugc_screenshot_hud_open);
-    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible());
-    EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().skydome, "Grassland.txt");
-    EXPECT_EQ(impl.editor_room->pending_ugc_preview_extent, 512U) << "kept for the apply";
-
-    // The panel is drawn over the world, without the editor's hint.
-    const ui::DrawList layer = impl.editor_room->ugc_game_settings_layers({1280, 800});
-    ASSERT_FALSE(layer.commands().empty());
-    const auto* frame = std::get_if<ui::SpriteDrawCommand>(&layer.commands().front());
-    ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->asset, "png/ui/settings/in_game_settings_frame.png");
-}
-
 TEST(NativeFrontendUgcTools, InALiveMatchThePaletteMovesOnlyWhenTheServerPermitsIt) {
     for (const bool permitted : {false, true}) {
         SCOPED_TRACE(permitted);
@@ -1165,16 +918,36 @@ struct EditorMatch : LoopbackMatch {
     bool seated = false;
 };
 
+// The map settings tests' joined editing session: the server names its map
+// "Harbour". The tests of a map this client hosts start none.
+testing::HandshakeScript harbour_script() {
+    testing::HandshakeScript script = editor_script();
+    script.initial_info.map_name = "Harbour";
+    return script;
+}
+
+class NativeFrontendUgcSettings : public ::testing::Test {
+protected:
+    static void TearDownTestSuite() { started.reset(); }
+    static EditorMatch& shared() {
+        if (!started) started = std::make_unique<EditorMatch>(harbour_script());
+        return *started;
+    }
+    static inline std::unique_ptr<EditorMatch> started;
+};
+
 // A map editing session joined from the server list rather than started from
 // a project of this client's: the map settings key opens the panel with the
 // map's name as the server gave it for its title, and a name too long for a
 // title is said for what it is rather than as missing skydomes.
-TEST(NativeFrontendUgcSettings, AJoinedEditingSessionOpensThePanelUnderTheMapsName) {
+TEST_F(NativeFrontendUgcSettings, AJoinedEditingSessionOpensThePanelUnderTheMapsName) {
     for (const std::string name : {"Harbour", "A name far too long for a title"}) {
         SCOPED_TRACE(name);
         testing::HandshakeScript script = editor_script();
         script.initial_info.map_name = name;
-        EditorMatch match(script);
+        std::unique_ptr<EditorMatch> own;
+        if (name != "Harbour") own = std::make_unique<EditorMatch>(script);
+        EditorMatch& match = own ? *own : shared();
         ASSERT_TRUE(match.seated);
         const auto tick = [&] { return match.client.tick(); };
         ASSERT_TRUE(press_window_key(match.client.window, match.client.impl(), tick,
@@ -1183,12 +956,266 @@ TEST(NativeFrontendUgcSettings, AJoinedEditingSessionOpensThePanelUnderTheMapsNa
         if (name.size() <= ugc_map_title_limit) {
             ASSERT_TRUE(projects.ugc_settings_panel_open()) << match.impl.status_message;
             EXPECT_EQ(projects.ingame_settings_model().draft().title, name);
+            ASSERT_TRUE(
+                press_window_key(match.client.window, match.client.impl(), tick, scancode::escape));
         } else {
             EXPECT_FALSE(projects.ugc_settings_panel_open());
             EXPECT_EQ(match.impl.status_message,
                       "This map has no title that fits the map settings");
         }
     }
+}
+
+// A map editor host whose settings file and skydomes sit in a folder of its
+// own, with two projects of one title: the session edits the second.
+struct EditorHost {
+    static NativeFrontendConfig host_config(const quarrion::testing::TempDir& folder,
+                                            const RefusingSends& sends) {
+        for (const char* name : {"Grassland", "Desert"})
+            folder.write("assets/mesh/" + std::string(name) + "/" + name + ".txt", "sky\n");
+        folder.write("assets/mesh/Loose.txt", "not a skydome\n");
+        NativeFrontendConfig config = fixture_program().config();
+        config.settings_file = folder / "settings.toml";
+        config.retail_asset_root = folder / "assets";
+        return sends.config(std::move(config));
+    }
+    EditorHost() {
+        testing::write_ugc_project(maps(), "map_a", testing::ugc_sidecar("Harbour"));
+        testing::write_ugc_project(maps(), "map_b", testing::ugc_sidecar("Harbour"));
+        impl.projects_room->ugc_map_title = "Harbour";
+        impl.projects_room->ugc_map_project_stem = "map_b";
+        impl.live_match.ugc_role = 1;
+        impl.live_match.ugc_mode = 6;
+        impl.live_match.environment_name = "Desert.txt";
+    }
+    std::filesystem::path maps() const { return folder / "hosted_ugc" / "maps"; }
+
+    quarrion::testing::TempDir folder;
+    RefusingSends sends;
+    ScriptedPort port;
+    NativeFrontendModule module{port, host_config(folder, sends)};
+    Impl& impl = module.implementation();
+};
+
+TEST_F(NativeFrontendUgcSettings, AnAppliedDraftGoesOutAsFourPacketsInOrderAndThePreviewToTheStem) {
+    EditorHost host;
+    Impl& impl = host.impl;
+    LiveServer live(impl);
+    EXPECT_EQ(impl.projects_room->available_ugc_skydomes().size(), 2U)
+        << "only folders with their own file";
+    impl.projects_room->open_ugc_ingame_settings();
+    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
+    EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().skydome, "Desert.txt");
+    EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().water_color,
+              (ui::ColorRgba8{18, 67, 94, 255}));
+
+    impl.editor_room->set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
+    ASSERT_FALSE(impl.editor_room->pending_ugc_preview_png.empty()) << impl.status_message;
+    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));  // Grassland.txt
+    ASSERT_TRUE(
+        impl.projects_room->ugc_ingame_settings.set_focused_field(UgcIngameSettingField::Title));
+    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.begin_title_edit());
+    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.append_title_text(" II"));
+    impl.projects_room->apply_ugc_ingame_settings();
+
+    ASSERT_TRUE(live.server.wait_for(49));
+    std::vector<Bytes> sent;
+    for (const testing::ClientPacket& packet : live.server.received())
+        if (!packet.packet.empty() &&
+            (packet.packet[0] == 51 || packet.packet[0] == 118 || packet.packet[0] == 12 ||
+             packet.packet[0] == 49 || packet.packet[0] == 102))
+            sent.push_back(packet.packet);
+    ASSERT_EQ(sent.size(), 5U);
+    EXPECT_EQ(sent[0], network::encode_packet(network::SkyboxDataPacket{"Grassland.txt"}));
+    EXPECT_EQ(sent[1][0], 118);
+    EXPECT_EQ(sent[1][1], 9) << "an empty list takes the nine defaults";
+    EXPECT_EQ(sent[2], (Bytes{12, 6}));
+    EXPECT_EQ(sent[3], network::encode_packet(network::ChatMessagePacket{
+                           local_id, 0, "/__local_ugc_title Harbour II"}));
+    EXPECT_EQ(sent[4][0], 102) << "the preview follows the update";
+    EXPECT_EQ(impl.live_match.environment_name, "Grassland.txt");
+    EXPECT_EQ(impl.projects_room->ugc_map_title, "Harbour II");
+    EXPECT_FALSE(impl.editor_room->ugc_map_preview_png.empty());
+    EXPECT_TRUE(impl.editor_room->pending_ugc_preview_png.empty());
+    EXPECT_TRUE(std::filesystem::is_regular_file(host.maps() / "map_b.png"));
+    EXPECT_FALSE(std::filesystem::exists(host.maps() / "map_a.png")) << "same title, not ours";
+}
+
+TEST_F(NativeFrontendUgcSettings, APreviewThatCannotBeKeptBesideTheProjectIsSaidOnTheHud) {
+    EditorHost host;
+    Impl& impl = host.impl;
+    LiveServer live(impl);
+    // A folder where the project's picture goes: the copy cannot be written.
+    std::filesystem::create_directories(host.maps() / "map_b.png");
+    impl.projects_room->open_ugc_ingame_settings();
+    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
+    impl.editor_room->set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
+    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));
+    impl.projects_room->apply_ugc_ingame_settings();
+    ASSERT_TRUE(live.server.wait_for(102)) << "the server still gets the picture";
+
+    const std::string drawn = hud_words(impl.hud);
+    EXPECT_NE(drawn.find("The map preview could not be saved here: cannot save the UGC preview "
+                         "PNG: "),
+              std::string::npos)
+        << drawn;
+    EXPECT_TRUE(std::filesystem::is_directory(host.maps() / "map_b.png"));
+}
+
+TEST_F(NativeFrontendUgcSettings, AnUpdateTheServerCannotTakeWholeLeavesTheMapAsItWas) {
+    EditorHost host;
+    Impl& impl = host.impl;
+    LiveServer live(impl);
+    struct Case {
+        const char* name;
+        std::size_t ground_entries;  // more than the packet holds cannot be encoded
+        bool refused;                // by the connection, every packet
+    };
+    for (const Case c : {Case{"refused", 9, true}, Case{"unencodable", 300, false}}) {
+        SCOPED_TRACE(c.name);
+        if (c.refused)
+            host.sends.decide_by([](std::span<const std::uint8_t>) { return false; });
+        else
+            host.sends.refuse({});
+        impl.live_match.ground_color_table.assign(c.ground_entries, {1, 2, 3, 4});
+        impl.projects_room->open_ugc_ingame_settings();
+        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
+        ASSERT_TRUE(
+            impl.projects_room->ugc_ingame_settings.set_focused_field(UgcIngameSettingField::Red));
+        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));
+        impl.editor_room->set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
+        impl.projects_room->apply_ugc_ingame_settings();
+        EXPECT_EQ(impl.status_message, "Failed to queue the atomic UGC settings update");
+        EXPECT_FALSE(impl.projects_room->ugc_ingame_settings.visible());
+        EXPECT_EQ(impl.live_match.ground_color_table.back(),
+                  (std::array<std::uint8_t, 4>{1, 2, 3, 4}))
+            << "the old water is back";
+        EXPECT_EQ(impl.live_match.environment_name, "Desert.txt");
+        EXPECT_EQ(impl.projects_room->ugc_map_title, "Harbour");
+        EXPECT_FALSE(impl.editor_room->pending_ugc_preview_png.empty()) << "the preview waits";
+        if (!c.refused) {
+            EXPECT_FALSE(live.server.wait_for(51, 200ms)) << "nothing of it was sent";
+        }
+    }
+    host.sends.refuse({});
+
+    // Only the host opens the panel.
+    impl.live_match.ugc_role = 2;
+    impl.projects_room->open_ugc_ingame_settings();
+    EXPECT_EQ(impl.status_message, "Only the UGC editor host can change map settings");
+    EXPECT_FALSE(impl.projects_room->ugc_ingame_settings.visible());
+}
+
+// The server keeps whatever part of an update reached it; the client holds
+// the same, so the next open shows what the server has.
+TEST_F(NativeFrontendUgcSettings, AnUpdateCutShortLeavesTheClientWithWhatTheServerGot) {
+    EditorHost host;
+    Impl& impl = host.impl;
+    LiveServer live(impl);
+    struct Case {
+        std::size_t taken;  // sends accepted before the first refusal
+        bool new_water;
+        bool new_skydome;
+    };
+    for (const Case c : {Case{1, false, true}, Case{2, true, true}, Case{3, true, true}}) {
+        SCOPED_TRACE(c.taken);
+        impl.live_match.environment_name = "Desert.txt";
+        impl.projects_room->ugc_map_title = "Harbour";
+        impl.live_match.ground_color_table.assign(9, {1, 2, 3, 4});
+        std::vector<Bytes> sent;
+        host.sends.decide_by([&](std::span<const std::uint8_t> packet) {
+            if (sent.size() >= c.taken) return false;
+            sent.emplace_back(packet.begin(), packet.end());
+            return true;
+        });
+        impl.projects_room->open_ugc_ingame_settings();
+        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
+        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));  // Grassland.txt
+        ASSERT_TRUE(
+            impl.projects_room->ugc_ingame_settings.set_focused_field(UgcIngameSettingField::Red));
+        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));
+        const ui::ColorRgba8 water = impl.projects_room->ugc_ingame_settings.draft().water_color;
+        impl.projects_room->apply_ugc_ingame_settings();
+
+        EXPECT_EQ(impl.status_message, "Failed to queue the atomic UGC settings update");
+        ASSERT_EQ(sent.size(), c.taken);
+        EXPECT_EQ(sent[0], network::encode_packet(network::SkyboxDataPacket{"Grassland.txt"}));
+        EXPECT_EQ(impl.live_match.environment_name, c.new_skydome ? "Grassland.txt" : "Desert.txt");
+        const std::array<std::uint8_t, 4> expected_water =
+            c.new_water ? std::array<std::uint8_t, 4>{water.r, water.g, water.b, 4}
+                        : std::array<std::uint8_t, 4>{1, 2, 3, 4};
+        EXPECT_EQ(impl.live_match.ground_color_table.back(), expected_water);
+        EXPECT_EQ(impl.projects_room->ugc_map_title, "Harbour") << "the title goes last";
+
+        impl.projects_room->open_ugc_ingame_settings();
+        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible());
+        EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().skydome,
+                  impl.live_match.environment_name);
+        EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().water_color.r, expected_water[0]);
+        impl.projects_room->ugc_ingame_settings.cancel();
+    }
+    host.sends.refuse({});
+}
+
+TEST_F(NativeFrontendUgcSettings, KeysDriveThePanelAndThePreviewViewReopensItAsItWas) {
+    EditorMatch& match = shared();
+    ASSERT_TRUE(match.seated);
+    LiveClient& client = match.client;
+    const auto tick = [&] { return client.tick(); };
+    const auto key = [&](std::uint32_t code) {
+        return press_window_key(client.window, client.impl(), tick, code);
+    };
+    const ProjectsRoom& projects = *match.impl.projects_room;
+    const UgcIngameSettingsModel& panel = projects.ingame_settings_model();
+    const EditorRoom& editor = *match.impl.editor_room;
+    const std::uint32_t key_settings = client.key_of(settings::ControlAction::ugc_settings);
+    // The skydome after `name` in the panel's list, as the right key steps.
+    const auto next_skydome = [&](const std::string& name) {
+        const std::span<const std::string> all = panel.valid_skydomes();
+        const auto at = std::find(all.begin(), all.end(), name);
+        EXPECT_NE(at, all.end()) << name;
+        return at == all.end() || at + 1 == all.end() ? all.front() : *(at + 1);
+    };
+    ASSERT_TRUE(key(key_settings));
+    ASSERT_TRUE(projects.ugc_settings_panel_open()) << match.impl.status_message;
+    ASSERT_GE(panel.valid_skydomes().size(), 2U);
+    const std::string first = panel.draft().skydome;
+    const std::string second = next_skydome(first);
+    ASSERT_TRUE(key(scancode::right));
+    EXPECT_EQ(panel.draft().skydome, second);
+    ASSERT_TRUE(key(scancode::escape));
+    EXPECT_FALSE(projects.ugc_settings_panel_open());
+    EXPECT_EQ(panel.draft().skydome, first) << "cancelled";
+
+    // The preview action opens the view; a right click takes the overhead
+    // map, and Escape brings the panel back with the draft it had.
+    ASSERT_TRUE(key(key_settings));
+    ASSERT_TRUE(key(scancode::right));
+    ASSERT_TRUE(key(scancode::up));  // round to the preview action
+    ASSERT_EQ(panel.focused_field(), UgcIngameSettingField::PreviewImage);
+    ASSERT_TRUE(key(scancode::return_key));
+    EXPECT_TRUE(editor.ugc_screenshot_hud_open) << match.impl.status_message;
+    EXPECT_FALSE(projects.ugc_settings_panel_open());
+    platform::WindowEvent click = event_of(platform::WindowEventType::mouse_button_down);
+    click.button = platform::MouseButton::right;
+    platform::WindowEvent release = click;
+    release.type = platform::WindowEventType::mouse_button_up;
+    ASSERT_TRUE(client.tick_with({click}) && client.tick_with({release}));
+    EXPECT_EQ(editor.pending_ugc_preview_extent, 512U) << match.impl.status_message;
+    ASSERT_TRUE(key(scancode::escape));
+    EXPECT_FALSE(editor.ugc_screenshot_hud_open);
+    ASSERT_TRUE(projects.ugc_settings_panel_open());
+    EXPECT_EQ(panel.draft().skydome, second);
+    EXPECT_EQ(editor.pending_ugc_preview_extent, 512U) << "kept for the apply";
+
+    // The panel is drawn over the world, without the editor's hint.
+    const ui::DrawList layer = client.impl().editor_room->ugc_game_settings_layers({1280, 800});
+    ASSERT_FALSE(layer.commands().empty());
+    const auto* frame = std::get_if<ui::SpriteDrawCommand>(&layer.commands().front());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->asset, "png/ui/settings/in_game_settings_frame.png");
+    ASSERT_TRUE(key(scancode::escape));
+    EXPECT_FALSE(projects.ugc_settings_panel_open());
 }
 
 TEST(NativeFrontendTeamSelection, AMapEditingMatchShowsItsLoadoutInPlaceOfTheClassCards) {
