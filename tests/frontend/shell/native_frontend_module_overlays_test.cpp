@@ -886,8 +886,9 @@ testing::HandshakeScript editor_script() {
 // the local player (class 13) a prefab of the map, one the map lacks and a
 // spawn marker, and reports the objectives of mode 1.
 struct EditorMatch : LoopbackMatch {
-    explicit EditorMatch(testing::HandshakeScript script = editor_script())
-        : LoopbackMatch(std::move(script), 2, "Me") {
+    explicit EditorMatch(testing::HandshakeScript script = editor_script(),
+                         NativeFrontendConfig config = fixture_program().config())
+        : LoopbackMatch(std::move(script), 2, "Me", Bytes{11, 2}, std::move(config)) {
         network::SetClassLoadoutPacket loadout;
         loadout.player_id = local_id;
         loadout.class_id = 13;
@@ -928,11 +929,15 @@ testing::HandshakeScript harbour_script() {
 
 class NativeFrontendUgcSettings : public ::testing::Test {
 protected:
-    static void TearDownTestSuite() { started.reset(); }
+    static void TearDownTestSuite() {
+        started.reset();
+        sends.refuse({});
+    }
     static EditorMatch& shared() {
-        if (!started) started = std::make_unique<EditorMatch>(harbour_script());
+        if (!started) started = std::make_unique<EditorMatch>(harbour_script(), sends.config());
         return *started;
     }
+    static inline RefusingSends sends;
     static inline std::unique_ptr<EditorMatch> started;
 };
 
@@ -1109,52 +1114,69 @@ TEST_F(NativeFrontendUgcSettings, AnUpdateTheServerCannotTakeWholeLeavesTheMapAs
 // The server keeps whatever part of an update reached it; the client holds
 // the same, so the next open shows what the server has.
 TEST_F(NativeFrontendUgcSettings, AnUpdateCutShortLeavesTheClientWithWhatTheServerGot) {
-    EditorHost host;
-    Impl& impl = host.impl;
-    LiveServer live(impl);
+    EditorMatch& match = shared();
+    ASSERT_TRUE(match.seated);
+    LiveClient& client = match.client;
+    const auto tick = [&] { return client.tick(); };
+    const auto key = [&](std::uint32_t code) {
+        return press_window_key(client.window, client.impl(), tick, code);
+    };
+    const Impl& impl = match.impl;
+    const ProjectsRoom& projects = *impl.projects_room;
+    const UgcIngameSettingsModel& panel = projects.ingame_settings_model();
+    const std::uint32_t key_settings = client.key_of(settings::ControlAction::ugc_settings);
     struct Case {
-        std::size_t taken;  // sends accepted before the first refusal
+        std::size_t taken;  // packets of the update accepted before the first refusal
         bool new_water;
         bool new_skydome;
     };
     for (const Case c : {Case{1, false, true}, Case{2, true, true}, Case{3, true, true}}) {
         SCOPED_TRACE(c.taken);
-        impl.live_match.environment_name = "Desert.txt";
-        impl.projects_room->ugc_map_title = "Harbour";
-        impl.live_match.ground_color_table.assign(9, {1, 2, 3, 4});
+        const std::string old_skydome = impl.live_match.environment_name;
+        ASSERT_FALSE(impl.live_match.ground_color_table.empty());
+        const std::array<std::uint8_t, 4> old_water = impl.live_match.ground_color_table.back();
+        // The update's packets (the skydome, the ground colours, the mode and
+        // the title line) are taken up to the case's count.
         std::vector<Bytes> sent;
-        host.sends.decide_by([&](std::span<const std::uint8_t> packet) {
+        sends.decide_by([&](std::span<const std::uint8_t> packet) {
+            const std::uint8_t id = packet.front();
+            if (id != 51 && id != 118 && id != 12 && id != 49) return true;
             if (sent.size() >= c.taken) return false;
             sent.emplace_back(packet.begin(), packet.end());
             return true;
         });
-        impl.projects_room->open_ugc_ingame_settings();
-        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
-        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));  // Grassland.txt
-        ASSERT_TRUE(
-            impl.projects_room->ugc_ingame_settings.set_focused_field(UgcIngameSettingField::Red));
-        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));
-        const ui::ColorRgba8 water = impl.projects_room->ugc_ingame_settings.draft().water_color;
-        impl.projects_room->apply_ugc_ingame_settings();
+        ASSERT_TRUE(key(key_settings));
+        ASSERT_TRUE(projects.ugc_settings_panel_open()) << impl.status_message;
+        const std::string skydome = [&] {
+            const std::span<const std::string> all = panel.valid_skydomes();
+            const auto at = std::find(all.begin(), all.end(), panel.draft().skydome);
+            return at == all.end() || at + 1 == all.end() ? all.front() : *(at + 1);
+        }();
+        ASSERT_TRUE(key(scancode::right));  // the next skydome
+        ASSERT_EQ(panel.draft().skydome, skydome);
+        ASSERT_TRUE(key(scancode::down));
+        ASSERT_EQ(panel.focused_field(), UgcIngameSettingField::Red);
+        ASSERT_TRUE(key(scancode::right));
+        const ui::ColorRgba8 water = panel.draft().water_color;
+        ASSERT_TRUE(key(scancode::return_key));
+        sends.refuse({});
 
         EXPECT_EQ(impl.status_message, "Failed to queue the atomic UGC settings update");
         ASSERT_EQ(sent.size(), c.taken);
-        EXPECT_EQ(sent[0], network::encode_packet(network::SkyboxDataPacket{"Grassland.txt"}));
-        EXPECT_EQ(impl.live_match.environment_name, c.new_skydome ? "Grassland.txt" : "Desert.txt");
+        EXPECT_EQ(sent[0], network::encode_packet(network::SkyboxDataPacket{skydome}));
+        EXPECT_EQ(impl.live_match.environment_name, c.new_skydome ? skydome : old_skydome);
         const std::array<std::uint8_t, 4> expected_water =
-            c.new_water ? std::array<std::uint8_t, 4>{water.r, water.g, water.b, 4}
-                        : std::array<std::uint8_t, 4>{1, 2, 3, 4};
+            c.new_water ? std::array<std::uint8_t, 4>{water.r, water.g, water.b, old_water[3]}
+                        : old_water;
         EXPECT_EQ(impl.live_match.ground_color_table.back(), expected_water);
-        EXPECT_EQ(impl.projects_room->ugc_map_title, "Harbour") << "the title goes last";
 
-        impl.projects_room->open_ugc_ingame_settings();
-        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible());
-        EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().skydome,
-                  impl.live_match.environment_name);
-        EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().water_color.r, expected_water[0]);
-        impl.projects_room->ugc_ingame_settings.cancel();
+        ASSERT_TRUE(key(key_settings));
+        ASSERT_TRUE(projects.ugc_settings_panel_open());
+        EXPECT_EQ(panel.draft().title, "Harbour") << "the title goes last";
+        EXPECT_EQ(panel.draft().skydome, impl.live_match.environment_name);
+        EXPECT_EQ(panel.draft().water_color.r, expected_water[0]);
+        ASSERT_TRUE(key(scancode::escape));
     }
-    host.sends.refuse({});
 }
 
 TEST_F(NativeFrontendUgcSettings, KeysDriveThePanelAndThePreviewViewReopensItAsItWas) {
