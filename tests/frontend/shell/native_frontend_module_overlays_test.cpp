@@ -691,8 +691,10 @@ TEST(NativeFrontendTeamSelection, TheChangeClassKeyInPlayFollowsTheMatchsState) 
 TEST(NativeFrontendTeamSelection, ALockedTeamSkipsTheClassScreenAndARefusedChangeStays) {
     testing::HandshakeScript script;
     script.match.teams[1].class_ids = {1, 2};
-    script.match.teams[1].flags = 0x20;  // the second team's classes are locked
-    LoopbackMatch match(script, 2, "Me");
+    script.match.teams[1].flags = 0x20;       // the second team's classes are locked
+    script.initial_info.header_flags[8] = 1;  // the server offers the spectator team
+    RefusingSends sends;
+    LoopbackMatch match(script, 2, "Me", Bytes{11, 2}, sends.config());
     LiveClient& client = match.client;
     const auto step = [&] { return client.tick(); };
     const auto press = [&](std::uint32_t code) {
@@ -717,21 +719,23 @@ TEST(NativeFrontendTeamSelection, ALockedTeamSkipsTheClassScreenAndARefusedChang
     ASSERT_TRUE(settle_screens(client.impl(), step));
     EXPECT_EQ(match.impl.navigation.active(), FrontendScreen::GameHud);
 
-    // Refused by the connection the server has closed: the error is kept and
-    // the screen stays.
+    // Refused by the connection: the error is kept and the screen stays.
     ASSERT_TRUE(press(change_team));
     ASSERT_TRUE(settle_screens(client.impl(), step));
     ASSERT_EQ(match.impl.navigation.active(), FrontendScreen::ChangeTeam);
-    match.server.stop();
-    ASSERT_TRUE(client.tick_until([&] { return !client.connection_status().error.empty(); }));
-    client.impl().overlays_room->consume_change_team_action(ChangeTeamAction::Spectator);
+    ASSERT_TRUE(match.impl.overlays_room->change_team_enabled(ChangeTeamAction::Spectator));
+    sends.refuse({77});
+    ASSERT_TRUE(press(scancode::digit_1 + 2));  // the spectators
     EXPECT_EQ(match.impl.last_error, "failed to queue ChangeTeam(77)");
     EXPECT_EQ(match.impl.navigation.active(), FrontendScreen::ChangeTeam);
-    // Back returns to the game view, which then leaves for the loading
-    // screen: the match is lost.
-    client.impl().overlays_room->consume_change_team_action(ChangeTeamAction::Back);
+    // Back returns to the game view, which leaves for the loading screen
+    // once the server has closed: the match is lost.
+    ASSERT_TRUE(client.tick_with({key_down(scancode::escape)}));
     EXPECT_EQ(match.impl.navigation.active(), FrontendScreen::GameHud);
-    ASSERT_TRUE(settle_screens(client.impl(), step));
+    match.server.stop();
+    ASSERT_TRUE(client.tick_until(
+        [&] { return match.impl.navigation.active() == FrontendScreen::GameLoading; }));
+    EXPECT_TRUE(settle_screens(client.impl(), step));
     EXPECT_EQ(match.impl.navigation.active(), FrontendScreen::GameLoading);
 }
 
