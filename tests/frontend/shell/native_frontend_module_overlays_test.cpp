@@ -518,7 +518,8 @@ TEST(NativeFrontendKickVote, TheMenuListsSpectatorsAndItsRequestReachesTheServer
     testing::HandshakeScript script;
     script.match.mode_fields[1] = 2;
     script.other_player_id = 12;  // "Other", on team 3
-    LoopbackMatch match(script);
+    RefusingSends sends;
+    LoopbackMatch match(script, 2, "OverlayClient", Bytes{11, 2}, sends.config());
     LiveClient& client = match.client;
     const std::uint32_t kick_key = client.key_of(settings::ControlAction::kick_player);
     ASSERT_TRUE(match.feed({wire::create_player(20, 0, 1, "Watcher", {})}));
@@ -535,22 +536,27 @@ TEST(NativeFrontendKickVote, TheMenuListsSpectatorsAndItsRequestReachesTheServer
     // The player's row, the reason list opened by its button, its abuse row
     // and KICK, each clicked where the menu draws it.
     const auto step = [&] { return client.tick(); };
-    ASSERT_TRUE(click_drawn_text(client.window, client.impl(), step, literal_text("Other")));
-    ASSERT_TRUE(click_drawn_sprite(client.window, client.impl(), step,
-                                   "png/ui/common_elements/scroll_bar/scroll_bar_arrow_down.png"));
-    ASSERT_TRUE(click_drawn_text(client.window, client.impl(), step, "KICK_REASON_ABUSE"));
-    ASSERT_TRUE(click_drawn_text(client.window, client.impl(), step, "KICK_PLAYER"));
+    const auto request_kick = [&] {
+        return click_drawn_text(client.window, client.impl(), step, literal_text("Other")) &&
+               click_drawn_sprite(client.window, client.impl(), step,
+                                  "png/ui/common_elements/scroll_bar/scroll_bar_arrow_down.png") &&
+               click_drawn_text(client.window, client.impl(), step, "KICK_REASON_ABUSE") &&
+               click_drawn_text(client.window, client.impl(), step, "KICK_PLAYER");
+    };
+    ASSERT_TRUE(request_kick());
     EXPECT_EQ(match.server.wait_for(48)->packet, (Bytes{0x30, 0x05, 0x0C, 0x02}));
     EXPECT_FALSE(room.kick_vote_menu.visible);
 
     ASSERT_TRUE(press(client, kick_key));
     ASSERT_TRUE(room.kick_vote_menu.visible);
-    // The server goes away: the connection refuses the request.
-    match.server.stop();
-    ASSERT_TRUE(client.tick_until([&] { return !client.connection_status().error.empty(); }));
-    client.impl().overlays_room->send_kick_vote_request({12, KickVoteReason::Griefing});
+    // The connection refuses the second request: the menu stays.
+    sends.refuse({48});
+    ASSERT_TRUE(request_kick());
     EXPECT_EQ(match.impl.last_error, "failed to queue InitiateKickMessage(48)");
     EXPECT_TRUE(room.kick_vote_menu.visible);
+    EXPECT_FALSE(match.server.wait_for(48, 0ms));
+    // The server goes away.
+    match.server.stop();
 
     // The lost match leaves the game view for the loading screen, and the
     // player leaves that for the menus.
