@@ -556,6 +556,7 @@ TEST(NativeFrontendKickVote, TheMenuListsSpectatorsAndItsRequestReachesTheServer
     EXPECT_TRUE(room.kick_vote_menu.visible);
     EXPECT_FALSE(match.server.wait_for(48, 0ms));
     // The server goes away.
+    ASSERT_TRUE(match.impl.hud.minimap.visible) << "the match's world has its minimap";
     match.server.stop();
 
     // The lost match leaves the game view for the loading screen, and the
@@ -566,6 +567,8 @@ TEST(NativeFrontendKickVote, TheMenuListsSpectatorsAndItsRequestReachesTheServer
     ASSERT_TRUE(settle_screens(client.impl(), step));
     EXPECT_NE(match.impl.navigation.active(), FrontendScreen::GameLoading);
     EXPECT_FALSE(room.kick_vote_menu.visible) << "closed outside the live game view";
+    EXPECT_EQ(match.impl.world, nullptr);
+    EXPECT_FALSE(match.impl.hud.minimap.visible) << "no world session";
 }
 
 void tick_until_accepting_input(FrontendNavigationModel& navigation) {
@@ -1611,12 +1614,9 @@ TEST_F(NativeFrontendHud, TheTickAgesTheModelsAndCyclesTheResultsCamera) {
     EXPECT_EQ(impl.hud.take_sounds(), GameHudSounds{}) << "the sounds were drained";
 }
 
+// A match's minimap goes once the lost match has taken its world: see the
+// kick vote test, which plays on to the menus.
 TEST_F(NativeFrontendHud, TheMinimapShowsTheLocalPlayerAndOnlyTheVisibleOthers) {
-    Frontend empty;
-    empty.impl.hud.minimap.visible = true;
-    empty.impl.overlays_room->sync_minimap_hud_state();
-    EXPECT_FALSE(empty.impl.hud.minimap.visible) << "no world session";
-
     // A live match on the server's map, whose first team, the local
     // player's, has its own colour; the handshake's own player is an enemy
     // and a team mate joins.
