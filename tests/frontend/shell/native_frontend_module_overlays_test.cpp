@@ -743,7 +743,7 @@ TEST(NativeFrontendTeamSelection, ALockedTeamSkipsTheClassScreenAndARefusedChang
     EXPECT_EQ(match.impl.navigation.active(), FrontendScreen::GameHud);
     match.server.stop();
     ASSERT_TRUE(client.tick_until(
-        [&] { return match.impl.navigation.active() == FrontendScreen::GameLoading; }));
+        [&] { return match.impl.navigation.active() != FrontendScreen::GameHud; }));
     EXPECT_TRUE(settle_screens(client.impl(), step));
     EXPECT_EQ(match.impl.navigation.active(), FrontendScreen::GameLoading);
 }
