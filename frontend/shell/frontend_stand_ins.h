@@ -4,9 +4,11 @@
 // own: a recording sound port, a scripted score or social service, a
 // scripted map archive or relay. Each one unset keeps the frontend's own.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/inventory/inventory_room.h"
@@ -36,6 +38,11 @@ struct FrontendStandIns {
     // its requests go to, in place of the social client's.
     std::function<std::optional<UgcSocialLobbyView>()> ugc_social_lobby_source;
     std::function<bool(const UgcSocialRequest&)> ugc_social_queue;
+    // Sees each packet a player's action queues for the match's server
+    // (chat, votes, team and class changes, the editor's updates) before the
+    // connection does; false refuses it as a connection that cannot queue it
+    // would. Unset: the connection alone decides.
+    std::function<bool(std::span<const std::uint8_t>)> server_send_gate;
 };
 
 }  // namespace quarrion::frontend

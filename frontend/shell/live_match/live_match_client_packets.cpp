@@ -11,6 +11,7 @@
 #include "frontend/screens/match_menus/prefab_block_counts.h"
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/hosting/hosting_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -449,6 +450,9 @@ bool LiveMatchRoom::has_connection() const {
 }
 
 bool LiveMatchRoom::send_to_server(std::span<const std::uint8_t> packet) {
+    if (shell.config.stand_ins && shell.config.stand_ins->server_send_gate &&
+        !shell.config.stand_ins->server_send_gate(packet))
+        return false;
     return connection != nullptr && connection->send(packet);
 }
 

@@ -210,9 +210,6 @@ struct ProjectsRoom {
     UgcEditorLobbyModel ugc_editor_lobby;
     UgcIngameSettingsModel ugc_ingame_settings;
     std::optional<UgcIngameSettingsDraft> kept_ugc_settings_draft;  // while the view runs
-    // Hands one packet of the applied settings to the live connection;
-    // false when it was refused. Tests refuse the send of their choice.
-    std::function<bool(std::span<const std::uint8_t>)> ugc_settings_send;
     std::string ugc_map_title;
     std::string ugc_map_project_stem;
     // The social editor lobby: the one last synchronised, its owner, the

@@ -107,11 +107,7 @@ void ProjectsRoom::apply_ugc_ingame_settings() {
     // skydome once SkyboxData went, the water once SetGroundColors did.
     std::size_t sent = 0;
     if (std::all_of(packets.begin(), packets.end(), [](const auto& p) { return !p.empty(); })) {
-        const auto send = [this](std::span<const std::uint8_t> packet) {
-            return ugc_settings_send ? ugc_settings_send(packet)
-                                     : shell.live_room->send_to_server(packet);
-        };
-        while (sent < packets.size() && send(packets[sent]))
+        while (sent < packets.size() && shell.live_room->send_to_server(packets[sent]))
             ++sent;
     }
     const bool skydome_sent = sent >= 1;

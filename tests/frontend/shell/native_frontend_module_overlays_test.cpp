@@ -22,6 +22,7 @@
 #include "frontend/screens/match_menus/team_presentations.h"
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/loadout/loadout_room.h"
@@ -155,11 +156,35 @@ WindowEvent key_down(std::uint32_t scancode) {
     return event;
 }
 
+// Start-up stand-ins whose send gate lets the test refuse what it chooses, as
+// a connection that cannot queue a packet does: by packet id, or by a rule
+// of its own; unset, everything goes to the connection.
+struct RefusingSends {
+    using Rule = std::function<bool(std::span<const std::uint8_t>)>;
+    NativeFrontendConfig config(NativeFrontendConfig base = fixture_program().config()) const {
+        auto stand_ins = std::make_shared<FrontendStandIns>();
+        stand_ins->server_send_gate = [rule = rule](std::span<const std::uint8_t> packet) {
+            return !*rule || (*rule)(packet);
+        };
+        base.stand_ins = std::move(stand_ins);
+        return base;
+    }
+    void refuse(std::vector<std::uint8_t> ids) const {
+        *rule = [ids = std::move(ids)](std::span<const std::uint8_t> packet) {
+            return std::find(ids.begin(), ids.end(), packet.front()) == ids.end();
+        };
+    }
+    void decide_by(Rule decide) const { *rule = std::move(decide); }
+
+    std::shared_ptr<Rule> rule = std::make_shared<Rule>();
+};
+
 // A frontend joining the loopback server from the command line; the server
 // names the local player `local_id` and spawns them on `team` with
 // `class_id` once they choose a team.
 struct JoiningFrontend {
-    explicit JoiningFrontend(std::uint8_t team = 2, std::uint8_t class_id = 1) {
+    explicit JoiningFrontend(std::uint8_t team = 2, std::uint8_t class_id = 1,
+                             NativeFrontendConfig config = fixture_program().config()) {
         testing::HandshakeScript script;
         script.local_player_id = local_id;
         std::vector<testing::ServerStep> steps = testing::handshake_steps(script);
@@ -167,13 +192,34 @@ struct JoiningFrontend {
         steps.push_back(testing::ServerStep::send(testing::wire::create_player(
             local_id, team, class_id, "OverlayClient", {11, 2}, {128.0f, 129.0f, 205.0f})));
         EXPECT_TRUE(server.start(steps));
-        NativeFrontendConfig config = fixture_program().config();
         config.connect_address = "127.0.0.1:" + std::to_string(server.port());
         driver = std::make_unique<FrontendDriver>(std::move(config));
     }
 
     testing::Protocol168TestServer server;
     std::unique_ptr<FrontendDriver> driver;
+};
+
+// One frontend joined to the loopback server's match, started by the first
+// test of a suite and shared by the suite's later tests; `sends` refuses
+// what a test names.
+class SharedJoinedFrontend : public ::testing::Test {
+protected:
+    static void TearDownTestSuite() {
+        joined.reset();
+        sends.refuse({});
+    }
+    static JoiningFrontend& shared() {
+        if (!joined) {
+            joined = std::make_unique<JoiningFrontend>(2, 1, sends.config());
+            playing = joined->driver->start() && joined->driver->play_live_match();
+        }
+        EXPECT_TRUE(playing) << joined->driver->impl().status_message;
+        return *joined;
+    }
+    static inline RefusingSends sends;
+    static inline std::unique_ptr<JoiningFrontend> joined;
+    static inline bool playing = false;
 };
 
 // A frontend in a live match on the loopback server, reached as a player
@@ -238,7 +284,10 @@ testing::HandshakeScript hud_script() {
 // The minimap's test comes before the death hint's, which kills the player.
 class NativeFrontendHud : public SharedLoopbackMatch {};
 
-TEST(NativeFrontendChat, TheLineOpensOnlyInALiveMatchAndItsTextReachesTheServer) {
+// The chat tests share one joined frontend.
+class NativeFrontendChat : public SharedJoinedFrontend {};
+
+TEST_F(NativeFrontendChat, TheLineOpensOnlyInALiveMatchAndItsTextReachesTheServer) {
     {
         FrontendDriver menus;
         ASSERT_TRUE(menus.start());
@@ -250,10 +299,9 @@ TEST(NativeFrontendChat, TheLineOpensOnlyInALiveMatchAndItsTextReachesTheServer)
         EXPECT_EQ(menus.port.text_input_switches.size(), switches);
     }
 
-    JoiningFrontend joining;
+    JoiningFrontend& joining = shared();
+    ASSERT_TRUE(playing);
     FrontendDriver& f = *joining.driver;
-    ASSERT_TRUE(f.start());
-    ASSERT_TRUE(f.play_live_match()) << f.impl().status_message;
     ASSERT_TRUE(f.impl().input_room->relative_mouse) << "the mouse steers the player";
     const std::size_t switches = f.port.text_input_switches.size();
     const std::size_t relatives = f.port.relative_requests.size();
@@ -282,256 +330,6 @@ TEST(NativeFrontendChat, TheLineOpensOnlyInALiveMatchAndItsTextReachesTheServer)
     ASSERT_TRUE(f.tick_with({key_down(scancode::escape)}));
     EXPECT_FALSE(f.impl().overlays_room->chat.active);
     EXPECT_FALSE(joining.server.wait_for(49, 200ms));
-}
-
-// A map editor host whose settings file and skydomes sit in a folder of its
-// own, with two projects of one title: the session edits the second.
-struct EditorHost {
-    static NativeFrontendConfig host_config(const quarrion::testing::TempDir& folder) {
-        for (const char* name : {"Grassland", "Desert"})
-            folder.write("assets/mesh/" + std::string(name) + "/" + name + ".txt", "sky\n");
-        folder.write("assets/mesh/Loose.txt", "not a skydome\n");
-        NativeFrontendConfig config = fixture_program().config();
-        config.settings_file = folder / "settings.toml";
-        config.retail_asset_root = folder / "assets";
-        return config;
-    }
-    EditorHost() {
-        testing::write_ugc_project(maps(), "map_a", testing::ugc_sidecar("Harbour"));
-        testing::write_ugc_project(maps(), "map_b", testing::ugc_sidecar("Harbour"));
-        impl.projects_room->ugc_map_title = "Harbour";
-        impl.projects_room->ugc_map_project_stem = "map_b";
-        impl.live_match.ugc_role = 1;
-        impl.live_match.ugc_mode = 6;
-        impl.live_match.environment_name = "Desert.txt";
-    }
-    std::filesystem::path maps() const { return folder / "hosted_ugc" / "maps"; }
-
-    quarrion::testing::TempDir folder;
-    ScriptedPort port;
-    NativeFrontendModule module{port, host_config(folder)};
-    Impl& impl = module.implementation();
-};
-
-TEST(NativeFrontendUgcSettings, AnAppliedDraftGoesOutAsFourPacketsInOrderAndThePreviewToTheStem) {
-    EditorHost host;
-    Impl& impl = host.impl;
-    LiveServer live(impl);
-    impl.live_match.ugc_role = 1;
-    EXPECT_EQ(impl.projects_room->available_ugc_skydomes().size(), 2U)
-        << "only folders with their own file";
-    impl.projects_room->open_ugc_ingame_settings();
-    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
-    EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().skydome, "Desert.txt");
-    EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().water_color,
-              (ui::ColorRgba8{18, 67, 94, 255}));
-
-    impl.editor_room->set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
-    ASSERT_FALSE(impl.editor_room->pending_ugc_preview_png.empty()) << impl.status_message;
-    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));  // Grassland.txt
-    ASSERT_TRUE(
-        impl.projects_room->ugc_ingame_settings.set_focused_field(UgcIngameSettingField::Title));
-    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.begin_title_edit());
-    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.append_title_text(" II"));
-    impl.projects_room->apply_ugc_ingame_settings();
-
-    ASSERT_TRUE(live.server.wait_for(49));
-    std::vector<Bytes> sent;
-    for (const testing::ClientPacket& packet : live.server.received())
-        if (!packet.packet.empty() &&
-            (packet.packet[0] == 51 || packet.packet[0] == 118 || packet.packet[0] == 12 ||
-             packet.packet[0] == 49 || packet.packet[0] == 102))
-            sent.push_back(packet.packet);
-    ASSERT_EQ(sent.size(), 5U);
-    EXPECT_EQ(sent[0], network::encode_packet(network::SkyboxDataPacket{"Grassland.txt"}));
-    EXPECT_EQ(sent[1][0], 118);
-    EXPECT_EQ(sent[1][1], 9) << "an empty list takes the nine defaults";
-    EXPECT_EQ(sent[2], (Bytes{12, 6}));
-    EXPECT_EQ(sent[3], network::encode_packet(network::ChatMessagePacket{
-                           local_id, 0, "/__local_ugc_title Harbour II"}));
-    EXPECT_EQ(sent[4][0], 102) << "the preview follows the update";
-    EXPECT_EQ(impl.live_match.environment_name, "Grassland.txt");
-    EXPECT_EQ(impl.projects_room->ugc_map_title, "Harbour II");
-    EXPECT_FALSE(impl.editor_room->ugc_map_preview_png.empty());
-    EXPECT_TRUE(impl.editor_room->pending_ugc_preview_png.empty());
-    EXPECT_TRUE(std::filesystem::is_regular_file(host.maps() / "map_b.png"));
-    EXPECT_FALSE(std::filesystem::exists(host.maps() / "map_a.png")) << "same title, not ours";
-}
-
-TEST(NativeFrontendUgcSettings, APreviewThatCannotBeKeptBesideTheProjectIsSaidOnTheHud) {
-    EditorHost host;
-    Impl& impl = host.impl;
-    LiveServer live(impl);
-    // A folder where the project's picture goes: the copy cannot be written.
-    std::filesystem::create_directories(host.maps() / "map_b.png");
-    impl.projects_room->open_ugc_ingame_settings();
-    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
-    impl.editor_room->set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
-    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));
-    impl.projects_room->apply_ugc_ingame_settings();
-    ASSERT_TRUE(live.server.wait_for(102)) << "the server still gets the picture";
-
-    const std::string drawn = hud_words(impl.hud);
-    EXPECT_NE(drawn.find("The map preview could not be saved here: cannot save the UGC preview "
-                         "PNG: "),
-              std::string::npos)
-        << drawn;
-    EXPECT_TRUE(std::filesystem::is_directory(host.maps() / "map_b.png"));
-}
-
-TEST(NativeFrontendUgcSettings, AnUpdateTheServerCannotTakeWholeLeavesTheMapAsItWas) {
-    EditorHost host;
-    Impl& impl = host.impl;
-    impl.live_match.live_match_active = true;
-    impl.live_match.local_player_id = local_id;
-    struct Case {
-        const char* name;
-        std::size_t ground_entries;  // more than the packet holds cannot be encoded
-        bool connected;
-    };
-    for (const Case c : {Case{"refused", 9, false}, Case{"unencodable", 300, true}}) {
-        SCOPED_TRACE(c.name);
-        std::optional<LiveServer> live;
-        if (c.connected)
-            live.emplace(impl);
-        else
-            impl.live_room->connection = std::make_unique<network::LiveProtocol168Connection>();
-        impl.live_match.ground_color_table.assign(c.ground_entries, {1, 2, 3, 4});
-        impl.projects_room->open_ugc_ingame_settings();
-        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
-        ASSERT_TRUE(
-            impl.projects_room->ugc_ingame_settings.set_focused_field(UgcIngameSettingField::Red));
-        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));
-        impl.editor_room->set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
-        impl.projects_room->apply_ugc_ingame_settings();
-        EXPECT_EQ(impl.status_message, "Failed to queue the atomic UGC settings update");
-        EXPECT_FALSE(impl.projects_room->ugc_ingame_settings.visible());
-        EXPECT_EQ(impl.live_match.ground_color_table.back(),
-                  (std::array<std::uint8_t, 4>{1, 2, 3, 4}))
-            << "the old water is back";
-        EXPECT_EQ(impl.live_match.environment_name, "Desert.txt");
-        EXPECT_EQ(impl.projects_room->ugc_map_title, "Harbour");
-        EXPECT_FALSE(impl.editor_room->pending_ugc_preview_png.empty()) << "the preview waits";
-        if (live) {
-            EXPECT_FALSE(live->server.wait_for(51, 200ms)) << "nothing of it was sent";
-        }
-        impl.live_room->connection.reset();
-    }
-
-    // Only the host opens the panel.
-    impl.live_match.ugc_role = 2;
-    impl.projects_room->open_ugc_ingame_settings();
-    EXPECT_EQ(impl.status_message, "Only the UGC editor host can change map settings");
-    EXPECT_FALSE(impl.projects_room->ugc_ingame_settings.visible());
-}
-
-// The server keeps whatever part of an update reached it; the client holds
-// the same, so the next open shows what the server has.
-TEST(NativeFrontendUgcSettings, AnUpdateCutShortLeavesTheClientWithWhatTheServerGot) {
-    EditorHost host;
-    Impl& impl = host.impl;
-    impl.live_match.live_match_active = true;
-    impl.live_match.local_player_id = local_id;
-    impl.live_room->connection = std::make_unique<network::LiveProtocol168Connection>();
-    struct Case {
-        std::size_t taken;  // sends accepted before the first refusal
-        bool new_water;
-        bool new_skydome;
-    };
-    for (const Case c : {Case{1, false, true}, Case{2, true, true}, Case{3, true, true}}) {
-        SCOPED_TRACE(c.taken);
-        impl.live_match.environment_name = "Desert.txt";
-        impl.projects_room->ugc_map_title = "Harbour";
-        impl.live_match.ground_color_table.assign(9, {1, 2, 3, 4});
-        std::vector<Bytes> sent;
-        impl.projects_room->ugc_settings_send = [&](std::span<const std::uint8_t> packet) {
-            if (sent.size() >= c.taken) return false;
-            sent.emplace_back(packet.begin(), packet.end());
-            return true;
-        };
-        impl.projects_room->open_ugc_ingame_settings();
-        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
-        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));  // Grassland.txt
-        ASSERT_TRUE(
-            impl.projects_room->ugc_ingame_settings.set_focused_field(UgcIngameSettingField::Red));
-        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));
-        const ui::ColorRgba8 water = impl.projects_room->ugc_ingame_settings.draft().water_color;
-        impl.projects_room->apply_ugc_ingame_settings();
-
-        EXPECT_EQ(impl.status_message, "Failed to queue the atomic UGC settings update");
-        ASSERT_EQ(sent.size(), c.taken);
-        EXPECT_EQ(sent[0], network::encode_packet(network::SkyboxDataPacket{"Grassland.txt"}));
-        EXPECT_EQ(impl.live_match.environment_name, c.new_skydome ? "Grassland.txt" : "Desert.txt");
-        const std::array<std::uint8_t, 4> expected_water =
-            c.new_water ? std::array<std::uint8_t, 4>{water.r, water.g, water.b, 4}
-                        : std::array<std::uint8_t, 4>{1, 2, 3, 4};
-        EXPECT_EQ(impl.live_match.ground_color_table.back(), expected_water);
-        EXPECT_EQ(impl.projects_room->ugc_map_title, "Harbour") << "the title goes last";
-
-        impl.projects_room->open_ugc_ingame_settings();
-        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible());
-        EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().skydome,
-                  impl.live_match.environment_name);
-        EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().water_color.r, expected_water[0]);
-        impl.projects_room->ugc_ingame_settings.cancel();
-    }
-    impl.projects_room->ugc_settings_send = nullptr;
-    impl.live_room->connection.reset();
-}
-
-TEST(NativeFrontendUgcSettings, KeysDriveThePanelAndThePreviewViewReopensItAsItWas) {
-    EditorHost host;
-    Impl& impl = host.impl;
-    impl.live_match.live_match_active = true;
-    const settings::InputBinding bound =
-        impl.settings.committed().controls.binding(settings::ControlAction::ugc_settings);
-    ASSERT_EQ(bound.kind, settings::InputBindingKind::keyboard);
-    const std::uint32_t key_settings = bound.code;
-    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::GameHud));
-    world::TutorialSessionConfig config;
-    config.spawn_position = {140.5, 76.5, 100.0};
-    impl.world =
-        std::make_unique<world::TutorialWorldSession>(std::make_shared<world::VxlMap>(), config);
-    const auto key = [&](std::uint32_t code) {
-        platform::WindowEvent down = event_of(platform::WindowEventType::key_down);
-        down.scancode = code;
-        impl.input_room->route_window_event(down);
-    };
-    constexpr std::uint32_t escape = 41, enter = 40, right = 79, up = 82;
-    key(key_settings);
-    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
-    key(right);
-    EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().skydome, "Grassland.txt");
-    key(escape);
-    EXPECT_FALSE(impl.projects_room->ugc_ingame_settings.visible());
-    EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().skydome, "Desert.txt") << "cancelled";
-
-    // The preview action opens the view; a right click takes the overhead
-    // map, and Escape brings the panel back with the draft it had.
-    key(key_settings);
-    key(right);
-    key(up);  // round to the preview action
-    ASSERT_EQ(impl.projects_room->ugc_ingame_settings.focused_field(),
-              UgcIngameSettingField::PreviewImage);
-    key(enter);
-    EXPECT_TRUE(impl.editor_room->ugc_screenshot_hud_open) << impl.status_message;
-    EXPECT_FALSE(impl.projects_room->ugc_ingame_settings.visible());
-    platform::WindowEvent click = event_of(platform::WindowEventType::mouse_button_down);
-    click.button = platform::MouseButton::right;
-    impl.input_room->route_window_event(click);
-    EXPECT_EQ(impl.editor_room->pending_ugc_preview_extent, 512U) << impl.status_message;
-    key(escape);
-    EXPECT_FALSE(impl.editor_room->ugc_screenshot_hud_open);
-    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible());
-    EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().skydome, "Grassland.txt");
-    EXPECT_EQ(impl.editor_room->pending_ugc_preview_extent, 512U) << "kept for the apply";
-
-    // The panel is drawn over the world, without the editor's hint.
-    const ui::DrawList layer = impl.editor_room->ugc_game_settings_layers({1280, 800});
-    ASSERT_FALSE(layer.commands().empty());
-    const auto* frame = std::get_if<ui::SpriteDrawCommand>(&layer.commands().front());
-    ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->asset, "png/ui/settings/in_game_settings_frame.png");
 }
 
 TEST(NativeFrontendUgcTools, InALiveMatchThePaletteMovesOnlyWhenTheServerPermitsIt) {
@@ -568,31 +366,41 @@ TEST(NativeFrontendUgcTools, InALiveMatchThePaletteMovesOnlyWhenTheServerPermits
     }
 }
 
-TEST(NativeFrontendChat, ARefusedLineIsOpenedAgainWithItsTextAndTextInput) {
-    Frontend f;
-    // A connection that never connected refuses every packet.
-    f.impl.live_room->connection = std::make_unique<network::LiveProtocol168Connection>();
-    f.impl.live_match.live_match_active = true;
-    f.impl.live_match.local_player_id = local_id;
-    f.impl.overlays_room->begin_chat(ChatChannel::team);
-    ASSERT_TRUE(f.impl.overlays_room->chat.append_text("hold the bridge"));
-    f.impl.overlays_room->close_chat(true);
-    EXPECT_EQ(f.impl.last_error, "failed to queue ChatMessage(49)");
-    EXPECT_TRUE(f.impl.overlays_room->chat.active);
-    EXPECT_EQ(f.impl.overlays_room->chat.channel, ChatChannel::team);
-    EXPECT_EQ(f.impl.overlays_room->chat.input, "hold the bridge");
-    EXPECT_EQ(f.port.text_input_switches, (std::vector<bool>{true, false, true}));
+TEST_F(NativeFrontendChat, ARefusedLineIsOpenedAgainWithItsTextAndTextInput) {
+    JoiningFrontend& joining = shared();
+    ASSERT_TRUE(playing);
+    FrontendDriver& f = *joining.driver;
+    const OverlaysRoom& room = *f.impl().overlays_room;
+    const std::size_t switches = f.port.text_input_switches.size();
+    // The connection refuses the line.
+    sends.refuse({49});
+    ASSERT_TRUE(f.tick_with({key_down(f.key_of(settings::ControlAction::team_chat))}));
+    ASSERT_TRUE(f.type_text("hold the bridge"));
+    ASSERT_TRUE(f.tick_with({key_down(scancode::return_key)}));
+    sends.refuse({});
+    EXPECT_EQ(f.impl().last_error, "failed to queue ChatMessage(49)");
+    EXPECT_TRUE(room.chat.active);
+    EXPECT_EQ(room.chat.channel, ChatChannel::team);
+    EXPECT_EQ(room.chat.input, "hold the bridge");
+    EXPECT_EQ(std::vector<bool>(
+                  f.port.text_input_switches.begin() + static_cast<std::ptrdiff_t>(switches),
+                  f.port.text_input_switches.end()),
+              (std::vector<bool>{true, false, true}));
 
     // A port without text input still opens the line.
-    f.impl.overlays_room->chat.cancel();
+    ASSERT_TRUE(f.tick_with({key_down(scancode::escape)}));
+    ASSERT_FALSE(room.chat.active);
     f.port.accept_text_input = false;
-    f.impl.overlays_room->begin_chat(ChatChannel::global);
-    EXPECT_TRUE(f.impl.overlays_room->chat.active);
-    EXPECT_EQ(f.impl.last_error, "platform text input could not be enabled");
+    ASSERT_TRUE(f.tick_with({key_down(f.key_of(settings::ControlAction::global_chat))}));
+    EXPECT_TRUE(room.chat.active);
+    EXPECT_EQ(f.impl().last_error, "platform text input could not be enabled");
+    f.port.accept_text_input = true;
+    ASSERT_TRUE(f.tick_with({key_down(scancode::escape)}));
 }
 
 TEST(NativeFrontendVotes, ACastReachesTheServerAndARefusedOneIsTakenBack) {
-    JoiningFrontend joining;
+    RefusingSends sends;
+    JoiningFrontend joining(2, 1, sends.config());
     FrontendDriver& f = *joining.driver;
     ASSERT_TRUE(f.start());
     ASSERT_TRUE(f.play_live_match()) << f.impl().status_message;
@@ -606,14 +414,27 @@ TEST(NativeFrontendVotes, ACastReachesTheServerAndARefusedOneIsTakenBack) {
     testing::wire::text(start, "Next map");
     testing::wire::text(start, "");
     start.push_back(6);
+    const GenericVotingModel& votes = f.impl().overlays_room->votes;
     joining.server.push({testing::ServerStep::send(start)});
-    ASSERT_TRUE(f.tick_until([&] { return f.impl().overlays_room->votes.can_vote; }));
+    ASSERT_TRUE(f.tick_until([&] { return votes.can_vote; }));
     ASSERT_TRUE(f.press_key(f.key_of(settings::ControlAction::map_vote_1)));
     EXPECT_EQ(joining.server.wait_for(47)->packet,
               (Bytes{0x2F, 0x05, 0x01, 0x01, 0x00, 0x61, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(f.impl().overlays_room->votes.selected, 0U);
-    EXPECT_FALSE(f.impl().overlays_room->votes.can_vote) << "the choice may not be changed";
+    EXPECT_EQ(votes.selected, 0U);
+    EXPECT_FALSE(votes.can_vote) << "the choice may not be changed";
     EXPECT_TRUE(f.impl().last_error.empty()) << f.impl().last_error;
+
+    // The next vote's cast is refused by the connection: the player can
+    // still vote.
+    joining.server.push({testing::ServerStep::send(start)});
+    ASSERT_TRUE(f.tick_until([&] { return votes.can_vote; }));
+    const VoteCastState before = votes.cast_state();
+    sends.refuse({47});
+    ASSERT_TRUE(f.press_key(f.key_of(settings::ControlAction::map_vote_2)));
+    EXPECT_EQ(f.impl().last_error, "failed to queue GenericVoteMessage(47) CAST");
+    EXPECT_EQ(votes.selected, before.selected);
+    EXPECT_EQ(votes.can_vote, before.can_vote);
+    EXPECT_EQ(votes.close_timer, before.close_timer);
 }
 
 TEST(NativeFrontendVotes, ARefusedCastIsTakenBackAndNoneIsCastOutsideAMatch) {
@@ -697,7 +518,8 @@ TEST(NativeFrontendKickVote, TheMenuListsSpectatorsAndItsRequestReachesTheServer
     testing::HandshakeScript script;
     script.match.mode_fields[1] = 2;
     script.other_player_id = 12;  // "Other", on team 3
-    LoopbackMatch match(script);
+    RefusingSends sends;
+    LoopbackMatch match(script, 2, "OverlayClient", Bytes{11, 2}, sends.config());
     LiveClient& client = match.client;
     const std::uint32_t kick_key = client.key_of(settings::ControlAction::kick_player);
     ASSERT_TRUE(match.feed({wire::create_player(20, 0, 1, "Watcher", {})}));
@@ -714,22 +536,28 @@ TEST(NativeFrontendKickVote, TheMenuListsSpectatorsAndItsRequestReachesTheServer
     // The player's row, the reason list opened by its button, its abuse row
     // and KICK, each clicked where the menu draws it.
     const auto step = [&] { return client.tick(); };
-    ASSERT_TRUE(click_drawn_text(client.window, client.impl(), step, literal_text("Other")));
-    ASSERT_TRUE(click_drawn_sprite(client.window, client.impl(), step,
-                                   "png/ui/common_elements/scroll_bar/scroll_bar_arrow_down.png"));
-    ASSERT_TRUE(click_drawn_text(client.window, client.impl(), step, "KICK_REASON_ABUSE"));
-    ASSERT_TRUE(click_drawn_text(client.window, client.impl(), step, "KICK_PLAYER"));
+    const auto request_kick = [&] {
+        return click_drawn_text(client.window, client.impl(), step, literal_text("Other")) &&
+               click_drawn_sprite(client.window, client.impl(), step,
+                                  "png/ui/common_elements/scroll_bar/scroll_bar_arrow_down.png") &&
+               click_drawn_text(client.window, client.impl(), step, "KICK_REASON_ABUSE") &&
+               click_drawn_text(client.window, client.impl(), step, "KICK_PLAYER");
+    };
+    ASSERT_TRUE(request_kick());
     EXPECT_EQ(match.server.wait_for(48)->packet, (Bytes{0x30, 0x05, 0x0C, 0x02}));
     EXPECT_FALSE(room.kick_vote_menu.visible);
 
     ASSERT_TRUE(press(client, kick_key));
     ASSERT_TRUE(room.kick_vote_menu.visible);
-    // The server goes away: the connection refuses the request.
-    match.server.stop();
-    ASSERT_TRUE(client.tick_until([&] { return !client.connection_status().error.empty(); }));
-    client.impl().overlays_room->send_kick_vote_request({12, KickVoteReason::Griefing});
+    // The connection refuses the second request: the menu stays.
+    sends.refuse({48});
+    ASSERT_TRUE(request_kick());
     EXPECT_EQ(match.impl.last_error, "failed to queue InitiateKickMessage(48)");
     EXPECT_TRUE(room.kick_vote_menu.visible);
+    EXPECT_FALSE(match.server.wait_for(48, 0ms));
+    // The server goes away.
+    ASSERT_TRUE(match.impl.hud.minimap.visible) << "the match's world has its minimap";
+    match.server.stop();
 
     // The lost match leaves the game view for the loading screen, and the
     // player leaves that for the menus.
@@ -739,6 +567,8 @@ TEST(NativeFrontendKickVote, TheMenuListsSpectatorsAndItsRequestReachesTheServer
     ASSERT_TRUE(settle_screens(client.impl(), step));
     EXPECT_NE(match.impl.navigation.active(), FrontendScreen::GameLoading);
     EXPECT_FALSE(room.kick_vote_menu.visible) << "closed outside the live game view";
+    EXPECT_EQ(match.impl.world, nullptr);
+    EXPECT_FALSE(match.impl.hud.minimap.visible) << "no world session";
 }
 
 void tick_until_accepting_input(FrontendNavigationModel& navigation) {
@@ -870,8 +700,10 @@ TEST(NativeFrontendTeamSelection, TheChangeClassKeyInPlayFollowsTheMatchsState) 
 TEST(NativeFrontendTeamSelection, ALockedTeamSkipsTheClassScreenAndARefusedChangeStays) {
     testing::HandshakeScript script;
     script.match.teams[1].class_ids = {1, 2};
-    script.match.teams[1].flags = 0x20;  // the second team's classes are locked
-    LoopbackMatch match(script, 2, "Me");
+    script.match.teams[1].flags = 0x20;       // the second team's classes are locked
+    script.initial_info.header_flags[8] = 1;  // the server offers the spectator team
+    RefusingSends sends;
+    LoopbackMatch match(script, 2, "Me", Bytes{11, 2}, sends.config());
     LiveClient& client = match.client;
     const auto step = [&] { return client.tick(); };
     const auto press = [&](std::uint32_t code) {
@@ -896,21 +728,23 @@ TEST(NativeFrontendTeamSelection, ALockedTeamSkipsTheClassScreenAndARefusedChang
     ASSERT_TRUE(settle_screens(client.impl(), step));
     EXPECT_EQ(match.impl.navigation.active(), FrontendScreen::GameHud);
 
-    // Refused by the connection the server has closed: the error is kept and
-    // the screen stays.
+    // Refused by the connection: the error is kept and the screen stays.
     ASSERT_TRUE(press(change_team));
     ASSERT_TRUE(settle_screens(client.impl(), step));
     ASSERT_EQ(match.impl.navigation.active(), FrontendScreen::ChangeTeam);
-    match.server.stop();
-    ASSERT_TRUE(client.tick_until([&] { return !client.connection_status().error.empty(); }));
-    client.impl().overlays_room->consume_change_team_action(ChangeTeamAction::Spectator);
+    ASSERT_TRUE(match.impl.overlays_room->change_team_enabled(ChangeTeamAction::Spectator));
+    sends.refuse({77});
+    ASSERT_TRUE(press(scancode::digit_1 + 2));  // the spectators
     EXPECT_EQ(match.impl.last_error, "failed to queue ChangeTeam(77)");
     EXPECT_EQ(match.impl.navigation.active(), FrontendScreen::ChangeTeam);
-    // Back returns to the game view, which then leaves for the loading
-    // screen: the match is lost.
-    client.impl().overlays_room->consume_change_team_action(ChangeTeamAction::Back);
+    // Back returns to the game view, which leaves for the loading screen
+    // once the server has closed: the match is lost.
+    ASSERT_TRUE(client.tick_with({key_down(scancode::escape)}));
     EXPECT_EQ(match.impl.navigation.active(), FrontendScreen::GameHud);
-    ASSERT_TRUE(settle_screens(client.impl(), step));
+    match.server.stop();
+    ASSERT_TRUE(client.tick_until(
+        [&] { return match.impl.navigation.active() != FrontendScreen::GameHud; }));
+    EXPECT_TRUE(settle_screens(client.impl(), step));
     EXPECT_EQ(match.impl.navigation.active(), FrontendScreen::GameLoading);
 }
 
@@ -1065,8 +899,9 @@ testing::HandshakeScript editor_script() {
 // the local player (class 13) a prefab of the map, one the map lacks and a
 // spawn marker, and reports the objectives of mode 1.
 struct EditorMatch : LoopbackMatch {
-    explicit EditorMatch(testing::HandshakeScript script = editor_script())
-        : LoopbackMatch(std::move(script), 2, "Me") {
+    explicit EditorMatch(testing::HandshakeScript script = editor_script(),
+                         NativeFrontendConfig config = fixture_program().config())
+        : LoopbackMatch(std::move(script), 2, "Me", Bytes{11, 2}, std::move(config)) {
         network::SetClassLoadoutPacket loadout;
         loadout.player_id = local_id;
         loadout.class_id = 13;
@@ -1097,16 +932,40 @@ struct EditorMatch : LoopbackMatch {
     bool seated = false;
 };
 
+// The map settings tests' joined editing session: the server names its map
+// "Harbour". The tests of a map this client hosts start none.
+testing::HandshakeScript harbour_script() {
+    testing::HandshakeScript script = editor_script();
+    script.initial_info.map_name = "Harbour";
+    return script;
+}
+
+class NativeFrontendUgcSettings : public ::testing::Test {
+protected:
+    static void TearDownTestSuite() {
+        started.reset();
+        sends.refuse({});
+    }
+    static EditorMatch& shared() {
+        if (!started) started = std::make_unique<EditorMatch>(harbour_script(), sends.config());
+        return *started;
+    }
+    static inline RefusingSends sends;
+    static inline std::unique_ptr<EditorMatch> started;
+};
+
 // A map editing session joined from the server list rather than started from
 // a project of this client's: the map settings key opens the panel with the
 // map's name as the server gave it for its title, and a name too long for a
 // title is said for what it is rather than as missing skydomes.
-TEST(NativeFrontendUgcSettings, AJoinedEditingSessionOpensThePanelUnderTheMapsName) {
+TEST_F(NativeFrontendUgcSettings, AJoinedEditingSessionOpensThePanelUnderTheMapsName) {
     for (const std::string name : {"Harbour", "A name far too long for a title"}) {
         SCOPED_TRACE(name);
         testing::HandshakeScript script = editor_script();
         script.initial_info.map_name = name;
-        EditorMatch match(script);
+        std::unique_ptr<EditorMatch> own;
+        if (name != "Harbour") own = std::make_unique<EditorMatch>(script);
+        EditorMatch& match = own ? *own : shared();
         ASSERT_TRUE(match.seated);
         const auto tick = [&] { return match.client.tick(); };
         ASSERT_TRUE(press_window_key(match.client.window, match.client.impl(), tick,
@@ -1115,12 +974,283 @@ TEST(NativeFrontendUgcSettings, AJoinedEditingSessionOpensThePanelUnderTheMapsNa
         if (name.size() <= ugc_map_title_limit) {
             ASSERT_TRUE(projects.ugc_settings_panel_open()) << match.impl.status_message;
             EXPECT_EQ(projects.ingame_settings_model().draft().title, name);
+            ASSERT_TRUE(
+                press_window_key(match.client.window, match.client.impl(), tick, scancode::escape));
         } else {
             EXPECT_FALSE(projects.ugc_settings_panel_open());
             EXPECT_EQ(match.impl.status_message,
                       "This map has no title that fits the map settings");
         }
     }
+}
+
+// A map editor host whose settings file and skydomes sit in a folder of its
+// own, with two projects of one title: the session edits the second.
+struct EditorHost {
+    static NativeFrontendConfig host_config(const quarrion::testing::TempDir& folder,
+                                            const RefusingSends& sends) {
+        for (const char* name : {"Grassland", "Desert"})
+            folder.write("assets/mesh/" + std::string(name) + "/" + name + ".txt", "sky\n");
+        folder.write("assets/mesh/Loose.txt", "not a skydome\n");
+        NativeFrontendConfig config = fixture_program().config();
+        config.settings_file = folder / "settings.toml";
+        config.retail_asset_root = folder / "assets";
+        return sends.config(std::move(config));
+    }
+    EditorHost() {
+        testing::write_ugc_project(maps(), "map_a", testing::ugc_sidecar("Harbour"));
+        testing::write_ugc_project(maps(), "map_b", testing::ugc_sidecar("Harbour"));
+        impl.projects_room->ugc_map_title = "Harbour";
+        impl.projects_room->ugc_map_project_stem = "map_b";
+        impl.live_match.ugc_role = 1;
+        impl.live_match.ugc_mode = 6;
+        impl.live_match.environment_name = "Desert.txt";
+    }
+    std::filesystem::path maps() const { return folder / "hosted_ugc" / "maps"; }
+
+    quarrion::testing::TempDir folder;
+    RefusingSends sends;
+    ScriptedPort port;
+    NativeFrontendModule module{port, host_config(folder, sends)};
+    Impl& impl = module.implementation();
+};
+
+TEST_F(NativeFrontendUgcSettings, AnAppliedDraftGoesOutAsFourPacketsInOrderAndThePreviewToTheStem) {
+    EditorHost host;
+    Impl& impl = host.impl;
+    LiveServer live(impl);
+    EXPECT_EQ(impl.projects_room->available_ugc_skydomes().size(), 2U)
+        << "only folders with their own file";
+    impl.projects_room->open_ugc_ingame_settings();
+    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
+    EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().skydome, "Desert.txt");
+    EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().water_color,
+              (ui::ColorRgba8{18, 67, 94, 255}));
+
+    impl.editor_room->set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
+    ASSERT_FALSE(impl.editor_room->pending_ugc_preview_png.empty()) << impl.status_message;
+    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));  // Grassland.txt
+    ASSERT_TRUE(
+        impl.projects_room->ugc_ingame_settings.set_focused_field(UgcIngameSettingField::Title));
+    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.begin_title_edit());
+    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.append_title_text(" II"));
+    impl.projects_room->apply_ugc_ingame_settings();
+
+    ASSERT_TRUE(live.server.wait_for(49));
+    std::vector<Bytes> sent;
+    for (const testing::ClientPacket& packet : live.server.received())
+        if (!packet.packet.empty() &&
+            (packet.packet[0] == 51 || packet.packet[0] == 118 || packet.packet[0] == 12 ||
+             packet.packet[0] == 49 || packet.packet[0] == 102))
+            sent.push_back(packet.packet);
+    ASSERT_EQ(sent.size(), 5U);
+    EXPECT_EQ(sent[0], network::encode_packet(network::SkyboxDataPacket{"Grassland.txt"}));
+    EXPECT_EQ(sent[1][0], 118);
+    EXPECT_EQ(sent[1][1], 9) << "an empty list takes the nine defaults";
+    EXPECT_EQ(sent[2], (Bytes{12, 6}));
+    EXPECT_EQ(sent[3], network::encode_packet(network::ChatMessagePacket{
+                           local_id, 0, "/__local_ugc_title Harbour II"}));
+    EXPECT_EQ(sent[4][0], 102) << "the preview follows the update";
+    EXPECT_EQ(impl.live_match.environment_name, "Grassland.txt");
+    EXPECT_EQ(impl.projects_room->ugc_map_title, "Harbour II");
+    EXPECT_FALSE(impl.editor_room->ugc_map_preview_png.empty());
+    EXPECT_TRUE(impl.editor_room->pending_ugc_preview_png.empty());
+    EXPECT_TRUE(std::filesystem::is_regular_file(host.maps() / "map_b.png"));
+    EXPECT_FALSE(std::filesystem::exists(host.maps() / "map_a.png")) << "same title, not ours";
+}
+
+TEST_F(NativeFrontendUgcSettings, APreviewThatCannotBeKeptBesideTheProjectIsSaidOnTheHud) {
+    EditorHost host;
+    Impl& impl = host.impl;
+    LiveServer live(impl);
+    // A folder where the project's picture goes: the copy cannot be written.
+    std::filesystem::create_directories(host.maps() / "map_b.png");
+    impl.projects_room->open_ugc_ingame_settings();
+    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
+    impl.editor_room->set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
+    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));
+    impl.projects_room->apply_ugc_ingame_settings();
+    ASSERT_TRUE(live.server.wait_for(102)) << "the server still gets the picture";
+
+    const std::string drawn = hud_words(impl.hud);
+    EXPECT_NE(drawn.find("The map preview could not be saved here: cannot save the UGC preview "
+                         "PNG: "),
+              std::string::npos)
+        << drawn;
+    EXPECT_TRUE(std::filesystem::is_directory(host.maps() / "map_b.png"));
+}
+
+TEST_F(NativeFrontendUgcSettings, AnUpdateTheServerCannotTakeWholeLeavesTheMapAsItWas) {
+    EditorHost host;
+    Impl& impl = host.impl;
+    LiveServer live(impl);
+    struct Case {
+        const char* name;
+        std::size_t ground_entries;  // more than the packet holds cannot be encoded
+        bool refused;                // by the connection, every packet
+    };
+    for (const Case c : {Case{"refused", 9, true}, Case{"unencodable", 300, false}}) {
+        SCOPED_TRACE(c.name);
+        if (c.refused)
+            host.sends.decide_by([](std::span<const std::uint8_t>) { return false; });
+        else
+            host.sends.refuse({});
+        impl.live_match.ground_color_table.assign(c.ground_entries, {1, 2, 3, 4});
+        impl.projects_room->open_ugc_ingame_settings();
+        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
+        ASSERT_TRUE(
+            impl.projects_room->ugc_ingame_settings.set_focused_field(UgcIngameSettingField::Red));
+        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));
+        impl.editor_room->set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
+        impl.projects_room->apply_ugc_ingame_settings();
+        EXPECT_EQ(impl.status_message, "Failed to queue the atomic UGC settings update");
+        EXPECT_FALSE(impl.projects_room->ugc_ingame_settings.visible());
+        EXPECT_EQ(impl.live_match.ground_color_table.back(),
+                  (std::array<std::uint8_t, 4>{1, 2, 3, 4}))
+            << "the old water is back";
+        EXPECT_EQ(impl.live_match.environment_name, "Desert.txt");
+        EXPECT_EQ(impl.projects_room->ugc_map_title, "Harbour");
+        EXPECT_FALSE(impl.editor_room->pending_ugc_preview_png.empty()) << "the preview waits";
+        if (!c.refused) {
+            EXPECT_FALSE(live.server.wait_for(51, 200ms)) << "nothing of it was sent";
+        }
+    }
+    host.sends.refuse({});
+
+    // Only the host opens the panel.
+    impl.live_match.ugc_role = 2;
+    impl.projects_room->open_ugc_ingame_settings();
+    EXPECT_EQ(impl.status_message, "Only the UGC editor host can change map settings");
+    EXPECT_FALSE(impl.projects_room->ugc_ingame_settings.visible());
+}
+
+// The server keeps whatever part of an update reached it; the client holds
+// the same, so the next open shows what the server has.
+TEST_F(NativeFrontendUgcSettings, AnUpdateCutShortLeavesTheClientWithWhatTheServerGot) {
+    EditorMatch& match = shared();
+    ASSERT_TRUE(match.seated);
+    LiveClient& client = match.client;
+    const auto tick = [&] { return client.tick(); };
+    const auto key = [&](std::uint32_t code) {
+        return press_window_key(client.window, client.impl(), tick, code);
+    };
+    const Impl& impl = match.impl;
+    const ProjectsRoom& projects = *impl.projects_room;
+    const UgcIngameSettingsModel& panel = projects.ingame_settings_model();
+    const std::uint32_t key_settings = client.key_of(settings::ControlAction::ugc_settings);
+    struct Case {
+        std::size_t taken;  // packets of the update accepted before the first refusal
+        bool new_water;
+        bool new_skydome;
+    };
+    for (const Case c : {Case{1, false, true}, Case{2, true, true}, Case{3, true, true}}) {
+        SCOPED_TRACE(c.taken);
+        const std::string old_skydome = impl.live_match.environment_name;
+        ASSERT_FALSE(impl.live_match.ground_color_table.empty());
+        const std::array<std::uint8_t, 4> old_water = impl.live_match.ground_color_table.back();
+        // The update's packets (the skydome, the ground colours, the mode and
+        // the title line) are taken up to the case's count.
+        std::vector<Bytes> sent;
+        sends.decide_by([&](std::span<const std::uint8_t> packet) {
+            const std::uint8_t id = packet.front();
+            if (id != 51 && id != 118 && id != 12 && id != 49) return true;
+            if (sent.size() >= c.taken) return false;
+            sent.emplace_back(packet.begin(), packet.end());
+            return true;
+        });
+        ASSERT_TRUE(key(key_settings));
+        ASSERT_TRUE(projects.ugc_settings_panel_open()) << impl.status_message;
+        const std::string skydome = [&] {
+            const std::span<const std::string> all = panel.valid_skydomes();
+            const auto at = std::find(all.begin(), all.end(), panel.draft().skydome);
+            return at == all.end() || at + 1 == all.end() ? all.front() : *(at + 1);
+        }();
+        ASSERT_TRUE(key(scancode::right));  // the next skydome
+        ASSERT_EQ(panel.draft().skydome, skydome);
+        ASSERT_TRUE(key(scancode::down));
+        ASSERT_EQ(panel.focused_field(), UgcIngameSettingField::Red);
+        ASSERT_TRUE(key(scancode::right));
+        const ui::ColorRgba8 water = panel.draft().water_color;
+        ASSERT_TRUE(key(scancode::return_key));
+        sends.refuse({});
+
+        EXPECT_EQ(impl.status_message, "Failed to queue the atomic UGC settings update");
+        ASSERT_EQ(sent.size(), c.taken);
+        EXPECT_EQ(sent[0], network::encode_packet(network::SkyboxDataPacket{skydome}));
+        EXPECT_EQ(impl.live_match.environment_name, c.new_skydome ? skydome : old_skydome);
+        const std::array<std::uint8_t, 4> expected_water =
+            c.new_water ? std::array<std::uint8_t, 4>{water.r, water.g, water.b, old_water[3]}
+                        : old_water;
+        EXPECT_EQ(impl.live_match.ground_color_table.back(), expected_water);
+
+        ASSERT_TRUE(key(key_settings));
+        ASSERT_TRUE(projects.ugc_settings_panel_open());
+        EXPECT_EQ(panel.draft().title, "Harbour") << "the title goes last";
+        EXPECT_EQ(panel.draft().skydome, impl.live_match.environment_name);
+        EXPECT_EQ(panel.draft().water_color.r, expected_water[0]);
+        ASSERT_TRUE(key(scancode::escape));
+    }
+}
+
+TEST_F(NativeFrontendUgcSettings, KeysDriveThePanelAndThePreviewViewReopensItAsItWas) {
+    EditorMatch& match = shared();
+    ASSERT_TRUE(match.seated);
+    LiveClient& client = match.client;
+    const auto tick = [&] { return client.tick(); };
+    const auto key = [&](std::uint32_t code) {
+        return press_window_key(client.window, client.impl(), tick, code);
+    };
+    const ProjectsRoom& projects = *match.impl.projects_room;
+    const UgcIngameSettingsModel& panel = projects.ingame_settings_model();
+    const EditorRoom& editor = *match.impl.editor_room;
+    const std::uint32_t key_settings = client.key_of(settings::ControlAction::ugc_settings);
+    // The skydome after `name` in the panel's list, as the right key steps.
+    const auto next_skydome = [&](const std::string& name) {
+        const std::span<const std::string> all = panel.valid_skydomes();
+        const auto at = std::find(all.begin(), all.end(), name);
+        EXPECT_NE(at, all.end()) << name;
+        return at == all.end() || at + 1 == all.end() ? all.front() : *(at + 1);
+    };
+    ASSERT_TRUE(key(key_settings));
+    ASSERT_TRUE(projects.ugc_settings_panel_open()) << match.impl.status_message;
+    ASSERT_GE(panel.valid_skydomes().size(), 2U);
+    const std::string first = panel.draft().skydome;
+    const std::string second = next_skydome(first);
+    ASSERT_TRUE(key(scancode::right));
+    EXPECT_EQ(panel.draft().skydome, second);
+    ASSERT_TRUE(key(scancode::escape));
+    EXPECT_FALSE(projects.ugc_settings_panel_open());
+    EXPECT_EQ(panel.draft().skydome, first) << "cancelled";
+
+    // The preview action opens the view; a right click takes the overhead
+    // map, and Escape brings the panel back with the draft it had.
+    ASSERT_TRUE(key(key_settings));
+    ASSERT_TRUE(key(scancode::right));
+    ASSERT_TRUE(key(scancode::up));  // round to the preview action
+    ASSERT_EQ(panel.focused_field(), UgcIngameSettingField::PreviewImage);
+    ASSERT_TRUE(key(scancode::return_key));
+    EXPECT_TRUE(editor.ugc_screenshot_hud_open) << match.impl.status_message;
+    EXPECT_FALSE(projects.ugc_settings_panel_open());
+    platform::WindowEvent click = event_of(platform::WindowEventType::mouse_button_down);
+    click.button = platform::MouseButton::right;
+    platform::WindowEvent release = click;
+    release.type = platform::WindowEventType::mouse_button_up;
+    ASSERT_TRUE(client.tick_with({click}) && client.tick_with({release}));
+    EXPECT_EQ(editor.pending_ugc_preview_extent, 512U) << match.impl.status_message;
+    ASSERT_TRUE(key(scancode::escape));
+    EXPECT_FALSE(editor.ugc_screenshot_hud_open);
+    ASSERT_TRUE(projects.ugc_settings_panel_open());
+    EXPECT_EQ(panel.draft().skydome, second);
+    EXPECT_EQ(editor.pending_ugc_preview_extent, 512U) << "kept for the apply";
+
+    // The panel is drawn over the world, without the editor's hint.
+    const ui::DrawList layer = client.impl().editor_room->ugc_game_settings_layers({1280, 800});
+    ASSERT_FALSE(layer.commands().empty());
+    const auto* frame = std::get_if<ui::SpriteDrawCommand>(&layer.commands().front());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->asset, "png/ui/settings/in_game_settings_frame.png");
+    ASSERT_TRUE(key(scancode::escape));
+    EXPECT_FALSE(projects.ugc_settings_panel_open());
 }
 
 TEST(NativeFrontendTeamSelection, AMapEditingMatchShowsItsLoadoutInPlaceOfTheClassCards) {
@@ -1484,12 +1614,9 @@ TEST_F(NativeFrontendHud, TheTickAgesTheModelsAndCyclesTheResultsCamera) {
     EXPECT_EQ(impl.hud.take_sounds(), GameHudSounds{}) << "the sounds were drained";
 }
 
+// A match's minimap goes once the lost match has taken its world: see the
+// kick vote test, which plays on to the menus.
 TEST_F(NativeFrontendHud, TheMinimapShowsTheLocalPlayerAndOnlyTheVisibleOthers) {
-    Frontend empty;
-    empty.impl.hud.minimap.visible = true;
-    empty.impl.overlays_room->sync_minimap_hud_state();
-    EXPECT_FALSE(empty.impl.hud.minimap.visible) << "no world session";
-
     // A live match on the server's map, whose first team, the local
     // player's, has its own colour; the handshake's own player is an enemy
     // and a team mate joins.

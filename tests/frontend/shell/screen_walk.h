@@ -64,10 +64,10 @@ public:
 
 // A profile with a figure in every stat of the table.
 inline PlayerProfileData full_profile(const std::string& name) {
-    RetailProfileScores scores;
+    RetailProfileScores figures;
     for (const RetailProfileStatDefinition& stat : retail_profile_stats())
-        scores[stat.id] = RetailProfileScoreValue{};
-    return build_retail_player_profile(name, scores);
+        figures[stat.id] = RetailProfileScoreValue{};
+    return build_retail_player_profile(name, figures);
 }
 
 // A server list answer of one server with the walk's names.
