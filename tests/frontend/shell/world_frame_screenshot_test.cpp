@@ -66,13 +66,15 @@ void write_frame(const render::BackbufferCapture& frame, const std::string& name
 }
 
 // A frontend that draws into `window` and plays the tutorial on the
-// generated map from the given spot, looking at the given point.
+// generated map from the given spot, looking at the given point. Of the world
+// it draws only the frames the test reads back.
 struct ShownTutorial {
     ShownTutorial(const platform::WindowPort& window, TutorialPoint spawn, TutorialPoint look_at)
         : driver(configured(spawn, look_at)) {
         driver.port.handle = window.native_handle();
         driver.port.drawable = window.drawable_extent();
         driver.port.logical = window.logical_extent();
+        driver.draws_world_frames = false;
     }
     static NativeFrontendConfig configured(TutorialPoint spawn, TutorialPoint look_at) {
         NativeFrontendConfig config = fixture_program().config();

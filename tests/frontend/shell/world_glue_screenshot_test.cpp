@@ -86,8 +86,11 @@ public:
 
     NativeFrontendModule::Impl& impl() { return frontend->implementation(); }
     // A tick that does not present steps the match and the world alike but
-    // draws nothing, which spares a software-rendered frame.
-    bool tick(bool present = true) {
+    // draws nothing, which spares a software-rendered frame. Of a world only
+    // the frames capture() reads back are drawn; the menus and loading
+    // screens are drawn on every tick (a world loads on drawn ticks).
+    bool tick() { return tick(impl().world == nullptr); }
+    bool tick(bool present) {
         pacing.before_tick(impl(), present);
         core::TickContext context = presenting_tick(++ticks);
         context.present = present;
