@@ -1,7 +1,7 @@
 // One frame of a sandbox session drawn by the whole frontend through the
 // OpenGL backend in a real window: the generated map, an entity, a projectile,
 // the block ghost and the view model, all from generated models. The frame is
-// written as a PNG, to QUARRION_SCREENSHOT_DIR when it is set, for a person to
+// written as a PNG to QUARRION_SCREENSHOT_DIR, when it is set, for a person to
 // look at. The results screen's screenshot key writes the window beside the
 // settings file.
 #include <gtest/gtest.h>
@@ -51,13 +51,13 @@ public:
     ~LeakCheckPause() { render::testing::resume_leak_checks(); }
 };
 
-// The frame as "<name>.png", in QUARRION_SCREENSHOT_DIR when it is set.
+// The frame as "<name>.png" in QUARRION_SCREENSHOT_DIR when it is set; a
+// PNG no one looks at is not encoded.
 void write_frame(const render::BackbufferCapture& frame, const std::string& name) {
-    testing::TempDir out_dir;
-    fs::path folder = out_dir.path();
-    if (const char* chosen = std::getenv("QUARRION_SCREENSHOT_DIR")) folder = chosen;
+    const char* folder = std::getenv("QUARRION_SCREENSHOT_DIR");
+    if (folder == nullptr) return;
     fs::create_directories(folder);
-    const fs::path png = folder / (name + ".png");
+    const fs::path png = fs::path(folder) / (name + ".png");
     const std::vector<std::uint8_t> bytes =
         gpu::encode_png_rgba8(frame.rgba, frame.width, frame.height);
     std::ofstream(png, std::ios::binary)
