@@ -49,11 +49,7 @@ inline bool slab_at(std::uint32_t x, std::uint32_t y, std::uint32_t& top, bool& 
     return true;
 }
 
-}  // namespace generated_map_detail
-
-// The VXL bytes of the whole map.
-inline std::vector<std::uint8_t> generated_map_vxl() {
-    using namespace generated_map_detail;
+inline std::vector<std::uint8_t> written_vxl() {
     std::vector<std::uint8_t> out;
     out.reserve(16u << 20);
     for (std::uint32_t y = 0; y < 512; ++y) {
@@ -91,6 +87,16 @@ inline std::vector<std::uint8_t> generated_map_vxl() {
         }
     }
     return out;
+}
+
+}  // namespace generated_map_detail
+
+// The VXL bytes of the whole map, written once a process: a sanitised test
+// takes about a second of a core to write them, and a suite's tests each
+// load the map again.
+inline std::vector<std::uint8_t> generated_map_vxl() {
+    static const std::vector<std::uint8_t> bytes = generated_map_detail::written_vxl();
+    return bytes;
 }
 
 }  // namespace quarrion::testing

@@ -295,16 +295,26 @@ std::size_t VxlMap::chunk_count_index(std::uint32_t x, std::uint32_t y, std::uin
 }
 
 std::vector<std::uint8_t> VxlMap::save() const {
-    std::vector<std::uint8_t> out;
-    out.reserve(color_pool_.size() * 4 + limits::column_count * 8);
-    auto put_color = [&out](std::uint32_t p) {
-        out.push_back(static_cast<std::uint8_t>(p));
-        out.push_back(static_cast<std::uint8_t>(p >> 8));
-        out.push_back(static_cast<std::uint8_t>(p >> 16));
-        out.push_back(static_cast<std::uint8_t>(p >> 24));
+    // The bytes are written through a pointer into room made a column ahead:
+    // a column takes at most a four-byte header for each of its spans (one
+    // in two cells at most, and the last) and four bytes for each cell.
+    constexpr std::size_t column_bound = 4 * (limits::depth / 2 + 1) + 4 * limits::depth;
+    std::vector<std::uint8_t> out(color_pool_.size() * 4 + limits::column_count * 8);
+    std::uint8_t* at = out.data();
+    const auto put = [&at](std::uint8_t byte) { *at++ = byte; };
+    const auto put_color = [&put](std::uint32_t p) {
+        put(static_cast<std::uint8_t>(p));
+        put(static_cast<std::uint8_t>(p >> 8));
+        put(static_cast<std::uint8_t>(p >> 16));
+        put(static_cast<std::uint8_t>(p >> 24));
     };
     for (std::uint32_t y = 0; y < limits::length; ++y) {
         for (std::uint32_t x = 0; x < limits::width; ++x) {
+            if (const auto used = static_cast<std::size_t>(at - out.data());
+                out.size() - used < column_bound) {
+                out.resize(std::max(out.size() * 2, used + column_bound));
+                at = out.data() + used;
+            }
             const std::size_t ci = column_index(x, y);
             const Column& column = columns_[ci];
             ColumnBits solid = column.solid;
@@ -347,10 +357,10 @@ std::vector<std::uint8_t> VxlMap::save() const {
                 if (a == 0 && top_end + 1 == a) top_end = 0;
                 const std::uint32_t top = top_end + 1 - a;
                 const std::uint32_t bottom = b + 1 - bottom_begin;
-                out.push_back(last ? 0 : static_cast<std::uint8_t>(1 + top + bottom));
-                out.push_back(static_cast<std::uint8_t>(a));
-                out.push_back(static_cast<std::uint8_t>(top_end));
-                out.push_back(static_cast<std::uint8_t>(air_start));
+                put(last ? 0 : static_cast<std::uint8_t>(1 + top + bottom));
+                put(static_cast<std::uint8_t>(a));
+                put(static_cast<std::uint8_t>(top_end));
+                put(static_cast<std::uint8_t>(air_start));
                 for (std::uint32_t i = a; i < a + top; ++i)
                     put_color(cell_color(i));
                 if (last) break;
@@ -361,6 +371,7 @@ std::vector<std::uint8_t> VxlMap::save() const {
             }
         }
     }
+    out.resize(static_cast<std::size_t>(at - out.data()));
     return out;
 }
 

@@ -50,12 +50,24 @@ public:
 
     // One tick, presented unless `present` is off (where nothing is read from
     // the picture); false when it ends the run.
-    bool tick(bool present = true) {
+    bool tick(bool present) {
         pacing.before_tick(state, present);
         core::TickContext context = presenting_tick(++ticks);
         context.present = present;
         return frontend->tick(context) == 0;
     }
+
+    // One presented tick; false when it ends the run. While a world is on
+    // and draws_world_frames is off, the tick steps the match and the world
+    // alike but draws nothing.
+    bool tick() { return tick(draws_world_frames || state.world == nullptr); }
+
+    // Whether the ticks draw their frames once a world is on; the menus and
+    // loading screens draw always (a world loads on drawn ticks), and so do
+    // the two ticks of presented_frame(). A frontend in a real window draws
+    // through the software rasteriser, where a world frame is most of a
+    // tick's time: a test that reads only the frames it takes draws no other.
+    bool draws_world_frames = true;
 
     // Ticks until `done` holds; false when a tick ends the run or the wall
     // clock limit passes first (a service's answer arrives on its own time).
@@ -227,7 +239,7 @@ public:
     // The frame presented now, read back from the real window the port
     // hands out (its handle and size set before start()).
     std::optional<render::BackbufferCapture> presented_frame() {
-        return shell_fixture::presented_frame(state.ui_renderer, [this] { return tick(); });
+        return shell_fixture::presented_frame(state.ui_renderer, [this] { return tick(true); });
     }
 
     ScriptedPort port;

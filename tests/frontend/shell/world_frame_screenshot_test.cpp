@@ -1,7 +1,7 @@
 // One frame of a sandbox session drawn by the whole frontend through the
 // OpenGL backend in a real window: the generated map, an entity, a projectile,
 // the block ghost and the view model, all from generated models. The frame is
-// written as a PNG, to QUARRION_SCREENSHOT_DIR when it is set, for a person to
+// written as a PNG to QUARRION_SCREENSHOT_DIR, when it is set, for a person to
 // look at. The results screen's screenshot key writes the window beside the
 // settings file.
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/presentation/presentation_room.h"
+#include "frontend/shell/projects/projects_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "platform/sdl_window_module.h"
 #include "render/gpu/image_decode.h"
@@ -50,13 +51,13 @@ public:
     ~LeakCheckPause() { render::testing::resume_leak_checks(); }
 };
 
-// The frame as "<name>.png", in QUARRION_SCREENSHOT_DIR when it is set.
+// The frame as "<name>.png" in QUARRION_SCREENSHOT_DIR when it is set; a
+// PNG no one looks at is not encoded.
 void write_frame(const render::BackbufferCapture& frame, const std::string& name) {
-    testing::TempDir out_dir;
-    fs::path folder = out_dir.path();
-    if (const char* chosen = std::getenv("QUARRION_SCREENSHOT_DIR")) folder = chosen;
+    const char* folder = std::getenv("QUARRION_SCREENSHOT_DIR");
+    if (folder == nullptr) return;
     fs::create_directories(folder);
-    const fs::path png = folder / (name + ".png");
+    const fs::path png = fs::path(folder) / (name + ".png");
     const std::vector<std::uint8_t> bytes =
         gpu::encode_png_rgba8(frame.rgba, frame.width, frame.height);
     std::ofstream(png, std::ios::binary)
@@ -66,13 +67,15 @@ void write_frame(const render::BackbufferCapture& frame, const std::string& name
 }
 
 // A frontend that draws into `window` and plays the tutorial on the
-// generated map from the given spot, looking at the given point.
+// generated map from the given spot, looking at the given point. Of the world
+// it draws only the frames the test reads back.
 struct ShownTutorial {
     ShownTutorial(const platform::WindowPort& window, TutorialPoint spawn, TutorialPoint look_at)
         : driver(configured(spawn, look_at)) {
         driver.port.handle = window.native_handle();
         driver.port.drawable = window.drawable_extent();
         driver.port.logical = window.logical_extent();
+        driver.draws_world_frames = false;
     }
     static NativeFrontendConfig configured(TutorialPoint spawn, TutorialPoint look_at) {
         NativeFrontendConfig config = fixture_program().config();
@@ -151,18 +154,6 @@ TEST(WorldFrameScreenshot, ASandboxFrameShowsTheWorldItsObjectsAndTheViewModel) 
     write_frame(*taken, "world_frame");
     run.reset();
     window.stop();
-}
-
-// Ticks through the start-up preload, then opens the HUD screen; the last
-// frame number.
-std::uint64_t open_hud(NativeFrontendModule& frontend) {
-    NativeFrontendModule::Impl& impl = frontend.implementation();
-    std::uint64_t frame = 1;
-    for (; impl.boot_preload_active && frame < 2000; ++frame)
-        if (frontend.tick(presenting_tick(frame)) != 0) break;
-    EXPECT_FALSE(impl.boot_preload_active) << frontend.last_error();
-    EXPECT_TRUE(impl.navigation.push_instant(FrontendScreen::GameHud));
-    return frame;
 }
 
 TEST(WorldFrameScreenshot, TheResultsKeyWritesTheWindowBesideTheSettingsAndMovesTheCamera) {
@@ -262,29 +253,52 @@ TEST(WorldFrameScreenshot, TheEditorsScreenshotViewShowsItsHelpAndTheChosenPrevi
     ASSERT_TRUE(window.start()) << window.last_error();
     NativeFrontendConfig config = fixture_program().config();
     config.record_only_graphics = false;
-    NativeFrontendModule frontend(window, config);
-    ASSERT_TRUE(frontend.start()) << frontend.last_error();
-    NativeFrontendModule::Impl& impl = frontend.implementation();
-    std::uint64_t frame = open_hud(frontend);
-    impl.map = generated_map();
-    impl.world =
-        std::make_unique<world::TutorialWorldSession>(impl.map, world::TutorialSessionConfig{});
-    const auto present = [&] {
-        ASSERT_EQ(frontend.tick(presenting_tick(++frame)), 0) << impl.last_error;
+    // A map maker in a loopback editing session, drawn into the window; the
+    // server's map has a shade of its own in every column.
+    quarrion::testing::HandshakeScript script;
+    script.initial_info.ugc_role = 1;
+    JoinedMatch match(script, std::move(config), &window);
+    ASSERT_TRUE(match.playing) << match.status();
+    LiveClient& run = *match.run;
+    const NativeFrontendModule::Impl& impl = run.impl();
+    ASSERT_TRUE(run.tick_until([&] { return !impl.navigation.shell().transitioning(); }, false));
+    // Window events taken by a tick that draws nothing: what they change is
+    // seen before a frame moves it on.
+    const auto unshown = [&](std::vector<WindowEvent> events) {
+        run.window.queued = std::move(events);
+        const bool ticked = run.tick(false);
+        run.window.queued.clear();
+        return ticked;
     };
+    const auto tap = [&](std::uint32_t code) {
+        return unshown({LiveClient::key(WindowEventType::key_down, code)}) &&
+               unshown({LiveClient::key(WindowEventType::key_up, code)});
+    };
+    const auto press = [&](platform::MouseButton button) {
+        WindowEvent down = event_of(WindowEventType::mouse_button_down);
+        down.button = button;
+        down.x = 400.0F;
+        down.y = 300.0F;
+        return unshown({down});
+    };
+    const auto present = [&] { ASSERT_TRUE(run.tick()) << impl.last_error; };
+
+    // The map settings' preview action opens the screenshot view.
+    ASSERT_TRUE(tap(run.key_of(settings::ControlAction::ugc_settings)));
+    ASSERT_TRUE(impl.projects_room->ugc_settings_panel_open()) << impl.status_message;
+    ASSERT_TRUE(tap(scancode::up));  // round to the preview action
+    ASSERT_EQ(impl.projects_room->ingame_settings_model().focused_field(),
+              UgcIngameSettingField::PreviewImage);
+    ASSERT_TRUE(tap(scancode::return_key));
+    ASSERT_TRUE(impl.editor_room->ugc_screenshot_view_open()) << impl.status_message;
 
     // The right button makes the map's overview the preview, shown in the
     // lower right corner under the help.
-    impl.editor_room->ugc_screenshot_hud_open = true;
-    impl.editor_room->ugc_screenshot_mouse_press(false);
+    ASSERT_TRUE(press(platform::MouseButton::right));
     ASSERT_EQ(impl.editor_room->pending_ugc_preview_extent, 512U) << impl.status_message;
-    impl.editor_room->sync_ugc_preview_texture();
-    present();
-    ASSERT_TRUE(impl.ui_renderer.request_backbuffer_capture()) << impl.ui_renderer.last_error();
-    present();
     const std::optional<render::BackbufferCapture> shown =
-        impl.ui_renderer.take_backbuffer_capture();
-    ASSERT_TRUE(shown);
+        presented_frame(run.impl().ui_renderer, [&] { return run.tick(); });
+    ASSERT_TRUE(shown) << impl.last_error;
     write_frame(*shown, "ugc_screenshot_view");
     const auto pixel = [&](std::uint32_t x, std::uint32_t y) {
         const std::size_t at = (std::size_t{y} * shown->width + x) * 4;
@@ -299,7 +313,7 @@ TEST(WorldFrameScreenshot, TheEditorsScreenshotViewShowsItsHelpAndTheChosenPrevi
     // A left click: the next frame is captured without the view's HUD and
     // becomes the preview.
     const std::vector<std::uint8_t> overview = impl.editor_room->pending_ugc_preview_rgba;
-    impl.editor_room->ugc_screenshot_mouse_press(true);
+    ASSERT_TRUE(press(platform::MouseButton::left));
     EXPECT_EQ(impl.editor_room->ugc_preview_capture_state, 1);
     for (int i = 0; i < 60 && (i == 0 || impl.editor_room->ugc_preview_capture_state != 0); ++i)
         present();
@@ -307,7 +321,7 @@ TEST(WorldFrameScreenshot, TheEditorsScreenshotViewShowsItsHelpAndTheChosenPrevi
     EXPECT_EQ(impl.editor_room->pending_ugc_preview_extent, 512U) << impl.status_message;
     EXPECT_NE(impl.editor_room->pending_ugc_preview_rgba, overview)
         << "the captured view replaced it";
-    frontend.stop();
+    match.run.reset();
     window.stop();
 }
 

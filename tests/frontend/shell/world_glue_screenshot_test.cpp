@@ -1,6 +1,6 @@
 // Frames of the client world drawn by the whole frontend through the OpenGL
-// backend in a real window, each written as a PNG (to QUARRION_SCREENSHOT_DIR
-// when it is set) for a person to look at: the tutorial's course as the main
+// backend in a real window, each written as a PNG to QUARRION_SCREENSHOT_DIR,
+// when it is set, for a person to look at: the tutorial's course as the main
 // menu's tutorial loads it; the fixture tree's main menu, tutorial loading
 // screen and tutorial world as a newcomer meets them; every lesson of the
 // tutorial as a newcomer plays it to its end; the start-up screen
@@ -86,8 +86,11 @@ public:
 
     NativeFrontendModule::Impl& impl() { return frontend->implementation(); }
     // A tick that does not present steps the match and the world alike but
-    // draws nothing, which spares a software-rendered frame.
-    bool tick(bool present = true) {
+    // draws nothing, which spares a software-rendered frame. Of a world only
+    // the frames capture() reads back are drawn; the menus and loading
+    // screens are drawn on every tick (a world loads on drawn ticks).
+    bool tick() { return tick(impl().world == nullptr); }
+    bool tick(bool present) {
         pacing.before_tick(impl(), present);
         core::TickContext context = presenting_tick(++ticks);
         context.present = present;
@@ -107,8 +110,10 @@ public:
         });
     }
 
-    // Draws two frames and keeps the second one as a PNG, and in `kept` when
-    // it is given; fails the test when the frame is a cleared screen.
+    // Draws two frames and keeps the second one in `kept` when it is given,
+    // and as a PNG in QUARRION_SCREENSHOT_DIR when that is set (a PNG no one
+    // looks at is not encoded); fails the test when the frame is a cleared
+    // screen.
     void capture(const std::string& file, render::BackbufferCapture* kept = nullptr) {
         NativeFrontendModule::Impl& i = impl();
         const std::optional<render::BackbufferCapture> taken = presented_frame(i, ticks + 1);
@@ -118,21 +123,20 @@ public:
             colours.insert(std::uint32_t{taken->rgba[p]} << 16 |
                            std::uint32_t{taken->rgba[p + 1]} << 8 | taken->rgba[p + 2]);
         EXPECT_GT(colours.size(), 20U) << "a lit world, not a cleared screen";
+        if (kept) *kept = *taken;
 
-        fs::path folder = out_dir.path();
-        if (const char* chosen = std::getenv("QUARRION_SCREENSHOT_DIR")) folder = chosen;
+        const char* folder = std::getenv("QUARRION_SCREENSHOT_DIR");
+        if (folder == nullptr) return;
         fs::create_directories(folder);
-        const fs::path png = folder / file;
+        const fs::path png = fs::path(folder) / file;
         const std::vector<std::uint8_t> bytes =
             gpu::encode_png_rgba8(taken->rgba, taken->width, taken->height);
         std::ofstream(png, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
         std::printf("frame written to %s\n", png.string().c_str());
-        if (kept) *kept = *taken;
     }
 
-    testing::TempDir out_dir;
     platform::SdlWindowModule window;
     std::unique_ptr<NativeFrontendModule> frontend;
     bool started = false;

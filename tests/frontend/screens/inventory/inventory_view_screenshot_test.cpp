@@ -1,10 +1,11 @@
 // The document-based inventory screen drawn by the OpenGL backend in a real
 // window: the collection, the crates page and a finished crate reveal, each
-// written as a PNG (to QUARRION_SCREENSHOT_DIR when it is set).
+// written as a PNG to QUARRION_SCREENSHOT_DIR when it is set.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 
@@ -97,6 +98,8 @@ protected:
                 return true;
             },
             [&] { return view.draw(); });
+        // A PNG no one looks at is not encoded.
+        if (std::getenv("QUARRION_SCREENSHOT_DIR") == nullptr) return taken;
         const auto png = gpu::encode_png_rgba8(taken.rgba, taken.width, taken.height);
         quarrion::testing::write_file(output / (name + ".png"),
                                       std::string(png.begin(), png.end()));
