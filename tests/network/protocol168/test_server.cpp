@@ -137,7 +137,10 @@ bool Protocol168TestServer::start(std::vector<ServerStep> steps, std::uint16_t p
             if (got <= 0) continue;
             if (event.type == ENET_EVENT_TYPE_CONNECT) {
                 std::lock_guard lock(s->mutex);
-                if (!peer) peer = event.peer;
+                if (!peer) {
+                    peer = event.peer;
+                    s->client_joining = false;  // a new client starts at its hello
+                }
                 s->connected = true;
                 s->connect_data = event.data;
                 s->changed.notify_all();
