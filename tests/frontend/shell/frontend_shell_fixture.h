@@ -229,16 +229,31 @@ using TickFunction = std::function<bool()>;
 // its 20 s of ticks before the world is there. Only the ticks that present
 // take the build's meshes and its finished world, so only they wait: a run of
 // ticks that do not present moves the build no further however long it takes.
+// While the loading screen waits for the server's handshake the ticks may
+// lead the clock by a few seconds, no more: its stall timer counts the
+// ticks' seconds, and a handshake slowed by a busy machine would otherwise
+// time out in ticks long before it does in time.
 class WorldBuildPacing {
 public:
     void before_tick(const NativeFrontendModule::Impl& impl, bool present = true) {
-        if (!present || !impl.live_match.live_match_active || impl.world != nullptr) return;
+        if (!present || impl.world != nullptr) return;
+        const bool live = impl.live_match.live_match_active;
+        const bool joining = impl.live_match.active_request.has_value() &&
+                             impl.navigation.active() == FrontendScreen::GameLoading;
+        if (!live && !joining) return;
         const auto period = std::chrono::nanoseconds(presenting_tick(0).period);
-        next = std::max(next + period, std::chrono::steady_clock::now() - period);
+        const auto now = std::chrono::steady_clock::now();
+        if (!live) {
+            next = std::max(next + period, now - period);
+            std::this_thread::sleep_until(next - handshake_lead);
+            return;
+        }
+        next = std::clamp(next + period, now - period, now + period);
         std::this_thread::sleep_until(next);
     }
 
 private:
+    static constexpr std::chrono::seconds handshake_lead{5};
     std::chrono::steady_clock::time_point next{};
 };
 

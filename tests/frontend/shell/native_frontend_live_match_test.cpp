@@ -1190,6 +1190,33 @@ TEST(LiveMatch, TheWatchdogWarnsOfASilentServerThenFailsTheMatch) {
     }
 }
 
+TEST(LiveMatch, APlayerWhoWaitsOnTheLoadingScreenPastTheSilenceLimitStillJoins) {
+    // The server has sent the map and awaits the player's START; its world
+    // updates keep coming meanwhile, so more than the 20 s a server that
+    // never sent a packet gets pass on the loading screen without a warning.
+    Protocol168TestServer server;
+    ASSERT_TRUE(server.start(join_script()));
+    LiveClient client(server.port());
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
+    client.paced = true;
+    bool warned = false;
+    ASSERT_TRUE(client.tick_until(
+        [&] {
+            warned = warned || !impl.hud.big_message.empty();
+            return client.live().match_tick_count > 1300 || !impl.live_room->connection;
+        },
+        false))
+        << impl.status_message;
+    ASSERT_TRUE(impl.live_room->connection) << impl.status_message;
+    EXPECT_FALSE(warned) << impl.hud.big_message;
+    EXPECT_GT(client.live().last_packet_tick, 0U);
+    client.paced = false;
+    ASSERT_TRUE(client.start_and_join());
+    ASSERT_TRUE(client.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
+}
+
 TEST(LiveMatch, AServerAnsweringEveryStatePacketKeepsTheMatch) {
     constexpr int ticks = 3600;
     std::vector<ServerStep> steps = join_script();

@@ -2,6 +2,7 @@
 // time as the routing hands them over: what each keeps, refuses and drops.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,13 +88,31 @@ struct LiveFrontend {
     NativeFrontendModule::Impl& impl;
 };
 
+// The suite's two plain joins, without and with a session, each started by
+// the first test that asks for it and shared by the tests after it: a
+// refused packet, a frame, a billboard, a score or an ignored entity leaves
+// the teammate, the map and the session as the next test expects them.
+class LivePackets : public ::testing::Test {
+protected:
+    static void TearDownTestSuite() {
+        for (std::unique_ptr<LiveFrontend>& f : started)
+            f.reset();
+    }
+    static LiveFrontend& shared(bool with_session) {
+        std::unique_ptr<LiveFrontend>& f = started[with_session ? 1 : 0];
+        if (!f) f = std::make_unique<LiveFrontend>(with_session);
+        return *f;
+    }
+    static inline std::array<std::unique_ptr<LiveFrontend>, 2> started;
+};
+
 Bytes frame(const std::string& json) {
     Bytes out{240, 'Q', 'V', 'C', '1'};
     out.insert(out.end(), json.begin(), json.end());
     return out;
 }
 
-TEST(LivePackets, RefusalsNameThePacketAndDropOnlyIt) {
+TEST_F(LivePackets, RefusalsNameThePacketAndDropOnlyIt) {
     struct Case {
         const char* name;
         Bytes packet;
@@ -149,7 +168,7 @@ TEST(LivePackets, RefusalsNameThePacketAndDropOnlyIt) {
     // A refusal drops only its packet, so the cases of one kind of join
     // follow each other on one frontend.
     for (const bool with_session : {false, true}) {
-        LiveFrontend f(with_session);
+        LiveFrontend& f = shared(with_session);
         for (const Case& c : cases) {
             if (c.with_session != with_session) continue;
             SCOPED_TRACE(c.name);
@@ -163,8 +182,8 @@ TEST(LivePackets, RefusalsNameThePacketAndDropOnlyIt) {
     }
 }
 
-TEST(LivePackets, CosmeticFramesNeverReachADecoderAndLeaveWithThePlayer) {
-    LiveFrontend f;
+TEST_F(LivePackets, CosmeticFramesNeverReachADecoderAndLeaveWithThePlayer) {
+    LiveFrontend& f = shared(false);
     f.feed(frame(R"({"player_id":4,"items":{"weapon:6:world":"desert-rifle"}})"));
     EXPECT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
     EXPECT_EQ(f.impl.live_match.cosmetic_appearances.item(4, "weapon:6:world"), "desert-rifle");
@@ -194,7 +213,7 @@ struct LoadingFrontend {
     NativeFrontendModule::Impl& impl;
 };
 
-TEST(LivePackets, TerrainPacketsWaitForTheReplicaAndTheLocalColourTakesEffectAtOnce) {
+TEST_F(LivePackets, TerrainPacketsWaitForTheReplicaAndTheLocalColourTakesEffectAtOnce) {
     LoadingFrontend f(
         {wire::set_color(local_id, 200, 40, 10), wire::block_build(1, 3, 10, 10, 10, 0)});
     ASSERT_TRUE(f.client.tick_until([&] {
@@ -208,7 +227,7 @@ TEST(LivePackets, TerrainPacketsWaitForTheReplicaAndTheLocalColourTakesEffectAtO
 // The catch-up queue is bounded in bytes as well as in packets: large terrain
 // packets that would pass its byte bound fail the join the way a bad catch-up
 // packet does, and leave nothing queued.
-TEST(LivePackets, TerrainPacketsPastTheCatchUpByteBoundFailTheJoin) {
+TEST_F(LivePackets, TerrainPacketsPastTheCatchUpByteBoundFailTheJoin) {
     constexpr std::size_t mebibyte = 1024 * 1024;
     constexpr std::size_t bound = live_match_limits::terrain_catchup_max_bytes;
     static_assert(bound % mebibyte == 0);
@@ -258,8 +277,8 @@ TEST(LivePackets, TerrainPacketsPastTheCatchUpByteBoundFailTheJoin) {
     }
 }
 
-TEST(LivePackets, TheMinimapKeepsItsBoundedBillboardsAndFadesKnownZones) {
-    LiveFrontend f;
+TEST_F(LivePackets, TheMinimapKeepsItsBoundedBillboardsAndFadesKnownZones) {
+    LiveFrontend& f = shared(false);
     std::vector<Bytes> billboards;
     for (std::uint16_t id = 0; id < 129; ++id)
         billboards.push_back(wire::minimap_billboard(id));
@@ -273,7 +292,7 @@ TEST(LivePackets, TheMinimapKeepsItsBoundedBillboardsAndFadesKnownZones) {
     EXPECT_FALSE(f.impl.live_match.minimap_billboards.contains(5));
 }
 
-TEST(LivePackets, ScoresOfALockedTeamAndUnknownProgressBarsChangeNothing) {
+TEST_F(LivePackets, ScoresOfALockedTeamAndUnknownProgressBarsChangeNothing) {
     LiveFrontend f(false, {0x81 | 0x02, 0x00});  // team 2's score is locked
     LiveMatchState& live = f.impl.live_match;
     ASSERT_TRUE(live.state_info.team_flags[team_rule_flag::score_lock][0]);
@@ -287,10 +306,10 @@ TEST(LivePackets, ScoresOfALockedTeamAndUnknownProgressBarsChangeNothing) {
     EXPECT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
 }
 
-TEST(LivePackets, TheHudsTeamScoresFollowTheTeamScoresTheServerSets) {
+TEST_F(LivePackets, TheHudsTeamScoresFollowTheTeamScoresTheServerSets) {
     // The state's team values are not scores: the HUD and the scoreboard
     // both count what SetScore says.
-    LiveFrontend f(true);
+    LiveFrontend& f = shared(true);
     ASSERT_EQ(f.impl.live_match.state_info.team_values, (std::array<std::int32_t, 2>{12, -3}));
     f.feed(wire::set_score(0, 0, 2, 3));
     f.feed(wire::set_score(0, 0, 3, 1));
@@ -300,8 +319,8 @@ TEST(LivePackets, TheHudsTeamScoresFollowTheTeamScoresTheServerSets) {
     EXPECT_EQ(f.impl.overlays_room->team_roster_state(false).team2_score, 1);
 }
 
-TEST(LivePackets, ServerEntitiesOfTheIgnoredKindAreNeverCreated) {
-    LiveFrontend f(true);
+TEST_F(LivePackets, ServerEntitiesOfTheIgnoredKindAreNeverCreated) {
+    LiveFrontend& f = shared(true);
     const std::size_t before = f.impl.world->entities().size();
     f.feed(wire::create_entity(40, 29));
     EXPECT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
@@ -312,7 +331,7 @@ TEST(LivePackets, ServerEntitiesOfTheIgnoredKindAreNeverCreated) {
     EXPECT_EQ(f.impl.world->entities().size(), before);
 }
 
-TEST(LivePackets, AConfirmedHitOnATeammateShowsNoMarkerButCountsAsConfirmed) {
+TEST_F(LivePackets, AConfirmedHitOnATeammateShowsNoMarkerButCountsAsConfirmed) {
     struct Case {
         const char* name;
         float x;  // of the hit; the teammate stands at 103, 100, 50

@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "network/protocol168/packet_ids.h"
+
 namespace quarrion::testing {
 
 using wire::Bytes;
@@ -24,6 +26,16 @@ struct Protocol168TestServer::State {
     std::uint32_t connect_data = 0;
     std::uint16_t port = 0;
     ENetHost* host = nullptr;
+    // The server thread's own: between StateData and the next InitialInfo
+    // the client holds the map and may not have joined yet.
+    bool client_joining = false;
+    std::chrono::steady_clock::time_point last_sent{};
+
+    // A server's world updates reach a client that has the map whether or not
+    // it has joined: a script that awaits the client must not read to it as a
+    // silent server while it builds the world. An update without rows changes
+    // nothing the client holds.
+    void feed_joining_client(ENetPeer* peer);
 };
 
 namespace {
@@ -34,7 +46,21 @@ void send_datagram(ENetPeer* peer, const Bytes& datagram) {
     if (packet && enet_peer_send(peer, 0, packet) != 0) enet_packet_destroy(packet);
 }
 
+namespace packet_id = network::protocol168_packet_id;
+
+// The longest the server stays silent while it awaits a joining client: well
+// inside the five quiet seconds before the client's watchdog warns.
+constexpr auto joining_feed_interval = std::chrono::seconds(2);
+
 }  // namespace
+
+void Protocol168TestServer::State::feed_joining_client(ENetPeer* peer) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!client_joining || now - last_sent < joining_feed_interval) return;
+    last_sent = now;
+    send_datagram(peer, wire::server_datagram(wire::world_update(0, {}), '0'));
+    enet_host_flush(host);
+}
 
 Protocol168TestServer::Protocol168TestServer() : state(std::make_shared<State>()) {}
 
@@ -74,7 +100,11 @@ bool Protocol168TestServer::start(std::vector<ServerStep> steps, std::uint16_t p
                     while (at < s->received.size() && (s->received[at].packet.empty() ||
                                                        s->received[at].packet[0] != step.client_id))
                         ++at;
-                    if (at == s->received.size()) break;
+                    if (at == s->received.size()) {
+                        lock.unlock();
+                        s->feed_joining_client(peer);
+                        break;
+                    }
                     s->script_cursor = at + 1;
                 }
                 s->steps.pop_front();
@@ -82,6 +112,10 @@ bool Protocol168TestServer::start(std::vector<ServerStep> steps, std::uint16_t p
                 switch (step.kind) {
                     case ServerStep::Kind::send_packet:
                         send_datagram(peer, wire::server_datagram(step.bytes, step.prefix));
+                        if (!step.bytes.empty() && step.bytes[0] == packet_id::initial_info)
+                            s->client_joining = false;
+                        if (!step.bytes.empty() && step.bytes[0] == packet_id::state_data)
+                            s->client_joining = true;
                         break;
                     case ServerStep::Kind::send_raw:
                         send_datagram(peer, step.bytes);
@@ -95,6 +129,7 @@ bool Protocol168TestServer::start(std::vector<ServerStep> steps, std::uint16_t p
                         break;
                 }
                 enet_host_flush(s->host);
+                s->last_sent = std::chrono::steady_clock::now();
                 s->changed.notify_all();
             }
             ENetEvent event;
@@ -102,7 +137,10 @@ bool Protocol168TestServer::start(std::vector<ServerStep> steps, std::uint16_t p
             if (got <= 0) continue;
             if (event.type == ENET_EVENT_TYPE_CONNECT) {
                 std::lock_guard lock(s->mutex);
-                if (!peer) peer = event.peer;
+                if (!peer) {
+                    peer = event.peer;
+                    s->client_joining = false;  // a new client starts at its hello
+                }
                 s->connected = true;
                 s->connect_data = event.data;
                 s->changed.notify_all();
