@@ -860,16 +860,19 @@ protected:
                                                         first->program());
         ada = registered("ada_walk", "lantern-ridge-4711");
         bram = registered("bram_walk", "copper-valley-2208");
+        std::printf("[walk %6.1f s] the world is ready, both players registered\n",
+                    testing::walk_seconds());
     }
 
     void TearDown() override {
         std::string written;
-        for (WalkClient* client : {first.get(), second.get()})
-            if (client != nullptr) {
-                const testing::ProcessResult ended = client->finish();
-                written += ended.out + ended.err;
-                if (HasFailure()) ADD_FAILURE() << client->display() << ":\n" << ended.err;
-            }
+        const std::vector<testing::ProcessResult> ended =
+            testing::finish_together({first.get(), second.get()});
+        for (std::size_t i = 0; i < ended.size(); ++i) {
+            written += ended[i].out + ended[i].err;
+            if (HasFailure()) ADD_FAILURE() << (i == 0 ? "ada" : "bram") << ":\n" << ended[i].err;
+        }
+        std::printf("[walk %6.1f s] both clients have ended\n", testing::walk_seconds());
         if (world) {
             if (HasFailure()) ADD_FAILURE() << world->logs();
             // No secret handed out reaches the world's logs or the clients'
@@ -885,6 +888,8 @@ protected:
         world.reset();
         first.reset();
         second.reset();
+        std::printf("[walk %6.1f s] the world and the clients' folders are gone\n",
+                    testing::walk_seconds());
     }
 
     Player registered(const std::string& name, const std::string& password) {
@@ -2035,9 +2040,11 @@ TEST_F(PairWalk, AWelcomeCratesOutfitIsSeenOnTheOpenersCharacterByASpectator) {
     const auto started = std::chrono::steady_clock::now();
     first->start(ada_script, world->all_variables());
     // Bram, started while Ada walks, signs in and chooses the listed match's
-    // row as she walks, and connects once she plays; then he joins the match
-    // as a spectator; his camera follows the first player it finds, Ada. Then
-    // his left button follows the next one.
+    // row as she walks, and connects once she plays (a client in the match
+    // beside hers, on two cores, would slow her way in more than his own
+    // connect takes); then he joins the match as a spectator; his camera
+    // follows the first player it finds, Ada. Then his left button follows
+    // the next one.
     std::string bram_script = route.sign_in(gates, "bram", bram) + route.into_match(gates, "bram");
     bram_script += gates.await("bram_teams") + "0 " +
                    JoinRoute::team_click(frontend::ChangeTeamAction::Spectator) + "\n";
@@ -2193,14 +2200,15 @@ protected:
         guest_variables = world->all_variables();
         guest_variables["QUARRION_STAND_IN_STEAM"] =
             (world->folder_path() / "steam-bryn.txt").string();
+        std::printf("[walk %6.1f s] the world is ready\n", testing::walk_seconds());
     }
 
     void TearDown() override {
-        for (WalkClient* client : {host.get(), guest.get()})
-            if (client != nullptr) {
-                const testing::ProcessResult ended = client->finish();
-                if (HasFailure()) ADD_FAILURE() << client->display() << ":\n" << ended.err;
-            }
+        const std::vector<testing::ProcessResult> ended =
+            testing::finish_together({host.get(), guest.get()});
+        for (std::size_t i = 0; i < ended.size(); ++i)
+            if (HasFailure()) ADD_FAILURE() << (i == 0 ? "host" : "guest") << ":\n" << ended[i].err;
+        std::printf("[walk %6.1f s] both clients have ended\n", testing::walk_seconds());
         if (world && HasFailure()) ADD_FAILURE() << world->logs();
         world.reset();
         host.reset();

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -25,6 +26,12 @@
 #include "ui/draw_list.h"
 
 namespace quarrion::testing {
+
+// The seconds since the program's first walk client was laid out: each
+// client's screens and pictures are printed with them, on one clock for all,
+// so a walk's output says where its time went and which client waited for
+// which.
+double walk_seconds();
 
 // One real client of a walk. The constructor lays out its program folder
 // (the client, its shaders and the fixture tree beside it, an 800 x 600
@@ -73,6 +80,9 @@ public:
     // Ends the program (SIGTERM, the window's close request) and returns
     // what it did.
     ProcessResult finish();
+    // Has the program sent its SIGTERM (the runner sends it on its next look,
+    // within 100 ms) without waiting for it to end; finish() then waits.
+    void ask_to_stop();
 
 private:
     struct ShownGate {
@@ -101,5 +111,11 @@ private:
     bool ended = false;
     ProcessResult result;
 };
+
+// Ends the clients of a walk (the null ones skipped) side by side: each is
+// asked to stop before the first is waited for, so that their shutdowns (a
+// sanitised program's leak check takes a second or more) overlap. What each
+// did, in their order, an empty result for a null one.
+std::vector<ProcessResult> finish_together(std::initializer_list<WalkClient*> clients);
 
 }  // namespace quarrion::testing
