@@ -54,6 +54,32 @@ std::array<std::uint8_t, 3> ScreenPicture::at(std::int32_t x, std::int32_t y) co
 
 namespace {
 
+using XErrorHandlerFunction = int (*)(Display*, XErrorEvent*);
+XErrorHandlerFunction xlib_error_handler = nullptr;
+
+// A window listed by the display may be gone by the time it is asked about
+// (a client starting or ending creates and destroys windows of its own):
+// the request then fails with BadWindow, BadDrawable or BadMatch, which
+// Xlib's own handler answers by ending the test program. Such a request
+// returns its failure instead, and the window is passed over; any other
+// error goes to Xlib's handler as before.
+int pass_over_windows_gone(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable ||
+        error->error_code == BadMatch)
+        return 0;
+    return xlib_error_handler != nullptr ? xlib_error_handler(display, error) : 0;
+}
+
+// Installs that handler once for the program (Xlib's handler is the
+// program's, not a connection's).
+void pass_over_windows_gone_from_now_on() {
+    static const bool installed = [] {
+        xlib_error_handler = XSetErrorHandler(pass_over_windows_gone);
+        return true;
+    }();
+    (void)installed;
+}
+
 // The window's top-left corner on the screen.
 std::array<std::int32_t, 2> origin_on_root(Display* display, Window window) {
     int x = 0;
@@ -65,6 +91,7 @@ std::array<std::int32_t, 2> origin_on_root(Display* display, Window window) {
 
 std::optional<ScreenPicture> capture_on(const char* name, std::uint32_t width, std::uint32_t height,
                                         long owner) {
+    pass_over_windows_gone_from_now_on();
     Display* display = XOpenDisplay(name);
     if (display == nullptr) return std::nullopt;
     std::optional<ScreenPicture> picture;
@@ -153,6 +180,7 @@ std::optional<std::array<std::uint32_t, 2>> screen_extent() {
 
 std::optional<std::array<std::int32_t, 2>> window_origin(std::uint32_t width, std::uint32_t height,
                                                          long owner) {
+    pass_over_windows_gone_from_now_on();
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return std::nullopt;
     std::optional<std::array<std::int32_t, 2>> origin;

@@ -1,6 +1,9 @@
 #include "tests/support/x_screen.h"
 
+#include <X11/Xlib.h>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -11,6 +14,26 @@
 
 namespace quarrion::testing {
 namespace {
+
+// A window the display listed may be gone by the time a picture asks about
+// it (a client starting or ending makes and destroys windows of its own):
+// once a picture has been looked for, a request about a window that no
+// longer exists fails, and the program carries on, where Xlib's own error
+// handler would end it.
+TEST(CaptureWindow, AWindowGoneBeforeItIsAskedAboutIsPassedOver) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) GTEST_SKIP() << "needs an X display (Xvfb)";
+    const Window root = DefaultRootWindow(display);
+    const Window gone = XCreateSimpleWindow(display, root, 0, 0, 8, 8, 0, 0, 0);
+    XDestroyWindow(display, gone);
+    XSync(display, False);
+    // No window of the test's own is listed: no picture.
+    EXPECT_FALSE(capture_window(8, 8, static_cast<long>(::getpid())));
+    XWindowAttributes attributes{};
+    EXPECT_EQ(XGetWindowAttributes(display, gone, &attributes), 0);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
 
 // A walk's picture written as a PNG reads back, through the client's own
 // image reader, as the pixels it holds, for a window's size and for odd
