@@ -271,24 +271,28 @@ int pixels_like(const testing::ScreenPicture& picture, const ui::Rect& within,
     return found;
 }
 
-// How many pixels differ plainly between two pictures of one window, inside
-// its border of 40 pixels: the match's map turns behind the loading and
-// choosing screens, at the window's edges and faintly through their panels,
-// while a screen that slides in moves across the whole window.
-int pixels_changed(const testing::ScreenPicture& a, const testing::ScreenPicture& b) {
-    if (a.rgba.size() != b.rgba.size() || a.width != b.width || a.height != b.height)
-        return std::numeric_limits<int>::max();
+// Whether at least `enough` pixels differ plainly between two pictures of
+// one window, inside its border of 40 pixels: the match's map turns behind
+// the loading and choosing screens, at the window's edges and faintly
+// through their panels, while a screen that slides in moves across the
+// whole window. A walk compares every picture it takes with the last, so the
+// rows are read through plain pointers and the count stops at `enough`.
+bool pixels_changed(const testing::ScreenPicture& a, const testing::ScreenPicture& b, int enough) {
+    if (a.rgba.size() != b.rgba.size() || a.width != b.width || a.height != b.height) return true;
     constexpr std::size_t border = 40;
+    if (b.width <= 2 * border || b.height <= 2 * border) return false;
+    const std::uint8_t* const first = a.rgba.data();
+    const std::uint8_t* const second = b.rgba.data();
     int changed = 0;
-    for (std::size_t y = border; y + border < b.height; ++y)
-        for (std::size_t x = border; x + border < b.width; ++x) {
-            const std::size_t i = (y * b.width + x) * 4;
-            const int difference = std::abs(a.rgba[i] - b.rgba[i]) +
-                                   std::abs(a.rgba[i + 1] - b.rgba[i + 1]) +
-                                   std::abs(a.rgba[i + 2] - b.rgba[i + 2]);
-            changed += difference > 60;
-        }
-    return changed;
+    for (std::size_t y = border; y + border < b.height; ++y) {
+        const std::uint8_t* p = first + (y * b.width + border) * 4;
+        const std::uint8_t* q = second + (y * b.width + border) * 4;
+        const std::uint8_t* const end = first + (y * b.width + b.width - border) * 4;
+        for (; p != end; p += 4, q += 4)
+            changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60;
+        if (changed >= enough) return true;
+    }
+    return false;
 }
 
 // A text of a screen's draw list whose rectangle (window pixels) lies inside
@@ -427,7 +431,7 @@ public:
             gate,
             [&](const testing::ScreenPicture& p) {
                 const auto now = std::chrono::steady_clock::now();
-                if (!last || pixels_changed(*last, p) >= 400) unchanged_since = now;
+                if (!last || pixels_changed(*last, p, 400)) unchanged_since = now;
                 last = p;
                 return ready(client.err(), p) &&
                        (rest == Rest::moving || now - unchanged_since >= 500ms);
