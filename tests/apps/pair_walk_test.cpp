@@ -128,7 +128,8 @@ std::string friends_click(const ui::Rect& r, std::int32_t dx = 0, std::int32_t d
 
 // The gates a walk's client opens once its window shows the screen: the
 // sign-in form (after the boot screen) and the main menu, each with its
-// buttons where they take clicks.
+// buttons where they take clicks, the menu once it has come to rest (a click
+// while it still came in was lost).
 constexpr std::string_view form_drawn = "sign-in form drawn";
 constexpr std::string_view menu_drawn = "main menu drawn";
 
@@ -141,10 +142,12 @@ void watch_the_way_in(WalkClient& client) {
     client.when_shown(std::string(form_drawn), "identity", [form](const testing::ScreenPicture& p) {
         return testing::draws_text(p, form, "SIGN IN");
     });
-    client.when_shown(std::string(menu_drawn), "main_menu",
-                      [menu](const testing::ScreenPicture& p) {
-                          return testing::draws_text(p, menu, "JOIN_MATCH");
-                      });
+    client.when_shown(
+        std::string(menu_drawn), "main_menu",
+        [menu](const testing::ScreenPicture& p) {
+            return testing::draws_text(p, menu, "JOIN_MATCH");
+        },
+        true);
 }
 
 // The sign-in screen's form once it is drawn: the username field has the
@@ -269,30 +272,6 @@ int pixels_like(const testing::ScreenPicture& picture, const ui::Rect& within,
                      std::abs(seen[2] - wanted[2]) <= tolerance;
         }
     return found;
-}
-
-// Whether at least `enough` pixels differ plainly between two pictures of
-// one window, inside its border of 40 pixels: the match's map turns behind
-// the loading and choosing screens, at the window's edges and faintly
-// through their panels, while a screen that slides in moves across the
-// whole window. A walk compares every picture it takes with the last, so the
-// rows are read through plain pointers and the count stops at `enough`.
-bool pixels_changed(const testing::ScreenPicture& a, const testing::ScreenPicture& b, int enough) {
-    if (a.rgba.size() != b.rgba.size() || a.width != b.width || a.height != b.height) return true;
-    constexpr std::size_t border = 40;
-    if (b.width <= 2 * border || b.height <= 2 * border) return false;
-    const std::uint8_t* const first = a.rgba.data();
-    const std::uint8_t* const second = b.rgba.data();
-    int changed = 0;
-    for (std::size_t y = border; y + border < b.height; ++y) {
-        const std::uint8_t* p = first + (y * b.width + border) * 4;
-        const std::uint8_t* q = second + (y * b.width + border) * 4;
-        const std::uint8_t* const end = first + (y * b.width + b.width - border) * 4;
-        for (; p != end; p += 4, q += 4)
-            changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60;
-        if (changed >= enough) return true;
-    }
-    return false;
 }
 
 // A text of a screen's draw list whose rectangle (window pixels) lies inside
@@ -431,7 +410,11 @@ public:
             gate,
             [&](const testing::ScreenPicture& p) {
                 const auto now = std::chrono::steady_clock::now();
-                if (!last || pixels_changed(*last, p, 400)) unchanged_since = now;
+                // The match's map turns behind the loading and choosing
+                // screens, at the window's edges and faintly through their
+                // panels, while a screen that slides in moves across the
+                // whole window: a border of 40 pixels is left out.
+                if (!last || testing::pictures_differ(*last, p, 40, 400)) unchanged_since = now;
                 last = p;
                 return ready(client.err(), p) &&
                        (rest == Rest::moving || now - unchanged_since >= 500ms);

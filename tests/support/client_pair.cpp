@@ -65,10 +65,18 @@ void WalkClient::start(std::string_view script,
             }
         script_gates.open_screens(so_far.err);
         const std::string on = current_screen(so_far.err);
-        for (const ShownGate& shown : shown_gates)
-            if (shown.screen == on && !script_gates.is_open(shown.gate))
-                if (const std::optional<ScreenPicture> now = picture(); now && shown.shown(*now))
-                    script_gates.open(shown.gate);
+        for (ShownGate& shown : shown_gates) {
+            if (shown.screen != on || script_gates.is_open(shown.gate)) continue;
+            std::optional<ScreenPicture> now = picture();
+            if (!now) continue;
+            const auto at = std::chrono::steady_clock::now();
+            if (!shown.last || pictures_differ(*shown.last, *now, 40, 400))
+                shown.unchanged_since = at;
+            const bool open =
+                shown.shown(*now) && (!shown.at_rest || at - shown.unchanged_since >= 500ms);
+            shown.last = std::move(now);
+            if (open) script_gates.open(shown.gate);
+        }
         std::lock_guard held(lock);
         err_so_far = so_far.err;
         changed.notify_all();
@@ -106,8 +114,9 @@ bool WalkClient::wait_for(std::string_view text, std::chrono::milliseconds limit
 }
 
 void WalkClient::when_shown(std::string gate, std::string on_screen,
-                            std::function<bool(const ScreenPicture&)> shown) {
-    shown_gates.push_back({std::move(gate), std::move(on_screen), std::move(shown)});
+                            std::function<bool(const ScreenPicture&)> shown, bool at_rest) {
+    shown_gates.push_back(
+        {std::move(gate), std::move(on_screen), std::move(shown), at_rest, {}, {}});
 }
 
 std::optional<ScreenPicture> WalkClient::picture() const {

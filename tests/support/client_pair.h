@@ -55,9 +55,12 @@ public:
     // those of when_shown().
     const ScriptGates& gates() const { return script_gates; }
     // Opens `gate` once its window shows what `shown` holds for, looked for
-    // while the client is on `screen` (its last "[nav]" line). Before start().
+    // while the client is on `screen` (its last "[nav]" line); with
+    // `at_rest`, only once the window has also stayed the same for half a
+    // second (a screen that still slides or fades in loses a click).
+    // Before start().
     void when_shown(std::string gate, std::string on_screen,
-                    std::function<bool(const ScreenPicture&)> shown);
+                    std::function<bool(const ScreenPicture&)> shown, bool at_rest = false);
 
     // Runs the client on `script` with `environment` added (the world's
     // variables); its own HOME, XDG folders, display and audio are set here.
@@ -89,6 +92,11 @@ private:
         std::string gate;
         std::string screen;
         std::function<bool(const ScreenPicture&)> shown;
+        bool at_rest = false;
+        // The last picture looked at, and since when the window has shown
+        // it (all but) unchanged.
+        std::optional<ScreenPicture> last;
+        std::chrono::steady_clock::time_point unchanged_since;
     };
 
     // Its window as its display shows it.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <fstream>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,23 @@ std::array<std::uint8_t, 3> ScreenPicture::at(std::int32_t x, std::int32_t y) co
         return {0, 0, 0};
     const std::size_t i = (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * 4;
     return {rgba[i], rgba[i + 1], rgba[i + 2]};
+}
+
+bool pictures_differ(const ScreenPicture& a, const ScreenPicture& b, std::uint32_t border,
+                     int enough) {
+    if (a.rgba.size() != b.rgba.size() || a.width != b.width || a.height != b.height) return true;
+    if (b.width <= 2 * border || b.height <= 2 * border) return false;
+    const std::size_t width = b.width;
+    int changed = 0;
+    for (std::size_t y = border; y + border < b.height; ++y) {
+        const std::uint8_t* p = a.rgba.data() + (y * width + border) * 4;
+        const std::uint8_t* q = b.rgba.data() + (y * width + border) * 4;
+        const std::uint8_t* const end = a.rgba.data() + (y * width + width - border) * 4;
+        for (; p != end; p += 4, q += 4)
+            changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60;
+        if (changed >= enough) return true;
+    }
+    return false;
 }
 
 namespace {
