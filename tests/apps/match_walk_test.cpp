@@ -203,13 +203,18 @@ TEST_F(MatchWalk, ALocalMatchCountsABotShotDeadByThePlayer) {
         script,
         [&](const ProcessResult& so_far) {
             if (so_far.err.find("[nav] game_hud\n") == std::string::npos) return false;
+            // Until the kill, the window is read before the server's log: the
+            // server writes a kill to its log before it sends it, so a
+            // picture taken before a log without one shows the HUD before it.
+            std::optional<testing::ScreenPicture> before_the_log;
+            if (killer.empty()) before_the_log = window();
             const std::string log = session_file(program, "server-bootstrap.log");
             if (!log.empty()) server_log = log;
             const std::size_t kill = log.find(" was killed by ");
             if (kill == std::string::npos) {
                 // The feed's corner and the HUD just before the kill, for
                 // comparison (read each time, written once the kill came).
-                if ((hud_before = window()))
+                if ((hud_before = std::move(before_the_log)))
                     feed_before = pixels_like(*hud_before, {12, 61, 120, 18}, {255, 255, 255, 255});
                 return false;
             }

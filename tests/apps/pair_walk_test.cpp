@@ -128,7 +128,8 @@ std::string friends_click(const ui::Rect& r, std::int32_t dx = 0, std::int32_t d
 
 // The gates a walk's client opens once its window shows the screen: the
 // sign-in form (after the boot screen) and the main menu, each with its
-// buttons where they take clicks.
+// buttons where they take clicks, the menu once it has come to rest (a click
+// while it still came in was lost).
 constexpr std::string_view form_drawn = "sign-in form drawn";
 constexpr std::string_view menu_drawn = "main menu drawn";
 
@@ -141,10 +142,12 @@ void watch_the_way_in(WalkClient& client) {
     client.when_shown(std::string(form_drawn), "identity", [form](const testing::ScreenPicture& p) {
         return testing::draws_text(p, form, "SIGN IN");
     });
-    client.when_shown(std::string(menu_drawn), "main_menu",
-                      [menu](const testing::ScreenPicture& p) {
-                          return testing::draws_text(p, menu, "JOIN_MATCH");
-                      });
+    client.when_shown(
+        std::string(menu_drawn), "main_menu",
+        [menu](const testing::ScreenPicture& p) {
+            return testing::draws_text(p, menu, "JOIN_MATCH");
+        },
+        true);
 }
 
 // The sign-in screen's form once it is drawn: the username field has the
@@ -269,26 +272,6 @@ int pixels_like(const testing::ScreenPicture& picture, const ui::Rect& within,
                      std::abs(seen[2] - wanted[2]) <= tolerance;
         }
     return found;
-}
-
-// How many pixels differ plainly between two pictures of one window, inside
-// its border of 40 pixels: the match's map turns behind the loading and
-// choosing screens, at the window's edges and faintly through their panels,
-// while a screen that slides in moves across the whole window.
-int pixels_changed(const testing::ScreenPicture& a, const testing::ScreenPicture& b) {
-    if (a.rgba.size() != b.rgba.size() || a.width != b.width || a.height != b.height)
-        return std::numeric_limits<int>::max();
-    constexpr std::size_t border = 40;
-    int changed = 0;
-    for (std::size_t y = border; y + border < b.height; ++y)
-        for (std::size_t x = border; x + border < b.width; ++x) {
-            const std::size_t i = (y * b.width + x) * 4;
-            const int difference = std::abs(a.rgba[i] - b.rgba[i]) +
-                                   std::abs(a.rgba[i + 1] - b.rgba[i + 1]) +
-                                   std::abs(a.rgba[i + 2] - b.rgba[i + 2]);
-            changed += difference > 60;
-        }
-    return changed;
 }
 
 // A text of a screen's draw list whose rectangle (window pixels) lies inside
@@ -427,7 +410,11 @@ public:
             gate,
             [&](const testing::ScreenPicture& p) {
                 const auto now = std::chrono::steady_clock::now();
-                if (!last || pixels_changed(*last, p) >= 400) unchanged_since = now;
+                // The match's map turns behind the loading and choosing
+                // screens, at the window's edges and faintly through their
+                // panels, while a screen that slides in moves across the
+                // whole window: a border of 40 pixels is left out.
+                if (!last || testing::pictures_differ(*last, p, 40, 400)) unchanged_since = now;
                 last = p;
                 return ready(client.err(), p) &&
                        (rest == Rest::moving || now - unchanged_since >= 500ms);
@@ -860,16 +847,19 @@ protected:
                                                         first->program());
         ada = registered("ada_walk", "lantern-ridge-4711");
         bram = registered("bram_walk", "copper-valley-2208");
+        std::printf("[walk %6.1f s] the world is ready, both players registered\n",
+                    testing::walk_seconds());
     }
 
     void TearDown() override {
         std::string written;
-        for (WalkClient* client : {first.get(), second.get()})
-            if (client != nullptr) {
-                const testing::ProcessResult ended = client->finish();
-                written += ended.out + ended.err;
-                if (HasFailure()) ADD_FAILURE() << client->display() << ":\n" << ended.err;
-            }
+        const std::vector<testing::ProcessResult> ended =
+            testing::finish_together({first.get(), second.get()});
+        for (std::size_t i = 0; i < ended.size(); ++i) {
+            written += ended[i].out + ended[i].err;
+            if (HasFailure()) ADD_FAILURE() << (i == 0 ? "ada" : "bram") << ":\n" << ended[i].err;
+        }
+        std::printf("[walk %6.1f s] both clients have ended\n", testing::walk_seconds());
         if (world) {
             if (HasFailure()) ADD_FAILURE() << world->logs();
             // No secret handed out reaches the world's logs or the clients'
@@ -885,6 +875,8 @@ protected:
         world.reset();
         first.reset();
         second.reset();
+        std::printf("[walk %6.1f s] the world and the clients' folders are gone\n",
+                    testing::walk_seconds());
     }
 
     Player registered(const std::string& name, const std::string& password) {
@@ -2035,9 +2027,11 @@ TEST_F(PairWalk, AWelcomeCratesOutfitIsSeenOnTheOpenersCharacterByASpectator) {
     const auto started = std::chrono::steady_clock::now();
     first->start(ada_script, world->all_variables());
     // Bram, started while Ada walks, signs in and chooses the listed match's
-    // row as she walks, and connects once she plays; then he joins the match
-    // as a spectator; his camera follows the first player it finds, Ada. Then
-    // his left button follows the next one.
+    // row as she walks, and connects once she plays (a client in the match
+    // beside hers, on two cores, would slow her way in more than his own
+    // connect takes); then he joins the match as a spectator; his camera
+    // follows the first player it finds, Ada. Then his left button follows
+    // the next one.
     std::string bram_script = route.sign_in(gates, "bram", bram) + route.into_match(gates, "bram");
     bram_script += gates.await("bram_teams") + "0 " +
                    JoinRoute::team_click(frontend::ChangeTeamAction::Spectator) + "\n";
@@ -2193,14 +2187,15 @@ protected:
         guest_variables = world->all_variables();
         guest_variables["QUARRION_STAND_IN_STEAM"] =
             (world->folder_path() / "steam-bryn.txt").string();
+        std::printf("[walk %6.1f s] the world is ready\n", testing::walk_seconds());
     }
 
     void TearDown() override {
-        for (WalkClient* client : {host.get(), guest.get()})
-            if (client != nullptr) {
-                const testing::ProcessResult ended = client->finish();
-                if (HasFailure()) ADD_FAILURE() << client->display() << ":\n" << ended.err;
-            }
+        const std::vector<testing::ProcessResult> ended =
+            testing::finish_together({host.get(), guest.get()});
+        for (std::size_t i = 0; i < ended.size(); ++i)
+            if (HasFailure()) ADD_FAILURE() << (i == 0 ? "host" : "guest") << ":\n" << ended[i].err;
+        std::printf("[walk %6.1f s] both clients have ended\n", testing::walk_seconds());
         if (world && HasFailure()) ADD_FAILURE() << world->logs();
         world.reset();
         host.reset();

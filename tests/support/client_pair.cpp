@@ -11,8 +11,14 @@ namespace quarrion::testing {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+double walk_seconds() {
+    static const auto first_laid_out = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - first_laid_out).count();
+}
+
 WalkClient::WalkClient(std::string name, fs::path shots)
     : client_name(std::move(name)), shots_dir(std::move(shots)) {
+    (void)walk_seconds();
     program_dir = temp.make_dir("client");
     if (const std::string laid = lay_out_fixture_client(program_dir); !laid.empty())
         throw std::runtime_error("the fixture client of " + client_name + ": " + laid);
@@ -46,13 +52,31 @@ void WalkClient::start(std::string_view script,
     // does on a computer without a Secret Service.
     options.unset_env = {"DBUS_SESSION_BUS_ADDRESS"};
     options.timeout = window_deadline * 2;
-    options.stop_when = [this](const ProcessResult& so_far) {
+    std::printf("[walk %6.1f s] %s starts\n", walk_seconds(), client_name.c_str());
+    options.stop_when = [this, traced = std::size_t{0}](const ProcessResult& so_far) mutable {
+        for (std::size_t end = so_far.err.find('\n', traced); end != std::string::npos;
+             traced = end + 1, end = so_far.err.find('\n', traced))
+            if (const std::string_view line =
+                    std::string_view(so_far.err).substr(traced, end - traced);
+                line.find("[nav] ") != std::string_view::npos) {
+                const std::string_view nav = line.substr(line.find("[nav] "));
+                std::printf("[walk %6.1f s] %s %.*s\n", walk_seconds(), client_name.c_str(),
+                            static_cast<int>(nav.size()), nav.data());
+            }
         script_gates.open_screens(so_far.err);
         const std::string on = current_screen(so_far.err);
-        for (const ShownGate& shown : shown_gates)
-            if (shown.screen == on && !script_gates.is_open(shown.gate))
-                if (const std::optional<ScreenPicture> now = picture(); now && shown.shown(*now))
-                    script_gates.open(shown.gate);
+        for (ShownGate& shown : shown_gates) {
+            if (shown.screen != on || script_gates.is_open(shown.gate)) continue;
+            std::optional<ScreenPicture> now = picture();
+            if (!now) continue;
+            const auto at = std::chrono::steady_clock::now();
+            if (!shown.last || pictures_differ(*shown.last, *now, 40, 400))
+                shown.unchanged_since = at;
+            const bool open =
+                shown.shown(*now) && (!shown.at_rest || at - shown.unchanged_since >= 500ms);
+            shown.last = std::move(now);
+            if (open) script_gates.open(shown.gate);
+        }
         std::lock_guard held(lock);
         err_so_far = so_far.err;
         changed.notify_all();
@@ -90,8 +114,9 @@ bool WalkClient::wait_for(std::string_view text, std::chrono::milliseconds limit
 }
 
 void WalkClient::when_shown(std::string gate, std::string on_screen,
-                            std::function<bool(const ScreenPicture&)> shown) {
-    shown_gates.push_back({std::move(gate), std::move(on_screen), std::move(shown)});
+                            std::function<bool(const ScreenPicture&)> shown, bool at_rest) {
+    shown_gates.push_back(
+        {std::move(gate), std::move(on_screen), std::move(shown), at_rest, {}, {}});
 }
 
 std::optional<ScreenPicture> WalkClient::picture() const {
@@ -109,7 +134,7 @@ std::optional<ScreenPicture> WalkClient::shot(const std::string& name) const {
 void WalkClient::write_shot(const ScreenPicture& taken, const std::string& name) const {
     const fs::path file = shots_dir / (client_name + "_" + name + ".png");
     write_png(taken, file);
-    std::printf("%s written to %s\n", name.c_str(), file.c_str());
+    std::printf("[walk %6.1f s] %s written to %s\n", walk_seconds(), name.c_str(), file.c_str());
 }
 
 bool WalkClient::shot_until(const std::string& name,
@@ -133,14 +158,25 @@ bool WalkClient::shot_until(const std::string& name,
     return held;
 }
 
+void WalkClient::ask_to_stop() {
+    std::lock_guard held(lock);
+    stop_asked = true;
+}
+
 ProcessResult WalkClient::finish() {
-    {
-        std::lock_guard held(lock);
-        stop_asked = true;
-    }
+    ask_to_stop();
     if (runner.joinable()) runner.join();
     std::lock_guard held(lock);
     return result;
+}
+
+std::vector<ProcessResult> finish_together(std::initializer_list<WalkClient*> clients) {
+    for (WalkClient* client : clients)
+        if (client != nullptr) client->ask_to_stop();
+    std::vector<ProcessResult> ended;
+    for (WalkClient* client : clients)
+        ended.push_back(client != nullptr ? client->finish() : ProcessResult{});
+    return ended;
 }
 
 }  // namespace quarrion::testing

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -25,6 +26,12 @@
 #include "ui/draw_list.h"
 
 namespace quarrion::testing {
+
+// The seconds since the program's first walk client was laid out: each
+// client's screens and pictures are printed with them, on one clock for all,
+// so a walk's output says where its time went and which client waited for
+// which.
+double walk_seconds();
 
 // One real client of a walk. The constructor lays out its program folder
 // (the client, its shaders and the fixture tree beside it, an 800 x 600
@@ -48,9 +55,12 @@ public:
     // those of when_shown().
     const ScriptGates& gates() const { return script_gates; }
     // Opens `gate` once its window shows what `shown` holds for, looked for
-    // while the client is on `screen` (its last "[nav]" line). Before start().
+    // while the client is on `screen` (its last "[nav]" line); with
+    // `at_rest`, only once the window has also stayed the same for half a
+    // second (a screen that still slides or fades in loses a click).
+    // Before start().
     void when_shown(std::string gate, std::string on_screen,
-                    std::function<bool(const ScreenPicture&)> shown);
+                    std::function<bool(const ScreenPicture&)> shown, bool at_rest = false);
 
     // Runs the client on `script` with `environment` added (the world's
     // variables); its own HOME, XDG folders, display and audio are set here.
@@ -73,12 +83,20 @@ public:
     // Ends the program (SIGTERM, the window's close request) and returns
     // what it did.
     ProcessResult finish();
+    // Has the program sent its SIGTERM (the runner sends it on its next look,
+    // within 100 ms) without waiting for it to end; finish() then waits.
+    void ask_to_stop();
 
 private:
     struct ShownGate {
         std::string gate;
         std::string screen;
         std::function<bool(const ScreenPicture&)> shown;
+        bool at_rest = false;
+        // The last picture looked at, and since when the window has shown
+        // it (all but) unchanged.
+        std::optional<ScreenPicture> last;
+        std::chrono::steady_clock::time_point unchanged_since;
     };
 
     // Its window as its display shows it.
@@ -101,5 +119,11 @@ private:
     bool ended = false;
     ProcessResult result;
 };
+
+// Ends the clients of a walk (the null ones skipped) side by side: each is
+// asked to stop before the first is waited for, so that their shutdowns (a
+// sanitised program's leak check takes a second or more) overlap. What each
+// did, in their order, an empty result for a null one.
+std::vector<ProcessResult> finish_together(std::initializer_list<WalkClient*> clients);
 
 }  // namespace quarrion::testing

@@ -7,7 +7,14 @@
 // the display through DISPLAY, and the picture helpers of tests/support read
 // it there. Listing the tests starts no display; where Xvfb cannot start,
 // the tests keep the DISPLAY they were given.
+//
+// Their temporary folders go on the memory file system when it has room and
+// runs programs: each walk lays out a copy of the client and its fixture
+// tree (some 130 MB in 1,900 files) for every client it starts, and on a
+// disk that discards freed blocks, removing one took one to five seconds of
+// the walk's end. A TMPDIR the caller set is kept.
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,10 +23,31 @@
 
 #include "tests/support/xvfb_display.h"
 
+namespace {
+
+// Room for the walks' folders of two programs side by side, with their
+// matches' servers and logs.
+constexpr unsigned long long memory_folder_room = 2ULL << 30;
+
+void keep_temporary_folders_in_memory() {
+    if (std::getenv("TMPDIR") != nullptr) return;
+    constexpr const char* memory = "/dev/shm";
+    struct statvfs shown {};
+    if (::statvfs(memory, &shown) != 0 || (shown.f_flag & ST_NOEXEC) != 0 ||
+        (shown.f_flag & ST_RDONLY) != 0 ||
+        static_cast<unsigned long long>(shown.f_bavail) * shown.f_frsize < memory_folder_room)
+        return;
+    ::setenv("TMPDIR", memory, 1);
+    std::printf("The tests' temporary folders are under %s.\n", memory);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     std::optional<quarrion::testing::XvfbDisplay> display;
     if (!GTEST_FLAG_GET(list_tests)) {
+        keep_temporary_folders_in_memory();
         try {
             display.emplace();
             ::setenv("DISPLAY", display->name().c_str(), 1);

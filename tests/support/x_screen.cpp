@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <fstream>
 #include <string_view>
 #include <vector>
@@ -52,7 +53,50 @@ std::array<std::uint8_t, 3> ScreenPicture::at(std::int32_t x, std::int32_t y) co
     return {rgba[i], rgba[i + 1], rgba[i + 2]};
 }
 
+bool pictures_differ(const ScreenPicture& a, const ScreenPicture& b, std::uint32_t border,
+                     int enough) {
+    if (a.rgba.size() != b.rgba.size() || a.width != b.width || a.height != b.height) return true;
+    if (b.width <= 2 * border || b.height <= 2 * border) return false;
+    const std::size_t width = b.width;
+    int changed = 0;
+    for (std::size_t y = border; y + border < b.height; ++y) {
+        const std::uint8_t* p = a.rgba.data() + (y * width + border) * 4;
+        const std::uint8_t* q = b.rgba.data() + (y * width + border) * 4;
+        const std::uint8_t* const end = a.rgba.data() + (y * width + width - border) * 4;
+        for (; p != end; p += 4, q += 4)
+            changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60;
+        if (changed >= enough) return true;
+    }
+    return false;
+}
+
 namespace {
+
+using XErrorHandlerFunction = int (*)(Display*, XErrorEvent*);
+XErrorHandlerFunction xlib_error_handler = nullptr;
+
+// A window listed by the display may be gone by the time it is asked about
+// (a client starting or ending creates and destroys windows of its own):
+// the request then fails with BadWindow, BadDrawable or BadMatch, which
+// Xlib's own handler answers by ending the test program. Such a request
+// returns its failure instead, and the window is passed over; any other
+// error goes to Xlib's handler as before.
+int pass_over_windows_gone(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable ||
+        error->error_code == BadMatch)
+        return 0;
+    return xlib_error_handler != nullptr ? xlib_error_handler(display, error) : 0;
+}
+
+// Installs that handler once for the program (Xlib's handler is the
+// program's, not a connection's).
+void pass_over_windows_gone_from_now_on() {
+    static const bool installed = [] {
+        xlib_error_handler = XSetErrorHandler(pass_over_windows_gone);
+        return true;
+    }();
+    (void)installed;
+}
 
 // The window's top-left corner on the screen.
 std::array<std::int32_t, 2> origin_on_root(Display* display, Window window) {
@@ -65,6 +109,7 @@ std::array<std::int32_t, 2> origin_on_root(Display* display, Window window) {
 
 std::optional<ScreenPicture> capture_on(const char* name, std::uint32_t width, std::uint32_t height,
                                         long owner) {
+    pass_over_windows_gone_from_now_on();
     Display* display = XOpenDisplay(name);
     if (display == nullptr) return std::nullopt;
     std::optional<ScreenPicture> picture;
@@ -153,6 +198,7 @@ std::optional<std::array<std::uint32_t, 2>> screen_extent() {
 
 std::optional<std::array<std::int32_t, 2>> window_origin(std::uint32_t width, std::uint32_t height,
                                                          long owner) {
+    pass_over_windows_gone_from_now_on();
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return std::nullopt;
     std::optional<std::array<std::int32_t, 2>> origin;

@@ -20,6 +20,14 @@ struct ScreenPicture {
     std::array<std::uint8_t, 3> at(std::int32_t x, std::int32_t y) const;
 };
 
+// Whether at least `enough` pixels differ plainly (by more than 60 over the
+// three channels) between two pictures of one size, inside a border of
+// `border` pixels left out on every side; pictures of different sizes
+// differ. The count stops at `enough`: a walk compares each picture it takes
+// with the last while it waits for a screen to come to rest.
+bool pictures_differ(const ScreenPicture& a, const ScreenPicture& b, std::uint32_t border,
+                     int enough);
+
 // The picture of the mapped top-level window of exactly this size that the
 // process `owner` opened (by its _NET_WM_PID), on $DISPLAY; nothing when
 // there is none or the display cannot be opened.
