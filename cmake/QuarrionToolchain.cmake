@@ -84,29 +84,34 @@ if(QUARRION_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT QUARRION
   endforeach()
 endif()
 
-# On request (-DQUARRION_SHARED_LIBRARIES=ON, sanitised test builds only) the
-# product's libraries are shared: a test program then links only its own
-# objects against them where it would copy in every library it uses, so the
-# build tree takes about 3 GB instead of 16 and a change to one library
-# relinks that library and the programs that changed, not every program above
-# it. It is off by default, and CI keeps it off, because the price is paid
-# every time a process starts: the loader fixes up a few million addresses in
-# the libraries' instrumented data, which doubles the CPU a test process needs
-# to start, and a test run starts several hundred of them. Each library links
-# its own dependencies (--no-undefined) and the programs find the libraries in
-# the build tree through their run paths. The optimised builds, the installed
-# programs and the fuzz build are always static.
+# The sanitised test build makes the product's libraries shared
+# (QUARRION_SHARED_LIBRARIES, on by default there and allowed nowhere else): a
+# test program, fuzz target or walked app then links only its own objects
+# against them where it would copy in every library it uses, so the programs
+# link in a fraction of the time and the build tree takes a fraction of the
+# disk, and a change to one library relinks that library and not the
+# programs above it. Each library names the libraries it needs; the sanitiser
+# runtimes are linked into the programs only, so a library's undefined names
+# are checked where a program links it. The programs find the libraries in
+# the build tree through their run paths. The price is paid when a process
+# starts: the loader binds the names the libraries use of each other, about
+# 30 ms more CPU for a frontend test program (0.13 s against 0.10 s), a small
+# part of a test run next to the links it saves. The coverage counters of
+# the libraries a fuzz target links are found there as in a static program,
+# one module a library. The optimised builds and the installed programs are
+# always static.
+set(quarrion_shared_default OFF)
+if(QUARRION_SANITIZE AND QUARRION_BUILD_TESTS)
+  set(quarrion_shared_default ON)
+endif()
 option(QUARRION_SHARED_LIBRARIES
-       "Build the product's libraries as shared libraries (sanitised test builds)" OFF)
+       "Build the product's libraries as shared libraries (sanitised test builds)"
+       ${quarrion_shared_default})
 if(QUARRION_SHARED_LIBRARIES AND NOT (QUARRION_SANITIZE AND QUARRION_BUILD_TESTS))
   message(FATAL_ERROR "QUARRION_SHARED_LIBRARIES is for the sanitised test build only")
 endif()
-if(QUARRION_SHARED_LIBRARIES AND QUARRION_BUILD_FUZZERS)
-  message(FATAL_ERROR "the fuzz build links its libraries statically")
-endif()
 if(QUARRION_SHARED_LIBRARIES)
   set(QUARRION_LIBRARY_TYPE SHARED)
-  string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,--no-undefined")
   # A program is linked again only when its own objects change: a library's
   # new build is loaded by the programs as they are.
   set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
@@ -141,8 +146,8 @@ if(QUARRION_BUILD_FUZZERS)
     # matches and cost no more compile time.
     add_compile_options(
       "$<$<BOOL:$<TARGET_PROPERTY:QUARRION_FUZZ_COVERAGE>>:-fsanitize=fuzzer-no-link>"
-      "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,STATIC_LIBRARY>:-O1>"
-      "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,STATIC_LIBRARY>:SHELL:-mllvm -inline-threshold=400>")
+      "$<$<IN_LIST:$<TARGET_PROPERTY:TYPE>,STATIC_LIBRARY;SHARED_LIBRARY>:-O1>"
+      "$<$<IN_LIST:$<TARGET_PROPERTY:TYPE>,STATIC_LIBRARY;SHARED_LIBRARY>:SHELL:-mllvm -inline-threshold=400>")
   else()
     add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
                         -fno-sanitize-recover=undefined)

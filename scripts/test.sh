@@ -27,14 +27,17 @@ source "$root/scripts/ccache_env.sh"
 
 # One clang build serves the tests and the fuzz targets: the fuzz targets
 # link the libraries the tests use, instrumented for coverage as well, so
-# nothing is compiled twice. The optimised build (scripts/run.sh) stays with
-# g++, so both compilers see every source.
+# nothing is compiled twice. The libraries are shared there, also in a
+# folder configured before that was their default, so a program links only
+# its own objects. The optimised build (scripts/run.sh) stays with g++ and
+# static, so both compilers see every source.
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Debug \
   -DQUARRION_SANITIZE=ON \
   -DQUARRION_BUILD_TESTS=ON \
-  -DQUARRION_BUILD_FUZZERS=ON
+  -DQUARRION_BUILD_FUZZERS=ON \
+  -DQUARRION_SHARED_LIBRARIES=ON
 cmake --build "$build" -j "$jobs"
 
 # Shader sources are checked by the reference GLSL compiler.
