@@ -610,6 +610,7 @@ void HostingRoom::pump_local_match_start() {
                     shell.social_room->fail_social_host_start(message);
                 else
                     show_host_start_failure(message);
+                shell.projects_room->forget_session_project();
                 retire_local_host(std::move(outcome));
             }
         }
@@ -654,6 +655,7 @@ void HostingRoom::retire_local_server(std::unique_ptr<platform::LocalServerProce
 
 void HostingRoom::release_owned_local_match_host() {
     shell.steam_room->stop_steam_host();
+    shell.projects_room->forget_session_project();
     shell.social_room->forget_hosted_lobby_server();
     if (local_host.cancel) local_host.cancel->store(true);
     local_host.start_stop.request_stop();

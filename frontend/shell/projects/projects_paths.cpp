@@ -13,4 +13,9 @@ const std::string& ProjectsRoom::ugc_project_stem() const {
     return ugc_map_project_stem;
 }
 
+void ProjectsRoom::forget_session_project() {
+    ugc_map_title.clear();
+    ugc_map_project_stem.clear();
+}
+
 }  // namespace quarrion::frontend

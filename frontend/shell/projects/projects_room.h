@@ -70,6 +70,9 @@ struct ProjectsRoom {
     std::filesystem::path ugc_maps_root() const;
     // The running session's project stem (empty without one).
     const std::string& ugc_project_stem() const;
+    // The session this client hosted is over: its project's title and stem
+    // go with it, so a session joined later never writes into that project.
+    void forget_session_project();
 
     // The user-made maps menu: its layer, its input and where each entry
     // leads.

@@ -86,9 +86,6 @@ void ProjectsRoom::begin_ugc_editor_loading(const UgcEditorConfiguration& config
     creator.prefab_set = configuration.prefab_set;
     launch.map_creator = std::move(creator);
 
-    ugc_map_title = configuration.map_title;
-    ugc_map_project_stem = stem;
-
     std::optional<RelayLobbyRequest> request;
     if (const std::optional<UgcSocialLobbyView> lobby = active_ugc_social_lobby();
         lobby && lobby->lobby_type == "ugc" &&
@@ -105,6 +102,12 @@ void ProjectsRoom::begin_ugc_editor_loading(const UgcEditorConfiguration& config
     }
     shell.hosting_room->begin_owned_local_server(std::move(launch), "MAP_CREATOR", false, "ugc",
                                                  std::move(request));
+    // The project is the session's once its start is under way; a start
+    // refused at once leaves no project behind.
+    if (shell.hosting_room->local_host_in_use()) {
+        ugc_map_title = configuration.map_title;
+        ugc_map_project_stem = std::move(stem);
+    }
 }
 
 }  // namespace quarrion::frontend

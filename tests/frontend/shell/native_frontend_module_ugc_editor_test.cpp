@@ -160,6 +160,10 @@ TEST(UgcEditor, StartFromTheLobbyLaunchesTheMapCreatorOnTheSavedProjectAndJoinsI
     ASSERT_TRUE(impl.navigation.leave_match_instant());
     ASSERT_TRUE(client.tick_until([&] { return impl.hosting_room->local_host.server == nullptr; }));
     impl.local_host_cleanup.wait_idle();
+    // The project goes with the session: an editing session joined later
+    // neither shows its title nor writes its preview into it.
+    EXPECT_EQ(impl.projects_room->ugc_project_stem(), "");
+    EXPECT_EQ(impl.projects_room->ugc_map_title, "");
 }
 
 // A PNG of one colour, width x height.
@@ -306,6 +310,7 @@ TEST(UgcEditor, AnEditorServerThatCannotReadItsMapNamesItOnTheLobbysStatusLine) 
     const std::vector<ui::TextDrawCommand> shown = lobby_status_line(impl);
     ASSERT_EQ(shown.size(), 1U);
     EXPECT_EQ(shown[0].text, literal_text(status));
+    EXPECT_EQ(impl.projects_room->ugc_project_stem(), "") << "a failed start keeps no project";
     impl.local_host_cleanup.wait_idle();
 }
 
