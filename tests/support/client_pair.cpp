@@ -151,6 +151,12 @@ bool WalkClient::shot_until(const std::string& name,
             last = std::move(taken);
             if (held) break;
         }
+        // A client that has ended shows no more screens: the walk hears of
+        // it now, with the client's output, not at the end of its limit.
+        {
+            std::lock_guard ended_held(lock);
+            if (ended) break;
+        }
         // A frame of the client comes at most this long after the last one.
         std::this_thread::sleep_for(100ms);
     } while (std::chrono::steady_clock::now() < until);
