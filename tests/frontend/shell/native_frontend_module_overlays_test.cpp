@@ -915,6 +915,11 @@ struct EditorMatch : LoopbackMatch {
         }
     }
     // Escape in play, then the pause menu's entry drawn as `label`.
+    // One key pressed in the match's window.
+    bool press(std::uint32_t code) {
+        return press_window_key(
+            client.window, client.impl(), [this] { return client.tick(); }, code);
+    }
     bool open_from_pause(std::string_view label) {
         const auto step = [this] { return client.tick(); };
         return press_window_key(client.window, client.impl(), step, scancode::escape) &&
@@ -1130,10 +1135,7 @@ TEST_F(NativeFrontendUgcSettings, AnUpdateCutShortLeavesTheClientWithWhatTheServ
     EditorMatch& match = shared();
     ASSERT_TRUE(match.seated);
     LiveClient& client = match.client;
-    const auto tick = [&] { return client.tick(); };
-    const auto key = [&](std::uint32_t code) {
-        return press_window_key(client.window, client.impl(), tick, code);
-    };
+    const auto key = [&](std::uint32_t code) { return match.press(code); };
     const Impl& impl = match.impl;
     const ProjectsRoom& projects = *impl.projects_room;
     const UgcIngameSettingsModel& panel = projects.ingame_settings_model();
@@ -1196,10 +1198,7 @@ TEST_F(NativeFrontendUgcSettings, KeysDriveThePanelAndThePreviewViewReopensItAsI
     EditorMatch& match = shared();
     ASSERT_TRUE(match.seated);
     LiveClient& client = match.client;
-    const auto tick = [&] { return client.tick(); };
-    const auto key = [&](std::uint32_t code) {
-        return press_window_key(client.window, client.impl(), tick, code);
-    };
+    const auto key = [&](std::uint32_t code) { return match.press(code); };
     const ProjectsRoom& projects = *match.impl.projects_room;
     const UgcIngameSettingsModel& panel = projects.ingame_settings_model();
     const EditorRoom& editor = *match.impl.editor_room;
