@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/input/scancodes.h"
@@ -102,6 +103,15 @@ inline NativeFrontendConfig tutorial_on_generated_map(NativeFrontendConfig confi
     config.tutorial_spawn_position = spawn;
     config.tutorial_look_at = look_at;
     return config;
+}
+
+// The tutorial on the generated map, standing near its centre and looking
+// along the ground to the west.
+inline NativeFrontendConfig tutorial_at_generated_centre(
+    NativeFrontendConfig config = fixture_program().config()) {
+    const double ground = testing::generated_map_detail::terrain(256, 256);
+    return tutorial_on_generated_map(std::move(config), {256.5, 256.5, ground - 2.25},
+                                     {255.5, 256.5, ground - 2.25});
 }
 
 // TUTORIAL on the settled main menu, then START once the map is in.

@@ -31,8 +31,11 @@
 #include "settings/settings_store.h"
 #include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/frontend/shell/generated_world.h"
 #include "tests/frontend/shell/loopback_identity.h"
+#include "tests/frontend/shell/loopback_live_match.h"
 #include "tests/frontend/shell/signed_in_inventory.h"
+#include "tests/network/protocol168/test_server.h"
 #include "tests/support/full_disk.h"
 #include "world/map/vxl_map.h"
 #include "world/session/tutorial_lessons.h"
@@ -422,27 +425,58 @@ TEST(NativeFrontendInput, TheWheelScrollsTheScoreListOnlyInsideIt) {
     }
 }
 
-TEST(NativeFrontendInput, AWindowRefusingRelativeMouseIsAskedAgainEachTick) {
-    InputRun run;
-    run.impl.world = std::make_unique<world::TutorialWorldSession>(
-        std::make_shared<world::VxlMap>(), world::TutorialSessionConfig{});
-    run.open({FrontendScreen::GameHud});
+// The tutorial, entered once by the first test of the suite that plays it
+// and kept on its HUD for the next.
+class NativeFrontendInputInPlay : public ::testing::Test {
+protected:
+    static void TearDownTestSuite() { tutorial.reset(); }
+    static FrontendDriver& played() {
+        if (!tutorial) {
+            tutorial = std::make_unique<FrontendDriver>();
+            tutorial->draws_world_frames = false;
+            entered = enter_tutorial(*tutorial);
+        }
+        EXPECT_TRUE(entered) << tutorial->impl().status_message;
+        EXPECT_EQ(tutorial->screen(), FrontendScreen::GameHud);
+        return *tutorial;
+    }
+    static inline std::unique_ptr<FrontendDriver> tutorial;
+    static inline bool entered = false;
+};
+
+TEST_F(NativeFrontendInputInPlay, AWindowRefusingRelativeMouseIsAskedAgainEachTick) {
+    FrontendDriver& run = played();
+    // The pause menu lets the mouse go; back in play it is asked for again,
+    // from a window that now refuses it.
+    ASSERT_TRUE(run.press_key(escape));
+    ASSERT_TRUE(run.settle());
+    ASSERT_EQ(run.screen(), FrontendScreen::PauseMenu);
+    ASSERT_FALSE(run.impl().input_room->relative_mouse);
     run.port.accept_relative_mouse = false;
+    ASSERT_TRUE(run.press_key(escape));
+    ASSERT_TRUE(run.settle());
+    ASSERT_EQ(run.screen(), FrontendScreen::GameHud);
+    run.port.relative_requests.clear();
     for (int i = 0; i < 3; ++i)
-        run.send({});
+        ASSERT_TRUE(run.tick());
     EXPECT_EQ(run.port.relative_requests, (std::vector<bool>{true, true, true}));
-    EXPECT_FALSE(run.impl.input_room->relative_mouse);
+    EXPECT_FALSE(run.impl().input_room->relative_mouse);
 
     run.port.accept_relative_mouse = true;
-    run.send({});
-    run.send({});
+    ASSERT_TRUE(run.tick());
+    ASSERT_TRUE(run.tick());
     EXPECT_EQ(run.port.relative_requests.size(), 4U) << "asked until it took";
-    EXPECT_TRUE(run.impl.input_room->relative_mouse);
+    EXPECT_TRUE(run.impl().input_room->relative_mouse);
 
-    run.send({key(WindowEventType::key_down, escape)});
-    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::PauseMenu);
-    EXPECT_FALSE(run.impl.input_room->relative_mouse)
+    ASSERT_TRUE(run.tick_with({key(WindowEventType::key_down, escape)}));
+    EXPECT_EQ(run.screen(), FrontendScreen::PauseMenu);
+    EXPECT_FALSE(run.impl().input_room->relative_mouse)
         << "the pause menu releases the mouse in that tick";
+    ASSERT_TRUE(run.tick_with({key(WindowEventType::key_up, escape)}));
+    ASSERT_TRUE(run.settle());
+    ASSERT_TRUE(run.press_key(escape));
+    ASSERT_TRUE(run.settle());
+    EXPECT_EQ(run.screen(), FrontendScreen::GameHud) << "and lets the next test play on";
 }
 
 // The pause menu of the player hosting a map-editor session: save and quit
@@ -536,27 +570,32 @@ TEST(NativeFrontendInput, DeveloperToolsStayOpenOfflineAndCloseInALiveMatch) {
     }
 }
 
-TEST(NativeFrontendInput, TheDebugViewKeyCyclesOfflineAndIsRefusedInALiveMatch) {
+TEST_F(NativeFrontendInputInPlay, TheDebugViewKeyCyclesOfflineAndIsRefusedInALiveMatch) {
     const WindowEvent debug_view = key(WindowEventType::key_down, scancode::f3, 0x0001 | 0x0040);
-    for (const bool live : {false, true}) {
-        SCOPED_TRACE(live ? "live match" : "offline");
-        InputRun run;
-        run.impl.world = std::make_unique<world::TutorialWorldSession>(
-            std::make_shared<world::VxlMap>(), world::TutorialSessionConfig{});
-        run.open({FrontendScreen::GameHud});
-        if (live)
-            run.impl.live_room->connection = std::make_unique<network::LiveProtocol168Connection>();
-        run.send({});
-        run.send({debug_view, debug_view, debug_view});
-        EXPECT_EQ(run.impl.presentation_room->debug_view_mode, live ? 0 : 3);
-        EXPECT_EQ(run.impl.status_message,
-                  live ? "Developer tools are disabled during online and hosted matches." : "");
-        if (live) continue;
-        run.send({key(WindowEventType::key_down, scancode::f3)});
-        EXPECT_EQ(run.impl.presentation_room->debug_view_mode, 3) << "F3 alone is no developer key";
-        run.send(std::vector<WindowEvent>(5, debug_view));
-        EXPECT_EQ(run.impl.presentation_room->debug_view_mode, 0)
+    {
+        SCOPED_TRACE("offline");
+        FrontendDriver& run = played();
+        const NativeFrontendModule::Impl& impl = run.impl();
+        ASSERT_TRUE(run.tick());
+        ASSERT_TRUE(run.tick_with({debug_view, debug_view, debug_view}));
+        EXPECT_EQ(impl.presentation_room->debug_view_mode, 3);
+        EXPECT_EQ(impl.status_message, "");
+        ASSERT_TRUE(run.tick_with({key(WindowEventType::key_down, scancode::f3)}));
+        EXPECT_EQ(impl.presentation_room->debug_view_mode, 3) << "F3 alone is no developer key";
+        ASSERT_TRUE(run.tick_with(std::vector<WindowEvent>(5, debug_view)));
+        EXPECT_EQ(impl.presentation_room->debug_view_mode, 0)
             << "eight modes, then the first again";
+    }
+    {
+        SCOPED_TRACE("live match");
+        JoinedMatch match;
+        ASSERT_TRUE(match.playing) << match.status();
+        LiveClient& run = *match.run;
+        ASSERT_TRUE(run.tick());
+        ASSERT_TRUE(run.tick_with({debug_view, debug_view, debug_view}));
+        EXPECT_EQ(run.impl().presentation_room->debug_view_mode, 0);
+        EXPECT_EQ(run.impl().status_message,
+                  "Developer tools are disabled during online and hosted matches.");
     }
 }
 
@@ -951,25 +990,41 @@ TEST(NativeFrontendInput, TheAddressScreenConnectsRefusesAndKeepsFavourites) {
 }
 
 TEST(NativeFrontendInput, ThePasswordPromptTakesTextPasteAndErasureAndHandsItOver) {
-    InputRun run;
-    run.open({FrontendScreen::GameLoading});
-    run.impl.live_match.password_prompt_open = true;
-    run.impl.live_room->password_prompt.open(false);
+    // A server that asks for a password before its handshake opens the
+    // prompt over the loading screen.
+    testing::HandshakeScript locked;
+    locked.password = "pw";
+    testing::Protocol168TestServer server;
+    ASSERT_TRUE(server.start(testing::handshake_steps(locked)));
+    NativeFrontendConfig config = fixture_program().config();
+    config.connect_address = "127.0.0.1:" + std::to_string(server.port());
+    FrontendDriver run(std::move(config));
+    const NativeFrontendModule::Impl& impl = run.impl();
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.tick_until([&] { return impl.live_match.password_prompt_open; }))
+        << impl.status_message;
+    ASSERT_EQ(run.screen(), FrontendScreen::GameLoading);
+    ASSERT_TRUE(impl.live_room->password_prompt.is_open());
+
     WindowEvent typed = event_of(WindowEventType::text_input);
     typed.text = "s\xC3\xA9";
     run.port.clipboard = "cret";
-    run.send({typed, key(WindowEventType::key_down, v_key, 0x0040),
-              key(WindowEventType::key_down, v_key, 0x0040 | 0x0100),
-              key(WindowEventType::key_down, 42)});
-    EXPECT_TRUE(run.impl.live_match.password_prompt_typed);
-    EXPECT_EQ(run.impl.live_room->password_prompt.masked(), "*****")
+    ASSERT_TRUE(run.tick_with({typed, key(WindowEventType::key_down, v_key, 0x0040),
+                               key(WindowEventType::key_down, v_key, 0x0040 | 0x0100),
+                               key(WindowEventType::key_down, 42)}));
+    EXPECT_TRUE(impl.live_match.password_prompt_typed);
+    EXPECT_EQ(impl.live_room->password_prompt.masked(), "*****")
         << "s, e-acute, then cret less one";
-    run.send({key(WindowEventType::key_down, 42), key(WindowEventType::key_down, 42),
-              key(WindowEventType::key_down, 42), key(WindowEventType::key_down, 42)});
-    EXPECT_EQ(run.impl.live_room->password_prompt.masked(), "*") << "a code point goes whole";
-    run.send({key(WindowEventType::key_down, return_key)});
-    EXPECT_FALSE(run.impl.live_room->password_prompt.is_open()) << "handed over";
-    EXPECT_TRUE(run.impl.live_room->password_prompt.empty()) << "and not kept";
+    ASSERT_TRUE(
+        run.tick_with({key(WindowEventType::key_down, 42), key(WindowEventType::key_down, 42),
+                       key(WindowEventType::key_down, 42), key(WindowEventType::key_down, 42)}));
+    EXPECT_EQ(impl.live_room->password_prompt.masked(), "*") << "a code point goes whole";
+    ASSERT_TRUE(run.tick_with({key(WindowEventType::key_down, return_key)}));
+    EXPECT_FALSE(impl.live_room->password_prompt.is_open()) << "handed over";
+    EXPECT_TRUE(impl.live_room->password_prompt.empty()) << "and not kept";
+    const std::optional<testing::ClientPacket> password = server.wait_for(113);
+    ASSERT_TRUE(password);
+    EXPECT_EQ(password->packet, (std::vector<std::uint8_t>{113, 's', 0}));
 }
 
 // Signed in at the stand-in inventory service: the session, its refusal and a

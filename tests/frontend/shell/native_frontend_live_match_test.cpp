@@ -932,29 +932,12 @@ TEST(LiveMatch, AChosenTeamGoesToItsClassChoiceOrItsAutomaticClass) {
     EXPECT_EQ(impl.world, nullptr) << "entered when the server spawns the player";
 }
 
-// UGCObjectives(68): the mode, the row count, then each row's key and count.
-Bytes ugc_objectives_packet(std::uint8_t mode,
-                            const std::vector<std::pair<std::string, std::uint32_t>>& rows) {
-    Bytes packet{68, mode};
-    const auto u32 = [&](std::uint32_t value) {
-        for (int shift = 0; shift < 32; shift += 8)
-            packet.push_back(static_cast<std::uint8_t>(value >> shift));
-    };
-    u32(static_cast<std::uint32_t>(rows.size()));
-    for (const auto& [key, count] : rows) {
-        packet.insert(packet.end(), key.begin(), key.end());
-        packet.push_back(0);
-        u32(count);
-    }
-    return packet;
-}
-
 TEST(LiveMatch, TheEditorsLoadoutTakesTheClassCardsPlaceAndItsSelectGoesToTheServer) {
     HandshakeScript script;
     script.initial_info.ugc_role = 1;
     script.prefab_names = {"desert_terrain_9", "castle_tower_1", "bunker"};
     std::vector<ServerStep> steps = quarrion::testing::handshake_steps(script);
-    steps.push_back(ServerStep::send(ugc_objectives_packet(
+    steps.push_back(ServerStep::send(wire::ugc_objectives(
         1, {{"UGC_OBJECTIVE_TEAM2_SPAWN_POINTS", 0}, {"UGC_OBJECTIVE_BLOCKCOUNT", 12}})));
     Protocol168TestServer server;
     ASSERT_TRUE(server.start(std::move(steps)));
@@ -1336,7 +1319,7 @@ TEST(LiveMatchServerEvents, AMapChangeInsideTheConnectionStartsTheNextMapWithEmp
     })) << impl.status_message;
     // The map editor's tables and an objective zone, from the wire too.
     server.push({ServerStep::send(stand_in::wire::place_ugc(1, {10, 10, 10}, 1, true)),
-                 ServerStep::send(ugc_objectives_packet(0, {})),
+                 ServerStep::send(wire::ugc_objectives(0, {})),
                  ServerStep::send(network::encode_packet(network::UgcMapInfoPacket{
                      {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1, 2, 3}})),
                  ServerStep::send(minimap_zone_packet({0, 0, 0}, {4, 4, 4}))});

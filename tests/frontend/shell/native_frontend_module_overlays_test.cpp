@@ -139,17 +139,6 @@ std::string drawn_texts(const ui::DrawList& list) {
     return out;
 }
 
-network::GenericVoteMessagePacket vote_start(bool allow_change) {
-    network::GenericVoteMessagePacket packet;
-    packet.vote_kind = 0;
-    packet.candidates = {{"a", 0}, {"b", 0}};
-    packet.first_text = "Next map";
-    packet.flag_0 = allow_change;
-    packet.flag_1 = true;  // hide after casting
-    packet.flag_2 = true;  // voting allowed
-    return packet;
-}
-
 WindowEvent key_down(std::uint32_t scancode) {
     WindowEvent event = event_of(WindowEventType::key_down);
     event.scancode = scancode;
@@ -398,7 +387,7 @@ TEST_F(NativeFrontendChat, ARefusedLineIsOpenedAgainWithItsTextAndTextInput) {
     ASSERT_TRUE(f.tick_with({key_down(scancode::escape)}));
 }
 
-TEST(NativeFrontendVotes, ACastReachesTheServerAndARefusedOneIsTakenBack) {
+TEST(NativeFrontendVotes, ACastReachesTheServerARefusedOneIsTakenBackAndNoneIsCastOutsideAMatch) {
     RefusingSends sends;
     JoiningFrontend joining(2, 1, sends.config());
     FrontendDriver& f = *joining.driver;
@@ -435,27 +424,22 @@ TEST(NativeFrontendVotes, ACastReachesTheServerAndARefusedOneIsTakenBack) {
     EXPECT_EQ(votes.selected, before.selected);
     EXPECT_EQ(votes.can_vote, before.can_vote);
     EXPECT_EQ(votes.close_timer, before.close_timer);
-}
 
-TEST(NativeFrontendVotes, ARefusedCastIsTakenBackAndNoneIsCastOutsideAMatch) {
-    Frontend f;
-    LiveServer live(f.impl);
-    // Refused by the connection: the player can still vote.
-    f.impl.live_room->connection->stop();
-    f.impl.overlays_room->votes.apply(vote_start(false));
-    const VoteCastState before = f.impl.overlays_room->votes.cast_state();
-    f.impl.overlays_room->cast_vote(1);
-    EXPECT_EQ(f.impl.last_error, "failed to queue GenericVoteMessage(47) CAST");
-    EXPECT_EQ(f.impl.overlays_room->votes.selected, before.selected);
-    EXPECT_EQ(f.impl.overlays_room->votes.can_vote, before.can_vote);
-    EXPECT_EQ(f.impl.overlays_room->votes.close_timer, before.close_timer);
-
-    // Without a live match nothing is cast at all.
-    f.impl.last_error.clear();
-    f.impl.live_match.local_player_id.reset();
-    f.impl.overlays_room->cast_vote(1);
-    EXPECT_TRUE(f.impl.overlays_room->votes.can_vote);
-    EXPECT_TRUE(f.impl.last_error.empty());
+    // Without a live match nothing is cast at all: the vote's preview on
+    // the HUD takes the key and stays open.
+    NativeFrontendConfig config = fixture_program().config();
+    config.fixture_screen = "vote";
+    FrontendDriver preview(std::move(config));
+    ASSERT_TRUE(preview.start());
+    ASSERT_TRUE(preview.tick_until([&] {
+        return !preview.impl().boot_preload_active && preview.screen() == FrontendScreen::GameHud;
+    }));
+    ASSERT_TRUE(preview.settle());
+    const GenericVotingModel& shown = preview.impl().overlays_room->votes;
+    ASSERT_TRUE(shown.can_vote);
+    ASSERT_TRUE(preview.press_key(preview.key_of(settings::ControlAction::map_vote_2)));
+    EXPECT_TRUE(shown.can_vote);
+    EXPECT_TRUE(preview.impl().last_error.empty()) << preview.impl().last_error;
 }
 
 TEST(NativeFrontendTeamState, TheRosterFillsBothTeamsWithResolvedNames) {
@@ -1250,6 +1234,70 @@ TEST_F(NativeFrontendUgcSettings, KeysDriveThePanelAndThePreviewViewReopensItAsI
     EXPECT_EQ(frame->asset, "png/ui/settings/in_game_settings_frame.png");
     ASSERT_TRUE(key(scancode::escape));
     EXPECT_FALSE(projects.ugc_settings_panel_open());
+}
+
+// The panel's preview action opens the screenshot view over the world of a
+// 1000 x 500 window.
+TEST_F(NativeFrontendUgcSettings, TheScreenshotViewFramesThePreviewAndEscapeClosesIt) {
+    EditorMatch& match = shared();
+    ASSERT_TRUE(match.seated);
+    LiveClient& client = match.client;
+    const Impl& impl = match.impl;
+    const EditorRoom& editor = *impl.editor_room;
+    client.window.drawable = {1000, 500};
+    ASSERT_TRUE(match.press(client.key_of(settings::ControlAction::ugc_settings)));
+    ASSERT_TRUE(impl.projects_room->ugc_settings_panel_open()) << impl.status_message;
+    ASSERT_TRUE(match.press(scancode::up));  // round to the preview action
+    ASSERT_EQ(impl.projects_room->ingame_settings_model().focused_field(),
+              UgcIngameSettingField::PreviewImage);
+    ASSERT_TRUE(match.press(scancode::return_key));
+    ASSERT_TRUE(editor.ugc_screenshot_hud_open) << impl.status_message;
+    EXPECT_TRUE(impl.world->view_model_hidden);
+    const auto sprites = [&] {
+        std::vector<ui::SpriteDrawCommand> out;
+        const ui::DrawList list = client.impl().world_room->tutorial_world_draw_list();
+        for (const ui::DrawCommand& command : list.commands())
+            if (const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command))
+                out.push_back(*sprite);
+        return out;
+    };
+    std::vector<ui::SpriteDrawCommand> shown = sprites();
+    ASSERT_EQ(shown.size(), 1U) << "the help panel alone, without a preview";
+    EXPECT_EQ(shown[0].rect, (ui::DrawRect{10, 10, 800, 150}));
+    EXPECT_EQ(shown[0].space, ui::CoordinateSpace::Window);
+    EXPECT_EQ(shown[0].opacity_permille, 588);
+
+    // A right click takes the overhead map for the preview.
+    platform::WindowEvent click = event_of(platform::WindowEventType::mouse_button_down);
+    click.button = platform::MouseButton::right;
+    platform::WindowEvent release = click;
+    release.type = platform::WindowEventType::mouse_button_up;
+    ASSERT_TRUE(client.tick_with({click}) && client.tick_with({release}));
+    shown = sprites();
+    ASSERT_EQ(shown.size(), 3U);
+    EXPECT_EQ(shown[1].rect, (ui::DrawRect{840, 340, 150, 150}));
+    EXPECT_EQ(shown[1].opacity_permille, 392);
+    EXPECT_EQ(shown[2].asset, "runtime/ugc_map_preview");
+    EXPECT_EQ(shown[2].rect, (ui::DrawRect{845, 345, 140, 140}));
+
+    // A held Escape closes the view once, and the weapon shows again.
+    platform::WindowEvent escape = key_down(scancode::escape);
+    escape.repeat = true;
+    ASSERT_TRUE(client.tick_with({escape}));
+    EXPECT_TRUE(editor.ugc_screenshot_hud_open) << "an auto-repeat does nothing";
+    escape.repeat = false;
+    ASSERT_TRUE(client.tick_with({escape}));
+    EXPECT_FALSE(editor.ugc_screenshot_hud_open);
+    EXPECT_FALSE(impl.world->view_model_hidden);
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud) << "no pause menu";
+
+    // The panel it came from is back; Escape closes it for the next test.
+    ASSERT_TRUE(
+        client.tick_with({LiveClient::key(platform::WindowEventType::key_up, scancode::escape)}));
+    ASSERT_TRUE(impl.projects_room->ugc_settings_panel_open());
+    ASSERT_TRUE(match.press(scancode::escape));
+    EXPECT_FALSE(impl.projects_room->ugc_settings_panel_open());
+    client.window.drawable = {800, 600};
 }
 
 TEST(NativeFrontendTeamSelection, AMapEditingMatchShowsItsLoadoutInPlaceOfTheClassCards) {

@@ -86,9 +86,7 @@ public:
 
     // Standing near the centre, looking along the ground to the west.
     static NativeFrontendConfig played_tutorial(NativeFrontendConfig config) {
-        const double ground = testing::generated_map_detail::terrain(256, 256);
-        return tutorial_on_generated_map(std::move(config), {256.5, 256.5, ground - 2.25},
-                                         {255.5, 256.5, ground - 2.25});
+        return tutorial_at_generated_centre(std::move(config));
     }
 
     world::TutorialWorldSession& session() { return *impl().world; }

@@ -553,18 +553,7 @@ bool holds(const std::vector<std::string>& texts, std::string_view wanted) {
 }
 
 TEST(NativeFrontendUgcLayers, TheEditorsStatusTabAndHintShowTheMapsObjectives) {
-    WorldStepRun run;
-    NativeFrontendModule::Impl& impl = run.world();
-    LiveMatchState& live = impl.live_match;
-    live.live_match_active = true;
-    live.live_map_name = "Harbour";
-    live.roster = testing::roster_of({{3, 2, 0}, {9, 3, 0}});
-    network::UgcObjectivesPacket objectives;
-    objectives.objectives = {
-        {"UGC_OBJECTIVE_TEAM1_ZONE", 1}, {"UGC_OBJECTIVE_BOMB_SPAWNS", 0}, {"NOT_AN_OBJECTIVE", 4}};
-    live.ugc_objectives = objectives;
-    ASSERT_EQ(impl.editor_room->ugc_loadout_objectives().size(), 2U) << "unknown keys are dropped";
-
+    namespace wire = quarrion::testing::wire;
     struct Case {
         std::uint8_t role;
         bool hint;     // the host's settings hint
@@ -572,7 +561,23 @@ TEST(NativeFrontendUgcLayers, TheEditorsStatusTabAndHintShowTheMapsObjectives) {
     };
     for (const Case c : {Case{0, false, false}, Case{1, true, true}, Case{2, false, true}}) {
         SCOPED_TRACE(static_cast<int>(c.role));
-        live.ugc_role = c.role;
+        // The server's InitialInfo names the map and the player's part in
+        // its editing; its players and the map's objectives follow in play.
+        quarrion::testing::HandshakeScript script;
+        script.initial_info.map_name = "Harbour";
+        script.initial_info.ugc_role = c.role;
+        JoinedMatch match(script);
+        ASSERT_TRUE(match.playing) << match.status();
+        ASSERT_TRUE(match.run->deliver(match.server,
+                                       {wire::create_player(3, 2, 0, "player3", {9, 2}),
+                                        wire::create_player(9, 3, 0, "player9", {9, 2}),
+                                        wire::ugc_objectives(0, {{"UGC_OBJECTIVE_TEAM1_ZONE", 1},
+                                                                 {"UGC_OBJECTIVE_BOMB_SPAWNS", 0},
+                                                                 {"NOT_AN_OBJECTIVE", 4}})}));
+        NativeFrontendModule::Impl& impl = match.run->impl();
+        ASSERT_EQ(impl.editor_room->ugc_loadout_objectives().size(), 2U)
+            << "unknown keys are dropped";
+
         const std::vector<std::string> layer =
             texts_of(impl.editor_room->ugc_game_settings_layers({1280, 800}));
         EXPECT_EQ(holds(layer, "UGC_INCOMPLETE_OBJECTIVES_TITLE"), c.overlay);
@@ -580,60 +585,21 @@ TEST(NativeFrontendUgcLayers, TheEditorsStatusTabAndHintShowTheMapsObjectives) {
         EXPECT_FALSE(holds(layer, "UGC_OBJECTIVE_ROW|UGC_OBJECTIVE_TEAM1_ZONE|1")) << "met";
         EXPECT_EQ(layer.size(), (c.overlay ? 3U : 0U) + (c.hint ? 1U : 0U));
         EXPECT_EQ(impl.editor_room->is_ugc_host(), c.hint);
+        if (c.role != 1) continue;
+
+        // Scores held in the editor show the status tab in place of the
+        // scoreboard.
+        ASSERT_TRUE(match.run->tick_with({LiveClient::key(
+            platform::WindowEventType::key_down, match.run->key_of(ControlAction::view_scores))}));
+        ASSERT_TRUE(impl.input_room->scoreboard_held);
+        const std::vector<std::string> tab = texts_of(impl.world_room->tutorial_world_draw_list());
+        EXPECT_TRUE(holds(tab, "UGC_TAB_TITLE"));
+        EXPECT_TRUE(holds(tab, "LITERAL|player3"));
+        EXPECT_TRUE(holds(tab, "LITERAL|player9"));
+        EXPECT_TRUE(holds(tab, "LITERAL|Harbour"));
+        EXPECT_TRUE(holds(tab, "UGC_OBJECTIVE_VALUE|1|1"));
+        EXPECT_TRUE(holds(tab, "UGC_OBJECTIVE_VALUE|0|1"));
     }
-
-    // Scores held in the editor show the status tab in place of the scoreboard.
-    live.ugc_role = 1;
-    impl.input_room->scoreboard_held = true;
-    const std::vector<std::string> tab = texts_of(impl.world_room->tutorial_world_draw_list());
-    EXPECT_TRUE(holds(tab, "UGC_TAB_TITLE"));
-    EXPECT_TRUE(holds(tab, "LITERAL|player3"));
-    EXPECT_TRUE(holds(tab, "LITERAL|player9"));
-    EXPECT_TRUE(holds(tab, "LITERAL|Harbour"));
-    EXPECT_TRUE(holds(tab, "UGC_OBJECTIVE_VALUE|1|1"));
-    EXPECT_TRUE(holds(tab, "UGC_OBJECTIVE_VALUE|0|1"));
-}
-
-TEST(NativeFrontendUgcLayers, TheScreenshotViewFramesThePreviewAndEscapeClosesIt) {
-    WorldStepRun run;
-    NativeFrontendModule::Impl& impl = run.world();
-    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::GameHud));
-    impl.window_extent = {1000, 500};
-    impl.editor_room->ugc_screenshot_hud_open = true;
-    impl.world->view_model_hidden = true;
-    const auto sprites = [&] {
-        std::vector<ui::SpriteDrawCommand> out;
-        const ui::DrawList list = impl.world_room->tutorial_world_draw_list();
-        for (const ui::DrawCommand& command : list.commands())
-            if (const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command))
-                out.push_back(*sprite);
-        return out;
-    };
-    std::vector<ui::SpriteDrawCommand> shown = sprites();
-    ASSERT_EQ(shown.size(), 1U) << "the help panel alone, without a preview";
-    EXPECT_EQ(shown[0].rect, (ui::DrawRect{10, 10, 800, 150}));
-    EXPECT_EQ(shown[0].space, ui::CoordinateSpace::Window);
-    EXPECT_EQ(shown[0].opacity_permille, 588);
-
-    impl.editor_room->pending_ugc_preview_rgba.assign(64 * 64 * 4, 200);
-    shown = sprites();
-    ASSERT_EQ(shown.size(), 3U);
-    EXPECT_EQ(shown[1].rect, (ui::DrawRect{840, 340, 150, 150}));
-    EXPECT_EQ(shown[1].opacity_permille, 392);
-    EXPECT_EQ(shown[2].asset, "runtime/ugc_map_preview");
-    EXPECT_EQ(shown[2].rect, (ui::DrawRect{845, 345, 140, 140}));
-
-    // A held Escape closes the view once, and the weapon shows again.
-    platform::WindowEvent escape = shell_fixture::event_of(platform::WindowEventType::key_down);
-    escape.scancode = 41;
-    escape.repeat = true;
-    impl.input_room->route_window_event(escape);
-    EXPECT_TRUE(impl.editor_room->ugc_screenshot_hud_open) << "an auto-repeat does nothing";
-    escape.repeat = false;
-    impl.input_room->route_window_event(escape);
-    EXPECT_FALSE(impl.editor_room->ugc_screenshot_hud_open);
-    EXPECT_FALSE(impl.world->view_model_hidden);
-    EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud) << "no pause menu";
 }
 
 TEST(NativeFrontendUgcTools, AnItemsMarkerIdPacksItsCellAndOnlyItsModesItemsAreShown) {
@@ -1306,10 +1272,7 @@ struct ScoresInTheTutorial {
         driver.port.drawable = {1280, 720};
     }
     static NativeFrontendConfig config_with(std::optional<std::string> fixture) {
-        const double ground = testing::generated_map_detail::terrain(256, 256);
-        NativeFrontendConfig config = shell_fixture::tutorial_on_generated_map(
-            fixture_program().config(), {256.5, 256.5, ground - 2.25},
-            {255.5, 256.5, ground - 2.25});
+        NativeFrontendConfig config = shell_fixture::tutorial_at_generated_centre();
         config.fixture_screen = std::move(fixture);
         return config;
     }

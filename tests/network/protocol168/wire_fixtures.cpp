@@ -75,6 +75,17 @@ Bytes create_player(std::uint8_t player_id, std::uint8_t team, std::uint8_t clas
     return layout::create_player(f);
 }
 
+Bytes ugc_objectives(std::uint8_t mode,
+                     const std::vector<std::pair<std::string, std::uint32_t>>& rows) {
+    Bytes packet{68, mode};
+    u32(packet, static_cast<std::uint32_t>(rows.size()));
+    for (const auto& [key, count] : rows) {
+        text(packet, key);
+        u32(packet, count);
+    }
+    return packet;
+}
+
 Bytes create_entity(std::uint16_t id, std::uint8_t kind) {
     layout::EntityFields entity;
     entity.id = id;

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/stand_in_server/wire.h"
@@ -42,6 +43,10 @@ Bytes create_player(std::uint8_t player_id, std::uint8_t team, std::uint8_t clas
 // CreateEntity(21) of a kind, team 2, owner 3, at cell 256 on every axis and
 // standing still.
 Bytes create_entity(std::uint16_t id, std::uint8_t kind);
+// UGCObjectives(68): the editing mode, then each row's objective key and
+// count.
+Bytes ugc_objectives(std::uint8_t mode,
+                     const std::vector<std::pair<std::string, std::uint32_t>>& rows);
 // One player row of WorldUpdate(2): a living player (health 100) standing
 // still and holding the tool.
 struct WorldRowFixture {
