@@ -28,6 +28,7 @@ public:
     KeyWalk() {
         NativeFrontendConfig config = fixture_program().config();
         config.settings_file = own / "settings.toml";
+        screen_walk::refuse_leaderboards(config);
         // The saved map projects lie beside the settings file.
         std::filesystem::copy(fixture_program().dir / "hosted_ugc", own / "hosted_ugc",
                               std::filesystem::copy_options::recursive);

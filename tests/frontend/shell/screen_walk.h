@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -22,6 +23,7 @@
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/create_match/create_match_room.h"
 #include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/loadout/loadout_room.h"
@@ -148,6 +150,22 @@ inline void walk_live_hud(NativeFrontendModule::Impl& impl, Visitor& visitor) {
     visitor.screen(FrontendScreen::GameHud);
 }
 
+// The score service of a walked frontend, handed in at its start: it
+// refuses every board with the longest reason the walk shows.
+inline void refuse_leaderboards(NativeFrontendConfig& config) {
+    auto stand_ins = config.stand_ins ? std::make_shared<FrontendStandIns>(*config.stand_ins)
+                                      : std::make_shared<FrontendStandIns>();
+    stand_ins->leaderboard_fetcher = [](const ScoresRoom::LeaderboardQuery& query) {
+        return ScoresRoom::LeaderboardOutcome{
+            query.request,
+            {},
+            "the score service answered HTTP 503 Service Unavailable for "
+            "https://127.0.0.1:38331/leaderboard: the service is busy, try again later",
+            {}};
+    };
+    config.stand_ins = std::move(stand_ins);
+}
+
 inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor,
                               const WalkTexts& texts = {}) {
     impl.config.player_name = texts.player_name;
@@ -256,15 +274,6 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
     {
         SCOPED_TRACE("leaderboard error");
         ScoresRoom& scores = *impl.scores_room;
-        const ScoresRoom::LeaderboardFetcher fetcher = scores.leaderboard_fetcher;
-        scores.leaderboard_fetcher = [](const ScoresRoom::LeaderboardQuery& query) {
-            return ScoresRoom::LeaderboardOutcome{
-                query.request,
-                {},
-                "the score service answered HTTP 503 Service Unavailable for "
-                "https://127.0.0.1:38331/leaderboard: the service is busy, try again later",
-                {}};
-        };
         // Opened again on the global scope, the screen asks afresh.
         scores.leaderboard_menu.select_scope(LeaderboardScope::global);
         scores.open_leaderboard();
@@ -274,7 +283,6 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
         }
         EXPECT_EQ(scores.leaderboard_menu.state(), LeaderboardLoadState::failed);
         visitor.screen(FrontendScreen::Leaderboard);
-        scores.leaderboard_fetcher = fetcher;
     }
 
     // Friends, requests and invites: empty, then with a friend in each state
