@@ -859,13 +859,10 @@ std::vector<std::uint8_t> offered_ids(const UgcLoadoutMenuModel& model) {
 // UGCObjectives(68) as the server sends it: the mode, the row count, then
 // each row's key and count.
 Bytes objectives_packet(const network::UgcObjectivesPacket& report) {
-    Bytes packet{68, report.ugc_mode};
-    testing::wire::u32(packet, static_cast<std::uint32_t>(report.objectives.size()));
-    for (const network::UgcObjective& row : report.objectives) {
-        testing::wire::text(packet, row.text);
-        testing::wire::u32(packet, static_cast<std::uint32_t>(row.value));
-    }
-    return packet;
+    std::vector<std::pair<std::string, std::uint32_t>> rows;
+    for (const network::UgcObjective& row : report.objectives)
+        rows.emplace_back(row.text, static_cast<std::uint32_t>(row.value));
+    return testing::wire::ugc_objectives(report.ugc_mode, rows);
 }
 
 // The map editing match's script: the map's prefabs in StateData and the
@@ -1234,6 +1231,80 @@ TEST_F(NativeFrontendUgcSettings, KeysDriveThePanelAndThePreviewViewReopensItAsI
     EXPECT_EQ(frame->asset, "png/ui/settings/in_game_settings_frame.png");
     ASSERT_TRUE(key(scancode::escape));
     EXPECT_FALSE(projects.ugc_settings_panel_open());
+}
+
+// The texts of a list, in order.
+std::vector<std::string> texts_of(const ui::DrawList& list) {
+    std::vector<std::string> out;
+    for (const ui::DrawCommand& command : list.commands())
+        if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
+            out.push_back(text->text);
+    return out;
+}
+
+bool holds(const std::vector<std::string>& texts, std::string_view wanted) {
+    return std::find(texts.begin(), texts.end(), wanted) != texts.end();
+}
+
+// The map's objectives and the editor's part in its editing, as the
+// server's InitialInfo and packets give them: the layers over the world, the
+// host's settings hint and, with the scores held, the status tab.
+TEST_F(NativeFrontendUgcSettings, TheEditorsStatusTabAndHintShowTheMapsObjectives) {
+    namespace wire = testing::wire;
+    network::UgcObjectivesPacket objectives;
+    objectives.objectives = {
+        {"UGC_OBJECTIVE_TEAM1_ZONE", 1}, {"UGC_OBJECTIVE_BOMB_SPAWNS", 0}, {"NOT_AN_OBJECTIVE", 4}};
+    struct Case {
+        std::uint8_t role;
+        bool hint;     // the host's settings hint
+        bool overlay;  // the objectives not met
+    };
+    for (const Case c : {Case{0, false, false}, Case{1, true, true}, Case{2, false, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.role));
+        // The suite's own session is the host's; the others join one of
+        // their own.
+        std::unique_ptr<EditorMatch> own;
+        if (c.role != 1) {
+            testing::HandshakeScript script = harbour_script();
+            script.initial_info.ugc_role = c.role;
+            own = std::make_unique<EditorMatch>(script);
+        }
+        EditorMatch& match = own ? *own : shared();
+        ASSERT_TRUE(match.seated);
+        ASSERT_TRUE(match.feed({wire::create_player(3, 2, 0, "player3", {9, 2}),
+                                wire::create_player(9, 3, 0, "player9", {9, 2}),
+                                objectives_packet(objectives)}));
+        Impl& impl = match.client.impl();
+        ASSERT_EQ(impl.editor_room->ugc_loadout_objectives().size(), 2U)
+            << "unknown keys are dropped";
+
+        const std::vector<std::string> layer =
+            texts_of(impl.editor_room->ugc_game_settings_layers({1280, 800}));
+        EXPECT_EQ(holds(layer, "UGC_INCOMPLETE_OBJECTIVES_TITLE"), c.overlay);
+        EXPECT_EQ(holds(layer, "UGC_OBJECTIVE_ROW|UGC_OBJECTIVE_BOMB_SPAWNS|5"), c.overlay);
+        EXPECT_FALSE(holds(layer, "UGC_OBJECTIVE_ROW|UGC_OBJECTIVE_TEAM1_ZONE|1")) << "met";
+        EXPECT_EQ(layer.size(), (c.overlay ? 3U : 0U) + (c.hint ? 1U : 0U));
+        EXPECT_EQ(impl.editor_room->is_ugc_host(), c.hint);
+        if (c.role != 1) continue;
+
+        // Scores held in the editor show the status tab in place of the
+        // scoreboard.
+        const std::uint32_t scores = match.client.key_of(settings::ControlAction::view_scores);
+        ASSERT_TRUE(match.client.tick_with({key_down(scores)}));
+        ASSERT_TRUE(impl.input_room->scoreboard_held);
+        const std::vector<std::string> tab = texts_of(impl.world_room->tutorial_world_draw_list());
+        EXPECT_TRUE(holds(tab, "UGC_TAB_TITLE"));
+        EXPECT_TRUE(holds(tab, "LITERAL|player3"));
+        EXPECT_TRUE(holds(tab, "LITERAL|player9"));
+        EXPECT_TRUE(holds(tab, "LITERAL|Harbour"));
+        EXPECT_TRUE(holds(tab, "UGC_OBJECTIVE_VALUE|1|1"));
+        EXPECT_TRUE(holds(tab, "UGC_OBJECTIVE_VALUE|0|1"));
+        // The next test finds the session's own objectives and the scores
+        // let go.
+        ASSERT_TRUE(
+            match.client.tick_with({LiveClient::key(platform::WindowEventType::key_up, scores)}));
+        ASSERT_TRUE(match.feed({objectives_packet(editor_objectives(1))}));
+    }
 }
 
 // The panel's preview action opens the screenshot view over the world of a

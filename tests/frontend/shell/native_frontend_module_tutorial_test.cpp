@@ -539,69 +539,6 @@ TEST(NativeFrontendWorldStep, TheAimButtonHandsTheConstructToolsPrefabToTheSteer
     EXPECT_FALSE(impl.editor_room->ugc_prefab_control.active());
 }
 
-// The texts of a list, in order.
-std::vector<std::string> texts_of(const ui::DrawList& list) {
-    std::vector<std::string> out;
-    for (const ui::DrawCommand& command : list.commands())
-        if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
-            out.push_back(text->text);
-    return out;
-}
-
-bool holds(const std::vector<std::string>& texts, std::string_view wanted) {
-    return std::find(texts.begin(), texts.end(), wanted) != texts.end();
-}
-
-TEST(NativeFrontendUgcLayers, TheEditorsStatusTabAndHintShowTheMapsObjectives) {
-    namespace wire = quarrion::testing::wire;
-    struct Case {
-        std::uint8_t role;
-        bool hint;     // the host's settings hint
-        bool overlay;  // the objectives not met
-    };
-    for (const Case c : {Case{0, false, false}, Case{1, true, true}, Case{2, false, true}}) {
-        SCOPED_TRACE(static_cast<int>(c.role));
-        // The server's InitialInfo names the map and the player's part in
-        // its editing; its players and the map's objectives follow in play.
-        quarrion::testing::HandshakeScript script;
-        script.initial_info.map_name = "Harbour";
-        script.initial_info.ugc_role = c.role;
-        JoinedMatch match(script);
-        ASSERT_TRUE(match.playing) << match.status();
-        ASSERT_TRUE(match.run->deliver(match.server,
-                                       {wire::create_player(3, 2, 0, "player3", {9, 2}),
-                                        wire::create_player(9, 3, 0, "player9", {9, 2}),
-                                        wire::ugc_objectives(0, {{"UGC_OBJECTIVE_TEAM1_ZONE", 1},
-                                                                 {"UGC_OBJECTIVE_BOMB_SPAWNS", 0},
-                                                                 {"NOT_AN_OBJECTIVE", 4}})}));
-        NativeFrontendModule::Impl& impl = match.run->impl();
-        ASSERT_EQ(impl.editor_room->ugc_loadout_objectives().size(), 2U)
-            << "unknown keys are dropped";
-
-        const std::vector<std::string> layer =
-            texts_of(impl.editor_room->ugc_game_settings_layers({1280, 800}));
-        EXPECT_EQ(holds(layer, "UGC_INCOMPLETE_OBJECTIVES_TITLE"), c.overlay);
-        EXPECT_EQ(holds(layer, "UGC_OBJECTIVE_ROW|UGC_OBJECTIVE_BOMB_SPAWNS|5"), c.overlay);
-        EXPECT_FALSE(holds(layer, "UGC_OBJECTIVE_ROW|UGC_OBJECTIVE_TEAM1_ZONE|1")) << "met";
-        EXPECT_EQ(layer.size(), (c.overlay ? 3U : 0U) + (c.hint ? 1U : 0U));
-        EXPECT_EQ(impl.editor_room->is_ugc_host(), c.hint);
-        if (c.role != 1) continue;
-
-        // Scores held in the editor show the status tab in place of the
-        // scoreboard.
-        ASSERT_TRUE(match.run->tick_with({LiveClient::key(
-            platform::WindowEventType::key_down, match.run->key_of(ControlAction::view_scores))}));
-        ASSERT_TRUE(impl.input_room->scoreboard_held);
-        const std::vector<std::string> tab = texts_of(impl.world_room->tutorial_world_draw_list());
-        EXPECT_TRUE(holds(tab, "UGC_TAB_TITLE"));
-        EXPECT_TRUE(holds(tab, "LITERAL|player3"));
-        EXPECT_TRUE(holds(tab, "LITERAL|player9"));
-        EXPECT_TRUE(holds(tab, "LITERAL|Harbour"));
-        EXPECT_TRUE(holds(tab, "UGC_OBJECTIVE_VALUE|1|1"));
-        EXPECT_TRUE(holds(tab, "UGC_OBJECTIVE_VALUE|0|1"));
-    }
-}
-
 TEST(NativeFrontendUgcTools, AnItemsMarkerIdPacksItsCellAndOnlyItsModesItemsAreShown) {
     struct Id {
         std::uint8_t item;
