@@ -16,6 +16,7 @@
 #include "network/protocol168/packets/create_player.h"
 #include "network/protocol168/packets/roster.h"
 #include "tests/support/counted_allocations.h"
+#include "tests/support/drawn_texts.h"
 #include "ui/draw_list.h"
 
 namespace quarrion::frontend {
@@ -23,13 +24,7 @@ namespace {
 
 using quarrion::testing::allocations_of;
 
-std::vector<std::string> texts_of(const ui::DrawList& list) {
-    std::vector<std::string> out;
-    for (const ui::DrawCommand& command : list.commands())
-        if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
-            out.push_back(text->text);
-    return out;
-}
+using quarrion::testing::texts_in_order;
 
 TEST(FrameLayerAllocation, AChatFeedDrawnAgainIntoItsKeptLayersAllocatesNothing) {
     GameChatModel chat;
@@ -53,7 +48,7 @@ TEST(FrameLayerAllocation, AChatFeedDrawnAgainIntoItsKeptLayersAllocatesNothing)
         append_scaled_window_commands(frame, layer, 1.5);
     };
     EXPECT_GT(allocations_of(draw), 0U);
-    const std::vector<std::string> first = texts_of(frame);
+    const std::vector<std::string> first = texts_in_order(frame);
     // Ten lines, a run for the line and two per player line, nine commands each.
     ASSERT_EQ(first.size(), (1 + 9 * 2) * 9U);
     // Newest first: the last player's name, then the server line at the top.
@@ -63,7 +58,7 @@ TEST(FrameLayerAllocation, AChatFeedDrawnAgainIntoItsKeptLayersAllocatesNothing)
     // The lines fade between the frames: colours change, the texts stay.
     chat.tick(3.0);
     EXPECT_EQ(allocations_of(draw), 0U);
-    EXPECT_EQ(texts_of(frame), first);
+    EXPECT_EQ(texts_in_order(frame), first);
     // What was drawn is what a fresh build draws.
     ui::DrawList fresh;
     append_scaled_window_commands(fresh, presentation.build(chat, {800, 600}, measure), 1.5);

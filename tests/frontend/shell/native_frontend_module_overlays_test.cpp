@@ -44,6 +44,7 @@
 #include "tests/frontend/ugc/ugc_project_fixture.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/network/protocol168/wire_fixtures.h"
+#include "tests/support/drawn_texts.h"
 #include "tests/support/recording_sound_port.h"
 #include "tests/support/temp_dir.h"
 #include "world/map/vxl_map.h"
@@ -1233,15 +1234,6 @@ TEST_F(NativeFrontendUgcSettings, KeysDriveThePanelAndThePreviewViewReopensItAsI
     EXPECT_FALSE(projects.ugc_settings_panel_open());
 }
 
-// The texts of a list, in order.
-std::vector<std::string> texts_of(const ui::DrawList& list) {
-    std::vector<std::string> out;
-    for (const ui::DrawCommand& command : list.commands())
-        if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
-            out.push_back(text->text);
-    return out;
-}
-
 bool holds(const std::vector<std::string>& texts, std::string_view wanted) {
     return std::find(texts.begin(), texts.end(), wanted) != texts.end();
 }
@@ -1279,7 +1271,7 @@ TEST_F(NativeFrontendUgcSettings, TheEditorsStatusTabAndHintShowTheMapsObjective
             << "unknown keys are dropped";
 
         const std::vector<std::string> layer =
-            texts_of(impl.editor_room->ugc_game_settings_layers({1280, 800}));
+            testing::texts_in_order(impl.editor_room->ugc_game_settings_layers({1280, 800}));
         EXPECT_EQ(holds(layer, "UGC_INCOMPLETE_OBJECTIVES_TITLE"), c.overlay);
         EXPECT_EQ(holds(layer, "UGC_OBJECTIVE_ROW|UGC_OBJECTIVE_BOMB_SPAWNS|5"), c.overlay);
         EXPECT_FALSE(holds(layer, "UGC_OBJECTIVE_ROW|UGC_OBJECTIVE_TEAM1_ZONE|1")) << "met";
@@ -1292,7 +1284,8 @@ TEST_F(NativeFrontendUgcSettings, TheEditorsStatusTabAndHintShowTheMapsObjective
         const std::uint32_t scores = match.client.key_of(settings::ControlAction::view_scores);
         ASSERT_TRUE(match.client.tick_with({key_down(scores)}));
         ASSERT_TRUE(impl.input_room->scoreboard_held);
-        const std::vector<std::string> tab = texts_of(impl.world_room->tutorial_world_draw_list());
+        const std::vector<std::string> tab =
+            testing::texts_in_order(impl.world_room->tutorial_world_draw_list());
         EXPECT_TRUE(holds(tab, "UGC_TAB_TITLE"));
         EXPECT_TRUE(holds(tab, "LITERAL|player3"));
         EXPECT_TRUE(holds(tab, "LITERAL|player9"));
