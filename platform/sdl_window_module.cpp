@@ -87,6 +87,38 @@ bool desktop_opener_present() {
     }
 }
 
+// The video drivers whose windows give the renderer a native handle. Left
+// to itself SDL falls back to its offscreen driver when no window system
+// answers, and the window it opens there has no handle to draw into.
+#if defined(SDL_VIDEO_DRIVER_X11) || defined(SDL_VIDEO_DRIVER_WAYLAND)
+constexpr const char* native_video_drivers = "x11,wayland";
+#else
+constexpr const char* native_video_drivers = nullptr;
+#endif
+
+// An X server whose last client has just left resets and refuses the next
+// connections for a moment: a start that found no window system is tried
+// again after these pauses before it fails.
+constexpr std::chrono::milliseconds video_start_retries[] = {
+    std::chrono::milliseconds(50), std::chrono::milliseconds(100), std::chrono::milliseconds(200),
+    std::chrono::milliseconds(400)};
+
+std::string display_variable(const char* name) {
+    const std::optional<std::string> value = core::environment_value(name);
+    return value && !value->empty() ? "\"" + *value + "\"" : std::string("not set");
+}
+
+// Why SDL's video did not start, with the displays it was pointed at.
+std::string video_start_failure() {
+    return sdl_error_or("no video driver started") + " (DISPLAY " + display_variable("DISPLAY") +
+           ", WAYLAND_DISPLAY " + display_variable("WAYLAND_DISPLAY") + ")";
+}
+
+std::string current_video_driver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return "video driver \"" + std::string(driver != nullptr ? driver : "none") + "\"";
+}
+
 }  // namespace
 
 bool valid_sdl_window_config(const SdlWindowConfig& config) {
@@ -115,6 +147,8 @@ struct SdlWindowModule::Impl {
     // its own, so a change is found by comparing against it.
     WindowExtent announced_drawable{};
     NativeWindowHandle handle{};
+    // Why the last read of the handle found none: SDL's reason and driver.
+    std::string handle_failure;
     MouseState mouse{};
     std::vector<WindowEvent> events;
     std::vector<DisplayMode> modes;
@@ -217,9 +251,15 @@ struct SdlWindowModule::Impl {
     void read_native_handle() {
         handle = {};
         handle.platform_window = window;
+        handle_failure.clear();
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
-        if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE) return;
+        SDL_ClearError();
+        const bool answered = SDL_GetWindowWMInfo(window, &info) == SDL_TRUE;
+        if (!answered) {
+            handle_failure = current_video_driver() + ": " + sdl_error_or("no window information");
+            return;
+        }
         switch (info.subsystem) {
 #if defined(SDL_VIDEO_DRIVER_WINDOWS)
             case SDL_SYSWM_WINDOWS:
@@ -254,6 +294,34 @@ struct SdlWindowModule::Impl {
             default:
                 break;
         }
+        if (handle.window == 0) {
+            handle_failure = current_video_driver() + " gave window system " +
+                             std::to_string(info.subsystem) + " without a window";
+        }
+    }
+
+    // Starts SDL's video. A window that must give the renderer a native
+    // handle asks only for the drivers that have one, unless SDL_VIDEODRIVER
+    // or the program already chose; a start that found no window system is
+    // tried again a few times. False with the reason in error.
+    bool start_video() {
+        const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        const bool choose_drivers = config.require_native_handle &&
+                                    native_video_drivers != nullptr &&
+                                    (chosen == nullptr || chosen[0] == '\0');
+        // An empty SDL_VIDEODRIVER chooses nothing, but would outrank a hint
+        // of lower priority.
+        if (choose_drivers)
+            SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, native_video_drivers, SDL_HINT_OVERRIDE);
+        bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        for (const std::chrono::milliseconds pause : video_start_retries) {
+            if (started) break;
+            std::this_thread::sleep_for(pause);
+            started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        }
+        if (!started) error = "SDL video initialization failed: " + video_start_failure();
+        if (choose_drivers) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        return started;
     }
 
     bool handle_is_renderer_compatible() const {
@@ -556,8 +624,7 @@ bool SdlWindowModule::start() {
 
     SDL_SetMainReady();
     s.owns_sdl = SDL_WasInit(0) == 0;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        s.error = sdl_error_or("SDL video initialization failed");
+    if (!s.start_video()) {
         if (s.owns_sdl) SDL_Quit();
         s.owns_sdl = false;
         s.owner_thread.reset();
@@ -601,7 +668,10 @@ bool SdlWindowModule::start() {
 
     s.read_native_handle();
     if (s.config.require_native_handle && !s.handle_is_renderer_compatible())
-        return fail_and_stop("SDL did not expose a renderer-compatible native window handle");
+        return fail_and_stop(
+            "SDL did not expose a renderer-compatible native window handle (" +
+            (s.handle_failure.empty() ? std::string("no display connection") : s.handle_failure) +
+            ")");
 
     // Video start-up switches text input on; the frontend asks for it per field.
     SDL_StopTextInput();

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache mold pkg-config git python3
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libx11-dev libstb-dev libepoxy-dev glslang-tools
+  libsdl2-dev libx11-dev libstb-dev libepoxy-dev libpng-dev glslang-tools
   libfreetype-dev libharfbuzz-dev fonts-dejavu-core fonts-wqy-microhei
   libopenal-dev libvorbis-dev
   angelscript-dev libangelscript-addon2.35.1

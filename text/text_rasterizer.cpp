@@ -69,6 +69,12 @@ bool needs_no_glyph(std::uint32_t cp) {
 // One loaded copy of each font file for every rasterizer of the process. A
 // copy is shared while some rasterizer holds it and the file keeps the size
 // and modification time it was read with; otherwise the file is read again.
+// Its fingerprint is kept with that size and time after the last rasterizer
+// has let the copy go, so a file read again is not hashed again (a frontend
+// started after another's stop hashed megabytes of fonts each time); past a
+// few dozen files those of copies no one holds are forgotten.
+constexpr std::size_t remembered_font_files = 32;
+
 struct LoadedFontFile {
     std::uintmax_t size = 0;
     std::filesystem::file_time_type written{};
@@ -182,13 +188,16 @@ void TextRasterizer::Impl::initialize() {
     const fs::file_time_type written = fs::last_write_time(resolved_font_path, time_ec);
     LoadedFontFiles& loaded = loaded_font_files();
     const std::lock_guard<std::mutex> hold(loaded.mutex);
-    std::erase_if(loaded.files, [](const auto& entry) { return entry.second.bytes.expired(); });
+    if (loaded.files.size() > remembered_font_files)
+        std::erase_if(loaded.files, [](const auto& entry) { return entry.second.bytes.expired(); });
+    bool fingerprint_known = false;
     if (!time_ec) {
         const auto found = loaded.files.find(resolved_font_path);
         if (found != loaded.files.end() && found->second.size == size &&
             found->second.written == written) {
             font_bytes = found->second.bytes.lock();
             font_fingerprint = found->second.fingerprint;
+            fingerprint_known = true;
         }
     }
     if (font_bytes == nullptr) {
@@ -198,8 +207,9 @@ void TextRasterizer::Impl::initialize() {
             return fail_initialization(
                 TextErrorCode::font_failure,
                 "failed while reading font bytes: " + path_utf8(resolved_font_path));
-        font_fingerprint =
-            fnv1a(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+        if (!fingerprint_known)
+            font_fingerprint = fnv1a(
+                std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
         font_bytes = std::move(bytes);
         if (!time_ec)
             loaded.files[resolved_font_path] = {size, written, font_fingerprint, font_bytes};

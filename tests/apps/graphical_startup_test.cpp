@@ -270,6 +270,13 @@ TEST_F(GraphicalStartup, LaterStepsFailWithTheirOwnLines) {
          false,
          "QuarrionClient: graphical runtime failed with code 3: ",
          false},
+        // Nor does it open on a driver without a window when none answers.
+        {"no display, no driver chosen",
+         {},
+         {{"DISPLAY", ":65000"}, {"SDL_VIDEODRIVER", ""}},
+         false,
+         "QuarrionClient: graphical runtime failed with code 3: SDL video initialization failed: ",
+         false},
     };
     for (const Case& c : cases) {
         StartupFixture f;

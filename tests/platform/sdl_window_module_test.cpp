@@ -177,6 +177,47 @@ TEST_F(SdlWindowTest, StartFailedFollowsTheLastStartOnly) {
     EXPECT_FALSE(window.start_failed());
 }
 
+// A window the renderer must draw into fails its start with the reason SDL
+// gave, and never opens on a driver without a native window: SDL's own
+// fallback when no window system answers is its offscreen driver.
+TEST_F(SdlWindowTest, AStartWithoutANativeWindowSaysWhyAndWhichDriver) {
+    struct Case {
+        const char* why;
+        const char* driver;  // SDL_VIDEODRIVER, null for none chosen
+        std::vector<std::string> named;
+        std::vector<std::string> not_named;
+    };
+    const Case cases[] = {
+        {"no display, no driver chosen",
+         nullptr,
+         {"SDL video initialization failed: ", "DISPLAY \":65000\""},
+         {"offscreen", "native window handle"}},
+        {"a driver without native windows chosen",
+         "offscreen",
+         {"SDL did not expose a renderer-compatible native window handle",
+          "video driver \"offscreen\"", "not supported"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        const ScopedEnv display("DISPLAY", ":65000");
+        const ScopedEnv driver("SDL_VIDEODRIVER", c.driver);
+        SdlWindowModule window(test_config());
+        EXPECT_FALSE(window.start()) << c.why;
+        EXPECT_TRUE(window.start_failed()) << c.why;
+        const std::string error(window.last_error());
+        for (const std::string& part : c.named)
+            EXPECT_NE(error.find(part), std::string::npos) << c.why << ": " << error;
+        for (const std::string& part : c.not_named)
+            EXPECT_EQ(error.find(part), std::string::npos) << c.why << ": " << error;
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0U) << c.why;  // nothing left started
+    }
+    // The drivers a start asked for are not left behind for the process's
+    // later starts.
+    SdlWindowModule window(test_config());
+    ASSERT_TRUE(window.start()) << window.last_error();
+    EXPECT_STREQ(SDL_GetHint(SDL_HINT_VIDEODRIVER), std::getenv("SDL_VIDEODRIVER"));
+}
+
 TEST_F(SdlWindowTest, OpensAnOpenGlReadyWindow) {
     SdlWindowConfig config = test_config();
     config.opengl = true;

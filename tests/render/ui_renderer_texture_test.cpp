@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <png.h>
+
+#include <vector>
 
 #include "render/decoded_ui_texture.h"
 #include "render/gpu/device.h"
@@ -192,6 +195,73 @@ TEST(TextureQualityAsset, MapsTieredPngPathsOnly) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(texture_quality_asset(c.in, c.tier), std::filesystem::path(c.out)) << c.in;
+}
+
+// A two-pixel PNG of one layout, written by libpng's own writer.
+std::vector<std::uint8_t> two_pixel_png(png_uint_32 format, const void* pixels,
+                                        const void* colormap = nullptr, png_uint_32 entries = 0) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 2;
+    image.height = 1;
+    image.format = format;
+    image.colormap_entries = entries;
+    png_alloc_size_t size = 0;
+    if (png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, colormap) == 0) return {};
+    std::vector<std::uint8_t> bytes(size);
+    if (png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels, 0, colormap) == 0)
+        return {};
+    bytes.resize(size);
+    return bytes;
+}
+
+// Every PNG layout comes out as RGBA8: grey and palettes widened, a missing
+// alpha opaque, 16-bit channels cut to their high byte with no gamma applied.
+TEST(DecodePng, EveryLayoutComesOutAsRgba8) {
+    const std::uint8_t grey[] = {10, 200};
+    const std::uint8_t grey_alpha[] = {10, 128, 200, 0};
+    const std::uint8_t rgb[] = {1, 2, 3, 4, 5, 6};
+    const std::uint8_t rgba[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const std::uint8_t palette[] = {1, 2, 3, 40, 5, 6, 7, 255};
+    const std::uint8_t indices[] = {1, 0};
+    const std::uint16_t deep_grey[] = {0x1234, 0xFEDC};
+    struct Case {
+        const char* why;
+        std::vector<std::uint8_t> png;
+        std::vector<std::uint8_t> rgba;
+    };
+    const Case cases[] = {
+        {"grey", two_pixel_png(PNG_FORMAT_GRAY, grey), {10, 10, 10, 255, 200, 200, 200, 255}},
+        {"grey and alpha",
+         two_pixel_png(PNG_FORMAT_GA, grey_alpha),
+         {10, 10, 10, 128, 200, 200, 200, 0}},
+        {"rgb", two_pixel_png(PNG_FORMAT_RGB, rgb), {1, 2, 3, 255, 4, 5, 6, 255}},
+        {"rgba", two_pixel_png(PNG_FORMAT_RGBA, rgba), {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"palette with transparency",
+         two_pixel_png(PNG_FORMAT_RGBA_COLORMAP, indices, palette, 2),
+         {5, 6, 7, 255, 1, 2, 3, 40}},
+        {"16-bit grey",
+         two_pixel_png(PNG_FORMAT_LINEAR_Y, deep_grey),
+         {0x12, 0x12, 0x12, 255, 0xFE, 0xFE, 0xFE, 255}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.png.empty()) << c.why;
+        const gpu::DecodedImage image = gpu::decode_image_rgba8(c.png, 64);
+        ASSERT_TRUE(image.ok) << c.why << ": " << image.error;
+        EXPECT_EQ(image.width, 2U) << c.why;
+        EXPECT_EQ(image.height, 1U) << c.why;
+        const std::span<const std::uint8_t> pixels = image.rgba;
+        EXPECT_EQ(std::vector(pixels.begin(), pixels.end()), c.rgba) << c.why;
+        // Cut anywhere in its pixels, the file is refused with a reason.
+        const std::span<const std::uint8_t> cut(c.png.data(), c.png.size() - 16);
+        const gpu::DecodedImage truncated = gpu::decode_image_rgba8(cut, 64);
+        EXPECT_FALSE(truncated.ok) << c.why;
+        EXPECT_FALSE(truncated.error.empty()) << c.why;
+        const gpu::DecodedImage refused = gpu::decode_image_rgba8(c.png, 1);
+        EXPECT_FALSE(refused.ok) << c.why;
+        EXPECT_TRUE(refused.too_large) << c.why;
+        EXPECT_EQ(refused.error, "image is 2 x 1 pixels, more than 1 on a side") << c.why;
+    }
 }
 
 TEST(DecodePng, ReportsEachFailureAndDecodesRows) {

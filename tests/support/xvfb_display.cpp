@@ -42,8 +42,11 @@ std::string xvfb_program() {
 std::string launch_xvfb(const std::string& program, std::chrono::milliseconds limit, pid_t& pid) {
     int pipe_ends[2];
     if (::pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("Xvfb: pipe failed");
-    std::vector<std::string> args = {"Xvfb", "-displayfd",  "3",         "-screen",
-                                     "0",    "1280x800x24", "-nolisten", "tcp"};
+    // -noreset: a server whose last client leaves resets and drops the
+    // connections that arrive meanwhile, and a picture read off the display
+    // before its client has connected is such a last client.
+    std::vector<std::string> args = {"Xvfb",        "-displayfd", "3",   "-screen", "0",
+                                     "1280x800x24", "-nolisten",  "tcp", "-noreset"};
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
