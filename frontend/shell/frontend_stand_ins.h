@@ -10,11 +10,11 @@
 #include <optional>
 #include <span>
 
-#include "frontend/shell/browser/browser_room.h"
-#include "frontend/shell/inventory/inventory_room.h"
-#include "frontend/shell/scores/scores_room.h"
+#include "frontend/shell/browser/browser_refresh.h"
+#include "frontend/shell/inventory/inventory_preview_builder.h"
+#include "frontend/shell/scores/score_queries.h"
 #include "frontend/shell/shell_types.h"
-#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/social/social_transport.h"
 #include "frontend/shell/steam/relay_lobby_service.h"
 #include "frontend/sound/sound_port.h"
 #include "frontend/ugc/ugc_editor_social.h"
@@ -25,12 +25,12 @@ struct FrontendStandIns {
     // Made when audio starts, in place of the port over the audio device.
     std::function<std::unique_ptr<SoundPort>()> sound_port;
     // Each social client's transport, in place of the identity service's.
-    std::function<SocialRoom::SocialTransport()> social_transport;
-    ScoresRoom::LeaderboardFetcher leaderboard_fetcher;
-    ScoresRoom::ProfileScoreRequest profile_score_request;
-    BrowserRoom::BrowserRefreshStarter browser_refresh;
+    std::function<SocialTransport()> social_transport;
+    LeaderboardFetcher leaderboard_fetcher;
+    ProfileScoreRequest profile_score_request;
+    BrowserRefreshStarter browser_refresh;
     UgcPublisher ugc_publisher;
-    InventoryRoom::InventoryPreviewBuilder inventory_preview_builder;
+    InventoryPreviewBuilder inventory_preview_builder;
     // The relay lobbies a public match is listed through, in place of the
     // identity service's.
     RelayLobbyService relay_lobbies;

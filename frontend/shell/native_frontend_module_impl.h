@@ -33,56 +33,29 @@
 // order: the text services and textures before the UI renderer that owns the
 // device, the world renderer after it (destroyed first), the clean-up queues
 // before the rooms whose objects they retire.
-// The headers of the services below and of the models the shell's sources
-// share; a room's own types come with the room's header, which only the
-// sources that use the room include.
+// The headers of the services and models below, and no more: a source
+// includes what else it uses, and a room's own types come with the room's
+// header, which only the sources that use the room include. A change to any
+// header named here compiles again every source of the shell.
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <deque>
-#include <filesystem>
 #include <functional>
-#include <future>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
-#include <span>
-#include <stop_token>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <tuple>
 #include <vector>
 
 #include "core/deferred_cleanup_queue.h"
 #include "frontend/hud/game_hud.h"
-#include "frontend/hud/minimap_hud_builder.h"
-#include "frontend/inventory/cosmetic_icons.h"
-#include "frontend/inventory/inventory_session.h"
 #include "frontend/layout/ui_layout_editor.h"
 #include "frontend/layout/ui_layout_store.h"
 #include "frontend/localization/localization_catalog.h"
 #include "frontend/match/live_match_state.h"
-#include "frontend/match/loading_screen.h"
-#include "frontend/match/match_overlays.h"
-#include "frontend/presentation/camera/death_camera.h"
-#include "frontend/presentation/camera/world_frame_rules.h"
-#include "frontend/presentation/characters/remote_player_rigs.h"
-#include "frontend/presentation/models/entity_meshes.h"
-#include "frontend/presentation/view_model/scripted_weapon_images.h"
-#include "frontend/screens/create_match/create_match_menu_model.h"
-#include "frontend/screens/friends/friends_lobby_menu_model.h"
-#include "frontend/screens/inventory/inventory_view.h"
-#include "frontend/screens/join/favorite_server_store.h"
-#include "frontend/screens/match_menus/class_loadout_store.h"
-#include "frontend/screens/match_menus/kick_vote_menu.h"
 #include "frontend/screens/match_menus/prefab_block_counts.h"
-#include "frontend/screens/menus/pause_menu_model.h"
+#include "frontend/screens/menus/main_menu_model.h"
 #include "frontend/screens/parity/parity_debug_menu_model.h"
-#include "frontend/screens/ugc/ugc_editor_browser.h"
-#include "frontend/settings/resolution_confirmation_model.h"
 #include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module.h"
@@ -90,12 +63,6 @@
 #include "frontend/shell/shell_types.h"
 #include "frontend/ui_text/frontend_text.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
-#include "network/online/emberline_identity_service.h"
-#include "platform/hosting/local_server_process.h"
-#include "platform/hosting/relay_host_tunnel.h"
-#include "platform/steam/native_steam_client.h"
-#include "platform/steam/steam_networking.h"
-#include "platform/steam/steam_workshop.h"
 #include "platform/window_port.h"
 #include "render/ui_renderer.h"
 #include "render/world/world_renderer.h"
@@ -106,16 +73,9 @@
 #include "ui/design_canvas.h"
 #include "ui/draw_list.h"
 #include "world/effects/particle_system.h"
-#include "world/effects/replicated_shot.h"
-#include "world/effects/retail_effects.h"
 #include "world/effects/terrain_effects.h"
 #include "world/lighting/emissive_volume.h"
 #include "world/lighting/skylight_map.h"
-#include "world/models/retail_presentation.h"
-#include "world/models/scripted_weapon.h"
-#include "world/motion/player_movement.h"
-#include "world/motion/prefab_placement.h"
-#include "world/motion/ugc_prefab_control.h"
 
 namespace quarrion::audio {
 class OpenAlFrontendAudio;
@@ -126,6 +86,8 @@ class TutorialWorldSession;
 }  // namespace quarrion::world
 
 namespace quarrion::frontend {
+
+class CreateMatchMenuModel;
 
 struct BrowserRoom;
 struct CreateMatchRoom;

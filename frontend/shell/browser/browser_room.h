@@ -34,6 +34,7 @@
 #include "frontend/screens/join/join_match_menu_model.h"
 #include "frontend/screens/join/server_browser_model.h"
 #include "frontend/screens/menus/quick_play_menu_model.h"
+#include "frontend/shell/browser/browser_refresh.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "network/discovery/server_endpoint.h"
 #include "platform/steam/steam_networking.h"
@@ -51,25 +52,10 @@ struct BrowserRoom {
     // The frontend's services, and the other rooms through their functions.
     NativeFrontendModule::Impl& shell;
 
-    // What a server-list refresh runs on: copies only, as it runs on its own
-    // thread.
-    struct BrowserRefreshJob {
-        ServerBrowserRefreshRequest request;
-        std::string server_list_url;
-        std::string ca_file;  // the CA file the list's HTTPS fetch trusts; empty: the system's
-        std::vector<std::uint16_t> lan_ports;
-        bool lan_broadcast = true;
-        std::vector<std::string> friend_servers;  // identifiers, sorted, no repeats
-        std::stop_token stop;  // asked when a newer refresh or leaving the browser outdates it
-    };
-    struct BrowserRefreshOutcome {
-        ServerBrowserRefreshRequest request;
-        std::vector<network::DiscoveredServer> servers;
-        std::string error;  // empty on success
-    };
-    // Starts a refresh and gives its future; tests script the outcomes.
-    using BrowserRefreshStarter =
-        std::function<std::future<BrowserRefreshOutcome>(BrowserRefreshJob)>;
+    // A server-list refresh's job and answer (browser_refresh.h).
+    using BrowserRefreshJob = frontend::BrowserRefreshJob;
+    using BrowserRefreshOutcome = frontend::BrowserRefreshOutcome;
+    using BrowserRefreshStarter = frontend::BrowserRefreshStarter;
 
     // The server list's refreshes.
     static std::future<BrowserRefreshOutcome> start_browser_refresh_thread(BrowserRefreshJob job);

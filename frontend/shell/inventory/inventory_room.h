@@ -40,6 +40,7 @@
 #include "frontend/screens/inventory/inventory_menu.h"
 #include "frontend/screens/inventory/inventory_preview.h"
 #include "frontend/screens/inventory/inventory_view.h"
+#include "frontend/shell/inventory/inventory_preview_builder.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "render/ui_types.h"
 #include "ui/draw_list.h"
@@ -80,8 +81,7 @@ struct InventoryRoom {
         std::vector<std::uint8_t> pixels;  // RGBA8, 540 x 264; empty on failure
         std::string error;
     };
-    using InventoryPreviewBuilder = std::function<std::vector<std::uint8_t>(
-        const InventoryCosmetic&, const std::filesystem::path&, bool, double, double)>;
+    using InventoryPreviewBuilder = frontend::InventoryPreviewBuilder;
     void take_cosmetic_preload();
     void start_cosmetic_preload();
     // Applies a finished preview; false while one still renders.

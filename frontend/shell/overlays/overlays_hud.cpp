@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "audio/openal_frontend_audio.h"
+#include "frontend/hud/minimap_hud_builder.h"
 #include "frontend/hud/retail_hud_rules.h"
 #include "frontend/hud/retail_input_rules.h"
 #include "frontend/shell/cue/cue_room.h"

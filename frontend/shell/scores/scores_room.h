@@ -35,6 +35,7 @@
 #include "frontend/screens/profile/player_profile_menu_model.h"
 #include "frontend/screens/profile/player_profile_presentation.h"
 #include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/scores/score_queries.h"
 #include "network/online/emberline_identity_service.h"
 #include "network/online/tindervale_scores.h"
 #include "ui/draw_list.h"
@@ -52,23 +53,9 @@ struct ScoresRoom {
 
     // The leaderboard's load, one task at a time with the newest request
     // waiting.
-    struct LeaderboardQuery {
-        LeaderboardRequest request;
-        std::string leaderboard_url;
-        std::string profile_url;
-        std::string ca_file;
-        std::string player_name;
-        std::uint64_t account_id = 0;  // 0: found by the player's name when not global
-        std::vector<std::uint64_t> friend_ids;
-    };
-    struct LeaderboardOutcome {
-        LeaderboardRequest request;
-        std::vector<network::TindervaleLeaderboardRecord> records;
-        std::string error;  // empty on success
-        std::optional<std::uint64_t> resolved_account_id;
-    };
-    // Runs on the task's thread with the query's copies only; tests swap it.
-    using LeaderboardFetcher = std::function<LeaderboardOutcome(const LeaderboardQuery&)>;
+    using LeaderboardQuery = frontend::LeaderboardQuery;
+    using LeaderboardOutcome = frontend::LeaderboardOutcome;
+    using LeaderboardFetcher = frontend::LeaderboardFetcher;
     static LeaderboardOutcome fetch_leaderboard_page(const LeaderboardQuery& query);
     std::vector<LeaderboardPersona> social_leaderboard_personas() const;
     void open_leaderboard();
@@ -94,23 +81,9 @@ struct ScoresRoom {
     ui::DrawList leaderboard_draw_list(ui::PixelExtent extent);
 
     // The profile screen's load, one task at a time with one request waiting.
-    struct ProfileQuery {
-        PlayerProfileRequest request;
-        network::TindervaleScoreServiceConfig score;
-        std::shared_ptr<network::EmberlineIdentityService> identity;
-        std::string player_name;
-        std::uint64_t account_id = 0;  // 0: found by the player's name
-        bool own_profile = false;      // the signed-in account's, from the identity service
-    };
-    struct ProfileOutcome {
-        PlayerProfileRequest request;
-        std::optional<network::TindervaleProfileRecord> profile;
-        std::string error;  // empty on success
-        std::optional<std::uint64_t> resolved_account_id;
-    };
-    // Runs on the task's thread: the identity service or the score service
-    // (tests put a script of their own in its place).
-    using ProfileScoreRequest = std::function<ProfileOutcome(const ProfileQuery&)>;
+    using ProfileQuery = frontend::ProfileQuery;
+    using ProfileOutcome = frontend::ProfileOutcome;
+    using ProfileScoreRequest = frontend::ProfileScoreRequest;
     static ProfileOutcome run_profile_query(const ProfileQuery& query);
     // The local player's score account: the signed-in account's, else the
     // one a name search found for the name played under; 0 when unknown.

@@ -62,6 +62,7 @@
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/shell_types.h"
 #include "frontend/shell/social/social_lobby_state.h"
+#include "frontend/shell/social/social_transport.h"
 #include "frontend/ugc/ugc_editor_social.h"
 #include "network/online/emberline_identity_service.h"
 #include "ui/draw_list.h"
@@ -87,8 +88,7 @@ struct SocialRoom {
     NativeFrontendModule::Impl& shell;
 
     // The one social client, made fresh for each account.
-    using SocialTransport = std::function<network::EmberlineSocialResult(
-        const network::EmberlineSocialRequest&, std::stop_token)>;
+    using SocialTransport = frontend::SocialTransport;
     void initialize_social_client();
     // A client made when there is none or the last one stopped.
     void ensure_social_client();
