@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "frontend/screens/menus/main_menu_presentation.h"
+#include "frontend/screens/ugc/ugc_loadout_menu.h"
+#include "frontend/screens/ugc/ugc_loadout_presentation.h"
 #include "tests/frontend/shell/stored_identity.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
@@ -45,6 +47,12 @@ using testing::text_rect;
 
 inline constexpr std::uint32_t window_width = testing::walk_window_width;
 inline constexpr std::uint32_t window_height = testing::walk_window_height;
+
+// The gate of the `visit`th class choice's map editor loadout, the
+// Construct Library, as ClientWalk::run_on_screens() opens it.
+inline std::string construct_library_gate(int visit = 1) {
+    return testing::visit_gate("construct library", visit);
+}
 
 class ClientWalk : public ::testing::Test {
 protected:
@@ -116,6 +124,7 @@ protected:
             [&](const ProcessResult& so_far) {
                 gates.open_screens(so_far.err);
                 gates.open_loading_ready(so_far.err, [&] { return window(); });
+                open_construct_library(so_far.err);
                 return stop_when(so_far);
             },
             env, args);
@@ -143,6 +152,30 @@ protected:
             if (!keep.empty()) testing::write_png(*picture, shots / (keep + ".png"));
             gates.open(gate);
         }
+    }
+
+    // Opens the gate of the map editor's loadout (construct_library_gate())
+    // once the window draws the Construct Library and its SELECT in the class
+    // cards' place: the class choice of a map creator's match turns into it
+    // once the editor's server has sent it, and a click before that is lost.
+    void open_construct_library(const std::string& err) const {
+        if (testing::current_screen(err) != "class_selection") return;
+        int visit = 0;
+        for (std::size_t at = err.find("[nav] class_selection"); at != std::string::npos;
+             at = err.find("[nav] class_selection", at + 1))
+            ++visit;
+        if (gates.is_open(construct_library_gate(visit))) return;
+        static const ui::DrawList library = [] {
+            frontend::UgcLoadoutMenuModel model;
+            model.configure(frontend::UgcLoadoutLibrary::construct, {}, {}, {}, {}, 0, false, {});
+            return frontend::UgcLoadoutPresentation{}.build(
+                model, {static_cast<std::int32_t>(window_width),
+                        static_cast<std::int32_t>(window_height)});
+        }();
+        if (const std::optional<testing::ScreenPicture> picture = window();
+            picture && draws_text(*picture, library, "PREFABS_MENU") &&
+            draws_text(*picture, library, "SELECT"))
+            gates.open(construct_library_gate(visit));
     }
 
     // The client's window as the display shows it, also written as
@@ -197,11 +230,16 @@ inline std::string into_the_map_editor(const testing::ScriptGates& gates, const 
     // server holds), the lobby is back; on the loading screen the place is
     // its START.
     script += "300 click 656 480\n" + repeated(2, "1500 click 656 480");
-    // The loadout comes a while after the class choice, longer on a loaded
-    // machine, and a click before it has come is lost: it is clicked a few
-    // times more, each once the menus take input (in the world a click uses
-    // the tool in hand, as the fixed clicks before did).
-    return script + into_the_spawn(gates, visit) + repeated(4, "1000 wait menus\n0 click 616 478");
+    // The loading screen's START once the map is in, the first team, then
+    // the loadout's SELECT once the Construct Library is drawn in the class
+    // cards' place and takes clicks; the steps after it start in the world,
+    // once it has the mouse.
+    const std::string click = "0 wait menus\n0 click 616 478\n";
+    script += gates.hold(testing::visit_gate("game_loading", visit)) +
+              gates.hold(testing::ScriptGates::loading_ready_gate(visit)) + click;
+    script += gates.hold(testing::visit_gate("change_team", visit)) + click;
+    script += gates.hold(construct_library_gate(visit)) + click;
+    return script + gates.hold(testing::visit_gate("game_hud", visit)) + "0 wait captured\n";
 }
 
 inline std::string click_at(const ui::Rect& r) {

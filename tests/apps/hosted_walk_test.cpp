@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "frontend/match/match_overlays.h"
 #include "frontend/screens/menus/main_menu_presentation.h"
 #include "frontend/screens/menus/pause_menu_model.h"
 #include "frontend/screens/menus/pause_menu_presentation.h"
@@ -206,16 +207,39 @@ TEST_F(HostedWalk, TheMapCreatorSavesANewProjectWhereTheProjectListFindsIt) {
     const ui::DrawList pause_with_save = frontend::PauseMenuPresentation::build(editor_pause);
     editor_pause.show_message(frontend::PauseMenuMessage::map_saved);
     const ui::DrawList saved_message = frontend::PauseMenuPresentation::build(editor_pause);
+    // The editor's server grants the room's rights a while after the client
+    // has come into the world, with a server line in the chat feed; a save
+    // asked before that is refused. The line is looked for where its words
+    // lie: the feed's left end (its rectangle spans the window, across the
+    // player's own body), above the baseline its rectangle's top gives; its
+    // outline, drawn first in grey, is left out.
+    constexpr ui::ColorRgba8 server_line{150, 150, 255, 255};
+    frontend::GameChatModel chat;
+    chat.add("Room rights granted.", server_line);
+    const ui::DrawList feed =
+        frontend::GameChatPresentation{}.build(chat, {window_width, window_height}, {});
+    ui::DrawList rights_line;
+    for (ui::DrawCommand command : feed.commands())
+        if (auto* line = std::get_if<ui::TextDrawCommand>(&command);
+            line && line->color == server_line) {
+            line->rect = {line->rect.x, line->rect.y - line->rect.height,
+                          7.0 * static_cast<double>(line->text.size()), line->rect.height + 3.0};
+            rights_line.push(*line);
+        }
     std::string script = into_the_map_editor(gates, "");
     ASSERT_FALSE(script.empty());
-    // Escape once the editor takes keys, then SAVE once the pause menu draws
-    // it (only the editor's host is offered it) and takes clicks.
-    script += gates.hold("game_hud") + "0 wait captured\n0 wait menus\n0 tap 41\n" +
+    // Escape once the chat says the rights have come and the editor takes
+    // keys, then SAVE once the pause menu draws it (only the editor's host is
+    // offered it) and takes clicks.
+    script += gates.hold("rights drawn") + "0 wait captured\n0 wait menus\n0 tap 41\n" +
               gates.hold("save drawn") + "0 wait menus\n0 " + click_at(save) + "\n60000 quit\n";
     const fs::path projects = program / "hosted_ugc" / "maps";
     const std::size_t fixture_projects = frontend::scan_ugc_projects(projects).maps.size();
     bool message_drawn = false;
     const ProcessResult result = run_on_screens(script, [&](const ProcessResult& so_far) {
+        if (testing::current_screen(so_far.err) == "game_hud")
+            open_when_drawn("rights drawn", rights_line, "Room rights granted.",
+                            "map_creator_rights");
         if (testing::current_screen(so_far.err) == "pause_menu")
             open_when_drawn("save drawn", pause_with_save, "SAVE");
         // Once the server has written the project, its answer comes on the
