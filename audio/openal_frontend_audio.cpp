@@ -11,7 +11,9 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -296,7 +298,14 @@ bool OpenAlFrontendAudio::Impl::start_steps() {
     direct_channels = al.alIsExtensionPresent("AL_SOFT_direct_channels");
     const auto load_builtin = [this](std::uint32_t id) {
         const BuiltinSound& sound = builtin_sounds[id - 1];
-        return load_buffer(id, config.asset_root / sound.folder / sound.file);
+        const std::filesystem::path file = config.asset_root / sound.folder / sound.file;
+        if (!load_buffer(id, file)) return false;
+        // A weapon's group that names the same effect plays this buffer
+        // instead of decoding the file again. Music and ambience beds stay
+        // out: a bed asked for by name may be evicted, a built-in may not.
+        if (std::string_view(sound.folder) == "sounds")
+            buffers_by_path.emplace(path_utf8(file.lexically_normal()), id);
+        return true;
     };
     if (!load_builtin(3)) return fail_start(last_error);
     for (std::uint32_t id = 1; id <= builtin_sounds.size(); ++id) {

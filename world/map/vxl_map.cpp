@@ -21,8 +21,10 @@ namespace {
 namespace limits = vxl_map_limits;
 using ColumnBits = std::array<std::uint64_t, 4>;
 
-// Bits [lo, hi) of a column mask.
-ColumnBits range_mask(std::uint32_t lo, std::uint32_t hi) {
+// Bits [lo, hi) of a column mask. The helpers on masks are inlined even where
+// the sanitisers' checks make the compiler call them instead: a map's load
+// and its edits run them for every span.
+[[gnu::always_inline]] inline ColumnBits range_mask(std::uint32_t lo, std::uint32_t hi) {
     ColumnBits mask{};
     for (std::uint32_t w = 0; w < 4; ++w) {
         const std::uint32_t word_lo = w * 64;
@@ -36,26 +38,27 @@ ColumnBits range_mask(std::uint32_t lo, std::uint32_t hi) {
     return mask;
 }
 
-void set_bits(ColumnBits& bits, std::uint32_t lo, std::uint32_t hi) {
+[[gnu::always_inline]] inline void set_bits(ColumnBits& bits, std::uint32_t lo, std::uint32_t hi) {
     const ColumnBits m = range_mask(lo, hi);
     for (std::uint32_t w = 0; w < 4; ++w)
         bits[w] |= m[w];
 }
 
-void clear_bits(ColumnBits& bits, std::uint32_t lo, std::uint32_t hi) {
+[[gnu::always_inline]] inline void clear_bits(ColumnBits& bits, std::uint32_t lo,
+                                              std::uint32_t hi) {
     const ColumnBits m = range_mask(lo, hi);
     for (std::uint32_t w = 0; w < 4; ++w)
         bits[w] &= ~m[w];
 }
 
-bool test_bit(const ColumnBits& bits, std::uint32_t z) {
+[[gnu::always_inline]] inline bool test_bit(const ColumnBits& bits, std::uint32_t z) {
     return (bits[z >> 6] >> (z & 63)) & 1u;
 }
 
 // Highest z in [lo, hi) whose bit is set in `bits` (or clear, with `want_set`
 // false); -1 when there is none.
-std::int32_t last_in_range(const ColumnBits& bits, std::uint32_t lo, std::uint32_t hi,
-                           bool want_set) {
+[[gnu::always_inline]] inline std::int32_t last_in_range(const ColumnBits& bits, std::uint32_t lo,
+                                                         std::uint32_t hi, bool want_set) {
     const ColumnBits range = range_mask(lo, hi);
     for (std::int32_t w = 3; w >= 0; --w) {
         const auto i = static_cast<std::size_t>(w);
@@ -66,7 +69,8 @@ std::int32_t last_in_range(const ColumnBits& bits, std::uint32_t lo, std::uint32
 }
 
 // Lowest z at or after `from` whose bit is set (or clear); 240 when none.
-std::uint32_t first_from(const ColumnBits& bits, std::uint32_t from, bool want_set) {
+[[gnu::always_inline]] inline std::uint32_t first_from(const ColumnBits& bits, std::uint32_t from,
+                                                       bool want_set) {
     const ColumnBits range = range_mask(from, limits::depth);
     for (std::uint32_t w = 0; w < 4; ++w) {
         const std::uint64_t v = (want_set ? bits[w] : ~bits[w]) & range[w];
@@ -716,27 +720,30 @@ std::optional<float> VxlMap::user_block_health(std::uint32_t x, std::uint32_t y,
 }
 
 void VxlMap::set_ground_colors(std::span<const std::array<std::uint8_t, 4>> entries) {
+    std::array<std::uint32_t, limits::depth> table{};
+    if (!entries.empty()) {
+        std::array<std::int32_t, limits::depth> owner;
+        owner.fill(-1);
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            owner[std::min<std::uint32_t>(entries[i][3], limits::bottom_z)] =
+                static_cast<std::int32_t>(i);
+        std::int32_t current =
+            *std::find_if(owner.begin(), owner.end(), [](std::int32_t o) { return o >= 0; });
+        for (std::uint32_t z = 0; z < limits::depth; ++z) {
+            if (owner[z] >= 0) current = owner[z];
+            const auto& e = entries[static_cast<std::size_t>(current)];
+            table[z] = (limits::ground_table_shade << 24) | (std::uint32_t{e[0]} << 16) |
+                       (std::uint32_t{e[1]} << 8) | std::uint32_t{e[2]};
+        }
+    }
+    // The table the map already has changes nothing: its revision and its
+    // tiles stay, so nothing drawn from the map is made again for it.
+    const bool has = !entries.empty();
+    if (has == has_ground_colors && std::ranges::equal(table, ground_colors)) return;
     ++revision_;
     changed_tiles_.tiles.set();
-    if (entries.empty()) {
-        ground_colors.fill(0);
-        has_ground_colors = false;
-        return;
-    }
-    std::array<std::int32_t, limits::depth> owner;
-    owner.fill(-1);
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        owner[std::min<std::uint32_t>(entries[i][3], limits::bottom_z)] =
-            static_cast<std::int32_t>(i);
-    std::int32_t current =
-        *std::find_if(owner.begin(), owner.end(), [](std::int32_t o) { return o >= 0; });
-    for (std::uint32_t z = 0; z < limits::depth; ++z) {
-        if (owner[z] >= 0) current = owner[z];
-        const auto& e = entries[static_cast<std::size_t>(current)];
-        ground_colors[z] = (limits::ground_table_shade << 24) | (std::uint32_t{e[0]} << 16) |
-                           (std::uint32_t{e[1]} << 8) | std::uint32_t{e[2]};
-    }
-    has_ground_colors = true;
+    ground_colors = table;
+    has_ground_colors = has;
 }
 
 VxlMap::ChangedTiles VxlMap::take_changed_tiles() {

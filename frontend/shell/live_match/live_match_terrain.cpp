@@ -99,6 +99,8 @@ void LiveMatchRoom::pump_live_world_loading() {
     shell.map = shell.world_room->bootstrap_map();
     shell.skylight = std::move(derived->skylight);
     shell.emissive = std::move(derived->emissive);
+    shell.world_room->adopt_minimap_image(std::move(derived->minimap_rgba), derived->map_revision,
+                                          *shell.map);
     shell.world_room->set_map_name(live.live_map_name);
     shell.world_room->retire_world_bootstrap();
     apply_ground_color_table();

@@ -179,6 +179,19 @@ void WorldRoom::refresh_minimap_image(world::VxlMap& map) {
     minimap_changed = true;
 }
 
+void WorldRoom::adopt_minimap_image(std::vector<std::uint8_t> rgba, std::uint64_t revision,
+                                    world::VxlMap& map) {
+    minimap_rgba = std::move(rgba);
+    minimap_revision = revision;
+    minimap_changed = true;
+    minimap_map_identity = 0;
+    if (minimap_rgba.size() == world::minimap_bytes && map.revision() == revision) {
+        // The map's tiles changed before the image was made are in it.
+        (void)map.take_changed_tiles();
+        minimap_map_identity = map.identity();
+    }
+}
+
 const std::vector<std::uint8_t>& WorldRoom::ensure_whole_minimap_image() {
     if (minimap_rgba.size() != world::minimap_bytes) {
         minimap_rgba = world::build_minimap_overview_rgba(*shell.world->map());

@@ -145,6 +145,11 @@ struct WorldRoom {
     // Brings the image up to the map: tile by tile for the same map, made
     // anew for any other.
     void refresh_minimap_image(world::VxlMap& map);
+    // The image the map's loader built beside its meshes, of the map at
+    // `revision`; when the map is still there, its later edits are brought in
+    // tile by tile.
+    void adopt_minimap_image(std::vector<std::uint8_t> rgba, std::uint64_t revision,
+                             world::VxlMap& map);
     // The whole image, built from the session's map when it is not.
     const std::vector<std::uint8_t>& ensure_whole_minimap_image();
     // The image of the revision is resident.

@@ -248,10 +248,7 @@ void WorldRoom::pump_tutorial_loading() {
 
     shell.skylight = std::move(derived->skylight);
     shell.emissive = std::move(derived->emissive);
-    minimap_rgba = std::move(derived->minimap_rgba);
-    minimap_revision = derived->map_revision;
-    minimap_map_identity = 0;
-    minimap_changed = true;
+    adopt_minimap_image(std::move(derived->minimap_rgba), derived->map_revision, *loaded);
 
     if (shell.world_renderer.is_initialized()) {
         shell.world_renderer.set_emissive_cast_gain(

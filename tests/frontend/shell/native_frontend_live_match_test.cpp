@@ -1939,24 +1939,6 @@ TEST(LiveMatchServerEvents, ANewTeamRecoloursTheFirstPersonSleevesAndWeapon) {
 
 constexpr std::uint8_t slab_cut_trigger = 202;
 
-// The ordered MapSync records of any VXL: each column's x, y and bytes, its
-// spans walked up to the one whose length byte is 0.
-Bytes map_sync_records(const Bytes& vxl) {
-    Bytes out;
-    std::size_t at = 0;
-    for (std::uint32_t i = 0; i < 512U * 512U; ++i) {
-        const std::size_t begin = at;
-        while (vxl[at] != 0)
-            at += 4U * vxl[at];
-        at += 4U * (2U + vxl[at + 2] - vxl[at + 1]);
-        wire::u32(out, i % 512);
-        wire::u32(out, i / 512);
-        out.insert(out.end(), vxl.begin() + static_cast<std::ptrdiff_t>(begin),
-                   vxl.begin() + static_cast<std::ptrdiff_t>(at));
-    }
-    return out;
-}
-
 // The generated map the test server sends.
 world::VxlMap sent_generated_map() {
     world::VxlLoadResult loaded = world::VxlMap::load(wire::generated_vxl());
@@ -1996,7 +1978,6 @@ std::unique_ptr<LiveClient> join_with_burst(Protocol168TestServer& server, const
                                             const std::vector<Bytes>& burst) {
     HandshakeScript script;
     script.vxl = map.save();
-    script.overlay_records = map_sync_records(script.vxl);
     if (!server.start(burst_script(script, slab_cut_trigger, burst))) return nullptr;
     auto client = std::make_unique<LiveClient>(server.port());
     EXPECT_TRUE(client->started) << client->frontend->last_error();

@@ -499,6 +499,12 @@ TEST(VxlMap, GroundColorTable) {
     map.set_ground_colors(entries);
     EXPECT_GT(map.revision(), before);
     ASSERT_TRUE(map.has_ground_colors);
+    // The same table again changes nothing that is drawn from the map.
+    (void)map.take_changed_tiles();
+    const std::uint64_t with_table = map.revision();
+    map.set_ground_colors(entries);
+    EXPECT_EQ(map.revision(), with_table);
+    EXPECT_TRUE(map.take_changed_tiles().none());
     struct Case {
         std::uint32_t z;
         std::uint32_t packed;
@@ -530,6 +536,8 @@ TEST(VxlMap, GroundColorTable) {
 
     map.set_ground_colors({});
     EXPECT_FALSE(map.has_ground_colors);
+    EXPECT_GT(map.revision(), with_table);
+    EXPECT_TRUE(map.take_changed_tiles().all());
     EXPECT_EQ(map.color(50, 50, 150), (VxlColor{0x67, 0x40, 0x28, 0xFF}));
 }
 
