@@ -6,6 +6,7 @@
 #include <numbers>
 #include <variant>
 
+#include "frontend/hud/minimap_hud_builder.h"
 #include "frontend/hud/objective_indicator.h"
 #include "frontend/hud/player_name_projection.h"
 #include "frontend/shell/live_match/live_match_room.h"
