@@ -23,7 +23,8 @@
 #
 # QUARRION_FIXTURE_SCREEN=ugc_loadout opens the map editor's loadout screen over
 # the main menu at start, with the tree's prefab pictures as the map's prefabs;
-# QUARRION_FIXTURE_SCREEN=custom_match opens the custom-match lobby list.
+# QUARRION_FIXTURE_SCREEN=custom_match opens the custom-match lobby list, and
+# QUARRION_FIXTURE_SCREEN=hud the in-match HUD with every section showing.
 # QUARRION_DEBUG_VFX=grenade (or corpse, grave, rocket) starts on the gameplay
 # debug lab instead of the sign-in and plays that effect once; Ctrl+Shift+F10
 # opens and closes the lab from any screen outside a live or hosted match.

@@ -268,6 +268,7 @@ constexpr FixtureText fixture_english_texts[] = {
     {"RULE_ENABLE_PREFABS", "Prefabs"},
     {"RULE_ONE_HIT_KILL", "One Hit Kills"},
     {"RULE_TDM_SCORE_TARGET", "Score to Win"},
+    {"SCORE", "Score"},
     {"SCORES", "Scores"},
     {"SCOUT", "Scout"},
     {"SCOUT_Knife_Kills", "Knife kills"},

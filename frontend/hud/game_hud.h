@@ -1,8 +1,9 @@
 #pragma once
-// The state behind the in-match HUD. The frontend feeds it every frame (status,
-// team, minimap), the live packet pump applies the server's events (health,
-// kills, scores, objectives, messages), and tick() ages the timed parts by a
-// fixed 1/60 s. The presentation only reads it. Texts arrive final; score
+// The state behind the in-match HUD. The frontend's HUD room owns the one
+// model and writes it from what the other rooms tell it: every frame the
+// session's status (team, minimap), from the live packet pump the server's
+// events (health, kills, scores, objectives, messages); tick() ages the timed
+// parts by a fixed 1/60 s. The presentation only reads it. Texts arrive final; score
 // award labels are looked up by their retail key when drawn.
 #include <array>
 #include <cstddef>
@@ -327,6 +328,10 @@ std::string format_score_delta(std::int32_t points);
 // The damage source's direction relative to the facing, in degrees, unwrapped.
 double damage_indicator_angle_degrees(double to_source_x, double to_source_y, double facing_x,
                                       double facing_y);
+
+// The design preview's HUD: crosshair, ammunition, blocks, jetpack, scores,
+// clock, a kill, a big message and the minimap, with fixed sample values.
+GameHudModel sample_game_hud_model();
 
 GameHudHeadCount resolve_game_hud_head_count(std::uint8_t score_mode, std::int32_t server_value,
                                              std::int32_t roster_count);

@@ -10,6 +10,7 @@
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/hosting/hosting_room.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/inventory/inventory_room.h"
@@ -47,6 +48,7 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
                               &frame_counter,
                               &frame_extent}) {
     if (config.clock) frontend_clock = config.clock;
+    hud_room = std::make_unique<HudRoom>();
     create_match_room = std::make_unique<CreateMatchRoom>(*this);
     world_room = std::make_unique<WorldRoom>(*this);
     cue_room = std::make_unique<CueRoom>(*this);

@@ -10,6 +10,7 @@
 #include "core/diagnostic.h"
 #include "frontend/screens/create_match/create_match_menu_model.h"
 #include "frontend/shell/create_match/create_match_room.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
@@ -32,7 +33,7 @@ FrontendScreen fixture_screen_of(std::string_view name) {
     if (name.starts_with("create_match")) return FrontendScreen::CreateMatch;
     if (name == "ugc_lobby") return FrontendScreen::UgcEditorLobby;
     if (name == "ugc_browser") return FrontendScreen::UgcEditorBrowser;
-    return FrontendScreen::GameHud;  // the chat, a vote or the end of a match
+    return FrontendScreen::GameHud;  // the chat, a vote, the HUD or the end of a match
 }
 
 }  // namespace
@@ -95,6 +96,8 @@ void NativeFrontendModule::Impl::open_start_fixture_screen() {
                 overlays_room->load_parity_chat_fixture();
             else if (name == "vote")
                 overlays_room->load_parity_vote_fixture();
+            else if (name == "hud")
+                hud_room->show_preview();
             else
                 overlays_room->load_parity_endgame_fixture(name == "scoreboard");
             break;

@@ -7,6 +7,7 @@
 //   identity_room      sign-in, the account, hosted results upload (identity_room.h)
 //   browser_room       join screens, server browser, favourites, quick play (menus/)
 //   create_match_room  the create-match pages (menus/)
+//   hud_room           the in-match HUD's model, told by the other rooms (hud_room/)
 //   social_room        friends, the social lobby and its join (social/)
 //   scores_room        the leaderboard and the player profile (menus/)
 //   inventory_room     the collection, crates, cosmetic previews and icons (menus/)
@@ -48,7 +49,6 @@
 #include <vector>
 
 #include "core/deferred_cleanup_queue.h"
-#include "frontend/hud/game_hud.h"
 #include "frontend/layout/ui_layout_editor.h"
 #include "frontend/layout/ui_layout_store.h"
 #include "frontend/localization/localization_catalog.h"
@@ -95,6 +95,7 @@ struct CueRoom;
 struct DebugLabRoom;
 struct EditorRoom;
 struct HostingRoom;
+class HudRoom;
 struct IdentityRoom;
 struct InputRoom;
 struct InventoryRoom;
@@ -270,12 +271,11 @@ struct NativeFrontendModule::Impl {
     core::DeferredCleanupQueue connection_cleanup{shell_limits::cleanup_queue_capacity};  // live
     core::DeferredCleanupQueue bootstrap_cleanup{shell_limits::cleanup_queue_capacity};   // world
 
-    // The models every in-match room reads: the match state, the HUD, and
-    // the client world with its map and effects. The live room and the world
-    // room bring them in and take them down.
+    // The models every in-match room reads: the match state and the client
+    // world with its map and effects. The live room and the world room bring
+    // them in and take them down. The HUD's model is the HUD room's.
     LiveMatchState live_match;
     render::WorldRenderer world_renderer;
-    GameHudModel hud;
     std::shared_ptr<world::VxlMap> map;
     // The loading screen's START glow blinks from the moment the match is
     // ready; its splash fades out over a second once a loaded map is held.
@@ -290,6 +290,7 @@ struct NativeFrontendModule::Impl {
     world::EmissiveVolume emissive;
 
     // The rooms, made by the constructor; they go before every service.
+    std::unique_ptr<HudRoom> hud_room;
     std::unique_ptr<CreateMatchRoom> create_match_room;
     std::unique_ptr<WorldRoom> world_room;
     std::unique_ptr<CueRoom> cue_room;

@@ -11,6 +11,7 @@
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/frame_trace.h"
 #include "frontend/shell/hosting/hosting_room.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/inventory/inventory_room.h"
@@ -253,7 +254,7 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
     debug_lab_room->pump(period_seconds);
 
     presentation_room->sync_view_model();
-    if (presentation_room->death_camera_active()) hud.set_crosshair_visible(false);
+    if (presentation_room->death_camera_active()) hud_room->hide_crosshair();
     cue_room->advance_selection_music();
     overlays_room->advance_ugc_help(period_seconds);
     input_room->update_relative_mouse_mode();

@@ -10,11 +10,12 @@
 // (the sound port only hands its calls to the audio module).
 //
 // Services: shell.audio and shell.audio_ready, shell.world, shell.live_match,
-// shell.hud, shell.particles, shell.terrain_effects, shell.applied_settings,
+// shell.particles, shell.terrain_effects, shell.applied_settings,
 // shell.status_message (and shell.traced_status for an audio failure),
 // shell.tick_record.
 //
 // Other rooms:
+// - hud_room: tell_health;
 // - overlays_room: take_class_selection_cue, match_results_model;
 // - inventory_room: cosmetic_sources;
 // - presentation_room: its death camera, local view flash and remote rigs.

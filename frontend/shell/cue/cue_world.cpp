@@ -4,6 +4,7 @@
 
 #include "frontend/presentation/characters/cosmetic_lookups.h"
 #include "frontend/shell/cue/cue_room.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/presentation/presentation_room.h"
 #include "frontend/sound/sound_position.h"
@@ -145,7 +146,7 @@ void CueRoom::consume_entity_events(double period) {
                                  .world_update = live_audio_view().world_update};
     if (const auto health = frontend::consume_entity_events(sound.entity_events, sound_access(),
                                                             scene, events, period))
-        shell.hud.set_health(*health);
+        shell.hud_room->tell_health(*health);
 }
 
 void CueRoom::play_server_sound(const network::PlaySoundPacket& message) {

@@ -9,6 +9,7 @@
 #include "frontend/hud/retail_input_rules.h"
 #include "frontend/match/match_overlays.h"
 #include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -213,7 +214,7 @@ void EditorRoom::save_pending_screenshot() {
             // Taken in a match: the HUD is what the player is looking at, and
             // the results screen, which draws in its place, says it too.
             shell.status_message = "screenshot failed: " + done.error;
-            shell.hud.set_big_message(shell.status_message, false, failure_notice_seconds);
+            shell.hud_room->show_banner(shell.status_message, false, failure_notice_seconds);
             if (shell.overlays_room->match_results_shown())
                 shell.show_screen_notice(FrontendScreen::GameHud, shell.status_message);
         }

@@ -13,13 +13,14 @@
 // std::async task, which save_pending_screenshot() collects once it is done.
 //
 // Services: the client world shell.world and the match state
-// shell.live_match, shell.hud, shell.status_message, shell.navigation,
+// shell.live_match, shell.status_message, shell.navigation,
 // shell.config (the settings file's folder), shell.ui_renderer (captures and
 // the preview textures), shell.sprites, shell.window_extent,
 // shell.localized_text, shell.model_reduction_factor and shell.now() (the
 // save answer's deadline).
 //
 // Other rooms:
+// - hud_room: show_banner;
 // - projects_room: ugc_maps_root, ugc_project_stem, ugc_settings_panel_open,
 //   ingame_settings_model, set_aside_ugc_settings, restore_ugc_settings;
 // - live_room: its connection and match loading, live_match_running,

@@ -9,6 +9,7 @@
 #include "core/diagnostic.h"
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/hosting/hosting_room.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
@@ -105,7 +106,8 @@ void EditorRoom::pump_ugc_save_deadline() {
     if (shell.now() < ugc_save_deadline) return;
     ugc_save_pending = false;
     if (ugc_save_origin == UgcSaveOrigin::hotkey) {
-        shell.hud.set_big_message(shell.localized_text(save_error_key), false, save_error_seconds);
+        shell.hud_room->show_banner(shell.localized_text(save_error_key), false,
+                                    save_error_seconds);
     } else if (shell.navigation.active() == FrontendScreen::PauseMenu) {
         failed_ugc_save_origin = static_cast<std::uint8_t>(ugc_save_origin);
         shell.overlays_room->show_pause_message(PauseMenuMessage::map_save_failed);
@@ -143,8 +145,8 @@ void EditorRoom::commit_pending_ugc_preview() {
         core::diagnostic("ugc", "local preview mirror skipped: " + error);
         // A session with no project of this computer's has no copy to keep.
         if (!shell.projects_room->ugc_project_stem().empty())
-            shell.hud.set_big_message("The map preview could not be saved here: " + error, false,
-                                      save_error_seconds);
+            shell.hud_room->show_banner("The map preview could not be saved here: " + error, false,
+                                        save_error_seconds);
     }
     discard_pending_ugc_preview();
 }

@@ -9,6 +9,7 @@
 #include "frontend/match/match_overlays.h"
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/hosting/hosting_room.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "platform/hosting/local_server_process.h"
@@ -85,9 +86,9 @@ void EditorRoom::sync_ugc_item_presentations() {
 void EditorRoom::apply_ugc_mode_change(std::uint8_t mode) {
     shell.live_match.ugc_mode = mode;
     sync_ugc_item_presentations();
-    shell.hud.set_big_message(shell.localized_text("UGC_GAMEMODE_CHANGED") + " " +
-                                  shell.localized_text(retail_scoreboard_mode_title(mode, false)),
-                              false, mode_message_seconds);
+    shell.hud_room->show_banner(shell.localized_text("UGC_GAMEMODE_CHANGED") + " " +
+                                    shell.localized_text(retail_scoreboard_mode_title(mode, false)),
+                                false, mode_message_seconds);
 }
 
 bool EditorRoom::ugc_space_to_add_blocks() const {

@@ -14,6 +14,7 @@
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/debug_lab/debug_lab_room.h"
 #include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/inventory/inventory_room.h"
@@ -505,7 +506,7 @@ bool InputRoom::route_match_key(const platform::WindowEvent& event) {
     const std::uint32_t code = event.scancode;
     if (binding_matches(ControlAction::quick_save, code) && shell.editor_room->is_ugc_host()) {
         if (!shell.editor_room->request_ugc_save(UgcSaveOrigin::hotkey))
-            shell.hud.set_big_message(shell.localized_text("UGC_MAP_SAVE_ERROR"), false, 4.0);
+            shell.hud_room->show_banner(shell.localized_text("UGC_MAP_SAVE_ERROR"), false, 4.0);
         return true;
     }
     if (binding_matches(ControlAction::global_chat, code)) {
@@ -595,7 +596,7 @@ bool InputRoom::route_match_key(const platform::WindowEvent& event) {
         return true;
     }
     if (binding_matches(ControlAction::toggle_hud, code)) {
-        shell.hud.toggle_hud();
+        shell.hud_room->toggle_visible();
         return true;
     }
     return false;

@@ -10,7 +10,7 @@
 // starts no task or thread.
 //
 // Services: shell.navigation, shell.window, shell.window_focused and
-// shell.window_minimized, shell.world, shell.live_match, shell.hud,
+// shell.window_minimized, shell.world, shell.live_match,
 // shell.main_menu, shell.parity_debug_menu, shell.layout_editor,
 // shell.settings and shell.config, shell.audio and shell.audio_ready (menu
 // sounds), shell.canvas, shell.frame_extent, shell.drawn_screen and
@@ -19,6 +19,7 @@
 //
 // Other rooms, each screen's input routed through its functions or its
 // screen model:
+// - hud_room: toggle_visible, show_banner;
 // - overlays_room: the chat (begin_chat, close_chat, chat_open,
 //   append_chat_text, erase_chat_code_point), the vote (cast_vote,
 //   vote_shown), the kick vote (open_kick_vote_select,

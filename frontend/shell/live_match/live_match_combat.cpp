@@ -13,6 +13,7 @@
 #include "frontend/match/terrain_impact_descriptors.h"
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/presentation/presentation_room.h"
@@ -202,7 +203,7 @@ void LiveMatchRoom::apply_live_shoot_response(const network::ShootResponsePacket
     const bool friendly = nearest && local && local->team >= 2 && nearest->team == local->team;
     live.hit_confirmed = true;
     if (friendly) return;
-    shell.hud.confirm_hit();
+    shell.hud_room->tell_hit_confirmed();
     play_live_one_shot("you_hit", {}, true);
 }
 

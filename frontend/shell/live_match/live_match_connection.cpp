@@ -19,6 +19,7 @@
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/hosting/hosting_room.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
@@ -164,8 +165,7 @@ void LiveMatchRoom::take_match_live(network::Protocol168WorldBootstrap& bootstra
     live.ugc_mode = live.live_initial_info.ugc_mode;
     live.ugc_entities_requested = false;
     live.live_map_name = map_name;
-    shell.hud.reset_team_progress();
-    shell.hud.reset_territory_bases();
+    shell.hud_room->reset_objectives();
     live.local_player_id = bootstrap.local_player_id;
     if (live.map_ended) shell.overlays_room->show_results_of_ended_map();
     live.awaiting_spawn = false;
@@ -338,10 +338,10 @@ void LiveMatchRoom::advance_connection_watchdog() {
     const std::string argument = seconds;
     // A catalogue without the text shows its key; the countdown follows it.
     const std::string text = shell.localized_text("CONNECTION_PROBLEMS");
-    shell.hud.set_big_message(text.find("{0}") == std::string::npos
-                                  ? text + " " + argument
-                                  : format_retail_template(text, {&argument, 1}),
-                              true, 1.0 / 30.0);
+    shell.hud_room->show_banner(text.find("{0}") == std::string::npos
+                                    ? text + " " + argument
+                                    : format_retail_template(text, {&argument, 1}),
+                                true, 1.0 / 30.0);
 }
 
 bool LiveMatchRoom::submit_server_password(std::string password) {

@@ -15,6 +15,7 @@
 #include "frontend/match/live_match_rules.h"
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/loadout/loadout_room.h"
@@ -144,13 +145,13 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
     }
 
     void operator()(const network::SetHpPacket& hp) {
-        const std::int32_t old_health = impl.hud.health;
+        const std::int32_t old_health = impl.hud_room->view().health;
         const bool dropped = hp.health < old_health;
         if (dropped) {
             if (impl.world && hp.damage_kind == 1) {
                 const world::Vec3 from = impl.world->player().position;
                 const world::Vec3 facing = impl.world->player().orientation;
-                impl.hud.add_damage_indicator(damage_indicator_angle_degrees(
+                impl.hud_room->tell_damage_from(damage_indicator_angle_degrees(
                     hp.source[0] - from.x, hp.source[1] - from.y, facing.x, facing.y));
             }
             if (hp.damage_kind == 1 || hp.damage_kind == 3 || hp.damage_kind == 4)
@@ -171,7 +172,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
             if (hp.health == 0 && was_alive)
                 impl.presentation_room->begin_local_death(std::nullopt, std::nullopt, false);
         }
-        impl.hud.set_health(hp.health);
+        impl.hud_room->tell_health(hp.health);
     }
 
     void operator()(const network::PlayerLeftPacket& left) {
@@ -467,15 +468,15 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
             const CombatTool& tool = live.combat_tools[kill.killer_id];
             if (tool.valid && tool.life_serial == killer->generation) last_tool = tool.tool;
         }
-        impl.hud.add_kill(killer_name, killer_color,
-                          kill_icon_asset(kill.kill_kind, killer, last_tool),
-                          kill.kill_kind == 26 ? 256.0 : 330.0, victim->name,
-                          impl.live_room->kill_feed_color(kill.victim_id));
+        impl.hud_room->tell_kill(killer_name, killer_color,
+                                 kill_icon_asset(kill.kill_kind, killer, last_tool),
+                                 kill.kill_kind == 26 ? 256.0 : 330.0, victim->name,
+                                 impl.live_room->kill_feed_color(kill.victim_id));
         impl.overlays_room->announce_kill_action(kill, *victim, killer);
         if (live.local_player_id == kill.victim_id && live.local_player_spawned) {
             impl.presentation_room->begin_local_death(kill.killer_id, kill.kill_kind,
                                                       kill.respawn_time == 255);
-            impl.hud.set_respawn_time(kill.respawn_time);
+            impl.hud_room->tell_respawn_time(kill.respawn_time);
             impl.overlays_room->show_death_class_change_hint(kill.respawn_time);
         }
     }
@@ -490,7 +491,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
                 impl.overlays_room->add_chat_line(message.text, {255, 100, 100, 255});
                 break;
             case 1:
-                impl.hud.set_big_message(message.text, false, 4.0);
+                impl.hud_room->show_banner(message.text, false, 4.0);
                 break;
             case 2:
                 impl.overlays_room->add_chat_line(message.text, {150, 150, 255, 255});
@@ -513,7 +514,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
             impl.localized_text(message.key), message.parameters, message.first_flag,
             [&impl = impl](std::string_view key) { return impl.localized_text(key); });
         if (message.message_type == 3) {
-            impl.hud.set_big_message(text, message.override_flag, 4.0);
+            impl.hud_room->show_banner(text, message.override_flag, 4.0);
             return;
         }
         const network::RemotePlayerReplica* local =
@@ -535,12 +536,13 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
             live.player_scores[score.target] = score.score;
             live.player_score_known[score.target] = true;
             if (live.local_player_id == score.target) {
-                impl.hud.set_player_score(score.score, true);
+                impl.hud_room->show_player_score(score.score, true);
                 if (known) {
                     const std::int64_t award = std::int64_t{score.score} - old;
-                    impl.hud.add_score_award(static_cast<std::int32_t>(std::clamp<std::int64_t>(
-                                                 award, INT32_MIN, INT32_MAX)),
-                                             score.award_kind);
+                    impl.hud_room->tell_score_award(
+                        static_cast<std::int32_t>(
+                            std::clamp<std::int64_t>(award, INT32_MIN, INT32_MAX)),
+                        score.award_kind);
                 }
             }
             return;
@@ -604,7 +606,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
             update.max_value = progress.denominator;
         }
         update.icon = team_progress_icon_from_wire(progress.icon);
-        impl.hud.update_team_progress(update);
+        impl.hud_room->tell_team_progress(update);
     }
     void operator()(const network::TerritoryBaseStatePacket& base) {
         const auto mapped = [](std::uint8_t code) -> std::optional<hud_layout::Team> {
@@ -624,15 +626,16 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
         const std::optional<hud_layout::Team> owner = mapped(base.first_team);
         const std::optional<hud_layout::Team> capturer = mapped(base.second_team);
         if (!owner || !capturer) return;
-        impl.hud.update_territory_base(
+        impl.hud_room->tell_territory_base(
             {base.base_id, base.state, *owner, *capturer, base.progress});
     }
     void operator()(const network::DisplayCountdownPacket& countdown) {
         const auto& fields = live.live_initial_info;
-        impl.hud.set_match_clock(countdown.clock, true,
-                                 fields.mode_key == 10 ? hud_layout::TimerPlacement::top_right
-                                                       : hud_layout::TimerPlacement::centre,
-                                 fields.header_flag_10);
+        impl.hud_room->show_match_clock(countdown.clock, true,
+                                        fields.mode_key == 10
+                                            ? hud_layout::TimerPlacement::top_right
+                                            : hud_layout::TimerPlacement::centre,
+                                        fields.header_flag_10);
     }
     void operator()(const network::LockTeamPacket& lock) {
         if (const std::optional<std::size_t> index = team_pair_index(lock.team))

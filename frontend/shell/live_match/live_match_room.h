@@ -18,13 +18,15 @@
 // the world bootstrap's worker, started here, owned by the world room; a
 // retired connection is destroyed by the connection clean-up queue's worker.
 //
-// Services: shell.live_match, shell.world, shell.map, shell.hud,
+// Services: shell.live_match, shell.world, shell.map,
 // shell.status_message, shell.navigation, shell.audio, shell.world_renderer,
 // shell.terrain_effects, shell.particles, shell.skylight, shell.emissive,
 // shell.localized_text, shell.match_ui_skin, shell.config, shell.settings,
 // shell.window, shell.connection_cleanup, shell.bootstrap_cleanup.
 //
-// Other rooms: world_room (the world bootstrap it starts and retires:
+// Other rooms: hud_room (the server's health, kills, respawns, scores,
+// objectives, clock and banners: its tell_ and show_ functions,
+// reset_objectives, view), world_room (the world bootstrap it starts and retires:
 // adopt_world_bootstrap, retire_world_bootstrap, world_bootstrap_progress,
 // take_bootstrap_meshes, take_bootstrap_derived_world, bootstrap_map;
 // teardown_tutorial, start_tutorial_pressed, enter_when_map_loaded,

@@ -5,6 +5,7 @@
 #include "frontend/presentation/characters/cosmetic_lookups.h"
 #include "frontend/screens/match_menus/class_selection_setup.h"
 #include "frontend/shell/cue/cue_room.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
@@ -76,7 +77,8 @@ void OverlaysRoom::change_class_key() {
     constexpr std::uint8_t zombie_outbreak_mode = 2;
     if (shell.live_match.state_info.mode_fields[1] == zombie_outbreak_mode &&
         (team == first_team_id || team == second_team_id) && team_class_locked(team)) {
-        shell.hud.set_big_message(shell.localized_text("ZOMBIE_OUTBREAK_CLASS_SELECT"), true, 4.0);
+        shell.hud_room->show_banner(shell.localized_text("ZOMBIE_OUTBREAK_CLASS_SELECT"), true,
+                                    4.0);
         return;
     }
     const auto& team_locks = shell.live_match.state_info.team_flags[team_rule_flag::team_lock];

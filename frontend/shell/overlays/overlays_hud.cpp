@@ -10,6 +10,7 @@
 #include "frontend/hud/retail_input_rules.h"
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
@@ -47,7 +48,7 @@ ui::PixelExtent OverlaysRoom::world_label_viewport() const {
 }
 
 void OverlaysRoom::tick_hud_overlays(double period_seconds) {
-    shell.hud.tick();
+    shell.hud_room->tick();
     auto& zones = shell.live_match.minimap_zones;
     for (auto it = zones.begin(); it != zones.end();) {
         it->second.animation.tick(period_seconds);
@@ -72,7 +73,7 @@ void OverlaysRoom::tick_hud_overlays(double period_seconds) {
 }
 
 void OverlaysRoom::play_hud_sounds() {
-    const GameHudSounds sounds = shell.hud.take_sounds();
+    const GameHudSounds sounds = shell.hud_room->take_sounds();
     if (!shell.audio_ready || !shell.audio) return;
     if (sounds.help_replaced) shell.audio->play_tutorial_disappear();
     if (sounds.help_revealed) shell.audio->play_tutorial_appear();
@@ -120,7 +121,7 @@ void OverlaysRoom::sync_minimap_hud_state() {
     in.ugc_editor = live.ugc_role != 0;
     in.team2_map_visible = live.state_info.team_flags[team_rule_flag::map_visibility][0];
     in.team3_map_visible = live.state_info.team_flags[team_rule_flag::map_visibility][1];
-    apply_minimap_hud_state(shell.hud, in);
+    shell.hud_room->show_minimap(in);
 }
 
 void OverlaysRoom::announce_kill_action(const network::KillActionPacket& packet,
@@ -135,8 +136,8 @@ void OverlaysRoom::announce_kill_action(const network::KillActionPacket& packet,
     const auto localize = [this](std::string_view key) { return shell.localized_text(key); };
     for (const KillAnnouncement& announcement :
          kill_announcements(packet, local, victim.name, &killer->name)) {
-        shell.hud.set_big_message(kill_announcement_text(announcement, localize), false,
-                                  kill_message_seconds);
+        shell.hud_room->show_banner(kill_announcement_text(announcement, localize), false,
+                                    kill_message_seconds);
         if (!announcement.sound.empty() && shell.audio_ready && shell.audio)
             shell.audio->play_named_one_shot(announcement.sound, {}, 1.0f, true, 0.0f, 0.15f, true,
                                              1.0f, true);
@@ -150,7 +151,7 @@ void OverlaysRoom::show_retail_help(std::span<const std::string_view> keys, doub
     lines.reserve(keys.size());
     for (const std::string_view key : keys)
         lines.push_back(resolve_control_placeholders(retail_help_string(key, lookup), names));
-    shell.hud.set_help_messages(
+    shell.hud_room->show_help(
         std::move(lines),
         resolve_control_placeholders(retail_help_string("TOOL_HELP_PANEL_CLOSE", lookup), names),
         delay_seconds);
@@ -163,14 +164,14 @@ void OverlaysRoom::show_retail_help(const std::vector<std::string>& keys, double
 
 void OverlaysRoom::toggle_tool_help(bool ugc_editing) {
     if (!ugc_editing) {
-        shell.hud.toggle_help();
-    } else if (!shell.hud.help_open) {
+        shell.hud_room->toggle_help();
+    } else if (!shell.hud_room->view().help_open) {
         ugc_help_dismissed = false;
-        shell.hud.set_help_open(true);
+        shell.hud_room->set_help_open(true);
     } else {
         // Dismissed: the tick loads the current tool's help again but keeps
         // the panel closed.
-        shell.hud.set_help_open(false);
+        shell.hud_room->set_help_open(false);
         ugc_hint_showing = false;
         ugc_help_dismissed = true;
         ugc_help_tool.remembered = false;
@@ -221,7 +222,7 @@ void OverlaysRoom::advance_ugc_help(double period_seconds) {
     if (ugc_hint_showing) return;
     const std::span<const std::string_view> keys = ugc_tool_help_ids(*tool, prefab_step);
     if (!keys.empty()) show_retail_help(keys, 0.0);
-    if (keys.empty() || ugc_help_dismissed) shell.hud.set_help_open(false);
+    if (keys.empty() || ugc_help_dismissed) shell.hud_room->set_help_open(false);
 }
 
 bool OverlaysRoom::in_game_selection_menu() const {
@@ -242,7 +243,7 @@ void OverlaysRoom::show_death_class_change_hint(std::uint8_t respawn_seconds) {
         shell.live_match.state_info.team_class_ids[local->team == second_team_id ? 1 : 0];
     const double seconds = respawn_seconds - death_hint_margin_seconds;
     if (team_class_locked(local->team) || offered.size() < 2 || seconds <= 0.0) return;
-    shell.hud.set_big_message(
+    shell.hud_room->show_banner(
         resolve_control_placeholders(shell.localized_text("DEATH_CLASS_CHANGE_HINT"),
                                      shell.settings_room->control_key_names()),
         false, seconds);

@@ -13,7 +13,7 @@
 // (`game_ticket`); pump_join_ticket_refresh collects its answer on the
 // frontend thread and sends the choice it waited for.
 //
-// Services: shell.live_match, shell.world, shell.hud, shell.navigation,
+// Services: shell.live_match, shell.world, shell.navigation,
 // shell.window (text input), shell.text, shell.fonts and shell.localization
 // (the chat's fonts), shell.localized_text, shell.audio and
 // shell.audio_ready, shell.status_message, shell.last_error, shell.now,
@@ -21,6 +21,8 @@
 // shell.confirm_sound and shell.back_sound.
 //
 // Other rooms:
+// - hud_room: tick, take_sounds, show_minimap, show_help, toggle_help,
+//   set_help_open, show_banner and view;
 // - input_room: release_mouse, play_menu_sound, open_selection_from_world,
 //   refresh_pause_menu, cancel_pointer_capture;
 // - live_room: live_match_running, local_player_id, send_client_in_menu,

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "frontend/shell/cue/cue_room.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/presentation/presentation_room.h"
 #include "frontend/sound/sound_position.h"
@@ -79,7 +80,7 @@ void PresentationRoom::begin_local_death(std::optional<std::uint8_t> killer,
         shell.cue_room->play_class_voice(world::ClassVoice::Death, sound_position(position));
         death_cry_played = true;
     }
-    shell.hud.set_crosshair_visible(false);
+    shell.hud_room->hide_crosshair();
 
     if (const std::optional<std::uint8_t> local = presented_local_player()) {
         const network::RemotePlayerReplica* own = shell.live_match.roster.player(*local);
@@ -123,7 +124,7 @@ void PresentationRoom::finish_local_jetpack_death(
     death_camera.begin_death(snapshot->position,
                              death_killer_info(pending.killer, pending.kill_type),
                              death_view_allowed(), pending.never_respawn);
-    shell.hud.set_crosshair_visible(false);
+    shell.hud_room->hide_crosshair();
 }
 
 std::optional<world::JetpackDeathState> PresentationRoom::local_jetpack_death_state() const {
@@ -145,7 +146,7 @@ void PresentationRoom::end_local_death(std::uint8_t team, bool dead) {
     death_cry_played = false;
     pending_local_death.reset();
     shell.world->set_server_health(100.0);
-    shell.hud.clear_respawn();
+    shell.hud_room->clear_respawn();
     if (!spectator) {
         death_camera.end_life();
         return;

@@ -10,6 +10,7 @@
 #include "frontend/presentation/view_model/hud_toolbar_window.h"
 #include "frontend/presentation/view_model/placement_queries.h"
 #include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -29,13 +30,6 @@ namespace {
 constexpr double tool_icon_size = 330.0;
 constexpr const char* block_icon = "png/ui/weapons/block.png";
 
-// A HUD string written over with `text`: its storage is taken out and handed
-// back, so that an unchanged name asks nothing of the heap.
-std::string written_over(std::string& held, std::string_view text) {
-    std::string out = std::move(held);
-    out.assign(text);
-    return out;
-}
 constexpr std::uint8_t map_builder_class = 13;
 constexpr double vip_instruction_seconds = 4.0;
 // A placement hint is shown for one tick at a time: it stays while it is
@@ -65,8 +59,9 @@ LiveHudFlags live_hud_flags(const network::Protocol168InitialInfo& info) {
 }  // namespace
 
 void PresentationRoom::feed_hud_inventory() {
+    HudRoom& hud = *shell.hud_room;
     if (!shell.world) {
-        shell.hud.set_inventory_state({}, std::nullopt, false);
+        hud.show_toolbar({}, std::nullopt, false);
         return;
     }
     const world::RetailInventory& inventory = shell.world->inventory();
@@ -75,9 +70,9 @@ void PresentationRoom::feed_hud_inventory() {
     const network::RemotePlayerReplica* own =
         local ? shell.live_match.roster.player(*local) : nullptr;
     const bool first_team = !(own && own->team == 3);
-    // Written over the slots the HUD showed last, so that their strings keep
-    // their storage.
-    std::vector<GameHudInventorySlot> shown = std::move(shell.hud.inventory_slots);
+    // Written over the slots built last, so that their strings keep their
+    // storage.
+    std::vector<GameHudInventorySlot>& shown = hud_slots;
     std::size_t count = 0;
     const auto slot_of = [&](std::size_t i, std::string_view label) {
         if (count == shown.size()) shown.emplace_back();
@@ -97,8 +92,7 @@ void PresentationRoom::feed_hud_inventory() {
         for (std::size_t i = 0; i < slots.size(); ++i)
             slot_of(i, std::to_string(i + 1));
         shown.resize(count);
-        shell.hud.set_inventory_state(std::move(shown), inventory.selected_index(),
-                                      inventory.toolbar_visible());
+        hud.show_toolbar(shown, inventory.selected_index(), inventory.toolbar_visible());
         return;
     }
     const HudToolbarWindow window_slots =
@@ -106,8 +100,7 @@ void PresentationRoom::feed_hud_inventory() {
     for (std::size_t i = window_slots.first; i < window_slots.first + window_slots.count; ++i)
         slot_of(i, hud_toolbar_label(i));
     shown.resize(count);
-    shell.hud.set_inventory_state(std::move(shown), window_slots.selected,
-                                  inventory.toolbar_visible());
+    hud.show_toolbar(shown, window_slots.selected, inventory.toolbar_visible());
 }
 
 void PresentationRoom::feed_hud_crosshair() {
@@ -116,8 +109,7 @@ void PresentationRoom::feed_hud_crosshair() {
     const world::WeaponDefinition* definition =
         tool ? world::find_weapon_definition(*tool) : nullptr;
     if (!definition) {
-        shell.hud.set_crosshair_visible(false);
-        shell.hud.set_crosshair_geometry(0.0, false);
+        shell.hud_room->show_crosshair(false, 0.0, false);
         return;
     }
     bool usable = true;
@@ -138,24 +130,23 @@ void PresentationRoom::feed_hud_crosshair() {
     // A skin draws its own sight: no crosshair through it or while zoomed.
     if (scripted_skin.weapon)
         visible = visible && !shell.world->zoomed() && !scripted_skin.images.has_screen_image();
-    shell.hud.set_crosshair_visible(visible);
-    shell.hud.set_crosshair_geometry(
-        shell.world->weapon_crosshair_radius_pixels(shell.window_extent.height),
+    shell.hud_room->show_crosshair(
+        visible, shell.world->weapon_crosshair_radius_pixels(shell.window_extent.height),
         definition->dynamic_crosshair);
 }
 
 void PresentationRoom::feed_hud_state() {
+    HudRoom& hud = *shell.hud_room;
     if (!shell.world) {
-        shell.hud.set_ammo_state("", 0, std::nullopt, false);
-        shell.hud.set_player_score(0, false);
-        shell.hud.set_numeric_health_visible(false);
-        shell.hud.set_jetpack_fuel(0.0, false);
-        shell.hud.ability_hint.clear();
-        shell.hud.set_disguise_active(false);
-        shell.hud.set_parachute_active(false);
-        shell.hud.set_team_scores({}, {}, false);
-        shell.hud.set_match_clock(0.0, false, hud_layout::TimerPlacement::centre, false);
-        shell.hud.set_palette_state({}, shell_limits::palette_columns, std::nullopt, false, false);
+        hud.show_ammo("", 0, std::nullopt, false);
+        hud.show_player_score(0, false);
+        hud.show_numeric_health(false);
+        hud.show_jetpack_fuel(0.0, false);
+        hud.show_ability_hint("");
+        hud.show_worn_states(false, false);
+        hud.show_team_scores({}, {}, false);
+        hud.show_match_clock(0.0, false, hud_layout::TimerPlacement::centre, false);
+        hud.show_palette({}, shell_limits::palette_columns, false, false);
         return;
     }
     const bool live = live_match_presented();
@@ -176,41 +167,34 @@ void PresentationRoom::feed_hud_state() {
                          held_category == world::weapon_category::disguise ||
                          (held && (*held == 29 || *held == 48));
     if (live) palette_shown = palette_shown && flags.palette;
-    const std::span<const ui::ColorRgba8> palette = retail_block_palette();
-    // The HUD's own colours and portrait name are written over, keeping their storage.
-    std::vector<ui::ColorRgba8> colors = std::move(shell.hud.palette_colors);
-    colors.assign(palette.begin(), palette.end());
-    shell.hud.set_palette_state(std::move(colors), shell_limits::palette_columns, std::nullopt,
-                                palette_shown, live && flags.map_editing);
+    hud.show_palette(retail_block_palette(), shell_limits::palette_columns, palette_shown,
+                     live && flags.map_editing);
 
-    shell.hud.set_numeric_health_visible(live ? flags.health_display : true);
+    hud.show_numeric_health(live ? flags.health_display : true);
     if (live)
-        shell.hud.set_player_score(shell.hud.player_score,
-                                   flags.score_display && class_id != map_builder_class);
+        hud.show_player_score(hud.view().player_score,
+                              flags.score_display && class_id != map_builder_class);
     else
-        shell.hud.set_player_score(
-            static_cast<std::int32_t>(100 * shell.world->targets_destroyed()), false);
+        hud.show_player_score(static_cast<std::int32_t>(100 * shell.world->targets_destroyed()),
+                              false);
 
     const bool second_team = own && own->team == 3;
-    shell.hud.set_team(second_team ? hud_layout::Team::green : hud_layout::Team::blue);
+    std::optional<ui::ColorRgba8> team_color;
     if (live) {
         const world::VxlColor team = local_team_color();
-        shell.hud.set_team_color({team.r, team.g, team.b, team.a});
+        team_color = ui::ColorRgba8{team.r, team.g, team.b, team.a};
     }
+    hud.show_team(second_team ? hud_layout::Team::green : hud_layout::Team::blue, team_color);
     const world::ClassDefinition* class_definition = world::find_class_definition(class_id);
-    if (class_definition) {
-        shell.hud.set_health_damage_multiplier(class_definition->health_damage_multiplier);
-        std::string portrait = std::move(shell.hud.portrait_texture);
-        portrait.assign(class_definition->card_icons[second_team ? 1 : 0]);
-        shell.hud.set_class_portrait(std::move(portrait), own && own->role_code != 0);
-    } else {
-        shell.hud.set_health_damage_multiplier(1.0);
-        shell.hud.set_class_portrait("", false);
-    }
+    if (class_definition)
+        hud.show_class(class_definition->card_icons[second_team ? 1 : 0],
+                       own && own->role_code != 0, class_definition->health_damage_multiplier);
+    else
+        hud.show_class("", false, 1.0);
 
     shell.world->suppress_intel_selection = live && flags.intel_rule;
     if (own) {
-        shell.hud.set_intel_carrier(
+        hud.show_intel_carrier(
             own->team, live && flags.intel_rule && own->pickup == world::entity_kind::intel_pickup);
         // The server's unlimited blocks are per team; spectators have none.
         const auto& unlimited =
@@ -218,7 +202,7 @@ void PresentationRoom::feed_hud_state() {
         shell.world->unlimited_blocks =
             (own->team == 2 || own->team == 3) && unlimited[own->team - 2];
     } else {
-        shell.hud.set_intel_carrier(0, false);
+        hud.show_intel_carrier(0, false);
     }
 
     const world::PlayerMovementState& player = shell.world->player();
@@ -226,9 +210,9 @@ void PresentationRoom::feed_hud_state() {
     if (!jetpack && own)
         jetpack = std::any_of(own->items.begin(), own->items.end(),
                               [](std::uint8_t item) { return item >= 66 && item <= 69; });
-    shell.hud.set_jetpack_fuel(retail_jetpack_fuel_fraction(shell.world->jetpack().fuel), jetpack);
+    hud.show_jetpack_fuel(retail_jetpack_fuel_fraction(shell.world->jetpack().fuel), jetpack);
 
-    shell.hud.ability_hint.clear();
+    std::string hint;
     if (shell.applied_settings.main.ability_hints && shell.world->alive()) {
         const auto filled = [&](std::string_view key, settings::ControlAction action) {
             const std::string arguments[] = {shell.settings_room->retail_key_name_for(action)};
@@ -236,40 +220,35 @@ void PresentationRoom::feed_hud_state() {
         };
         if (player.parachute_equipped) {
             if (player.parachute_deployed)
-                shell.hud.ability_hint = shell.localized_text("ABILITY_HINT_PARACHUTE_DEPLOYED");
+                hint = shell.localized_text("ABILITY_HINT_PARACHUTE_DEPLOYED");
             else if (player.parachute_open)
-                shell.hud.ability_hint = shell.localized_text("ABILITY_HINT_PARACHUTE_PENDING");
+                hint = shell.localized_text("ABILITY_HINT_PARACHUTE_PENDING");
             else
-                shell.hud.ability_hint =
-                    filled("ABILITY_HINT_PARACHUTE_DEPLOY", settings::ControlAction::hover);
+                hint = filled("ABILITY_HINT_PARACHUTE_DEPLOY", settings::ControlAction::hover);
         } else if (jetpack) {
             if (player.jetpack_kind == 4)
-                shell.hud.ability_hint =
-                    filled("ABILITY_HINT_JETPACK", settings::ControlAction::hover);
+                hint = filled("ABILITY_HINT_JETPACK", settings::ControlAction::hover);
             else
-                shell.hud.ability_hint =
-                    filled(live && flags.jetpack_recharge ? "ABILITY_HINT_JETPACK_RECHARGE"
-                                                          : "ABILITY_HINT_JETPACK",
-                           settings::ControlAction::jump);
+                hint = filled(live && flags.jetpack_recharge ? "ABILITY_HINT_JETPACK_RECHARGE"
+                                                             : "ABILITY_HINT_JETPACK",
+                              settings::ControlAction::jump);
         }
     }
+    hud.show_ability_hint(hint);
 
     // The VIP's own death: the death camera's instruction, while it lasts.
     // Looked up only when it can be shown or hidden: a tick without a big
     // message allocates nothing for it.
-    if (live && !shell.world->alive() && shell.hud.hud_visible && shell.hud.portrait_vip)
-        shell.hud.set_background_big_message(shell.localized_text("VIP_DEAD_CAM_INSTRUCTION"),
-                                             vip_instruction_seconds);
-    else if (!shell.hud.big_message.empty())
-        shell.hud.hide_big_message_if(shell.localized_text("VIP_DEAD_CAM_INSTRUCTION"));
+    if (live && !shell.world->alive() && hud.view().hud_visible && hud.view().portrait_vip)
+        hud.show_background_banner(shell.localized_text("VIP_DEAD_CAM_INSTRUCTION"),
+                                   vip_instruction_seconds);
+    else if (!hud.view().big_message.empty())
+        hud.hide_banner_if(shell.localized_text("VIP_DEAD_CAM_INSTRUCTION"));
 
-    if (own) {
-        shell.hud.set_disguise_active((own->state_flags & 0x02) != 0);
-        shell.hud.set_parachute_active((own->state_flags & 0x01) != 0);
-    } else {
-        shell.hud.set_disguise_active(false);
-        shell.hud.set_parachute_active(player.parachute_open != 0);
-    }
+    if (own)
+        hud.show_worn_states((own->state_flags & 0x02) != 0, (own->state_flags & 0x01) != 0);
+    else
+        hud.show_worn_states(false, player.parachute_open != 0);
 
     if (live) {
         const network::Protocol168StateInfo& state = shell.live_match.state_info;
@@ -283,22 +262,21 @@ void PresentationRoom::feed_hud_state() {
                                          state.team_colors[i][2], 255};
             return score;
         };
-        shell.hud.set_team_scores(team_score(0), team_score(1), true);
+        hud.show_team_scores(team_score(0), team_score(1), true);
     } else {
-        shell.hud.set_team_scores({}, {}, false);
-        shell.hud.set_match_clock(0.0, false, hud_layout::TimerPlacement::centre, false);
+        hud.show_team_scores({}, {}, false);
+        hud.show_match_clock(0.0, false, hud_layout::TimerPlacement::centre, false);
     }
     const std::int32_t capacity =
         class_definition ? static_cast<std::int32_t>(class_definition->block_capacity) : 0;
-    shell.hud.set_block_state(written_over(shell.hud.block_icon, block_icon),
-                              static_cast<std::int32_t>(shell.world->blocks_remaining()), capacity,
-                              true);
+    hud.show_blocks(block_icon, static_cast<std::int32_t>(shell.world->blocks_remaining()),
+                    capacity, true);
 
     const std::optional<std::uint8_t> tool = shell.world->selected_tool_id();
     const world::WeaponDefinition* definition =
         tool ? world::find_weapon_definition(*tool) : nullptr;
     if (!definition || definition->hud_icon.empty()) {
-        shell.hud.set_ammo_state("", 0, std::nullopt, false);
+        hud.show_ammo("", 0, std::nullopt, false);
         return;
     }
     // The tutorial's block tool counts the blocks left, as its lessons say.
@@ -307,27 +285,24 @@ void PresentationRoom::feed_hud_state() {
     const world::WeaponAmmo* ammo = shell.world->selected_ammo();
     if (!shell.world->weapon_sandbox_enabled()) {
         if (*tool == 17)
-            shell.hud.set_ammo_state(written_over(shell.hud.counter.icon, definition->hud_icon),
-                                     shell.world->pistol_clip(), shell.world->pistol_stock(), true);
+            hud.show_ammo(definition->hud_icon, shell.world->pistol_clip(),
+                          shell.world->pistol_stock(), true);
         else if (*tool == 2 || *tool == 5)
-            shell.hud.set_ammo_state(written_over(shell.hud.counter.icon, block_icon),
-                                     static_cast<std::int32_t>(shell.world->blocks_remaining()),
-                                     std::nullopt, true);
+            hud.show_ammo(block_icon, static_cast<std::int32_t>(shell.world->blocks_remaining()),
+                          std::nullopt, true);
         else
-            shell.hud.set_ammo_state("", 0, std::nullopt, false);
+            hud.show_ammo("", 0, std::nullopt, false);
         return;
     }
     const bool shown =
         ammo && (definition->clip_size != 0 || ammo->clip != 0 || ammo->reserve != 0);
-    // The icon is written into the counter's own string, which keeps its storage.
-    std::string icon = std::move(shell.hud.counter.icon);
-    shell.inventory_room->assign_cosmetic_weapon_icon(icon, *tool, definition->hud_icon,
+    // The icon is written into the feed's own string, which keeps its storage.
+    shell.inventory_room->assign_cosmetic_weapon_icon(hud_icon, *tool, definition->hud_icon,
                                                       !second_team);
-    shell.hud.set_ammo_state(std::move(icon), ammo ? ammo->clip : 0,
-                             ammo && definition->shows_reserve
-                                 ? std::optional<std::int32_t>(ammo->reserve)
-                                 : std::nullopt,
-                             shown);
+    hud.show_ammo(hud_icon, ammo ? ammo->clip : 0,
+                  ammo && definition->shows_reserve ? std::optional<std::int32_t>(ammo->reserve)
+                                                    : std::nullopt,
+                  shown);
 }
 
 bool PresentationRoom::feed_held_building_tool(std::uint8_t tool,
@@ -345,12 +320,13 @@ bool PresentationRoom::feed_held_building_tool(std::uint8_t tool,
     const auto show_hint = [&](world::BlockPlaceHint hint) {
         const std::string_view key = world::block_place_hint_key(hint);
         if (!key.empty())
-            shell.hud.set_background_big_message(shell.localized_text(key), placement_hint_seconds);
+            shell.hud_room->show_background_banner(shell.localized_text(key),
+                                                   placement_hint_seconds);
     };
     if (alive && !shell.editor_room->ugc_space_to_add_blocks() &&
         (tool == 48 || category == world::weapon_category::ugc_prefab))
-        shell.hud.set_background_big_message(shell.localized_text("BLOCK_PLACE_UGC_CAPACITY"),
-                                             placement_hint_seconds);
+        shell.hud_room->show_background_banner(shell.localized_text("BLOCK_PLACE_UGC_CAPACITY"),
+                                               placement_hint_seconds);
     // The counter's icon in the colour a block would take.
     const world::VxlColor own_color = session.block_color();
     const std::uint32_t picked = shell.live_match.picked_block_color.value_or(
@@ -363,7 +339,7 @@ bool PresentationRoom::feed_held_building_tool(std::uint8_t tool,
         const EditorRoom::PrefabCost cost = shell.editor_room->held_prefab_cost();
         if (ghost_allowed && cost.ready && !cost.placeable)
             show_hint(static_cast<world::BlockPlaceHint>(2));
-        shell.hud.set_prefab_cost_state(
+        shell.hud_room->show_prefab_cost(
             cost.preview_asset, static_cast<std::int32_t>(cost.blocks),
             session.unlimited_blocks || session.blocks_remaining() >= cost.blocks, tint,
             cost.ready);
@@ -378,19 +354,19 @@ bool PresentationRoom::feed_held_building_tool(std::uint8_t tool,
                 target.has_cell ? current_flare_ghost(context, target) : world::BlockLineGhost{};
             show_hint(target.has_cell ? ghost.hint : target.hint);
         }
-        shell.hud.set_flare_cost_state(std::string(definition.hud_icon),
-                                       static_cast<std::int32_t>(flare_block_cost), tint, true);
+        shell.hud_room->show_flare_cost(definition.hud_icon,
+                                        static_cast<std::int32_t>(flare_block_cost), tint, true);
         return true;
     }
     if (!target.has_cell) {
         if (ghost_allowed) show_hint(target.hint);
-        shell.hud.set_block_cost_state(1, false, tint, true);
+        shell.hud_room->show_block_cost(1, false, tint, true);
         return true;
     }
     const world::BlockLineGhost ghost = current_block_ghost(context, target);
     if (ghost_allowed) show_hint(ghost.hint);
-    shell.hud.set_block_cost_state(static_cast<std::int32_t>(ghost.cells.size()),
-                                   ghost.placeable && ghost.affordable, tint, true);
+    shell.hud_room->show_block_cost(static_cast<std::int32_t>(ghost.cells.size()),
+                                    ghost.placeable && ghost.affordable, tint, true);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "frontend/hud/objective_indicator.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/presentation/presentation_room.h"
 #include "frontend/shell/world/world_room.h"
@@ -172,8 +173,8 @@ std::vector<render::ZoneVolumeDraw> PresentationRoom::objective_zone_draws() con
         if (const network::RemotePlayerReplica* own = shell.live_match.roster.player(*local))
             viewer_team = own->team;
     // The zones breathe with the HUD's pulse, between 0.1 and 0.5.
-    const float intensity =
-        static_cast<float>((std::sin(shell.hud.minimap.zone_pulse_phase) * 0.4 + 0.6) * 0.5);
+    const float intensity = static_cast<float>(
+        (std::sin(shell.hud_room->view().minimap.zone_pulse_phase) * 0.4 + 0.6) * 0.5);
     for (const auto& [key, entry] : shell.live_match.minimap_zones) {
         const network::MinimapZonePacket& zone = entry.zone;
         if (!objective_visible_to_team(zone.zone_byte_a, viewer_team)) continue;

@@ -11,7 +11,7 @@
 //
 // Thread: the frontend thread only; it starts no task or thread.
 //
-// Services: shell.world (the session) and shell.live_match, shell.hud,
+// Services: shell.world (the session) and shell.live_match,
 // shell.world_renderer, shell.ui_renderer, shell.sprites (the overview
 // texture), shell.particles, shell.terrain_effects, shell.skylight,
 // shell.emissive, shell.audio, shell.applied_settings, shell.config,
@@ -27,6 +27,7 @@
 //   sound_access, stop_all_sounds;
 // - editor room: send_ugc_prefab_erase, sync_ugc_preview_texture,
 //   ugc_prefab_selected, update_prefab_candidate;
+// - hud room: what the HUD shows of the session, its banners and its view;
 // - inventory room: cosmetic_weapon_icon, equipped_cosmetic;
 // - live match room: advance_connection_watchdog, live_match_running,
 //   local_player_id, queue_live_chunk_remeshes, send_clock_sync,
@@ -52,6 +53,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/hud/game_hud.h"
 #include "frontend/inventory/inventory_data.h"
 #include "frontend/match/match_overlays.h"
 #include "frontend/presentation/camera/death_camera.h"
@@ -417,6 +419,10 @@ struct PresentationRoom {
     // The held block, flare or prefab tool's cost and placement hint; false
     // for any other tool.
     bool feed_held_building_tool(std::uint8_t tool, const world::WeaponDefinition& definition);
+    // The toolbar and the counter's icon as the feed builds them, kept from
+    // tick to tick so that their strings keep their storage.
+    std::vector<GameHudInventorySlot> hud_slots;
+    std::string hud_icon;
 
     // --- State: the frames between ticks and the last world view.
     MotionInterpolation motion_interpolation;

@@ -8,6 +8,7 @@
 #include "frontend/inventory/cosmetic_assets.h"
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/frame_trace.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/presentation/presentation_room.h"
@@ -348,8 +349,7 @@ void PresentationRoom::sync_tutorial_view_model() {
     if (changed_visibility || changed_kind) {
         tutorial_view.visible = visible;
         if (kind) tutorial_view.kind = *kind;
-        shell.hud.set_crosshair_visible(visible);
-        shell.hud.set_crosshair_geometry(tutorial_crosshair_radius, true);
+        shell.hud_room->show_crosshair(visible, tutorial_crosshair_radius, true);
     }
 }
 
@@ -380,13 +380,16 @@ void PresentationRoom::sync_view_model() {
         tutorial_view = {};
         first_person_models_stale = false;
     }
-    feed_hud_inventory();
+    // The design preview's HUD is not the session's.
+    const bool feed_hud = !shell.hud_room->previewing();
+    if (feed_hud) feed_hud_inventory();
     if (!shell.world || !shell.world->weapon_sandbox_enabled()) {
-        feed_hud_state();
+        if (feed_hud) feed_hud_state();
         sync_tutorial_view_model();
         return;
     }
     if (!sync_sandbox_view_model()) shell.status_message = weapon_view_model.error;
+    if (!feed_hud) return;
     feed_hud_crosshair();
     feed_hud_state();
 }

@@ -12,6 +12,7 @@
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/frame_trace.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
@@ -133,7 +134,7 @@ WorldStepResult PresentationRoom::step_match_world(double period, bool present) 
 
     if (session.alive()) {
         if (session.machine_gun_deployment_progress())
-            shell.hud.set_background_big_message(
+            shell.hud_room->show_background_banner(
                 shell.localized_text(session.machine_gun_deployed() ? "WITHDRAWING_MACHINEGUN"
                                                                     : "DEPLOYING_MACHINEGUN"),
                 machine_gun_message_seconds);
@@ -211,7 +212,7 @@ WorldStepResult PresentationRoom::step_match_world(double period, bool present) 
             const std::string arguments[] = {std::to_string(left)};
             // A catalogue without the key falls back to the tutorial's own
             // English template, which has the count's place.
-            shell.hud.set_big_message(
+            shell.hud_room->show_banner(
                 format_retail_template(
                     retail_help_string("TUTORIAL_DESTROY_TARGET",
                                        shell.settings_room->retail_string_lookup()),

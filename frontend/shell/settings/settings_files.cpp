@@ -5,6 +5,7 @@
 #include "frontend/settings/server_region_file.h"
 #include "frontend/settings/settings_apply.h"
 #include "frontend/shell/browser/browser_room.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/loadout/loadout_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -264,7 +265,7 @@ void SettingsRoom::show_restart_notice() {
     constexpr double hud_notice_seconds = 5.0;
     std::string notice = shell.localized_text("CHANGE_MSAA_SETTINGS");
     if (shell.navigation.active() == FrontendScreen::GameHud)
-        shell.hud.set_big_message(std::move(notice), true, hud_notice_seconds);
+        shell.hud_room->show_banner(std::move(notice), true, hud_notice_seconds);
     else
         shell.status_message = std::move(notice);
 }

@@ -9,10 +9,11 @@
 // Services: shell.settings (the session) and shell.applied_settings,
 // shell.settings_store, shell.config, shell.window (the display mode),
 // shell.ui_renderer (presentation options), shell.audio, shell.localization
-// and shell.localized_text, shell.navigation, shell.status_message, shell.hud
-// (the restart notice on the HUD), shell.world (look preferences) and
+// and shell.localized_text, shell.navigation, shell.status_message,
+// shell.world (look preferences) and
 // shell.tick_record.
-// Other rooms: the inventory room (load_skin_variant_preferences,
+// Other rooms: the HUD room (show_banner: the restart notice), the
+// inventory room (load_skin_variant_preferences,
 // skin_variant_revision), the browser room (restore_server_region,
 // set_mode_title_lookup, ensure_favorite_servers and the live favourite:
 // live_favourite, is_favorite_server, live_server_name, set_live_favourite),

@@ -7,6 +7,7 @@
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/debug_lab/debug_lab_room.h"
 #include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/presentation/presentation_room.h"
@@ -86,7 +87,7 @@ void WorldRoom::teardown_world() {
     minimap_revision = ~std::uint64_t{0};
     minimap_map_identity = 0;
     minimap_changed = true;
-    shell.hud.set_minimap(GameHudMinimapState{});
+    shell.hud_room->clear_minimap();
 
     uploaded_chunk_count = 0;
     expected_chunk_count = 0;

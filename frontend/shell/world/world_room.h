@@ -14,7 +14,7 @@
 // A retired bootstrap is destroyed (its threads joined) on the worker of
 // `shell.bootstrap_cleanup`.
 //
-// Services: shell.world, shell.map, shell.live_match, shell.hud,
+// Services: shell.world, shell.map, shell.live_match,
 // shell.navigation, shell.world_renderer, shell.audio, shell.config,
 // shell.applied_settings, shell.model_reduction_factor,
 // shell.bootstrap_cleanup, shell.skylight, shell.emissive,
@@ -23,6 +23,8 @@
 // shell.status_message.
 //
 // Other rooms:
+// - hud_room: reset, show_full_map, clear_minimap and the view the
+//   tutorial's HUD draws;
 // - presentation room: the death camera (death_camera_active,
 //   set_death_camera_fly_key, end_death_camera_life, reset_death_camera,
 //   end_local_death), acquire_accessory_slot, local_cosmetic,

@@ -9,6 +9,7 @@
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/frame_trace.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/loadout/loadout_room.h"
@@ -443,7 +444,7 @@ void WorldRoom::start_tutorial_pressed() {
         const PerformanceScope clear("enter_viewmodel_clear", 1000);
         shell.world_renderer.clear_view_model();
     }
-    shell.hud = GameHudModel();
+    shell.hud_room->reset();
 
     if (entry) {
         // The live driver's side of the spawn: the join's request is answered
@@ -512,7 +513,7 @@ void WorldRoom::route_tutorial_key(std::uint32_t key, bool pressed) {
         return settings::retail_key_matches(controls, action, key);
     };
 
-    if (matches(ControlAction::show_map)) shell.hud.set_full_map_visible(pressed);
+    if (matches(ControlAction::show_map)) shell.hud_room->show_full_map(pressed);
 
     if (shell.editor_room->ugc_prefab_selected() && matches(ControlAction::carve_prefab)) {
         shell.editor_room->set_ugc_prefab_input(world::UgcPrefabControlInput::carve, pressed);

@@ -13,6 +13,7 @@
 #include "frontend/screens/match_menus/kick_vote_presentation.h"
 #include "frontend/screens/match_menus/team_presentations.h"
 #include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -124,7 +125,7 @@ ui::DrawList WorldRoom::tutorial_world_draw_list() {
             list.push(command);
     } else {
         shell.overlays_room->append_world_labels_before_hud(list);
-        GameHudPresentation().build_into(hud_layer, shell.hud, context);
+        GameHudPresentation().build_into(hud_layer, shell.hud_room->view(), context);
         append_scaled_window_commands(list, hud_layer, scale);
         shell.overlays_room->append_player_name_labels(list);
     }

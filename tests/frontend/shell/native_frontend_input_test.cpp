@@ -15,6 +15,7 @@
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/create_match/create_match_room.h"
 #include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/inventory/inventory_room.h"
@@ -942,18 +943,18 @@ TEST(NativeFrontendInput, TheHelpPanelsOwnKeyClosesItAndOpensItAgain) {
     run.open({FrontendScreen::GameHud});
     run.impl.overlays_room->show_retail_help(
         world::TutorialLessons::message_keys(world::TutorialLessonStage::basic_controls), 0.0);
-    ASSERT_TRUE(run.impl.hud.help_open);
-    EXPECT_EQ(run.impl.hud.help_close_hint, "[H] Close");
+    ASSERT_TRUE(run.impl.hud_room->view().help_open);
+    EXPECT_EQ(run.impl.hud_room->view().help_close_hint, "[H] Close");
     std::uint32_t h = 0;
     for (std::uint32_t code = 1; code < 512 && h == 0; ++code)
         if (run.impl.input_room->binding_matches(settings::ControlAction::tool_help, code))
             h = code;
     ASSERT_EQ(h, 11u) << "H is the help key";
     run.send({key(WindowEventType::key_down, h)});
-    EXPECT_FALSE(run.impl.hud.help_open) << "the hint closed";
+    EXPECT_FALSE(run.impl.hud_room->view().help_open) << "the hint closed";
     run.send({key(WindowEventType::key_up, h)});
     run.send({key(WindowEventType::key_down, h)});
-    EXPECT_TRUE(run.impl.hud.help_open) << "and opens again";
+    EXPECT_TRUE(run.impl.hud_room->view().help_open) << "and opens again";
 }
 
 TEST(NativeFrontendInput, TheAddressScreenConnectsRefusesAndKeepsFavourites) {

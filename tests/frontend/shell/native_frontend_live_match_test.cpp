@@ -26,6 +26,7 @@
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/frame_trace.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/loadout/loadout_room.h"
@@ -1057,9 +1058,9 @@ TEST(LiveMatch, TheEditorsQuickSaveSendsThePreviewThenOneSaveAndTheAnswerGoesWhe
     ahead = asked + std::chrono::seconds(21) - std::chrono::steady_clock::now();
     ASSERT_TRUE(client.tick());
     EXPECT_FALSE(impl.editor_room->ugc_save_pending);
-    EXPECT_NE(impl.hud.big_message.find(impl.localized_text("UGC_MAP_SAVE_ERROR")),
+    EXPECT_NE(impl.hud_room->view().big_message.find(impl.localized_text("UGC_MAP_SAVE_ERROR")),
               std::string::npos)
-        << impl.hud.big_message;
+        << impl.hud_room->view().big_message;
 
     // The next world starts without this map's preview.
     ASSERT_TRUE(impl.editor_room->request_ugc_save(UgcSaveOrigin::hotkey));
@@ -1154,10 +1155,12 @@ TEST(LiveMatch, TheWatchdogWarnsOfASilentServerThenFailsTheMatch) {
         // Ticks that do not present count alike (and draw nothing).
         ASSERT_TRUE(client.tick_until(
             [&] { return client.live().match_tick_count - silent_from >= 900; }, false));
-        EXPECT_EQ(impl.hud.big_message.rfind(impl.localized_text("CONNECTION_PROBLEMS"), 0), 0U)
-            << impl.hud.big_message;
+        EXPECT_EQ(
+            impl.hud_room->view().big_message.rfind(impl.localized_text("CONNECTION_PROBLEMS"), 0),
+            0U)
+            << impl.hud_room->view().big_message;
         if (c.packet) {
-            EXPECT_NE(impl.hud.big_message.find("15.0"), std::string::npos);
+            EXPECT_NE(impl.hud_room->view().big_message.find("15.0"), std::string::npos);
         }
         ASSERT_TRUE(
             client.tick_until([&] { return impl.live_room->connection == nullptr; }, false));
@@ -1187,13 +1190,13 @@ TEST(LiveMatch, APlayerWhoWaitsOnTheLoadingScreenPastTheSilenceLimitStillJoins) 
     bool warned = false;
     ASSERT_TRUE(client.tick_until(
         [&] {
-            warned = warned || !impl.hud.big_message.empty();
+            warned = warned || !impl.hud_room->view().big_message.empty();
             return client.live().match_tick_count > 1300 || !impl.live_room->connection;
         },
         false))
         << impl.status_message;
     ASSERT_TRUE(impl.live_room->connection) << impl.status_message;
-    EXPECT_FALSE(warned) << impl.hud.big_message;
+    EXPECT_FALSE(warned) << impl.hud_room->view().big_message;
     EXPECT_GT(client.live().last_packet_tick, 0U);
     client.paced = false;
     ASSERT_TRUE(client.start_and_join());
@@ -1225,7 +1228,7 @@ TEST(LiveMatch, AServerAnsweringEveryStatePacketKeepsTheMatch) {
         ASSERT_TRUE(client.tick(i % 10 == 0)) << impl.status_message;  // frames at 60 Hz
         ASSERT_TRUE(impl.live_room->connection) << "tick " << i << ": " << impl.status_message;
     }
-    EXPECT_TRUE(impl.hud.big_message.empty()) << impl.hud.big_message;
+    EXPECT_TRUE(impl.hud_room->view().big_message.empty()) << impl.hud_room->view().big_message;
     EXPECT_GT(client.live().latest_world_update_stamp, 0);
 }
 
@@ -1698,7 +1701,7 @@ TEST(LiveMatchServerEvents,
     heard.port->calls.clear();
     heard.server.push({ServerStep::send(wire::kill_action(4, 3, 0)),
                        ServerStep::send(wire::kill_action(5, 3, 0))});
-    ASSERT_TRUE(client.tick_until([&] { return impl.hud.kill_feed.size() >= 2; }))
+    ASSERT_TRUE(client.tick_until([&] { return impl.hud_room->view().kill_feed.size() >= 2; }))
         << impl.status_message;
     const std::vector<test::SoundCall> fell = heard.heard("JP_death_fly");
     ASSERT_EQ(fell.size(), 1U) << "only the jetpack wearer's death sounds";
@@ -1713,7 +1716,7 @@ TEST(LiveMatchServerEvents,
 
     heard.port->calls.clear();
     heard.server.push({ServerStep::send(wire::kill_action(7, 3, 0, 9))});
-    ASSERT_TRUE(client.tick_until([&] { return impl.hud.kill_feed.size() >= 3; }))
+    ASSERT_TRUE(client.tick_until([&] { return impl.hud_room->view().kill_feed.size() >= 3; }))
         << impl.status_message;
     const std::vector<test::SoundCall> own = heard.heard("JP_death_fly");
     ASSERT_EQ(own.size(), 1U);

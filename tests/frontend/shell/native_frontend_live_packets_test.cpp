@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -314,8 +315,8 @@ TEST_F(LivePackets, TheHudsTeamScoresFollowTheTeamScoresTheServerSets) {
     f.feed(wire::set_score(0, 0, 2, 3));
     f.feed(wire::set_score(0, 0, 3, 1));
     f.impl.presentation_room->feed_hud_state();
-    EXPECT_EQ(f.impl.hud.first_team_score.score, 3);
-    EXPECT_EQ(f.impl.hud.second_team_score.score, 1);
+    EXPECT_EQ(f.impl.hud_room->view().first_team_score.score, 3);
+    EXPECT_EQ(f.impl.hud_room->view().second_team_score.score, 1);
     EXPECT_EQ(f.impl.overlays_room->team_roster_state(false).team2_score, 1);
 }
 
@@ -345,11 +346,11 @@ TEST_F(LivePackets, AConfirmedHitOnATeammateShowsNoMarkerButCountsAsConfirmed) {
         Bytes response{9, local_id, 1, 0};
         for (const float v : {c.x, 100.0f, 50.0f})
             wire::u16(response, static_cast<std::uint16_t>(v * 64.0f));
-        ASSERT_EQ(f.impl.hud.hit_confirm_seconds, 0.0);
+        ASSERT_EQ(f.impl.hud_room->view().hit_confirm_seconds, 0.0);
         f.feed(response);
         ASSERT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
         EXPECT_TRUE(f.impl.live_match.hit_confirmed);
-        EXPECT_EQ(f.impl.hud.hit_confirm_seconds > 0.0, c.marker);
+        EXPECT_EQ(f.impl.hud_room->view().hit_confirm_seconds > 0.0, c.marker);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frontend/shell/cue/cue_room.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -99,7 +100,7 @@ struct SoundPump {
                                                    wire::create_player(victim, 3, 0, "four", {}),
                                                    set_hp(50, 0)});
         EXPECT_TRUE(joined) << impl.status_message;
-        EXPECT_EQ(impl.hud.health, 50);
+        EXPECT_EQ(impl.hud_room->view().health, 50);
         // The flashes of the spawn and the drop in health have faded.
         EXPECT_TRUE(client.tick_until([&] {
             return impl.cue_room->sound.status_effects.damage_flash_seconds == 0.0 &&

@@ -23,6 +23,7 @@
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/frontend_stand_ins.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/loadout/loadout_room.h"
@@ -541,7 +542,7 @@ TEST(NativeFrontendKickVote, TheMenuListsSpectatorsAndItsRequestReachesTheServer
     EXPECT_TRUE(room.kick_vote_menu.visible);
     EXPECT_FALSE(match.server.wait_for(48, 0ms));
     // The server goes away.
-    ASSERT_TRUE(match.impl.hud.minimap.visible) << "the match's world has its minimap";
+    ASSERT_TRUE(match.impl.hud_room->view().minimap.visible) << "the match's world has its minimap";
     match.server.stop();
 
     // The lost match leaves the game view for the loading screen, and the
@@ -553,7 +554,7 @@ TEST(NativeFrontendKickVote, TheMenuListsSpectatorsAndItsRequestReachesTheServer
     EXPECT_NE(match.impl.navigation.active(), FrontendScreen::GameLoading);
     EXPECT_FALSE(room.kick_vote_menu.visible) << "closed outside the live game view";
     EXPECT_EQ(match.impl.world, nullptr);
-    EXPECT_FALSE(match.impl.hud.minimap.visible) << "no world session";
+    EXPECT_FALSE(match.impl.hud_room->view().minimap.visible) << "no world session";
 }
 
 void tick_until_accepting_input(FrontendNavigationModel& navigation) {
@@ -675,10 +676,10 @@ TEST(NativeFrontendTeamSelection, TheChangeClassKeyInPlayFollowsTheMatchsState) 
         ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_up, key)}));
         ASSERT_TRUE(settle_screens(client.impl(), [&] { return client.tick(); }));
         EXPECT_EQ(match.impl.navigation.active(), c.opens.value_or(FrontendScreen::GameHud));
-        EXPECT_EQ(
-            match.impl.hud.big_message == match.impl.localized_text("ZOMBIE_OUTBREAK_CLASS_SELECT"),
-            c.notice)
-            << match.impl.hud.big_message;
+        EXPECT_EQ(match.impl.hud_room->view().big_message ==
+                      match.impl.localized_text("ZOMBIE_OUTBREAK_CLASS_SELECT"),
+                  c.notice)
+            << match.impl.hud_room->view().big_message;
     }
 }
 
@@ -1059,7 +1060,7 @@ TEST_F(NativeFrontendUgcSettings, APreviewThatCannotBeKeptBesideTheProjectIsSaid
     impl.projects_room->apply_ugc_ingame_settings();
     ASSERT_TRUE(live.server.wait_for(102)) << "the server still gets the picture";
 
-    const std::string drawn = hud_words(impl.hud);
+    const std::string drawn = hud_words(impl.hud_room->view());
     EXPECT_NE(drawn.find("The map preview could not be saved here: cannot save the UGC preview "
                          "PNG: "),
               std::string::npos)
@@ -1690,10 +1691,10 @@ TEST(NativeFrontendPauseMenu, TheRefreshReadsTheMatchAndKeepsAHostsMessage) {
 TEST_F(NativeFrontendHud, TheTickAgesTheModelsAndCyclesTheResultsCamera) {
     Frontend f;
     Impl& impl = f.impl;
-    impl.hud.set_big_message("first", false, 4.0);
+    impl.hud_room->show_banner("first", false, 4.0);
     impl.overlays_room->chat.add("line", {255, 255, 255, 255});
     int ticks = 0;
-    while (!impl.hud.big_message.empty() && ticks < 1000) {
+    while (!impl.hud_room->view().big_message.empty() && ticks < 1000) {
         impl.overlays_room->tick_hud_overlays(1.0 / 60.0);
         ++ticks;
     }
@@ -1722,7 +1723,7 @@ TEST_F(NativeFrontendHud, TheTickAgesTheModelsAndCyclesTheResultsCamera) {
     impl.overlays_room->show_retail_help(std::vector<std::string>{"TOOL_HELP_PANEL_CLOSE"}, 0.0);
     impl.overlays_room->tick_hud_overlays(1.0 / 60.0);
     impl.overlays_room->play_hud_sounds();
-    EXPECT_EQ(impl.hud.take_sounds(), GameHudSounds{}) << "the sounds were drained";
+    EXPECT_EQ(impl.hud_room->take_sounds(), GameHudSounds{}) << "the sounds were drained";
 }
 
 // A match's minimap goes once the lost match has taken its world: see the
@@ -1739,7 +1740,7 @@ TEST_F(NativeFrontendHud, TheMinimapShowsTheLocalPlayerAndOnlyTheVisibleOthers) 
     ASSERT_NE(enemy, nullptr);
     ASSERT_EQ(enemy->team, 3);
     ASSERT_TRUE(match.client.tick());
-    const GameHudMinimapState& state = match.impl.hud.minimap;
+    const GameHudMinimapState& state = match.impl.hud_room->view().minimap;
     EXPECT_TRUE(state.visible);
     EXPECT_EQ(state.texture, match.impl.minimap_texture_key);
     EXPECT_TRUE(state.texture.starts_with("runtime/minimap/")) << state.texture;
@@ -1753,7 +1754,7 @@ TEST_F(NativeFrontendHud, TheMinimapShowsTheLocalPlayerAndOnlyTheVisibleOthers) 
     Impl& impl = match.client.impl();
     impl.live_match.minimap_all_players = true;
     ASSERT_TRUE(match.client.tick());
-    EXPECT_EQ(match.impl.hud.minimap.markers.size(), 3U);
+    EXPECT_EQ(match.impl.hud_room->view().minimap.markers.size(), 3U);
 }
 
 // HelpMessage(109): the display time as a big-endian float, then the keys.
@@ -1775,13 +1776,13 @@ TEST_F(NativeFrontendHud, HelpAndTheDeathHintFillTheirKeysFromTheBindings) {
         Impl& impl = f.impl;
         const std::array<std::string_view, 1> keys{"TOOL_HELP_PANEL_CLOSE"};
         impl.overlays_room->show_retail_help(keys, 0.35);
-        ASSERT_TRUE(impl.hud.help_open);
+        ASSERT_TRUE(impl.hud_room->view().help_open);
         impl.overlays_room->toggle_tool_help(true);
-        EXPECT_FALSE(impl.hud.help_open);
+        EXPECT_FALSE(impl.hud_room->view().help_open);
         EXPECT_TRUE(impl.overlays_room->ugc_help_dismissed)
             << "the editor keeps a dismissed panel closed";
         impl.overlays_room->toggle_tool_help(true);
-        EXPECT_TRUE(impl.hud.help_open);
+        EXPECT_TRUE(impl.hud_room->view().help_open);
         EXPECT_FALSE(impl.overlays_room->ugc_help_dismissed);
     }
 
@@ -1789,7 +1790,7 @@ TEST_F(NativeFrontendHud, HelpAndTheDeathHintFillTheirKeysFromTheBindings) {
     LoopbackMatch& match = shared(hud_script());
     ASSERT_TRUE(match.joined);
     LiveClient& client = match.client;
-    const GameHudModel& hud = match.impl.hud;
+    const GameHudModel& hud = match.impl.hud_room->view();
 
     // The server's help panel, its keys filled from the bindings.
     ASSERT_TRUE(match.feed({help_message(0.35f, {"TOOL_HELP_PANEL_CLOSE"})}));
@@ -1846,13 +1847,13 @@ TEST_F(NativeFrontendHud, KillActionsAnnounceRevengeDominationAndTheStreak) {
                             wire::create_player(4, 3, 1, "Bystander", {})}));
     // KillAction of a killer the roster does not hold.
     ASSERT_TRUE(match.feed({Bytes{46, 4, 40, 0, 5, 9, 1, 1}}));
-    EXPECT_TRUE(match.impl.hud.big_message.empty()) << "nothing without a killer";
+    EXPECT_TRUE(match.impl.hud_room->view().big_message.empty()) << "nothing without a killer";
     // The local player's kill of Victim: revenge, domination and a streak of 9.
     ASSERT_TRUE(match.feed({Bytes{46, 3, local_id, 0, 5, 9, 1, 1}}));
     ASSERT_TRUE(match.impl.status_message.empty()) << match.impl.status_message;
     // Handed over in order: the first shows, the others queue behind it.
-    std::vector<std::string> handed{match.impl.hud.big_message};
-    for (const GameHudQueuedMessage& queued : match.impl.hud.message_queue)
+    std::vector<std::string> handed{match.impl.hud_room->view().big_message};
+    for (const GameHudQueuedMessage& queued : match.impl.hud_room->view().message_queue)
         handed.push_back(queued.text);
     EXPECT_EQ(handed,
               (std::vector<std::string>{"You got revenge on Victim!", "You are dominating Victim!",
@@ -2189,12 +2190,15 @@ TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbac
         {"a zone appears on the minimap",
          {zone},
          [&] {
-             const auto& zones = impl.hud.minimap.zones;
+             const auto& zones = impl.hud_room->view().minimap.zones;
              return zones.size() == 1 && zones[0].color == ui::ColorRgba8{200, 20, 30, 255};
          }},
         {"a cleared zone fades from the minimap",
          {zone_corners(44)},
-         [&] { return impl.hud.minimap.zones.empty() && impl.live_match.minimap_zones.empty(); }},
+         [&] {
+             return impl.hud_room->view().minimap.zones.empty() &&
+                    impl.live_match.minimap_zones.empty();
+         }},
         {"scores show on the scoreboard the server holds open",
          {set_score(0, 2, 4321), set_score(1, 3, 987), {72, 1}},
          [&] {

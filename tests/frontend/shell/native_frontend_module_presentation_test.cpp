@@ -15,6 +15,7 @@
 #include "frontend/input/scancodes.h"
 #include "frontend/presentation/view_model/hud_toolbar_window.h"
 #include "frontend/shell/cue/cue_room.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -560,12 +561,12 @@ TEST(ViewModel, TheTutorialShowsItsToolWithArmsAndAStaleSkinReloadsTheWeapon) {
     impl.presentation_room->arm_meshes[1] = testing::triangle_mesh();
     // The first lesson holds no tool: the meshes go up, nothing is shown.
     ASSERT_FALSE(session.equipped_tool());
-    impl.hud.set_crosshair_visible(true);
+    impl.hud_room->show_crosshair(true, 6.0, true);
     impl.presentation_room->tutorial_view.visible = true;
     impl.presentation_room->sync_view_model();
     ASSERT_TRUE(impl.presentation_room->tutorial_view.uploaded);
     EXPECT_FALSE(impl.presentation_room->tutorial_view.visible);
-    EXPECT_FALSE(impl.hud.crosshair_visible) << "hidden with the view model";
+    EXPECT_FALSE(impl.hud_room->view().crosshair_visible) << "hidden with the view model";
     ASSERT_TRUE(run.frame(1)) << impl.last_error;
     EXPECT_TRUE(impl.presentation_room->world_view.view_models.empty());
 
@@ -731,10 +732,11 @@ TEST(HudFeed, TheSandboxToolbarShowsTenSlotsAroundTheSelection) {
             session.cycle_tool(1);
         ASSERT_EQ(session.inventory().selected_index(), c.selected);
         impl.presentation_room->feed_hud_inventory();
-        ASSERT_EQ(impl.hud.inventory_slots.size(), 10u);
-        EXPECT_EQ(impl.hud.selected_slot, c.reported) << c.selected;
+        ASSERT_EQ(impl.hud_room->view().inventory_slots.size(), 10u);
+        EXPECT_EQ(impl.hud_room->view().selected_slot, c.reported) << c.selected;
         const std::string first_label = hud_toolbar_label(c.first_shown);
-        EXPECT_EQ(impl.hud.inventory_slots.front().key_label, first_label) << c.selected;
+        EXPECT_EQ(impl.hud_room->view().inventory_slots.front().key_label, first_label)
+            << c.selected;
     }
 }
 
@@ -743,13 +745,13 @@ TEST(HudFeed, TheTutorialLabelsEverySlotAndNoSessionHidesTheToolbar) {
     world::TutorialWorldSession& session = run.session();
     NativeFrontendModule::Impl& impl = run.impl();
     impl.presentation_room->feed_hud_inventory();
-    ASSERT_EQ(impl.hud.inventory_slots.size(), session.inventory().slots().size());
-    for (std::size_t i = 0; i < impl.hud.inventory_slots.size(); ++i)
-        EXPECT_EQ(impl.hud.inventory_slots[i].key_label, std::to_string(i + 1));
+    ASSERT_EQ(impl.hud_room->view().inventory_slots.size(), session.inventory().slots().size());
+    for (std::size_t i = 0; i < impl.hud_room->view().inventory_slots.size(); ++i)
+        EXPECT_EQ(impl.hud_room->view().inventory_slots[i].key_label, std::to_string(i + 1));
     impl.world.reset();
     impl.presentation_room->feed_hud_inventory();
-    EXPECT_TRUE(impl.hud.inventory_slots.empty());
-    EXPECT_FALSE(impl.hud.toolbar_visible);
+    EXPECT_TRUE(impl.hud_room->view().inventory_slots.empty());
+    EXPECT_FALSE(impl.hud_room->view().toolbar_visible);
 }
 
 // A live match seen by player 0 of team 2: the others are roster players
@@ -799,7 +801,7 @@ TEST(LocalDeath, TheDeathViewOpensOnlyWhenTheServerAllowsItAndASecondReportOnlyA
         ASSERT_TRUE(impl.audio_ready) << impl.status_message;
         ASSERT_NE(recording, nullptr);
         test::RecordingSoundPort& port = *recording;
-        ASSERT_TRUE(impl.hud.crosshair_visible) << "a living player aims";
+        ASSERT_TRUE(impl.hud_room->view().crosshair_visible) << "a living player aims";
 
         // Player 3 kills the local player 7 on a streak of three.
         ASSERT_TRUE(run.deliver(match.server, {wire::kill_action(7, 3, 2, 5, 3)}))
@@ -810,7 +812,7 @@ TEST(LocalDeath, TheDeathViewOpensOnlyWhenTheServerAllowsItAndASecondReportOnlyA
         EXPECT_EQ(impl.presentation_room->death_camera.killer_player_id(),
                   std::optional<std::uint8_t>(3));
         EXPECT_FALSE(impl.world->alive());
-        EXPECT_FALSE(impl.hud.crosshair_visible);
+        EXPECT_FALSE(impl.hud_room->view().crosshair_visible);
         EXPECT_TRUE(impl.presentation_room->death_cry_played);
         EXPECT_EQ(death_cries(port), 1u);
         const std::size_t cries = death_cries(port);
@@ -1318,10 +1320,11 @@ TEST(HudFeed, AHeldBuildingToolShowsWhatItsPlacementCostsAndWhyItIsRefused) {
         session.set_look_angles(session.yaw(), c.pitch);
         session.tick();
         impl.presentation_room->sync_view_model();
-        EXPECT_TRUE(impl.hud.counter.visible);
-        EXPECT_EQ(impl.hud.counter.count, c.count);
-        EXPECT_EQ(impl.hud.counter.sufficient, c.sufficient);
-        EXPECT_EQ(impl.hud.background_message, c.hint ? impl.localized_text(c.hint) : "");
+        EXPECT_TRUE(impl.hud_room->view().counter.visible);
+        EXPECT_EQ(impl.hud_room->view().counter.count, c.count);
+        EXPECT_EQ(impl.hud_room->view().counter.sufficient, c.sufficient);
+        EXPECT_EQ(impl.hud_room->view().background_message,
+                  c.hint ? impl.localized_text(c.hint) : "");
     }
 }
 
@@ -1408,11 +1411,11 @@ TEST(UgcHelp, AMapEditorMatchWelcomesOnceAndTheWelcomeHoldsOffTheToolsHelp) {
     LiveClient& run = *match.run;
     NativeFrontendModule::Impl& impl = run.impl();
     ASSERT_TRUE(run.tick());
-    EXPECT_TRUE(impl.hud.help_open);
-    ASSERT_FALSE(impl.hud.help_lines.empty());
-    EXPECT_TRUE(impl.hud.help_lines.front().starts_with("Welcome to the Map Creator."))
-        << impl.hud.help_lines.front();
-    const std::vector<std::string> welcome = impl.hud.help_lines;
+    EXPECT_TRUE(impl.hud_room->view().help_open);
+    ASSERT_FALSE(impl.hud_room->view().help_lines.empty());
+    EXPECT_TRUE(impl.hud_room->view().help_lines.front().starts_with("Welcome to the Map Creator."))
+        << impl.hud_room->view().help_lines.front();
+    const std::vector<std::string> welcome = impl.hud_room->view().help_lines;
     // The wheel takes the next tool.
     const std::optional<std::uint8_t> held = impl.world->selected_tool_id();
     platform::WindowEvent turned = event_of(platform::WindowEventType::mouse_wheel);
@@ -1420,7 +1423,7 @@ TEST(UgcHelp, AMapEditorMatchWelcomesOnceAndTheWelcomeHoldsOffTheToolsHelp) {
     ASSERT_TRUE(run.tick_with({turned}));
     ASSERT_TRUE(run.tick_until([&] { return impl.world->selected_tool_id() != held; }));
     ASSERT_TRUE(run.tick());
-    EXPECT_EQ(impl.hud.help_lines, welcome) << "the welcome stays until it is closed";
+    EXPECT_EQ(impl.hud_room->view().help_lines, welcome) << "the welcome stays until it is closed";
 }
 
 TEST(Minimap, TheTeardownReleasesTheOverviewOfTheMapThatWent) {
@@ -1487,8 +1490,12 @@ TEST(WorldOverlays, ObjectiveZonesShowToTheirTeamAndBreatheWithTheHud) {
     add_zone(0, 100);  // every team
     add_zone(2, 200);  // ours
     add_zone(3, 300);  // theirs
+    // The HUD's tick turns the pulse: through its top, its middle and its
+    // bottom.
     for (const double phase : {0.0, 1.5707963, 4.712389}) {
-        impl.hud.minimap.zone_pulse_phase = phase;
+        for (int t = 0; t < 100 && impl.hud_room->view().minimap.zone_pulse_phase < phase; ++t)
+            impl.hud_room->tick();
+        ASSERT_GE(impl.hud_room->view().minimap.zone_pulse_phase, phase);
         const std::vector<render::ZoneVolumeDraw> zones =
             impl.presentation_room->objective_zone_draws();
         ASSERT_EQ(zones.size(), 2u);

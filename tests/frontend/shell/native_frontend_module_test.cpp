@@ -15,6 +15,7 @@
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/finished_task.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
@@ -367,6 +368,7 @@ TEST(NativeFrontendModule, AStartUpScreenOpensOverTheMainMenuWithItsSampleData) 
         {"chat", FrontendScreen::GameHud, "Meet at the bridge"},
         {"vote", FrontendScreen::GameHud, ""},
         {"scoreboard", FrontendScreen::GameHud, ""},
+        {"hud", FrontendScreen::GameHud, "Killer"},  // the sample kill in the feed
         {"ugc_lobby", FrontendScreen::UgcEditorLobby, "Builder"},
         {"friends", FrontendScreen::FriendsLobby, "Block Runner"},
         {"friends/offline", FrontendScreen::FriendsLobby, "Tindervale is unavailable."},
@@ -1085,8 +1087,8 @@ TEST(NativeFrontendSettings, TheRestartNoticeIsTheHudsBigMessageInAMatch) {
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::GameHud));
     impl.settings_room->show_restart_notice();
     EXPECT_EQ(impl.status_message, "");
-    EXPECT_EQ(impl.hud.big_message, notice);
-    EXPECT_EQ(impl.hud.big_message_duration, 5.0);
+    EXPECT_EQ(impl.hud_room->view().big_message, notice);
+    EXPECT_EQ(impl.hud_room->view().big_message_duration, 5.0);
 }
 
 TEST(NativeFrontendSettings, KeyNamesFollowTheBindingsInForce) {

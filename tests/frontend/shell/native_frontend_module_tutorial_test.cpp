@@ -23,6 +23,7 @@
 #include "frontend/presentation/characters/character_part_transforms.h"
 #include "frontend/presentation/models/world_model_slots.h"
 #include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
@@ -137,12 +138,12 @@ TEST(NativeFrontendTutorial, TheCourseLoadsEntersAtItsSpawnPlaysEveryStageAndRun
                     impl.presentation_room->arm_cache.default_arms)
             << impl.status_message;
         EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
-        EXPECT_EQ(impl.hud.help_lines.size(), 1U);  // the intro's one message
+        EXPECT_EQ(impl.hud_room->view().help_lines.size(), 1U);  // the intro's one message
 
         // The intro gives way after three seconds; walking along the course
         // and jumping and crouching on the way bring the next lessons.
         ASSERT_TRUE(run.step_until(world::TutorialLessonStage::basic_controls));
-        EXPECT_EQ(impl.hud.help_lines.size(), 3U);
+        EXPECT_EQ(impl.hud_room->view().help_lines.size(), 3U);
         impl.world_room->route_tutorial_key(key_w, true);
         ASSERT_TRUE(run.step_until(world::TutorialLessonStage::jump));
         impl.world_room->route_tutorial_key(key_space, true);
@@ -153,13 +154,13 @@ TEST(NativeFrontendTutorial, TheCourseLoadsEntersAtItsSpawnPlaysEveryStageAndRun
         run.tick(false);
         impl.world_room->route_tutorial_key(key_c, false);
         ASSERT_TRUE(run.step_until(world::TutorialLessonStage::shooting));
-        EXPECT_EQ(impl.hud.help_lines.size(), 3U);
+        EXPECT_EQ(impl.hud_room->view().help_lines.size(), 3U);
         impl.world_room->route_tutorial_key(key_w, false);
 
         // Every target shot down opens the climb, with the spade and blocks.
         ASSERT_TRUE(run.shoot_targets()) << impl.world->targets_destroyed();
         ASSERT_TRUE(run.step_until(world::TutorialLessonStage::climb));
-        EXPECT_EQ(impl.hud.help_lines.size(), 3U);
+        EXPECT_EQ(impl.hud_room->view().help_lines.size(), 3U);
         EXPECT_EQ(impl.world->selected_tool_id(), std::optional<std::uint8_t>(2));
         EXPECT_EQ(impl.world->blocks_remaining(), 50U);
         EXPECT_EQ(impl.world_room->destroyed_targets_shown, 5U);
@@ -168,7 +169,7 @@ TEST(NativeFrontendTutorial, TheCourseLoadsEntersAtItsSpawnPlaysEveryStageAndRun
         // frontend is back in the main menu, in a tick that draws nothing.
         impl.world->apply_authoritative_transform({118.5, 51.5, tower_top - 2.25}, {-1, 0, 0}, {});
         ASSERT_TRUE(run.step_until(world::TutorialLessonStage::complete));
-        EXPECT_EQ(impl.hud.help_lines.size(), 3U);
+        EXPECT_EQ(impl.hud_room->view().help_lines.size(), 3U);
         EXPECT_TRUE(impl.world_room->tutorial_end_pending);
         int ticks = 0;
         while (impl.navigation.active() != FrontendScreen::MainMenu && ticks < 700) {
@@ -257,12 +258,12 @@ TEST(NativeFrontendTutorial, KeysReachTheMovementThePrefabControlAndTheMapAsBoun
     impl.applied_settings.controls.set_binding(
         ControlAction::show_map, {settings::InputBindingKind::keyboard, key_left_shift});
     impl.world_room->route_tutorial_key(key_right_shift, true);
-    EXPECT_TRUE(impl.hud.minimap.full_map_visible);
+    EXPECT_TRUE(impl.hud_room->view().minimap.full_map_visible);
     EXPECT_FALSE(session.action_held(world::TutorialAction::sprint));
     impl.world_room->route_tutorial_key(key_left_shift, true);
     EXPECT_TRUE(session.action_held(world::TutorialAction::sprint));
     impl.world_room->route_tutorial_key(key_left_shift, false);
-    EXPECT_FALSE(impl.hud.minimap.full_map_visible);
+    EXPECT_FALSE(impl.hud_room->view().minimap.full_map_visible);
 
     // A key on forward and palette_left drives only the prefab control while
     // it is active.
@@ -752,8 +753,8 @@ TEST(NativeFrontendTutorial, TheHudVotesAndChatAreBuiltAtTheScaledWindowAndMappe
         context.measure_message_text = measure("fonts/Edo.ttf");
         context.localize = [&impl](std::string_view key) { return impl.localized_text(key); };
         ui::DrawList expected;
-        append_scaled_window_commands(expected, GameHudPresentation().build(impl.hud, context),
-                                      c.scale);
+        append_scaled_window_commands(
+            expected, GameHudPresentation().build(impl.hud_room->view(), context), c.scale);
         const std::array<std::string, 3> keys = {"1", "2", "3"};
         append_scaled_window_commands(
             expected, GenericVotingPresentation().build(impl.overlays_room->votes, c.built, keys),

@@ -24,6 +24,7 @@
 #include "frontend/shell/create_match/create_match_room.h"
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/frontend_stand_ins.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/loadout/loadout_room.h"
@@ -33,7 +34,6 @@
 #include "frontend/shell/scores/scores_room.h"
 #include "frontend/shell/settings/settings_room.h"
 #include "frontend/shell/social/social_room.h"
-#include "tests/frontend/hud/hud_model_fixture.h"
 #include "tests/frontend/screens/roster_fixture.h"
 
 namespace quarrion::frontend::screen_walk {
@@ -135,9 +135,7 @@ inline void prepare_match_menus(NativeFrontendModule::Impl& impl) {
     const std::uint8_t classes[] = {0, 1, 2, 3, 4, 5};
     impl.overlays_room->class_selection_menu.configure(classes, 1, 0, {}, false, false);
     impl.overlays_room->change_team_menu.configure(test::teams(12, 11, 3));
-    impl.hud = test::full_hud_model();
-    impl.hud.set_health(64);
-    impl.hud.set_numeric_health_visible(true);
+    impl.hud_room->show_preview();
 }
 
 // The live match's HUD as it draws its first frame once the server's
@@ -385,25 +383,28 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
     visitor.screen(FrontendScreen::GameHud);
     // Dead: the respawn's countdown, then a match without respawns.
     for (const std::uint8_t seconds : {std::uint8_t{5}, std::uint8_t{255}}) {
-        impl.hud.set_respawn_time(seconds);
+        impl.hud_room->tell_respawn_time(seconds);
         visitor.screen(FrontendScreen::GameHud);
     }
-    impl.hud.clear_respawn();
+    impl.hud_room->clear_respawn();
     // A builder's HUD: a full toolbar with its first slot chosen, thousands
     // of blocks and a large reserve.
     {
         SCOPED_TRACE("toolbar");
-        const GameHudModel before = impl.hud;
         std::vector<GameHudInventorySlot> slots(10, {"png/ui/weapons/rifle.png", "1", false, 64});
         for (std::size_t i = 0; i < slots.size(); ++i)
             slots[i].key_label = std::to_string((i + 1) % 10);
-        impl.hud.set_inventory_state(slots, 0, true);
-        impl.hud.set_block_state("png/ui/weapons/block.png", 5000, 10000, true);
-        impl.hud.set_ammo_state("png/ui/weapons/rifle.png", 250, 9999, true);
+        impl.hud_room->show_toolbar(slots, 0, true);
+        impl.hud_room->show_blocks("png/ui/weapons/block.png", 5000, 10000, true);
+        impl.hud_room->show_ammo("png/ui/weapons/rifle.png", 250, 9999, true);
         visitor.screen(FrontendScreen::GameHud);
-        impl.hud.set_inventory_state(std::move(slots), 9, true);
+        impl.hud_room->show_toolbar(slots, 9, true);
         visitor.screen(FrontendScreen::GameHud);
-        impl.hud = before;
+        // Back to the preview's toolbar, blocks and ammunition for the
+        // screens after it.
+        impl.hud_room->show_toolbar({}, std::nullopt, false);
+        impl.hud_room->show_blocks("png/ui/weapons/block.png", 12, 50, true);
+        impl.hud_room->show_ammo("png/ui/weapons/rifle.png", 30, 90, true);
     }
     // The match's end: the server's game stats and a message, the results
     // panel over the HUD, then its rank-up bar.

@@ -26,6 +26,7 @@
 #include "frontend/hud/game_hud_assets.h"
 #include "frontend/hud/game_hud_presentation.h"
 #include "frontend/input/scancodes.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
@@ -421,18 +422,20 @@ public:
     // draws its lines as words, and hands the frame to the test.
     void read_lesson(Stage stage) {
         NativeFrontendModule::Impl& i = impl();
-        for (int t = 0; t < 240 && !(i.hud.help_reveal >= 100.0 && i.hud.help_delay <= 0.0); ++t)
+        for (int t = 0; t < 240 && !(i.hud_room->view().help_reveal >= 100.0 &&
+                                     i.hud_room->view().help_delay <= 0.0);
+             ++t)
             ASSERT_TRUE(step());
         ASSERT_EQ(session().lessons().stage(), stage);
-        ASSERT_GE(i.hud.help_reveal, 100.0) << "the hint slid in";
+        ASSERT_GE(i.hud_room->view().help_reveal, 100.0) << "the hint slid in";
         const std::span<const std::string_view> keys = world::TutorialLessons::message_keys(stage);
-        ASSERT_EQ(i.hud.help_lines.size(), keys.size());
+        ASSERT_EQ(i.hud_room->view().help_lines.size(), keys.size());
         std::string shown;
         const ui::DrawList list = i.world_room->tutorial_world_draw_list();
         for (const ui::TextDrawCommand* text : hud_texts(list))
             shown += shown_words(*text) + ' ';
         for (std::size_t k = 0; k < keys.size(); ++k) {
-            const std::string& line = i.hud.help_lines[k];
+            const std::string& line = i.hud_room->view().help_lines[k];
             EXPECT_EQ(line.find(keys[k]), std::string::npos) << "a key, not words: " << line;
             EXPECT_EQ(line.find('{'), std::string::npos) << line;
             EXPECT_NE(line.find(' '), std::string::npos) << line;
@@ -445,7 +448,8 @@ public:
                 at = space + 1;
             }
         }
-        EXPECT_NE(shown.find(i.hud.help_close_hint), std::string::npos) << "the close hint";
+        EXPECT_NE(shown.find(i.hud_room->view().help_close_hint), std::string::npos)
+            << "the close hint";
         // The hint's rows, at a size that reads.
         const std::vector<const ui::TextDrawCommand*> rows = help_rows(list);
         ASSERT_GE(rows.size(), keys.size() + 1);
@@ -550,12 +554,12 @@ inline void play_the_course(NewcomerWalk& run) {
     // The welcome; H, as its "[H] Close" says, closes the hint, which slides
     // away while the intro runs on.
     ASSERT_NO_FATAL_FAILURE(run.read_lesson(Stage::intro));
-    EXPECT_EQ(impl.hud.help_close_hint, "[H] Close");
+    EXPECT_EQ(impl.hud_room->view().help_close_hint, "[H] Close");
     ASSERT_TRUE(run.press(run.key_code(ControlAction::tool_help)));
-    EXPECT_FALSE(impl.hud.help_open);
-    for (int i = 0; i < 60 && impl.hud.help_reveal > 0.0; ++i)
+    EXPECT_FALSE(impl.hud_room->view().help_open);
+    for (int i = 0; i < 60 && impl.hud_room->view().help_reveal > 0.0; ++i)
         ASSERT_TRUE(run.step());
-    EXPECT_EQ(impl.hud.help_reveal, 0.0);
+    EXPECT_EQ(impl.hud_room->view().help_reveal, 0.0);
     ASSERT_EQ(session.lessons().stage(), Stage::intro);
     const ui::DrawList closed = impl.world_room->tutorial_world_draw_list();
     EXPECT_TRUE(NewcomerWalk::help_rows(closed).empty()) << "the hint is gone";
