@@ -1,6 +1,8 @@
 #include "frontend/inventory/inventory_snapshot.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -106,8 +108,24 @@ std::array<std::uint32_t, 3> three_counters(const json& array) {
     if (!array.is_array())
         throw json::type_error::create(
             302, std::string("type must be array, but is ") + array.type_name(), &array);
-    return {array.at(0).get<std::uint32_t>(), array.at(1).get<std::uint32_t>(),
-            array.at(2).get<std::uint32_t>()};
+    // A counter is a whole number the 32 bits hold (written with a fraction
+    // part or not): a fraction, a sign or a larger value is refused rather
+    // than cut to fit.
+    const auto counter = [](const json& value) -> std::uint32_t {
+        constexpr auto most = std::numeric_limits<std::uint32_t>::max();
+        if (value.is_number_unsigned() && value.get<std::uint64_t>() <= most)
+            return static_cast<std::uint32_t>(value.get<std::uint64_t>());
+        if (value.is_number_integer() && !value.is_number_unsigned() &&
+            value.get<std::int64_t>() >= 0 && value.get<std::int64_t>() <= most)
+            return static_cast<std::uint32_t>(value.get<std::int64_t>());
+        if (value.is_number_float()) {
+            const double number = value.get<double>();
+            if (number >= 0.0 && number <= most && std::floor(number) == number)
+                return static_cast<std::uint32_t>(number);
+        }
+        refuse("Invalid collection counter.");
+    };
+    return {counter(array.at(0)), counter(array.at(1)), counter(array.at(2))};
 }
 
 InventoryCrate crate(const json& item) {

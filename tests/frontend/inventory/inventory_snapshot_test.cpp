@@ -55,6 +55,27 @@ TEST(InventorySnapshot, CountersAreCanonicalDecimalsBelowTwoToTheSixtyThree) {
     EXPECT_EQ(failure(number), "Invalid collection counter.");
 }
 
+// A pity counter is a whole number, written with a fraction part or not; a
+// fraction, a sign or a value past 32 bits is refused, not cut to fit.
+TEST(InventorySnapshot, PityCountersAreWholeNumbers) {
+    const char* const counter = "Invalid collection counter.";
+    const struct {
+        json value;
+        const char* failure;
+    } cases[] = {{json(7), ""},
+                 {json(7.0), ""},
+                 {json(4294967296U), counter},
+                 {json(8.88889e20), counter},
+                 {json(0.5), counter},
+                 {json(-1), counter},
+                 {json(-1.0), counter}};
+    for (const auto& c : cases) {
+        json snapshot = valid_snapshot();
+        snapshot["progression"]["pity"] = {0, c.value, 0};
+        EXPECT_EQ(failure(snapshot), c.failure) << c.value;
+    }
+}
+
 TEST(InventorySnapshot, BoundsEveryListAndText) {
     const json crate = {{"id", "c1"}, {"level", "2"}, {"commitment", "ab"}};
     const struct {
