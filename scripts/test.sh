@@ -77,11 +77,14 @@ export DISPLAY=":${display_number}"
 # QUARRION_CTEST_PER_SUITE=0 for one CTest test per test.
 export QUARRION_CTEST_PER_SUITE="${QUARRION_CTEST_PER_SUITE:-1}"
 
-# As many tests as cores: a few of them measure time on loopback servers and
-# windows, and their deadlines assume the machine is not oversubscribed.
+# One test more than cores: a test waiting on its loopback server or its
+# window leaves a core idle, and on two cores the tests' processes kept the
+# cores 87% busy with two at a time against 97% with three (712.95 s against
+# 649.19 s for the phase). More would oversubscribe the few tests that measure
+# time on loopback servers and windows.
 cd "$build"
 status=0
-ctest --output-on-failure -j "$jobs" --timeout 600 -LE 'serial|hostile' "$@" || status=$?
+ctest --output-on-failure -j "$((jobs + 1))" --timeout 600 -LE 'serial|hostile' "$@" || status=$?
 phase_done "the tests in parallel"
 # Then the whole-program walks (label "serial"), with none of the other tests
 # beside them: they play real clients, servers and services, and a loaded
