@@ -136,6 +136,13 @@ bool Protocol168TestServer::start(std::vector<ServerStep> steps, std::uint16_t p
             const int got = enet_host_service(s->host, &event, 2);
             if (got <= 0) continue;
             if (event.type == ENET_EVENT_TYPE_CONNECT) {
+                // The client's unreliable packets are the tests' record of
+                // what it sent. ENet thins them out when the round trip
+                // grows, as it does on a loaded machine even on loopback;
+                // told never to slow down, the client's side keeps sending
+                // every one of them.
+                enet_peer_throttle_configure(event.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                             ENET_PEER_PACKET_THROTTLE_SCALE, 0);
                 std::lock_guard lock(s->mutex);
                 if (!peer) {
                     peer = event.peer;
