@@ -945,29 +945,40 @@ protected:
 // A map editing session joined from the server list rather than started from
 // a project of this client's: the map settings key opens the panel with the
 // map's name as the server gave it for its title, and a name too long for a
-// title is said for what it is rather than as missing skydomes.
+// title is said for what it is rather than as missing skydomes. A session
+// whose editor server this client does not run opens no panel.
 TEST_F(NativeFrontendUgcSettings, AJoinedEditingSessionOpensThePanelUnderTheMapsName) {
-    for (const std::string name : {"Harbour", "A name far too long for a title"}) {
-        SCOPED_TRACE(name);
+    struct Case {
+        std::string name;
+        std::uint8_t role;
+        std::string refusal;  // empty: the panel opens
+    };
+    const Case cases[] = {
+        {"Harbour", 1, ""},
+        {"A name far too long for a title", 1, "This map has no title that fits the map settings"},
+        {"Harbour", 2, "Only the UGC editor host can change map settings"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " of role " + std::to_string(c.role));
         testing::HandshakeScript script = editor_script();
-        script.initial_info.map_name = name;
+        script.initial_info.map_name = c.name;
+        script.initial_info.ugc_role = c.role;
         std::unique_ptr<EditorMatch> own;
-        if (name != "Harbour") own = std::make_unique<EditorMatch>(script);
+        if (c.name != "Harbour" || c.role != 1) own = std::make_unique<EditorMatch>(script);
         EditorMatch& match = own ? *own : shared();
         ASSERT_TRUE(match.seated);
         const auto tick = [&] { return match.client.tick(); };
         ASSERT_TRUE(press_window_key(match.client.window, match.client.impl(), tick,
                                      match.client.key_of(settings::ControlAction::ugc_settings)));
         const ProjectsRoom& projects = *match.impl.projects_room;
-        if (name.size() <= ugc_map_title_limit) {
+        if (c.refusal.empty()) {
             ASSERT_TRUE(projects.ugc_settings_panel_open()) << match.impl.status_message;
-            EXPECT_EQ(projects.ingame_settings_model().draft().title, name);
+            EXPECT_EQ(projects.ingame_settings_model().draft().title, c.name);
             ASSERT_TRUE(
                 press_window_key(match.client.window, match.client.impl(), tick, scancode::escape));
         } else {
             EXPECT_FALSE(projects.ugc_settings_panel_open());
-            EXPECT_EQ(match.impl.status_message,
-                      "This map has no title that fits the map settings");
+            EXPECT_EQ(match.impl.status_message, c.refusal);
         }
     }
 }
@@ -1104,12 +1115,6 @@ TEST_F(NativeFrontendUgcSettings, AnUpdateTheServerCannotTakeWholeLeavesTheMapAs
         }
     }
     host.sends.refuse({});
-
-    // Only the host opens the panel.
-    impl.live_match.ugc_role = 2;
-    impl.projects_room->open_ugc_ingame_settings();
-    EXPECT_EQ(impl.status_message, "Only the UGC editor host can change map settings");
-    EXPECT_FALSE(impl.projects_room->ugc_ingame_settings.visible());
 }
 
 // The server keeps whatever part of an update reached it; the client holds

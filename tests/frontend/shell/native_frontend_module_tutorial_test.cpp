@@ -737,7 +737,10 @@ TEST(NativeFrontendTutorial, TheHudVotesAndChatAreBuiltAtTheScaledWindowAndMappe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.setting << " at " << c.window.height);
-        impl.window_extent = c.window;
+        // The window takes its new size with the next frame it presents.
+        run.port.drawable = c.window;
+        ASSERT_EQ(run.tick(), 0);
+        ASSERT_EQ(impl.window_extent, c.window);
         impl.applied_settings.graphics.hud_scale = c.setting;
         const ui::DrawList list = impl.world_room->tutorial_world_draw_list();
 
@@ -1226,25 +1229,14 @@ struct ScoresInTheTutorial {
     shell_fixture::FrontendDriver driver;
 };
 
-TEST(NativeFrontendTutorial, HoldingTheScoresInTheTutorialKeepsTheHudUnlessTheEndgamePreviewRuns) {
-    WorldStepRun run;
-    NativeFrontendModule::Impl& impl = run.world();
-    impl.window_extent = {1280, 720};
-    impl.overlays_room->chat.add("the course is open", {255, 255, 255, 255});
-    const std::string hud = placements(impl.world_room->tutorial_world_draw_list());
-    impl.input_room->scoreboard_held = true;
-    EXPECT_EQ(placements(impl.world_room->tutorial_world_draw_list()), hud);
-    impl.overlays_room->results_fixture = true;
-    const std::string scores = placements(impl.world_room->tutorial_world_draw_list());
-    EXPECT_NE(scores, hud);
-    EXPECT_NE(scores.find("the course is open"), std::string::npos) << "the chat stays";
-}
-
 TEST(NativeFrontendTutorial,
      TheEndgamePreviewStaysFrozenIntoATutorialPlayedAfterItAndShowsWithTheHeldScores) {
+    // Holding the scores in the tutorial keeps its HUD, chat included.
     ScoresInTheTutorial plain;
     ASSERT_TRUE(shell_fixture::enter_tutorial(plain.driver)) << plain.driver.impl().status_message;
+    plain.driver.impl().overlays_room->add_chat_line("the course is open", {255, 255, 255, 255});
     const std::string hud = plain.drawn();
+    ASSERT_NE(hud.find("the course is open"), std::string::npos) << hud;
     ASSERT_TRUE(plain.hold_scores());
     EXPECT_EQ(plain.drawn(), hud);
 
@@ -1267,11 +1259,13 @@ TEST(NativeFrontendTutorial,
                !impl.navigation.shell().transitioning();
     }));
     ASSERT_TRUE(shell_fixture::play_tutorial_from_main_menu(driver)) << impl.status_message;
+    driver.impl().overlays_room->add_chat_line("the course is open", {255, 255, 255, 255});
     const std::string held = preview.drawn();
     ASSERT_TRUE(preview.hold_scores());
     const std::string scores = preview.drawn();
     EXPECT_NE(scores, held);
     EXPECT_NE(scores.find("text SCORES"), std::string::npos) << scores;
+    EXPECT_NE(scores.find("the course is open"), std::string::npos) << "the chat stays";
 }
 
 }  // namespace
