@@ -444,16 +444,32 @@ struct SettingsRun {
         EXPECT_TRUE(impl.navigation.push_instant(FrontendScreen::Settings));
         return impl;
     }
-    // The menu's commit of a 1024 x 768 resolution, which waits for the
-    // player's confirmation.
+    // The display offers 1024 x 768 beside the window's 800 x 600; on the
+    // settings menu the player steps the graphics tab's resolution to it and
+    // presses DONE. The room takes the commit the menu queued, which waits
+    // for the player's confirmation.
     SettingsCommitCommand commit_new_resolution() {
         NativeFrontendModule::Impl& impl = frontend->implementation();
-        SettingsCommitCommand command{impl.settings_room->committed_snapshot, true, true, false};
-        command.settings.graphics.resolution = {1024, 768};
-        impl.settings = settings::SettingsSession(command.settings);
-        impl.settings_room->commit_settings(command);
+        port.modes = {{800, 600, 0}, {1024, 768, 0}};
+        impl.settings_room->prepare_settings_menu(SettingsMenuContext::main_menu);
+        SettingsMenuModel& menu = *impl.settings_room->settings_menu;
+        menu.set_active_tab(settings::SettingsTab::graphics);
+        const settings::Resolution wanted{1024, 768};
+        for (std::size_t step = 0;
+             step < port.modes.size() && !(menu.session().draft().graphics.resolution == wanted);
+             ++step)
+            menu.adjust_row(SettingsRowId::resolution, 1);
+        menu.activate_done();
+        std::optional<SettingsCommitCommand> command;
+        for (const SettingsMenuEffect& effect : menu.take_effects())
+            if (const auto* commit = std::get_if<SettingsCommitCommand>(&effect)) command = *commit;
+        EXPECT_TRUE(command && command->settings.graphics.resolution == wanted &&
+                    command->resolution_changed)
+            << "DONE commits the stepped resolution";
+        if (!command) return {};
+        impl.settings_room->commit_settings(*command);
         EXPECT_EQ(impl.navigation.active(), FrontendScreen::ResolutionConfirmation);
-        return command;
+        return *command;
     }
 
     testing::TempDir own;
