@@ -440,7 +440,7 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
             impl.loadout_room->ugc_loadout_menu.configure(
                 library, prefabs, every_item, {}, {}, 2, true,
                 impl.editor_room->ugc_loadout_objectives());
-            impl.overlays_room->class_selection_ugc_loadout = true;
+            impl.overlays_room->show_ugc_loadout_in_place();
             for (std::size_t tab = 0; tab < impl.loadout_room->ugc_loadout_menu.tabs().size();
                  ++tab) {
                 impl.loadout_room->ugc_loadout_menu.select_tab(tab);
