@@ -55,9 +55,19 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
     loadout_room = std::make_unique<LoadoutRoom>(*this);
     settings_room = std::make_unique<SettingsRoom>(*this);
     input_room = std::make_unique<InputRoom>(*this);
-    scores_room = std::make_unique<ScoresRoom>(*this);
+    scores_room = std::make_unique<ScoresRoom>(
+        *this,
+        config.stand_ins && config.stand_ins->leaderboard_fetcher
+            ? config.stand_ins->leaderboard_fetcher
+            : ScoresRoom::LeaderboardFetcher(ScoresRoom::fetch_leaderboard_page),
+        config.stand_ins && config.stand_ins->profile_score_request
+            ? config.stand_ins->profile_score_request
+            : ScoresRoom::ProfileScoreRequest(ScoresRoom::run_profile_query));
     overlays_room = std::make_unique<OverlaysRoom>(*this);
-    inventory_room = std::make_unique<InventoryRoom>(*this);
+    inventory_room = std::make_unique<InventoryRoom>(
+        *this, config.stand_ins && config.stand_ins->inventory_preview_builder
+                   ? config.stand_ins->inventory_preview_builder
+                   : InventoryPreviewBuilder(build_inventory_preview));
     browser_room = std::make_unique<BrowserRoom>(*this);
     steam_room = std::make_unique<SteamRoom>(*this);
     editor_room = std::make_unique<EditorRoom>(*this);
@@ -73,15 +83,9 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         const FrontendStandIns& stand_ins = *config.stand_ins;
         if (stand_ins.social_transport)
             social_room->social_transport_factory = stand_ins.social_transport;
-        if (stand_ins.leaderboard_fetcher)
-            scores_room->leaderboard_fetcher = stand_ins.leaderboard_fetcher;
-        if (stand_ins.profile_score_request)
-            scores_room->profile_score_request = stand_ins.profile_score_request;
         if (stand_ins.browser_refresh)
             browser_room->start_browser_refresh = stand_ins.browser_refresh;
         if (stand_ins.ugc_publisher) projects_room->ugc_publisher = stand_ins.ugc_publisher;
-        if (stand_ins.inventory_preview_builder)
-            inventory_room->inventory_preview_builder = stand_ins.inventory_preview_builder;
         if (stand_ins.relay_lobbies.open) hosting_room->relay_lobbies = stand_ins.relay_lobbies;
         if (stand_ins.ugc_social_lobby_source)
             projects_room->ugc_social_lobby_source = stand_ins.ugc_social_lobby_source;
@@ -112,7 +116,9 @@ IdentityRoom::IdentityRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
 IdentityRoom::~IdentityRoom() = default;
 InputRoom::InputRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
 InputRoom::~InputRoom() = default;
-InventoryRoom::InventoryRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
+InventoryRoom::InventoryRoom(NativeFrontendModule::Impl& shell,
+                             InventoryPreviewBuilder preview_builder)
+    : shell(shell), inventory_preview_builder(std::move(preview_builder)) {}
 InventoryRoom::~InventoryRoom() = default;
 LiveMatchRoom::LiveMatchRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
 LiveMatchRoom::~LiveMatchRoom() = default;
@@ -124,7 +130,11 @@ PresentationRoom::PresentationRoom(NativeFrontendModule::Impl& shell) : shell(sh
 PresentationRoom::~PresentationRoom() = default;
 ProjectsRoom::ProjectsRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
 ProjectsRoom::~ProjectsRoom() = default;
-ScoresRoom::ScoresRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
+ScoresRoom::ScoresRoom(NativeFrontendModule::Impl& shell, LeaderboardFetcher leaderboard_fetcher,
+                       ProfileScoreRequest profile_score_request)
+    : shell(shell),
+      profile_score_request(std::move(profile_score_request)),
+      leaderboard_fetcher(std::move(leaderboard_fetcher)) {}
 ScoresRoom::~ScoresRoom() = default;
 SettingsRoom::SettingsRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
 SettingsRoom::~SettingsRoom() = default;

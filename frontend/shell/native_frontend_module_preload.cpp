@@ -132,7 +132,7 @@ std::vector<TexturePreloadRequest> NativeFrontendModule::Impl::frontend_texture_
         fresh.open_page(page);
         keep(create_match_draw_list(fresh, pixels, {}));
     }
-    keep(LeaderboardPresentation().build(scores_room->leaderboard_model(),
+    keep(LeaderboardPresentation().build(scores_room->view().leaderboard,
                                          {pixels.width, pixels.height, 1000, {}, {}}));
     keep_empty();  // player profile
     if (settings_room->settings_menu_ready())

@@ -119,8 +119,9 @@ void BrowserRoom::consume_quick_play_intent(const QuickPlayDirectStartIntent& in
         std::string error;
         if (!network::parse_server_endpoint(intent.identifier, endpoint, error,
                                             shell_limits::default_server_port)) {
-            shell.status_message = "Quick play could not join " + intent.identifier + ": " + error;
-            shell.show_screen_notice(FrontendScreen::PublicMatch, shell.status_message);
+            shell.show_screen_notice(
+                FrontendScreen::PublicMatch,
+                "Quick play could not join " + intent.identifier + ": " + error);
             return;
         }
         request.identifier = endpoint.identifier();

@@ -10,9 +10,8 @@
 // only; pump_server_browser_refresh and pump_quick_play_refresh take the
 // answers here.
 //
-// Services: shell.navigation, shell.config, shell.status_message,
-// shell.live_match, shell.localized_text, shell.show_screen_notice and
-// shell.frontend_clock.
+// Services: shell.navigation, shell.config, shell.live_match,
+// shell.localized_text, shell.show_screen_notice and shell.frontend_clock.
 // Other rooms: the input room (play_menu_sound, set_text_input), the live
 // match room (begin_match_loading, live_match_running, its connection), the
 // Steam room (its runtime's friend matches, request_uses_steam_tunnel) and the
@@ -125,7 +124,7 @@ struct BrowserRoom {
     // use.
     FavoriteServerStore& ensure_favorite_servers();
     // Adds or removes one favourite and saves the set; what the file did not
-    // take stays out of memory too, and its reason goes to status_message.
+    // take stays out of memory too, and its reason is favourite_notice.
     FavoriteChange change_favourite_server(std::string_view identifier, bool favourite);
 
     // The custom-match list: no lobby search stands behind it, so a refresh
@@ -176,6 +175,9 @@ struct BrowserRoom {
     std::future<BrowserRefreshOutcome> browser_refresh;
     std::unique_ptr<FavoriteServerStore> favorite_servers;
     FavoriteServerSet favorite_server_ids;
+    // Why the last favourite change was not kept; empty when it was. The
+    // address screen shows it as its error.
+    std::string favourite_notice;
     std::optional<std::uint8_t> server_region;  // from server_region.txt, for the server browser
     std::optional<ui::Point> server_browser_pointer;  // canvas pixels
     bool server_browser_pressed = false;

@@ -312,7 +312,7 @@ void BrowserRoom::consume_direct_connect(std::optional<DirectConnectAction> acti
                 direct_connect_menu.set_notice("Already in your favourites.");
                 return;
             default:
-                direct_connect_menu.set_error(shell.status_message);
+                direct_connect_menu.set_error(favourite_notice);
                 return;
         }
     }
@@ -433,11 +433,12 @@ void BrowserRoom::toggle_browser_favourite() {
 FavoriteChange BrowserRoom::change_favourite_server(std::string_view identifier, bool favourite) {
     FavoriteServerStore& store = ensure_favorite_servers();
     const FavoriteChange change = store.change(favorite_server_ids, identifier, favourite);
+    favourite_notice.clear();
     if (change == FavoriteChange::not_saved) {
         core::diagnostic("browser", store.last_error());
-        shell.status_message = "could not persist server_favorites.txt";
+        favourite_notice = "could not persist server_favorites.txt";
     } else if (change == FavoriteChange::full || change == FavoriteChange::invalid) {
-        shell.status_message = store.last_error();
+        favourite_notice = store.last_error();
     }
     return change;
 }

@@ -10,7 +10,10 @@
 // cosmetic preload (cosmetic_preload_task, std::async), which reads the
 // equipped cosmetics' models so that the verified-asset cache has them before
 // a match; and the item preview (inventory_preview_task, std::async), which
-// renders the selected item with inventory_preview_builder.
+// renders the selected item with the preview builder the room was made with.
+//
+// The room's state is its own: the other rooms and the screens' drawing
+// change it through the named functions below and read it through view().
 //
 // Services: shell.config, shell.navigation, shell.window (the creator pages),
 // shell.ui_renderer, shell.canvas, shell.frame_extent, shell.sprites,
@@ -49,14 +52,46 @@
 
 namespace quarrion::frontend {
 
-struct InventoryRoom {
-    explicit InventoryRoom(NativeFrontendModule::Impl& shell);
+// A finished item preview: its pixels, RGBA8 540 x 264, or why it failed.
+struct InventoryPreviewOutcome {
+    std::string key;
+    std::vector<std::uint8_t> pixels;  // empty on failure
+    std::string error;
+};
+
+// What the inventory screens draw from and the other rooms read: the room's
+// state, read-only, valid while the room is.
+struct InventoryRoomView {
+    const InventoryMenuModel& menu;
+    // The document-based screen while it serves the tab (a component of its
+    // own, driven through its functions); null otherwise.
+    InventoryView* document;
+    bool document_failed;             // the native screen serves for the rest of the run
+    const InventorySession* session;  // made for the first request
+    bool load_pending;                // an identity was applied: load the inventory
+    bool design_preview;              // the design preview's collection is shown
+    // The key of the preview last started, and its render.
+    const std::string& preview_key;
+    const std::future<InventoryPreviewOutcome>& preview_task;
+    // The equipped cosmetics waiting for the preload, and its task.
+    const std::vector<InventoryCosmetic>& preload;
+    const std::future<void>& preload_task;
+    // The equipped cosmetics' revision: every change drops the models built
+    // for the previous one.
+    std::uint64_t models_revision;
+    const world::SkinVariantPreferences* skin_variants;  // after the settings' load
+    const CosmeticIconCache* icons;                      // made for the first icon
+};
+
+class InventoryRoom {
+public:
+    // The previews are rendered by `preview_builder`.
+    InventoryRoom(NativeFrontendModule::Impl& shell, InventoryPreviewBuilder preview_builder);
     InventoryRoom(const InventoryRoom&) = delete;
     InventoryRoom& operator=(const InventoryRoom&) = delete;
     ~InventoryRoom();
 
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
+    InventoryRoomView view() const;
 
     // The collection and its session.
     void pump_inventory();
@@ -73,14 +108,14 @@ struct InventoryRoom {
     // service) and "inventory_preview" (the design preview's collection):
     // the player profile's inventory tab over the main menu.
     void open_inventory_fixture_screen();
+    // The design preview's collection in place of the service's: a running
+    // request is dropped with its session, no load waits, and the screen's
+    // actions send nothing until a new account's collection replaces it.
+    void show_design_preview(InventoryData data);
     std::optional<std::uint64_t> prefab_block_count(std::string_view name);
 
     // The cosmetic preload and the item previews.
-    struct InventoryPreviewOutcome {
-        std::string key;
-        std::vector<std::uint8_t> pixels;  // RGBA8, 540 x 264; empty on failure
-        std::string error;
-    };
+    using InventoryPreviewOutcome = frontend::InventoryPreviewOutcome;
     using InventoryPreviewBuilder = frontend::InventoryPreviewBuilder;
     void take_cosmetic_preload();
     void start_cosmetic_preload();
@@ -90,14 +125,12 @@ struct InventoryRoom {
     void upload_inventory_preview(const std::vector<std::uint8_t>& pixels);
 
     // The native inventory screen on the profile's inventory tab: its keys
-    // and wheel (false for input it leaves to the profile screen), clicks and
-    // draw list.
+    // and wheel (false for input it leaves to the profile screen) and clicks.
     bool handle_inventory_input(ui::InputEvent event);
     bool inventory_wheel(std::int32_t steps);
     void handle_inventory_click(ui::Point point);
     bool inventory_revealing() const;  // a crate opening is shown
     bool inventory_received() const;   // a collection has been applied at least once
-    ui::DrawList native_inventory_draw_list() const;
 
     // The document-based inventory screen: made on the profile's inventory
     // tab unless one failed earlier in the run, prepared before the UI frame,
@@ -146,6 +179,10 @@ struct InventoryRoom {
     // Gives the icons' textures back and drops the cache.
     void release_cosmetic_icons();
 
+private:
+    // The frontend's services, and the other rooms through their functions.
+    NativeFrontendModule::Impl& shell;
+
     InventoryMenuModel inventory_menu;
     std::unique_ptr<InventoryView> inventory_view;
     bool inventory_view_failed = false;  // the native screen serves for the rest of the run
@@ -163,7 +200,7 @@ struct InventoryRoom {
     // The key of the preview the screen asks for this tick, kept between
     // ticks for its storage.
     std::string inventory_preview_wanted;
-    InventoryPreviewBuilder inventory_preview_builder = build_inventory_preview;
+    InventoryPreviewBuilder inventory_preview_builder;
     // The equipped cosmetics' revision: every change drops the models built
     // for the previous one.
     std::uint64_t cosmetic_models_revision = 0;

@@ -202,16 +202,7 @@ void InventoryRoom::open_inventory_fixture_screen() {
         dispatch_inventory_action(InventoryAction::refresh);
         return;
     }
-    // The design preview replaces the service's collection: a load the
-    // signed-in player's start began is dropped with its session.
-    if (inventory_session) inventory_session->cancel();
-    inventory_session.reset();
-    inventory_load_pending = false;
-    inventory_menu.complete(inventory_preview_fixture());
-    if (*name == "inventory/empty") inventory_menu.complete(InventoryData{});
-    inventory_fixture = true;
-    inventory_menu.loaded = false;
-    inventory_menu.error = "DESIGN PREVIEW - fixture items cannot be opened or equipped.";
+    show_design_preview(*name == "inventory/empty" ? InventoryData{} : inventory_preview_fixture());
     if (*name == "inventory/crates") inventory_menu.tab = InventoryTab::crates;
     if (*name == "inventory/packs") inventory_menu.tab = InventoryTab::skin_packs;
     if (*name == "inventory/stg44" || *name == "inventory/reveal") {
@@ -240,6 +231,18 @@ void InventoryRoom::open_inventory_fixture_screen() {
     shell.scores_room->update_profile_control_states(std::nullopt);
     shell.navigation.push(FrontendScreen::PlayerProfile);
     shell.scores_room->select_profile_tab(PlayerProfileTab::inventory);
+}
+
+void InventoryRoom::show_design_preview(InventoryData data) {
+    // The design preview replaces the service's collection: a load the
+    // signed-in player's start began is dropped with its session.
+    if (inventory_session) inventory_session->cancel();
+    inventory_session.reset();
+    inventory_load_pending = false;
+    inventory_menu.complete(std::move(data));
+    inventory_fixture = true;
+    inventory_menu.loaded = false;
+    inventory_menu.error = "DESIGN PREVIEW - fixture items cannot be opened or equipped.";
 }
 
 bool InventoryRoom::handle_inventory_input(ui::InputEvent event) {
@@ -275,6 +278,14 @@ bool InventoryRoom::inventory_wheel(std::int32_t steps) {
         return false;
     inventory_menu.move_selection(-steps);
     return true;
+}
+
+InventoryRoomView InventoryRoom::view() const {
+    return {inventory_menu,          inventory_view.get(),     inventory_view_failed,
+            inventory_session.get(), inventory_load_pending,   inventory_fixture,
+            inventory_preview_key,   inventory_preview_task,   cosmetic_preload,
+            cosmetic_preload_task,   cosmetic_models_revision, skin_variant_preferences.get(),
+            cosmetic_icons.get()};
 }
 
 CosmeticSources InventoryRoom::cosmetic_sources() const {
@@ -436,10 +447,6 @@ bool InventoryRoom::inventory_received() const {
 
 void InventoryRoom::handle_inventory_click(ui::Point point) {
     dispatch_inventory_action(inventory_menu.click(point));
-}
-
-ui::DrawList InventoryRoom::native_inventory_draw_list() const {
-    return inventory_menu.build();
 }
 
 const InventoryCosmetic* InventoryRoom::equipped_collection_item(std::string_view slot) const {

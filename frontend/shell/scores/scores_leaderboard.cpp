@@ -164,13 +164,13 @@ void ScoresRoom::pump_leaderboard_request() {
     try {
         outcome = leaderboard_task.get();
     } catch (const std::exception& e) {
-        shell.status_message = std::string(leaderboard_glue::leaderboard_failed) + ": " + e.what();
+        load_failure = std::string(leaderboard_glue::leaderboard_failed) + ": " + e.what();
     } catch (...) {
-        shell.status_message = std::string(leaderboard_glue::leaderboard_failed) + ".";
+        load_failure = std::string(leaderboard_glue::leaderboard_failed) + ".";
     }
     leaderboard_task = {};
     if (!outcome) {
-        if (leaderboard_menu.fail(ran)) leaderboard_failure = shell.status_message;
+        if (leaderboard_menu.fail(ran)) leaderboard_failure = load_failure;
     } else {
         // An id found under the name the task searched for; after a sign-out
         // or a sign-in it is someone else's, and own_score_account_id()
@@ -180,7 +180,7 @@ void ScoresRoom::pump_leaderboard_request() {
             score_account_name = leaderboard_task_player_name;
         }
         if (!outcome->error.empty()) {
-            shell.status_message = outcome->error;
+            load_failure = outcome->error;
             if (leaderboard_menu.fail(outcome->request))
                 leaderboard_failure =
                     std::string(leaderboard_glue::leaderboard_failed) + ": " + outcome->error;
@@ -256,9 +256,9 @@ void ScoresRoom::handle_leaderboard_click(ui::Point point) {
         if (hits(items, point)) {
             const auto index =
                 static_cast<std::uint8_t>((point.y - static_cast<int>(items.y)) / 20);
-            const bool changed = type ? leaderboard_menu.select_type(LeaderboardType{index})
-                                      : leaderboard_menu.select_scope(LeaderboardScope{index});
-            if (changed) dispatch_leaderboard_request();
+            if (type ? select_leaderboard_type(LeaderboardType{index})
+                     : select_leaderboard_scope(LeaderboardScope{index}))
+                dispatch_leaderboard_request();
             shell.input_room->play_menu_sound(scroll_sound);
             return;
         }
@@ -359,8 +359,6 @@ void ScoresRoom::leaderboard_wheel(std::int32_t steps) {
 
 void ScoresRoom::load_parity_leaderboard_fixture() {
     leaderboard_menu.invalidate();
-    const std::optional<LeaderboardRequest> request = leaderboard_menu.take_request();
-    if (!request) return;
     std::vector<LeaderboardRow> rows;
     for (std::uint32_t i = 1; i <= 12; ++i) {
         LeaderboardRow row{
@@ -373,11 +371,34 @@ void ScoresRoom::load_parity_leaderboard_fixture() {
                       std::to_string(i / 2)};
         rows.push_back(std::move(row));
     }
-    leaderboard_menu.complete(*request, std::move(rows));
+    show_leaderboard_rows(std::move(rows));
 }
 
-const LeaderboardMenuModel& ScoresRoom::leaderboard_model() const {
-    return leaderboard_menu;
+bool ScoresRoom::select_leaderboard_type(LeaderboardType type) {
+    return leaderboard_menu.select_type(type);
+}
+
+bool ScoresRoom::select_leaderboard_scope(LeaderboardScope scope) {
+    return leaderboard_menu.select_scope(scope);
+}
+
+bool ScoresRoom::show_leaderboard_rows(std::vector<LeaderboardRow> rows) {
+    const std::optional<LeaderboardRequest> request = leaderboard_menu.take_request();
+    return !request || leaderboard_menu.complete(*request, std::move(rows));
+}
+
+ScoresRoomView ScoresRoom::view() const {
+    return {profile_menu,
+            leaderboard_menu,
+            profile_task,
+            profile_task_request,
+            queued_profile_request,
+            leaderboard_task,
+            queued_leaderboard_request,
+            score_account_id,
+            profile_notice,
+            load_failure,
+            score_drag};
 }
 
 void ScoresRoom::cancel_pointers() {

@@ -143,18 +143,18 @@ void ScoresRoom::pump_profile_request() {
     try {
         outcome = profile_task.get();
     } catch (const std::exception& e) {
-        shell.status_message = std::string("the profile could not be loaded: ") + e.what();
+        load_failure = std::string("the profile could not be loaded: ") + e.what();
     } catch (...) {
-        shell.status_message = "the profile could not be loaded";
+        load_failure = "the profile could not be loaded";
     }
     if (!outcome) {
-        if (profile_menu.fail(profile_task_request)) profile_notice = shell.status_message;
+        if (profile_menu.fail(profile_task_request)) profile_notice = load_failure;
     } else {
         if (outcome->resolved_account_id && profile_task_own) {
             score_account_id = *outcome->resolved_account_id;
             score_account_name = profile_task_player_name;
         }
-        if (!outcome->error.empty()) shell.status_message = outcome->error;
+        if (!outcome->error.empty()) load_failure = outcome->error;
         // An answer the screen refuses would leave it loading for good.
         const bool completed =
             outcome->error.empty() && outcome->profile &&
@@ -168,9 +168,6 @@ void ScoresRoom::pump_profile_request() {
 void ScoresRoom::load_parity_profile_fixture() {
     constexpr std::uint64_t sample_account = 2565;
     profile_notice.clear();
-    profile_menu.reload(sample_account);
-    const std::optional<PlayerProfileRequest> request = profile_menu.take_request();
-    if (!request) return;
     PlayerProfileData data;
     data.player_name = shell.config.player_name;
     data.kill_death_ratio = 1.75;
@@ -199,7 +196,13 @@ void ScoresRoom::load_parity_profile_fixture() {
     data.rows[2] = {heading("SOLDIER"), stat("SOLDIER", "LEADERBOARD_KILLS", "912"),
                     heading("MINER"), stat("MINER", "BLOCKS_DESTROYED", "4,310")};
     data.rows[3] = {heading("WEAPON_ACCURACY"), stat("WEAPON_ACCURACY", "RIFLE", "31%")};
-    profile_menu.complete(*request, std::move(data));
+    show_profile(sample_account, std::move(data));
+}
+
+bool ScoresRoom::show_profile(std::uint64_t account_id, PlayerProfileData data) {
+    profile_menu.reload(account_id);
+    const std::optional<PlayerProfileRequest> request = profile_menu.take_request();
+    return request && profile_menu.complete(*request, std::move(data));
 }
 
 void ScoresRoom::handle_profile_click(ui::Point point) {
@@ -243,8 +246,7 @@ void ScoresRoom::handle_profile_click(ui::Point point) {
         const ui::Rect list{filter.x, filter.y + filter.height + 1, filter.width,
                             entry_height * entries};
         if (list.contains(point)) {
-            profile_menu.select_filter(
-                static_cast<std::uint64_t>((point.y - list.y) / entry_height));
+            select_profile_filter(static_cast<std::uint64_t>((point.y - list.y) / entry_height));
             shell.input_room->play_menu_sound(2);
             return;
         }
@@ -259,7 +261,7 @@ void ScoresRoom::handle_profile_click(ui::Point point) {
             profile_notice = "Only your own inventory can be shown.";
             return;
         }
-        profile_menu.select_tab(static_cast<PlayerProfileTab>(index));
+        select_profile_tab(static_cast<PlayerProfileTab>(index));
         if (profile_menu.selected_tab() == PlayerProfileTab::inventory &&
             !shell.inventory_room->inventory_received())
             shell.inventory_room->dispatch_inventory_action(InventoryAction::refresh);
@@ -267,7 +269,7 @@ void ScoresRoom::handle_profile_click(ui::Point point) {
         return;
     }
     if (profile_menu.filter_visible() && whole(layout.filter).contains(point)) {
-        profile_menu.toggle_filter();
+        toggle_profile_filter();
         shell.input_room->play_menu_sound(2);
     }
 }
@@ -309,7 +311,7 @@ ui::DrawList ScoresRoom::player_profile_draw_list(ui::PixelExtent extent) {
     // native one.
     if (profile_menu.selected_tab() == PlayerProfileTab::inventory &&
         !shell.inventory_room->has_inventory_view()) {
-        ui::DrawList inventory = shell.inventory_room->native_inventory_draw_list();
+        ui::DrawList inventory = shell.inventory_room->view().menu.build();
         for (ui::DrawCommand& command : inventory.mutable_commands())
             list.push(std::move(command));
     }
@@ -320,8 +322,16 @@ PlayerProfileTab ScoresRoom::profile_tab() const {
     return profile_menu.selected_tab();
 }
 
-void ScoresRoom::select_profile_tab(PlayerProfileTab tab) {
-    profile_menu.select_tab(tab);
+bool ScoresRoom::select_profile_tab(PlayerProfileTab tab) {
+    return profile_menu.select_tab(tab);
+}
+
+bool ScoresRoom::toggle_profile_filter() {
+    return profile_menu.toggle_filter();
+}
+
+bool ScoresRoom::select_profile_filter(std::uint64_t index) {
+    return profile_menu.select_filter(index);
 }
 
 bool ScoresRoom::scroll_profile_rows(std::int32_t rows) {

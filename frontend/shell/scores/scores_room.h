@@ -11,14 +11,18 @@
 // pump_leaderboard_request and pump_profile_request take the answers here,
 // and the newest request asked for meanwhile waits.
 //
-// Services: shell.config, shell.navigation, shell.status_message,
+// The room's state is its own: the other rooms and the screens' drawing
+// change it through the named functions below and read it through view().
+// Why the last load failed is the room's own notice (view().load_failure).
+//
+// Services: shell.config, shell.navigation,
 // shell.window (the achievements page), shell.text, shell.localized_text,
 // shell.now and shell.last_error.
 // Other rooms: the input room (play_menu_sound), the identity room (service,
 // has_online_session), the inventory room for the profile's inventory tab
 // (inventory_revealing, inventory_received, has_inventory_view,
 // handle_inventory_click, dispatch_inventory_action,
-// native_inventory_draw_list) and the social room (its client's friends).
+// its view) and the social room (its client's friends).
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -42,14 +46,39 @@
 
 namespace quarrion::frontend {
 
-struct ScoresRoom {
-    explicit ScoresRoom(NativeFrontendModule::Impl& shell);
+// What the score screens draw from and the other rooms read: the room's
+// state, read-only, valid while the room is.
+struct ScoresRoomView {
+    const PlayerProfileMenuModel& profile;
+    const LeaderboardMenuModel& leaderboard;
+    // The profile's load: the running task, the request it runs and the
+    // newest one waiting.
+    const std::future<ProfileOutcome>& profile_task;
+    const PlayerProfileRequest& profile_task_request;
+    const std::optional<PlayerProfileRequest>& queued_profile_request;
+    // The leaderboard's load: the running task and the newest request waiting.
+    const std::future<LeaderboardOutcome>& leaderboard_task;
+    const std::optional<LeaderboardRequest>& queued_leaderboard_request;
+    std::uint64_t score_account_id;  // found by a name search
+    // The profile screen's own status line: why the load failed, or that the
+    // achievements page could not be opened; emptied when the screen opens.
+    const std::string& profile_notice;
+    // Why the last leaderboard or profile load failed, as its task said it.
+    const std::string& load_failure;
+    bool score_drag;  // the loading screen's score-list thumb is held
+};
+
+class ScoresRoom {
+public:
+    // The boards are fetched by `leaderboard_fetcher`, the profiles by
+    // `profile_score_request`.
+    ScoresRoom(NativeFrontendModule::Impl& shell, LeaderboardFetcher leaderboard_fetcher,
+               ProfileScoreRequest profile_score_request);
     ScoresRoom(const ScoresRoom&) = delete;
     ScoresRoom& operator=(const ScoresRoom&) = delete;
     ~ScoresRoom();
 
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
+    ScoresRoomView view() const;
 
     // The leaderboard's load, one task at a time with the newest request
     // waiting.
@@ -63,6 +92,13 @@ struct ScoresRoom {
     void dispatch_leaderboard_request();
     void pump_leaderboard_request();
     void load_parity_leaderboard_fixture();
+    // The board and the scope shown; a change asks for the board.
+    bool select_leaderboard_type(LeaderboardType type);
+    bool select_leaderboard_scope(LeaderboardScope scope);
+    // Rows answered without the service (the design preview's) for the
+    // request waiting; false when the board refuses them. With no request
+    // waiting nothing changes.
+    bool show_leaderboard_rows(std::vector<LeaderboardRow> rows);
 
     // The leaderboard screen's pointer and wheel: clicks in canvas units,
     // hover in subpixels.
@@ -72,10 +108,8 @@ struct ScoresRoom {
     // Lets go of the leaderboard's hover and the profile's press.
     void cancel_pointers();
 
-    // The leaderboard screen's model and draw list. The window's size with
-    // the frontend's measures; hit tests use 800 x 600 without the name
-    // measure.
-    const LeaderboardMenuModel& leaderboard_model() const;
+    // The leaderboard screen's draw list. The window's size with the
+    // frontend's measures; hit tests use 800 x 600 without the name measure.
     LeaderboardPresentationContext leaderboard_context(std::int32_t width, std::int32_t height,
                                                        bool with_names);
     ui::DrawList leaderboard_draw_list(ui::PixelExtent extent);
@@ -99,11 +133,18 @@ struct ScoresRoom {
     void pump_profile_request();
     // The design preview's profile: fixed sample rows for a sample account.
     void load_parity_profile_fixture();
+    // A profile answered without the service (the design preview's): the
+    // account's reload completed with `data`; false when the screen refuses
+    // it.
+    bool show_profile(std::uint64_t account_id, PlayerProfileData data);
 
     // The profile screen's tabs, pointer and wheel.
     PlayerProfileTab profile_tab() const;
-    void select_profile_tab(PlayerProfileTab tab);
+    bool select_profile_tab(PlayerProfileTab tab);
     bool scroll_profile_rows(std::int32_t rows);
+    // The filter drop-down: opened or closed, and an entry taken.
+    bool toggle_profile_filter();
+    bool select_profile_filter(std::uint64_t index);
     // A press and a release in canvas pixels; a release over the press is
     // the profile's click.
     void press_profile_pointer(std::optional<ui::Point> pixels);
@@ -119,9 +160,13 @@ struct ScoresRoom {
     bool end_score_drag();
     std::optional<double> score_drag_grip() const;  // while a drag is on
 
+private:
+    // The frontend's services, and the other rooms through their functions.
+    NativeFrontendModule::Impl& shell;
+
     PlayerProfileMenuModel profile_menu;
     bool profile_pointer_held = false;
-    ProfileScoreRequest profile_score_request = run_profile_query;
+    ProfileScoreRequest profile_score_request;
     std::future<ProfileOutcome> profile_task;
     PlayerProfileRequest profile_task_request;  // the running task's
     std::string profile_task_player_name;       // the name the running task searches for
@@ -135,6 +180,7 @@ struct ScoresRoom {
     // The profile screen's own status line: why the load failed, or that the
     // achievements page could not be opened; emptied when the screen opens.
     std::string profile_notice;
+    std::string load_failure;  // why the last load failed
     std::optional<PlayerProfileRequest> queued_profile_request;
     std::uint64_t score_account_id = 0;  // found by a name search for score_account_name
     std::string score_account_name;
@@ -142,7 +188,7 @@ struct ScoresRoom {
     // The board's row last clicked and when, for a double click.
     std::optional<std::pair<std::size_t, std::chrono::steady_clock::time_point>>
         leaderboard_row_click;
-    LeaderboardFetcher leaderboard_fetcher = fetch_leaderboard_page;
+    LeaderboardFetcher leaderboard_fetcher;
     std::future<LeaderboardOutcome> leaderboard_task;
     LeaderboardRequest leaderboard_task_request;  // the running task's
     std::string leaderboard_task_player_name;     // the name the running task searches for

@@ -310,11 +310,11 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
         if (screen == FrontendScreen::PlayerProfile) {
             // The inventory tab: the document screen over the files beside
             // the fixture tree; Escape leaves it as it leaves the profile.
-            impl.scores_room->profile_menu.select_tab(PlayerProfileTab::inventory);
+            impl.scores_room->select_profile_tab(PlayerProfileTab::inventory);
             int frames = 0;
             ASSERT_TRUE(walk.tick_until([&] { return ++frames > 2; }));
-            EXPECT_NE(impl.inventory_room->inventory_view, nullptr)
-                << impl.inventory_room->inventory_menu.error;
+            EXPECT_NE(impl.inventory_room->view().document, nullptr)
+                << impl.inventory_room->view().menu.error;
         }
         if (screen == FrontendScreen::UgcSelect) {
             // The map editor: its lobby browser, a new lobby, and back.

@@ -190,7 +190,7 @@ public:
     // it shows one.
     ui::Document* document() {
         if (!impl().inventory_room->markup_inventory_active()) return nullptr;
-        return impl().inventory_room->inventory_view->state().document;
+        return impl().inventory_room->view().document->state().document;
     }
 
     std::string shown() {
@@ -245,7 +245,7 @@ public:
         if (ui::Document* shown_document = document()) {
             // The document covers the screen's own drawing.
             found.clear();
-            const float scale = impl().inventory_room->inventory_view->state().scale;
+            const float scale = impl().inventory_room->view().document->state().scale;
             const auto walk_elements = [&](const auto& self, const ui::Element& element) -> void {
                 if (!element.displayed()) return;
                 if (element.has_attribute("action") && !element.has_attribute("disabled")) {
@@ -298,12 +298,11 @@ public:
         for (int wait = 0;
              wait < 600 && (impl().navigation.shell().active_offset() != 0.0 ||
                             impl().create_match_room->create_match_pages.active_offset() != 0.0 ||
-                            impl().inventory_room->inventory_menu.busy ||
+                            impl().inventory_room->view().menu.busy ||
                             impl().identity_room->identity_task.valid());
              ++wait) {
-            if (impl().inventory_room->inventory_session &&
-                impl().inventory_room->inventory_menu.busy)
-                impl().inventory_room->inventory_session->wait();
+            if (impl().inventory_room->view().session && impl().inventory_room->view().menu.busy)
+                impl().inventory_room->view().session->wait();
             if (impl().identity_room->identity_task.valid())
                 impl().identity_room->identity_task.wait_for(std::chrono::milliseconds(50));
             if (!tick()) return false;
@@ -604,14 +603,14 @@ TEST(ClickWalk, TheInventoryTabAnswersItsFirstClickOnAFreshStart) {
         ASSERT_TRUE(tab);
         walk.click(*shell_fixture::window_centre(walk.impl(), *tab));
         ASSERT_TRUE(walk.settle());
-        EXPECT_EQ(walk.impl().scores_room->profile_menu.selected_tab(),
+        EXPECT_EQ(walk.impl().scores_room->view().profile.selected_tab(),
                   PlayerProfileTab::inventory);
         ASSERT_TRUE(walk.impl().inventory_room->markup_inventory_active())
-            << walk.impl().inventory_room->inventory_menu.error;
+            << walk.impl().inventory_room->view().menu.error;
 
         // The document lays out in context pixels, the window's scale times
         // the design canvas.
-        InventoryView::Impl& view = walk.impl().inventory_room->inventory_view->state();
+        InventoryView::Impl& view = walk.impl().inventory_room->view().document->state();
         const ui::Element* crates = view.document->get_element_by_id("section1");
         ASSERT_NE(crates, nullptr);
         const ui::BoxRect box = crates->box.border;
@@ -619,7 +618,7 @@ TEST(ClickWalk, TheInventoryTabAnswersItsFirstClickOnAFreshStart) {
             walk.impl(), {box.x / view.scale, box.y / view.scale, box.width / view.scale,
                           box.height / view.scale}));
         ASSERT_TRUE(walk.settle());
-        EXPECT_EQ(walk.impl().inventory_room->inventory_menu.tab, InventoryTab::crates);
+        EXPECT_EQ(walk.impl().inventory_room->view().menu.tab, InventoryTab::crates);
     }
 }
 

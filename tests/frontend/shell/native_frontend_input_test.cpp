@@ -400,7 +400,7 @@ TEST(NativeFrontendInput, ReleasingAScoreThumbDragDoesNotClick) {
     ASSERT_LT(ry, 395.0F);
     run.send({pointer(WindowEventType::mouse_button_up, rx, ry)});
     EXPECT_EQ(run.impl.live_room->match_loading.score_scroll, dragged);
-    EXPECT_FALSE(run.impl.scores_room->score_drag);
+    EXPECT_FALSE(run.impl.scores_room->view().score_drag);
 
     scroll_scores_to(run, 0);
     run.click(x, static_cast<int>(thumb.y + thumb.height + 2));
@@ -929,11 +929,11 @@ TEST(NativeFrontendInput, TheProfilesInventoryTabAnswersItsFirstClick) {
     const ui::DrawRect strip = player_profile_classic_layout().tabs;
     run.click(static_cast<int>(strip.x + strip.width * 9 / 10),
               static_cast<int>(strip.y + strip.height / 2));
-    EXPECT_EQ(run.impl.scores_room->profile_menu.selected_tab(), PlayerProfileTab::inventory);
+    EXPECT_EQ(run.impl.scores_room->view().profile.selected_tab(), PlayerProfileTab::inventory);
     for (int frame = 0; frame < 3; ++frame)
         run.send({}, true);
     EXPECT_TRUE(run.impl.inventory_room->markup_inventory_active())
-        << run.impl.inventory_room->inventory_menu.error;
+        << run.impl.inventory_room->view().menu.error;
 }
 
 // A lesson's hint panel ends in "[H] Close": the key it names closes it, and
@@ -1049,16 +1049,16 @@ TEST(NativeFrontendInput, SigningOutLeavesNoInventoryForTheNextPlayer) {
         const InventoryRoom& inventory = *app.impl().inventory_room;
         ASSERT_TRUE(app.tick_until([&] {
             if (!app.impl().identity_room->identity_ready) return false;
-            if (c.pending) return inventory.inventory_menu.busy;  // the request is out
-            return !inventory.inventory_load_pending && !inventory.inventory_menu.busy &&
-                   !inventory.inventory_menu.error.empty();
+            if (c.pending) return inventory.view().menu.busy;  // the request is out
+            return !inventory.view().load_pending && !inventory.view().menu.busy &&
+                   !inventory.view().menu.error.empty();
         }));
-        ASSERT_TRUE(inventory.inventory_session);
+        ASSERT_TRUE(inventory.view().session);
         ASSERT_TRUE(app.click_main_menu(MainMenuAction::logout));
-        EXPECT_FALSE(inventory.inventory_session);
-        EXPECT_EQ(inventory.inventory_menu.error, "");
-        EXPECT_FALSE(inventory.inventory_load_pending);
-        EXPECT_FALSE(inventory.inventory_menu.busy) << "the load on its way is dropped";
+        EXPECT_FALSE(inventory.view().session);
+        EXPECT_EQ(inventory.view().menu.error, "");
+        EXPECT_FALSE(inventory.view().load_pending);
+        EXPECT_FALSE(inventory.view().menu.busy) << "the load on its way is dropped";
         EXPECT_EQ(app.screen(), FrontendScreen::Identity);
         EXPECT_TRUE(app.port.text_input);
     }
@@ -1126,7 +1126,7 @@ TEST(NativeFrontendInput, TheSignInFormTakesTextTabBackspaceAndAFirstEnter) {
     EXPECT_EQ(body["username"], "alice");
     EXPECT_EQ(body["password"], "pw!");
     EXPECT_EQ(run.impl.config.player_name, "Alice");
-    EXPECT_EQ(run.impl.scores_room->score_account_id, 4021U);
+    EXPECT_EQ(run.impl.scores_room->view().score_account_id, 4021U);
     EXPECT_FALSE(run.port.text_input);
     run.settle();
     run.send({});
@@ -1196,7 +1196,8 @@ TEST(NativeFrontendInput, ARegistrationShowsItsCodeUntilEnterContinues) {
     finish_identity_task(run);
     EXPECT_EQ(run.impl.identity_room->identity_menu.phase(), IdentityPhase::recovery_code);
     EXPECT_EQ(run.impl.identity_room->identity_menu.recovery_code(), "CODE-1");
-    EXPECT_EQ(run.impl.scores_room->score_account_id, 0U) << "\"12a\" is not an account number";
+    EXPECT_EQ(run.impl.scores_room->view().score_account_id, 0U)
+        << "\"12a\" is not an account number";
     run.settle();
     run.send({});
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::Identity) << "the code stays up";
@@ -1214,7 +1215,7 @@ TEST(NativeFrontendInput, SigningOutRunsTheSignOutAndForgetsTheAccount) {
     ASSERT_EQ(run.impl.identity_room->identity_service->login("alice", "pw").message, "");
     run.impl.identity_room->apply_identity(
         *run.impl.identity_room->identity_service->cached_account());
-    EXPECT_EQ(run.impl.scores_room->score_account_id, 4021U);
+    EXPECT_EQ(run.impl.scores_room->view().score_account_id, 4021U);
     // The state folder becomes a file: the sign-out cannot rewrite it.
     std::filesystem::remove_all(identity.state_path().parent_path());
     testing::write_file(identity.state_path().parent_path(), "");
@@ -1222,7 +1223,7 @@ TEST(NativeFrontendInput, SigningOutRunsTheSignOutAndForgetsTheAccount) {
     EXPECT_EQ(run.impl.identity_room->identity_menu.status(), "Signing out...");
     finish_identity_task(run);
     EXPECT_EQ(run.impl.config.player_name, "Player") << "even when the sign-out reports a failure";
-    EXPECT_EQ(run.impl.scores_room->score_account_id, 0U);
+    EXPECT_EQ(run.impl.scores_room->view().score_account_id, 0U);
     EXPECT_EQ(run.impl.identity_room->identity_menu.error(),
               "Signed out, but could not update the protected state.");
     EXPECT_FALSE(run.impl.identity_room->identity_ready);
@@ -1260,7 +1261,7 @@ TEST(NativeFrontendInput, ASignedInPlayerStaysSignedInOverARestartAndAGuestPlays
         finish_identity_task(run);
         EXPECT_TRUE(run.impl.identity_room->identity_ready);
         EXPECT_EQ(run.impl.config.player_name, "Alice");
-        EXPECT_EQ(run.impl.scores_room->score_account_id, 4021U);
+        EXPECT_EQ(run.impl.scores_room->view().score_account_id, 4021U);
         EXPECT_TRUE(run.impl.identity_room->return_to_main_menu_pending);
         // Signed out, a guest with the service down plays on this machine.
         run.impl.input_room->activate(MainMenuAction::logout);
@@ -1272,7 +1273,7 @@ TEST(NativeFrontendInput, ASignedInPlayerStaysSignedInOverARestartAndAGuestPlays
             << run.impl.identity_room->identity_menu.error();
         EXPECT_TRUE(run.impl.config.player_name.starts_with("Guest-"))
             << run.impl.config.player_name;
-        EXPECT_EQ(run.impl.scores_room->score_account_id, 0U)
+        EXPECT_EQ(run.impl.scores_room->view().score_account_id, 0U)
             << "an offline account has no score account";
     }
     // After the sign-in, the second start's first request checks the stored

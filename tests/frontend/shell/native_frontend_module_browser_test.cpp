@@ -389,11 +389,10 @@ TEST(NativeFrontendBrowser, SourceRegionAndFavouriteClicksPersistBesideTheSettin
     fs::rename(file, moved);
     fs::create_directory(file);
     for (int click = 0; click < 2; ++click) {
-        impl.status_message.clear();
         impl.browser_room->handle_server_browser_click({420, 480}, 1);
         EXPECT_TRUE(impl.browser_room->server_browser.selected()->favourite);
         EXPECT_TRUE(impl.browser_room->favorite_server_ids.contains("zhq://o.example:32887"));
-        EXPECT_EQ(impl.status_message, "could not persist server_favorites.txt");
+        EXPECT_EQ(impl.browser_room->favourite_notice, "could not persist server_favorites.txt");
     }
     fs::remove(file);
     fs::rename(moved, file);
@@ -403,11 +402,10 @@ TEST(NativeFrontendBrowser, SourceRegionAndFavouriteClicksPersistBesideTheSettin
     fs::remove(file);
     fs::create_directory(file);
     for (int click = 0; click < 2; ++click) {
-        impl.status_message.clear();
         impl.browser_room->handle_server_browser_click({420, 480}, 1);
         EXPECT_FALSE(impl.browser_room->server_browser.selected()->favourite);
         EXPECT_TRUE(impl.browser_room->favorite_server_ids.empty()) << "not kept in memory alone";
-        EXPECT_EQ(impl.status_message, "could not persist server_favorites.txt");
+        EXPECT_EQ(impl.browser_room->favourite_notice, "could not persist server_favorites.txt");
     }
 
     impl.browser_room->handle_server_browser_click({140, 100}, 1);  // previous source: internet

@@ -81,13 +81,16 @@ struct InventoryRun {
             made.enabled = listed;
             return made;
         };
-        impl.inventory_room->inventory_menu.cosmetics = {
-            cosmetic("a", "weapon_model", true, true),
-            cosmetic("badge", "profile_badge", true, true),
-            cosmetic("broken", "weapon_model", true, true),
-            cosmetic("hidden", "weapon_model", true, false),
-            cosmetic("b", "character_skin", false, true)};
-        impl.scores_room->profile_menu.select_tab(PlayerProfileTab::inventory);
+        // Shown as the design preview's collection, which asks the service
+        // for nothing.
+        InventoryData collection;
+        collection.cosmetics = {cosmetic("a", "weapon_model", true, true),
+                                cosmetic("badge", "profile_badge", true, true),
+                                cosmetic("broken", "weapon_model", true, true),
+                                cosmetic("hidden", "weapon_model", true, false),
+                                cosmetic("b", "character_skin", false, true)};
+        impl.inventory_room->show_design_preview(std::move(collection));
+        impl.scores_room->select_profile_tab(PlayerProfileTab::inventory);
         return impl;
     }
     void tick() { ASSERT_EQ(run.frontend->tick(presenting_tick(++ticks)), 0); }
@@ -135,20 +138,22 @@ TEST(NativeFrontendInventory, LoadsOnceAnIdentityIsKnownUnlessTheFixtureFillsIt)
     // A newcomer: no account is stored.
     inventory.run.config.identity_state_path = inventory.run.own / "identity.json";
     Impl& impl = inventory.start();
-    impl.scores_room->profile_menu.select_tab(PlayerProfileTab::player_stats);  // no previews
-    impl.inventory_room->inventory_load_pending = true;
-    impl.inventory_room->inventory_fixture = true;
+    impl.scores_room->select_profile_tab(PlayerProfileTab::player_stats);  // no previews
+    // The design preview's collection is shown: its REFRESH sends nothing.
+    ASSERT_TRUE(impl.inventory_room->view().design_preview);
+    impl.inventory_room->dispatch_inventory_action(InventoryAction::refresh);
     inventory.tick();
-    EXPECT_TRUE(impl.inventory_room->inventory_load_pending);
-    EXPECT_FALSE(impl.inventory_room->inventory_session);
+    EXPECT_FALSE(impl.inventory_room->view().load_pending);
+    EXPECT_FALSE(impl.inventory_room->view().session);
 
-    // Nobody is signed in: the load fails at once and is tried again.
-    impl.inventory_room->inventory_fixture = false;
+    // An identity applied replaces it with the service's collection. Nobody
+    // is signed in: the load fails at once and is tried again.
+    impl.inventory_room->load_inventory_for_new_account();
+    EXPECT_FALSE(impl.inventory_room->view().design_preview);
     inventory.tick();
-    EXPECT_TRUE(impl.inventory_room->inventory_load_pending);
-    EXPECT_FALSE(impl.inventory_room->inventory_menu.busy);
-    EXPECT_EQ(impl.inventory_room->inventory_menu.error,
-              "Sign in to use your persistent collection.");
+    EXPECT_TRUE(impl.inventory_room->view().load_pending);
+    EXPECT_FALSE(impl.inventory_room->view().menu.busy);
+    EXPECT_EQ(impl.inventory_room->view().menu.error, "Sign in to use your persistent collection.");
 }
 
 // The equipment comes from the stand-in service's collection: loaded once
@@ -182,10 +187,10 @@ TEST(NativeFrontendInventory, AChangedEquipmentDropsTheModelsAndPreloadsTheEquip
     FrontendDriver& app = signed_in.app;
     const InventoryRoom& room = *app.impl().inventory_room;
 
-    EXPECT_EQ(room.cosmetic_models_revision, 1U);
+    EXPECT_EQ(room.view().models_revision, 1U);
     ASSERT_TRUE(app.tick());
-    EXPECT_EQ(room.cosmetic_models_revision, 1U) << "an unchanged list drops nothing";
-    ASSERT_TRUE(app.tick_until([&] { return !room.cosmetic_preload_task.valid(); }));
+    EXPECT_EQ(room.view().models_revision, 1U) << "an unchanged list drops nothing";
+    ASSERT_TRUE(app.tick_until([&] { return !room.view().preload_task.valid(); }));
 
     // The same cosmetic again in another slot, an unlisted one and one not
     // owned.
@@ -196,13 +201,13 @@ TEST(NativeFrontendInventory, AChangedEquipmentDropsTheModelsAndPreloadsTheEquip
     service.stub.save();
     ASSERT_TRUE(open_profile_inventory(app));
     ASSERT_TRUE(app.click_text("REFRESH"));
-    ASSERT_TRUE(app.tick_until([&] { return room.cosmetic_models_revision != 1U; }));
-    EXPECT_EQ(room.cosmetic_models_revision, 2U);
-    ASSERT_EQ(equipped_owned_cosmetics(room.inventory_menu).size(), 1U) << "the weapon, once";
-    EXPECT_EQ(equipped_owned_cosmetics(room.inventory_menu)[0].id, weapon->id);
-    EXPECT_TRUE(room.cosmetic_preload.empty()) << "handed to the preload task";
-    ASSERT_TRUE(room.cosmetic_preload_task.valid());
-    ASSERT_TRUE(app.tick_until([&] { return !room.cosmetic_preload_task.valid(); }))
+    ASSERT_TRUE(app.tick_until([&] { return room.view().models_revision != 1U; }));
+    EXPECT_EQ(room.view().models_revision, 2U);
+    ASSERT_EQ(equipped_owned_cosmetics(room.view().menu).size(), 1U) << "the weapon, once";
+    EXPECT_EQ(equipped_owned_cosmetics(room.view().menu)[0].id, weapon->id);
+    EXPECT_TRUE(room.view().preload.empty()) << "handed to the preload task";
+    ASSERT_TRUE(room.view().preload_task.valid());
+    ASSERT_TRUE(app.tick_until([&] { return !room.view().preload_task.valid(); }))
         << "taken once finished";
 }
 
@@ -232,7 +237,7 @@ TEST(NativeFrontendInventory, PreviewsRenderInTheBackgroundAndOnlyTheCurrentOneI
     ASSERT_TRUE(load_signed_in_collection(app));
     const Impl& impl = app.impl();
     const InventoryRoom& room = *impl.inventory_room;
-    const InventoryMenuModel& menu = room.inventory_menu;
+    const InventoryMenuModel& menu = room.view().menu;
     const std::string texture = texture_key(inventory_preview_asset, render::TextureFilter::linear);
 
     // The owned ones only, the weapon selected; the renders on the way there
@@ -247,8 +252,8 @@ TEST(NativeFrontendInventory, PreviewsRenderInTheBackgroundAndOnlyTheCurrentOneI
         return menu.selected_item() && menu.selected_item()->id == item.id;
     };
     ASSERT_TRUE(select(*weapon));
-    ASSERT_TRUE(app.tick_until([&] { return !room.inventory_preview_task.valid(); }));
-    ASSERT_EQ(room.inventory_preview_key, weapon->id + ":0.650000:1.000000:0");
+    ASSERT_TRUE(app.tick_until([&] { return !room.view().preview_task.valid(); }));
+    ASSERT_EQ(room.view().preview_key, weapon->id + ":0.650000:1.000000:0");
     ASSERT_FALSE(impl.sprites.contains(texture));
 
     // RIGHT turns the model: its render starts in the background.
@@ -256,23 +261,23 @@ TEST(NativeFrontendInventory, PreviewsRenderInTheBackgroundAndOnlyTheCurrentOneI
     previews.arm();
     ASSERT_TRUE(app.click_text("RIGHT"));
     ASSERT_TRUE(app.tick());
-    EXPECT_EQ(room.inventory_preview_key, weapon->id + ":1.050000:1.000000:0");
-    ASSERT_TRUE(room.inventory_preview_task.valid());
+    EXPECT_EQ(room.view().preview_key, weapon->id + ":1.050000:1.000000:0");
+    ASSERT_TRUE(room.view().preview_task.valid());
 
     // A new rotation while the first render runs: it is dropped on arrival
     // and the new one starts on that tick.
     ASSERT_TRUE(app.click_text("RIGHT"));
     ASSERT_TRUE(app.tick());
-    EXPECT_EQ(room.inventory_preview_key, weapon->id + ":1.050000:1.000000:0")
+    EXPECT_EQ(room.view().preview_key, weapon->id + ":1.050000:1.000000:0")
         << "one render at a time";
     previews.release_last();
-    room.inventory_preview_task.wait();
+    room.view().preview_task.wait();
     previews.arm();
     ASSERT_TRUE(app.tick());
     EXPECT_FALSE(impl.sprites.contains(texture)) << "the old render is discarded";
-    EXPECT_EQ(room.inventory_preview_key, weapon->id + ":1.450000:1.000000:0");
+    EXPECT_EQ(room.view().preview_key, weapon->id + ":1.450000:1.000000:0");
     previews.release_last();
-    room.inventory_preview_task.wait();
+    room.view().preview_task.wait();
     ASSERT_TRUE(app.tick());
     EXPECT_TRUE(impl.sprites.contains(texture));
     EXPECT_TRUE(menu.preview_ready);
@@ -281,20 +286,20 @@ TEST(NativeFrontendInventory, PreviewsRenderInTheBackgroundAndOnlyTheCurrentOneI
     // weapons alone keep the weapon selected and its preview.
     previews.scripted = false;
     ASSERT_TRUE(app.click_text("ALL TYPES"));
-    EXPECT_EQ(room.inventory_preview_key, weapon->id + ":1.450000:1.000000:0");
+    EXPECT_EQ(room.view().preview_key, weapon->id + ":1.450000:1.000000:0");
     ASSERT_TRUE(app.click_text("WEAPONS"));
     ASSERT_EQ(menu.selected_item(), nullptr);
     ASSERT_TRUE(app.tick());
-    EXPECT_EQ(room.inventory_preview_key, "");
-    EXPECT_FALSE(room.inventory_preview_task.valid());
+    EXPECT_EQ(room.view().preview_key, "");
+    EXPECT_FALSE(room.view().preview_task.valid());
     EXPECT_FALSE(menu.preview_ready);
     // Round the kinds back to all of them: the weapon again, its render
     // ending at once.
     for (const std::string_view kind : {"CHARACTERS", "DEATH MODELS", "WORLD OBJECTS"})
         ASSERT_TRUE(app.click_text(kind)) << kind;
     ASSERT_TRUE(app.tick_until([&] {
-        return !room.inventory_preview_task.valid() &&
-               room.inventory_preview_key == weapon->id + ":1.450000:1.000000:0";
+        return !room.view().preview_task.valid() &&
+               room.view().preview_key == weapon->id + ":1.450000:1.000000:0";
     }));
 
     // A failed render shows its reason, also when it threw something else:
@@ -305,10 +310,10 @@ TEST(NativeFrontendInventory, PreviewsRenderInTheBackgroundAndOnlyTheCurrentOneI
         previews.arm();
         ASSERT_TRUE(other ? app.click_text("ZOOM") : select(*broken));
         ASSERT_TRUE(app.tick());
-        EXPECT_EQ(room.inventory_preview_key,
+        EXPECT_EQ(room.view().preview_key,
                   broken->id + (other ? ":1.450000:1.250000:0" : ":1.450000:1.000000:0"));
         previews.release_last();
-        room.inventory_preview_task.wait();
+        room.view().preview_task.wait();
         ASSERT_TRUE(app.tick());
         EXPECT_EQ(menu.error, other ? "a background task failed with an unknown exception"
                                     : "Preview model could not be decoded.");
@@ -329,14 +334,17 @@ TEST(NativeFrontendInventory, ABadgeHasNoPreview) {
     previews.arm();
     inventory.tick();
     previews.release_last();
-    impl.inventory_room->inventory_preview_task.wait();
+    impl.inventory_room->view().preview_task.wait();
     inventory.tick();
-    ASSERT_TRUE(impl.inventory_room->inventory_menu.preview_ready);
-    impl.inventory_room->inventory_menu.selection = 1;
+    ASSERT_TRUE(impl.inventory_room->view().menu.preview_ready);
+    // Down selects the badge.
+    ASSERT_TRUE(impl.inventory_room->handle_inventory_input(
+        {ui::InputEventKind::Down, ui::InputPhase::Press}));
+    ASSERT_EQ(impl.inventory_room->view().menu.selection, 1U);
     inventory.tick();
-    EXPECT_EQ(impl.inventory_room->inventory_preview_key, "");
-    EXPECT_FALSE(impl.inventory_room->inventory_preview_task.valid());
-    EXPECT_FALSE(impl.inventory_room->inventory_menu.preview_ready);
+    EXPECT_EQ(impl.inventory_room->view().preview_key, "");
+    EXPECT_FALSE(impl.inventory_room->view().preview_task.valid());
+    EXPECT_FALSE(impl.inventory_room->view().menu.preview_ready);
 }
 
 // On the profile's inventory tab the native screen takes the keys and the
@@ -349,8 +357,8 @@ TEST(NativeFrontendInventory, KeysAndTheWheelDriveTheNativeScreen) {
     FrontendDriver& app = signed_in.app;
     ASSERT_TRUE(open_profile_inventory(app));
     const Impl& impl = app.impl();
-    const InventoryMenuModel& menu = impl.inventory_room->inventory_menu;
-    ASSERT_EQ(impl.scores_room->profile_menu.selected_tab(), PlayerProfileTab::inventory);
+    const InventoryMenuModel& menu = impl.inventory_room->view().menu;
+    ASSERT_EQ(impl.scores_room->view().profile.selected_tab(), PlayerProfileTab::inventory);
     ASSERT_FALSE(impl.inventory_room->markup_inventory_active());
     const float centre_x = 400.0F;
     const float centre_y = 300.0F;
@@ -401,7 +409,7 @@ TEST(NativeFrontendInventory, KeysAndTheWheelDriveTheNativeScreen) {
     ASSERT_EQ(menu.tab, InventoryTab::collection);
     const ui::DrawRect strip = player_profile_classic_layout().tabs;
     ASSERT_TRUE(app.click_design({strip.x, strip.y, strip.width / 5, strip.height}));
-    ASSERT_EQ(impl.scores_room->profile_menu.selected_tab(), PlayerProfileTab::player_stats);
+    ASSERT_EQ(impl.scores_room->view().profile.selected_tab(), PlayerProfileTab::player_stats);
     ASSERT_TRUE(app.press_key(scancode::down));
     ASSERT_TRUE(app.wheel_at_design_point(centre_x, centre_y, -1.0F));
     EXPECT_EQ(menu.selection, 0u);
@@ -441,8 +449,8 @@ TEST(NativeFrontendInventory, AnEquippedWeaponGetsItsIconOnceTheCacheDrewIt) {
             continue;
         }
         EXPECT_EQ(room.cosmetic_weapon_icon(tool, "png/rifle.png", true), "png/rifle.png");
-        ASSERT_TRUE(room.cosmetic_icons);
-        ASSERT_TRUE(room.cosmetic_icons->wait_for_results(1, std::chrono::seconds(30)));
+        ASSERT_TRUE(room.view().icons);
+        ASSERT_TRUE(room.view().icons->wait_for_results(1, std::chrono::seconds(30)));
         ASSERT_TRUE(app.tick());
         const std::string key = room.cosmetic_weapon_icon(tool, "png/rifle.png", true);
         EXPECT_TRUE(key.starts_with("runtime/cosmetic/" + weapon->id + "/")) << key;
@@ -467,8 +475,8 @@ TEST(NativeFrontendInventory, DocumentScreenServesTheTabUntilItFailsOnce) {
         ASSERT_TRUE(open_profile_inventory(app));
         ASSERT_TRUE(app.tick());
         const Impl& impl = app.impl();
-        ASSERT_NE(impl.inventory_room->inventory_view, nullptr)
-            << impl.inventory_room->inventory_menu.error;
+        ASSERT_NE(impl.inventory_room->view().document, nullptr)
+            << impl.inventory_room->view().menu.error;
         EXPECT_TRUE(impl.inventory_room->markup_inventory_active());
         with_document = impl.scores_room->player_profile_draw_list({800, 600}).commands().size();
 
@@ -490,16 +498,16 @@ TEST(NativeFrontendInventory, DocumentScreenServesTheTabUntilItFailsOnce) {
     ASSERT_TRUE(open_profile_inventory(app));
     ASSERT_TRUE(app.tick());
     const Impl& impl = app.impl();
-    EXPECT_EQ(impl.inventory_room->inventory_view, nullptr);
-    EXPECT_TRUE(impl.inventory_room->inventory_view_failed);
-    EXPECT_EQ(impl.inventory_room->inventory_menu.error, "Inventory layout is incomplete.");
+    EXPECT_EQ(impl.inventory_room->view().document, nullptr);
+    EXPECT_TRUE(impl.inventory_room->view().document_failed);
+    EXPECT_EQ(impl.inventory_room->view().menu.error, "Inventory layout is incomplete.");
     EXPECT_FALSE(impl.inventory_room->markup_inventory_active());
     EXPECT_GT(impl.scores_room->player_profile_draw_list({800, 600}).commands().size(),
               with_document)
         << "the native screen draws";
     own.write_document(complete);
     ASSERT_TRUE(app.tick());
-    EXPECT_EQ(impl.inventory_room->inventory_view, nullptr) << "no second view in the run";
+    EXPECT_EQ(impl.inventory_room->view().document, nullptr) << "no second view in the run";
 }
 
 // A client started on a stored session at the stand-in inventory service,
@@ -516,7 +524,7 @@ TEST(NativeFrontendInventory, ASignedInPlayerOpensACrateAndEquipsItsAwardOnTheNa
     const TickFunction tick = [&] { return run.frontend->tick(presenting_tick(++ticks)) == 0; };
     const auto finish_request = [&] { return SignedInInventory::finish_request(impl, tick); };
     ASSERT_TRUE(SignedInInventory::sign_in_and_load(impl, tick))
-        << impl.inventory_room->inventory_menu.error;
+        << impl.inventory_room->view().menu.error;
     EXPECT_EQ(impl.config.player_name, "Ann");
     ASSERT_TRUE(settle_screens(impl, tick));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
@@ -537,14 +545,14 @@ TEST(NativeFrontendInventory, ASignedInPlayerOpensACrateAndEquipsItsAwardOnTheNa
     const ui::DrawRect strip = player_profile_classic_layout().tabs;
     ASSERT_TRUE(
         click_canvas({strip.x + strip.width * 4 / 5, strip.y, strip.width / 5, strip.height}));
-    ASSERT_EQ(impl.scores_room->profile_menu.selected_tab(), PlayerProfileTab::inventory);
+    ASSERT_EQ(impl.scores_room->view().profile.selected_tab(), PlayerProfileTab::inventory);
     ASSERT_TRUE(tick());
-    EXPECT_TRUE(impl.inventory_room->inventory_view_failed) << "no document in the program folder";
+    EXPECT_TRUE(impl.inventory_room->view().document_failed) << "no document in the program folder";
     EXPECT_FALSE(impl.inventory_room->markup_inventory_active());
 
     // The crate: its tab, then Return on the selected crate.
     ASSERT_TRUE(click_drawn_text(run.port, impl, tick, "SUPPLY CRATES"));
-    ASSERT_EQ(impl.inventory_room->inventory_menu.tab, InventoryTab::crates);
+    ASSERT_EQ(impl.inventory_room->view().menu.tab, InventoryTab::crates);
     ASSERT_TRUE(drawn_text(impl, "OPEN FREE"));
     run.port.queued = {event_of(WindowEventType::key_down)};
     run.port.queued[0].scancode = scancode::return_key;
@@ -560,20 +568,19 @@ TEST(NativeFrontendInventory, ASignedInPlayerOpensACrateAndEquipsItsAwardOnTheNa
     ASSERT_EQ(served["keys"].size(), 1U) << "one opening, one key";
     const std::string awarded = served["history"][0]["item"]["id"];
     const std::string name = served["history"][0]["item"]["name"];
-    ASSERT_TRUE(impl.inventory_room->inventory_menu.reveal)
-        << impl.inventory_room->inventory_menu.error;
+    ASSERT_TRUE(impl.inventory_room->view().menu.reveal) << impl.inventory_room->view().menu.error;
     EXPECT_TRUE(drawn_text(impl, "SUPPLY CRATE OPENED"));
     EXPECT_TRUE(drawn_text(impl, literal_text(name)));
     EXPECT_TRUE(drawn_text(impl, "Receipt verified. Your item is already saved."));
     ASSERT_TRUE(click_drawn_text(run.port, impl, tick, "CONTINUE"));
-    EXPECT_FALSE(impl.inventory_room->inventory_menu.reveal);
+    EXPECT_FALSE(impl.inventory_room->view().menu.reveal);
 
     // The award: the collection's owned items, its row, EQUIP.
     ASSERT_TRUE(click_drawn_text(run.port, impl, tick, "COLLECTION"));
     ASSERT_TRUE(click_drawn_text(run.port, impl, tick, "ALL"));
-    ASSERT_TRUE(impl.inventory_room->inventory_menu.owned_only);
+    ASSERT_TRUE(impl.inventory_room->view().menu.owned_only);
     ASSERT_TRUE(click_drawn_text(run.port, impl, tick, literal_text(name)));
-    const InventoryCosmetic* item = impl.inventory_room->inventory_menu.selected_item();
+    const InventoryCosmetic* item = impl.inventory_room->view().menu.selected_item();
     ASSERT_TRUE(item && item->id == awarded);
     ASSERT_FALSE(item->slots.empty());
     const std::string slot = item->slots.front();
@@ -589,9 +596,9 @@ TEST(NativeFrontendInventory, ASignedInPlayerOpensACrateAndEquipsItsAwardOnTheNa
     EXPECT_TRUE(std::any_of(equipped.begin(), equipped.end(), [&](const nlohmann::json& entry) {
         return entry[1] == awarded;
     })) << equipped;
-    ASSERT_NE(impl.inventory_room->inventory_menu.equipped_item(slot), nullptr)
-        << impl.inventory_room->inventory_menu.error;
-    EXPECT_EQ(impl.inventory_room->inventory_menu.equipped_item(slot)->id, awarded);
+    ASSERT_NE(impl.inventory_room->view().menu.equipped_item(slot), nullptr)
+        << impl.inventory_room->view().menu.error;
+    EXPECT_EQ(impl.inventory_room->view().menu.equipped_item(slot)->id, awarded);
     EXPECT_TRUE(drawn_text(impl, literal_text("EQUIPPED"))) << "its row";
     EXPECT_TRUE(drawn_text(impl, "UNEQUIP"));
 }
@@ -616,24 +623,24 @@ TEST(NativeFrontendInventory, AnExceptionOutOfTheFrameGivesTheTabToTheNativeScre
         ASSERT_TRUE(inventory.boot(impl));
         ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::PlayerProfile));
         inventory.tick();
-        ASSERT_NE(impl.inventory_room->inventory_view, nullptr)
-            << impl.inventory_room->inventory_menu.error;
+        ASSERT_NE(impl.inventory_room->view().document, nullptr)
+            << impl.inventory_room->view().menu.error;
         const std::size_t with_document =
             impl.scores_room->player_profile_draw_list({800, 600}).commands().size();
 
         std::promise<std::optional<world::ChunkMesh>> failed;
         failed.set_exception(c.thrown);
-        impl.inventory_room->inventory_view->state().hero_job = failed.get_future();
+        impl.inventory_room->view().document->state().hero_job = failed.get_future();
         inventory.tick();
-        EXPECT_EQ(impl.inventory_room->inventory_view, nullptr);
-        EXPECT_TRUE(impl.inventory_room->inventory_view_failed);
-        EXPECT_EQ(impl.inventory_room->inventory_menu.error, c.error);
+        EXPECT_EQ(impl.inventory_room->view().document, nullptr);
+        EXPECT_TRUE(impl.inventory_room->view().document_failed);
+        EXPECT_EQ(impl.inventory_room->view().menu.error, c.error);
         EXPECT_FALSE(impl.inventory_room->markup_inventory_active());
         EXPECT_GT(impl.scores_room->player_profile_draw_list({800, 600}).commands().size(),
                   with_document)
             << "the native screen draws";
         inventory.tick();
-        EXPECT_EQ(impl.inventory_room->inventory_view, nullptr) << "no second view in the run";
+        EXPECT_EQ(impl.inventory_room->view().document, nullptr) << "no second view in the run";
     }
 }
 

@@ -64,13 +64,13 @@ struct LeaderboardFrontend {
     }
     // Ticks the pump until the running task's answer has been taken.
     void finish() {
-        ASSERT_TRUE(impl.scores_room->leaderboard_task.valid());
-        impl.scores_room->leaderboard_task.wait();
+        ASSERT_TRUE(impl.scores_room->view().leaderboard_task.valid());
+        impl.scores_room->view().leaderboard_task.wait();
         impl.scores_room->pump_leaderboard_request();
     }
     std::vector<std::string> names() const {
         std::vector<std::string> out;
-        for (const LeaderboardRow& row : impl.scores_room->leaderboard_menu.rows())
+        for (const LeaderboardRow& row : impl.scores_room->view().leaderboard.rows())
             out.push_back(row.name);
         return out;
     }
@@ -105,12 +105,12 @@ struct SignedInLeaderboard {
     bool start() { return driver->start() && driver->sign_in("ann", "secret"); }
     std::vector<std::string> names() const {
         std::vector<std::string> out;
-        for (const LeaderboardRow& row : driver->impl().scores_room->leaderboard_model().rows())
+        for (const LeaderboardRow& row : driver->impl().scores_room->view().leaderboard.rows())
             out.push_back(row.name);
         return out;
     }
     const LeaderboardMenuModel& board() const {
-        return driver->impl().scores_room->leaderboard_model();
+        return driver->impl().scores_room->view().leaderboard;
     }
 
     LoopbackIdentity identity;
@@ -132,7 +132,8 @@ TEST(NativeFrontendLeaderboard, AGeneralPageBecomesRowsWithTheLocalNameAndRatios
         << "the main menu draws the leaderboard's button";
     ASSERT_TRUE(
         f.driver->tick_until([&] { return f.board().state() != LeaderboardLoadState::loading; }));
-    ASSERT_EQ(f.board().state(), LeaderboardLoadState::ready) << f.driver->impl().status_message;
+    ASSERT_EQ(f.board().state(), LeaderboardLoadState::ready)
+        << f.driver->impl().scores_room->view().load_failure;
     EXPECT_EQ(f.driver->screen(), FrontendScreen::Leaderboard);
     EXPECT_EQ(f.names(), (std::vector<std::string>{"Me", "bob", "cy"}));
     const auto values = [&](std::size_t i) { return f.board().rows()[i].values; };
@@ -159,36 +160,37 @@ TEST(NativeFrontendLeaderboard, FailuresReachTheStatusLineAndTheQueuedRequestSti
     LeaderboardFrontend f(server);
     f.impl.scores_room->open_leaderboard();
     f.finish();
-    EXPECT_EQ(f.impl.scores_room->leaderboard_menu.state(), LeaderboardLoadState::failed);
-    EXPECT_FALSE(f.impl.status_message.empty());
+    EXPECT_EQ(f.impl.scores_room->view().leaderboard.state(), LeaderboardLoadState::failed);
+    EXPECT_FALSE(f.impl.scores_room->view().load_failure.empty());
 
     // The local board without a known account and without a name fails
     // with the look-up's reason, before any request.
     f.impl.config.player_name.clear();
-    ASSERT_TRUE(f.impl.scores_room->leaderboard_menu.select_scope(LeaderboardScope::local));
+    ASSERT_TRUE(f.impl.scores_room->select_leaderboard_scope(LeaderboardScope::local));
     f.impl.scores_room->dispatch_leaderboard_request();
     f.finish();
-    EXPECT_EQ(f.impl.status_message, "player name is empty");
-    EXPECT_EQ(f.impl.scores_room->leaderboard_menu.state(), LeaderboardLoadState::failed);
+    EXPECT_EQ(f.impl.scores_room->view().load_failure, "player name is empty");
+    EXPECT_EQ(f.impl.scores_room->view().leaderboard.state(), LeaderboardLoadState::failed);
 
     // A task that throws fails its board with the reason instead of ending
     // the client, and the request queued behind it starts.
     std::promise<void> release;
     f.arm_throw(release.get_future().share());
-    ASSERT_TRUE(f.impl.scores_room->leaderboard_menu.select_scope(LeaderboardScope::global));
+    ASSERT_TRUE(f.impl.scores_room->select_leaderboard_scope(LeaderboardScope::global));
     f.impl.scores_room->dispatch_leaderboard_request();
     f.impl.scores_room->open_leaderboard();  // reopened while it runs: waits behind it
-    ASSERT_TRUE(f.impl.scores_room->queued_leaderboard_request);
+    ASSERT_TRUE(f.impl.scores_room->view().queued_leaderboard_request);
     server.set_routes({{"/leaderboard",
                         {{"status", 200},
                          {"body", R"({"leaderboard":[)" + record(5, "ann", 1, "{}", 1) + "]}"}}}});
     release.set_value();
     f.finish();
-    EXPECT_EQ(f.impl.status_message, "The leaderboard could not be loaded: out of memory");
-    EXPECT_EQ(f.impl.scores_room->leaderboard_menu.state(), LeaderboardLoadState::loading)
+    EXPECT_EQ(f.impl.scores_room->view().load_failure,
+              "The leaderboard could not be loaded: out of memory");
+    EXPECT_EQ(f.impl.scores_room->view().leaderboard.state(), LeaderboardLoadState::loading)
         << "the thrown request was no longer the board's";
     f.finish();
-    EXPECT_EQ(f.impl.scores_room->leaderboard_menu.state(), LeaderboardLoadState::ready);
+    EXPECT_EQ(f.impl.scores_room->view().leaderboard.state(), LeaderboardLoadState::ready);
     EXPECT_EQ(f.names(), std::vector<std::string>{"ann"});
 }
 
@@ -219,9 +221,9 @@ TEST(NativeFrontendLeaderboard, AnIdFoundAfterASignOutIsNotTheNextPlayers) {
     nlohmann::json held = answered;
     held["/leaderboard"]["delay"] = 1;
     server.set_routes(held);
-    ASSERT_TRUE(f.impl.scores_room->leaderboard_menu.select_scope(LeaderboardScope::local));
+    ASSERT_TRUE(f.impl.scores_room->select_leaderboard_scope(LeaderboardScope::local));
     f.impl.scores_room->dispatch_leaderboard_request();
-    ASSERT_TRUE(f.impl.scores_room->leaderboard_task.valid());
+    ASSERT_TRUE(f.impl.scores_room->view().leaderboard_task.valid());
     f.impl.identity_room->sign_out_locally();  // Ann leaves while her look-up runs
     f.impl.identity_room->apply_identity(offline_account("Bob"));
     f.finish();

@@ -42,8 +42,8 @@ struct ProfileFrontend {
     // Opens the profile and hands the task's answer to the model.
     void load() {
         impl.scores_room->open_player_profile();
-        ASSERT_TRUE(impl.scores_room->profile_task.valid());
-        impl.scores_room->profile_task.wait();
+        ASSERT_TRUE(impl.scores_room->view().profile_task.valid());
+        impl.scores_room->view().profile_task.wait();
         impl.scores_room->pump_profile_request();
     }
     bool shows(std::string_view text) {
@@ -122,9 +122,9 @@ TEST(NativeFrontendProfile, EveryAnswerEndsTheLoadingAndOnlyAValidOneFillsTheScr
         config.stand_ins = std::move(stand_ins);
         ProfileFrontend f(std::move(config));
         f.load();
-        EXPECT_EQ(f.impl.scores_room->profile_menu.state(), c.state);
-        EXPECT_EQ(f.impl.status_message, c.status);
-        EXPECT_FALSE(f.impl.scores_room->profile_task.valid());
+        EXPECT_EQ(f.impl.scores_room->view().profile.state(), c.state);
+        EXPECT_EQ(f.impl.scores_room->view().load_failure, c.status);
+        EXPECT_FALSE(f.impl.scores_room->view().profile_task.valid());
         if (c.state == PlayerProfileMenuState::failed) {
             // A load that failed says so; only a missing profile is "not found".
             EXPECT_TRUE(f.shows(c.status.empty()
@@ -132,7 +132,7 @@ TEST(NativeFrontendProfile, EveryAnswerEndsTheLoadingAndOnlyAValidOneFillsTheScr
                                     : literal_text("The profile could not be loaded.")));
             continue;
         }
-        EXPECT_EQ(f.impl.scores_room->score_account_id, 77u)
+        EXPECT_EQ(f.impl.scores_room->view().score_account_id, 77u)
             << "the next load skips the name search";
         EXPECT_TRUE(f.shows(literal_text(f.impl.localized_text("KILL_DEATH_RATIO") + ": 2.500")));
         EXPECT_TRUE(f.shows(literal_text("Ann")));
@@ -149,17 +149,17 @@ TEST(NativeFrontendProfile, ARequestWhileOneRunsWaitsAndTheAchievementsOpenTheAc
     ProfileFrontend f(score_config(server));
     f.impl.scores_room->open_player_profile();
     f.impl.scores_room->open_player_profile();  // the second waits for the first
-    ASSERT_TRUE(f.impl.scores_room->queued_profile_request);
-    EXPECT_EQ(f.impl.scores_room->queued_profile_request->generation,
-              f.impl.scores_room->profile_task_request.generation + 1);
-    f.impl.scores_room->profile_task.wait();
+    ASSERT_TRUE(f.impl.scores_room->view().queued_profile_request);
+    EXPECT_EQ(f.impl.scores_room->view().queued_profile_request->generation,
+              f.impl.scores_room->view().profile_task_request.generation + 1);
+    f.impl.scores_room->view().profile_task.wait();
     f.impl.scores_room->pump_profile_request();
-    EXPECT_EQ(f.impl.scores_room->profile_menu.state(), PlayerProfileMenuState::loading)
+    EXPECT_EQ(f.impl.scores_room->view().profile.state(), PlayerProfileMenuState::loading)
         << "an older answer";
-    ASSERT_TRUE(f.impl.scores_room->profile_task.valid());
-    f.impl.scores_room->profile_task.wait();
+    ASSERT_TRUE(f.impl.scores_room->view().profile_task.valid());
+    f.impl.scores_room->view().profile_task.wait();
     f.impl.scores_room->pump_profile_request();
-    EXPECT_EQ(f.impl.scores_room->profile_menu.state(), PlayerProfileMenuState::ready);
+    EXPECT_EQ(f.impl.scores_room->view().profile.state(), PlayerProfileMenuState::ready);
 
     const ui::DrawRect button = player_profile_classic_layout().achievements_button;
     const ui::Point centre{static_cast<std::int32_t>(button.x + button.width / 2),
@@ -187,13 +187,13 @@ std::vector<std::pair<std::string, ui::DrawRect>> drawn_filter_entries(Impl& imp
 TEST(NativeFrontendProfile, TheFilterListPicksTheEntryDrawnWhereItIsClicked) {
     ProfileFrontend f;
     f.impl.scores_room->load_parity_profile_fixture();
-    ASSERT_EQ(f.impl.scores_room->profile_menu.state(), PlayerProfileMenuState::ready);
-    ASSERT_TRUE(f.impl.scores_room->profile_menu.select_tab(PlayerProfileTab::game_modes));
+    ASSERT_EQ(f.impl.scores_room->view().profile.state(), PlayerProfileMenuState::ready);
+    ASSERT_TRUE(f.impl.scores_room->select_profile_tab(PlayerProfileTab::game_modes));
     const std::span<const std::string_view> filters =
         player_profile_tab_definition(PlayerProfileTab::game_modes).filters;
     for (std::size_t entry = 0; entry <= filters.size(); ++entry) {
         SCOPED_TRACE(entry);
-        ASSERT_TRUE(f.impl.scores_room->profile_menu.toggle_filter());
+        ASSERT_TRUE(f.impl.scores_room->toggle_profile_filter());
         const auto drawn = drawn_filter_entries(f.impl);
         ASSERT_EQ(drawn.size(), filters.size() + 1);
         const auto& [label, rect] = drawn[entry];
@@ -203,8 +203,8 @@ TEST(NativeFrontendProfile, TheFilterListPicksTheEntryDrawnWhereItIsClicked) {
         f.impl.scores_room->handle_profile_click(
             {static_cast<std::int32_t>(rect.x + 10),
              static_cast<std::int32_t>(rect.y + rect.height - 2)});
-        EXPECT_EQ(f.impl.scores_room->profile_menu.selected_filter(), entry);
-        EXPECT_FALSE(f.impl.scores_room->profile_menu.filter_open());
+        EXPECT_EQ(f.impl.scores_room->view().profile.selected_filter(), entry);
+        EXPECT_FALSE(f.impl.scores_room->view().profile.filter_open());
     }
 }
 
@@ -214,8 +214,8 @@ TEST(NativeFrontendProfile, TheLoadsFailureAndTheAchievementsErrorShowOnTheScree
     server.set_routes(score_routes(board, "500"));
     ProfileFrontend f(score_config(server));
     f.load();
-    ASSERT_EQ(f.impl.scores_room->profile_menu.state(), PlayerProfileMenuState::failed);
-    const std::string refusal = f.impl.status_message;
+    ASSERT_EQ(f.impl.scores_room->view().profile.state(), PlayerProfileMenuState::failed);
+    const std::string refusal = f.impl.scores_room->view().load_failure;
     ASSERT_TRUE(refusal.starts_with("Tindervale score service returned HTTP 500")) << refusal;
     EXPECT_TRUE(f.shows(literal_text(refusal)));
 
@@ -230,7 +230,7 @@ TEST(NativeFrontendProfile, TheLoadsFailureAndTheAchievementsErrorShowOnTheScree
 
     server.set_routes(score_routes(board, player_profile));
     f.load();
-    ASSERT_EQ(f.impl.scores_room->profile_menu.state(), PlayerProfileMenuState::ready);
+    ASSERT_EQ(f.impl.scores_room->view().profile.state(), PlayerProfileMenuState::ready);
     EXPECT_FALSE(f.shows(literal_text("the achievements page could not be opened")))
         << "a new visit starts without the old notice";
 }
@@ -240,10 +240,10 @@ TEST(NativeFrontendProfile, TheDesignPreviewFillsTheSampleAccountWithoutARequest
     config.player_name = "Sampler";
     ProfileFrontend f(std::move(config));
     f.impl.scores_room->load_parity_profile_fixture();
-    EXPECT_FALSE(f.impl.scores_room->profile_task.valid()) << "no service is asked";
-    EXPECT_EQ(f.impl.scores_room->profile_menu.account_id(), 2565u);
-    ASSERT_EQ(f.impl.scores_room->profile_menu.state(), PlayerProfileMenuState::ready);
-    const PlayerProfileData& data = *f.impl.scores_room->profile_menu.data();
+    EXPECT_FALSE(f.impl.scores_room->view().profile_task.valid()) << "no service is asked";
+    EXPECT_EQ(f.impl.scores_room->view().profile.account_id(), 2565u);
+    ASSERT_EQ(f.impl.scores_room->view().profile.state(), PlayerProfileMenuState::ready);
+    const PlayerProfileData& data = *f.impl.scores_room->view().profile.data();
     EXPECT_EQ(data.player_name, "Sampler");
     EXPECT_EQ(data.rows[0].size(), 17u);
     EXPECT_EQ(data.rows[1].size(), 5u);
@@ -258,11 +258,11 @@ TEST(NativeFrontendProfile, TheOwnProfileIsFoundByNameOnTheScoreServiceAndTheIdI
     server.set_routes(score_routes(board, player_profile));
     ProfileFrontend f(score_config(server));
     f.load();
-    ASSERT_EQ(f.impl.scores_room->profile_menu.state(), PlayerProfileMenuState::ready)
-        << f.impl.status_message;
+    ASSERT_EQ(f.impl.scores_room->view().profile.state(), PlayerProfileMenuState::ready)
+        << f.impl.scores_room->view().load_failure;
     EXPECT_TRUE(f.shows(literal_text("Player")));
     EXPECT_TRUE(f.shows(literal_text(f.impl.localized_text("KILL_DEATH_RATIO") + ": 2.500")));
-    EXPECT_EQ(f.impl.scores_room->score_account_id, 5u);
+    EXPECT_EQ(f.impl.scores_room->view().score_account_id, 5u);
     const std::vector<std::string> searched = request_paths(server);
     ASSERT_EQ(searched.size(), 2u);
     EXPECT_TRUE(searched[0].starts_with("/leaderboard sortid=201&")) << searched[0];
@@ -278,7 +278,7 @@ TEST(NativeFrontendProfile, TheOwnProfileIsFoundByNameOnTheScoreServiceAndTheIdI
     bob.offline = true;
     f.impl.identity_room->apply_identity(bob);
     f.load();
-    EXPECT_EQ(f.impl.scores_room->score_account_id, 6u);
+    EXPECT_EQ(f.impl.scores_room->view().score_account_id, 6u);
     EXPECT_EQ(request_paths(server).back(), "/profile steamid=6");
 }
 
@@ -309,13 +309,14 @@ TEST(NativeFrontendProfile, EveryScoreServiceFailureShowsItsTextAndTheFailedScre
         if (!c.trusted) config.ca_file.clear();
         ProfileFrontend f(config);
         f.load();
-        EXPECT_EQ(f.impl.scores_room->profile_menu.state(), PlayerProfileMenuState::failed);
-        EXPECT_TRUE(f.impl.status_message.starts_with(c.status)) << f.impl.status_message;
+        EXPECT_EQ(f.impl.scores_room->view().profile.state(), PlayerProfileMenuState::failed);
+        EXPECT_TRUE(f.impl.scores_room->view().load_failure.starts_with(c.status))
+            << f.impl.scores_room->view().load_failure;
         if (c.status.empty()) {
-            EXPECT_EQ(f.impl.status_message, "");
+            EXPECT_EQ(f.impl.scores_room->view().load_failure, "");
         }
-        const bool missing =
-            c.status.empty() || f.impl.status_message.find("not found") != std::string::npos;
+        const bool missing = c.status.empty() || f.impl.scores_room->view().load_failure.find(
+                                                     "not found") != std::string::npos;
         EXPECT_TRUE(f.shows(missing ? std::string("PROFILE_NOT_FOUND")
                                     : literal_text("The profile could not be loaded.")));
     }
@@ -340,14 +341,14 @@ TEST(NativeFrontendProfile, ASignedInPlayerGetsThePersistentProfileAndOthersCome
     ASSERT_EQ(f.impl().scores_room->own_score_account_id(), 77u);
     const auto profile_ready = [&] {
         return f.tick_until([&] {
-            return f.impl().scores_room->profile_menu.state() != PlayerProfileMenuState::loading;
+            return f.impl().scores_room->view().profile.state() != PlayerProfileMenuState::loading;
         });
     };
 
     ASSERT_TRUE(f.click_text("PLAYER_PROFILE"));
     ASSERT_TRUE(profile_ready());
-    ASSERT_EQ(f.impl().scores_room->profile_menu.state(), PlayerProfileMenuState::ready)
-        << f.impl().status_message;
+    ASSERT_EQ(f.impl().scores_room->view().profile.state(), PlayerProfileMenuState::ready)
+        << f.impl().scores_room->view().load_failure;
     ASSERT_TRUE(f.settle());
     EXPECT_NE(f.words().find("Ann "), std::string::npos) << f.words();
     EXPECT_NE(f.words().find(f.impl().localized_text("KILL_DEATH_RATIO") + ": 10.000"),
@@ -366,14 +367,14 @@ TEST(NativeFrontendProfile, ASignedInPlayerGetsThePersistentProfileAndOthersCome
     ASSERT_EQ(f.screen(), FrontendScreen::MainMenu);
     ASSERT_TRUE(f.click_sprite("png/ui/icons/icon_leaderboards.png"));
     ASSERT_TRUE(f.tick_until([&] {
-        return f.impl().scores_room->leaderboard_model().state() == LeaderboardLoadState::ready;
-    })) << f.impl().status_message;
+        return f.impl().scores_room->view().leaderboard.state() == LeaderboardLoadState::ready;
+    })) << f.impl().scores_room->view().load_failure;
     ASSERT_TRUE(f.settle());
     ASSERT_TRUE(f.click_design_point(100, 150 + 25 + 5));
     ASSERT_TRUE(f.click_design_point(100, 150 + 25 + 5));
     ASSERT_TRUE(profile_ready());
-    EXPECT_EQ(f.impl().scores_room->profile_menu.state(), PlayerProfileMenuState::ready)
-        << f.impl().status_message;
+    EXPECT_EQ(f.impl().scores_room->view().profile.state(), PlayerProfileMenuState::ready)
+        << f.impl().scores_room->view().load_failure;
     EXPECT_EQ(request_paths(identity.server).back(), "/profile steamid=42");
 }
 
@@ -386,27 +387,28 @@ TEST(NativeFrontendProfile, AnotherPlayersProfileOpensFromALeaderboardRowOrAFrie
     server.set_routes(score_routes(board, player_profile));
     ProfileFrontend f(score_config(server));
     const auto finish = [&] {
-        ASSERT_TRUE(f.impl.scores_room->profile_task.valid());
-        f.impl.scores_room->profile_task.wait();
+        ASSERT_TRUE(f.impl.scores_room->view().profile_task.valid());
+        f.impl.scores_room->view().profile_task.wait();
         f.impl.scores_room->pump_profile_request();
-        ASSERT_EQ(f.impl.scores_room->profile_menu.state(), PlayerProfileMenuState::ready)
-            << f.impl.status_message;
+        ASSERT_EQ(f.impl.scores_room->view().profile.state(), PlayerProfileMenuState::ready)
+            << f.impl.scores_room->view().load_failure;
     };
 
-    const std::optional<LeaderboardRequest> board_request =
-        f.impl.scores_room->leaderboard_menu.take_request();
-    ASSERT_TRUE(board_request);
-    const std::size_t values = leaderboard_definition(board_request->type).stat_columns();
-    ASSERT_TRUE(f.impl.scores_room->leaderboard_menu.complete(
-        *board_request, {{5, 1, "Player", std::vector<std::string>(values)},
-                         {6, 2, "Bob", std::vector<std::string>(values)}}));
+    const std::size_t values =
+        leaderboard_definition(f.impl.scores_room->view().leaderboard.selected_type())
+            .stat_columns();
+    ASSERT_TRUE(f.impl.scores_room->show_leaderboard_rows(
+        {{5, 1, "Player", std::vector<std::string>(values)},
+         {6, 2, "Bob", std::vector<std::string>(values)}}));
+    ASSERT_EQ(f.impl.scores_room->view().leaderboard.rows().size(), 2u)
+        << "the board's waiting request took the rows";
     const ui::Point second_row{100, 150 + 25 * 2 + 5};
     f.impl.scores_room->handle_leaderboard_click(second_row);
-    EXPECT_EQ(f.impl.scores_room->leaderboard_menu.selected_row(), 1u);
-    EXPECT_FALSE(f.impl.scores_room->profile_task.valid()) << "a first click only selects";
+    EXPECT_EQ(f.impl.scores_room->view().leaderboard.selected_row(), 1u);
+    EXPECT_FALSE(f.impl.scores_room->view().profile_task.valid()) << "a first click only selects";
     f.impl.scores_room->handle_leaderboard_click(second_row);
     finish();
-    EXPECT_EQ(f.impl.scores_room->profile_menu.account_id(), 6u);
+    EXPECT_EQ(f.impl.scores_room->view().profile.account_id(), 6u);
     EXPECT_EQ(request_paths(server).back(), "/profile steamid=6");
 
     // Their profile's INVENTORY tab is not offered, and says why: the
@@ -414,8 +416,8 @@ TEST(NativeFrontendProfile, AnotherPlayersProfileOpensFromALeaderboardRowOrAFrie
     const ui::DrawRect tabs = player_profile_classic_layout().tabs;
     f.impl.scores_room->handle_profile_click({static_cast<std::int32_t>(tabs.x + tabs.width - 5),
                                               static_cast<std::int32_t>(tabs.y + tabs.height / 2)});
-    EXPECT_NE(f.impl.scores_room->profile_menu.selected_tab(), PlayerProfileTab::inventory);
-    EXPECT_EQ(f.impl.scores_room->profile_notice, "Only your own inventory can be shown.");
+    EXPECT_NE(f.impl.scores_room->view().profile.selected_tab(), PlayerProfileTab::inventory);
+    EXPECT_EQ(f.impl.scores_room->view().profile_notice, "Only your own inventory can be shown.");
 
     // The own profile: found by the player's own name, with its tabs.
     f.load();
@@ -423,7 +425,7 @@ TEST(NativeFrontendProfile, AnotherPlayersProfileOpensFromALeaderboardRowOrAFrie
     EXPECT_EQ(f.impl.scores_room->own_score_account_id(), 5u);
     f.impl.scores_room->handle_profile_click({static_cast<std::int32_t>(tabs.x + tabs.width - 5),
                                               static_cast<std::int32_t>(tabs.y + tabs.height / 2)});
-    EXPECT_EQ(f.impl.scores_room->profile_menu.selected_tab(), PlayerProfileTab::inventory);
+    EXPECT_EQ(f.impl.scores_room->view().profile.selected_tab(), PlayerProfileTab::inventory);
 
     // A friend's row: its legacy id, or else its name.
     FriendsLobbySnapshot friends;
@@ -437,7 +439,7 @@ TEST(NativeFrontendProfile, AnotherPlayersProfileOpensFromALeaderboardRowOrAFrie
     f.impl.social_room->submit_social_intent(
         {FriendsLobbyActionKind::view_profile, "acct_bob", {}});
     finish();
-    EXPECT_EQ(f.impl.scores_room->profile_menu.data()->player_name, "Player")
+    EXPECT_EQ(f.impl.scores_room->view().profile.data()->player_name, "Player")
         << "the service's one profile";
     std::vector<std::string> asked = request_paths(server);
     ASSERT_EQ(asked.size(), before + 3);

@@ -444,7 +444,7 @@ TEST(NativeFrontendModule, TheInventoryStartUpScreensShowTheirLook) {
         FixtureScreenRun run(c.fixture);
         ASSERT_TRUE(run.settled_on(FrontendScreen::PlayerProfile)) << run.last_error();
         const NativeFrontendModule::Impl& impl = run.driver.impl();
-        const InventoryMenuModel& inventory = impl.inventory_room->inventory_menu;
+        const InventoryMenuModel& inventory = impl.inventory_room->view().menu;
         EXPECT_EQ(impl.scores_room->profile_tab(), PlayerProfileTab::inventory);
         EXPECT_EQ(inventory.tab, c.tab);
         EXPECT_EQ(inventory.cosmetics.empty(), c.empty);
@@ -458,7 +458,7 @@ TEST(NativeFrontendModule, TheInventoryStartUpScreensShowTheirLook) {
             EXPECT_EQ(inventory.reveal->cosmetic_id, c.selected);
         }
         bool drawn = false;
-        const ui::DrawList list = impl.inventory_room->native_inventory_draw_list();
+        const ui::DrawList list = impl.inventory_room->view().menu.build();
         for (const ui::DrawCommand& command : list.commands())
             if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
                 drawn = drawn || text->text.find(c.drawn) != std::string::npos;
@@ -608,9 +608,8 @@ TEST(NativeFrontendSettings, AMissingFileRunsOnDefaultsSizedLikeTheWindow) {
     ASSERT_TRUE(impl.settings_room->settings_menu);
     EXPECT_EQ(impl.settings_room->settings_menu->environment().context,
               SettingsMenuContext::main_menu);
-    ASSERT_TRUE(impl.inventory_room->skin_variant_preferences && impl.loadout_room->class_loadouts);
-    EXPECT_EQ(impl.inventory_room->skin_variant_preferences->file(),
-              run.own / "skin-variants.json");
+    ASSERT_TRUE(impl.inventory_room->view().skin_variants && impl.loadout_room->class_loadouts);
+    EXPECT_EQ(impl.inventory_room->view().skin_variants->file(), run.own / "skin-variants.json");
     EXPECT_EQ(impl.loadout_room->class_loadouts->path(), run.own / "class_loadouts.json");
     EXPECT_FALSE(impl.browser_room->server_region);
     EXPECT_TRUE(fs::is_empty(run.own.path())) << "loading writes nothing";

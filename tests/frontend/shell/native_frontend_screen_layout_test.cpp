@@ -870,13 +870,13 @@ TEST(ScreenLayout, TheInventoryDocumentsTextIsReadableAtEverySize) {
     LayoutRun& run = shared_run();
     NativeFrontendModule::Impl& impl = run.impl();
     screen_walk::show_on_main_menu(impl, FrontendScreen::PlayerProfile);
-    impl.scores_room->profile_menu.select_tab(PlayerProfileTab::inventory);
+    impl.scores_room->select_profile_tab(PlayerProfileTab::inventory);
     for (const ui::PixelExtent size : walk_sizes) {
         run.resize(size);
         if (HasFatalFailure()) break;
         ASSERT_TRUE(impl.inventory_room->markup_inventory_active())
-            << impl.inventory_room->inventory_menu.error;
-        InventoryView& view = *impl.inventory_room->inventory_view;
+            << impl.inventory_room->view().menu.error;
+        InventoryView& view = *impl.inventory_room->view().document;
         const ui::CanvasViewport v = run.viewport();
         const double smallest =
             std::max(10.0, 8.0 * std::min(size.width / 800.0, size.height / 600.0)) - tolerance;

@@ -204,32 +204,28 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
     // The profile with every stat, each tab and each of its filters.
     SCOPED_TRACE("profile");
     visitor.screen(FrontendScreen::PlayerProfile);
-    impl.scores_room->profile_menu.reload(0);
-    if (const auto request = impl.scores_room->profile_menu.take_request()) {
-        EXPECT_TRUE(
-            impl.scores_room->profile_menu.complete(*request, full_profile(texts.player_name)));
-    }
+    EXPECT_TRUE(impl.scores_room->show_profile(0, full_profile(texts.player_name)));
     for (const PlayerProfileTabDefinition& tab : player_profile_tab_definitions()) {
-        impl.scores_room->profile_menu.select_tab(tab.tab);
+        impl.scores_room->select_profile_tab(tab.tab);
         for (std::uint64_t filter = 0; filter < std::max<std::size_t>(tab.filters.size(), 1);
              ++filter) {
-            impl.scores_room->profile_menu.select_filter(filter);
+            impl.scores_room->select_profile_filter(filter);
             // Every row, a page at a time.
             for (std::size_t shown = 0;
-                 shown <= impl.scores_room->profile_menu.displayed_rows().size();
-                 shown += impl.scores_room->profile_menu.visible_row_capacity()) {
+                 shown <= impl.scores_room->view().profile.displayed_rows().size();
+                 shown += impl.scores_room->view().profile.visible_row_capacity()) {
                 visitor.screen(FrontendScreen::PlayerProfile);
-                if (!impl.scores_room->profile_menu.scroll_rows(static_cast<std::int32_t>(
-                        impl.scores_room->profile_menu.visible_row_capacity())))
+                if (!impl.scores_room->scroll_profile_rows(static_cast<std::int32_t>(
+                        impl.scores_room->view().profile.visible_row_capacity())))
                     break;
             }
-            impl.scores_room->profile_menu.scroll_rows(-100'000);
+            impl.scores_room->scroll_profile_rows(-100'000);
         }
     }
 
     // The native inventory screen's tabs, its collection with an equipped, an
     // owned and a locked item.
-    impl.inventory_room->inventory_menu.cosmetics.clear();
+    InventoryData collection;
     for (const auto& [name, owned, equipped] :
          {std::tuple{"Frozen Harbour Rifle Of The North", true, true},
           std::tuple{"Walker's Coat", true, false}, std::tuple{"Golden Spade", false, false}}) {
@@ -240,12 +236,15 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
         item.rarity = "legendary";
         item.owned = owned;
         item.equipped = equipped;
-        impl.inventory_room->inventory_menu.cosmetics.push_back(item);
+        collection.cosmetics.push_back(item);
     }
-    impl.scores_room->profile_menu.select_tab(PlayerProfileTab::inventory);
+    impl.inventory_room->show_design_preview(std::move(collection));
+    impl.scores_room->select_profile_tab(PlayerProfileTab::inventory);
     for (std::uint8_t tab = 0; tab < 4; ++tab) {
         SCOPED_TRACE("inventory");
-        impl.inventory_room->inventory_menu.tab = static_cast<InventoryTab>(tab);
+        // The tab strip's tabs, 170 design units apart.
+        impl.inventory_room->handle_inventory_click({145 + 170 * tab, 200});
+        EXPECT_EQ(impl.inventory_room->view().menu.tab, static_cast<InventoryTab>(tab));
         visitor.screen(FrontendScreen::PlayerProfile);
     }
 
@@ -257,15 +256,12 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
         for (std::uint8_t scope = 0; scope < 3; ++scope) {
             SCOPED_TRACE("leaderboard");
             const auto board = static_cast<LeaderboardType>(type);
-            impl.scores_room->leaderboard_menu.select_type(board);
-            impl.scores_room->leaderboard_menu.select_scope(static_cast<LeaderboardScope>(scope));
-            if (const std::optional<LeaderboardRequest> request =
-                    impl.scores_room->leaderboard_menu.take_request()) {
-                const std::size_t stats = leaderboard_definition(board).stat_columns();
-                EXPECT_TRUE(impl.scores_room->leaderboard_menu.complete(
-                    *request, {{1, 1, "Ashgrove", std::vector<std::string>(stats, "5120")},
-                               {2, 2, texts.player_name, std::vector<std::string>(stats, "0")}}));
-            }
+            impl.scores_room->select_leaderboard_type(board);
+            impl.scores_room->select_leaderboard_scope(static_cast<LeaderboardScope>(scope));
+            const std::size_t stats = leaderboard_definition(board).stat_columns();
+            EXPECT_TRUE(impl.scores_room->show_leaderboard_rows(
+                {{1, 1, "Ashgrove", std::vector<std::string>(stats, "5120")},
+                 {2, 2, texts.player_name, std::vector<std::string>(stats, "0")}}));
             visitor.screen(FrontendScreen::Leaderboard);
         }
     // A board whose answer failed, with the service's reason.
@@ -273,13 +269,13 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
         SCOPED_TRACE("leaderboard error");
         ScoresRoom& scores = *impl.scores_room;
         // Opened again on the global scope, the screen asks afresh.
-        scores.leaderboard_menu.select_scope(LeaderboardScope::global);
+        scores.select_leaderboard_scope(LeaderboardScope::global);
         scores.open_leaderboard();
-        if (scores.leaderboard_task.valid()) {
-            scores.leaderboard_task.wait();
+        if (scores.view().leaderboard_task.valid()) {
+            scores.view().leaderboard_task.wait();
             scores.pump_leaderboard_request();
         }
-        EXPECT_EQ(scores.leaderboard_menu.state(), LeaderboardLoadState::failed);
+        EXPECT_EQ(scores.view().leaderboard.state(), LeaderboardLoadState::failed);
         visitor.screen(FrontendScreen::Leaderboard);
     }
 

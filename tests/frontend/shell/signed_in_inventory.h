@@ -53,19 +53,18 @@ public:
         EXPECT_TRUE(impl.identity_room->identity_ready)
             << impl.identity_room->identity_menu.error();
         return impl.identity_room->identity_ready && finish_request(impl, tick) &&
-               impl.inventory_room->inventory_menu.received;
+               impl.inventory_room->view().menu.received;
     }
 
     // Ticks until the inventory request started has been applied.
     static bool finish_request(NativeFrontendModule::Impl& impl, const TickFunction& tick) {
-        for (int i = 0; i < 100 && (impl.inventory_room->inventory_load_pending ||
-                                    impl.inventory_room->inventory_menu.busy);
+        for (int i = 0; i < 100 && (impl.inventory_room->view().load_pending ||
+                                    impl.inventory_room->view().menu.busy);
              ++i) {
-            if (impl.inventory_room->inventory_session)
-                impl.inventory_room->inventory_session->wait();
+            if (impl.inventory_room->view().session) impl.inventory_room->view().session->wait();
             if (!tick()) return false;
         }
-        return !impl.inventory_room->inventory_menu.busy;
+        return !impl.inventory_room->view().menu.busy;
     }
 
     const testing::ScopedEnv keep_state{"ZHQ_EMBERLINE_STATE_PATH",
@@ -80,7 +79,7 @@ public:
 inline bool load_signed_in_collection(FrontendDriver& app) {
     return app.tick_until([&] { return app.impl().identity_room->identity_ready; }) &&
            app.tick_until([&] {
-               const InventoryMenuModel& menu = app.impl().inventory_room->inventory_menu;
+               const InventoryMenuModel& menu = app.impl().inventory_room->view().menu;
                return menu.received && !menu.busy;
            });
 }

@@ -230,13 +230,13 @@ TEST(MenuGlueScreenshot, TheStartUpScreenInventoryPreviewShowsTheCollection) {
         return impl.navigation.active() == FrontendScreen::PlayerProfile &&
                !impl.navigation.shell().transitioning();
     })) << impl.last_error;
-    EXPECT_EQ(impl.scores_room->profile_menu.selected_tab(), PlayerProfileTab::inventory);
-    EXPECT_EQ(impl.inventory_room->inventory_menu.history.size(), 8U);
-    EXPECT_FALSE(impl.inventory_room->inventory_session) << "the design preview sends nothing";
+    EXPECT_EQ(impl.scores_room->view().profile.selected_tab(), PlayerProfileTab::inventory);
+    EXPECT_EQ(impl.inventory_room->view().menu.history.size(), 8U);
+    EXPECT_FALSE(impl.inventory_room->view().session) << "the design preview sends nothing";
     run.capture("inventory_preview.png");
     // The crates tab, as a click on its tab selects it.
     impl.scores_room->handle_profile_click({300, 195});
-    EXPECT_EQ(impl.inventory_room->inventory_menu.tab, InventoryTab::crates);
+    EXPECT_EQ(impl.inventory_room->view().menu.tab, InventoryTab::crates);
     run.capture("inventory_preview_crates.png");
 }
 
@@ -302,11 +302,11 @@ TEST(MenuGlueScreenshot, TheSignInFormWithAnErrorTheRecoveryCodeAndALeaderboard)
     impl.scores_room->open_leaderboard();
     ASSERT_TRUE(settled_on(FrontendScreen::Leaderboard)) << impl.last_error;
     ASSERT_TRUE(run.tick_until([&] {
-        return impl.scores_room->leaderboard_menu.state() == LeaderboardLoadState::ready;
+        return impl.scores_room->view().leaderboard.state() == LeaderboardLoadState::ready;
     })) << impl.status_message;
-    ASSERT_EQ(impl.scores_room->leaderboard_menu.rows().size(), 5U);
-    EXPECT_EQ(impl.scores_room->leaderboard_menu.rows()[0].values[0], "5000");
-    EXPECT_EQ(impl.scores_room->leaderboard_menu.rows()[4].values[0], "2200");
+    ASSERT_EQ(impl.scores_room->view().leaderboard.rows().size(), 5U);
+    EXPECT_EQ(impl.scores_room->view().leaderboard.rows()[0].values[0], "5000");
+    EXPECT_EQ(impl.scores_room->view().leaderboard.rows()[4].values[0], "2200");
     run.capture("leaderboard.png");
 }
 
@@ -341,38 +341,39 @@ TEST(MenuGlueScreenshot, ASignedInPlayersCrateAndEquippedAwardOnTheNativeInvento
     NativeFrontendModule::Impl& impl = run.impl();
     const TickFunction tick = [&] { return run.tick(); };
     ASSERT_TRUE(SignedInInventory::sign_in_and_load(impl, tick))
-        << impl.inventory_room->inventory_menu.error;
+        << impl.inventory_room->view().menu.error;
     ASSERT_TRUE(settle_screens(impl, tick));
     impl.input_room->activate(MainMenuAction::player_profile);
     ASSERT_TRUE(settle_screens(impl, tick));
-    impl.scores_room->profile_menu.select_tab(PlayerProfileTab::inventory);
+    impl.scores_room->select_profile_tab(PlayerProfileTab::inventory);
     // The native screen's tab strip: COLLECTION, then CRATES.
     impl.inventory_room->handle_inventory_click({315, 200});
-    ASSERT_EQ(impl.inventory_room->inventory_menu.tab, InventoryTab::crates);
+    ASSERT_EQ(impl.inventory_room->view().menu.tab, InventoryTab::crates);
     ASSERT_TRUE(tick());
-    EXPECT_TRUE(impl.inventory_room->inventory_view_failed);
+    EXPECT_TRUE(impl.inventory_room->view().document_failed);
     impl.inventory_room->dispatch_inventory_action(InventoryAction::open_crate);
     ASSERT_TRUE(SignedInInventory::finish_request(impl, tick));
-    ASSERT_TRUE(impl.inventory_room->inventory_menu.reveal)
-        << impl.inventory_room->inventory_menu.error;
+    ASSERT_TRUE(impl.inventory_room->view().menu.reveal) << impl.inventory_room->view().menu.error;
     run.capture("inventory_native_reveal.png");
 
-    impl.inventory_room->inventory_menu.reveal.reset();
+    // CONTINUE closes the opening.
+    impl.inventory_room->handle_inventory_click({625, 524});
+    ASSERT_FALSE(impl.inventory_room->view().menu.reveal);
     // The collection's tab, then its ALL/OWNED toggle: the first owned item
     // selected.
     impl.inventory_room->handle_inventory_click({145, 200});
     impl.inventory_room->handle_inventory_click({356, 233});
-    ASSERT_EQ(impl.inventory_room->inventory_menu.tab, InventoryTab::collection);
-    ASSERT_TRUE(impl.inventory_room->inventory_menu.owned_only);
-    ASSERT_EQ(impl.inventory_room->inventory_menu.selection, 0U);
+    ASSERT_EQ(impl.inventory_room->view().menu.tab, InventoryTab::collection);
+    ASSERT_TRUE(impl.inventory_room->view().menu.owned_only);
+    ASSERT_EQ(impl.inventory_room->view().menu.selection, 0U);
     impl.inventory_room->dispatch_inventory_action(InventoryAction::equip);
     ASSERT_TRUE(SignedInInventory::finish_request(impl, tick));
-    const InventoryCosmetic* item = impl.inventory_room->inventory_menu.selected_item();
-    ASSERT_TRUE(item && item->equipped) << impl.inventory_room->inventory_menu.error;
+    const InventoryCosmetic* item = impl.inventory_room->view().menu.selected_item();
+    ASSERT_TRUE(item && item->equipped) << impl.inventory_room->view().menu.error;
     // The selection's preview, drawn in the background, then uploaded.
     ASSERT_TRUE(tick());
-    if (impl.inventory_room->inventory_preview_task.valid())
-        impl.inventory_room->inventory_preview_task.wait();
+    if (impl.inventory_room->view().preview_task.valid())
+        impl.inventory_room->view().preview_task.wait();
     ASSERT_TRUE(tick());
     run.capture("inventory_native_equipped.png");
 }
