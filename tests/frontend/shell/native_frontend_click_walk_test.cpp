@@ -169,6 +169,7 @@ public:
         ASSERT_TRUE(frontend->start()) << frontend->last_error();
         ended = false;
         settled_at.reset();
+        shown_at.reset();
         ASSERT_TRUE(shell_fixture::settle_screens(impl(), [this] { return tick(); }));
         if (!first) first = active();
     }
@@ -205,12 +206,16 @@ public:
         return impl().inventory_room->inventory_view->state().document;
     }
 
+    // What the screen shows; drawn once a tick, since nothing changes between.
     std::string shown() {
+        if (shown_at == ticks) return shown_picture;
         const platform::WindowExtent drawable = impl().window.drawable_extent();
         std::string text =
             picture(impl().build_active_draw_list({static_cast<std::int32_t>(drawable.width),
                                                    static_cast<std::int32_t>(drawable.height)}));
         if (ui::Document* shown_document = document()) text += shown_document->get_inner_rml();
+        shown_at = ticks;
+        shown_picture = text;
         return text;
     }
 
@@ -378,7 +383,9 @@ public:
         while (active() != *first && impl().navigation.pop_instant()) {
         }
         if (active() != *first) impl().navigation.reset(*first, NavigationDirection::Back);
+        // The screens went back without a tick: what was seen before is gone.
         settled_at.reset();
+        shown_at.reset();
         if (!settle()) return false;
         for (const Control& step : path) {
             const std::optional<WindowPoint> at = shell_fixture::window_centre(impl(), step.rect);
@@ -398,6 +405,8 @@ public:
     std::unique_ptr<NativeFrontendModule> frontend;
     std::uint64_t ticks = 0;
     std::optional<std::uint64_t> settled_at;  // the tick after which the screen was at rest
+    std::optional<std::uint64_t> shown_at;    // the tick shown_picture is of
+    std::string shown_picture;
     std::chrono::steady_clock::time_point paced{};
     bool ended = false;
     std::optional<FrontendScreen> first;
