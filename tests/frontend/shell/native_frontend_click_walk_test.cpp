@@ -22,6 +22,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -167,6 +168,8 @@ public:
         frontend = std::make_unique<NativeFrontendModule>(port, config);
         ASSERT_TRUE(frontend->start()) << frontend->last_error();
         ended = false;
+        settled_at.reset();
+        shown_at.reset();
         ASSERT_TRUE(shell_fixture::settle_screens(impl(), [this] { return tick(); }));
         if (!first) first = active();
     }
@@ -186,6 +189,16 @@ public:
         return !ended;
     }
 
+    // A tick no sooner than a loop period after the last paced one, as the
+    // loop ticks: for what waits on the clock (a screen that takes clicks a
+    // moment after it opens, a worker's answer), not on a count of ticks.
+    bool paced_tick() {
+        const auto period = std::chrono::nanoseconds(presenting_tick(0).period);
+        paced = std::max(paced + period, std::chrono::steady_clock::now());
+        std::this_thread::sleep_until(paced);
+        return tick();
+    }
+
     // The document the profile's inventory tab shows over its draw list, when
     // it shows one.
     ui::Document* document() {
@@ -193,13 +206,38 @@ public:
         return impl().inventory_room->view().document->state().document;
     }
 
+    // What the screen shows; drawn once a tick, since nothing changes between.
     std::string shown() {
+        if (shown_at == ticks) return shown_picture;
         const platform::WindowExtent drawable = impl().window.drawable_extent();
         std::string text =
             picture(impl().build_active_draw_list({static_cast<std::int32_t>(drawable.width),
                                                    static_cast<std::int32_t>(drawable.height)}));
         if (ui::Document* shown_document = document()) text += shown_document->get_inner_rml();
+        shown_at = ticks;
+        shown_picture = text;
         return text;
+    }
+
+    // What a document screen keeps from one visit to the next, as far as a
+    // click can show it: its picture, where its controls are and the
+    // collection's choices (section, filters, selection, page, slot, team and
+    // the preview's turn and zoom).
+    std::string held() {
+        std::string text = shown();
+        for (const Control& control : texts()) {
+            char buffer[96];
+            std::snprintf(buffer, sizeof buffer, " %.0f %.0f %.0f %.0f\n", control.rect.x,
+                          control.rect.y, control.rect.width, control.rect.height);
+            text += control.label + buffer;
+        }
+        const InventoryMenuModel& menu = impl().inventory_room->inventory_menu;
+        char buffer[160];
+        std::snprintf(buffer, sizeof buffer, "%d %zu %zu %zu %zu %zu %d %d %.3f %.3f",
+                      static_cast<int>(menu.tab), menu.kind_filter, menu.rarity_filter,
+                      menu.selection, menu.page, menu.selected_slot, menu.owned_only,
+                      menu.blue_team, menu.preview_yaw, menu.preview_zoom);
+        return text + buffer;
     }
 
     std::vector<Control> texts() {
@@ -285,9 +323,12 @@ public:
     // The screens stopped sliding and the screen stopped changing on its
     // own (an answer arriving, an entrance), as a player waits to click.
     bool settle() {
+        // Between ticks nothing moves: a screen found at rest is still so.
+        if (settled_at == ticks) return true;
         // The slide runs on ticks that draw no frame (the boot screen's
-        // preload moves on drawn frames only); the screen is drawn again
-        // below before anything is looked at or clicked.
+        // preload moves on drawn frames only), to its last fraction of a
+        // pixel, and so does a wait on a worker below; the screen is drawn
+        // again after them before anything is looked at or clicked.
         if (!shell_fixture::settle_screens(impl(),
                                            [this] { return tick(impl().boot_preload_active); }))
             return false;
@@ -305,12 +346,16 @@ public:
                 impl().inventory_room->view().session->wait();
             if (impl().identity_room->identity_task.valid())
                 impl().identity_room->identity_task.wait_for(std::chrono::milliseconds(50));
-            if (!tick()) return false;
+            if (!tick(false)) return false;
         }
         std::string before = shown();
         for (int wait = 0; wait < 60 && tick(); ++wait) {
             std::string after = shown();
-            if (after == before) return wait_for_clicks();
+            if (after == before) {
+                if (!wait_for_clicks()) return false;
+                settled_at = ticks;
+                return true;
+            }
             before = std::move(after);
         }
         return !ended && wait_for_clicks();
@@ -322,7 +367,7 @@ public:
     bool wait_for_clicks() {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         while (!port.menus_take_input && std::chrono::steady_clock::now() < deadline)
-            if (!tick()) return false;
+            if (!paced_tick()) return false;
         return true;
     }
 
@@ -337,6 +382,9 @@ public:
         while (active() != *first && impl().navigation.pop_instant()) {
         }
         if (active() != *first) impl().navigation.reset(*first, NavigationDirection::Back);
+        // The screens went back without a tick: what was seen before is gone.
+        settled_at.reset();
+        shown_at.reset();
         if (!settle()) return false;
         for (const Control& step : path) {
             const std::optional<WindowPoint> at = shell_fixture::window_centre(impl(), step.rect);
@@ -355,6 +403,10 @@ public:
     ScriptedPort port;
     std::unique_ptr<NativeFrontendModule> frontend;
     std::uint64_t ticks = 0;
+    std::optional<std::uint64_t> settled_at;  // the tick after which the screen was at rest
+    std::optional<std::uint64_t> shown_at;    // the tick shown_picture is of
+    std::string shown_picture;
+    std::chrono::steady_clock::time_point paced{};
     bool ended = false;
     std::optional<FrontendScreen> first;
 };
@@ -399,6 +451,9 @@ std::vector<std::string> dead_controls(ClickWalk& walk, std::set<FrontendScreen>
             continue;
         }
         const std::string name(layout_screen_name(screen));
+        // What a document showed when the walk came to it: each of its
+        // controls is clicked on that.
+        const std::string fresh = walk.document() != nullptr ? walk.held() : std::string();
         if (std::getenv("CLICK_WALK_TRACE")) {
             std::printf("screen %s:", name.c_str());
             for (const Control& control : walk.texts())
@@ -453,7 +508,10 @@ std::vector<std::string> dead_controls(ClickWalk& walk, std::set<FrontendScreen>
                  !acted && (wait < 30 || std::chrono::steady_clock::now() - clicked < answer_time);
                  ++wait) {
                 acted = walk.ended || walk.active() != screen || walk.shown() != hovered;
-                if (!acted) walk.tick();
+                if (!acted && wait < 30)
+                    walk.tick();
+                else if (!acted)
+                    walk.paced_tick();
             }
             if (std::getenv("CLICK_WALK_TRACE"))
                 std::printf("click %s: %s -> %s %d\n", name.c_str(), control.label.c_str(),
@@ -489,11 +547,18 @@ std::vector<std::string> dead_controls(ClickWalk& walk, std::set<FrontendScreen>
             }
             // The tab a click opened is closed again: the screen's other
             // controls are clicked on the tab the path opens. A document
-            // keeps its pages and filters from one visit to the next, so its
-            // next control is clicked on a fresh start.
+            // keeps its pages and filters from one visit to the next: when
+            // the path does not bring back what it showed at first, its next
+            // control is clicked on a fresh start.
             if (now == screen && drawn->on_tab) {
-                if (control.label.starts_with("document|")) walk.restart();
                 if (!walk.reach(path, screen, true)) break;
+                if (control.label.starts_with("document|") && walk.held() != fresh) {
+                    if (std::getenv("CLICK_WALK_TRACE"))
+                        std::printf("fresh start after %s: %s\n", name.c_str(),
+                                    control.label.c_str());
+                    walk.restart();
+                    if (!walk.reach(path, screen, true)) break;
+                }
             }
         }
     }
