@@ -33,6 +33,10 @@ TEST(LiveHandshake, AServerThatStopsAnsweringIsNamedOnTheLoadingScreenWhichLeads
         {ServerStep::await(105), ServerStep::send(wire::initial_info({})), ServerStep::await(60)}));
     LiveClient client(server.port());
     ASSERT_TRUE(client.started) << client.frontend->last_error();
+    // The silence is the server's, measured on the clock: ten ticks a second,
+    // kept to their period, wait it out as well as sixty.
+    client.paced = true;
+    client.period = 100'000'000;
     NativeFrontendModule::Impl& impl = client.impl();
     const auto phase = [&] { return impl.live_room->match_loading.snapshot().phase; };
 
