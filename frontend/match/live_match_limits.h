@@ -43,6 +43,11 @@ inline constexpr std::int64_t collapse_budget_ns = 3'000'000;
 inline constexpr std::int64_t create_player_step_budget_us = 1'000;
 inline constexpr std::uint32_t identity_timeout_ms = 30'000;
 inline constexpr std::uint32_t connect_timeout_ms = 5'000;
+// A join on the loading screen that has heard nothing from its server for this
+// long ends there, saying that the server stopped answering: as long as the
+// silent-server watchdog gives a server that never sent a packet, and inside
+// the handshake's own limit, so the player is told before the screen gives up.
+inline constexpr std::uint32_t join_silence_limit_ms = 20'000;
 inline constexpr std::uintmax_t diagnostics_log_max_bytes = 0x3FFFF;
 inline constexpr std::size_t diagnostics_error_max_bytes = 1'024;
 inline constexpr std::int32_t clock_sync_max_server_loop = 0x7FFFFDA7;

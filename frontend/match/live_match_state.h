@@ -53,6 +53,7 @@ inline constexpr const char* catchup_overflow = "terrain catch-up exceeded its b
 inline constexpr const char* catchup_failed_key = "MAP_CATCHUP_FAILED";
 inline constexpr const char* connection_failed_key = "SERVER_CONNECTION_FAILED";
 inline constexpr const char* connection_lost = "Connection to server lost";
+inline constexpr const char* server_stopped_answering = "The server stopped answering";
 inline constexpr const char* identity_unavailable =
     "This server requires an online Tindervale identity.";
 inline constexpr const char* connections_closing =
@@ -136,6 +137,11 @@ struct LiveMatchState {
     std::string remembered_password;
     std::string remembered_password_for;
     std::string last_failure_text;
+    // The join's silence: the connection's count of received packets when it
+    // last grew and when that was, while the loading screen waits on the
+    // server (none: the clock starts at the next tick).
+    std::uint64_t join_packets_heard = 0;
+    std::optional<std::chrono::steady_clock::time_point> join_heard_at;
     std::uint64_t match_tick_count = 0;
     // The watchdog tick after the last packet taken (0: none yet).
     std::uint64_t last_packet_tick = 0;

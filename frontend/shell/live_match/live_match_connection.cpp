@@ -1,8 +1,8 @@
 // The connection pump: the connection's status each tick, its failures and
-// the diagnostics log, the handshake's progress on the loading screen, the
-// password, the match going live, the silent-server watchdog, the map-change
-// reconnect, and the retirement of connections and bootstraps off the main
-// thread.
+// the diagnostics log, the handshake's progress on the loading screen and the
+// end of a join whose server went silent there, the password, the match going
+// live, the silent-server watchdog, the map-change reconnect, and the
+// retirement of connections and bootstraps off the main thread.
 #include <array>
 #include <cstdio>
 #include <ctime>
@@ -42,6 +42,21 @@ using Clock = std::chrono::steady_clock;
 std::array<std::uint8_t, 8> loading_bytes(const network::Protocol168LoadingProgress& p) {
     return {p.validation_sent,  p.server_crc_received, p.map_data_started, p.map_data_percent,
             p.map_sync_started, p.map_sync_percent,    p.map_ready,        p.map_from_local_base};
+}
+
+// Whether a join that waits on its server has heard nothing from it for the
+// silence limit. The clock starts again with every packet the connection
+// takes off the wire, and stands still while the join waits on something
+// else: the player, a map change or the world built on this computer.
+bool server_silent_past_limit(LiveMatchState& live, std::uint64_t packets_received,
+                              bool waiting_on_server) {
+    const auto now = Clock::now();
+    if (!waiting_on_server || !live.join_heard_at || packets_received != live.join_packets_heard) {
+        live.join_packets_heard = packets_received;
+        live.join_heard_at = now;
+        return false;
+    }
+    return now - *live.join_heard_at >= std::chrono::milliseconds(lim::join_silence_limit_ms);
 }
 
 }  // namespace
@@ -85,6 +100,24 @@ void LiveMatchRoom::pump_match_connection() {
             schedule_map_transition_retry(status.error);
         else
             begin_map_transition_reconnect(status.error);
+        return;
+    }
+    const MatchLoadingPhase phase = match_loading.phase;
+    const bool waiting_on_server = !live.live_match_active && !live.map_transition_pending &&
+                                   !live.password_prompt_open && !status.password_prompt.needed &&
+                                   shell.navigation.active() == FrontendScreen::GameLoading &&
+                                   phase != MatchLoadingPhase::ready &&
+                                   phase != MatchLoadingPhase::failed &&
+                                   phase != MatchLoadingPhase::timed_out;
+    if (server_silent_past_limit(live, status.packets_received, waiting_on_server)) {
+        core::diagnostic("network", std::string(msg::server_stopped_answering) + " after " +
+                                        std::to_string(status.packets_received) + " packets");
+        status.state = network::LiveProtocol168State::failed;
+        status.disconnect_reason.reset();
+        status.error = msg::server_stopped_answering;
+        status.failure_key = msg::server_stopped_answering;
+        record_connection_failure(status);
+        fail_match_connection(status);
         return;
     }
 
@@ -437,6 +470,7 @@ void LiveMatchRoom::retire_match_connection(bool keep_steam_tunnel) {
     // A kept tunnel carries the next connection to the same host.
     if (!keep_steam_tunnel) shell.steam_room->stop_steam_client_tunnel();
     close_password_prompt();
+    shell.live_match.join_heard_at.reset();
     if (!connection) return;
     connection->request_stop();
     std::packaged_task<void()> destroy(

@@ -29,7 +29,7 @@ struct LiveProtocol168Status {
     std::uint64_t map_generation = 0;
     std::string error;
     std::optional<std::uint32_t> disconnect_reason;
-    std::string failure_key;  // only "ERROR_TIMEOUT" is ever set
+    std::string failure_key;  // the connection sets only "ERROR_TIMEOUT"
     Protocol168LoadingProgress loading;
     std::shared_ptr<const Protocol168InitialInfo> initial_info;
     Protocol168PasswordPrompt password_prompt;

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "frontend/match/loading_screen.h"
+#include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
@@ -114,11 +116,54 @@ public:
         return settle_screens(impl(), step);
     }
     // Joined, loaded and spawned through START and the team choice, with the
-    // script's CreatePlayer.
+    // script's CreatePlayer. False at once when the frontend gives the join
+    // up; `waited_for` then names the step that did not come.
     bool spawn() {
-        if (!tick_until([&] { return loaded(); })) return false;
+        waited_for = "the map loaded behind the loading screen";
+        if (!tick_until_joined([&] { return loaded(); })) return false;
+        waited_for = "START and the team choice";
         if (!start_and_join()) return false;
-        return tick_until([&] { return impl().world != nullptr; });
+        waited_for = "the world of the spawned player";
+        if (!tick_until_joined([&] { return impl().world != nullptr; })) return false;
+        waited_for.clear();
+        return true;
+    }
+    // Ticks until `done` holds; false as soon as the frontend has given the
+    // join up: its loading screen failed or timed out, or the connection it
+    // opened is gone.
+    bool tick_until_joined(const std::function<bool()>& done) {
+        bool connected = false;
+        const auto given_up = [&] {
+            const bool connection = impl().live_room->connection != nullptr;
+            connected = connected || connection;
+            const MatchLoadingPhase phase = impl().live_room->match_loading.phase;
+            return phase == MatchLoadingPhase::failed || phase == MatchLoadingPhase::timed_out ||
+                   (connected && !connection);
+        };
+        return tick_until([&] { return done() || given_up(); }) && done();
+    }
+    // The join as the frontend holds it, for a failure message: the step
+    // waited for, the screen, the loading screen's phase and line, the
+    // connection's state and counts, and the status line.
+    std::string join_report() {
+        NativeFrontendModule::Impl& shell = impl();
+        const MatchLoadingSnapshot loading = shell.live_room->match_loading.snapshot();
+        const network::LiveProtocol168Status connection = connection_status();
+        std::string report = waited_for.empty() ? std::string() : "waited for " + waited_for + "; ";
+        report += "screen " + std::string(layout_screen_name(
+                                  shell.navigation.active().value_or(FrontendScreen::MainMenu)));
+        report += ", loading phase " + std::to_string(static_cast<int>(loading.phase)) + " \"" +
+                  loading.status + "\" with " +
+                  std::to_string(static_cast<int>(loading.stall_seconds_left)) + " s left";
+        report += shell.live_room->connection
+                      ? ", connection state " + std::to_string(static_cast<int>(connection.state)) +
+                            " with " + std::to_string(connection.packets_received) +
+                            " packets in, " + std::to_string(connection.packets_sent) +
+                            " out, error \"" + connection.error + "\""
+                      : std::string(", no connection");
+        report +=
+            ", status \"" + shell.status_message + "\" after " + std::to_string(ticks) + " ticks";
+        return report;
     }
 
     // The packets the connection has taken off the wire, and those it holds
@@ -163,6 +208,7 @@ public:
     std::unique_ptr<NativeFrontendModule> frontend;
     bool started = false;
     std::uint64_t ticks = 0;
+    std::string waited_for;
     std::int64_t period = 16'666'667;
     bool paced = false;
     WorldBuildPacing pacing;
@@ -181,7 +227,8 @@ struct JoinedMatch {
     }
     std::string status() {
         if (!run) return "the server did not start";
-        return run->started ? run->impl().status_message : std::string(run->frontend->last_error());
+        return run->started ? run->join_report() + "; " + server.script_position()
+                            : std::string(run->frontend->last_error());
     }
     // `count` WorldUpdates with these rows, routed by the frontend's pump,
     // then a tick for the rigs to follow them.

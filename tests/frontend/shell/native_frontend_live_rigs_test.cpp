@@ -94,7 +94,8 @@ struct PlayingMatch {
     }
     std::string status() {
         if (!run) return "the server did not start";
-        return run->started ? run->impl().status_message : std::string(run->frontend->last_error());
+        return run->started ? run->join_report() + "; " + server.script_position()
+                            : std::string(run->frontend->last_error());
     }
 
     GeneratedModels models{fixture_program().root()};

@@ -52,6 +52,10 @@ namespace packet_id = network::protocol168_packet_id;
 // inside the five quiet seconds before the client's watchdog warns.
 constexpr auto joining_feed_interval = std::chrono::seconds(2);
 
+// How long the server keeps a client that acknowledges nothing.
+constexpr enet_uint32 peer_timeout_minimum_ms = 30'000;
+constexpr enet_uint32 peer_timeout_maximum_ms = 60'000;
+
 }  // namespace
 
 void Protocol168TestServer::State::feed_joining_client(ENetPeer* peer) {
@@ -143,6 +147,12 @@ bool Protocol168TestServer::start(std::vector<ServerStep> steps, std::uint16_t p
                 // every one of them.
                 enet_peer_throttle_configure(event.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
                                              ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+                // A client whose network thread is held up for a few seconds
+                // (a map decoded under the sanitizers on a loaded machine)
+                // acknowledges late; the server waits for it instead of
+                // dropping it after ENet's five seconds, as the client's own
+                // watchdog waits for a quiet server.
+                enet_peer_timeout(event.peer, 0, peer_timeout_minimum_ms, peer_timeout_maximum_ms);
                 std::lock_guard lock(s->mutex);
                 if (!peer) {
                     peer = event.peer;
@@ -248,6 +258,31 @@ bool Protocol168TestServer::wait_connected(std::chrono::milliseconds timeout) {
 std::vector<ClientPacket> Protocol168TestServer::received() const {
     std::lock_guard lock(state->mutex);
     return state->received;
+}
+
+std::string Protocol168TestServer::script_position() const {
+    std::lock_guard lock(state->mutex);
+    std::string position;
+    if (!state->connected)
+        position = "the server awaits a client";
+    else if (state->steps.empty())
+        position = "the server's script has run out";
+    else if (state->steps.front().kind == ServerStep::Kind::await_client)
+        position = "the server's script awaits the client's packet " +
+                   std::to_string(state->steps.front().client_id);
+    else
+        position = "the server's script has steps to send";
+    position += " (" + std::to_string(state->steps.size()) + " steps left; received";
+    // The latest ids are enough to see where the client stopped.
+    constexpr std::size_t shown = 16;
+    const std::size_t from = state->received.size() > shown ? state->received.size() - shown : 0;
+    if (from > 0) position += " ...";
+    for (std::size_t i = from; i < state->received.size(); ++i)
+        position += state->received[i].packet.empty()
+                        ? std::string(" -")
+                        : " " + std::to_string(state->received[i].packet[0]);
+    if (state->disconnected) position += "; the client disconnected";
+    return position + ")";
 }
 
 Bytes Protocol168TestServer::ticket() const {

@@ -90,6 +90,9 @@ public:
     bool wait_disconnected(std::chrono::milliseconds timeout = std::chrono::seconds(5));
     bool wait_connected(std::chrono::milliseconds timeout = std::chrono::seconds(5));
     std::vector<ClientPacket> received() const;
+    // Where the script stands, for a failure message: the client it waits
+    // for, or the packet id its next step awaits, with the ids received.
+    std::string script_position() const;
     wire::Bytes ticket() const;
     std::uint32_t connect_data() const;
     // The data of the client's disconnect, once it came.
