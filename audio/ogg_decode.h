@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file Ogg Vorbis decoding into 16-bit PCM, and the module's texts for
-// paths and error codes. Everything here shares no state and runs on any thread.
+// paths and error codes. Everything here runs on any thread and shares no
+// state; a thread that decodes keeps one block of the decoder's memory.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
