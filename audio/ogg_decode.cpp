@@ -239,7 +239,8 @@ bool decode_ogg_memory(const std::uint8_t* bytes, std::size_t size, const std::s
     return true;
 }
 
-bool read_ogg(const std::filesystem::path& path, DecodedAudio& audio, std::string& error) {
+bool read_audio_file(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes,
+                     std::string& error) {
     const std::string p = path_utf8(path);
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
@@ -257,13 +258,19 @@ bool read_ogg(const std::filesystem::path& path, DecodedAudio& audio, std::strin
         error = "cannot open audio asset '" + p + "'";
         return false;
     }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    bytes.resize(static_cast<std::size_t>(size));
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
     if (in.fail() || in.bad() || static_cast<std::uintmax_t>(in.gcount()) != size) {
         error = "short read from audio asset '" + p + "'";
         return false;
     }
-    return decode_ogg_memory(bytes.data(), bytes.size(), p, audio, error);
+    return true;
+}
+
+bool read_ogg(const std::filesystem::path& path, DecodedAudio& audio, std::string& error) {
+    std::vector<std::uint8_t> bytes;
+    if (!read_audio_file(path, bytes, error)) return false;
+    return decode_ogg_memory(bytes.data(), bytes.size(), path_utf8(path), audio, error);
 }
 
 }  // namespace quarrion::audio

@@ -28,6 +28,11 @@ inline constexpr std::size_t first_pcm_frames = 65'536;
 // PCM grows with what decodes, never with the length a stream only claims.
 bool read_ogg(const std::filesystem::path& path, DecodedAudio& audio, std::string& error);
 
+// A sound file's bytes, read whole: false with `error` replaced by one
+// sentence naming the file when it cannot be read or its size is out of bounds.
+bool read_audio_file(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes,
+                     std::string& error);
+
 // The same decode from bytes in memory; `path_text` only names them in messages.
 bool decode_ogg_memory(const std::uint8_t* bytes, std::size_t size, const std::string& path_text,
                        DecodedAudio& audio, std::string& error);
