@@ -3,23 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <span>
 #include <system_error>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wunused-value"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+// The packaged decoder's declarations; its code is vorbis_library.cpp.
+#define STB_VORBIS_HEADER_ONLY
 #define STB_VORBIS_NO_STDIO
 #define STB_VORBIS_NO_PUSHDATA_API
 #include <stb_vorbis.h>
-#pragma GCC diagnostic pop
 
 #include "audio/ogg_header_check.h"
 #include "core/asset_reads.h"
@@ -35,6 +27,38 @@ struct VorbisCloser {
 
 // Frames the decoder hands over at a time as floats before they become PCM.
 constexpr std::size_t float_chunk_frames = 4096;
+
+// The decoder takes all its memory, its tables and its scratch, from one
+// block of this size when it is handed one, instead of a few hundred
+// allocations a file: the fixture's sounds need 170 KiB at most. A stream
+// that needs more is decoded again with the decoder's own allocations, the
+// way every stream was, so the size changes no outcome.
+constexpr std::size_t decoder_arena_bytes = 524'288;
+
+// This thread's block for the decoder, made at its first decode and kept
+// for the next: a client's start decodes a few hundred sounds one after the
+// other on the same threads.
+[[maybe_unused]] stb_vorbis_alloc thread_decoder_arena() {
+    thread_local const std::unique_ptr<char[]> arena =
+        std::make_unique_for_overwrite<char[]>(decoder_arena_bytes);
+    return {arena.get(), static_cast<int>(decoder_arena_bytes)};
+}
+
+// Opens the stream in this thread's block, or with the decoder's own
+// allocations when the block cannot hold what the stream sets up.
+// The Ogg fuzz target's copy (QUARRION_OGG_SEPARATE_ALLOCATIONS) always takes
+// the decoder's own allocations, so the address sanitiser fences each table.
+stb_vorbis* open_decoder(const std::uint8_t* bytes, std::size_t size, int& code) {
+#if defined(QUARRION_OGG_SEPARATE_ALLOCATIONS)
+    return stb_vorbis_open_memory(bytes, static_cast<int>(size), &code, nullptr);
+#else
+    const stb_vorbis_alloc arena = thread_decoder_arena();
+    stb_vorbis* decoder = stb_vorbis_open_memory(bytes, static_cast<int>(size), &code, &arena);
+    if (decoder != nullptr || code != VORBIS_outofmem) return decoder;
+    code = 0;
+    return stb_vorbis_open_memory(bytes, static_cast<int>(size), &code, nullptr);
+#endif
+}
 
 // One decoded sample as 16-bit PCM, rounded to nearest as the library's own
 // conversion rounds. A hostile stream can decode to samples far outside
@@ -150,7 +174,7 @@ bool decode_ogg_memory(const std::uint8_t* bytes, std::size_t size, const std::s
         return false;
     }
     int code = 0;
-    stb_vorbis* decoder = stb_vorbis_open_memory(bytes, static_cast<int>(size), &code, nullptr);
+    stb_vorbis* decoder = open_decoder(bytes, size, code);
     if (decoder == nullptr) {
         error = "cannot decode '" + p + "': " + vorbis_error_text(code);
         return false;
@@ -215,7 +239,8 @@ bool decode_ogg_memory(const std::uint8_t* bytes, std::size_t size, const std::s
     return true;
 }
 
-bool read_ogg(const std::filesystem::path& path, DecodedAudio& audio, std::string& error) {
+bool read_audio_file(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes,
+                     std::string& error) {
     const std::string p = path_utf8(path);
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
@@ -233,16 +258,23 @@ bool read_ogg(const std::filesystem::path& path, DecodedAudio& audio, std::strin
         error = "cannot open audio asset '" + p + "'";
         return false;
     }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    bytes.resize(static_cast<std::size_t>(size));
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
     if (in.fail() || in.bad() || static_cast<std::uintmax_t>(in.gcount()) != size) {
         error = "short read from audio asset '" + p + "'";
         return false;
     }
-    return decode_ogg_memory(bytes.data(), bytes.size(), p, audio, error);
+    return true;
+}
+
+bool read_ogg(const std::filesystem::path& path, DecodedAudio& audio, std::string& error) {
+    std::vector<std::uint8_t> bytes;
+    if (!read_audio_file(path, bytes, error)) return false;
+    return decode_ogg_memory(bytes.data(), bytes.size(), path_utf8(path), audio, error);
 }
 
 }  // namespace quarrion::audio
 
+#undef STB_VORBIS_HEADER_ONLY
 #undef STB_VORBIS_NO_STDIO
 #undef STB_VORBIS_NO_PUSHDATA_API

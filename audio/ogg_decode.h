@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file Ogg Vorbis decoding into 16-bit PCM, and the module's texts for
-// paths and error codes. Everything here shares no state and runs on any thread.
+// paths and error codes. Everything here runs on any thread and shares no
+// state; a thread that decodes keeps one block of the decoder's memory.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -26,6 +27,11 @@ inline constexpr std::size_t first_pcm_frames = 65'536;
 // the file; the sizes are checked before the allocations they bound, and the
 // PCM grows with what decodes, never with the length a stream only claims.
 bool read_ogg(const std::filesystem::path& path, DecodedAudio& audio, std::string& error);
+
+// A sound file's bytes, read whole: false with `error` replaced by one
+// sentence naming the file when it cannot be read or its size is out of bounds.
+bool read_audio_file(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes,
+                     std::string& error);
 
 // The same decode from bytes in memory; `path_text` only names them in messages.
 bool decode_ogg_memory(const std::uint8_t* bytes, std::size_t size, const std::string& path_text,

@@ -334,13 +334,18 @@ bool OpenAlFrontendAudio::Impl::start() {
         last_error = "another OpenAL context is already current on the main thread";
         return false;
     }
+    // Files of the start with the same bytes are decoded once.
+    start_decodes.emplace();
+    bool started = false;
     try {
-        return start_steps();
+        started = start_steps();
     } catch (const std::exception& e) {
-        return fail_start(std::string("OpenAL frontend startup exception: ") + e.what());
+        started = fail_start(std::string("OpenAL frontend startup exception: ") + e.what());
     } catch (...) {
-        return fail_start("unknown OpenAL frontend startup exception");
+        started = fail_start("unknown OpenAL frontend startup exception");
     }
+    start_decodes.reset();
+    return started;
 }
 
 void OpenAlFrontendAudio::Impl::delete_source(ALuint& source) {

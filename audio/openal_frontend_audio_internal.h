@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -25,6 +26,23 @@
 #include "audio/openal_frontend_audio.h"
 
 namespace quarrion::audio {
+
+// While the engine starts: the PCM of the files it decoded, by their bytes,
+// so that a file whose bytes an earlier one of the start had is uploaded from
+// that decode instead of decoded again. Kept up to a budget and dropped when
+// the start ends.
+struct StartDecodes {
+    // Files of other sizes are told apart without reading their bytes.
+    struct ByteOrder {
+        bool operator()(const std::vector<std::uint8_t>& a,
+                        const std::vector<std::uint8_t>& b) const {
+            if (a.size() != b.size()) return a.size() < b.size();
+            return !a.empty() && std::memcmp(a.data(), b.data(), a.size()) < 0;
+        }
+    };
+    std::map<std::vector<std::uint8_t>, DecodedAudio, ByteOrder> by_bytes;
+    std::size_t kept_bytes = 0;
+};
 
 struct OpenAlFrontendAudio::Impl {
     static constexpr float default_music_fade_seconds = 6.5f;
@@ -184,6 +202,8 @@ struct OpenAlFrontendAudio::Impl {
     std::array<std::array<std::array<float, 2>, world::weapon_cue_count>, weapon_count>
         weapon_cue_pitch{};
     std::map<std::string, std::uint32_t> buffers_by_path;
+    // While the engine starts, the files it decoded (see StartDecodes).
+    std::optional<StartDecodes> start_decodes;
     std::array<std::map<std::string, std::uint32_t>, 3> named_buffers;
     std::map<std::uint32_t, EvictableBuffer> evictable_buffers;
     std::uint64_t evictable_clock = 0;
@@ -325,7 +345,7 @@ struct OpenAlFrontendAudio::Impl {
     // ---- Buffers and named sounds (openal_frontend_audio_named.cpp)
 
     bool upload_buffer(std::uint32_t sound_id, const std::filesystem::path& path,
-                       DecodedAudio audio);
+                       const DecodedAudio& audio);
     bool load_buffer(std::uint32_t sound_id, const std::filesystem::path& path);
     static bool regular_file(const std::filesystem::path& path);
     std::vector<std::uint32_t> load_optional_group(std::string_view group,

@@ -26,6 +26,8 @@ namespace {
 
 constexpr std::uint64_t evictable_budget_bytes = 134'217'728;
 constexpr std::size_t deferred_one_shot_limit = 64;
+// The most bytes, compressed and decoded, a start keeps of its decodes.
+constexpr std::size_t start_decode_budget_bytes = 16'777'216;
 constexpr auto deferred_one_shot_lifetime = std::chrono::milliseconds(300);
 
 bool safe_named_resource(std::string_view name) {
@@ -40,7 +42,7 @@ bool safe_named_resource(std::string_view name) {
 
 bool OpenAlFrontendAudio::Impl::upload_buffer(std::uint32_t sound_id,
                                               const std::filesystem::path& path,
-                                              DecodedAudio audio) {
+                                              const DecodedAudio& audio) {
     drain_errors();
     ALuint buffer = 0;
     al.alGenBuffers(1, &buffer);
@@ -70,9 +72,25 @@ bool OpenAlFrontendAudio::Impl::upload_buffer(std::uint32_t sound_id,
 
 bool OpenAlFrontendAudio::Impl::load_buffer(std::uint32_t sound_id,
                                             const std::filesystem::path& path) {
+    std::vector<std::uint8_t> bytes;
+    if (!read_audio_file(path, bytes, last_error)) return false;
+    if (start_decodes) {
+        if (const auto found = start_decodes->by_bytes.find(bytes);
+            found != start_decodes->by_bytes.end()) {
+            return upload_buffer(sound_id, path, found->second);
+        }
+    }
     DecodedAudio audio;
-    if (!read_ogg(path, audio, last_error)) return false;
-    return upload_buffer(sound_id, path, std::move(audio));
+    if (!decode_ogg_memory(bytes.data(), bytes.size(), path_utf8(path), audio, last_error)) {
+        return false;
+    }
+    if (!upload_buffer(sound_id, path, audio)) return false;
+    const std::size_t cost = bytes.size() + audio.samples.size() * sizeof(std::int16_t);
+    if (start_decodes && start_decodes->kept_bytes + cost <= start_decode_budget_bytes) {
+        start_decodes->kept_bytes += cost;
+        start_decodes->by_bytes.emplace(std::move(bytes), std::move(audio));
+    }
+    return true;
 }
 
 bool OpenAlFrontendAudio::Impl::regular_file(const std::filesystem::path& path) {
@@ -264,7 +282,7 @@ void OpenAlFrontendAudio::Impl::pump_async_named_buffers() {
         try {
             AsyncDecodedAudio decoded = entry.result.get();
             if (decoded.ok) {
-                uploaded = upload_buffer(entry.id, entry.path, std::move(decoded.audio));
+                uploaded = upload_buffer(entry.id, entry.path, decoded.audio);
             } else {
                 last_error = decoded.error;
             }

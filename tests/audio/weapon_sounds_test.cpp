@@ -1,3 +1,4 @@
+#include <AL/al.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -89,6 +90,42 @@ TEST_F(WeaponSounds, GroupsLoadAtStartAndPlayWithSeededPitch) {
     // The grenade's pin is the built-in file, loaded again as a group.
     EXPECT_TRUE(audio.has_weapon_cue(grenade, world::WeaponCue::pin));
     EXPECT_EQ(fake.plays.size(), 5u);
+}
+
+// A start decodes files with the same bytes once; each file still plays a
+// buffer of its own, holding its own sound.
+TEST(WeaponSoundFiles, TheSameBytesPlayTheSameSoundAndOtherBytesTheirOwn) {
+    TempDir tree;
+    const std::filesystem::path assets = tree.path() / "assets";
+    testing::write_builtin_sound_tree(assets);
+    const std::vector<std::uint8_t> short_tone = testing::encode_tone({.seconds = 0.05});
+    const std::vector<std::uint8_t> long_tone = testing::encode_tone({.seconds = 0.4});
+    const std::string swipe = "Zhq_soundfx_PLAYER_shared_wpn_melee_swipe_00";
+    testing::write_bytes(assets / "sounds" / (swipe + "1.ogg"), short_tone);
+    testing::write_bytes(assets / "sounds" / (swipe + "2.ogg"), short_tone);
+    testing::write_bytes(assets / "sounds" / (swipe + "5.ogg"), long_tone);
+    FakeOpenAl fake;
+    OpenAlFrontendAudioConfig config;
+    config.asset_root = assets;
+    OpenAlFrontendAudio audio(config, fake.api);
+    ASSERT_TRUE(audio.start()) << audio.last_error();
+    constexpr std::uint8_t riotstick = 49;
+    for (std::uint8_t variant = 0; variant < 3; ++variant) {
+        audio.play_weapon_cue(riotstick, world::WeaponCue::swing, variant, {}, 1, true,
+                              SpatialSoundProfile::local);
+    }
+    ASSERT_EQ(fake.plays.size(), 3u);
+    const auto pcm_bytes = [&](std::size_t play) {
+        ALint size = 0;
+        alGetBufferi(fake.plays[play].buffer, AL_SIZE, &size);
+        return size;
+    };
+    EXPECT_NE(fake.plays[0].buffer, fake.plays[1].buffer);
+    EXPECT_NE(fake.plays[1].buffer, fake.plays[2].buffer);
+    EXPECT_GT(pcm_bytes(0), 0);
+    EXPECT_EQ(pcm_bytes(0), pcm_bytes(1));
+    EXPECT_GT(pcm_bytes(2), 4 * pcm_bytes(0));
+    audio.stop();
 }
 
 TEST_F(WeaponSounds, CosmeticSoundsFirstPresentationWins) {
