@@ -231,7 +231,7 @@ public:
                           control.rect.y, control.rect.width, control.rect.height);
             text += control.label + buffer;
         }
-        const InventoryMenuModel& menu = impl().inventory_room->inventory_menu;
+        const InventoryMenuModel& menu = impl().inventory_room->view().menu;
         char buffer[160];
         std::snprintf(buffer, sizeof buffer, "%d %zu %zu %zu %zu %zu %d %d %.3f %.3f",
                       static_cast<int>(menu.tab), menu.kind_filter, menu.rarity_filter,
