@@ -137,10 +137,12 @@ struct LiveMatchState {
     std::string remembered_password;
     std::string remembered_password_for;
     std::string last_failure_text;
-    // The join's silence: the connection's count of received packets when it
-    // last grew and when that was, while the loading screen waits on the
-    // server (none: the clock starts at the next tick).
+    // The join's silence: the connection's count of received packets and the
+    // loading screen's step when either last moved, and when that was, while
+    // the loading screen waits on the server (none: the clock starts at the
+    // next tick).
     std::uint64_t join_packets_heard = 0;
+    std::uint8_t join_phase_heard = 0;
     std::optional<std::chrono::steady_clock::time_point> join_heard_at;
     std::uint64_t match_tick_count = 0;
     // The watchdog tick after the last packet taken (0: none yet).

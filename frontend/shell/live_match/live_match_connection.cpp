@@ -46,13 +46,16 @@ std::array<std::uint8_t, 8> loading_bytes(const network::Protocol168LoadingProgr
 
 // Whether a join that waits on its server has heard nothing from it for the
 // silence limit. The clock starts again with every packet the connection
-// takes off the wire, and stands still while the join waits on something
-// else: the player, a map change or the world built on this computer.
+// takes off the wire and with every step the loading screen moves on, and
+// stands still while the join waits on something else: the player, a map
+// change or the world built on this computer.
 bool server_silent_past_limit(LiveMatchState& live, std::uint64_t packets_received,
-                              bool waiting_on_server) {
+                              std::uint8_t loading_phase, bool waiting_on_server) {
     const auto now = Clock::now();
-    if (!waiting_on_server || !live.join_heard_at || packets_received != live.join_packets_heard) {
+    if (!waiting_on_server || !live.join_heard_at || packets_received != live.join_packets_heard ||
+        loading_phase != live.join_phase_heard) {
         live.join_packets_heard = packets_received;
+        live.join_phase_heard = loading_phase;
         live.join_heard_at = now;
         return false;
     }
@@ -103,13 +106,14 @@ void LiveMatchRoom::pump_match_connection() {
         return;
     }
     const MatchLoadingPhase phase = match_loading.phase;
-    const bool waiting_on_server = !live.live_match_active && !live.map_transition_pending &&
-                                   !live.password_prompt_open && !status.password_prompt.needed &&
-                                   shell.navigation.active() == FrontendScreen::GameLoading &&
-                                   phase != MatchLoadingPhase::ready &&
-                                   phase != MatchLoadingPhase::failed &&
-                                   phase != MatchLoadingPhase::timed_out;
-    if (server_silent_past_limit(live, status.packets_received, waiting_on_server)) {
+    const bool waiting_on_server =
+        !live.live_match_active && !live.map_transition_pending && !live.password_prompt_open &&
+        !status.password_prompt.needed &&
+        shell.navigation.active() == FrontendScreen::GameLoading &&
+        phase != MatchLoadingPhase::initialising && phase != MatchLoadingPhase::ready &&
+        phase != MatchLoadingPhase::failed && phase != MatchLoadingPhase::timed_out;
+    if (server_silent_past_limit(live, status.packets_received, static_cast<std::uint8_t>(phase),
+                                 waiting_on_server)) {
         core::diagnostic("network", std::string(msg::server_stopped_answering) + " after " +
                                         std::to_string(status.packets_received) + " packets");
         status.state = network::LiveProtocol168State::failed;
