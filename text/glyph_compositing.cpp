@@ -5,6 +5,33 @@
 
 namespace quarrion::text {
 
+namespace {
+
+// A touched pixel turns white and keeps the stronger coverage.
+void touch(std::uint8_t* pixel, std::uint8_t coverage) {
+    pixel[0] = 255;
+    pixel[1] = 255;
+    pixel[2] = 255;
+    if (pixel[3] < coverage) pixel[3] = coverage;
+}
+
+// One row of 256-level coverage into its pixels, as touch does each. Nearly
+// every glyph of every text passes through here, so both rows are walked by
+// pointer and nothing is called per pixel (the sanitised build would not
+// inline it).
+void blend_row(const std::uint8_t* coverage, const std::uint8_t* end, std::uint8_t* pixel) {
+    for (; coverage != end; ++coverage, pixel += 4) {
+        const std::uint8_t value = *coverage;
+        if (value == 0) continue;
+        pixel[0] = 255;
+        pixel[1] = 255;
+        pixel[2] = 255;
+        if (pixel[3] < value) pixel[3] = value;
+    }
+}
+
+}  // namespace
+
 void composite_glyph(const GlyphBitmapView& glyph, std::int64_t column, std::int64_t row,
                      RasterizedTextBitmap& into) {
     if (glyph.buffer == nullptr || glyph.width <= 0 || glyph.rows <= 0) return;
@@ -18,12 +45,6 @@ void composite_glyph(const GlyphBitmapView& glyph, std::int64_t column, std::int
     const bool rescale =
         glyph.mode == GlyphPixelMode::grey && glyph.grey_levels > 1 && glyph.grey_levels != 256;
     const std::uint32_t top_level = rescale ? glyph.grey_levels - 1u : 255u;
-    const auto blend = [](std::uint8_t* pixel, std::uint32_t coverage) {
-        pixel[0] = 255;
-        pixel[1] = 255;
-        pixel[2] = 255;
-        pixel[3] = std::max(pixel[3], static_cast<std::uint8_t>(coverage));
-    };
     for (std::int64_t r = first_row; r < last_row; ++r) {
         const std::int64_t source_row = glyph.pitch >= 0 ? r : glyph.rows - 1 - r;
         const std::uint8_t* source = glyph.buffer + abs_pitch * source_row;
@@ -31,15 +52,14 @@ void composite_glyph(const GlyphBitmapView& glyph, std::int64_t column, std::int
             into.pixels.data() + (row + r) * static_cast<std::int64_t>(into.stride) + column * 4;
         if (glyph.mode == GlyphPixelMode::mono) {
             for (std::int64_t c = first_col; c < last_col; ++c)
-                if ((source[c / 8] & (0x80u >> (c % 8))) != 0) blend(target + c * 4, 255);
+                if ((source[c / 8] & (0x80u >> (c % 8))) != 0) touch(target + c * 4, 255);
         } else if (!rescale) {
-            for (std::int64_t c = first_col; c < last_col; ++c)
-                if (source[c] != 0) blend(target + c * 4, source[c]);
+            blend_row(source + first_col, source + last_col, target + first_col * 4);
         } else {
-            for (std::int64_t c = first_col; c < last_col; ++c) {
-                if (source[c] == 0) continue;
-                blend(target + c * 4, std::min(source[c] * 255u / top_level, 255u));
-            }
+            for (std::int64_t c = first_col; c < last_col; ++c)
+                if (source[c] != 0)
+                    touch(target + c * 4,
+                          static_cast<std::uint8_t>(std::min(source[c] * 255u / top_level, 255u)));
         }
     }
 }

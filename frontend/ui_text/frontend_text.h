@@ -53,6 +53,16 @@ struct FrontendTextInputs {
     const ui::PixelExtent* frame_extent = nullptr;  // the renderer's current pixel size
 };
 
+// A kept raster's place in the text texture cache.
+struct KeptTextTexture {
+    std::string key;  // the text texture cache's key of the raster
+    // Where the cache holds the raster's texture, valid while the cache has
+    // erased nothing since.
+    mutable render::UiTexture texture{};
+    mutable std::uint64_t* last_used = nullptr;
+    mutable std::uint64_t erasures = 0;
+};
+
 struct FittedText {
     text::TextRasterResult raster;
     double raster_scale = 1.0;  // design units per raster pixel
@@ -65,6 +75,10 @@ struct FittedWrappedText {
     double fit_scale = 1.0;
     double line_advance = 0.0;  // between baselines, in the rectangle's units
     std::string error;          // empty on success
+    // The font that draws the lines (font_for_text of the text as written)
+    // and where each line's texture was kept; set on success.
+    text::TextRasterizer* font = nullptr;
+    std::vector<KeptTextTexture> textures;
 };
 
 // Where the name plate sits and how its text is drawn, in window pixels.
@@ -134,17 +148,15 @@ public:
     struct FittedLine {
         FittedText fitted;
         text::TextRasterizer* font = nullptr;
-        std::string texture_key;  // the text texture cache's key of the raster
+        KeptTextTexture texture;
         std::uint64_t last_used_frame = 0;
-        // Where the text texture cache holds the raster's texture, valid
-        // while the cache has erased nothing since.
-        mutable render::UiTexture texture{};
-        mutable std::uint64_t* texture_last_used = nullptr;
-        mutable std::uint64_t texture_erasures = 0;
     };
     const FittedLine& fitted_line(const ui::TextDrawCommand& command, std::string_view text);
     std::size_t fitted_line_count() const { return fitted_lines.size(); }
-    FittedWrappedText fitted_retail_wrapped_text(const ui::TextDrawCommand& command);
+    // A wrapped command's lines, kept per font, text, size, box, spacing,
+    // wrap and window while it is drawn, like a single line's fitting. The
+    // reference holds until the next call.
+    const FittedWrappedText& fitted_retail_wrapped_text(const ui::TextDrawCommand& command);
     // The retail greedy wrap: each paragraph whole if it fits, else word by
     // word while the line fits. Pieces are measured from one shaping of
     // their paragraph where that measures them exactly, else rasterised.
@@ -166,6 +178,8 @@ private:
         render::UiTexture texture;
         std::uint64_t last_used_frame = 0;
     };
+    // Kept so that the prepare and draw passes and the frames after them
+    // neither wrap, select a font nor look a texture up by its key again.
     struct CachedWrap {
         FittedWrappedText fitted;
         std::uint64_t last_used_frame = 0;
@@ -185,9 +199,13 @@ private:
 
     std::uint64_t frame() const;
     void fail(std::string message) const;
-    // The texture of a kept line, from where the cache last held it when
+    // The texture of a kept raster, from where the cache last held it when
     // nothing was erased since.
-    std::optional<render::UiTexture> line_texture(const FittedLine& line);
+    std::optional<render::UiTexture> kept_texture(const KeptTextTexture& kept,
+                                                  const text::TextRasterResult& raster);
+    // The text texture cache's key of a font's raster.
+    static std::string texture_key_of(const text::TextRasterizer& rasterizer,
+                                      const text::TextRasterResult& result);
     CachedTextTexture* text_texture_entry(std::string_view key,
                                           const text::TextRasterResult& result);
     // Writes the key into `key`, whose storage is reused from call to call.
@@ -197,7 +215,11 @@ private:
     // Canvas-space text's raster pixel height and scale for the window.
     std::pair<std::uint32_t, double> canvas_resolution(const ui::TextDrawCommand& command,
                                                        std::uint32_t pixel_size) const;
-    std::string wrap_cache_key(const ui::TextDrawCommand& command, std::string_view text) const;
+    // Writes the key of a wrapped command into `key`, whose storage is
+    // reused from call to call.
+    void wrap_cache_key(const ui::TextDrawCommand& command, std::string_view text,
+                        std::string& key) const;
+
     // A wrap's paragraphs, words, fonts and measures, kept while its shrink
     // search tries one size after another; frontend_text_fitting.cpp.
     struct WrapMeasures;
@@ -206,31 +228,31 @@ private:
                                                std::uint32_t pixel_size, double raster_scale,
                                                WrapMeasures& measures, bool& ok);
     FittedWrappedText wrap_uncached(const ui::TextDrawCommand& command, const std::string& text);
-    // The fitted lines of wrapped text and the font that draws them; null on
-    // failure with the render error set.
-    text::TextRasterizer* wrapped_font(const ui::TextDrawCommand& command, std::string_view text,
-                                       FittedWrappedText& fitted);
-    // kept, when given, is the line's kept fitting, whose texture it draws.
+    // kept, when given, is where the line's texture was kept.
     bool place_line(const text::TextRasterizer& rasterizer, const text::TextRasterResult& line,
                     const ui::TextDrawCommand& command, double scale, double baseline,
-                    const FittedLine* kept = nullptr);
+                    const KeptTextTexture* kept = nullptr);
 
     FrontendTextInputs in;
     std::map<std::string, CachedTextTexture, std::less<>> text_textures;
     std::uint64_t text_texture_erasures = 1;  // raised by every erasure
-    // Fitted wrapped lines per command: the shrink search measures more
-    // prefixes than a rasterizer's cache keeps. Dropped with the textures.
-    std::map<std::string, CachedWrap, std::less<>> wrapped;
-    // Single-line fittings by command; dropped with the textures and when a
-    // font slot changes, trimmed like them.
-    // Looked up by the bytes of a key written into fitted_key, which keeps
-    // its storage, so that a line drawn again allocates nothing.
     struct KeyHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view key) const {
             return std::hash<std::string_view>{}(key);
         }
     };
+    // Fitted wrapped lines per command: the shrink search measures more
+    // prefixes than a rasterizer's cache keeps. Dropped with the textures and
+    // when a font slot changes, trimmed like them; looked up by a key written
+    // into wrapped_key, which keeps its storage.
+    std::unordered_map<std::string, CachedWrap, KeyHash, std::equal_to<>> wrapped;
+    std::string wrapped_key;
+    FittedWrappedText unkept_wrap;  // a failed wrap, or one past the bound
+    // Single-line fittings by command; dropped with the textures and when a
+    // font slot changes, trimmed like them.
+    // Looked up by the bytes of a key written into fitted_key, which keeps
+    // its storage, so that a line drawn again allocates nothing.
     std::unordered_map<std::string, FittedLine, KeyHash, std::equal_to<>> fitted_lines;
     std::string fitted_key;
     // Measures by font, language, pixel size and text; dropped and trimmed

@@ -53,7 +53,7 @@ std::optional<PlayerNamePlateGeometry> resolve_player_name_plate_geometry(
 bool FrontendText::place_line(const text::TextRasterizer& rasterizer,
                               const text::TextRasterResult& line,
                               const ui::TextDrawCommand& command, double f, double baseline,
-                              const FittedLine* kept) {
+                              const KeptTextTexture* kept) {
     const auto& bitmap = line.raster->bitmap;
     if (bitmap.width == 0 || bitmap.height == 0) return true;
     const auto& m = line.raster->metrics;
@@ -72,7 +72,7 @@ bool FrontendText::place_line(const text::TextRasterizer& rasterizer,
     if (std::isfinite(x) && std::isfinite(y) && std::isfinite(w) && std::isfinite(h) &&
         (w <= 0.0 || h <= 0.0))
         return true;
-    const auto texture = kept ? line_texture(*kept) : text_texture(rasterizer, line);
+    const auto texture = kept ? kept_texture(*kept, line) : text_texture(rasterizer, line);
     if (!texture) return false;
     render::UiSprite sprite;
     sprite.texture = *texture;
@@ -88,23 +88,13 @@ bool FrontendText::place_line(const text::TextRasterizer& rasterizer,
     return true;
 }
 
-text::TextRasterizer* FrontendText::wrapped_font(const ui::TextDrawCommand& command,
-                                                 std::string_view text, FittedWrappedText& fitted) {
-    fitted = fitted_retail_wrapped_text(command);
-    if (!fitted.error.empty()) {
-        fail(fitted.error);
-        return nullptr;
-    }
-    return font_for_text(command.font, text, text::TextCase::preserve);
-}
-
 bool FrontendText::draw_text(const ui::TextDrawCommand& command) {
-    std::string written;
-    const std::string_view text = localized_view(command.text, written);
     if (command.wrap != ui::TextWrap::None) {
-        FittedWrappedText fitted;
-        text::TextRasterizer* font = wrapped_font(command, text, fitted);
-        if (font == nullptr) return false;
+        const FittedWrappedText& fitted = fitted_retail_wrapped_text(command);
+        if (!fitted.error.empty()) {
+            fail(fitted.error);
+            return false;
+        }
         if (fitted.lines.empty()) return true;
         const double f = draw_scale_of(command, fitted.raster_scale, fitted.fit_scale);
         const auto& first = fitted.lines.front().raster->metrics;
@@ -116,14 +106,17 @@ bool FrontendText::draw_text(const ui::TextDrawCommand& command) {
                                  (first.ascender + first.descender) * f;
             baseline += (command.rect.height - block) / 2.0 + first.ascender * f;
         }
-        for (const auto& line : fitted.lines) {
-            if (!place_line(*font, line, command, f, baseline)) return false;
+        for (std::size_t i = 0; i < fitted.lines.size(); ++i) {
+            if (!place_line(*fitted.font, fitted.lines[i], command, f, baseline,
+                            &fitted.textures[i]))
+                return false;
             baseline += fitted.line_advance;
         }
         return true;
     }
 
-    const FittedLine& line = fitted_line(command, text);
+    std::string written;
+    const FittedLine& line = fitted_line(command, localized_view(command.text, written));
     const FittedText& fitted = line.fitted;
     if (!fitted.raster.raster) {
         if (render_error().empty())
@@ -158,23 +151,26 @@ bool FrontendText::draw_text(const ui::TextDrawCommand& command) {
         default:
             break;
     }
-    return place_line(*font, fitted.raster, command, f, baseline, &line);
+    return place_line(*font, fitted.raster, command, f, baseline, &line.texture);
 }
 
 bool FrontendText::prepare_text(const ui::TextDrawCommand& command) {
-    std::string written;
-    const std::string_view text = localized_view(command.text, written);
     if (command.wrap != ui::TextWrap::None) {
-        FittedWrappedText fitted;
-        text::TextRasterizer* font = wrapped_font(command, text, fitted);
-        if (font == nullptr) return false;
-        for (const auto& line : fitted.lines) {
+        const FittedWrappedText& fitted = fitted_retail_wrapped_text(command);
+        if (!fitted.error.empty()) {
+            fail(fitted.error);
+            return false;
+        }
+        for (std::size_t i = 0; i < fitted.lines.size(); ++i) {
+            const text::TextRasterResult& line = fitted.lines[i];
             const auto& bitmap = line.raster->bitmap;
-            if (bitmap.width != 0 && bitmap.height != 0 && !text_texture(*font, line)) return false;
+            if (bitmap.width != 0 && bitmap.height != 0 && !kept_texture(fitted.textures[i], line))
+                return false;
         }
         return true;
     }
-    const FittedLine& line = fitted_line(command, text);
+    std::string written;
+    const FittedLine& line = fitted_line(command, localized_view(command.text, written));
     const FittedText& fitted = line.fitted;
     if (!fitted.raster.raster) {
         fail("failed to rasterize '" + command.text + "': " + fitted.raster.error_message +
@@ -185,7 +181,7 @@ bool FrontendText::prepare_text(const ui::TextDrawCommand& command) {
     const auto& bitmap = fitted.raster.raster->bitmap;
     if (bitmap.width == 0 || bitmap.height == 0) return true;
     if (line.font == nullptr) return false;
-    return line_texture(line).has_value();
+    return kept_texture(line.texture, fitted.raster).has_value();
 }
 
 bool FrontendText::draw_text_segment(const text::TextRasterizer& rasterizer,

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <span>
 
 #include "frontend/localization/localization_catalog.h"
 #include "frontend/ui_text/frontend_text.h"
@@ -69,6 +70,24 @@ double wrapped_block_height(const text::RasterizedTextMetrics& m, std::size_t li
     return static_cast<double>(lines - 1) *
                (wrapped_line_advance(m, raster_scale, line_height) + 2.0 * command.line_spacing) +
            glyphs;
+}
+
+// A kept fitting's key: the bytes of the numbers and fields it depends on,
+// then the font, the language and the text, into storage reused from call to
+// call.
+void write_kept_key(std::span<const double> numbers, std::span<const std::int32_t> fields,
+                    std::string_view font, std::string_view locale, std::string_view text,
+                    std::string& key) {
+    key.clear();
+    key.reserve(numbers.size_bytes() + fields.size_bytes() + font.size() + locale.size() +
+                text.size() + 2);
+    key.append(reinterpret_cast<const char*>(numbers.data()), numbers.size_bytes());
+    key.append(reinterpret_cast<const char*>(fields.data()), fields.size_bytes());
+    key += font;
+    key += '\0';
+    key += locale;
+    key += '\0';
+    key += text;
 }
 
 }  // namespace
@@ -212,16 +231,8 @@ void FrontendText::fitted_line_key(const ui::TextDrawCommand& c, std::string_vie
                                    static_cast<std::int32_t>(c.outline),
                                    extent.width,
                                    extent.height};
-    const std::string_view locale = in.catalog ? in.catalog->active_locale() : "en";
-    key.clear();
-    key.reserve(sizeof numbers + sizeof fields + c.font.size() + locale.size() + text.size() + 2);
-    key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
-    key.append(reinterpret_cast<const char*>(fields), sizeof fields);
-    key += c.font;
-    key += '\0';
-    key += locale;
-    key += '\0';
-    key += text;
+    write_kept_key(numbers, fields, c.font, in.catalog ? in.catalog->active_locale() : "en", text,
+                   key);
 }
 
 const FrontendText::FittedLine& FrontendText::fitted_line(const ui::TextDrawCommand& command,
@@ -243,9 +254,7 @@ const FrontendText::FittedLine& FrontendText::fitted_line(const ui::TextDrawComm
         unkept_line = std::move(line);
         return unkept_line;
     }
-    const std::string_view font_id = line.font->font_asset_id();
-    line.texture_key.reserve(font_id.size() + 1 + line.fitted.raster.cache_key.size());
-    line.texture_key.append(font_id).append(":").append(line.fitted.raster.cache_key);
+    line.texture.key = texture_key_of(*line.font, line.fitted.raster);
     if (fitted_lines.size() >= max_wrapped_entries)
         std::erase_if(fitted_lines,
                       [&](const auto& e) { return e.second.last_used_frame != frame(); });
@@ -407,38 +416,58 @@ std::vector<std::string> FrontendText::retail_wrap_lines(const ui::TextDrawComma
     return lines;
 }
 
-std::string FrontendText::wrap_cache_key(const ui::TextDrawCommand& c,
-                                         std::string_view text) const {
-    char numbers[256];
+void FrontendText::wrap_cache_key(const ui::TextDrawCommand& c, std::string_view text,
+                                  std::string& key) const {
+    // Everything wrap_uncached and font_for_text read: the box's size (not
+    // its place, so a sliding screen keeps its wraps), the text's size,
+    // scale and spacing, the space with the window it is drawn in, the wrap,
+    // line bound, case and outline, the font and the language that picks it.
     const ui::PixelExtent extent = in.frame_extent ? *in.frame_extent : ui::PixelExtent{};
-    std::snprintf(
-        numbers, sizeof numbers, "%a|%a|%a|%a|%a|%a|%d|%d|%d|%d|%d|%d|%d|%d|", c.rect.x, c.rect.y,
-        c.rect.width, c.rect.height, c.size, c.line_spacing, static_cast<int>(c.space),
-        static_cast<int>(c.max_lines), static_cast<int>(c.transform), static_cast<int>(c.wrap),
-        static_cast<int>(c.outline), static_cast<int>(c.vertical), extent.width, extent.height);
-    std::string key(numbers);
-    key += c.font;
-    key += '\n';
-    key += text;
-    return key;
+    const double numbers[] = {c.rect.width, c.rect.height, c.size, c.scale, c.line_spacing};
+    const std::int32_t fields[] = {static_cast<std::int32_t>(c.space),
+                                   static_cast<std::int32_t>(c.max_lines),
+                                   static_cast<std::int32_t>(c.transform),
+                                   static_cast<std::int32_t>(c.wrap),
+                                   static_cast<std::int32_t>(c.outline),
+                                   extent.width,
+                                   extent.height};
+    write_kept_key(numbers, fields, c.font, in.catalog ? in.catalog->active_locale() : "en", text,
+                   key);
 }
 
-FittedWrappedText FrontendText::fitted_retail_wrapped_text(const ui::TextDrawCommand& command) {
-    const std::string text = localized(command.text);
-    if (text.empty()) return {};
-    const std::string key = wrap_cache_key(command, text);
-    if (const auto hit = wrapped.find(key); hit != wrapped.end()) {
+const FittedWrappedText& FrontendText::fitted_retail_wrapped_text(
+    const ui::TextDrawCommand& command) {
+    std::string written;
+    const std::string_view text = localized_view(command.text, written);
+    wrap_cache_key(command, text, wrapped_key);
+    if (const auto hit = wrapped.find(std::string_view(wrapped_key)); hit != wrapped.end()) {
         hit->second.last_used_frame = frame();
         return hit->second.fitted;
     }
-    FittedWrappedText fitted = wrap_uncached(command, text);
+    FittedWrappedText fitted;
+    if (!text.empty()) fitted = wrap_uncached(command, std::string(text));
     if (fitted.error.empty()) {
-        if (wrapped.size() >= max_wrapped_entries)
-            std::erase_if(wrapped,
-                          [&](const auto& e) { return e.second.last_used_frame != frame(); });
-        if (wrapped.size() < max_wrapped_entries) wrapped.emplace(key, CachedWrap{fitted, frame()});
+        fitted.font = font_for_text(command.font, text, text::TextCase::preserve);
+        if (fitted.font == nullptr) fitted.error = std::string(render_error());
     }
-    return fitted;
+    if (!fitted.error.empty()) {
+        unkept_wrap = std::move(fitted);
+        return unkept_wrap;
+    }
+    fitted.textures.resize(fitted.lines.size());
+    for (std::size_t i = 0; i < fitted.lines.size(); ++i)
+        fitted.textures[i].key = texture_key_of(*fitted.font, fitted.lines[i]);
+    if (wrapped.size() >= max_wrapped_entries)
+        std::erase_if(wrapped, [&](const auto& e) { return e.second.last_used_frame != frame(); });
+    if (wrapped.size() >= max_wrapped_entries) {
+        unkept_wrap = std::move(fitted);
+        return unkept_wrap;
+    }
+    // The key is taken again: wrapping may have wrapped others.
+    std::string key;
+    wrap_cache_key(command, text, key);
+    return wrapped.emplace(std::move(key), CachedWrap{std::move(fitted), frame()})
+        .first->second.fitted;
 }
 
 FittedWrappedText FrontendText::wrap_uncached(const ui::TextDrawCommand& command,

@@ -80,6 +80,7 @@ FrontendText::~FrontendText() = default;
 
 void FrontendText::set_font(std::size_t slot, text::TextRasterizer* rasterizer) {
     if (slot < in.fonts.size()) in.fonts[slot] = rasterizer;
+    wrapped.clear();
     fitted_lines.clear();
     measures.clear();
 }
@@ -230,24 +231,31 @@ std::optional<render::UiTexture> FrontendText::text_texture(const text::TextRast
                                                             const text::TextRasterResult& result) {
     if (!result.raster || result.raster->bitmap.width == 0 || result.raster->bitmap.height == 0)
         return std::nullopt;
-    std::string key(rasterizer.font_asset_id());
-    key += ':';
-    key += result.cache_key;
-    const CachedTextTexture* entry = text_texture_entry(key, result);
+    const CachedTextTexture* entry = text_texture_entry(texture_key_of(rasterizer, result), result);
     if (entry == nullptr) return std::nullopt;
     return entry->texture;
 }
 
-std::optional<render::UiTexture> FrontendText::line_texture(const FittedLine& line) {
-    if (line.texture_last_used != nullptr && line.texture_erasures == text_texture_erasures) {
-        *line.texture_last_used = frame();
-        return line.texture;
+std::string FrontendText::texture_key_of(const text::TextRasterizer& rasterizer,
+                                         const text::TextRasterResult& result) {
+    const std::string_view font_id = rasterizer.font_asset_id();
+    std::string key;
+    key.reserve(font_id.size() + 1 + result.cache_key.size());
+    key.append(font_id).append(":").append(result.cache_key);
+    return key;
+}
+
+std::optional<render::UiTexture> FrontendText::kept_texture(const KeptTextTexture& kept,
+                                                            const text::TextRasterResult& raster) {
+    if (kept.last_used != nullptr && kept.erasures == text_texture_erasures) {
+        *kept.last_used = frame();
+        return kept.texture;
     }
-    CachedTextTexture* entry = text_texture_entry(line.texture_key, line.fitted.raster);
+    CachedTextTexture* entry = text_texture_entry(kept.key, raster);
     if (entry == nullptr) return std::nullopt;
-    line.texture = entry->texture;
-    line.texture_last_used = &entry->last_used_frame;
-    line.texture_erasures = text_texture_erasures;
+    kept.texture = entry->texture;
+    kept.last_used = &entry->last_used_frame;
+    kept.erasures = text_texture_erasures;
     return entry->texture;
 }
 

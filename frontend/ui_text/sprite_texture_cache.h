@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "render/ui_types.h"
 #include "ui/draw_list.h"
@@ -92,7 +93,15 @@ private:
     std::filesystem::path retail_root;
     std::string ui_skin = "default";
     CosmeticLookup cosmetics;
-    std::map<std::string, render::UiTextureInfo, std::less<>> textures;
+    // By texture key, hashed: every sprite of every frame looks its image up
+    // here, among a few hundred paths that share their first folders.
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const {
+            return std::hash<std::string_view>{}(key);
+        }
+    };
+    std::unordered_map<std::string, render::UiTextureInfo, KeyHash, std::equal_to<>> textures;
     // Failed loads by texture key with their sentence, and their keys oldest
     // first, for forgetting past the bound.
     std::map<std::string, std::string, std::less<>> failures;
