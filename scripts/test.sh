@@ -92,8 +92,13 @@ phase_done "the tests in parallel"
 # display of its own, so a few walks run side by side (QUARRION_WALK_JOBS, by
 # default one for every two cores, at least 2 and at most 4: a walk waits on
 # its servers and screens often enough that two of them share two cores,
-# 10 to 25% sooner than one after the other). A walk that fails is run once
-# more and fails the run only if it fails again; the log keeps both runs.
+# 10 to 25% sooner than one after the other). The walks side by side run
+# one real client more than the machine has cores, never more: each walk
+# takes a slot of the resource spec file below for every client it runs
+# (two for a pair walk), so on two cores a pair walk runs beside a walk of
+# one client, not beside another pair walk, and a walk that does not fit
+# waits while one that fits starts. A walk that fails is run once more and
+# fails the run only if it fails again; the log keeps both runs.
 if [ -n "${QUARRION_WALK_JOBS:-}" ]; then
   walk_jobs="$QUARRION_WALK_JOBS"
 else
@@ -101,8 +106,13 @@ else
   [ "$walk_jobs" -le 4 ] || walk_jobs=4
   [ "$walk_jobs" -ge 2 ] || walk_jobs=2
 fi
+walk_clients=$((jobs + 1))
+[ "$walk_clients" -ge 2 ] || walk_clients=2
+walk_resources="$build/walk_resources.json"
+printf '{"version": {"major": 1, "minor": 0},\n "local": [{"walk_clients": [{"id": "0", "slots": %d}]}]}\n' \
+  "$walk_clients" > "$walk_resources"
 QUARRION_WALKS_SIDE_BY_SIDE=1 ctest --output-on-failure --timeout 600 -L serial \
-  -j "$walk_jobs" --repeat until-pass:2 "$@" || status=$?
+  -j "$walk_jobs" --resource-spec-file "$walk_resources" --repeat until-pass:2 "$@" || status=$?
 phase_done "the walks, $walk_jobs side by side"
 
 # Then every fuzz target, built above in the test build, runs over its seeds

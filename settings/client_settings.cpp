@@ -137,6 +137,9 @@ bool valid_quality(QualityLevel level) {
 bool valid_draw_distance(std::uint16_t cells) {
     return cells == 90 || cells == 128 || cells == 192;
 }
+bool valid_max_frame_rate(std::uint16_t rate) {
+    return rate == 0 || (rate >= 10 && rate <= 1000);
+}
 bool valid_shader(ShaderQuality quality) {
     const int value = static_cast<int>(quality);
     return value >= -1 && value <= 3;
@@ -192,6 +195,7 @@ bool operator==(const ClientSettings& a, const ClientSettings& b) {
            ag.model_quality == bg.model_quality && ag.vsync == bg.vsync &&
            ag.fullscreen_mode == bg.fullscreen_mode &&
            ag.render_interpolation == bg.render_interpolation && ag.hud_scale == bg.hud_scale &&
+           ag.max_frame_rate == bg.max_frame_rate &&
            a.controls.mouse_sensitivity == b.controls.mouse_sensitivity &&
            a.controls.bindings == b.controls.bindings;
 }
@@ -220,6 +224,8 @@ ValidationResult validate_settings(const ClientSettings& settings) {
         !valid_shader(graphics.shader_quality) || !valid_quality(graphics.texture_quality) ||
         !valid_quality(graphics.model_quality))
         return fail("graphics option contains an unknown enum value");
+    if (!valid_max_frame_rate(graphics.max_frame_rate))
+        return fail("max frame rate must be 0 (no limit) or between 10 and 1000");
     if (!valid_volume(settings.controls.mouse_sensitivity))
         return fail("mouse sensitivity must be finite and between 0 and 1");
     const auto& bindings = settings.controls.bindings;
@@ -264,6 +270,8 @@ ClientSettings normalize_settings(const ClientSettings& settings) {
     if (!valid_quality(graphics.texture_quality))
         graphics.texture_quality = fallback.texture_quality;
     if (!valid_quality(graphics.model_quality)) graphics.model_quality = fallback.model_quality;
+    if (!valid_max_frame_rate(graphics.max_frame_rate))
+        graphics.max_frame_rate = fallback.max_frame_rate;
 
     out.controls.mouse_sensitivity =
         repaired_unit(out.controls.mouse_sensitivity, defaults.controls.mouse_sensitivity);

@@ -97,6 +97,9 @@ struct GraphicsSettings {
     bool vsync = false;
     bool fullscreen_mode = true;  // true: borderless desktop, false: exclusive mode switch
     bool render_interpolation = true;
+    // The most frames drawn a second: 0 = no limit (vsync alone paces them),
+    // else 10 to 1000. The game keeps its 60 ticks a second either way.
+    std::uint16_t max_frame_rate = 0;
     // HUD magnification: 0 = floor(window height / 1080), else 1 to 4. Only the
     // file reader and the store enforce the range.
     double hud_scale = 1.0;

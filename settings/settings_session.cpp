@@ -63,6 +63,7 @@ void SettingsSession::reset_tab(SettingsTab tab) {
             graphics.fullscreen_mode = kept.fullscreen_mode;
             graphics.render_interpolation = kept.render_interpolation;
             graphics.hud_scale = kept.hud_scale;
+            graphics.max_frame_rate = kept.max_frame_rate;
             break;
         }
         case SettingsTab::controls:

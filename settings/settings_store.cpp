@@ -406,6 +406,14 @@ const KnownKey known_keys[] = {
          s.settings.graphics.hud_scale = *scale;
          return true;
      }},
+    {Section::graphics, "max_frame_rate",
+     [](ParseState& s, std::size_t line, std::string_view value) {
+         const std::optional<std::uint32_t> rate = parse_unsigned(value);
+         if (!rate || (*rate != 0 && (*rate < 10 || *rate > 1000)))
+             return s.fail(line, "max_frame_rate must be 0 (no limit) or between 10 and 1000");
+         s.settings.graphics.max_frame_rate = static_cast<std::uint16_t>(*rate);
+         return true;
+     }},
     {Section::controls, "mouse_sensitivity",
      [](ParseState& s, std::size_t line, std::string_view value) {
          return assign_double(s, line, value, s.settings.controls.mouse_sensitivity,
@@ -733,6 +741,8 @@ std::string serialize_settings(const ClientSettings& settings) {
     line("# Native: in-game HUD magnification for high-DPI displays; 1.0 = retail");
     line("# raw pixels, 0 = auto (floor(height / 1080)).");
     line("hud_scale = ", number_text(graphics.hud_scale));
+    line("# Native: the most frames drawn a second; 0 = no limit.");
+    line("max_frame_rate = ", std::to_string(graphics.max_frame_rate));
     line("");
     line("[controls]");
     line("mouse_sensitivity = ", number_text(settings.controls.mouse_sensitivity));

@@ -14,4 +14,23 @@ std::int64_t intermediate_frame_period_for(std::uint32_t refresh_millihertz,
                                            std::int64_t tick_period_ns, bool vsync,
                                            bool render_interpolation);
 
+// That period under a limit of max_frame_rate frames a second (0: no limit):
+// none when the limit is at or under the tick rate (the ticks' own frames,
+// thinned out, are all there is), else no shorter than the limit's frame.
+std::int64_t capped_intermediate_frame_period(std::int64_t period, std::int64_t tick_period_ns,
+                                              std::uint16_t max_frame_rate);
+
+// Which ticks draw their frame under a limit of max_frame_rate frames a second
+// (0: every tick): a tick draws once it is within half a tick of the frame
+// due, so a limit under the tick rate spreads its frames evenly over the
+// ticks. After a pause (the game time jumped) the next tick draws at once.
+class FrameRateCap {
+public:
+    // For the tick at elapsed_ns of game time, ticks tick_period_ns apart.
+    bool draws(std::int64_t elapsed_ns, std::int64_t tick_period_ns, std::uint16_t max_frame_rate);
+
+private:
+    std::int64_t next_due = 0;
+};
+
 }  // namespace quarrion::frontend

@@ -57,6 +57,7 @@
 #include "frontend/screens/menus/main_menu_model.h"
 #include "frontend/screens/parity/parity_debug_menu_model.h"
 #include "frontend/shell/frontend_navigation_model.h"
+#include "frontend/shell/intermediate_frames.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_texture_preloader.h"
@@ -228,6 +229,7 @@ struct NativeFrontendModule::Impl {
     std::string match_ui_skin = "default";
     std::string ui_skin = "default";
     std::uint64_t frame_counter = 0;
+    FrameRateCap frame_rate_cap;   // which ticks draw under the max frame rate setting
     ui::PixelExtent frame_extent;  // the renderer's pixel size, read by the text services
     FrontendText text;
     std::vector<ui::DrawList> screen_draw_lists;

@@ -261,6 +261,10 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
 
     if (quit_requested) return 1;
     if (!context.present || window_minimized) return 0;
+    // The boot screen draws every tick: its frames pump the preload.
+    if (!boot_preload_active && !frame_rate_cap.draws(context.elapsed, context.period,
+                                                      applied_settings.graphics.max_frame_rate))
+        return 0;
     return render_frame() ? 0 : 1;
 }
 

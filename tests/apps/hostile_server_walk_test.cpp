@@ -496,7 +496,16 @@ bool in_match(const std::string& screen) {
            screen == "pause_menu";
 }
 
-using HostileServerWalk = ClientWalk;
+// The client draws every tick, as a player's does by default: each tick's
+// frame is measured.
+class HostileServerWalk : public ClientWalk {
+protected:
+    void SetUp() override {
+        ClientWalk::SetUp();
+        if (!IsSkipped() && !HasFatalFailure())
+            testing::write_walk_settings(program, "", testing::WalkFrames::every_tick);
+    }
+};
 
 TEST_F(HostileServerWalk, TheClientOutlastsAServerThatSendsItDamagedAndForeignPackets) {
     const auto seconds =

@@ -1428,39 +1428,52 @@ TEST_F(PairWalk, AnInvitationIsConfirmedAndALobbyAskedOfAServiceThatIsDownFailsA
 // server browser. When Ada leaves her match the lobby forms again (no member
 // in a match, no JOIN GAME) and the browser no longer lists her server; when
 // she then leaves the lobby, Bram plays on in the listed match throughout.
-TEST_F(PairWalk, AHostedMatchsEndFreesItsLobbyAndLeavesAMembersOtherMatchAlone) {
-    ASSERT_FALSE(world->match().empty()) << world->logs();
-    befriend(ada, bram);
-    const ScreenGates gates(temp.make_dir("gates"));
-    const JoinRoute route;
-    const frontend::FriendsLobbyLayout layout;
-    const auto act = [](const Player& who, const std::string& lobby, const std::string& action,
-                        const std::string& target) {
+// A hosted match that Ada starts from her online lobby with Bram in it, and
+// its end: what both halves of that walk share. Ada signs in, creates the
+// lobby (nothing picked), starts it once Bram is a member and plays her
+// match; later she leaves it, and CREATE MATCH shows her lobby forming again
+// until she leaves it too.
+class HostedLobbyPairWalk : public PairWalk {
+protected:
+    void SetUp() override {
+        PairWalk::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        gates = std::make_unique<ScreenGates>(temp.make_dir("gates"));
+        lobby_model.set_lobby_name(lobby_name());
+        lobby = frontend::CreateMatchPresentation{}.build(
+            lobby_model.presentation(), {{WalkClient::width, WalkClient::height}, 1000, ""});
+        list.url = world->url("/serverlist/");
+        list.ca_file = world->ca_file();
+    }
+
+    std::string lobby_name() const { return ada.name + "'s Lobby"; }
+
+    // A lobby action of `who` at the service.
+    static std::string act(const Player& who, const std::string& lobby_id,
+                           const std::string& action, const std::string& target) {
         network::EmberlineSocialRequest request;
         request.operation_id = 1;
         request.kind = network::EmberlineSocialRequestKind::lobby_action;
         request.write = true;
-        request.lobby_id = lobby;
+        request.lobby_id = lobby_id;
         request.action = action;
         request.target = target;
         return who.service->social_request(request, std::stop_token{}).message;
-    };
-    const std::string lobby_name = ada.name + "'s Lobby";
-    frontend::CreateMatchMenuModel lobby_model;
-    lobby_model.set_lobby_name(lobby_name);
-    const ui::DrawList lobby = frontend::CreateMatchPresentation{}.build(
-        lobby_model.presentation(), {{WalkClient::width, WalkClient::height}, 1000, ""});
+    }
+
     // The loading screen's START once its map is in, the blue team (the
     // bots play green) once the team screen takes input, the soldier: the
     // way into a match from its loading screen.
-    const auto play = [&](const std::string& who) {
-        return gates.await(who + "_loaded") + "0 " + click_in(JoinRoute::start_button) + "\n" +
-               gates.await(who + "_teams") + "0 " +
+    std::string play(const std::string& who) const {
+        return gates->await(who + "_loaded") + "0 " + click_in(JoinRoute::start_button) + "\n" +
+               gates->await(who + "_teams") + "0 " +
                JoinRoute::team_click(frontend::ChangeTeamAction::Team1) + "\n" +
-               gates.await(who + "_classes") + "0 " + click_in(select_button) + "\n";
-    };
-    const auto played = [&](WalkClient& client, const std::string& who, std::size_t from) {
-        if (::testing::AssertionResult held = gates.open_when(
+               gates->await(who + "_classes") + "0 " + click_in(select_button) + "\n";
+    }
+
+    ::testing::AssertionResult played(WalkClient& client, const std::string& who,
+                                      std::size_t from) const {
+        if (::testing::AssertionResult held = gates->open_when(
                 client, who + "_loaded",
                 [&](const std::string& err, const auto& p) {
                     return shown_since(err, "game_loading", from) &&
@@ -1473,27 +1486,40 @@ TEST_F(PairWalk, AHostedMatchsEndFreesItsLobbyAndLeavesAMembersOtherMatchAlone) 
         // A hosted match has no spectators: its team choice is the
         // joining screen without SPECTATE.
         if (::testing::AssertionResult held =
-                gates.open_when(client, who + "_teams",
-                                [&](const std::string& err, const auto&) {
-                                    return shown_since(err, "change_team", from);
-                                });
+                gates->open_when(client, who + "_teams",
+                                 [&](const std::string& err, const auto&) {
+                                     return shown_since(err, "change_team", from);
+                                 });
             !held)
             return held;
-        return gates.open_when(client, who + "_classes",
-                               [&](const std::string& err, const auto& p) {
-                                   return shown_since(err, "class_selection", from) &&
-                                          colour_pixels(p, select_band, select_colour) > 300;
-                               });
-    };
-    const auto leave_match = [&](const std::string& who) {
-        return gates.await(who + "_leave") + "0 tap 41\n" + gates.await(who + "_paused") + "0 " +
+        return gates->open_when(client, who + "_classes",
+                                [&](const std::string& err, const auto& p) {
+                                    return shown_since(err, "class_selection", from) &&
+                                           colour_pixels(p, select_band, select_colour) > 300;
+                                });
+    }
+
+    std::string leave_match(const std::string& who) const {
+        return gates->await(who + "_leave") + "0 tap 41\n" + gates->await(who + "_paused") + "0 " +
                click_in(disconnect_button) + "\n";
-    };
+    }
+
+    // Opens `gate` once the client's friends screen, drawn as `screen` shows
+    // it, offers `label` on its primary button.
+    ::testing::AssertionResult friends_offer(WalkClient& client, const std::string& gate,
+                                             const FriendsScreen& screen,
+                                             const std::string& label) const {
+        return gates->open_when(client, gate, [&](const std::string& err, const auto& p) {
+            return shown_since(err, "friends_lobby") &&
+                   draws_text_in(p, screen.list, label, layout.primary_button);
+        });
+    }
+
     // Escape once the HUD has slid in (the screen takes no key while it
     // slides): its score box is drawn in its place; the world behind it moves.
-    const std::pair<ui::DrawList, ui::Rect> hud = hud_score_box();
-    const auto paused = [&](WalkClient& client, const std::string& who, std::size_t from) {
-        if (::testing::AssertionResult held = gates.open_when(
+    ::testing::AssertionResult paused(WalkClient& client, const std::string& who,
+                                      std::size_t from) const {
+        if (::testing::AssertionResult held = gates->open_when(
                 client, who + "_leave",
                 [&](const std::string&, const auto& p) {
                     return draws_text_in(p, hud.first, "Score: ", hud.second);
@@ -1501,28 +1527,175 @@ TEST_F(PairWalk, AHostedMatchsEndFreesItsLobbyAndLeavesAMembersOtherMatchAlone) 
                 ScreenGates::Rest::moving);
             !held)
             return held;
-        return gates.open_when(client, who + "_paused", [&](const std::string& err, const auto&) {
+        return gates->open_when(client, who + "_paused", [&](const std::string& err, const auto&) {
             return shown_since(err, "pause_menu", from);
         });
-    };
+    }
 
     // Ada: FRIENDS, CREATE LOBBY (nothing picked); START GAME once Bram is
     // in; her match; later out of it, CREATE MATCH to her lobby again and,
     // last, LEAVE LOBBY.
-    std::string ada_script = sign_in(*first, ada);
-    ada_script += into_friends(*first, main_menu_click(frontend::MainMenuAction::friends));
-    ada_script += gates.await("ada_create") + "0 " + friends_click(layout.primary_button) + "\n";
-    ada_script += gates.await("ada_start") + "0 " + testing::click_on(lobby, "START_GAME") + "\n";
-    ada_script += play("ada") + leave_match("ada");
-    // DISCONNECT leads to the main menu; CREATE MATCH shows her lobby again.
-    ada_script += gates.await("ada_menu_back") + "0 " +
+    void start_ada() {
+        std::string script = sign_in(*first, ada);
+        script += into_friends(*first, main_menu_click(frontend::MainMenuAction::friends));
+        script += gates->await("ada_create") + "0 " + friends_click(layout.primary_button) + "\n";
+        script += gates->await("ada_start") + "0 " + testing::click_on(lobby, "START_GAME") + "\n";
+        script += play("ada") + leave_match("ada");
+        // DISCONNECT leads to the main menu; CREATE MATCH shows her lobby again.
+        script += gates->await("ada_menu_back") + "0 " +
                   main_menu_click(frontend::MainMenuAction::create_match) + "\n";
-    ada_script += gates.await("ada_leave_lobby") + "0 " + testing::click_on(lobby, "LEAVE_LOBBY") +
+        script += gates->await("ada_leave_lobby") + "0 " + testing::click_on(lobby, "LEAVE_LOBBY") +
                   "\n900000 quit\n";
-    first->start(ada_script, world->all_variables());
+        first->start(script, world->all_variables());
+    }
+
+    // Ada's lobby with Bram made a member at the service, started: she plays
+    // her match, which the lobby plays; its server is `hosted_server`.
+    void ada_hosts() {
+        const FriendsScreen ada_friends = friends_screen(delivered(ada), ada.account.legacy_id,
+                                                         frontend::FriendsLobbyTab::friends);
+        ASSERT_TRUE(friends_offer(*first, "ada_create", ada_friends, "CREATE LOBBY"))
+            << "Ada's friends screen offers CREATE LOBBY";
+        ASSERT_TRUE(gates->open_when(
+            *first, "ada_start",
+            [&](const std::string& err, const auto& p) {
+                if (!shown_since(err, "create_match") ||
+                    !testing::draws_text(p, lobby, frontend::literal_text(lobby_name())))
+                    return false;
+                // Bram is made a member at the service, invited and joining.
+                const network::EmberlineSocialSnapshot seen = delivered(ada);
+                if (!seen.active_lobby) return false;
+                if (seen.active_lobby->members.size() < 2) {
+                    EXPECT_EQ(act(ada, seen.active_lobby->id, "invite", bram.account.legacy_id),
+                              "");
+                    EXPECT_EQ(act(bram, seen.active_lobby->id, "join", ""), "");
+                    return false;
+                }
+                return true;
+            }))
+            << "Ada's lobby, with Bram in it";
+        ASSERT_TRUE(played(*first, "ada", 0));
+        ASSERT_TRUE(first->wait_for("[nav] game_hud\n", step_limit)) << first->err();
+        ASSERT_TRUE(eventually(
+            [&] {
+                const network::EmberlineSocialSnapshot seen = delivered(ada);
+                if (!seen.active_lobby || seen.active_lobby->state != "in_game") return false;
+                hosted_server = seen.active_lobby->server_id;
+                return !hosted_server.empty();
+            },
+            60s))
+            << "Ada's lobby plays her server";
+    }
+
+    // Whether the world's list has Ada's server.
+    bool listed() const {
+        const network::DiscoveryResult found = network::discover_public_servers(list, {});
+        return network::find_discovered_server(found.servers, hosted_server).has_value();
+    }
+
+    // Ada leaves her match: the lobby forms again with nobody in a match, and
+    // the browser no longer lists her server; her lobby view offers START
+    // GAME again, for two players, and she leaves the lobby, which Bram's
+    // client then no longer has.
+    void ada_ends_her_match() {
+        const std::size_t ada_played = first->err().size();
+        ASSERT_TRUE(paused(*first, "ada", ada_played));
+        ASSERT_TRUE(eventually(
+            [&] {
+                const network::EmberlineSocialSnapshot seen = delivered(ada);
+                return seen.active_lobby && seen.active_lobby->state == "forming" &&
+                       seen.active_lobby->server_id.empty() &&
+                       std::none_of(seen.active_lobby->members.begin(),
+                                    seen.active_lobby->members.end(),
+                                    [](const auto& m) { return m.in_game; });
+            },
+            60s))
+            << "the lobby outlived its match\n"
+            << first->err();
+        EXPECT_TRUE(eventually([&] { return !listed(); }, 30s))
+            << "the ended match is still listed";
+        frontend::CreateMatchMenuModel formed;
+        formed.set_lobby_name(lobby_name());
+        formed.set_host_authority(true);
+        formed.set_players({{1, ada.name, "TEAM_NEUTRAL", true, true, false},
+                            {2, bram.name, "TEAM_NEUTRAL", false, false, false}});
+        const ui::DrawList formed_list = frontend::CreateMatchPresentation{}.build(
+            formed.presentation(), {{WalkClient::width, WalkClient::height}, 1000, ""});
+        const ui::DrawList ada_menu = JoinRoute::menu_of(ada);
+        ASSERT_TRUE(
+            gates->open_when(*first, "ada_menu_back", [&](const std::string& err, const auto& p) {
+                return shown_since(err, "main_menu", ada_played) &&
+                       testing::draws_text(p, ada_menu, "JOIN_MATCH");
+            }));
+        ASSERT_TRUE(gates->open_when(*first, "ada_leave_lobby",
+                                     [&](const std::string& err, const auto& p) {
+                                         return shown_since(err, "create_match", ada_played) &&
+                                                testing::draws_text(p, formed_list, "START_GAME") &&
+                                                testing::draws_text(p, formed_list, "2 PLAYERS");
+                                     }))
+            << "Ada's lobby view shows the lobby forming again";
+        ASSERT_TRUE(eventually([&] { return !delivered(bram).active_lobby; }, 60s));
+    }
+
+    std::unique_ptr<ScreenGates> gates;
+    const JoinRoute route{};
+    const frontend::FriendsLobbyLayout layout{};
+    frontend::CreateMatchMenuModel lobby_model;
+    ui::DrawList lobby;
+    const std::pair<ui::DrawList, ui::Rect> hud = hud_score_box();
+    network::PublicDiscoveryConfig list;
+    std::string hosted_server;
+};
+
+// Bram joins Ada's match from his friends screen (the lobby's JOIN GAME,
+// nothing picked) and leaves it again for the main menu; then Ada ends hers.
+TEST_F(HostedLobbyPairWalk, AHostedMatchsEndFreesItsLobbyWithItsMemberBackOnTheMainMenu) {
+    ASSERT_FALSE(world->match().empty()) << world->logs();
+    befriend(ada, bram);
+    start_ada();
     // Bram: signed in while Ada starts her match, then, once she plays,
-    // FRIENDS and the lobby's JOIN GAME (nothing picked); out of that match
-    // again (DISCONNECT leads to the main menu) and on into the listed match.
+    // FRIENDS and the lobby's JOIN GAME; out of that match again
+    // (DISCONNECT leads to the main menu).
+    std::string bram_script = sign_in(*second, bram) + gates->await("bram_go");
+    bram_script += into_friends(*second, main_menu_click(frontend::MainMenuAction::friends));
+    bram_script +=
+        gates->await("bram_join_lobby") + "0 " + friends_click(layout.primary_button) + "\n";
+    bram_script += play("bram") + leave_match("bram") + "900000 quit\n";
+    second->start(bram_script, world->all_variables());
+    ada_hosts();
+    if (HasFatalFailure()) return;
+
+    // His friends screen as the service has it now, his lobby in its match.
+    const FriendsScreen friends =
+        friends_screen(delivered(bram), bram.account.legacy_id, frontend::FriendsLobbyTab::friends);
+    gates->open("bram_go");
+    ASSERT_TRUE(friends_offer(*second, "bram_join_lobby", friends, "JOIN GAME"))
+        << "Bram's friends screen offers his lobby's match";
+    ASSERT_TRUE(played(*second, "bram", 0));
+    ASSERT_TRUE(second->wait_for("[nav] game_hud\n", step_limit)) << second->err();
+    const std::size_t hosted_played = second->err().size();
+    ASSERT_TRUE(paused(*second, "bram", hosted_played));
+    const ui::DrawList bram_menu = JoinRoute::menu_of(bram);
+    ASSERT_TRUE(second->shot_until(
+        "bram_menu_again",
+        [&](const testing::ScreenPicture& p) {
+            return shown_since(second->err(), "main_menu", hosted_played) &&
+                   testing::draws_text(p, bram_menu, "JOIN_MATCH");
+        },
+        step_limit))
+        << "Bram is back on the main menu\n"
+        << second->err();
+    EXPECT_TRUE(listed()) << "the hosted match is listed while it runs";
+
+    ada_ends_her_match();
+}
+
+// Bram, a member of Ada's lobby, goes straight from the main menu to the
+// listed match while Ada hosts hers; her lobby's end leaves him there.
+TEST_F(HostedLobbyPairWalk, AHostedLobbysEndLeavesAMembersOtherMatchAlone) {
+    ASSERT_FALSE(world->match().empty()) << world->logs();
+    befriend(ada, bram);
+    start_ada();
     // The browser with both servers sorted by name, before and after the
     // listed match's row is picked.
     std::vector<ui::DrawList> by_name;
@@ -1531,7 +1704,7 @@ TEST_F(PairWalk, AHostedMatchsEndFreesItsLobbyAndLeavesAMembersOtherMatchAlone) 
         browser.set_source(frontend::ServerBrowserSource::internet);
         const frontend::ServerBrowserRefreshRequest request = browser.begin_refresh();
         for (const auto& [name, players, max] :
-             {std::tuple{lobby_name, 0, 12}, std::tuple{std::string("Stand-in match"), 4, 16}}) {
+             {std::tuple{lobby_name(), 0, 12}, std::tuple{std::string("Stand-in match"), 4, 16}}) {
             frontend::ServerBrowserEntry entry;
             entry.name = name;
             entry.players = players;
@@ -1554,172 +1727,83 @@ TEST_F(PairWalk, AHostedMatchsEndFreesItsLobbyAndLeavesAMembersOtherMatchAlone) 
     }
     const std::optional<ui::DrawRect> listed_row = testing::text_rect(by_name[0], "Stand-in match");
     ASSERT_TRUE(listed_row);
-    std::string bram_script = sign_in(*second, bram) + gates.await("bram_go");
-    bram_script += into_friends(*second, main_menu_click(frontend::MainMenuAction::friends));
-    bram_script +=
-        gates.await("bram_join_lobby") + "0 " + friends_click(layout.primary_button) + "\n";
-    bram_script += play("bram") + leave_match("bram");
-    // The listed match from the browser, which lists Ada's server beside it
-    // in the order of their pings: its NAME header sorts them by name first.
-    bram_script += gates.await("bram_menu_again") + "0 " +
+    // Bram: signed in while Ada starts her match, then, once she plays, on
+    // into the listed match from the browser, which lists Ada's server beside
+    // it in the order of their pings: its NAME header sorts them by name
+    // first.
+    std::string bram_script = sign_in(*second, bram) + gates->await("bram_go");
+    bram_script += gates->await("bram_menu_again") + "0 " +
                    main_menu_click(frontend::MainMenuAction::join_match) + "\n";
     bram_script +=
-        gates.await("bram_join") + "0 " + testing::click_on(route.join, "SERVER_BROWSER") + "\n";
+        gates->await("bram_join") + "0 " + testing::click_on(route.join, "SERVER_BROWSER") + "\n";
     bram_script +=
-        gates.await("bram_browser") + "0 " + testing::click_on(by_name[0], "NAME") + "\n";
-    bram_script += gates.await("bram_sorted") + "0 click " +
-                   (listed_row ? testing::centre_of(*listed_row) : std::string("0 0")) + "\n";
-    bram_script += gates.await("bram_row") + "0 " + testing::click_on(by_name[1], "CONNECT") + "\n";
+        gates->await("bram_browser") + "0 " + testing::click_on(by_name[0], "NAME") + "\n";
     bram_script +=
-        gates.await("bram_listed_loaded") + "0 " + click_in(JoinRoute::start_button) + "\n";
-    bram_script += gates.await("bram_listed_teams") + "0 " +
+        gates->await("bram_sorted") + "0 click " + testing::centre_of(*listed_row) + "\n";
+    bram_script +=
+        gates->await("bram_row") + "0 " + testing::click_on(by_name[1], "CONNECT") + "\n";
+    bram_script +=
+        gates->await("bram_listed_loaded") + "0 " + click_in(JoinRoute::start_button) + "\n";
+    bram_script += gates->await("bram_listed_teams") + "0 " +
                    JoinRoute::team_click(frontend::ChangeTeamAction::Team2) + "\n";
-    bram_script += gates.await("bram_listed_classes") + "0 " + click_in(select_button) + "\n";
+    bram_script += gates->await("bram_listed_classes") + "0 " + click_in(select_button) + "\n";
     bram_script += "900000 quit\n";
     second->start(bram_script, world->all_variables());
-    const FriendsScreen ada_friends =
-        friends_screen(delivered(ada), ada.account.legacy_id, frontend::FriendsLobbyTab::friends);
-    ASSERT_TRUE(gates.open_when(*first, "ada_create", [&](const std::string& err, const auto& p) {
-        return shown_since(err, "friends_lobby") &&
-               draws_text_in(p, ada_friends.list, "CREATE LOBBY", layout.primary_button);
-    })) << "Ada's friends screen offers CREATE LOBBY";
-    ASSERT_TRUE(gates.open_when(*first, "ada_start", [&](const std::string& err, const auto& p) {
-        if (!shown_since(err, "create_match") ||
-            !testing::draws_text(p, lobby, frontend::literal_text(lobby_name)))
-            return false;
-        // Bram is made a member at the service, invited and joining.
-        const network::EmberlineSocialSnapshot seen = delivered(ada);
-        if (!seen.active_lobby) return false;
-        if (seen.active_lobby->members.size() < 2) {
-            EXPECT_EQ(act(ada, seen.active_lobby->id, "invite", bram.account.legacy_id), "");
-            EXPECT_EQ(act(bram, seen.active_lobby->id, "join", ""), "");
-            return false;
-        }
-        return true;
-    })) << "Ada's lobby, with Bram in it";
-    ASSERT_TRUE(played(*first, "ada", 0));
-    ASSERT_TRUE(first->wait_for("[nav] game_hud\n", step_limit)) << first->err();
-    std::string hosted_server;
-    ASSERT_TRUE(eventually(
-        [&] {
-            const network::EmberlineSocialSnapshot seen = delivered(ada);
-            if (!seen.active_lobby || seen.active_lobby->state != "in_game") return false;
-            hosted_server = seen.active_lobby->server_id;
-            return !hosted_server.empty();
-        },
-        60s))
-        << "Ada's lobby plays her server";
+    ada_hosts();
+    if (HasFatalFailure()) return;
 
-    // His friends screen as the service has it now, his lobby in its match.
-    const FriendsScreen friends =
-        friends_screen(delivered(bram), bram.account.legacy_id, frontend::FriendsLobbyTab::friends);
-    gates.open("bram_go");
-    ASSERT_TRUE(gates.open_when(*second, "bram_join_lobby",
-                                [&](const std::string& err, const auto& p) {
-                                    return shown_since(err, "friends_lobby") &&
-                                           draws_text_in(p, friends.list, "JOIN GAME",
-                                                         layout.primary_button);
-                                }))
-        << "Bram's friends screen offers his lobby's match";
-    ASSERT_TRUE(played(*second, "bram", 0));
-    ASSERT_TRUE(second->wait_for("[nav] game_hud\n", step_limit)) << second->err();
-    const std::size_t hosted_played = second->err().size();
-    ASSERT_TRUE(paused(*second, "bram", hosted_played));
-    // Every screen on the way to the listed match comes after the hosted one.
-    const std::size_t to_listed = hosted_played;
+    // Every screen on the way to the listed match comes after Ada's match
+    // has started.
+    const std::size_t to_listed = second->err().size();
+    gates->open("bram_go");
     const ui::DrawList bram_menu = JoinRoute::menu_of(bram);
     ASSERT_TRUE(
-        gates.open_when(*second, "bram_menu_again", [&](const std::string& err, const auto& p) {
-            return shown_since(err, "main_menu", to_listed) &&
-                   testing::draws_text(p, bram_menu, "JOIN_MATCH");
+        gates->open_when(*second, "bram_menu_again", [&](const std::string& err, const auto& p) {
+            return shown_since(err, "main_menu") && testing::draws_text(p, bram_menu, "JOIN_MATCH");
         }));
-    ASSERT_TRUE(gates.open_when(*second, "bram_join", [&](const std::string& err, const auto& p) {
+    ASSERT_TRUE(gates->open_when(*second, "bram_join", [&](const std::string& err, const auto& p) {
         return shown_since(err, "join_match", to_listed) &&
                testing::draws_text(p, route.join, "SERVER_BROWSER");
     }));
-    ASSERT_TRUE(gates.open_when(*second, "bram_browser",
-                                [&](const std::string& err, const auto& p) {
-                                    return shown_since(err, "server_browser", to_listed) &&
-                                           testing::draws_text(p, by_name[0], "Stand-in match") &&
-                                           testing::draws_text(p, by_name[0],
-                                                               frontend::literal_text(lobby_name));
-                                }))
+    ASSERT_TRUE(gates->open_when(
+        *second, "bram_browser",
+        [&](const std::string& err, const auto& p) {
+            return shown_since(err, "server_browser", to_listed) &&
+                   testing::draws_text(p, by_name[0], "Stand-in match") &&
+                   testing::draws_text(p, by_name[0], frontend::literal_text(lobby_name()));
+        }))
         << "the browser lists both servers";
     // NAME in the colour of the sorted column.
-    ASSERT_TRUE(gates.open_when(*second, "bram_sorted", [&](const std::string&, const auto& p) {
+    ASSERT_TRUE(gates->open_when(*second, "bram_sorted", [&](const std::string&, const auto& p) {
         return testing::draws_text(p, by_name[0], "NAME");
     })) << "the browser sorts by name";
-    ASSERT_TRUE(gates.open_when(*second, "bram_row", [&](const std::string&, const auto& p) {
+    ASSERT_TRUE(gates->open_when(*second, "bram_row", [&](const std::string&, const auto& p) {
         return draws_text_within(p, by_name[1], "AncientEgypt", {530, 120, 220, 45});
     }));
-    ASSERT_TRUE(gates.open_when(
+    ASSERT_TRUE(gates->open_when(
         *second, "bram_listed_loaded",
         [&](const std::string& err, const auto& p) {
             return shown_since(err, "game_loading", to_listed) &&
                    colour_pixels(p, JoinRoute::start_colour_band, JoinRoute::start_ready) > 1000;
         },
         ScreenGates::Rest::moving));
-    ASSERT_TRUE(route.choosing_team(gates, *second, "bram_listed_teams", to_listed));
-    ASSERT_TRUE(
-        gates.open_when(*second, "bram_listed_classes", [&](const std::string& err, const auto& p) {
-            return shown_since(err, "class_selection", to_listed) &&
-                   colour_pixels(p, select_band, select_colour) > 300;
-        }));
+    ASSERT_TRUE(route.choosing_team(*gates, *second, "bram_listed_teams", to_listed));
+    ASSERT_TRUE(gates->open_when(*second, "bram_listed_classes",
+                                 [&](const std::string& err, const auto& p) {
+                                     return shown_since(err, "class_selection", to_listed) &&
+                                            colour_pixels(p, select_band, select_colour) > 300;
+                                 }));
     ASSERT_TRUE(second->wait_for("[nav] game_hud\n", step_limit, to_listed)) << second->err();
     const std::size_t listed_played = second->err().size();
 
     // The browser lists Ada's server while she hosts it.
-    network::PublicDiscoveryConfig list;
-    list.url = world->url("/serverlist/");
-    list.ca_file = world->ca_file();
-    const auto listed = [&] {
-        const network::DiscoveryResult found = network::discover_public_servers(list, {});
-        return network::find_discovered_server(found.servers, hosted_server).has_value();
-    };
     EXPECT_TRUE(listed()) << "the hosted match is listed while it runs";
 
-    // Ada leaves her match: the lobby forms again with nobody in a match, and
-    // the browser no longer lists her server.
-    const std::size_t ada_played = first->err().size();
-    ASSERT_TRUE(paused(*first, "ada", ada_played));
-    ASSERT_TRUE(eventually(
-        [&] {
-            const network::EmberlineSocialSnapshot seen = delivered(ada);
-            return seen.active_lobby && seen.active_lobby->state == "forming" &&
-                   seen.active_lobby->server_id.empty() &&
-                   std::none_of(seen.active_lobby->members.begin(),
-                                seen.active_lobby->members.end(),
-                                [](const auto& m) { return m.in_game; });
-        },
-        60s))
-        << "the lobby outlived its match\n"
-        << first->err();
-    EXPECT_TRUE(eventually([&] { return !listed(); }, 30s)) << "the ended match is still listed";
-    // Her lobby view offers START GAME again, for two players.
-    frontend::CreateMatchMenuModel formed;
-    formed.set_lobby_name(lobby_name);
-    formed.set_host_authority(true);
-    formed.set_players({{1, ada.name, "TEAM_NEUTRAL", true, true, false},
-                        {2, bram.name, "TEAM_NEUTRAL", false, false, false}});
-    const ui::DrawList formed_list = frontend::CreateMatchPresentation{}.build(
-        formed.presentation(), {{WalkClient::width, WalkClient::height}, 1000, ""});
-    const ui::DrawList ada_menu = JoinRoute::menu_of(ada);
-    ASSERT_TRUE(
-        gates.open_when(*first, "ada_menu_back", [&](const std::string& err, const auto& p) {
-            return shown_since(err, "main_menu", ada_played) &&
-                   testing::draws_text(p, ada_menu, "JOIN_MATCH");
-        }));
-    ASSERT_TRUE(gates.open_when(*first, "ada_leave_lobby",
-                                [&](const std::string& err, const auto& p) {
-                                    return shown_since(err, "create_match", ada_played) &&
-                                           testing::draws_text(p, formed_list, "START_GAME") &&
-                                           testing::draws_text(p, formed_list, "2 PLAYERS");
-                                }))
-        << "Ada's lobby view shows the lobby forming again";
-
-    // Ada leaves the lobby; Bram has stayed in the listed match all along.
-    // Bram's client syncs as a player in a match, the only one left: two of
-    // its syncs after the lobby is gone, and it has seen it gone.
+    ada_ends_her_match();
+    if (HasFatalFailure()) return;
+    // Bram has stayed in the listed match all along. His client syncs as a
+    // player in a match, the only one left: two of its syncs after the lobby
+    // is gone, and it has seen it gone.
     const auto syncs_in_a_match = [&] {
         const std::string logged = world->logs();
         std::size_t count = 0;
@@ -1728,7 +1812,6 @@ TEST_F(PairWalk, AHostedMatchsEndFreesItsLobbyAndLeavesAMembersOtherMatchAlone) 
             ++count;
         return count;
     };
-    ASSERT_TRUE(eventually([&] { return !delivered(bram).active_lobby; }, 60s));
     const std::size_t syncs_before = syncs_in_a_match();
     ASSERT_TRUE(eventually([&] { return syncs_in_a_match() >= syncs_before + 2; }, 60s))
         << second->err();

@@ -97,6 +97,10 @@ TEST(ClientSettings, ValidationNamesTheFirstFaultAndNormalisationRepairsIt) {
         {"model",
          [](ClientSettings& s) { s.graphics.model_quality = static_cast<QualityLevel>(3); },
          "graphics option contains an unknown enum value", [](ClientSettings&) {}},
+        {"frame rate", [](ClientSettings& s) { s.graphics.max_frame_rate = 9; },
+         "max frame rate must be 0 (no limit) or between 10 and 1000", [](ClientSettings&) {}},
+        {"frame rate high", [](ClientSettings& s) { s.graphics.max_frame_rate = 1001; },
+         "max frame rate must be 0 (no limit) or between 10 and 1000", [](ClientSettings&) {}},
         {"sensitivity", [](ClientSettings& s) { s.controls.mouse_sensitivity = 2.0; },
          "mouse sensitivity must be finite and between 0 and 1",
          [](ClientSettings& s) { s.controls.mouse_sensitivity = 1.0; }},
@@ -152,6 +156,7 @@ TEST(ClientSettings, AcceptsTheEdgesOfEachRangeAndCarriesHudScaleThrough) {
     s.graphics.resolution = {16384, 240};
     s.graphics.shader_quality = ShaderQuality::compatibility;
     s.graphics.hud_scale = 9.0;
+    s.graphics.max_frame_rate = 10;
     s.main.master_volume = 0.0;
     EXPECT_TRUE(validate_settings(s).ok) << validate_settings(s).error;
     EXPECT_EQ(normalize_settings(s), s);

@@ -79,6 +79,14 @@ TEST(SettingsReader, RefusesEachFaultWithItsLine) {
          "line 2: hud_scale must be 0 (auto) or between 1.0 and 4.0"},
         {"[graphics]\nhud_scale = 4.5\n",
          "line 2: hud_scale must be 0 (auto) or between 1.0 and 4.0"},
+        {"[graphics]\nmax_frame_rate = 9\n",
+         "line 2: max_frame_rate must be 0 (no limit) or between 10 and 1000"},
+        {"[graphics]\nmax_frame_rate = 1001\n",
+         "line 2: max_frame_rate must be 0 (no limit) or between 10 and 1000"},
+        {"[graphics]\nmax_frame_rate = -30\n",
+         "line 2: max_frame_rate must be 0 (no limit) or between 10 and 1000"},
+        {"[graphics]\nmax_frame_rate = 30.5\n",
+         "line 2: max_frame_rate must be 0 (no limit) or between 10 and 1000"},
         {"[controls]\nmouse_sensitivity = \"0.5\"\n",
          "line 2: mouse_sensitivity must be a finite number"},
         {"[controls.bindings]\njump = keyboard:space\n", "line 2: binding must be a quoted string"},
@@ -154,6 +162,12 @@ TEST(SettingsReader, AcceptsTheLooserForms) {
              s.graphics.shader_quality = ShaderQuality::compatibility;
              s.graphics.fullscreen_mode = false;
          },
+         {}},
+        {"[graphics]\nmax_frame_rate = 30\n",
+         [](ClientSettings& s) { s.graphics.max_frame_rate = 30; },
+         {}},
+        {"[graphics]\nmax_frame_rate = 1000\n",
+         [](ClientSettings& s) { s.graphics.max_frame_rate = 1000; },
          {}},
         {"[controls.bindings]\nfly = \"keyboard:f\"\njump = \"Mouse:X2\"\n",
          [](ClientSettings& s) {

@@ -81,6 +81,7 @@ TEST(SettingsSession, ResetTabRestoresOnlyItsResettableFields) {
     loaded.main.master_volume = 0.3;
     loaded.main.show_skins = false;
     loaded.graphics.hud_scale = 2.0;
+    loaded.graphics.max_frame_rate = 30;
     loaded.graphics.fullscreen_mode = false;
     loaded.graphics.vsync = true;
     loaded.graphics.resolution = {1920, 1080};
@@ -95,6 +96,7 @@ TEST(SettingsSession, ResetTabRestoresOnlyItsResettableFields) {
 
     session.reset_tab(SettingsTab::graphics);
     EXPECT_EQ(session.draft().graphics.hud_scale, 2.0);
+    EXPECT_EQ(session.draft().graphics.max_frame_rate, 30);
     EXPECT_FALSE(session.draft().graphics.fullscreen_mode);
     EXPECT_FALSE(session.draft().graphics.vsync);
     EXPECT_EQ(session.draft().graphics.resolution, (Resolution{800, 600}));

@@ -55,6 +55,8 @@ render_interpolation = true
 # Native: in-game HUD magnification for high-DPI displays; 1.0 = retail
 # raw pixels, 0 = auto (floor(height / 1080)).
 hud_scale = 1
+# Native: the most frames drawn a second; 0 = no limit.
+max_frame_rate = 0
 
 [controls]
 mouse_sensitivity = 0.1
@@ -135,7 +137,8 @@ void expect_tomllib_reads(const fs::path& file, const ClientSettings& s) {
               std::string(shader_quality_name(s.graphics.shader_quality)));
     EXPECT_EQ(graphics["fullscreen_mode"], s.graphics.fullscreen_mode ? "borderless" : "exclusive");
     EXPECT_EQ(graphics["hud_scale"].get<double>(), s.graphics.hud_scale);
-    EXPECT_EQ(graphics.size(), 12u);
+    EXPECT_EQ(graphics["max_frame_rate"].get<int>(), s.graphics.max_frame_rate);
+    EXPECT_EQ(graphics.size(), 13u);
     EXPECT_EQ(doc["controls"]["mouse_sensitivity"].get<double>(), s.controls.mouse_sensitivity);
     const nlohmann::json& bindings = doc["controls"]["bindings"];
     ASSERT_EQ(bindings.size(), control_action_count);
@@ -168,13 +171,13 @@ std::vector<std::string> folder_entries(const fs::path& folder) {
 TEST(SettingsWriter, DefaultsGiveTheFixedLayout) {
     const std::string text = serialize_settings(retail_default_settings());
     EXPECT_EQ(text, defaults_file);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 72);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 74);
     EXPECT_EQ(text.find('\r'), std::string::npos);
     EXPECT_EQ(line_of(text, 7), "master_volume = 1");
     EXPECT_EQ(line_of(text, 9), "audio_device = \"\"");
-    EXPECT_EQ(line_of(text, 36), "mouse_sensitivity = 0.1");
-    EXPECT_EQ(line_of(text, 62), "toggle_hud = \"unbound\"");
-    EXPECT_EQ(line_of(text, 72), "quick_save = \"keyboard:f10\"");
+    EXPECT_EQ(line_of(text, 38), "mouse_sensitivity = 0.1");
+    EXPECT_EQ(line_of(text, 64), "toggle_hud = \"unbound\"");
+    EXPECT_EQ(line_of(text, 74), "quick_save = \"keyboard:f10\"");
 }
 
 TEST(SettingsWriter, NumbersAreShortestRoundTrip) {
@@ -225,10 +228,11 @@ TEST(SettingsStore, SavedFilesReadBackEqualHereAndInPython) {
     expect_round_trip(store, s);
     const std::string text = testing::read_file(store.path());
     EXPECT_EQ(line_of(text, 9), R"(audio_device = "Lautsprecher \"Küche\" \\ #2 — 🔊")");
-    EXPECT_EQ(line_of(text, 40), "forward = \"mouse:x1\"");
-    EXPECT_EQ(line_of(text, 47), "jump = \"keyboard:scancode-5\"");
+    EXPECT_EQ(line_of(text, 42), "forward = \"mouse:x1\"");
+    EXPECT_EQ(line_of(text, 49), "jump = \"keyboard:scancode-5\"");
     s.graphics.hud_scale = 4.0;
     s.graphics.shader_quality = ShaderQuality::ultra;
+    s.graphics.max_frame_rate = 30;
     expect_round_trip(store, s);
     // Only the settings file is left in its folder: no temporary siblings.
     EXPECT_EQ(folder_entries(store.path().parent_path()),

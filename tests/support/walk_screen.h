@@ -29,6 +29,23 @@ namespace quarrion::testing {
 inline constexpr std::uint32_t walk_window_width = 800;
 inline constexpr std::uint32_t walk_window_height = 600;
 
+// How often a walk's client draws (the max frame rate setting a player on a
+// slow computer has): the game keeps its 60 ticks a second and a walk reads
+// its window a few times a second, so a picture is at most a frame of 33 ms
+// old, and the software rasterizer draws half the frames of every tick.
+enum class WalkFrames { at_most_30, every_tick };
+
+// The settings of a walk's client in `program`: windowed at 800 x 600, with
+// `graphics` (lines of the [graphics] table) and the frames `frames` draws.
+inline void write_walk_settings(const std::filesystem::path& program, std::string_view graphics,
+                                WalkFrames frames = WalkFrames::at_most_30) {
+    write_file(program / "settings.toml",
+               "schema_version = 1\n[main]\nfullscreen = false\n"
+               "[graphics]\nresolution = \"800x600\"\n" +
+                   std::string(graphics) +
+                   (frames == WalkFrames::at_most_30 ? "max_frame_rate = 30\n" : ""));
+}
+
 // The client, its shaders and the fixture tree in `program`, the window at
 // 800 x 600; what went wrong, or nothing.
 inline std::string lay_out_fixture_client(const std::filesystem::path& program) {
@@ -36,9 +53,7 @@ inline std::string lay_out_fixture_client(const std::filesystem::path& program) 
     fs::copy_file(bin_dir() / "QuarrionClient", program / "QuarrionClient");
     fs::copy(bin_dir() / "shaders", program / "shaders", fs::copy_options::recursive);
     if (std::string tree = copy_fixture_tree(program); !tree.empty()) return tree;
-    write_file(program / "settings.toml",
-               "schema_version = 1\n[main]\nfullscreen = false\n"
-               "[graphics]\nresolution = \"800x600\"\n");
+    write_walk_settings(program, "");
     return {};
 }
 
@@ -49,10 +64,8 @@ inline std::string lay_out_fixture_client(const std::filesystem::path& program) 
 // screens the walks read (menus, the HUD, blocks and characters in front of
 // the camera) are drawn at any of them.
 inline void play_at_lowest_graphics(const std::filesystem::path& program) {
-    write_file(program / "settings.toml",
-               "schema_version = 1\n[main]\nfullscreen = false\n"
-               "[graphics]\nresolution = \"800x600\"\neffect_quality = \"low\"\n"
-               "draw_distance = \"low\"\nshader_quality = \"low\"\n");
+    write_walk_settings(
+        program, "effect_quality = \"low\"\ndraw_distance = \"low\"\nshader_quality = \"low\"\n");
 }
 
 // Where a walk writes its screenshots: QUARRION_SCREENSHOT_DIR when it is

@@ -342,10 +342,12 @@ std::int64_t PresentationRoom::intermediate_frame_period() const {
         !shell.world_renderer.is_initialized())
         return 0;
     if (shell.navigation.active() != FrontendScreen::GameHud) return 0;
-    return intermediate_frame_period_for(shell.window.current_refresh_rate_millihertz(),
-                                         shell.tick_record.period,
-                                         shell.applied_settings.graphics.vsync,
-                                         shell.applied_settings.graphics.render_interpolation);
+    const settings::GraphicsSettings& graphics = shell.applied_settings.graphics;
+    return capped_intermediate_frame_period(
+        intermediate_frame_period_for(shell.window.current_refresh_rate_millihertz(),
+                                      shell.tick_record.period, graphics.vsync,
+                                      graphics.render_interpolation),
+        shell.tick_record.period, graphics.max_frame_rate);
 }
 
 std::int32_t PresentationRoom::present_intermediate(double alpha) {

@@ -82,5 +82,52 @@ TEST(IntermediateFrames, PeriodFollowsTheDisplayAndTheTick) {
         << "an unknown tick period draws at the display rate";
 }
 
+TEST(FrameRateCap, ALimitDrawsThatManyFramesASecondOfTicksAndNoMoreThanTheTicks) {
+    constexpr std::int64_t tick = 16'666'666;
+    struct Case {
+        std::uint16_t limit;
+        int frames;                 // of 60 ticks
+        std::int64_t intermediate;  // of a 240 Hz display's 4'166'666
+    };
+    const Case cases[] = {
+        {0, 60, 4'166'666},  // no limit
+        {30, 30, 0},         // every other tick, none between
+        {45, 45, 0},           {50, 50, 0}, {20, 20, 0},
+        {10, 10, 0},           {60, 60, 0},  // a tick's frame is as short as the limit's
+        {120, 60, 8'333'333},                // the ticks' frames and one between each two
+        {1000, 60, 4'166'666},
+    };
+    for (const Case& c : cases) {
+        FrameRateCap cap;
+        int drawn = 0;
+        std::int64_t last = -1;
+        std::int64_t widest = 0;
+        for (std::int64_t index = 0; index < 60; ++index) {
+            if (!cap.draws(index * tick, tick, c.limit)) continue;
+            ++drawn;
+            if (last >= 0) widest = std::max(widest, index - last);
+            last = index;
+        }
+        EXPECT_EQ(drawn, c.frames) << c.limit;
+        // The frames come evenly: never more than one tick further apart
+        // than the limit's frame.
+        if (c.limit > 0) EXPECT_LE(widest * tick, 1'000'000'000 / c.limit + tick) << c.limit;
+        EXPECT_EQ(capped_intermediate_frame_period(4'166'666, tick, c.limit), c.intermediate)
+            << c.limit;
+    }
+    EXPECT_EQ(capped_intermediate_frame_period(0, tick, 120), 0) << "no frames between ticks";
+}
+
+TEST(FrameRateCap, TheFirstTickAfterAPauseDrawsAtOnce) {
+    constexpr std::int64_t tick = 16'666'666;
+    FrameRateCap cap;
+    EXPECT_TRUE(cap.draws(0, tick, 30));
+    EXPECT_FALSE(cap.draws(tick, tick, 30));
+    EXPECT_TRUE(cap.draws(600 * tick, tick, 30));
+    EXPECT_FALSE(cap.draws(601 * tick, tick, 30));
+    // A tick of unknown length draws.
+    EXPECT_TRUE(cap.draws(602 * tick, 0, 30));
+}
+
 }  // namespace
 }  // namespace quarrion::frontend
