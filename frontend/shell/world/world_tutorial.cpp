@@ -212,7 +212,11 @@ void WorldRoom::begin_tutorial() {
 }
 
 void WorldRoom::pump_tutorial_loading() {
-    if (!world_bootstrap) return;
+    // A live match's map is built by the same bootstrap and taken by the live
+    // room's own pump: taking its meshes here too would, on a machine whose
+    // meshing is slower than the ticks, take all of them and finish the map
+    // as the tutorial's, which leaves the live match on its loading screen.
+    if (!world_bootstrap || shell.live_room->live_match_running()) return;
     const world::BootstrapProgress progress = world_bootstrap->progress();
     if (progress.phase == world::bootstrap_phase::failed) {
         shell.live_room->fail_match_loading(std::string(load_failed));

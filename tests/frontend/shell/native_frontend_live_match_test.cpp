@@ -153,6 +153,11 @@ TEST(LiveMatch, JoinsLoadsTheMapSpawnsSendsItsStateAndLeaves) {
     const world::VxlLoadResult sent = world::VxlMap::load(wire::generated_vxl());
     ASSERT_TRUE(sent.map) << sent.error;
     EXPECT_EQ(impl.map->save(), sent.map->save()) << "the client holds the server's map";
+    // Every chunk of the map went through the live match's own upload, which
+    // keeps its size for the re-mesh budget.
+    const auto& meshed = client.live().remesh_vertices;
+    EXPECT_EQ(std::count_if(meshed.begin(), meshed.end(), [](const auto& v) { return v; }),
+              static_cast<std::ptrdiff_t>(meshed.size()));
     const network::RemotePlayerReplica* other = client.live().roster.player(3);
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->name, "Other");
