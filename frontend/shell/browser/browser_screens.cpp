@@ -425,7 +425,10 @@ void BrowserRoom::toggle_browser_favourite() {
     if (!selected) return;
     const std::string identifier = selected->identifier();
     const FavoriteChange change = change_favourite_server(identifier, !selected->favourite);
-    if (change != FavoriteChange::saved && change != FavoriteChange::unchanged) return;
+    if (change != FavoriteChange::saved && change != FavoriteChange::unchanged) {
+        shell.show_screen_notice(FrontendScreen::ServerBrowser, favourite_notice);
+        return;
+    }
     server_browser.toggle_selected_favourite();
     shell.input_room->play_menu_sound(static_cast<std::uint8_t>(Cue::confirm));
 }

@@ -406,6 +406,14 @@ TEST(NativeFrontendBrowser, SourceRegionAndFavouriteClicksPersistBesideTheSettin
         EXPECT_FALSE(impl.browser_room->server_browser.selected()->favourite);
         EXPECT_TRUE(impl.browser_room->favorite_server_ids.empty()) << "not kept in memory alone";
         EXPECT_EQ(impl.browser_room->favourite_notice, "could not persist server_favorites.txt");
+        bool said = false;
+        const ui::DrawList list =
+            impl.build_screen_draw_list(FrontendScreen::ServerBrowser, {800, 600});
+        for (const ui::DrawCommand& command : list.commands())
+            if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
+                said = said || text->text.find("could not persist server_favorites.txt") !=
+                                   std::string::npos;
+        EXPECT_TRUE(said) << "the browser says why the star did not change";
     }
 
     impl.browser_room->handle_server_browser_click({140, 100}, 1);  // previous source: internet
