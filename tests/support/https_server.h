@@ -1,4 +1,5 @@
 #pragma once
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -33,15 +34,25 @@ public:
         log_file = folder / "requests.log";
         write_file(config_file, "{}");
         write_file(log_file, "");
+        // Both pipes close on exec, so only the server gets its ends. The
+        // lifeline is its standard input: the server ends when this process
+        // does, even when it is killed before the destructor runs (a test
+        // that timed out), instead of outliving it and holding up the run.
         int ends[2];
-        if (::pipe(ends) != 0) throw std::runtime_error("pipe failed");
+        if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        int life[2];
+        if (::pipe2(life, O_CLOEXEC) != 0) {
+            ::close(ends[0]);
+            ::close(ends[1]);
+            throw std::runtime_error("pipe failed");
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, ends[0]);
+        posix_spawn_file_actions_adddup2(&actions, life[0], STDIN_FILENO);
         const std::string script =
             quarrion::testing::source_dir().string() + "/scripts/world/https_server.py";
-        std::vector<std::string> args = {"python3", script};
+        std::vector<std::string> args = {"python3", script, "--lifeline"};
         if (scheme == ServerScheme::https) {
             args.push_back("--tls");
             args.push_back(folder.path().string());
@@ -55,7 +66,9 @@ public:
         const int spawned = posix_spawnp(&pid, "python3", &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(ends[1]);
+        ::close(life[0]);
         announcements = ends[0];
+        lifeline = life[1];
         if (spawned != 0) throw std::runtime_error("cannot start python3");
         // The server prints its ready line once it listens: wait for it.
         const std::string line = next_line(std::chrono::seconds(60));
@@ -69,6 +82,7 @@ public:
             ::waitpid(pid, &status, 0);
         }
         if (announcements >= 0) ::close(announcements);
+        if (lifeline >= 0) ::close(lifeline);
     }
     HttpsServer(const HttpsServer&) = delete;
     HttpsServer& operator=(const HttpsServer&) = delete;
@@ -150,6 +164,7 @@ private:
     std::filesystem::path log_file;
     pid_t pid = -1;
     int announcements = -1;
+    int lifeline = -1;
     std::string pending;
     int port = 0;
 };
