@@ -128,13 +128,6 @@ std::string choose_saved_project(const fs::path& projects, const std::string& st
 
 class MapCreatorWalk : public ClientWalk {
 protected:
-    // The builder's steps count in play time, which a world drawn in
-    // software at full settings runs at a fraction of the wall clock's.
-    void SetUp() override {
-        ClientWalk::SetUp();
-        if (!IsSkipped() && !HasFatalFailure()) testing::play_at_lowest_graphics(program);
-    }
-
     // The client starts signed out, so a guest of the stand-in world signs
     // in on the form drawn here.
     ui::DrawList signed_out_identity_form() const {

@@ -29,6 +29,7 @@
 #include "frontend/screens/menus/quick_play_presentation.h"
 #include "frontend/screens/profile/player_profile_menu_model.h"
 #include "frontend/screens/profile/player_profile_presentation.h"
+#include "tests/apps/client_walk.h"
 #include "tests/apps/join_walk.h"
 #include "tests/support/process.h"
 #include "tests/support/stand_in_world.h"
@@ -97,6 +98,10 @@ protected:
         program = temp.make_dir("fixture client");
         const std::string laid_out = testing::lay_out_fixture_client(program);
         ASSERT_TRUE(laid_out.empty()) << laid_out;
+        // Its matches are played as on a slow laptop: a world drawn in
+        // software at full settings keeps a core busy for what the walk
+        // reads (the menus and the HUD), which any settings draw.
+        testing::play_at_lowest_graphics(program);
         shots = testing::walk_screenshot_dir(temp);
     }
 
@@ -142,7 +147,9 @@ protected:
             if (const std::string value = world->variable(name); !value.empty())
                 options.set_env[name] = value;
         options.timeout = testing::window_deadline;
+        walk::StepClock steps;
         options.stop_when = [&](const ProcessResult& so_far) {
+            steps.trace(so_far.err);
             gates.open_screens(so_far.err);
             drawn(so_far.err, form_drawn, "identity", form, "PLAY AS GUEST");
             drawn(so_far.err, menu_drawn, "main_menu", menu, "JOIN_MATCH");
@@ -151,9 +158,12 @@ protected:
                 if (client.size() != 1) return std::nullopt;
                 return testing::capture_window(window.width, window.height, client.front());
             });
-            return stop_when && stop_when(so_far);
+            const bool stop = stop_when && stop_when(so_far);
+            if (stop) steps.stopping();
+            return stop;
         };
         ProcessResult result = run_process(program / "QuarrionClient", {}, options);
+        steps.ended(result);
         client_output += result.out + result.err;
         return result;
     }
