@@ -262,6 +262,15 @@ inline std::string into_the_map_editor(const testing::ScriptGates& gates, const 
     return script + gates.hold(testing::visit_gate("game_hud", visit)) + "0 wait captured\n";
 }
 
+// A click on a text field once the menus take it, then `text` typed into
+// it: the press gives the field the keyboard, and the text comes after the
+// click's release. `subpixels`: the field's bounds, eight to a pixel.
+inline std::string type_into(const ui::Rect& subpixels, std::string_view text) {
+    return "0 wait menus\n0 click " + std::to_string((subpixels.x + subpixels.width / 2) / 8) +
+           " " + std::to_string((subpixels.y + subpixels.height / 2) / 8) + "\n150 text " +
+           std::string(text) + "\n";
+}
+
 inline std::string click_at(const ui::Rect& r) {
     return "click " + std::to_string(r.x + r.width / 2) + " " + std::to_string(r.y + r.height / 2);
 }

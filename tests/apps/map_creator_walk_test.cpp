@@ -353,10 +353,6 @@ TEST_F(MapCreatorWalk, AMapMadeInTheEditorIsPublishedAndListed) {
         frontend::IdentityPresentation::build({}, {{window_width, window_height}, 1000});
     const ui::DrawList code_shown =
         frontend::IdentityPresentation::build(recovery, {{window_width, window_height}, 1000});
-    const auto field = [](ui::Rect subpixels) {
-        return "click " + std::to_string((subpixels.x + subpixels.width / 2) / 8) + " " +
-               std::to_string((subpixels.y + subpixels.height / 2) / 8) + "\n";
-    };
     const std::optional<ui::DrawRect> register_button = text_rect(form, "REGISTER");
     const std::optional<ui::DrawRect> next = text_rect(code_shown, "CONTINUE");
     const ui::DrawList menu = frontend::MainMenuPresentation::build(
@@ -364,12 +360,13 @@ TEST_F(MapCreatorWalk, AMapMadeInTheEditorIsPublishedAndListed) {
     const std::optional<ui::DrawRect> creator = text_rect(menu, "UGC_MAIN_MENU_UGC_BUTTON");
     ASSERT_TRUE(register_button && next && creator);
     // Each step waits for its screen: the sign-up form and the recovery code
-    // (seen on the display), the main menu and the publish screen.
-    std::string script =
-        gates.hold("form seen") + "1000 " + field(frontend::IdentityMenuModel::username_bounds()) +
-        "500 text " + name + "\n500 " + field(frontend::IdentityMenuModel::password_bounds()) +
-        "500 text " + password + "\n500 click " + centre_of(*register_button) + "\n";
-    script += gates.hold("code seen") + "1000 click " + centre_of(*next) + "\n";
+    // (seen on the display), the main menu and the publish screen; each click
+    // once the screen takes it.
+    std::string script = gates.hold("form seen") +
+                         type_into(frontend::IdentityMenuModel::username_bounds(), name) +
+                         type_into(frontend::IdentityMenuModel::password_bounds(), password) +
+                         "0 wait menus\n0 click " + centre_of(*register_button) + "\n";
+    script += gates.hold("code seen") + "0 wait menus\n0 click " + centre_of(*next) + "\n";
     // MAP CREATOR, then PUBLISH MAP; on the publish screen the new map's row,
     // Preview, PUBLISH and the confirmation's yes. Once the map is published
     // Back goes to the list again.

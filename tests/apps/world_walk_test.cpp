@@ -324,27 +324,19 @@ TEST_F(WorldWalk, ANewAccountSignsUpSignsOutAndSignsInAgain) {
     const ui::DrawList form = identity_screen();
     const ui::DrawList code_shown = identity_screen(recovery);
     const ui::DrawList menu = main_menu(name);
-    const auto field = [](ui::Rect subpixels) {
-        return "click " + std::to_string((subpixels.x + subpixels.width / 2) / 8) + " " +
-               std::to_string((subpixels.y + subpixels.height / 2) / 8);
-    };
-    const auto password_line = [&](int wait_ms) {
-        return std::to_string(wait_ms) + " " +
-               field(frontend::IdentityMenuModel::password_bounds()) + "\n500 text " + password +
-               "\n";
-    };
+    const ui::Rect username = frontend::IdentityMenuModel::username_bounds();
+    const ui::Rect password_field = frontend::IdentityMenuModel::password_bounds();
     // Each step waits for its screen: the form (once the boot screen has
     // gone), the recovery code, the main menu and the form again after the
     // sign-out, which keeps the username in it, so the sign-in types the
-    // password only.
-    std::string script = gates.hold(form_drawn) + "1000 " +
-                         field(frontend::IdentityMenuModel::username_bounds()) + "\n500 text " +
-                         name + "\n" + password_line(500) + "500 " + click_on(form, "REGISTER") +
-                         "\n";
-    script += gates.hold("code drawn") + "500 " + click_on(code_shown, "CONTINUE") + "\n";
-    script += gates.hold(menu_drawn) + "1000 " + click_on(menu, "LOGOUT") + "\n";
-    script += gates.hold("form again") + password_line(1000) + "500 " + click_on(form, "SIGN IN") +
-              "\n60000 quit\n";
+    // password only; each click once the screen takes it.
+    std::string script = gates.hold(form_drawn) + walk::type_into(username, name) +
+                         walk::type_into(password_field, password) +
+                         settled(click_on(form, "REGISTER"));
+    script += gates.hold("code drawn") + settled(click_on(code_shown, "CONTINUE"));
+    script += gates.hold(menu_drawn) + settled(click_on(menu, "LOGOUT"));
+    script += gates.hold("form again") + walk::type_into(password_field, password) +
+              settled(click_on(form, "SIGN IN")) + "60000 quit\n";
     bool code_drawn = false;
     bool name_drawn = false;
     const ProcessResult result = run(script, [&](const ProcessResult&) {
