@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,7 +60,9 @@ std::size_t red_blocks_in(const fs::path& vxl) {
 
 // Where the world shows the builder's red: the bounding box and the centre of
 // its pixels above the HUD's bottom band and left of the held tool (which is
-// red too in the builder's hands), and how many there are.
+// red too in the builder's hands), and how many there are. The walk looks
+// at every picture it takes while it waits for the row to settle, so the
+// rows of pixels are read as they lie, not a call a pixel.
 struct RedBlocks {
     int pixels = 0;
     int left = 800, top = 600, right = 0, bottom = 0;
@@ -67,16 +70,22 @@ struct RedBlocks {
 };
 RedBlocks red_blocks(const testing::ScreenPicture& picture) {
     RedBlocks found;
-    for (int y = 60; y < 520; ++y)
-        for (int x = 0; x < 800; ++x) {
-            if (x > 400 && y > 380) continue;
-            const auto [r, g, b] = picture.at(x, y);
-            if (r < 100 || g > 40 || b > 40) continue;
+    const auto width = static_cast<int>(std::min<std::uint32_t>(picture.width, 800));
+    const auto height = static_cast<int>(std::min<std::uint32_t>(picture.height, 520));
+    if (picture.rgba.size() < std::size_t{picture.width} * picture.height * 4) return found;
+    for (int y = 60; y < height; ++y) {
+        const std::uint8_t* row =
+            picture.rgba.data() + std::size_t{picture.width} * 4 * static_cast<std::size_t>(y);
+        const int end = y > 380 ? std::min(width, 401) : width;
+        for (int x = 0; x < end; ++x) {
+            const std::uint8_t* pixel = row + 4 * x;
+            if (pixel[0] < 100 || pixel[1] > 40 || pixel[2] > 40) continue;
             ++found.pixels;
             found.left = std::min(found.left, x), found.right = std::max(found.right, x);
             found.top = std::min(found.top, y), found.bottom = std::max(found.bottom, y);
             found.cx += x, found.cy += y;
         }
+    }
     if (found.pixels > 0) found.cx /= found.pixels, found.cy /= found.pixels;
     return found;
 }
