@@ -54,6 +54,41 @@ inline std::string construct_library_gate(int visit = 1) {
     return testing::visit_gate("construct library", visit);
 }
 
+// Prints each screen a client goes to (the "[nav] " lines of its standard
+// error) with the seconds since its start, and so the walk's stop and the
+// client's end: where a walk's time went, in its output.
+class StepClock {
+public:
+    // The lines of `err` (the standard error so far) not printed yet.
+    void trace(std::string_view err) {
+        for (std::size_t end = err.find('\n', traced); end != std::string_view::npos;
+             traced = end + 1, end = err.find('\n', traced))
+            if (const std::string_view line = err.substr(traced, end - traced);
+                line.find("[nav] ") != std::string_view::npos)
+                std::printf("[walk %6.1f s] %.*s\n", since_start(), static_cast<int>(line.size()),
+                            line.data());
+    }
+    void stopping() const {
+        std::printf("[walk %6.1f s] the walk stops the client\n", since_start());
+    }
+    void ended(const ProcessResult& result) const {
+        if (result.signal != 0)
+            std::printf("[walk %6.1f s] the client has ended by signal %d%s\n", since_start(),
+                        result.signal, result.timed_out ? " (past its deadline)" : "");
+        else
+            std::printf("[walk %6.1f s] the client has ended with status %d\n", since_start(),
+                        result.exit_status);
+    }
+
+private:
+    double since_start() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    std::size_t traced = 0;
+};
+
 class ClientWalk : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -62,6 +97,10 @@ protected:
         const std::string laid = testing::lay_out_fixture_client(program);
         ASSERT_TRUE(laid.empty()) << laid;
         ASSERT_TRUE(fs::is_regular_file(program / "server" / "Quarrion"));
+        // The walks count their steps in the world in play time or wait on
+        // what it draws, and a world drawn in software at full settings runs
+        // at a fraction of the wall clock beside other programs.
+        testing::play_at_lowest_graphics(program);
         frontend::shell_fixture::store_offline_guest(temp / "home" / ".local" / "share" /
                                                      "Zhq Emberline" / "launcher_state.json");
         shots = testing::walk_screenshot_dir(temp);
@@ -81,34 +120,15 @@ protected:
                            {"QUARRION_INPUT_SCRIPT", temp.write("script.txt", script).string()}};
         options.set_env.insert(env.begin(), env.end());
         options.timeout = client_deadline;
-        // Each screen the client goes to is printed with the seconds since
-        // its start, and so are the stop and the exit: where a walk's time
-        // went, in its output.
-        const auto started = std::chrono::steady_clock::now();
-        const auto since_start = [started] {
-            return std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
-                .count();
-        };
-        std::size_t traced = 0;
+        StepClock steps;
         options.stop_when = [&, stop_when = std::move(stop_when)](const ProcessResult& so_far) {
-            for (std::size_t end = so_far.err.find('\n', traced); end != std::string::npos;
-                 traced = end + 1, end = so_far.err.find('\n', traced))
-                if (const std::string_view line =
-                        std::string_view(so_far.err).substr(traced, end - traced);
-                    line.find("[nav] ") != std::string_view::npos)
-                    std::printf("[walk %6.1f s] %.*s\n", since_start(),
-                                static_cast<int>(line.size()), line.data());
+            steps.trace(so_far.err);
             const bool stop = stop_when && stop_when(so_far);
-            if (stop) std::printf("[walk %6.1f s] the walk stops the client\n", since_start());
+            if (stop) steps.stopping();
             return stop;
         };
         ProcessResult result = run_process(program / "QuarrionClient", args, options);
-        if (result.signal != 0)
-            std::printf("[walk %6.1f s] the client has ended by signal %d%s\n", since_start(),
-                        result.signal, result.timed_out ? " (past its deadline)" : "");
-        else
-            std::printf("[walk %6.1f s] the client has ended with status %d\n", since_start(),
-                        result.exit_status);
+        steps.ended(result);
         return result;
     }
 
@@ -240,6 +260,15 @@ inline std::string into_the_map_editor(const testing::ScriptGates& gates, const 
     script += gates.hold(testing::visit_gate("change_team", visit)) + click;
     script += gates.hold(construct_library_gate(visit)) + click;
     return script + gates.hold(testing::visit_gate("game_hud", visit)) + "0 wait captured\n";
+}
+
+// A click on a text field once the menus take it, then `text` typed into
+// it: the press gives the field the keyboard, and the text comes after the
+// click's release. `subpixels`: the field's bounds, eight to a pixel.
+inline std::string type_into(const ui::Rect& subpixels, std::string_view text) {
+    return "0 wait menus\n0 click " + std::to_string((subpixels.x + subpixels.width / 2) / 8) +
+           " " + std::to_string((subpixels.y + subpixels.height / 2) / 8) + "\n150 text " +
+           std::string(text) + "\n";
 }
 
 inline std::string click_at(const ui::Rect& r) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,7 +60,9 @@ std::size_t red_blocks_in(const fs::path& vxl) {
 
 // Where the world shows the builder's red: the bounding box and the centre of
 // its pixels above the HUD's bottom band and left of the held tool (which is
-// red too in the builder's hands), and how many there are.
+// red too in the builder's hands), and how many there are. The walk looks
+// at every picture it takes while it waits for the row to settle, so the
+// rows of pixels are read as they lie, not a call a pixel.
 struct RedBlocks {
     int pixels = 0;
     int left = 800, top = 600, right = 0, bottom = 0;
@@ -67,16 +70,22 @@ struct RedBlocks {
 };
 RedBlocks red_blocks(const testing::ScreenPicture& picture) {
     RedBlocks found;
-    for (int y = 60; y < 520; ++y)
-        for (int x = 0; x < 800; ++x) {
-            if (x > 400 && y > 380) continue;
-            const auto [r, g, b] = picture.at(x, y);
-            if (r < 100 || g > 40 || b > 40) continue;
+    const auto width = static_cast<int>(std::min<std::uint32_t>(picture.width, 800));
+    const auto height = static_cast<int>(std::min<std::uint32_t>(picture.height, 520));
+    if (picture.rgba.size() < std::size_t{picture.width} * picture.height * 4) return found;
+    for (int y = 60; y < height; ++y) {
+        const std::uint8_t* row =
+            picture.rgba.data() + std::size_t{picture.width} * 4 * static_cast<std::size_t>(y);
+        const int end = y > 380 ? std::min(width, 401) : width;
+        for (int x = 0; x < end; ++x) {
+            const std::uint8_t* pixel = row + 4 * x;
+            if (pixel[0] < 100 || pixel[1] > 40 || pixel[2] > 40) continue;
             ++found.pixels;
             found.left = std::min(found.left, x), found.right = std::max(found.right, x);
             found.top = std::min(found.top, y), found.bottom = std::max(found.bottom, y);
             found.cx += x, found.cy += y;
         }
+    }
     if (found.pixels > 0) found.cx /= found.pixels, found.cy /= found.pixels;
     return found;
 }
@@ -128,13 +137,6 @@ std::string choose_saved_project(const fs::path& projects, const std::string& st
 
 class MapCreatorWalk : public ClientWalk {
 protected:
-    // The builder's steps count in play time, which a world drawn in
-    // software at full settings runs at a fraction of the wall clock's.
-    void SetUp() override {
-        ClientWalk::SetUp();
-        if (!IsSkipped() && !HasFatalFailure()) testing::play_at_lowest_graphics(program);
-    }
-
     // The client starts signed out, so a guest of the stand-in world signs
     // in on the form drawn here.
     ui::DrawList signed_out_identity_form() const {
@@ -360,10 +362,6 @@ TEST_F(MapCreatorWalk, AMapMadeInTheEditorIsPublishedAndListed) {
         frontend::IdentityPresentation::build({}, {{window_width, window_height}, 1000});
     const ui::DrawList code_shown =
         frontend::IdentityPresentation::build(recovery, {{window_width, window_height}, 1000});
-    const auto field = [](ui::Rect subpixels) {
-        return "click " + std::to_string((subpixels.x + subpixels.width / 2) / 8) + " " +
-               std::to_string((subpixels.y + subpixels.height / 2) / 8) + "\n";
-    };
     const std::optional<ui::DrawRect> register_button = text_rect(form, "REGISTER");
     const std::optional<ui::DrawRect> next = text_rect(code_shown, "CONTINUE");
     const ui::DrawList menu = frontend::MainMenuPresentation::build(
@@ -371,12 +369,13 @@ TEST_F(MapCreatorWalk, AMapMadeInTheEditorIsPublishedAndListed) {
     const std::optional<ui::DrawRect> creator = text_rect(menu, "UGC_MAIN_MENU_UGC_BUTTON");
     ASSERT_TRUE(register_button && next && creator);
     // Each step waits for its screen: the sign-up form and the recovery code
-    // (seen on the display), the main menu and the publish screen.
-    std::string script =
-        gates.hold("form seen") + "1000 " + field(frontend::IdentityMenuModel::username_bounds()) +
-        "500 text " + name + "\n500 " + field(frontend::IdentityMenuModel::password_bounds()) +
-        "500 text " + password + "\n500 click " + centre_of(*register_button) + "\n";
-    script += gates.hold("code seen") + "1000 click " + centre_of(*next) + "\n";
+    // (seen on the display), the main menu and the publish screen; each click
+    // once the screen takes it.
+    std::string script = gates.hold("form seen") +
+                         type_into(frontend::IdentityMenuModel::username_bounds(), name) +
+                         type_into(frontend::IdentityMenuModel::password_bounds(), password) +
+                         "0 wait menus\n0 click " + centre_of(*register_button) + "\n";
+    script += gates.hold("code seen") + "0 wait menus\n0 click " + centre_of(*next) + "\n";
     // MAP CREATOR, then PUBLISH MAP; on the publish screen the new map's row,
     // Preview, PUBLISH and the confirmation's yes. Once the map is published
     // Back goes to the list again.

@@ -181,13 +181,64 @@ std::string steps_of(const std::string& err) {
     return steps;
 }
 
+// The fire button pressed and released at the pace of a player firing again
+// and again (one shot every 400 ms, each held for 100 ms), up to `shots`
+// times: each press and each release waits for a gate the test opens on that
+// pace once the player is in the world. Once the shot that counts has come,
+// the test opens the rest at once: their steps fall due together and take no
+// more time (at most one of them fires).
+class PacedShots {
+public:
+    static constexpr int shots = 40;
+
+    static std::string script(const testing::ScriptGates& gates) {
+        std::string steps;
+        for (int shot = 1; shot <= shots; ++shot)
+            steps += gates.hold(press(shot)) + "0 button down left\n" + gates.hold(release(shot)) +
+                     "0 button up left\n";
+        return steps;
+    }
+
+    // Opens the gates due by now, the first shot 300 ms after the first call.
+    void pace(const testing::ScriptGates& gates) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!started) started = now;
+        const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(now - *started);
+        for (; opened < shots; ++opened) {
+            const auto pressed = std::chrono::milliseconds(300 + 400 * opened);
+            if (since < pressed) return;
+            gates.open(press(opened + 1));
+            if (since < pressed + 100ms) return;
+            gates.open(release(opened + 1));
+        }
+    }
+
+    // Opens every gate left: the firing is over.
+    void stop(const testing::ScriptGates& gates) {
+        for (; opened < shots; ++opened) {
+            gates.open(press(opened + 1));
+            gates.open(release(opened + 1));
+        }
+    }
+
+private:
+    static std::string press(int shot) { return "shot " + std::to_string(shot); }
+    static std::string release(int shot) { return "shot " + std::to_string(shot) + " up"; }
+
+    std::optional<std::chrono::steady_clock::time_point> started;
+    int opened = 0;
+};
+
 TEST_F(MatchWalk, ALocalMatchCountsABotShotDeadByThePlayer) {
     // Into the match, then the fire button pressed again and again at the bot
-    // straight ahead, then the scoreboard held on Tab.
+    // straight ahead until it is dead, then the scoreboard held on Tab.
     std::string script = into_a_local_match(gates);
     ASSERT_FALSE(script.empty());
-    script += "0 wait captured\n" + repeated(40, "300 button down left\n100 button up left");
+    // Tab once the kill feed and the HUD have been read: the scoreboard
+    // covers them.
+    script += "0 wait captured\n" + PacedShots::script(gates) + gates.hold("feed read");
     script += "500 key 43 down\n15000 key 43 up\n60000 quit\n";
+    PacedShots firing;
     const std::optional<ui::TextDrawCommand> head_count = green_head_count();
     ASSERT_TRUE(head_count);
     std::optional<int> feed_before;
@@ -212,6 +263,7 @@ TEST_F(MatchWalk, ALocalMatchCountsABotShotDeadByThePlayer) {
             if (!log.empty()) server_log = log;
             const std::size_t kill = log.find(" was killed by ");
             if (kill == std::string::npos) {
+                firing.pace(gates);
                 // The feed's corner and the HUD just before the kill, for
                 // comparison (read each time, written once the kill came).
                 if ((hud_before = std::move(before_the_log)))
@@ -219,6 +271,7 @@ TEST_F(MatchWalk, ALocalMatchCountsABotShotDeadByThePlayer) {
                 return false;
             }
             if (killer.empty()) {
+                firing.stop(gates);
                 if (hud_before)
                     testing::write_png(*hud_before, shots / "local_match_before_the_kill.png");
                 const std::size_t end = log.find('\n', kill);
@@ -236,6 +289,7 @@ TEST_F(MatchWalk, ALocalMatchCountsABotShotDeadByThePlayer) {
                                                     head_count->color);
                     if (!(feed_shown && green_changed > 20)) std::this_thread::sleep_for(100ms);
                 }
+                gates.open("feed read");
             }
             // The scoreboard comes once the firing is over: the heading, the
             // row's name and its score drawn where the feed's picture had no

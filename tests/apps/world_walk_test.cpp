@@ -29,6 +29,7 @@
 #include "frontend/screens/menus/quick_play_presentation.h"
 #include "frontend/screens/profile/player_profile_menu_model.h"
 #include "frontend/screens/profile/player_profile_presentation.h"
+#include "tests/apps/client_walk.h"
 #include "tests/apps/join_walk.h"
 #include "tests/support/process.h"
 #include "tests/support/stand_in_world.h"
@@ -97,6 +98,10 @@ protected:
         program = temp.make_dir("fixture client");
         const std::string laid_out = testing::lay_out_fixture_client(program);
         ASSERT_TRUE(laid_out.empty()) << laid_out;
+        // Its matches are played as on a slow laptop: a world drawn in
+        // software at full settings keeps a core busy for what the walk
+        // reads (the menus and the HUD), which any settings draw.
+        testing::play_at_lowest_graphics(program);
         shots = testing::walk_screenshot_dir(temp);
     }
 
@@ -142,7 +147,9 @@ protected:
             if (const std::string value = world->variable(name); !value.empty())
                 options.set_env[name] = value;
         options.timeout = testing::window_deadline;
+        walk::StepClock steps;
         options.stop_when = [&](const ProcessResult& so_far) {
+            steps.trace(so_far.err);
             gates.open_screens(so_far.err);
             drawn(so_far.err, form_drawn, "identity", form, "PLAY AS GUEST");
             drawn(so_far.err, menu_drawn, "main_menu", menu, "JOIN_MATCH");
@@ -151,9 +158,12 @@ protected:
                 if (client.size() != 1) return std::nullopt;
                 return testing::capture_window(window.width, window.height, client.front());
             });
-            return stop_when && stop_when(so_far);
+            const bool stop = stop_when && stop_when(so_far);
+            if (stop) steps.stopping();
+            return stop;
         };
         ProcessResult result = run_process(program / "QuarrionClient", {}, options);
+        steps.ended(result);
         client_output += result.out + result.err;
         return result;
     }
@@ -314,27 +324,19 @@ TEST_F(WorldWalk, ANewAccountSignsUpSignsOutAndSignsInAgain) {
     const ui::DrawList form = identity_screen();
     const ui::DrawList code_shown = identity_screen(recovery);
     const ui::DrawList menu = main_menu(name);
-    const auto field = [](ui::Rect subpixels) {
-        return "click " + std::to_string((subpixels.x + subpixels.width / 2) / 8) + " " +
-               std::to_string((subpixels.y + subpixels.height / 2) / 8);
-    };
-    const auto password_line = [&](int wait_ms) {
-        return std::to_string(wait_ms) + " " +
-               field(frontend::IdentityMenuModel::password_bounds()) + "\n500 text " + password +
-               "\n";
-    };
+    const ui::Rect username = frontend::IdentityMenuModel::username_bounds();
+    const ui::Rect password_field = frontend::IdentityMenuModel::password_bounds();
     // Each step waits for its screen: the form (once the boot screen has
     // gone), the recovery code, the main menu and the form again after the
     // sign-out, which keeps the username in it, so the sign-in types the
-    // password only.
-    std::string script = gates.hold(form_drawn) + "1000 " +
-                         field(frontend::IdentityMenuModel::username_bounds()) + "\n500 text " +
-                         name + "\n" + password_line(500) + "500 " + click_on(form, "REGISTER") +
-                         "\n";
-    script += gates.hold("code drawn") + "500 " + click_on(code_shown, "CONTINUE") + "\n";
-    script += gates.hold(menu_drawn) + "1000 " + click_on(menu, "LOGOUT") + "\n";
-    script += gates.hold("form again") + password_line(1000) + "500 " + click_on(form, "SIGN IN") +
-              "\n60000 quit\n";
+    // password only; each click once the screen takes it.
+    std::string script = gates.hold(form_drawn) + walk::type_into(username, name) +
+                         walk::type_into(password_field, password) +
+                         settled(click_on(form, "REGISTER"));
+    script += gates.hold("code drawn") + settled(click_on(code_shown, "CONTINUE"));
+    script += gates.hold(menu_drawn) + settled(click_on(menu, "LOGOUT"));
+    script += gates.hold("form again") + walk::type_into(password_field, password) +
+              settled(click_on(form, "SIGN IN")) + "60000 quit\n";
     bool code_drawn = false;
     bool name_drawn = false;
     const ProcessResult result = run(script, [&](const ProcessResult&) {
