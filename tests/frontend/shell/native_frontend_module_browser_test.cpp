@@ -16,6 +16,7 @@
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/support/fake_local_server.h"
 #include "tests/support/https_server.h"
@@ -57,50 +58,33 @@ network::DiscoveredServer server(std::string host, std::string name, std::uint16
     return found;
 }
 
-// A started frontend whose refreshes the test finishes; its texts are the
-// built-in English ones.
+// A started frontend whose refreshes the test finishes, unless it runs the
+// real ones; its texts are the built-in English ones, its settings folder its
+// own. The driver clicks, types and presses keys in its window.
 struct BrowserRun {
-    Impl& start() {
-        auto stand_ins = std::make_shared<FrontendStandIns>();
-        stand_ins->browser_refresh = refreshes.starter();
-        run.config.stand_ins = std::move(stand_ins);
-        return run.start();
+    const Impl& start(bool scripted = true) {
+        NativeFrontendConfig config = run.config;
+        if (scripted) {
+            auto stand_ins = std::make_shared<FrontendStandIns>();
+            stand_ins->browser_refresh = refreshes.starter();
+            config.stand_ins = std::move(stand_ins);
+        }
+        driver = std::make_unique<FrontendDriver>(std::move(config));
+        EXPECT_TRUE(driver->start());
+        return driver->impl();
     }
-    void tick() { ASSERT_TRUE(step()); }
-    bool step() { return run.frontend->tick(presenting_tick(++ticks)) == 0; }
-    // Ticks until the screens stop sliding, as a player waits to click.
-    bool settle() {
-        return settle_screens(impl(), [this] { return step(); });
-    }
-    // A left click through the window at a design point of the settled
-    // screen.
-    bool click(float x, float y) {
-        const std::optional<WindowPoint> at = window_centre(impl(), {x, y, 1.0F, 1.0F});
-        return settle() && at &&
-               click_window(
-                   run.port, [this] { return step(); }, *at);
-    }
-    // Text typed into the focused field, as the window commits it.
-    bool type(std::string text) {
-        WindowEvent typed = event_of(WindowEventType::text_input);
-        typed.text = std::move(text);
-        return settle() && tick_batches(run.port, [this] { return step(); }, {{typed}});
-    }
-    bool key(std::uint32_t scancode) {
-        return settle() && tap_window_key(
-                               run.port, [this] { return step(); }, scancode);
-    }
-    Impl& impl() { return run.frontend->implementation(); }
-    const BrowserRoomView view() { return impl().browser_room->view(); }
+    void tick() { ASSERT_TRUE(driver->tick()); }
+    // A left click at a design point once the screens stopped sliding.
+    bool click_at(float x, float y) { return driver->settle() && driver->click_design_point(x, y); }
 
     SettingsRun run;
     ScriptedRefreshes refreshes;
-    std::uint64_t ticks = 0;
+    std::unique_ptr<FrontendDriver> driver;
 };
 
 TEST(NativeFrontendBrowser, RefreshesWhileOneRunsCollapseIntoOneAndOldOutcomesAreDropped) {
     BrowserRun browser;
-    Impl& impl = browser.start();
+    const Impl& impl = browser.start();
     impl.browser_room->open_join_route(JoinMatchRoute::server_browser);
     ASSERT_EQ(browser.refreshes.jobs.size(), 1U);
     EXPECT_EQ(browser.refreshes.jobs[0].request.generation, 1U);
@@ -145,7 +129,7 @@ TEST(NativeFrontendBrowser, RefreshesWhileOneRunsCollapseIntoOneAndOldOutcomesAr
 // through the token it runs under, and whatever it ends with is dropped.
 TEST(NativeFrontendBrowser, ANewerRefreshOrLeavingTheBrowserStopsTheRunningOne) {
     BrowserRun browser;
-    Impl& impl = browser.start();
+    const Impl& impl = browser.start();
     const auto settle = [&] {
         for (int i = 0; i < 240 && !impl.navigation.shell().accepts_input(); ++i)
             browser.tick();
@@ -202,7 +186,7 @@ TEST(NativeFrontendBrowser, RefreshesFromTheLoopbackListAndFromLanPeers) {
     browser.run.config.ca_file = list.ca_file().string();
     browser.run.config.lan_discovery_ports = {peer.port()};
     browser.run.config.lan_discovery_broadcast = false;  // this computer only
-    Impl& impl = browser.run.start();                    // the real refresh tasks
+    const Impl& impl = browser.start(false);             // the real refresh tasks
     const auto refreshed = [&] {
         impl.browser_room->view().browser_refresh.wait();
         browser.tick();
@@ -230,7 +214,7 @@ TEST(NativeFrontendBrowser, ServersBecomeEntriesMarkedFromTheFavouritesFile) {
     BrowserRun browser;
     browser.run.own.write("server_favorites.txt",
                           "# mine\nzhq://b.example:32887\nnot an identifier\n");
-    Impl& impl = browser.start();
+    const Impl& impl = browser.start();
     impl.browser_room->handle_server_browser_click({300, 480}, 1);  // refresh
     network::DiscoveredServer plain = server("a.example", "LITERAL|QUIT");
     plain.query_port = 0;
@@ -267,7 +251,7 @@ TEST(NativeFrontendBrowser, ServersBecomeEntriesMarkedFromTheFavouritesFile) {
 
 TEST(NativeFrontendBrowser, FailedAndThrowingRefreshesReportTheirTextAsAnArgument) {
     BrowserRun browser;
-    Impl& impl = browser.start();
+    const Impl& impl = browser.start();
     struct Case {
         const char* name;
         bool throws;
@@ -304,7 +288,7 @@ TEST(NativeFrontendBrowser, FailedAndThrowingRefreshesReportTheirTextAsAnArgumen
 
 TEST(NativeFrontendBrowser, ClicksSelectConnectSortAndFilter) {
     BrowserRun browser;
-    Impl& impl = browser.start();
+    const Impl& impl = browser.start();
     impl.browser_room->handle_server_browser_click({300, 480}, 1);  // refresh
     browser.refreshes.finish(0, {server("127.0.0.2", "Beta", 0), server("127.0.0.1", "Alpha")});
     browser.tick();
@@ -336,12 +320,14 @@ TEST(NativeFrontendBrowser, ClicksSelectConnectSortAndFilter) {
     EXPECT_EQ(impl.live_match.active_request->identifier, "zhq://127.0.0.1:32887");
     EXPECT_EQ(impl.live_match.active_request->host, "127.0.0.1");
     EXPECT_EQ(impl.live_match.active_request->map, "Harbor");
-    impl.live_match.active_request.reset();
+    // Beta selected again; a double click below the last row joins neither.
+    impl.browser_room->handle_server_browser_click({100, 191 + 18 + 2}, 1);
+    ASSERT_EQ(impl.browser_room->view().server_browser.selected()->name, "Beta");
     impl.browser_room->handle_server_browser_click({100, 191 + 2 * 18}, 2);  // below the last row
-    EXPECT_FALSE(impl.live_match.active_request);
+    EXPECT_EQ(impl.live_match.active_request->identifier, "zhq://127.0.0.1:32887");
     impl.browser_room->handle_server_browser_click({600, 470}, 1);  // the connect button
     ASSERT_TRUE(impl.live_match.active_request);
-    EXPECT_EQ(impl.live_match.active_request->host, "127.0.0.1");
+    EXPECT_EQ(impl.live_match.active_request->host, "127.0.0.2") << "the selected server";
 
     impl.browser_room->handle_server_browser_click({540, 100}, 1);  // hide empty servers
     EXPECT_FALSE(impl.browser_room->view().server_browser.show_empty_servers());
@@ -352,7 +338,7 @@ TEST(NativeFrontendBrowser, ClicksSelectConnectSortAndFilter) {
 
 TEST(NativeFrontendBrowser, AClickOnTheScrollBarBringsTheThumbThere) {
     BrowserRun browser;
-    Impl& impl = browser.start();
+    const Impl& impl = browser.start();
     impl.browser_room->handle_server_browser_click({300, 480}, 1);  // refresh
     std::vector<network::DiscoveredServer> found;
     for (int i = 0; i < 20; ++i)  // five rows more than the table shows
@@ -378,7 +364,7 @@ TEST(NativeFrontendBrowser, AClickOnTheScrollBarBringsTheThumbThere) {
 
 TEST(NativeFrontendBrowser, SourceRegionAndFavouriteClicksPersistBesideTheSettings) {
     BrowserRun browser;
-    Impl& impl = browser.start();
+    const Impl& impl = browser.start();
     impl.browser_room->handle_server_browser_click({100, 130},
                                                    1);  // no region tabs on the internet source
     EXPECT_TRUE(browser.refreshes.jobs.empty());
@@ -435,8 +421,7 @@ TEST(NativeFrontendBrowser, SourceRegionAndFavouriteClicksPersistBesideTheSettin
         EXPECT_EQ(impl.browser_room->view().favourite_notice,
                   "could not persist server_favorites.txt");
         bool said = false;
-        const ui::DrawList list =
-            impl.build_screen_draw_list(FrontendScreen::ServerBrowser, {800, 600});
+        const ui::DrawList list = impl.browser_room->server_browser_draw_list({800, 600});
         for (const ui::DrawCommand& command : list.commands())
             if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
                 said = said || text->text.find("could not persist server_favorites.txt") !=
@@ -450,7 +435,7 @@ TEST(NativeFrontendBrowser, SourceRegionAndFavouriteClicksPersistBesideTheSettin
 
 TEST(NativeFrontendBrowser, ARegionTheFileCannotTakeIsSaidOnTheScreenAndTheLog) {
     BrowserRun browser;
-    Impl& impl = browser.start();
+    const Impl& impl = browser.start();
     impl.browser_room->open_join_route(JoinMatchRoute::server_browser);
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::ServerBrowser);
     fs::create_directory(browser.run.own / "server_region.txt");
@@ -463,8 +448,7 @@ TEST(NativeFrontendBrowser, ARegionTheFileCannotTakeIsSaidOnTheScreenAndTheLog) 
         << "the browser keeps the region it shows";
     EXPECT_TRUE(fs::is_directory(browser.run.own / "server_region.txt")) << "nothing written";
     bool said = false;
-    const ui::DrawList list =
-        impl.build_screen_draw_list(FrontendScreen::ServerBrowser, {800, 600});
+    const ui::DrawList list = impl.browser_room->server_browser_draw_list({800, 600});
     for (const ui::DrawCommand& command : list.commands())
         if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
             said = said || text->text.starts_with("LITERAL|The server region could not be saved: ");
@@ -473,13 +457,13 @@ TEST(NativeFrontendBrowser, ARegionTheFileCannotTakeIsSaidOnTheScreenAndTheLog) 
 
 TEST(NativeFrontendBrowser, TheAddressScreensFavouriteIsKeptOnlyWhenTheFileTakesIt) {
     BrowserRun browser;
-    Impl& impl = browser.start();
+    const Impl& impl = browser.start();
     const fs::path file = browser.run.own / "server_favorites.txt";
     // The address typed on its screen, kept by FAVORITE.
     impl.browser_room->open_join_route(JoinMatchRoute::direct_connect);
-    ASSERT_TRUE(browser.type("a.example:1"));
+    ASSERT_TRUE(browser.driver->settle() && browser.driver->type_text("a.example:1"));
     const auto favourite = [&] {
-        EXPECT_TRUE(browser.click(467, 321));  // FAVORITE
+        EXPECT_TRUE(browser.click_at(467, 321));  // FAVORITE
         return std::pair{std::string(impl.browser_room->view().direct_connect.error()),
                          impl.browser_room->view().direct_connect.message_is_error()};
     };
@@ -502,11 +486,11 @@ TEST(NativeFrontendBrowser, TheAddressScreensFavouriteIsKeptOnlyWhenTheFileTakes
     for (std::size_t i = 0; i < FavoriteServerStore::max_entries; ++i)
         lines += "zhq://s" + std::to_string(i) + ".example:1\n";
     const fs::path full_file = full.run.own.write("server_favorites.txt", lines);
-    Impl& again = full.start();
+    const Impl& again = full.start();
     ASSERT_EQ(again.browser_room->view().favourites.size(), FavoriteServerStore::max_entries);
     again.browser_room->open_join_route(JoinMatchRoute::direct_connect);
-    ASSERT_TRUE(full.type("one-more.example:1"));
-    ASSERT_TRUE(full.click(467, 321));  // FAVORITE
+    ASSERT_TRUE(full.driver->settle() && full.driver->type_text("one-more.example:1"));
+    ASSERT_TRUE(full.click_at(467, 321));  // FAVORITE
     const std::string message(again.browser_room->view().direct_connect.error());
     EXPECT_TRUE(again.browser_room->view().direct_connect.message_is_error());
     EXPECT_NE(message.find("512"), std::string::npos) << message;
@@ -516,7 +500,7 @@ TEST(NativeFrontendBrowser, TheAddressScreensFavouriteIsKeptOnlyWhenTheFileTakes
 
 TEST(NativeFrontendBrowser, TheSelectedServersMapPictureIsShownInPlaceOfThePlaceholder) {
     BrowserRun browser;
-    Impl& impl = browser.start();
+    const Impl& impl = browser.start();
     impl.browser_room->handle_server_browser_click({300, 480}, 1);  // refresh
     network::DiscoveredServer known = server("a.example", "Known");
     known.map = "Atlantis";
@@ -548,7 +532,7 @@ TEST(NativeFrontendBrowser, TheSelectedServersMapPictureIsShownInPlaceOfThePlace
 
 TEST(NativeFrontendBrowser, QuickPlaySearchesRunOneAtATimeAndOnlyTheCurrentOneLands) {
     BrowserRun browser;
-    Impl& impl = browser.start();
+    const Impl& impl = browser.start();
     impl.browser_room->open_join_route(JoinMatchRoute::public_match);
     ASSERT_EQ(browser.refreshes.jobs.size(), 1U) << "opening quick play searches";
     EXPECT_EQ(impl.browser_room->view().quick_play.search_state(), QuickPlaySearchState::searching);
@@ -559,14 +543,14 @@ TEST(NativeFrontendBrowser, QuickPlaySearchesRunOneAtATimeAndOnlyTheCurrentOneLa
     EXPECT_EQ(impl.browser_room->view().quick_play.search_state(), QuickPlaySearchState::failed);
 
     // REFRESH searches again.
-    ASSERT_TRUE(browser.click(226, 481));
+    ASSERT_TRUE(browser.click_at(226, 481));
     ASSERT_EQ(browser.refreshes.jobs.size(), 2U);
     EXPECT_EQ(browser.refreshes.jobs[1].request.generation, 2U);
     EXPECT_FALSE(browser.refreshes.jobs[1].stop.stop_requested());
     // BACK leaves while it runs: the search stops. Quick play opened again
     // searches anew, after the outdated search, whose answer is dropped.
     const auto reopen = [&] {
-        ASSERT_TRUE(browser.click(93, 557));  // BACK
+        ASSERT_TRUE(browser.click_at(93, 557));  // BACK
         ASSERT_NE(impl.navigation.active(), FrontendScreen::PublicMatch);
         impl.browser_room->open_join_route(JoinMatchRoute::public_match);
     };
@@ -595,7 +579,7 @@ TEST(NativeFrontendBrowser, QuickPlaySearchesRunOneAtATimeAndOnlyTheCurrentOneLa
     browser.tick();
     ASSERT_EQ(impl.browser_room->view().quick_play.search_state(), QuickPlaySearchState::finished);
     ASSERT_EQ(impl.browser_room->view().quick_play.selected_row(), 0U);
-    ASSERT_TRUE(browser.key(scancode::return_key));
+    ASSERT_TRUE(browser.driver->settle() && browser.driver->press_key(scancode::return_key));
     ASSERT_TRUE(impl.live_match.active_request);
     EXPECT_EQ(impl.live_match.active_request->host, "127.0.0.1");
     EXPECT_EQ(impl.live_match.active_request->port, 32887);
@@ -604,7 +588,7 @@ TEST(NativeFrontendBrowser, QuickPlaySearchesRunOneAtATimeAndOnlyTheCurrentOneLa
 
 TEST(NativeFrontendBrowser, AQuickPlaySearchFilesTheListAndTheStartLoadsTheChosenServer) {
     BrowserRun browser;
-    Impl& impl = browser.start();
+    const Impl& impl = browser.start();
     impl.browser_room->open_join_route(JoinMatchRoute::public_match);
     ASSERT_EQ(browser.refreshes.jobs.size(), 1U);
     network::DiscoveredServer full = server("full.example", "Full", 16);
@@ -627,9 +611,9 @@ TEST(NativeFrontendBrowser, AQuickPlaySearchFilesTheListAndTheStartLoadsTheChose
     EXPECT_EQ(tc.occupancy, "5/16");
     EXPECT_EQ(tc.chosen_latency_ms, 31U);
 
-    ASSERT_TRUE(browser.click(226, 379));  // the ninth playlist's row
+    ASSERT_TRUE(browser.click_at(226, 379));  // the ninth playlist's row
     ASSERT_EQ(impl.browser_room->view().quick_play.selected_row(), 8U);
-    ASSERT_TRUE(browser.key(scancode::return_key));
+    ASSERT_TRUE(browser.driver->settle() && browser.driver->press_key(scancode::return_key));
     ASSERT_TRUE(impl.live_match.active_request);
     EXPECT_EQ(impl.live_match.active_request->host, "127.0.0.1");
     EXPECT_EQ(impl.live_match.active_request->port, 32887);
@@ -653,7 +637,7 @@ TEST(NativeFrontendBrowser, TheSettingsFolderGivesTheRegionTheFavouritesAndTheMo
         browser.run.config.localization_dir = browser.run.own.write(
             "localization.json", R"({"schema_version": 1, "locales": {"en": {"strings": {)"
                                  R"("RECEIVED_N_SERVERS": "{0} servers found"}}}})");
-        Impl& impl = browser.start();
+        const Impl& impl = browser.start();
         EXPECT_EQ(impl.browser_room->view().server_browser.region(), c.region);
         EXPECT_TRUE(impl.browser_room->is_favorite_server("zhq://b.example:32887"));
         EXPECT_FALSE(impl.browser_room->is_favorite_server("zhq://a.example:32887"));
