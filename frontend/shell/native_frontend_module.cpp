@@ -69,9 +69,12 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
                    ? config.stand_ins->inventory_preview_builder
                    : InventoryPreviewBuilder(build_inventory_preview));
     browser_room = std::make_unique<BrowserRoom>(
-        *this, config.stand_ins && config.stand_ins->browser_refresh
-                   ? config.stand_ins->browser_refresh
-                   : BrowserRefreshStarter(BrowserRoom::start_browser_refresh_thread));
+        *this,
+        BrowserPlaces{config.server_list_url, config.ca_file, config.lan_discovery_ports,
+                      config.lan_discovery_broadcast, config.settings_file.parent_path()},
+        config.stand_ins && config.stand_ins->browser_refresh
+            ? config.stand_ins->browser_refresh
+            : BrowserRefreshStarter(BrowserRoom::start_browser_refresh_thread));
     steam_room = std::make_unique<SteamRoom>(*this);
     editor_room = std::make_unique<EditorRoom>(*this);
     live_room = std::make_unique<LiveMatchRoom>(*this);
@@ -103,9 +106,11 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
 // stop() ran in the module's destructor; what is left goes in reverse order.
 NativeFrontendModule::Impl::~Impl() = default;
 
-BrowserRoom::BrowserRoom(NativeFrontendModule::Impl& shell,
+BrowserRoom::BrowserRoom(NativeFrontendModule::Impl& shell, BrowserPlaces places,
                          BrowserRefreshStarter start_browser_refresh)
-    : shell(shell), start_browser_refresh(std::move(start_browser_refresh)) {}
+    : shell(shell),
+      places(std::move(places)),
+      start_browser_refresh(std::move(start_browser_refresh)) {}
 BrowserRoom::~BrowserRoom() = default;
 CreateMatchRoom::CreateMatchRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
 CreateMatchRoom::~CreateMatchRoom() = default;

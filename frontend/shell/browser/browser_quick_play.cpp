@@ -56,13 +56,8 @@ void BrowserRoom::launch_quick_play_refresh() {
     request.source = ServerBrowserSource::internet;
     quick_play_refresh_for = *quick_play_search;
     quick_play_refresh_stop = std::stop_source();
-    quick_play_refresh = start_browser_refresh({request,
-                                                shell.config.server_list_url,
-                                                shell.config.ca_file,
-                                                shell.config.lan_discovery_ports,
-                                                shell.config.lan_discovery_broadcast,
-                                                {},
-                                                quick_play_refresh_stop.get_token()});
+    quick_play_refresh =
+        start_browser_refresh(refresh_job(request, quick_play_refresh_stop.get_token()));
 }
 
 void BrowserRoom::pump_quick_play_refresh() {

@@ -16,13 +16,15 @@
 // browser's and quick play's, drawn on their screens, and the address
 // screen's error line).
 //
-// Services: shell.navigation, shell.config, shell.live_match,
-// shell.localized_text and shell.frontend_clock.
+// Services: shell.navigation, shell.live_match, shell.localized_text and
+// shell.frontend_clock; the list's address, the LAN ports and the folder of
+// its files are handed in at its making (BrowserPlaces).
 // Other rooms: the input room (play_menu_sound, set_text_input), the live
 // match room (begin_match_loading, live_match_running, its connection), the
 // Steam room (its runtime's friend matches, request_uses_steam_tunnel) and the
 // social room (its client's friends, the friends lobby menu's enter).
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -75,11 +77,21 @@ struct BrowserRoomView {
     const std::future<BrowserRefreshOutcome>& quick_play_refresh;
 };
 
+// Where the room finds servers and keeps its files, given at its making.
+struct BrowserPlaces {
+    std::string server_list_url;
+    std::string ca_file;  // the CA file the list's HTTPS fetch trusts; empty: the system's
+    std::vector<std::uint16_t> lan_ports;
+    bool lan_broadcast = true;
+    std::filesystem::path folder;  // beside the settings: the favourites and the region
+};
+
 class BrowserRoom {
 public:
     // The server list's refreshes and quick play's searches start through
-    // `start_browser_refresh`.
-    BrowserRoom(NativeFrontendModule::Impl& shell, BrowserRefreshStarter start_browser_refresh);
+    // `start_browser_refresh` on the list and the ports of `places`.
+    BrowserRoom(NativeFrontendModule::Impl& shell, BrowserPlaces places,
+                BrowserRefreshStarter start_browser_refresh);
     BrowserRoom(const BrowserRoom&) = delete;
     BrowserRoom& operator=(const BrowserRoom&) = delete;
     ~BrowserRoom();
@@ -203,11 +215,14 @@ private:
     void consume_direct_connect(std::optional<DirectConnectAction> action);
     void consume_custom_match_intent(std::optional<CustomMatchIntent> intent);
     void launch_quick_play_refresh();
+    // A refresh of the request over the places' list and ports.
+    BrowserRefreshJob refresh_job(ServerBrowserRefreshRequest request, std::stop_token stop) const;
     // The notice of the browser or of quick play, said in the log too.
     void show_notice(std::string& notice, std::string text);
 
     // The frontend's services, and the other rooms through their functions.
     NativeFrontendModule::Impl& shell;
+    const BrowserPlaces places;
 
     JoinMatchMenuModel join_match_menu;
     DirectConnectMenuModel direct_connect_menu;

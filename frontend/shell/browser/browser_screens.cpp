@@ -111,13 +111,7 @@ void BrowserRoom::begin_server_browser_refresh() {
 void BrowserRoom::launch_browser_refresh(ServerBrowserRefreshRequest request) {
     queued_browser_refresh.reset();
     browser_refresh_stop = std::stop_source();
-    BrowserRefreshJob job{request,
-                          shell.config.server_list_url,
-                          shell.config.ca_file,
-                          shell.config.lan_discovery_ports,
-                          shell.config.lan_discovery_broadcast,
-                          {},
-                          browser_refresh_stop.get_token()};
+    BrowserRefreshJob job = refresh_job(request, browser_refresh_stop.get_token());
     // The Steam friends' own matches join the list once the Steam runtime
     // reports them; without it a friends refresh has the social friends only.
     steam_friend_matches.clear();
@@ -134,6 +128,12 @@ void BrowserRoom::launch_browser_refresh(ServerBrowserRefreshRequest request) {
     }
     browser_refresh_request = request;
     browser_refresh = start_browser_refresh(std::move(job));
+}
+
+BrowserRoom::BrowserRefreshJob BrowserRoom::refresh_job(ServerBrowserRefreshRequest request,
+                                                        std::stop_token stop) const {
+    return {request, places.server_list_url, places.ca_file, places.lan_ports, places.lan_broadcast,
+            {},      std::move(stop)};
 }
 
 void BrowserRoom::pump_server_browser_refresh() {
@@ -453,15 +453,14 @@ FavoriteChange BrowserRoom::change_favourite_server(std::string_view identifier,
 
 FavoriteServerStore& BrowserRoom::ensure_favorite_servers() {
     if (!favorite_servers) {
-        favorite_servers = std::make_unique<FavoriteServerStore>(
-            shell.config.settings_file.parent_path() / favourites_file);
+        favorite_servers = std::make_unique<FavoriteServerStore>(places.folder / favourites_file);
         favorite_server_ids = favorite_servers->load();
     }
     return *favorite_servers;
 }
 
 void BrowserRoom::save_server_region() {
-    const std::filesystem::path file = shell.config.settings_file.parent_path() / region_file;
+    const std::filesystem::path file = places.folder / region_file;
     std::string error;
     // Written whole or not at all, so that a failed write never leaves the
     // start-up reader half a word.
