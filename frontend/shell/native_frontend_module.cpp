@@ -68,7 +68,13 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         *this, config.stand_ins && config.stand_ins->inventory_preview_builder
                    ? config.stand_ins->inventory_preview_builder
                    : InventoryPreviewBuilder(build_inventory_preview));
-    browser_room = std::make_unique<BrowserRoom>(*this);
+    browser_room = std::make_unique<BrowserRoom>(
+        *this,
+        BrowserPlaces{config.server_list_url, config.ca_file, config.lan_discovery_ports,
+                      config.lan_discovery_broadcast, config.settings_file.parent_path()},
+        config.stand_ins && config.stand_ins->browser_refresh
+            ? config.stand_ins->browser_refresh
+            : BrowserRefreshStarter(BrowserRoom::start_browser_refresh_thread));
     steam_room = std::make_unique<SteamRoom>(*this);
     editor_room = std::make_unique<EditorRoom>(*this);
     live_room = std::make_unique<LiveMatchRoom>(*this);
@@ -83,8 +89,6 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         const FrontendStandIns& stand_ins = *config.stand_ins;
         if (stand_ins.social_transport)
             social_room->social_transport_factory = stand_ins.social_transport;
-        if (stand_ins.browser_refresh)
-            browser_room->start_browser_refresh = stand_ins.browser_refresh;
         if (stand_ins.ugc_publisher) projects_room->ugc_publisher = stand_ins.ugc_publisher;
         if (stand_ins.relay_lobbies.open) hosting_room->relay_lobbies = stand_ins.relay_lobbies;
         if (stand_ins.ugc_social_lobby_source)
@@ -102,7 +106,11 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
 // stop() ran in the module's destructor; what is left goes in reverse order.
 NativeFrontendModule::Impl::~Impl() = default;
 
-BrowserRoom::BrowserRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
+BrowserRoom::BrowserRoom(NativeFrontendModule::Impl& shell, BrowserPlaces places,
+                         BrowserRefreshStarter start_browser_refresh)
+    : shell(shell),
+      places(std::move(places)),
+      start_browser_refresh(std::move(start_browser_refresh)) {}
 BrowserRoom::~BrowserRoom() = default;
 CreateMatchRoom::CreateMatchRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
 CreateMatchRoom::~CreateMatchRoom() = default;

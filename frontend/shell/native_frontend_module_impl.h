@@ -90,7 +90,7 @@ namespace quarrion::frontend {
 
 class CreateMatchMenuModel;
 
-struct BrowserRoom;
+class BrowserRoom;
 struct CreateMatchRoom;
 struct CueRoom;
 struct DebugLabRoom;

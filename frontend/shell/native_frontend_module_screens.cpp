@@ -15,7 +15,6 @@
 #include "frontend/screens/match_menus/team_presentations.h"
 #include "frontend/screens/menus/menu_draw.h"
 #include "frontend/screens/menus/pause_menu_presentation.h"
-#include "frontend/screens/menus/quick_play_presentation.h"
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/create_match/create_match_room.h"
 #include "frontend/shell/debug_lab/debug_lab_room.h"
@@ -171,8 +170,7 @@ ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScr
             case FrontendScreen::Leaderboard:
                 return scores_room->leaderboard_draw_list(extent);
             case FrontendScreen::PublicMatch:
-                return QuickPlayPresentation::build(browser_room->quick_play_model(),
-                                                    {extent.width, extent.height, 1000});
+                return browser_room->quick_play_draw_list(extent);
             case FrontendScreen::ParityDebug:
                 return parity_debug_draw_list(extent);
             case FrontendScreen::GameplayDebug:
@@ -203,17 +201,7 @@ void NativeFrontendModule::Impl::show_screen_notice(FrontendScreen screen, std::
 
 void NativeFrontendModule::Impl::append_screen_notice(FrontendScreen screen,
                                                       ui::DrawList& list) const {
-    if (screen_notice.text.empty() || screen_notice.screen != screen) return;
-    // Along the bottom edge, under the navigation bar, where no screen draws,
-    // on a dark band of its own so that it reads over any background (an
-    // outline in the text's own colour blurs small type into one shape).
-    constexpr ui::DrawRect band{60, 574, 680, 22};
-    list.push(menu_draw::fill(band, {16, 18, 22, 200}));
-    ui::TextDrawCommand notice =
-        menu_draw::text(literal_text(screen_notice.text), menu_draw::small_print_font, 13,
-                        {band.x + 6, band.y, band.width - 12, band.height}, {244, 236, 187, 255});
-    notice.horizontal = ui::HorizontalTextAlignment::Center;
-    list.push(std::move(notice));
+    if (screen_notice.screen == screen) menu_draw::append_notice(list, screen_notice.text);
 }
 
 ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list(FrontendScreen screen,

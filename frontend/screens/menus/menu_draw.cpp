@@ -1,5 +1,7 @@
 #include "frontend/screens/menus/menu_draw.h"
 
+#include "frontend/localization/english_text.h"
+
 namespace quarrion::frontend::menu_draw {
 
 ui::DrawRect to_draw_rect(ui::Rect rect) {
@@ -60,6 +62,19 @@ void append_large_button(ui::DrawList& list, ui::DrawRect rect, std::string_view
         piece.brightness_permille = brightness;
         list.push(std::move(piece));
     }
+}
+
+void append_notice(ui::DrawList& list, std::string_view notice) {
+    if (notice.empty()) return;
+    // Where no screen draws, on a band that reads over any background (an
+    // outline in the text's own colour blurs small type into one shape).
+    constexpr ui::DrawRect band{60, 574, 680, 22};
+    list.push(fill(band, {16, 18, 22, 200}));
+    ui::TextDrawCommand line =
+        text(literal_text(notice), small_print_font, 13,
+             {band.x + 6, band.y, band.width - 12, band.height}, {244, 236, 187, 255});
+    line.horizontal = ui::HorizontalTextAlignment::Center;
+    list.push(std::move(line));
 }
 
 }  // namespace quarrion::frontend::menu_draw

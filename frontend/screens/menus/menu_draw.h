@@ -47,4 +47,8 @@ double large_button_cap(double height);
 void append_large_button(ui::DrawList& list, ui::DrawRect rect, std::string_view prefix,
                          std::uint16_t brightness);
 
+// The notice a click leaves on a screen, along the bottom edge under the
+// navigation bar on a dark band of its own; nothing for an empty text.
+void append_notice(ui::DrawList& list, std::string_view text);
+
 }  // namespace quarrion::frontend::menu_draw

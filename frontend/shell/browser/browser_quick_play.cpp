@@ -2,6 +2,8 @@
 // over the public list, taken by the tick, which offers every listed server
 // to the playlists, and the direct start of a server the screen chose.
 #include "frontend/match/loading_screen.h"
+#include "frontend/screens/menus/menu_draw.h"
+#include "frontend/screens/menus/quick_play_presentation.h"
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/finished_task.h"
 #include "frontend/shell/live_match/live_match_room.h"
@@ -54,16 +56,13 @@ void BrowserRoom::launch_quick_play_refresh() {
     request.source = ServerBrowserSource::internet;
     quick_play_refresh_for = *quick_play_search;
     quick_play_refresh_stop = std::stop_source();
-    quick_play_refresh = start_browser_refresh({request,
-                                                shell.config.server_list_url,
-                                                shell.config.ca_file,
-                                                shell.config.lan_discovery_ports,
-                                                shell.config.lan_discovery_broadcast,
-                                                {},
-                                                quick_play_refresh_stop.get_token()});
+    quick_play_refresh =
+        start_browser_refresh(refresh_job(request, quick_play_refresh_stop.get_token()));
 }
 
 void BrowserRoom::pump_quick_play_refresh() {
+    // Quick play's notice is not shown on another screen.
+    if (shell.navigation.active() != FrontendScreen::PublicMatch) quick_play_notice.clear();
     if (!quick_play_refresh.valid() ||
         quick_play_refresh.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
@@ -106,7 +105,7 @@ void BrowserRoom::explain_quick_play_start() {
                       : "There is no server to start: the server list has not been reached.";
             break;
     }
-    shell.show_screen_notice(FrontendScreen::PublicMatch, std::move(why));
+    show_notice(quick_play_notice, std::move(why));
 }
 
 void BrowserRoom::consume_quick_play_intent(const QuickPlayDirectStartIntent& intent) {
@@ -119,9 +118,8 @@ void BrowserRoom::consume_quick_play_intent(const QuickPlayDirectStartIntent& in
         std::string error;
         if (!network::parse_server_endpoint(intent.identifier, endpoint, error,
                                             shell_limits::default_server_port)) {
-            shell.show_screen_notice(
-                FrontendScreen::PublicMatch,
-                "Quick play could not join " + intent.identifier + ": " + error);
+            show_notice(quick_play_notice,
+                        "Quick play could not join " + intent.identifier + ": " + error);
             return;
         }
         request.identifier = endpoint.identifier();
@@ -137,8 +135,11 @@ void BrowserRoom::consume_quick_play_intent(const QuickPlayDirectStartIntent& in
     shell.live_room->begin_match_loading(request);
 }
 
-const QuickPlayMenuModel& BrowserRoom::quick_play_model() const {
-    return quick_play_menu;
+ui::DrawList BrowserRoom::quick_play_draw_list(ui::PixelExtent extent) {
+    ui::DrawList list =
+        QuickPlayPresentation::build(quick_play_menu, {extent.width, extent.height, 1000});
+    menu_draw::append_notice(list, quick_play_notice);
+    return list;
 }
 
 void BrowserRoom::press_quick_play_pointer(std::optional<ui::Point> point) {

@@ -10,13 +10,21 @@
 // only; pump_server_browser_refresh and pump_quick_play_refresh take the
 // answers here.
 //
-// Services: shell.navigation, shell.config, shell.live_match,
-// shell.localized_text, shell.show_screen_notice and shell.frontend_clock.
+// The room's state is its own: the other rooms, the shell's routing and the
+// screens' drawing change it through the named functions below and read it
+// through view(). Each of its screens' notices is the room's own (the server
+// browser's and quick play's, drawn on their screens, and the address
+// screen's error line).
+//
+// Services: shell.navigation, shell.live_match, shell.localized_text and
+// shell.frontend_clock; the list's address, the LAN ports and the folder of
+// its files are handed in at its making (BrowserPlaces).
 // Other rooms: the input room (play_menu_sound, set_text_input), the live
 // match room (begin_match_loading, live_match_running, its connection), the
 // Steam room (its runtime's friend matches, request_uses_steam_tunnel) and the
 // social room (its client's friends, the friends lobby menu's enter).
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -42,14 +50,53 @@
 
 namespace quarrion::frontend {
 
-struct BrowserRoom {
-    explicit BrowserRoom(NativeFrontendModule::Impl& shell);
+// What the join screens draw from and the other rooms and the tests read:
+// the room's state, read-only, valid while the room is.
+struct BrowserRoomView {
+    const JoinMatchMenuModel& join_match;
+    const DirectConnectMenuModel& direct_connect;
+    const QuickPlayMenuModel& quick_play;
+    const ServerBrowserModel& server_browser;
+    const CustomMatchMenuModel& custom_match;
+    // The server browser's status line: a key or the found servers' count.
+    const std::string& browser_status;
+    // What the server browser's last click could not do (a star or a region
+    // the file did not take); emptied when the player leaves the browser.
+    const std::string& browser_notice;
+    // Why quick play's START GAME could not start or its chosen server not
+    // be joined; emptied when the player leaves quick play.
+    const std::string& quick_play_notice;
+    const FavoriteServerSet& favourites;
+    // Why the last favourite change was not kept; empty when it was.
+    const std::string& favourite_notice;
+    const std::optional<std::uint8_t>& server_region;  // from server_region.txt
+    // The servers whose match world began loading in this run: HISTORY.
+    const std::set<std::string, std::less<>>& joined_servers;
+    // The running server-list refresh and quick-play search.
+    const std::future<BrowserRefreshOutcome>& browser_refresh;
+    const std::future<BrowserRefreshOutcome>& quick_play_refresh;
+};
+
+// Where the room finds servers and keeps its files, given at its making.
+struct BrowserPlaces {
+    std::string server_list_url;
+    std::string ca_file;  // the CA file the list's HTTPS fetch trusts; empty: the system's
+    std::vector<std::uint16_t> lan_ports;
+    bool lan_broadcast = true;
+    std::filesystem::path folder;  // beside the settings: the favourites and the region
+};
+
+class BrowserRoom {
+public:
+    // The server list's refreshes and quick play's searches start through
+    // `start_browser_refresh` on the list and the ports of `places`.
+    BrowserRoom(NativeFrontendModule::Impl& shell, BrowserPlaces places,
+                BrowserRefreshStarter start_browser_refresh);
     BrowserRoom(const BrowserRoom&) = delete;
     BrowserRoom& operator=(const BrowserRoom&) = delete;
     ~BrowserRoom();
 
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
+    BrowserRoomView view() const;
 
     // A server-list refresh's job and answer (browser_refresh.h).
     using BrowserRefreshJob = frontend::BrowserRefreshJob;
@@ -59,15 +106,11 @@ struct BrowserRoom {
     // The server list's refreshes.
     static std::future<BrowserRefreshOutcome> start_browser_refresh_thread(BrowserRefreshJob job);
     static BrowserRefreshOutcome run_browser_refresh(const BrowserRefreshJob& job);
-    void begin_server_browser_refresh();
-    void launch_browser_refresh(ServerBrowserRefreshRequest request);
     void pump_server_browser_refresh();
     // Asks the running refresh to stop and forgets the queued one.
     void stop_browser_refresh();
-    void accept_browser_outcome(const BrowserRefreshOutcome& outcome);
     // The region read from server_region.txt at start, shown by the browser.
     void restore_server_region(std::uint8_t region);
-    void save_server_region();
     // Mode titles in the active language.
     void set_mode_title_lookup(ServerBrowserModel::ModeTitleLookup lookup);
     // A server whose match world began loading: the browser lists it in
@@ -88,15 +131,11 @@ struct BrowserRoom {
     void handle_server_browser_click(ui::Point point, std::uint32_t clicks);
     // Left and Right step the region tab while the tabs show.
     void handle_server_browser_input(ui::InputEvent event);
-    // A region tab taken: saved beside the settings, and the list refreshed.
-    void server_region_taken();
     void scroll_server_browser(std::int32_t rows);
     // Lets go of every join screen's pointer: a press, a hover.
     void cancel_pointers();
 
     // Connect by address.
-    // The connect-by-address screen's answer: a join, a favourite or back.
-    void consume_direct_connect(std::optional<DirectConnectAction> action);
     void press_direct_connect_pointer(std::optional<ui::Point> point);
     void move_direct_connect_pointer(std::optional<ui::Point> point);
     void release_direct_connect_pointer(std::optional<ui::Point> point);
@@ -119,17 +158,11 @@ struct BrowserRoom {
     bool is_favorite_server(std::string_view identifier) const;
     std::string live_server_name() const;
     void set_live_favourite(bool favorite);
-    void toggle_browser_favourite();
-    // The favourites store beside the settings, created and loaded on first
-    // use.
-    FavoriteServerStore& ensure_favorite_servers();
-    // Adds or removes one favourite and saves the set; what the file did not
-    // take stays out of memory too, and its reason is favourite_notice.
-    FavoriteChange change_favourite_server(std::string_view identifier, bool favourite);
+    // The favourites file beside the settings, read once.
+    void load_favourite_servers();
 
     // The custom-match list: no lobby search stands behind it, so a refresh
     // ends at once with nothing found.
-    void consume_custom_match_intent(std::optional<CustomMatchIntent> intent);
     void press_custom_match_pointer(std::optional<ui::Point> point);
     void move_custom_match_pointer(std::optional<ui::Point> point);
     void release_custom_match_pointer(std::optional<ui::Point> point);
@@ -138,7 +171,6 @@ struct BrowserRoom {
 
     // Quick play.
     void begin_quick_play_refresh(const QuickPlaySearchIntent& intent);
-    void launch_quick_play_refresh();
     void pump_quick_play_refresh();
     void consume_quick_play_intent(const QuickPlayDirectStartIntent& intent);
     // A playlist start searches its playlist's matches.
@@ -158,13 +190,39 @@ struct BrowserRoom {
     // A click on a START GAME that quick play cannot start: why not.
     void explain_quick_play_start();
 
-    // The screens' models and draw lists; the browser's from its pointer,
-    // status and the selected server's map picture.
-    const QuickPlayMenuModel& quick_play_model() const;
+    // The screens' draw lists; the browser's from its pointer, status and the
+    // selected server's map picture, the browser's and quick play's with
+    // their notices.
     ui::DrawList join_match_draw_list(ui::PixelExtent extent);
     ui::DrawList direct_connect_draw_list(ui::PixelExtent extent);
     ui::DrawList server_browser_draw_list(ui::PixelExtent extent);
+    ui::DrawList quick_play_draw_list(ui::PixelExtent extent);
     ui::DrawList custom_match_draw_list(ui::PixelExtent extent);
+
+private:
+    void begin_server_browser_refresh();
+    void launch_browser_refresh(ServerBrowserRefreshRequest request);
+    void accept_browser_outcome(const BrowserRefreshOutcome& outcome);
+    void save_server_region();
+    // A region tab taken: saved beside the settings, and the list refreshed.
+    void server_region_taken();
+    void toggle_browser_favourite();
+    FavoriteServerStore& ensure_favorite_servers();
+    // Adds or removes one favourite and saves the set; what the file did not
+    // take stays out of memory too, and its reason is favourite_notice.
+    FavoriteChange change_favourite_server(std::string_view identifier, bool favourite);
+    // The connect-by-address screen's answer: a join, a favourite or back.
+    void consume_direct_connect(std::optional<DirectConnectAction> action);
+    void consume_custom_match_intent(std::optional<CustomMatchIntent> intent);
+    void launch_quick_play_refresh();
+    // A refresh of the request over the places' list and ports.
+    BrowserRefreshJob refresh_job(ServerBrowserRefreshRequest request, std::stop_token stop) const;
+    // The notice of the browser or of quick play, said in the log too.
+    void show_notice(std::string& notice, std::string text);
+
+    // The frontend's services, and the other rooms through their functions.
+    NativeFrontendModule::Impl& shell;
+    const BrowserPlaces places;
 
     JoinMatchMenuModel join_match_menu;
     DirectConnectMenuModel direct_connect_menu;
@@ -172,6 +230,8 @@ struct BrowserRoom {
     ServerBrowserModel server_browser;
     CustomMatchMenuModel custom_match_menu;
     std::string browser_status;
+    std::string browser_notice;
+    std::string quick_play_notice;
     std::future<BrowserRefreshOutcome> browser_refresh;
     std::unique_ptr<FavoriteServerStore> favorite_servers;
     FavoriteServerSet favorite_server_ids;
@@ -181,7 +241,7 @@ struct BrowserRoom {
     std::optional<std::uint8_t> server_region;  // from server_region.txt, for the server browser
     std::optional<ui::Point> server_browser_pointer;  // canvas pixels
     bool server_browser_pressed = false;
-    BrowserRefreshStarter start_browser_refresh = start_browser_refresh_thread;
+    BrowserRefreshStarter start_browser_refresh;
     ServerBrowserRefreshRequest browser_refresh_request;                // the running refresh's
     std::stop_source browser_refresh_stop;                              // the running refresh's
     std::optional<ServerBrowserRefreshRequest> queued_browser_refresh;  // the newest asked for

@@ -12,6 +12,7 @@
 #include "frontend/screens/join/join_match_presentation.h"
 #include "frontend/screens/join/server_browser_columns.h"
 #include "frontend/screens/join/server_browser_presentation.h"
+#include "frontend/screens/menus/menu_draw.h"
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/finished_task.h"
 #include "frontend/shell/input/input_room.h"
@@ -110,13 +111,7 @@ void BrowserRoom::begin_server_browser_refresh() {
 void BrowserRoom::launch_browser_refresh(ServerBrowserRefreshRequest request) {
     queued_browser_refresh.reset();
     browser_refresh_stop = std::stop_source();
-    BrowserRefreshJob job{request,
-                          shell.config.server_list_url,
-                          shell.config.ca_file,
-                          shell.config.lan_discovery_ports,
-                          shell.config.lan_discovery_broadcast,
-                          {},
-                          browser_refresh_stop.get_token()};
+    BrowserRefreshJob job = refresh_job(request, browser_refresh_stop.get_token());
     // The Steam friends' own matches join the list once the Steam runtime
     // reports them; without it a friends refresh has the social friends only.
     steam_friend_matches.clear();
@@ -135,10 +130,18 @@ void BrowserRoom::launch_browser_refresh(ServerBrowserRefreshRequest request) {
     browser_refresh = start_browser_refresh(std::move(job));
 }
 
+BrowserRoom::BrowserRefreshJob BrowserRoom::refresh_job(ServerBrowserRefreshRequest request,
+                                                        std::stop_token stop) const {
+    return {request, places.server_list_url, places.ca_file, places.lan_ports, places.lan_broadcast,
+            {},      std::move(stop)};
+}
+
 void BrowserRoom::pump_server_browser_refresh() {
-    // Leaving the browser, by any way out, ends its search.
+    // Leaving the browser, by any way out, ends its search; its notice is
+    // not shown on another screen.
     const bool shown = shell.navigation.active() == FrontendScreen::ServerBrowser;
     if (browser_shown && !shown) stop_browser_refresh();
+    if (!shown) browser_notice.clear();
     browser_shown = shown;
 
     if (!browser_refresh.valid() ||
@@ -243,6 +246,8 @@ void BrowserRoom::open_join_route(JoinMatchRoute route) {
             shell.navigation.push(FrontendScreen::ServerBrowser);
             break;
         case JoinMatchRoute::direct_connect:
+            // A fresh screen: no address and no line left from a visit before.
+            direct_connect_menu.clear();
             direct_connect_menu.focus_input();
             shell.input_room->set_text_input(true);
             shell.navigation.push(FrontendScreen::DirectConnect);
@@ -426,7 +431,7 @@ void BrowserRoom::toggle_browser_favourite() {
     const std::string identifier = selected->identifier();
     const FavoriteChange change = change_favourite_server(identifier, !selected->favourite);
     if (change != FavoriteChange::saved && change != FavoriteChange::unchanged) {
-        shell.show_screen_notice(FrontendScreen::ServerBrowser, favourite_notice);
+        show_notice(browser_notice, favourite_notice);
         return;
     }
     server_browser.toggle_selected_favourite();
@@ -448,15 +453,14 @@ FavoriteChange BrowserRoom::change_favourite_server(std::string_view identifier,
 
 FavoriteServerStore& BrowserRoom::ensure_favorite_servers() {
     if (!favorite_servers) {
-        favorite_servers = std::make_unique<FavoriteServerStore>(
-            shell.config.settings_file.parent_path() / favourites_file);
+        favorite_servers = std::make_unique<FavoriteServerStore>(places.folder / favourites_file);
         favorite_server_ids = favorite_servers->load();
     }
     return *favorite_servers;
 }
 
 void BrowserRoom::save_server_region() {
-    const std::filesystem::path file = shell.config.settings_file.parent_path() / region_file;
+    const std::filesystem::path file = places.folder / region_file;
     std::string error;
     // Written whole or not at all, so that a failed write never leaves the
     // start-up reader half a word.
@@ -464,9 +468,17 @@ void BrowserRoom::save_server_region() {
             file, std::string(server_region_name(server_browser.region())) + "\n", error))
         return;
     std::fputs("[browser] could not save the server region\n", stderr);
-    // The refresh the click begins takes the browser's own status line.
-    shell.show_screen_notice(FrontendScreen::ServerBrowser,
-                             "The server region could not be saved: " + error);
+    // The refresh the click begins takes the status line: the notice says it.
+    show_notice(browser_notice, "The server region could not be saved: " + error);
+}
+
+void BrowserRoom::show_notice(std::string& notice, std::string text) {
+    core::diagnostic("browser", text);
+    notice = std::move(text);
+}
+
+void BrowserRoom::load_favourite_servers() {
+    ensure_favorite_servers();
 }
 
 ui::DrawList BrowserRoom::join_match_draw_list(ui::PixelExtent extent) {
@@ -491,7 +503,16 @@ ui::DrawList BrowserRoom::server_browser_draw_list(ui::PixelExtent extent) {
     context.visible_row_capacity = server_browser.visible_row_capacity();
     context.pointer = server_browser_pointer;
     context.pointer_down = server_browser_pressed;
-    return ServerBrowserPresentation().build(server_browser, context);
+    ui::DrawList list = ServerBrowserPresentation().build(server_browser, context);
+    menu_draw::append_notice(list, browser_notice);
+    return list;
+}
+
+BrowserRoomView BrowserRoom::view() const {
+    return {join_match_menu,     direct_connect_menu, quick_play_menu, server_browser,
+            custom_match_menu,   browser_status,      browser_notice,  quick_play_notice,
+            favorite_server_ids, favourite_notice,    server_region,   joined_servers,
+            browser_refresh,     quick_play_refresh};
 }
 
 void BrowserRoom::restore_server_region(std::uint8_t region) {

@@ -61,7 +61,7 @@ void SettingsRoom::load_settings() {
         values.graphics.graphics_api = settings::GraphicsApi::automatic;
     }
     shell.settings = settings::SettingsSession(values);
-    shell.browser_room->ensure_favorite_servers();
+    shell.browser_room->load_favourite_servers();
     committed_snapshot = shell.settings.committed();
     shell.applied_settings = committed_snapshot;
     pending_revert_settings.reset();

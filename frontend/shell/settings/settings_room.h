@@ -15,7 +15,7 @@
 // Other rooms: the HUD room (show_banner: the restart notice), the
 // inventory room (load_skin_variant_preferences,
 // skin_variant_revision), the browser room (restore_server_region,
-// set_mode_title_lookup, ensure_favorite_servers and the live favourite:
+// set_mode_title_lookup, load_favourite_servers and the live favourite:
 // live_favourite, is_favorite_server, live_server_name, set_live_favourite),
 // the loadout room (its class loadout store) and the presentation room
 // (mark_first_person_models_stale).

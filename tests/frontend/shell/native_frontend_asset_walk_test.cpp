@@ -296,7 +296,8 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
         EXPECT_EQ(walk.active(), screen);
         ASSERT_TRUE(walk.settle());
         if (screen == FrontendScreen::JoinMatch) {
-            for (const JoinMatchControl& control : impl.browser_room->join_match_menu.controls()) {
+            for (const JoinMatchControl& control :
+                 impl.browser_room->view().join_match.controls()) {
                 if (control.route == JoinMatchRoute::back) continue;
                 ASSERT_TRUE(walk.click_subpixels(control.widget.bounds));
                 ASSERT_TRUE(walk.settle());
@@ -438,7 +439,7 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
     // loaded, START, a team, the spawn and some time on the HUD.
     ASSERT_TRUE(walk.click_main_menu(MainMenuAction::join_match));
     ASSERT_TRUE(walk.settle());
-    for (const JoinMatchControl& control : impl.browser_room->join_match_menu.controls()) {
+    for (const JoinMatchControl& control : impl.browser_room->view().join_match.controls()) {
         if (control.route == JoinMatchRoute::direct_connect) {
             ASSERT_TRUE(walk.click_subpixels(control.widget.bounds));
         }

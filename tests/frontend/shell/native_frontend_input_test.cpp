@@ -205,9 +205,9 @@ TEST(NativeFrontendInput, CtrlVPastesOnlyIntoTheFocusedAddressFieldAndNeverWithA
         run.open({FrontendScreen::JoinMatch, FrontendScreen::DirectConnect});
         run.port.clipboard = " 10.0.0.5:27015\n";
         if (!c.focused) run.click(100, 100);  // a click beside the field takes the focus away
-        ASSERT_EQ(run.impl.browser_room->direct_connect_menu.input_focused(), c.focused);
+        ASSERT_EQ(run.impl.browser_room->view().direct_connect.input_focused(), c.focused);
         run.send({key(WindowEventType::key_down, v_key, c.modifiers, c.repeat)});
-        EXPECT_EQ(run.impl.browser_room->direct_connect_menu.endpoint(), c.expected);
+        EXPECT_EQ(run.impl.browser_room->view().direct_connect.endpoint(), c.expected);
     }
 }
 
@@ -226,16 +226,16 @@ TEST(NativeFrontendInput, ClicksOpenTheJoinScreensAndTextGoesToTheAddressField) 
         return event;
     };
     run.send({text("game.box"), text(" :1"), text(":27015")});
-    EXPECT_EQ(run.impl.browser_room->direct_connect_menu.endpoint(), "game.box:27015")
+    EXPECT_EQ(run.impl.browser_room->view().direct_connect.endpoint(), "game.box:27015")
         << "a text is taken whole";
     run.send({key(WindowEventType::key_down, 42), key(WindowEventType::key_down, 42, 0, true)});
-    EXPECT_EQ(run.impl.browser_room->direct_connect_menu.endpoint(), "game.box:270");
+    EXPECT_EQ(run.impl.browser_room->view().direct_connect.endpoint(), "game.box:270");
 
     run.send({key(WindowEventType::key_down, escape)});
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::JoinMatch);
     run.settle();
     run.send({text("ignored")});
-    EXPECT_EQ(run.impl.browser_room->direct_connect_menu.endpoint(), "game.box:270")
+    EXPECT_EQ(run.impl.browser_room->view().direct_connect.endpoint(), "game.box:270")
         << "other screens drop text";
 }
 
@@ -266,7 +266,7 @@ TEST(NativeFrontendInput, KeysTypeTheAddressOneCharacterAtATime) {
         SCOPED_TRACE(c.expected);
         InputRun run;
         run.open({FrontendScreen::JoinMatch, FrontendScreen::DirectConnect});
-        ASSERT_TRUE(run.impl.browser_room->direct_connect_menu.input_focused());
+        ASSERT_TRUE(run.impl.browser_room->view().direct_connect.input_focused());
         std::vector<WindowEvent> typed;
         for (const std::string& text : c.events) {
             WindowEvent event = event_of(WindowEventType::text_input);
@@ -274,7 +274,7 @@ TEST(NativeFrontendInput, KeysTypeTheAddressOneCharacterAtATime) {
             typed.push_back(event);
         }
         run.send(typed);
-        EXPECT_EQ(run.impl.browser_room->direct_connect_menu.endpoint(), c.expected);
+        EXPECT_EQ(run.impl.browser_room->view().direct_connect.endpoint(), c.expected);
         const std::string shown =
             c.expected.size() > 23 ? c.expected.substr(c.expected.size() - 23) : c.expected;
         EXPECT_TRUE(drawn_text(run.impl, "LITERAL|" + shown)) << "the field draws " << shown;
@@ -308,16 +308,16 @@ TEST(NativeFrontendInput, AClickWhileTheMenuSlidesInActsOnTheControlDrawnUnderTh
 
 TEST(NativeFrontendInput, ReachingDirectConnectSwitchesTextInputOnInTheSameStep) {
     InputRun run;
-    run.open(
-        {FrontendScreen::JoinMatch, FrontendScreen::DirectConnect, FrontendScreen::Leaderboard});
-    run.impl.browser_room->direct_connect_menu.pointer_press(ui::Point{0, 0});  // off the field
-    ASSERT_FALSE(run.impl.browser_room->direct_connect_menu.input_focused());
+    run.open({FrontendScreen::JoinMatch, FrontendScreen::DirectConnect});
+    run.click(100, 100);  // a click beside the field takes the focus away
+    ASSERT_FALSE(run.impl.browser_room->view().direct_connect.input_focused());
+    run.open({FrontendScreen::Leaderboard});
     run.port.text_input = false;
 
     run.send({key(WindowEventType::key_down, escape)});  // pops the leaderboard
     ASSERT_EQ(run.impl.navigation.active(), FrontendScreen::DirectConnect);
     EXPECT_TRUE(run.port.text_input);
-    EXPECT_TRUE(run.impl.browser_room->direct_connect_menu.input_focused());
+    EXPECT_TRUE(run.impl.browser_room->view().direct_connect.input_focused());
 
     run.settle();
     run.send({key(WindowEventType::key_down, escape)});
@@ -975,12 +975,22 @@ TEST(NativeFrontendInput, TheAddressScreenConnectsRefusesAndKeepsFavourites) {
         SettingsRun own;
         NativeFrontendModule::Impl& impl = own.start();
         std::uint64_t ticks = 0;
-        ASSERT_TRUE(settle_screens(
-            impl, [&] { return own.frontend->tick(presenting_tick(++ticks)) == 0; }));
-        impl.browser_room->consume_direct_connect(DirectConnectAction{
-            c.favourite ? DirectConnectActionKind::favourite : DirectConnectActionKind::connect,
-            c.typed});
-        EXPECT_EQ(impl.browser_room->direct_connect_menu.error(), c.message);
+        const auto tick = [&] { return own.frontend->tick(presenting_tick(++ticks)) == 0; };
+        ASSERT_TRUE(settle_screens(impl, tick));
+        // Typed on the address screen, then Enter or FAVORITE.
+        impl.browser_room->open_join_route(JoinMatchRoute::direct_connect);
+        ASSERT_TRUE(settle_screens(impl, tick));
+        WindowEvent typed = event_of(WindowEventType::text_input);
+        typed.text = c.typed;
+        ASSERT_TRUE(tick_batches(own.port, tick, {{typed}}));
+        if (c.favourite) {
+            const std::optional<WindowPoint> favourite = window_centre(impl, {404, 292, 127, 58});
+            ASSERT_TRUE(favourite);
+            ASSERT_TRUE(click_window(own.port, tick, *favourite));
+        } else {
+            ASSERT_TRUE(tap_window_key(own.port, tick, scancode::return_key));
+        }
+        EXPECT_EQ(impl.browser_room->view().direct_connect.error(), c.message);
         EXPECT_EQ(impl.live_match.active_request ? impl.live_match.active_request->identifier : "",
                   c.joined);
         if (c.favourite) {

@@ -71,8 +71,8 @@ struct JoinRun {
     }
     bool refreshed(std::size_t servers) {
         return tick_until([&] {
-            return !impl->browser_room->server_browser.refreshing() &&
-                   impl->browser_room->server_browser.servers().size() == servers;
+            return !impl->browser_room->view().server_browser.refreshing() &&
+                   impl->browser_room->view().server_browser.servers().size() == servers;
         });
     }
     // Where the settled screen draws the text, or none.
@@ -94,8 +94,8 @@ struct JoinRun {
     }
     std::vector<std::string> visible_names() const {
         std::vector<std::string> names;
-        for (const std::size_t i : impl->browser_room->server_browser.visible_indices())
-            names.push_back(impl->browser_room->server_browser.servers()[i].name);
+        for (const std::size_t i : impl->browser_room->view().server_browser.visible_indices())
+            names.push_back(impl->browser_room->view().server_browser.servers()[i].name);
         return names;
     }
 
@@ -119,7 +119,7 @@ TEST(JoinScreens, ANewcomerBrowsesSortsFiltersStarsAndJoinsAListedServer) {
     NativeFrontendModule::Impl& impl = *join.impl;
 
     ASSERT_TRUE(join.open_browser());
-    ASSERT_TRUE(join.refreshed(3)) << impl.browser_room->browser_status;
+    ASSERT_TRUE(join.refreshed(3)) << impl.browser_room->view().browser_status;
     ASSERT_TRUE(settle_screens(impl, join.ticker()));
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::ServerBrowser);
     EXPECT_TRUE(join.text_rect("LITERAL|QUIT")) << "a server named QUIT is drawn as named";
@@ -134,7 +134,7 @@ TEST(JoinScreens, ANewcomerBrowsesSortsFiltersStarsAndJoinsAListedServer) {
         "Select a server in the list to see its map, connect to it or make it a favourite.";
     EXPECT_TRUE(join.text_rect(why));
     ASSERT_TRUE(join.click_text("LITERAL|Alpha"));
-    ASSERT_TRUE(impl.browser_room->server_browser.selected());
+    ASSERT_TRUE(impl.browser_room->view().server_browser.selected());
     EXPECT_FALSE(join.text_rect(why)) << "the chosen server's map takes the reason's place";
     ASSERT_TRUE(join.click_text("FAVORITE"));
     const std::string alpha = "zhq://127.0.0.1:" + std::to_string(game.port());
@@ -142,15 +142,16 @@ TEST(JoinScreens, ANewcomerBrowsesSortsFiltersStarsAndJoinsAListedServer) {
     std::stringstream saved;
     saved << favourites.rdbuf();
     EXPECT_NE(saved.str().find(alpha), std::string::npos) << saved.str();
-    EXPECT_TRUE(impl.browser_room->server_browser.selected()->favourite);
+    EXPECT_TRUE(impl.browser_room->view().server_browser.selected()->favourite);
 
     // One source back is the local network, where the responder answers.
     ASSERT_TRUE(join.click_canvas(154, 106));
-    EXPECT_EQ(impl.browser_room->server_browser.source(), ServerBrowserSource::local_network);
-    ASSERT_TRUE(join.refreshed(1)) << impl.browser_room->browser_status;
+    EXPECT_EQ(impl.browser_room->view().server_browser.source(),
+              ServerBrowserSource::local_network);
+    ASSERT_TRUE(join.refreshed(1)) << impl.browser_room->view().browser_status;
     EXPECT_EQ(join.visible_names(), (std::vector<std::string>{"Lan Peer"}));
     ASSERT_TRUE(join.click_canvas(287, 106));  // and forward to the whole list
-    ASSERT_TRUE(join.refreshed(3)) << impl.browser_room->browser_status;
+    ASSERT_TRUE(join.refreshed(3)) << impl.browser_room->view().browser_status;
 
     ASSERT_TRUE(join.double_click_text("LITERAL|Alpha"));
     ASSERT_TRUE(impl.live_match.active_request);
@@ -174,7 +175,7 @@ TEST(JoinScreens, APasswordServerOpensThePromptAndAnAddressStartsAJoin) {
     {
         JoinRun join(list);
         ASSERT_TRUE(join.open_browser());
-        ASSERT_TRUE(join.refreshed(1)) << join.impl->browser_room->browser_status;
+        ASSERT_TRUE(join.refreshed(1)) << join.impl->browser_room->view().browser_status;
         ASSERT_TRUE(join.double_click_text("LITERAL|Locked"));
         ASSERT_TRUE(join.impl->live_match.active_request);
         EXPECT_TRUE(join.tick_until([&] { return join.impl->live_match.password_prompt_open; }))
@@ -192,7 +193,7 @@ TEST(JoinScreens, APasswordServerOpensThePromptAndAnAddressStartsAJoin) {
     join.run.port.queued = {typed};
     ASSERT_TRUE(join.tick());
     join.run.port.queued.clear();
-    EXPECT_EQ(impl.browser_room->direct_connect_menu.endpoint(), "127.0.0.1:1");
+    EXPECT_EQ(impl.browser_room->view().direct_connect.endpoint(), "127.0.0.1:1");
     ASSERT_TRUE(join.click_text("CONNECT"));
     ASSERT_TRUE(impl.live_match.active_request);
     EXPECT_EQ(impl.live_match.active_request->host, "127.0.0.1");
@@ -208,16 +209,17 @@ TEST(JoinScreens, TheCustomMatchScreenStaysOfflineAndBackLeavesIt) {
     ASSERT_TRUE(impl.navigation.push(FrontendScreen::CustomMatch));
     ASSERT_TRUE(settle_screens(impl, join.ticker()));
     EXPECT_TRUE(join.text_rect("MATCHMAKING_OFFLINE"));
-    // A refresh has nothing behind it: it ends at once, failed and empty.
-    impl.browser_room->custom_match_menu.set_network_available(true);
-    impl.browser_room->consume_custom_match_intent(
-        impl.browser_room->custom_match_menu.request_refresh());
-    EXPECT_EQ(impl.browser_room->custom_match_menu.discovery_state(),
-              CustomMatchDiscoveryState::unavailable);
-    EXPECT_TRUE(impl.browser_room->custom_match_menu.lobbies().empty());
-    impl.browser_room->consume_custom_match_intent(
-        impl.browser_room->custom_match_menu.request_create());
-    EXPECT_EQ(impl.navigation.active(), FrontendScreen::CustomMatch) << "create opens nothing";
+    // No lobby search stands behind it: the keys that switch the source and
+    // join find nothing to search or open, and the screen stays offline.
+    for (const std::uint32_t key : {scancode::left, scancode::return_key}) {
+        ASSERT_TRUE(tap_window_key(join.run.port, join.ticker(), key));
+        EXPECT_EQ(impl.browser_room->view().custom_match.discovery_state(),
+                  CustomMatchDiscoveryState::offline);
+        EXPECT_TRUE(impl.browser_room->view().custom_match.lobbies().empty());
+        EXPECT_EQ(impl.navigation.active(), FrontendScreen::CustomMatch) << "join opens nothing";
+    }
+    EXPECT_TRUE(join.text_rect("MATCHMAKING_OFFLINE"));
+    EXPECT_TRUE(join.text_rect("FRIENDS")) << "the source switched without a search";
     ASSERT_TRUE(join.click_text("BACK"));
     ASSERT_TRUE(settle_screens(impl, join.ticker()));
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
@@ -266,7 +268,7 @@ TEST(JoinScreens, EachHeaderSortsItsColumnAndEachColumnDrawsItsOwnCells) {
     JoinRun join(list);
     NativeFrontendModule::Impl& impl = *join.impl;
     ASSERT_TRUE(join.open_browser());
-    ASSERT_TRUE(join.refreshed(3)) << impl.browser_room->browser_status;
+    ASSERT_TRUE(join.refreshed(3)) << impl.browser_room->view().browser_status;
     ASSERT_TRUE(settle_screens(impl, join.ticker()));
 
     // Each server's cells from the left: name, players, map, mode, ping.
@@ -325,7 +327,7 @@ TEST(JoinScreens, LeftAndRightStepTheRegionTabWhileTheTabsShow) {
     EXPECT_FALSE(join.text_rect("US_EAST"));
 
     ASSERT_TRUE(join.click_canvas(287, 106));  // the next source: the official servers
-    ASSERT_EQ(impl.browser_room->server_browser.source(), ServerBrowserSource::official);
+    ASSERT_EQ(impl.browser_room->view().server_browser.source(), ServerBrowserSource::official);
     struct Case {
         std::uint32_t key;
         const char* tab;
@@ -366,7 +368,7 @@ TEST(JoinScreens, TheTableShowsTheRowsItsHeightHoldsAndScrollsToTheLast) {
     JoinRun join(list);
     NativeFrontendModule::Impl& impl = *join.impl;
     ASSERT_TRUE(join.open_browser());
-    ASSERT_TRUE(join.refreshed(20)) << impl.browser_room->browser_status;
+    ASSERT_TRUE(join.refreshed(20)) << impl.browser_room->view().browser_status;
     ASSERT_TRUE(settle_screens(impl, join.ticker()));
     std::vector<std::string> names = cells_under(impl, "NAME");
     ASSERT_EQ(names.size(), 15U) << "fifteen rows of 18 units between y 191 and 460";

@@ -169,13 +169,13 @@ TEST(LiveMatch, JoinsLoadsTheMapSpawnsSendsItsStateAndLeaves) {
     // The server whose world loaded is in this run's history: the browser
     // marks it when a list names it.
     const std::string joined = "zhq://127.0.0.1:" + std::to_string(server.port());
-    EXPECT_TRUE(impl.browser_room->joined_servers.contains(joined));
-    impl.browser_room->begin_server_browser_refresh();
-    ASSERT_TRUE(client.tick_until([&] { return !impl.browser_room->server_browser.refreshing(); },
-                                  false, 30s))
-        << impl.browser_room->browser_status;
-    ASSERT_EQ(impl.browser_room->server_browser.servers().size(), 2U);
-    for (const ServerBrowserEntry& entry : impl.browser_room->server_browser.servers())
+    EXPECT_TRUE(impl.browser_room->view().joined_servers.contains(joined));
+    impl.browser_room->handle_server_browser_click({300, 480}, 1);  // the browser's REFRESH
+    ASSERT_TRUE(client.tick_until(
+        [&] { return !impl.browser_room->view().server_browser.refreshing(); }, false, 30s))
+        << impl.browser_room->view().browser_status;
+    ASSERT_EQ(impl.browser_room->view().server_browser.servers().size(), 2U);
+    for (const ServerBrowserEntry& entry : impl.browser_room->view().server_browser.servers())
         EXPECT_EQ(entry.history, entry.identifier() == joined) << entry.identifier();
 
     // START opens the team choice and builds no session; the chosen team and

@@ -10,11 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "frontend/input/scancodes.h"
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/support/fake_local_server.h"
 #include "tests/support/https_server.h"
@@ -56,30 +58,38 @@ network::DiscoveredServer server(std::string host, std::string name, std::uint16
     return found;
 }
 
-// A started frontend whose refreshes the test finishes; its texts are the
-// built-in English ones.
+// A started frontend whose refreshes the test finishes, unless it runs the
+// real ones; its texts are the built-in English ones, its settings folder its
+// own. The driver clicks, types and presses keys in its window.
 struct BrowserRun {
-    Impl& start() {
-        auto stand_ins = std::make_shared<FrontendStandIns>();
-        stand_ins->browser_refresh = refreshes.starter();
-        run.config.stand_ins = std::move(stand_ins);
-        return run.start();
+    const Impl& start(bool scripted = true) {
+        NativeFrontendConfig config = run.config;
+        if (scripted) {
+            auto stand_ins = std::make_shared<FrontendStandIns>();
+            stand_ins->browser_refresh = refreshes.starter();
+            config.stand_ins = std::move(stand_ins);
+        }
+        driver = std::make_unique<FrontendDriver>(std::move(config));
+        EXPECT_TRUE(driver->start());
+        return driver->impl();
     }
-    void tick() { ASSERT_EQ(run.frontend->tick(presenting_tick(++ticks)), 0); }
+    void tick() { ASSERT_TRUE(driver->tick()); }
+    // A left click at a design point once the screens stopped sliding.
+    bool click_at(float x, float y) { return driver->settle() && driver->click_design_point(x, y); }
 
     SettingsRun run;
     ScriptedRefreshes refreshes;
-    std::uint64_t ticks = 0;
+    std::unique_ptr<FrontendDriver> driver;
 };
 
 TEST(NativeFrontendBrowser, RefreshesWhileOneRunsCollapseIntoOneAndOldOutcomesAreDropped) {
     BrowserRun browser;
-    Impl& impl = browser.start();
+    const Impl& impl = browser.start();
     impl.browser_room->open_join_route(JoinMatchRoute::server_browser);
     ASSERT_EQ(browser.refreshes.jobs.size(), 1U);
     EXPECT_EQ(browser.refreshes.jobs[0].request.generation, 1U);
     EXPECT_EQ(browser.refreshes.jobs[0].server_list_url, impl.config.server_list_url);
-    EXPECT_EQ(impl.browser_room->browser_status, "GETTING_SERVER_LIST");
+    EXPECT_EQ(impl.browser_room->view().browser_status, "GETTING_SERVER_LIST");
 
     for (int press = 0; press < 3; ++press)
         impl.browser_room->handle_server_browser_click({300, 480}, 1);  // the refresh button
@@ -90,37 +100,36 @@ TEST(NativeFrontendBrowser, RefreshesWhileOneRunsCollapseIntoOneAndOldOutcomesAr
     browser.tick();
     ASSERT_EQ(browser.refreshes.jobs.size(), 2U) << "exactly one more refresh";
     EXPECT_EQ(browser.refreshes.jobs[1].request.generation, 4U) << "for the newest request";
-    EXPECT_TRUE(impl.browser_room->server_browser.servers().empty())
+    EXPECT_TRUE(impl.browser_room->view().server_browser.servers().empty())
         << "the older generation is dropped";
-    EXPECT_TRUE(impl.browser_room->server_browser.refreshing());
-    EXPECT_EQ(impl.browser_room->browser_status, "GETTING_SERVER_LIST");
+    EXPECT_TRUE(impl.browser_room->view().server_browser.refreshing());
+    EXPECT_EQ(impl.browser_room->view().browser_status, "GETTING_SERVER_LIST");
 
     browser.refreshes.finish(1, {server("a.example", "Alpha"), server("b.example", "Beta")});
     browser.tick();
     browser.tick();
     EXPECT_EQ(browser.refreshes.jobs.size(), 2U);
-    EXPECT_FALSE(impl.browser_room->server_browser.refreshing());
-    ASSERT_EQ(impl.browser_room->server_browser.servers().size(), 2U);
-    EXPECT_EQ(impl.browser_room->browser_status, "Received 2 servers");
+    EXPECT_FALSE(impl.browser_room->view().server_browser.refreshing());
+    ASSERT_EQ(impl.browser_room->view().server_browser.servers().size(), 2U);
+    EXPECT_EQ(impl.browser_room->view().browser_status, "Received 2 servers");
 
     // A refresh of another source started while one runs outdates it too.
-    impl.browser_room->begin_server_browser_refresh();
-    impl.browser_room->server_browser.set_source(ServerBrowserSource::local_network);
-    impl.browser_room->begin_server_browser_refresh();
-    EXPECT_EQ(impl.browser_room->browser_status, "QUERYING_LOCAL_SERVERS");
+    impl.browser_room->handle_server_browser_click({300, 480}, 1);  // refresh
+    impl.browser_room->handle_server_browser_click({150, 100}, 1);  // previous source: LAN
+    EXPECT_EQ(impl.browser_room->view().browser_status, "QUERYING_LOCAL_SERVERS");
     browser.refreshes.finish(2, {server("c.example", "Gamma")});
     browser.tick();
     ASSERT_EQ(browser.refreshes.jobs.size(), 4U);
     EXPECT_EQ(browser.refreshes.jobs[3].request.source, ServerBrowserSource::local_network);
     EXPECT_EQ(browser.refreshes.jobs[3].lan_ports, (std::vector<std::uint16_t>{27015, 32887}));
-    EXPECT_TRUE(impl.browser_room->server_browser.servers().empty());
+    EXPECT_TRUE(impl.browser_room->view().server_browser.servers().empty());
 }
 
 // A refresh that a newer one or leaving the browser outdates is asked to stop
 // through the token it runs under, and whatever it ends with is dropped.
 TEST(NativeFrontendBrowser, ANewerRefreshOrLeavingTheBrowserStopsTheRunningOne) {
     BrowserRun browser;
-    Impl& impl = browser.start();
+    const Impl& impl = browser.start();
     const auto settle = [&] {
         for (int i = 0; i < 240 && !impl.navigation.shell().accepts_input(); ++i)
             browser.tick();
@@ -139,7 +148,7 @@ TEST(NativeFrontendBrowser, ANewerRefreshOrLeavingTheBrowserStopsTheRunningOne) 
     browser.tick();
     ASSERT_EQ(browser.refreshes.jobs.size(), 2U);
     EXPECT_FALSE(browser.refreshes.jobs[1].stop.stop_requested()) << "a fresh token";
-    EXPECT_TRUE(impl.browser_room->server_browser.servers().empty());
+    EXPECT_TRUE(impl.browser_room->view().server_browser.servers().empty());
 
     impl.browser_room->handle_server_browser_click({50, 540}, 1);  // back
     ASSERT_NE(impl.navigation.active(), FrontendScreen::ServerBrowser);
@@ -161,7 +170,7 @@ TEST(NativeFrontendBrowser, ANewerRefreshOrLeavingTheBrowserStopsTheRunningOne) 
     const std::string printed = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(browser.refreshes.jobs.size(), 2U) << "the queued refresh is forgotten";
     EXPECT_EQ(printed.find("[browser] server list error"), std::string::npos) << printed;
-    EXPECT_EQ(impl.browser_room->browser_status, "GETTING_SERVER_LIST");
+    EXPECT_EQ(impl.browser_room->view().browser_status, "GETTING_SERVER_LIST");
 }
 
 TEST(NativeFrontendBrowser, RefreshesFromTheLoopbackListAndFromLanPeers) {
@@ -177,26 +186,25 @@ TEST(NativeFrontendBrowser, RefreshesFromTheLoopbackListAndFromLanPeers) {
     browser.run.config.ca_file = list.ca_file().string();
     browser.run.config.lan_discovery_ports = {peer.port()};
     browser.run.config.lan_discovery_broadcast = false;  // this computer only
-    Impl& impl = browser.run.start();                    // the real refresh tasks
+    const Impl& impl = browser.start(false);             // the real refresh tasks
     const auto refreshed = [&] {
-        impl.browser_room->browser_refresh.wait();
+        impl.browser_room->view().browser_refresh.wait();
         browser.tick();
-        EXPECT_FALSE(impl.browser_room->server_browser.refreshing());
-        return impl.browser_room->server_browser.servers();
+        EXPECT_FALSE(impl.browser_room->view().server_browser.refreshing());
+        return impl.browser_room->view().server_browser.servers();
     };
 
     impl.browser_room->open_join_route(JoinMatchRoute::server_browser);
     auto entries = refreshed();
-    ASSERT_EQ(entries.size(), 1U) << impl.browser_room->browser_status;
+    ASSERT_EQ(entries.size(), 1U) << impl.browser_room->view().browser_status;
     EXPECT_EQ(entries[0].identifier(), "zhq://10.0.0.5:27015");
     EXPECT_EQ(entries[0].mode, "ctf");
     EXPECT_EQ(entries[0].players, 3);
     EXPECT_EQ(list.requests().size(), 1U);
 
-    impl.browser_room->server_browser.set_source(ServerBrowserSource::local_network);
-    impl.browser_room->begin_server_browser_refresh();
+    impl.browser_room->handle_server_browser_click({150, 100}, 1);  // previous source: LAN
     entries = refreshed();
-    ASSERT_EQ(entries.size(), 1U) << impl.browser_room->browser_status;
+    ASSERT_EQ(entries.size(), 1U) << impl.browser_room->view().browser_status;
     EXPECT_EQ(entries[0].identifier(), "zhq://127.0.0.1:" + std::to_string(peer.port()));
     EXPECT_EQ(entries[0].mode, "cctf");
     EXPECT_EQ(peer.queries(), 1U);
@@ -206,8 +214,8 @@ TEST(NativeFrontendBrowser, ServersBecomeEntriesMarkedFromTheFavouritesFile) {
     BrowserRun browser;
     browser.run.own.write("server_favorites.txt",
                           "# mine\nzhq://b.example:32887\nnot an identifier\n");
-    Impl& impl = browser.start();
-    impl.browser_room->begin_server_browser_refresh();
+    const Impl& impl = browser.start();
+    impl.browser_room->handle_server_browser_click({300, 480}, 1);  // refresh
     network::DiscoveredServer plain = server("a.example", "LITERAL|QUIT");
     plain.query_port = 0;
     network::DiscoveredServer hosted = server("b.example", "QUIT");
@@ -219,7 +227,7 @@ TEST(NativeFrontendBrowser, ServersBecomeEntriesMarkedFromTheFavouritesFile) {
     browser.refreshes.finish(0, {plain, hosted, steam});
     browser.tick();
 
-    const auto entries = impl.browser_room->server_browser.servers();
+    const auto entries = impl.browser_room->view().server_browser.servers();
     ASSERT_EQ(entries.size(), 3U);
     EXPECT_EQ(entries[0].query_port, 32887) << "a query port of 0 takes the game port";
     EXPECT_EQ(entries[1].query_port, 27016);
@@ -243,7 +251,7 @@ TEST(NativeFrontendBrowser, ServersBecomeEntriesMarkedFromTheFavouritesFile) {
 
 TEST(NativeFrontendBrowser, FailedAndThrowingRefreshesReportTheirTextAsAnArgument) {
     BrowserRun browser;
-    Impl& impl = browser.start();
+    const Impl& impl = browser.start();
     struct Case {
         const char* name;
         bool throws;
@@ -258,7 +266,7 @@ TEST(NativeFrontendBrowser, FailedAndThrowingRefreshesReportTheirTextAsAnArgumen
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
-        impl.browser_room->begin_server_browser_refresh();
+        impl.browser_room->handle_server_browser_click({300, 480}, 1);  // refresh
         if (c.throws) {
             browser.refreshes.outcomes.at(i).set_exception(
                 std::make_exception_ptr(std::runtime_error(c.error)));
@@ -270,9 +278,9 @@ TEST(NativeFrontendBrowser, FailedAndThrowingRefreshesReportTheirTextAsAnArgumen
         ::testing::internal::CaptureStderr();
         browser.tick();
         const std::string printed = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(impl.browser_room->browser_status, c.status) << c.name;
-        EXPECT_FALSE(impl.browser_room->server_browser.refreshing()) << c.name;
-        EXPECT_EQ(impl.browser_room->server_browser.servers().size(), c.servers) << c.name;
+        EXPECT_EQ(impl.browser_room->view().browser_status, c.status) << c.name;
+        EXPECT_FALSE(impl.browser_room->view().server_browser.refreshing()) << c.name;
+        EXPECT_EQ(impl.browser_room->view().server_browser.servers().size(), c.servers) << c.name;
         const std::string line = "[browser] server list error: " + c.error + "\n";
         EXPECT_EQ(printed.find(line) != std::string::npos, c.servers == 0) << c.name << printed;
     }
@@ -280,60 +288,64 @@ TEST(NativeFrontendBrowser, FailedAndThrowingRefreshesReportTheirTextAsAnArgumen
 
 TEST(NativeFrontendBrowser, ClicksSelectConnectSortAndFilter) {
     BrowserRun browser;
-    Impl& impl = browser.start();
-    impl.browser_room->begin_server_browser_refresh();
+    const Impl& impl = browser.start();
+    impl.browser_room->handle_server_browser_click({300, 480}, 1);  // refresh
     browser.refreshes.finish(0, {server("127.0.0.2", "Beta", 0), server("127.0.0.1", "Alpha")});
     browser.tick();
-    ASSERT_EQ(impl.browser_room->server_browser.visible_indices().size(), 2U);
+    ASSERT_EQ(impl.browser_room->view().server_browser.visible_indices().size(), 2U);
 
     // No column at x 600 and the rows start at y 191: nothing changes.
     impl.browser_room->handle_server_browser_click({600, 170}, 2);
-    EXPECT_FALSE(impl.browser_room->server_browser.selected());
+    EXPECT_FALSE(impl.browser_room->view().server_browser.selected());
     EXPECT_FALSE(impl.live_match.active_request);
     EXPECT_EQ(browser.refreshes.jobs.size(), 1U);
-    EXPECT_EQ(impl.browser_room->server_browser
-                  .servers()[impl.browser_room->server_browser.visible_indices()[0]]
-                  .name,
-              "Beta");
+    EXPECT_EQ(
+        impl.browser_room->view()
+            .server_browser.servers()[impl.browser_room->view().server_browser.visible_indices()[0]]
+            .name,
+        "Beta");
 
     impl.browser_room->handle_server_browser_click({100, 170}, 1);  // the name column
-    EXPECT_EQ(impl.browser_room->server_browser
-                  .servers()[impl.browser_room->server_browser.visible_indices()[0]]
-                  .name,
-              "Alpha");
+    EXPECT_EQ(
+        impl.browser_room->view()
+            .server_browser.servers()[impl.browser_room->view().server_browser.visible_indices()[0]]
+            .name,
+        "Alpha");
     impl.browser_room->handle_server_browser_click({100, 191 + 18}, 1);
-    ASSERT_TRUE(impl.browser_room->server_browser.selected());
-    EXPECT_EQ(impl.browser_room->server_browser.selected()->name, "Beta");
+    ASSERT_TRUE(impl.browser_room->view().server_browser.selected());
+    EXPECT_EQ(impl.browser_room->view().server_browser.selected()->name, "Beta");
     EXPECT_FALSE(impl.live_match.active_request) << "a single click only selects";
     impl.browser_room->handle_server_browser_click({100, 191 + 17}, 2);
     ASSERT_TRUE(impl.live_match.active_request) << "a double click connects";
     EXPECT_EQ(impl.live_match.active_request->identifier, "zhq://127.0.0.1:32887");
     EXPECT_EQ(impl.live_match.active_request->host, "127.0.0.1");
     EXPECT_EQ(impl.live_match.active_request->map, "Harbor");
-    impl.live_match.active_request.reset();
+    // Beta selected again; a double click below the last row joins neither.
+    impl.browser_room->handle_server_browser_click({100, 191 + 18 + 2}, 1);
+    ASSERT_EQ(impl.browser_room->view().server_browser.selected()->name, "Beta");
     impl.browser_room->handle_server_browser_click({100, 191 + 2 * 18}, 2);  // below the last row
-    EXPECT_FALSE(impl.live_match.active_request);
+    EXPECT_EQ(impl.live_match.active_request->identifier, "zhq://127.0.0.1:32887");
     impl.browser_room->handle_server_browser_click({600, 470}, 1);  // the connect button
     ASSERT_TRUE(impl.live_match.active_request);
-    EXPECT_EQ(impl.live_match.active_request->host, "127.0.0.1");
+    EXPECT_EQ(impl.live_match.active_request->host, "127.0.0.2") << "the selected server";
 
     impl.browser_room->handle_server_browser_click({540, 100}, 1);  // hide empty servers
-    EXPECT_FALSE(impl.browser_room->server_browser.show_empty_servers());
-    EXPECT_EQ(impl.browser_room->server_browser.visible_indices().size(), 1U);
+    EXPECT_FALSE(impl.browser_room->view().server_browser.show_empty_servers());
+    EXPECT_EQ(impl.browser_room->view().server_browser.visible_indices().size(), 1U);
     impl.browser_room->handle_server_browser_click({720, 100}, 1);  // hide full servers
-    EXPECT_FALSE(impl.browser_room->server_browser.show_full_servers());
+    EXPECT_FALSE(impl.browser_room->view().server_browser.show_full_servers());
 }
 
 TEST(NativeFrontendBrowser, AClickOnTheScrollBarBringsTheThumbThere) {
     BrowserRun browser;
-    Impl& impl = browser.start();
-    impl.browser_room->begin_server_browser_refresh();
+    const Impl& impl = browser.start();
+    impl.browser_room->handle_server_browser_click({300, 480}, 1);  // refresh
     std::vector<network::DiscoveredServer> found;
     for (int i = 0; i < 20; ++i)  // five rows more than the table shows
         found.push_back(server("127.0.0." + std::to_string(i + 1), "Server " + std::to_string(i)));
     browser.refreshes.finish(0, std::move(found));
     browser.tick();
-    const ServerBrowserModel& model = impl.browser_room->server_browser;
+    const ServerBrowserModel& model = impl.browser_room->view().server_browser;
     ASSERT_EQ(model.visible_indices().size(), 20U);
     ASSERT_EQ(model.maximum_first_visible_row(), 5U);
 
@@ -352,7 +364,7 @@ TEST(NativeFrontendBrowser, AClickOnTheScrollBarBringsTheThumbThere) {
 
 TEST(NativeFrontendBrowser, SourceRegionAndFavouriteClicksPersistBesideTheSettings) {
     BrowserRun browser;
-    Impl& impl = browser.start();
+    const Impl& impl = browser.start();
     impl.browser_room->handle_server_browser_click({100, 130},
                                                    1);  // no region tabs on the internet source
     EXPECT_TRUE(browser.refreshes.jobs.empty());
@@ -364,7 +376,7 @@ TEST(NativeFrontendBrowser, SourceRegionAndFavouriteClicksPersistBesideTheSettin
     impl.browser_room->handle_server_browser_click({175, 130}, 1);  // the gap between two tabs
     EXPECT_EQ(browser.refreshes.jobs.size(), 1U);
     impl.browser_room->handle_server_browser_click({310, 130}, 1);  // the third tab
-    EXPECT_EQ(impl.browser_room->server_browser.region(), ServerBrowserRegion::europe);
+    EXPECT_EQ(impl.browser_room->view().server_browser.region(), ServerBrowserRegion::europe);
     EXPECT_EQ(testing::read_file(browser.run.own / "server_region.txt"), "europe\n");
     ASSERT_EQ(browser.refreshes.jobs.size(), 1U) << "queued behind the running refresh";
     network::DiscoveredServer official = server("o.example", "Official");
@@ -378,10 +390,10 @@ TEST(NativeFrontendBrowser, SourceRegionAndFavouriteClicksPersistBesideTheSettin
 
     impl.browser_room->handle_server_browser_click({100, 195}, 1);
     impl.browser_room->handle_server_browser_click({420, 480}, 1);  // favourite
-    EXPECT_TRUE(impl.browser_room->server_browser.selected()->favourite);
-    EXPECT_TRUE(impl.browser_room->favorite_server_ids.contains("zhq://o.example:32887"));
+    EXPECT_TRUE(impl.browser_room->view().server_browser.selected()->favourite);
+    EXPECT_TRUE(impl.browser_room->view().favourites.contains("zhq://o.example:32887"));
     const fs::path file = browser.run.own / "server_favorites.txt";
-    EXPECT_EQ(FavoriteServerStore(file).load(), impl.browser_room->favorite_server_ids);
+    EXPECT_EQ(FavoriteServerStore(file).load(), impl.browser_room->view().favourites);
 
     // A store that cannot write changes neither the star nor the set, and
     // says so each time: the file never lost what memory still shows.
@@ -390,25 +402,26 @@ TEST(NativeFrontendBrowser, SourceRegionAndFavouriteClicksPersistBesideTheSettin
     fs::create_directory(file);
     for (int click = 0; click < 2; ++click) {
         impl.browser_room->handle_server_browser_click({420, 480}, 1);
-        EXPECT_TRUE(impl.browser_room->server_browser.selected()->favourite);
-        EXPECT_TRUE(impl.browser_room->favorite_server_ids.contains("zhq://o.example:32887"));
-        EXPECT_EQ(impl.browser_room->favourite_notice, "could not persist server_favorites.txt");
+        EXPECT_TRUE(impl.browser_room->view().server_browser.selected()->favourite);
+        EXPECT_TRUE(impl.browser_room->view().favourites.contains("zhq://o.example:32887"));
+        EXPECT_EQ(impl.browser_room->view().favourite_notice,
+                  "could not persist server_favorites.txt");
     }
     fs::remove(file);
     fs::rename(moved, file);
     impl.browser_room->handle_server_browser_click({420, 480}, 1);
-    EXPECT_FALSE(impl.browser_room->server_browser.selected()->favourite);
-    EXPECT_TRUE(impl.browser_room->favorite_server_ids.empty());
+    EXPECT_FALSE(impl.browser_room->view().server_browser.selected()->favourite);
+    EXPECT_TRUE(impl.browser_room->view().favourites.empty());
     fs::remove(file);
     fs::create_directory(file);
     for (int click = 0; click < 2; ++click) {
         impl.browser_room->handle_server_browser_click({420, 480}, 1);
-        EXPECT_FALSE(impl.browser_room->server_browser.selected()->favourite);
-        EXPECT_TRUE(impl.browser_room->favorite_server_ids.empty()) << "not kept in memory alone";
-        EXPECT_EQ(impl.browser_room->favourite_notice, "could not persist server_favorites.txt");
+        EXPECT_FALSE(impl.browser_room->view().server_browser.selected()->favourite);
+        EXPECT_TRUE(impl.browser_room->view().favourites.empty()) << "not kept in memory alone";
+        EXPECT_EQ(impl.browser_room->view().favourite_notice,
+                  "could not persist server_favorites.txt");
         bool said = false;
-        const ui::DrawList list =
-            impl.build_screen_draw_list(FrontendScreen::ServerBrowser, {800, 600});
+        const ui::DrawList list = impl.browser_room->server_browser_draw_list({800, 600});
         for (const ui::DrawCommand& command : list.commands())
             if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
                 said = said || text->text.find("could not persist server_favorites.txt") !=
@@ -417,12 +430,12 @@ TEST(NativeFrontendBrowser, SourceRegionAndFavouriteClicksPersistBesideTheSettin
     }
 
     impl.browser_room->handle_server_browser_click({140, 100}, 1);  // previous source: internet
-    EXPECT_EQ(impl.browser_room->server_browser.source(), ServerBrowserSource::internet);
+    EXPECT_EQ(impl.browser_room->view().server_browser.source(), ServerBrowserSource::internet);
 }
 
 TEST(NativeFrontendBrowser, ARegionTheFileCannotTakeIsSaidOnTheScreenAndTheLog) {
     BrowserRun browser;
-    Impl& impl = browser.start();
+    const Impl& impl = browser.start();
     impl.browser_room->open_join_route(JoinMatchRoute::server_browser);
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::ServerBrowser);
     fs::create_directory(browser.run.own / "server_region.txt");
@@ -431,12 +444,11 @@ TEST(NativeFrontendBrowser, ARegionTheFileCannotTakeIsSaidOnTheScreenAndTheLog) 
     impl.browser_room->handle_server_browser_click({310, 130}, 1);  // the third tab
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("[browser] could not save the server region\n"), std::string::npos) << err;
-    EXPECT_EQ(impl.browser_room->server_browser.region(), ServerBrowserRegion::europe)
+    EXPECT_EQ(impl.browser_room->view().server_browser.region(), ServerBrowserRegion::europe)
         << "the browser keeps the region it shows";
     EXPECT_TRUE(fs::is_directory(browser.run.own / "server_region.txt")) << "nothing written";
     bool said = false;
-    const ui::DrawList list =
-        impl.build_screen_draw_list(FrontendScreen::ServerBrowser, {800, 600});
+    const ui::DrawList list = impl.browser_room->server_browser_draw_list({800, 600});
     for (const ui::DrawCommand& command : list.commands())
         if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
             said = said || text->text.starts_with("LITERAL|The server region could not be saved: ");
@@ -445,43 +457,51 @@ TEST(NativeFrontendBrowser, ARegionTheFileCannotTakeIsSaidOnTheScreenAndTheLog) 
 
 TEST(NativeFrontendBrowser, TheAddressScreensFavouriteIsKeptOnlyWhenTheFileTakesIt) {
     BrowserRun browser;
-    Impl& impl = browser.start();
+    const Impl& impl = browser.start();
     const fs::path file = browser.run.own / "server_favorites.txt";
-    const auto favourite = [&](std::string address) {
-        impl.browser_room->consume_direct_connect(
-            DirectConnectAction{DirectConnectActionKind::favourite, std::move(address)});
-        return std::pair{std::string(impl.browser_room->direct_connect_menu.error()),
-                         impl.browser_room->direct_connect_menu.message_is_error()};
+    // The address typed on its screen, kept by FAVORITE.
+    impl.browser_room->open_join_route(JoinMatchRoute::direct_connect);
+    ASSERT_TRUE(browser.driver->settle() && browser.driver->type_text("a.example:1"));
+    const auto favourite = [&] {
+        EXPECT_TRUE(browser.click_at(467, 321));  // FAVORITE
+        return std::pair{std::string(impl.browser_room->view().direct_connect.error()),
+                         impl.browser_room->view().direct_connect.message_is_error()};
     };
     fs::create_directory(file);
     for (int click = 0; click < 2; ++click) {
-        EXPECT_EQ(favourite("a.example:1"),
+        EXPECT_EQ(favourite(),
                   std::pair(std::string("could not persist server_favorites.txt"), true))
             << "click " << click;
-        EXPECT_TRUE(impl.browser_room->favorite_server_ids.empty());
+        EXPECT_TRUE(impl.browser_room->view().favourites.empty());
     }
     fs::remove(file);
-    EXPECT_EQ(favourite("a.example:1"), std::pair(std::string("Added to your favourites."), false));
-    EXPECT_EQ(favourite("a.example:1"),
-              std::pair(std::string("Already in your favourites."), false));
-    EXPECT_EQ(FavoriteServerStore(file).load(), impl.browser_room->favorite_server_ids);
+    EXPECT_EQ(favourite(), std::pair(std::string("Added to your favourites."), false));
+    EXPECT_EQ(favourite(), std::pair(std::string("Already in your favourites."), false));
+    EXPECT_EQ(FavoriteServerStore(file).load(), impl.browser_room->view().favourites);
 
-    // No more than the file gives back at the next start.
-    for (std::size_t i = 1; i < FavoriteServerStore::max_entries; ++i)
-        impl.browser_room->favorite_server_ids.insert("zhq://s" + std::to_string(i) + ".example:1");
-    ASSERT_TRUE(
-        impl.browser_room->ensure_favorite_servers().save(impl.browser_room->favorite_server_ids));
-    const auto [message, is_error] = favourite("one-more.example:1");
-    EXPECT_TRUE(is_error);
+    // No more than the file gives back at the next start: a frontend that
+    // starts with a full file refuses one more.
+    BrowserRun full;
+    std::string lines;
+    for (std::size_t i = 0; i < FavoriteServerStore::max_entries; ++i)
+        lines += "zhq://s" + std::to_string(i) + ".example:1\n";
+    const fs::path full_file = full.run.own.write("server_favorites.txt", lines);
+    const Impl& again = full.start();
+    ASSERT_EQ(again.browser_room->view().favourites.size(), FavoriteServerStore::max_entries);
+    again.browser_room->open_join_route(JoinMatchRoute::direct_connect);
+    ASSERT_TRUE(full.driver->settle() && full.driver->type_text("one-more.example:1"));
+    ASSERT_TRUE(full.click_at(467, 321));  // FAVORITE
+    const std::string message(again.browser_room->view().direct_connect.error());
+    EXPECT_TRUE(again.browser_room->view().direct_connect.message_is_error());
     EXPECT_NE(message.find("512"), std::string::npos) << message;
-    EXPECT_FALSE(impl.browser_room->favorite_server_ids.contains("zhq://one-more.example:1"));
-    EXPECT_EQ(FavoriteServerStore(file).load().size(), FavoriteServerStore::max_entries);
+    EXPECT_FALSE(again.browser_room->view().favourites.contains("zhq://one-more.example:1"));
+    EXPECT_EQ(FavoriteServerStore(full_file).load().size(), FavoriteServerStore::max_entries);
 }
 
 TEST(NativeFrontendBrowser, TheSelectedServersMapPictureIsShownInPlaceOfThePlaceholder) {
     BrowserRun browser;
-    Impl& impl = browser.start();
-    impl.browser_room->begin_server_browser_refresh();
+    const Impl& impl = browser.start();
+    impl.browser_room->handle_server_browser_click({300, 480}, 1);  // refresh
     network::DiscoveredServer known = server("a.example", "Known");
     known.map = "Atlantis";
     network::DiscoveredServer unknown = server("b.example", "Unknown");
@@ -499,8 +519,9 @@ TEST(NativeFrontendBrowser, TheSelectedServersMapPictureIsShownInPlaceOfThePlace
     EXPECT_FALSE(map_image()) << "nothing without a selection";
     for (const int row : {0, 1}) {
         impl.browser_room->handle_server_browser_click({100, 191 + 18 * row + 2}, 1);
-        ASSERT_TRUE(impl.browser_room->server_browser.selected());
-        const bool atlantis = impl.browser_room->server_browser.selected()->map == "Atlantis";
+        ASSERT_TRUE(impl.browser_room->view().server_browser.selected());
+        const bool atlantis =
+            impl.browser_room->view().server_browser.selected()->map == "Atlantis";
         const std::optional<ui::SpriteDrawCommand> image = map_image();
         ASSERT_TRUE(image) << row;
         EXPECT_EQ(image->asset, atlantis ? "png/ui/game_loading/map_previews/Atlantis.png"
@@ -511,52 +532,63 @@ TEST(NativeFrontendBrowser, TheSelectedServersMapPictureIsShownInPlaceOfThePlace
 
 TEST(NativeFrontendBrowser, QuickPlaySearchesRunOneAtATimeAndOnlyTheCurrentOneLands) {
     BrowserRun browser;
-    Impl& impl = browser.start();
+    const Impl& impl = browser.start();
     impl.browser_room->open_join_route(JoinMatchRoute::public_match);
     ASSERT_EQ(browser.refreshes.jobs.size(), 1U) << "opening quick play searches";
-    EXPECT_EQ(impl.browser_room->quick_play_menu.search_state(), QuickPlaySearchState::searching);
+    EXPECT_EQ(impl.browser_room->view().quick_play.search_state(), QuickPlaySearchState::searching);
 
     // The screen's search fails when it finds nothing.
     browser.refreshes.finish(0, {}, "unreachable");
     browser.tick();
-    EXPECT_EQ(impl.browser_room->quick_play_menu.search_state(), QuickPlaySearchState::failed);
+    EXPECT_EQ(impl.browser_room->view().quick_play.search_state(), QuickPlaySearchState::failed);
 
-    // A newer search asked for while one runs waits for it; the running
-    // one's answer is then dropped.
-    const std::optional<QuickPlaySearchIntent> again =
-        impl.browser_room->quick_play_menu.begin_search();
-    ASSERT_TRUE(again);
-    impl.browser_room->begin_quick_play_refresh(*again);
+    // REFRESH searches again.
+    ASSERT_TRUE(browser.click_at(226, 481));
     ASSERT_EQ(browser.refreshes.jobs.size(), 2U);
+    EXPECT_EQ(browser.refreshes.jobs[1].request.generation, 2U);
     EXPECT_FALSE(browser.refreshes.jobs[1].stop.stop_requested());
-    const QuickPlaySearchIntent newer{99, 0};
-    impl.browser_room->begin_quick_play_refresh(newer);
+    // BACK leaves while it runs: the search stops. Quick play opened again
+    // searches anew, after the outdated search, whose answer is dropped.
+    const auto reopen = [&] {
+        ASSERT_TRUE(browser.click_at(93, 557));  // BACK
+        ASSERT_NE(impl.navigation.active(), FrontendScreen::PublicMatch);
+        impl.browser_room->open_join_route(JoinMatchRoute::public_match);
+    };
+    reopen();
     EXPECT_EQ(browser.refreshes.jobs.size(), 2U);
     EXPECT_TRUE(browser.refreshes.jobs[1].stop.stop_requested()) << "the outdated search stops";
-    browser.refreshes.finish(1, {}, "unreachable");
+    browser.refreshes.finish(1, {server("127.0.0.9", "Outdated")});
     browser.tick();
     ASSERT_EQ(browser.refreshes.jobs.size(), 3U);
-    EXPECT_EQ(browser.refreshes.jobs[2].request.generation, 99U);
+    EXPECT_EQ(browser.refreshes.jobs[2].request.generation, 3U) << "for the newest search";
     EXPECT_FALSE(browser.refreshes.jobs[2].stop.stop_requested());
-    EXPECT_EQ(impl.browser_room->quick_play_menu.search_state(), QuickPlaySearchState::searching);
+    EXPECT_EQ(impl.browser_room->view().quick_play.search_state(), QuickPlaySearchState::searching);
+    EXPECT_TRUE(impl.browser_room->view().quick_play.rows()[0].responses.empty())
+        << "the outdated answer files nothing";
 
-    // A chosen server starts its match.
-    QuickPlayDirectStartIntent start;
-    start.identifier = "zhq://127.0.0.1:32887";
-    start.map = "Harbor";
-    impl.input_room->dispatch_quick_play_intent(QuickPlayIntent{start});
+    reopen();
+    EXPECT_TRUE(browser.refreshes.jobs[2].stop.stop_requested()) << "leaving stops the search";
+    browser.refreshes.finish(2, {});
+    browser.tick();
+    ASSERT_EQ(browser.refreshes.jobs.size(), 4U);
+
+    // A chosen server starts its match: the first playlist's, by Enter.
+    network::DiscoveredServer chosen = server("127.0.0.1", "Chosen");
+    chosen.map = "Atlantis";
+    browser.refreshes.finish(3, {chosen});
+    browser.tick();
+    ASSERT_EQ(impl.browser_room->view().quick_play.search_state(), QuickPlaySearchState::finished);
+    ASSERT_EQ(impl.browser_room->view().quick_play.selected_row(), 0U);
+    ASSERT_TRUE(browser.driver->settle() && browser.driver->press_key(scancode::return_key));
     ASSERT_TRUE(impl.live_match.active_request);
     EXPECT_EQ(impl.live_match.active_request->host, "127.0.0.1");
     EXPECT_EQ(impl.live_match.active_request->port, 32887);
-    EXPECT_EQ(impl.live_match.active_request->map, "Harbor");
-
-    impl.input_room->dispatch_quick_play_intent(QuickPlayIntent{QuickPlayBackIntent{}});
-    EXPECT_TRUE(browser.refreshes.jobs[2].stop.stop_requested()) << "leaving stops the search";
+    EXPECT_EQ(impl.live_match.active_request->map, "Atlantis");
 }
 
 TEST(NativeFrontendBrowser, AQuickPlaySearchFilesTheListAndTheStartLoadsTheChosenServer) {
     BrowserRun browser;
-    Impl& impl = browser.start();
+    const Impl& impl = browser.start();
     impl.browser_room->open_join_route(JoinMatchRoute::public_match);
     ASSERT_EQ(browser.refreshes.jobs.size(), 1U);
     network::DiscoveredServer full = server("full.example", "Full", 16);
@@ -571,17 +603,17 @@ TEST(NativeFrontendBrowser, AQuickPlaySearchFilesTheListAndTheStartLoadsTheChose
     broken.endpoint.port = 0;
     browser.refreshes.finish(0, {full, open, broken, server("ctf.example", "Flags")});
     browser.tick();
-    EXPECT_EQ(impl.browser_room->quick_play_menu.search_state(), QuickPlaySearchState::finished);
-    const QuickPlayPlaylistRow& tc = impl.browser_room->quick_play_menu.rows()[8];
+    EXPECT_EQ(impl.browser_room->view().quick_play.search_state(), QuickPlaySearchState::finished);
+    const QuickPlayPlaylistRow& tc = impl.browser_room->view().quick_play.rows()[8];
     ASSERT_EQ(tc.responses.size(), 2U);
     ASSERT_NE(tc.chosen_server(), nullptr);
     EXPECT_EQ(tc.chosen_server()->host, "127.0.0.1");
     EXPECT_EQ(tc.occupancy, "5/16");
     EXPECT_EQ(tc.chosen_latency_ms, 31U);
 
-    ASSERT_TRUE(impl.browser_room->quick_play_menu.select_row(8));
-    impl.input_room->dispatch_quick_play_intent(impl.browser_room->quick_play_menu.handle(
-        {ui::InputEventKind::Activate, ui::InputPhase::Press}));
+    ASSERT_TRUE(browser.click_at(226, 379));  // the ninth playlist's row
+    ASSERT_EQ(impl.browser_room->view().quick_play.selected_row(), 8U);
+    ASSERT_TRUE(browser.driver->settle() && browser.driver->press_key(scancode::return_key));
     ASSERT_TRUE(impl.live_match.active_request);
     EXPECT_EQ(impl.live_match.active_request->host, "127.0.0.1");
     EXPECT_EQ(impl.live_match.active_request->port, 32887);
@@ -605,11 +637,11 @@ TEST(NativeFrontendBrowser, TheSettingsFolderGivesTheRegionTheFavouritesAndTheMo
         browser.run.config.localization_dir = browser.run.own.write(
             "localization.json", R"({"schema_version": 1, "locales": {"en": {"strings": {)"
                                  R"("RECEIVED_N_SERVERS": "{0} servers found"}}}})");
-        Impl& impl = browser.start();
-        EXPECT_EQ(impl.browser_room->server_browser.region(), c.region);
+        const Impl& impl = browser.start();
+        EXPECT_EQ(impl.browser_room->view().server_browser.region(), c.region);
         EXPECT_TRUE(impl.browser_room->is_favorite_server("zhq://b.example:32887"));
         EXPECT_FALSE(impl.browser_room->is_favorite_server("zhq://a.example:32887"));
-        EXPECT_EQ(impl.browser_room->server_browser.mode_title("RECEIVED_N_SERVERS"),
+        EXPECT_EQ(impl.browser_room->view().server_browser.mode_title("RECEIVED_N_SERVERS"),
                   "{0} servers found")
             << "titles come from the active language";
 

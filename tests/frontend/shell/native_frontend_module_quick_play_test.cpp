@@ -61,18 +61,19 @@ TEST(NativeFrontendQuickPlay, ASearchOnTheLoopbackListConnectsToTheChosenServer)
 
     impl.browser_room->open_join_route(JoinMatchRoute::public_match);
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::PublicMatch);
-    ASSERT_TRUE(impl.browser_room->quick_play_refresh.valid()) << "opening quick play searches";
-    impl.browser_room->quick_play_refresh.wait();
+    ASSERT_TRUE(impl.browser_room->view().quick_play_refresh.valid())
+        << "opening quick play searches";
+    impl.browser_room->view().quick_play_refresh.wait();
     ASSERT_TRUE(tick());
-    ASSERT_EQ(impl.browser_room->quick_play_menu.search_state(), QuickPlaySearchState::finished)
+    ASSERT_EQ(impl.browser_room->view().quick_play.search_state(), QuickPlaySearchState::finished)
         << impl.status_message;
-    const QuickPlayPlaylistRow& tc = impl.browser_room->quick_play_menu.rows()[8];
+    const QuickPlayPlaylistRow& tc = impl.browser_room->view().quick_play.rows()[8];
     ASSERT_EQ(tc.responses.size(), 2U) << "the server without a port is refused";
     ASSERT_NE(tc.chosen_server(), nullptr);
     EXPECT_EQ(tc.chosen_server()->name, "Open");
     EXPECT_EQ(tc.chosen_latency_ms, 31U);
     EXPECT_EQ(tc.occupancy, "5/16");
-    EXPECT_EQ(impl.browser_room->quick_play_menu.rows()[1].responses.size(), 1U)
+    EXPECT_EQ(impl.browser_room->view().quick_play.rows()[1].responses.size(), 1U)
         << "the CTF playlist";
 
     // The player picks the TC playlist and presses START.
@@ -80,7 +81,7 @@ TEST(NativeFrontendQuickPlay, ASearchOnTheLoopbackListConnectsToTheChosenServer)
     const std::optional<WindowPoint> row = window_centre(impl, {66, 175 + 24 * 8, 320, 24});
     ASSERT_TRUE(row);
     ASSERT_TRUE(click_window(run.port, tick, *row));
-    EXPECT_EQ(impl.browser_room->quick_play_menu.selected_row(), 8U);
+    EXPECT_EQ(impl.browser_room->view().quick_play.selected_row(), 8U);
     const std::optional<WindowPoint> start = window_centre(impl, {405, 456, 332, 50});
     ASSERT_TRUE(start);
     ASSERT_TRUE(click_window(run.port, tick, *start));
@@ -105,10 +106,10 @@ TEST(NativeFrontendQuickPlay, StartWithoutAServerSaysWhyOnTheScreen) {
     ASSERT_TRUE(click_drawn_text(run.port, impl, tick, "JOIN_MATCH"));
     ASSERT_TRUE(click_drawn_text(run.port, impl, tick, "PUBLIC_MATCH"));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::PublicMatch);
-    ASSERT_TRUE(impl.browser_room->quick_play_refresh.valid());
-    impl.browser_room->quick_play_refresh.wait();
+    ASSERT_TRUE(impl.browser_room->view().quick_play_refresh.valid());
+    impl.browser_room->view().quick_play_refresh.wait();
     ASSERT_TRUE(tick());
-    ASSERT_EQ(impl.browser_room->quick_play_menu.search_state(), QuickPlaySearchState::failed);
+    ASSERT_EQ(impl.browser_room->view().quick_play.search_state(), QuickPlaySearchState::failed);
     ASSERT_TRUE(click_drawn_text(run.port, impl, tick, "START_GAME"));
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::PublicMatch);
     EXPECT_FALSE(impl.live_match.active_request);

@@ -611,7 +611,7 @@ TEST(NativeFrontendSettings, AMissingFileRunsOnDefaultsSizedLikeTheWindow) {
     ASSERT_TRUE(impl.inventory_room->view().skin_variants && impl.loadout_room->class_loadouts);
     EXPECT_EQ(impl.inventory_room->view().skin_variants->file(), run.own / "skin-variants.json");
     EXPECT_EQ(impl.loadout_room->class_loadouts->path(), run.own / "class_loadouts.json");
-    EXPECT_FALSE(impl.browser_room->server_region);
+    EXPECT_FALSE(impl.browser_room->view().server_region);
     EXPECT_TRUE(fs::is_empty(run.own.path())) << "loading writes nothing";
 }
 
@@ -890,7 +890,7 @@ TEST(NativeFrontendSettings, TheSideFilesBesideTheSettingsFileAreRead) {
         loadouts[3] = world::SavedClassLoadout{{1, 2}, {"Bridge"}};
         run.own.write("class_loadouts.json", ClassLoadoutStore::serialize(loadouts));
         NativeFrontendModule::Impl& impl = run.start();
-        EXPECT_EQ(impl.browser_room->server_region, c.region);
+        EXPECT_EQ(impl.browser_room->view().server_region, c.region);
         ASSERT_EQ(impl.loadout_room->saved_class_loadouts.size(), 1U);
         EXPECT_EQ(impl.loadout_room->saved_class_loadouts.at(3).tools,
                   (std::vector<std::uint8_t>{1, 2}));

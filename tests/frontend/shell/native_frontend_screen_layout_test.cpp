@@ -97,6 +97,7 @@ public:
         NativeFrontendConfig config = fixture_program().config();
         config.settings_file = own / "settings.toml";
         screen_walk::refuse_leaderboards(config);
+        screen_walk::answer_server_lists(config);
         if (!connect_address.empty()) config.connect_address = connect_address;
         std::filesystem::copy(fixture_program().dir / "hosted_ugc", own / "hosted_ugc",
                               std::filesystem::copy_options::recursive);

@@ -383,12 +383,12 @@ TEST(SteamRuntime, TheSignInScreenOffersSteamOnlyWhenTheRuntimeStarts) {
 // the refresh keeps it from the list, and it shows and connects as listed.
 TEST(SteamFriends, AFriendsConnectTextNamingAListedServerIsThatServersRow) {
     std::vector<BrowserRoom::BrowserRefreshJob> jobs;
-    std::promise<BrowserRoom::BrowserRefreshOutcome> outcome;
+    std::vector<std::promise<BrowserRoom::BrowserRefreshOutcome>> outcomes;
     NativeFrontendConfig config = fixture_program().config();
     auto stand_ins = std::make_shared<FrontendStandIns>();
     stand_ins->browser_refresh = [&](BrowserRoom::BrowserRefreshJob job) {
         jobs.push_back(std::move(job));
-        return outcome.get_future();
+        return outcomes.emplace_back().get_future();
     };
     config.stand_ins = std::move(stand_ins);
     SteamFrontend client(std::move(config));
@@ -398,10 +398,16 @@ TEST(SteamFriends, AFriendsConnectTextNamingAListedServerIsThatServersRow) {
                               "+connect 127.0.0.1:32887");
     client.standin.call<void>("standin_add_friend", std::uint64_t{12}, "Cai", "In a match",
                               "+connect 10.0.0.9:27015");
-    impl.browser_room->server_browser.set_source(ServerBrowserSource::friends);
-    impl.browser_room->launch_browser_refresh(impl.browser_room->server_browser.begin_refresh());
+    // The browser's source stepped back twice, past the local network to
+    // FRIENDS; the friends' refresh waits for the local one.
+    impl.browser_room->handle_server_browser_click({150, 100}, 1);
+    impl.browser_room->handle_server_browser_click({150, 100}, 1);
     ASSERT_EQ(jobs.size(), 1u);
-    EXPECT_EQ(jobs[0].friend_servers,
+    outcomes[0].set_value({jobs[0].request, {}, {}});
+    ASSERT_TRUE(client.tick());
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[1].request.source, ServerBrowserSource::friends);
+    EXPECT_EQ(jobs[1].friend_servers,
               (std::vector<std::string>{"zhq://10.0.0.9:27015", "zhq://127.0.0.1:32887"}));
 
     // The list holds Ann's server only; Cai's stays a match reached through
@@ -413,12 +419,12 @@ TEST(SteamFriends, AFriendsConnectTextNamingAListedServerIsThatServersRow) {
     listed.mode = "tdm";
     listed.players = 4;
     listed.max_players = 16;
-    outcome.set_value({jobs[0].request, {listed}, {}});
+    outcomes[1].set_value({jobs[1].request, {listed}, {}});
     ASSERT_TRUE(client.tick());
-    ASSERT_FALSE(impl.browser_room->server_browser.refreshing());
-    ASSERT_EQ(impl.browser_room->server_browser.servers().size(), 2u);
+    ASSERT_FALSE(impl.browser_room->view().server_browser.refreshing());
+    ASSERT_EQ(impl.browser_room->view().server_browser.servers().size(), 2u);
     const auto row_named = [&](std::string_view name) -> const ServerBrowserEntry* {
-        for (const ServerBrowserEntry& entry : impl.browser_room->server_browser.servers())
+        for (const ServerBrowserEntry& entry : impl.browser_room->view().server_browser.servers())
             if (entry.name == name) return &entry;
         return nullptr;
     };
@@ -434,12 +440,17 @@ TEST(SteamFriends, AFriendsConnectTextNamingAListedServerIsThatServersRow) {
     EXPECT_EQ(cai->steam_host_id, 12u);
     EXPECT_TRUE(cai->host.empty());
 
-    for (std::size_t row = 0; impl.browser_room->server_browser.select_visible_row(row); ++row)
-        if (impl.browser_room->server_browser.selected()->name == "Stand-in match") break;
-    ASSERT_NE(impl.browser_room->server_browser.selected(), nullptr);
-    ASSERT_EQ(impl.browser_room->server_browser.selected()->name, "Stand-in match");
+    // Each row clicked in turn until Ann's server is the one selected.
+    for (std::int32_t row = 0; row < 2; ++row) {
+        impl.browser_room->handle_server_browser_click({100, 193 + 18 * row}, 1);
+        if (impl.browser_room->view().server_browser.selected() &&
+            impl.browser_room->view().server_browser.selected()->name == "Stand-in match")
+            break;
+    }
+    ASSERT_NE(impl.browser_room->view().server_browser.selected(), nullptr);
+    ASSERT_EQ(impl.browser_room->view().server_browser.selected()->name, "Stand-in match");
     const std::optional<ServerConnectRequest> request =
-        impl.browser_room->server_browser.connect_request();
+        impl.browser_room->view().server_browser.connect_request();
     ASSERT_TRUE(request);
     EXPECT_EQ(request->host, "127.0.0.1");
     EXPECT_EQ(request->port, 32887);
@@ -449,20 +460,24 @@ TEST(SteamFriends, AFriendsConnectTextNamingAListedServerIsThatServersRow) {
 TEST(SteamFriends, AFriendsSteamMatchIsAFriendsRowAndTheOverlayInvitesWhileOffline) {
     NativeFrontendConfig config = fixture_program().config();
     config.server_list_url = "https://127.0.0.1:1/serverlist/";  // nothing listens
+    config.lan_discovery_ports = {1};                            // nor here
+    config.lan_discovery_broadcast = false;
     SteamFrontend client(std::move(config));
     ASSERT_TRUE(client.started) << client.frontend.last_error();
     NativeFrontendModule::Impl& impl = client.impl();
     client.standin.call<void>("standin_add_friend", std::uint64_t{11}, "Ann", "In a match",
                               "+connect steam:11");
     client.standin.call<void>("standin_add_friend", std::uint64_t{12}, "Bob", "Menu", "");
-    impl.browser_room->server_browser.set_source(ServerBrowserSource::friends);
-    impl.browser_room->launch_browser_refresh(impl.browser_room->server_browser.begin_refresh());
+    // FRIENDS, two sources back from the first.
+    impl.browser_room->handle_server_browser_click({150, 100}, 1);
+    impl.browser_room->handle_server_browser_click({150, 100}, 1);
+    ASSERT_EQ(impl.browser_room->view().server_browser.source(), ServerBrowserSource::friends);
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (impl.browser_room->server_browser.refreshing() &&
+    while (impl.browser_room->view().server_browser.refreshing() &&
            std::chrono::steady_clock::now() < deadline)
         ASSERT_TRUE(client.tick());
-    ASSERT_EQ(impl.browser_room->server_browser.servers().size(), 1u);
-    const ServerBrowserEntry& row = impl.browser_room->server_browser.servers()[0];
+    ASSERT_EQ(impl.browser_room->view().server_browser.servers().size(), 1u);
+    const ServerBrowserEntry& row = impl.browser_room->view().server_browser.servers()[0];
     EXPECT_EQ(row.name, "Ann");
     EXPECT_EQ(row.steam_host_id, 11u);
     EXPECT_EQ(row.region, "steam");

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -148,6 +149,29 @@ inline void walk_live_hud(NativeFrontendModule::Impl& impl, Visitor& visitor) {
     visitor.screen(FrontendScreen::GameHud);
 }
 
+// What the walk's server list answers to the next refresh.
+struct WalkServerList {
+    std::vector<network::DiscoveredServer> servers;
+    std::string error;
+};
+inline WalkServerList& walk_server_list() {
+    static WalkServerList list;
+    return list;
+}
+
+// The server list of a walked frontend, handed in at its start: each refresh
+// is answered at once with what the walk put in walk_server_list().
+inline void answer_server_lists(NativeFrontendConfig& config) {
+    auto stand_ins = config.stand_ins ? std::make_shared<FrontendStandIns>(*config.stand_ins)
+                                      : std::make_shared<FrontendStandIns>();
+    stand_ins->browser_refresh = [](BrowserRefreshJob job) {
+        std::promise<BrowserRefreshOutcome> answer;
+        answer.set_value({job.request, walk_server_list().servers, walk_server_list().error});
+        return answer.get_future();
+    };
+    config.stand_ins = std::move(stand_ins);
+}
+
 // The score service of a walked frontend, handed in at its start: it
 // refuses every board with the longest reason the walk shows.
 inline void refuse_leaderboards(NativeFrontendConfig& config) {
@@ -182,11 +206,13 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
             "(Couldn't connect to server).");
         visitor.screen(FrontendScreen::Identity);
         impl.identity_room->identity_menu.set_error({});
-        impl.browser_room->direct_connect_menu.set_error(
+        impl.browser_room->show_direct_connect_error(
             "Unable to connect to 203.0.113.250:32887: the server did not answer within 10 "
             "seconds.");
         visitor.screen(FrontendScreen::DirectConnect);
-        impl.browser_room->direct_connect_menu.clear();
+        // Opened again from the join menu, the screen starts afresh.
+        impl.browser_room->open_join_route(JoinMatchRoute::direct_connect);
+        EXPECT_EQ(impl.browser_room->view().direct_connect.error(), "");
     }
 
     // Settings from either menu, every tab.
@@ -326,20 +352,27 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
     // The server browser's answer: one server, then none.
     {
         SCOPED_TRACE("server browser");
-        impl.browser_room->accept_browser_outcome(
-            {impl.browser_room->server_browser.begin_refresh(), walk_servers(texts), {}});
+        show_on_main_menu(impl, FrontendScreen::ServerBrowser);
+        BrowserRoom& browser = *impl.browser_room;
+        // REFRESH clicked, and the list's answer taken.
+        const auto refresh = [&](std::vector<network::DiscoveredServer> servers,
+                                 std::string error) {
+            walk_server_list() = {std::move(servers), std::move(error)};
+            browser.handle_server_browser_click({340, 485}, 1);
+            browser.pump_server_browser_refresh();
+            EXPECT_FALSE(browser.view().server_browser.refreshing());
+        };
+        refresh(walk_servers(texts), {});
         visitor.screen(FrontendScreen::ServerBrowser);
-        // The server chosen: its map, picture and mode's description.
-        EXPECT_TRUE(impl.browser_room->server_browser.select_visible_row(0));
+        // The server chosen by a click on its row: its map, picture and
+        // mode's description.
+        browser.handle_server_browser_click({100, 193}, 1);
+        EXPECT_TRUE(browser.view().server_browser.selected());
         visitor.screen(FrontendScreen::ServerBrowser);
-        impl.browser_room->accept_browser_outcome(
-            {impl.browser_room->server_browser.begin_refresh(), {}, {}});
+        refresh({}, {});
         visitor.screen(FrontendScreen::ServerBrowser);
         // A search that failed.
-        impl.browser_room->accept_browser_outcome(
-            {impl.browser_room->server_browser.begin_refresh(),
-             {},
-             "the server list request failed: Couldn't connect to server"});
+        refresh({}, "the server list request failed: Couldn't connect to server");
         visitor.screen(FrontendScreen::ServerBrowser);
     }
 
