@@ -28,7 +28,6 @@
 #include "frontend/shell/settings/settings_room.h"
 #include "frontend/shell/social/social_room.h"
 #include "frontend/shell/steam/steam_room.h"
-#include "network/protocol168/connection/live_protocol168_connection.h"
 #include "settings/settings_store.h"
 #include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
@@ -556,11 +555,17 @@ TEST(NativeFrontendInput, QuitWithoutSavingLeavesOnYesAndSavesFirstOnNo) {
 TEST(NativeFrontendInput, DeveloperToolsStayOpenOfflineAndCloseInALiveMatch) {
     for (const bool live : {false, true}) {
         SCOPED_TRACE(live ? "live match" : "offline");
-        InputRun run;
+        // Live: the client was started to join the loopback server.
+        testing::Protocol168TestServer server;
+        NativeFrontendConfig config = fixture_program().config();
+        if (live) {
+            ASSERT_TRUE(server.start(testing::handshake_steps({})));
+            config.connect_address = "127.0.0.1:" + std::to_string(server.port());
+        }
+        InputRun run(std::move(config));
+        ASSERT_EQ(run.impl.live_room->has_connection(), live);
         run.open({FrontendScreen::ParityDebug});
         run.impl.layout_editor.set_active(true);
-        if (live)
-            run.impl.live_room->connection = std::make_unique<network::LiveProtocol168Connection>();
         run.send({});
         run.send({});
         EXPECT_EQ(run.impl.layout_editor.active(), !live);
