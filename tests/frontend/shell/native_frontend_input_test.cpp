@@ -85,8 +85,8 @@ public:
         : InputRun(fixture_program().config(), std::move(identity)) {}
     explicit InputRun(NativeFrontendConfig config,
                       std::shared_ptr<network::EmberlineIdentityService> identity = nullptr)
-        : frontend(port, std::move(config)), impl(frontend.implementation()) {
-        if (identity) impl.identity_room->identity_service = std::move(identity);
+        : frontend(port, with_identity(std::move(config), std::move(identity))),
+          impl(frontend.implementation()) {
         EXPECT_TRUE(frontend.start()) << frontend.last_error();
         // The boot screen goes as the start-up preload ends; then the menus
         // take input. The preload runs on its own threads: the limit is the
@@ -97,6 +97,17 @@ public:
         EXPECT_FALSE(impl.boot_preload_active);
         EXPECT_TRUE(impl.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Forward));
         settle();
+    }
+
+    // The configuration with the identity service handed in, when there is one.
+    static NativeFrontendConfig with_identity(
+        NativeFrontendConfig config, std::shared_ptr<network::EmberlineIdentityService> identity) {
+        if (!identity) return config;
+        auto stand_ins = config.stand_ins ? std::make_shared<FrontendStandIns>(*config.stand_ins)
+                                          : std::make_shared<FrontendStandIns>();
+        stand_ins->identity_service = std::move(identity);
+        config.stand_ins = std::move(stand_ins);
+        return config;
     }
 
     // The screens on top of the main menu, without slides.

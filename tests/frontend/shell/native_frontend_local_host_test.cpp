@@ -655,11 +655,15 @@ bool leave_hosted_match(HostingClient& client) {
 // its public match.
 // Given `lobbies`, the match's relay lobbies are the relay's, recorded there.
 struct PublicHost {
-    explicit PublicHost(std::shared_ptr<RecordedRelayLobbies> lobbies = {})
+    // With `identity`, the client starts from that service's session.
+    explicit PublicHost(std::shared_ptr<RecordedRelayLobbies> lobbies = {},
+                        std::shared_ptr<network::EmberlineIdentityService> identity = {})
         : client("exit 0\n", false, [&](NativeFrontendConfig& config, const fs::path& folder) {
-              if (!lobbies) return;
+              if (!lobbies && !identity) return;
               auto stand_ins = std::make_shared<FrontendStandIns>();
-              stand_ins->relay_lobbies = relay_lobbies_on(relay, lobbies, folder / "results");
+              if (lobbies)
+                  stand_ins->relay_lobbies = relay_lobbies_on(relay, lobbies, folder / "results");
+              stand_ins->identity_service = std::move(identity);
               config.stand_ins = std::move(stand_ins);
           }) {
         quarrion::testing::write_stand_in_local_server(client.folder / "bundle");
@@ -782,25 +786,31 @@ nlohmann::json relay_lobby_answer(std::uint16_t port) {
 }
 
 TEST(LocalHost, ASignedInPlayersLobbyMatchGetsItsRelayLobbyFromTheIdentityServiceAndClosesIt) {
-    PublicHost host;
-    HostingClient& client = host.client;
-    const fs::path& record = host.record;
-    quarrion::stand_in::StandInRelay& relay = host.relay;
-    ASSERT_TRUE(client.started) << client.frontend->last_error();
-    ASSERT_NE(relay.port(), 0);
-
-    // The loopback identity service over HTTPS with this run's CA, signed in.
+    // The loopback identity service over HTTPS with this run's CA, signed in:
+    // the client starts from its session, which the service confirms.
     quarrion::testing::IdentityFixture identity(quarrion::testing::ServerScheme::https);
     network::EmberlineIdentityConfig service_config = identity.config();
     service_config.secrets = std::make_shared<network::MemorySecretStore>();
     auto service = std::make_shared<network::EmberlineIdentityService>(service_config);
     identity.sign_in(*service, "session-token");
+    nlohmann::json confirmed = quarrion::testing::IdentityFixture::session("session-token");
+    confirmed["authenticated"] = true;
+    identity.server.set_routes(
+        {{"/api/auth/me", quarrion::testing::IdentityFixture::route(confirmed)}});
+    PublicHost host({}, service);
+    HostingClient& client = host.client;
+    const fs::path& record = host.record;
+    quarrion::stand_in::StandInRelay& relay = host.relay;
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    ASSERT_NE(relay.port(), 0);
+    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(client.tick_until([&] { return impl.identity_room->account_ready(); }))
+        << impl.status_message;
+    ASSERT_TRUE(impl.identity_room->has_online_session());
     identity.server.set_routes(
         {{"/api/lobbies",
           quarrion::testing::IdentityFixture::route(relay_lobby_answer(relay.port()))},
          {"DELETE /api/lobbies/lob-7", quarrion::testing::IdentityFixture::route("", 204)}});
-    NativeFrontendModule::Impl& impl = client.impl();
-    impl.identity_room->identity_service = service;
 
     ::testing::internal::CaptureStderr();
     impl.hosting_room->begin_local_match(match_on_a_free_port(), true);
