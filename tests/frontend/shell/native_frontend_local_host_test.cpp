@@ -668,6 +668,13 @@ struct PublicHost {
           }) {
         quarrion::testing::write_stand_in_local_server(client.folder / "bundle");
     }
+    // The client started and the relay listens.
+    ::testing::AssertionResult ready() const {
+        if (!client.started)
+            return ::testing::AssertionFailure() << "no client: " << client.frontend->last_error();
+        if (relay.port() == 0) return ::testing::AssertionFailure() << "no relay";
+        return ::testing::AssertionSuccess();
+    }
 
     quarrion::stand_in::StandInRelay relay{{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88,
                                             0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF},
@@ -680,11 +687,10 @@ struct PublicHost {
 TEST(LocalHost, APublicMatchIsListedThroughItsRelayLobbyAndReachedThroughTheRelay) {
     auto lobbies = std::make_shared<RecordedRelayLobbies>();
     PublicHost host(lobbies);
+    ASSERT_TRUE(host.ready());
     HostingClient& client = host.client;
     const fs::path& record = host.record;
     quarrion::stand_in::StandInRelay& relay = host.relay;
-    ASSERT_TRUE(client.started) << client.frontend->last_error();
-    ASSERT_NE(relay.port(), 0);
     NativeFrontendModule::Impl& impl = client.impl();
 
     platform::LocalServerLaunchConfig launch;
@@ -798,11 +804,10 @@ TEST(LocalHost, ASignedInPlayersLobbyMatchGetsItsRelayLobbyFromTheIdentityServic
     identity.server.set_routes(
         {{"/api/auth/me", quarrion::testing::IdentityFixture::route(confirmed)}});
     PublicHost host({}, service);
+    ASSERT_TRUE(host.ready());
     HostingClient& client = host.client;
     const fs::path& record = host.record;
     quarrion::stand_in::StandInRelay& relay = host.relay;
-    ASSERT_TRUE(client.started) << client.frontend->last_error();
-    ASSERT_NE(relay.port(), 0);
     NativeFrontendModule::Impl& impl = client.impl();
     ASSERT_TRUE(client.tick_until([&] { return impl.identity_room->account_ready(); }))
         << impl.status_message;
