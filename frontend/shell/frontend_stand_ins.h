@@ -1,8 +1,9 @@
 #pragma once
 // Services the frontend would otherwise build for itself, handed in at
 // start-up (NativeFrontendConfig::stand_ins) by a program that brings its
-// own: a recording sound port, a scripted score or social service, a
-// scripted map archive or relay. Each one unset keeps the frontend's own.
+// own: a recording sound port, an identity service on another address, a
+// scripted score or social service, a scripted map archive or relay. Each one
+// unset keeps the frontend's own.
 
 #include <cstdint>
 #include <functional>
@@ -19,11 +20,19 @@
 #include "frontend/sound/sound_port.h"
 #include "frontend/ugc/ugc_editor_social.h"
 
+namespace quarrion::network {
+class EmberlineIdentityService;
+}
+
 namespace quarrion::frontend {
 
 struct FrontendStandIns {
     // Made when audio starts, in place of the port over the audio device.
     std::function<std::unique_ptr<SoundPort>()> sound_port;
+    // The identity service, with whatever session it holds, in place of the
+    // one built over the configuration's address and state file; the sign-in
+    // screen starts from that session as it would from a stored one.
+    std::shared_ptr<network::EmberlineIdentityService> identity_service;
     // Each social client's transport, in place of the identity service's.
     std::function<SocialTransport()> social_transport;
     LeaderboardFetcher leaderboard_fetcher;

@@ -9,6 +9,7 @@
 
 #include "core/diagnostic.h"
 #include "core/utf8.h"
+#include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/inventory/inventory_room.h"
@@ -110,6 +111,10 @@ std::string_view native_state_word(std::uint8_t state) {
 }  // namespace identity_glue
 
 void IdentityRoom::create_identity_service() {
+    if (shell.config.stand_ins && shell.config.stand_ins->identity_service) {
+        identity_service = shell.config.stand_ins->identity_service;
+        return;
+    }
     network::EmberlineIdentityConfig identity;
     identity.api_base = score_service_address("");
     identity.state_path = shell.config.identity_state_path;

@@ -28,7 +28,6 @@
 #include "frontend/shell/settings/settings_room.h"
 #include "frontend/shell/social/social_room.h"
 #include "frontend/shell/steam/steam_room.h"
-#include "network/protocol168/connection/live_protocol168_connection.h"
 #include "settings/settings_store.h"
 #include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
@@ -86,8 +85,8 @@ public:
         : InputRun(fixture_program().config(), std::move(identity)) {}
     explicit InputRun(NativeFrontendConfig config,
                       std::shared_ptr<network::EmberlineIdentityService> identity = nullptr)
-        : frontend(port, std::move(config)), impl(frontend.implementation()) {
-        if (identity) impl.identity_room->identity_service = std::move(identity);
+        : frontend(port, with_identity(std::move(config), std::move(identity))),
+          impl(frontend.implementation()) {
         EXPECT_TRUE(frontend.start()) << frontend.last_error();
         // The boot screen goes as the start-up preload ends; then the menus
         // take input. The preload runs on its own threads: the limit is the
@@ -98,6 +97,17 @@ public:
         EXPECT_FALSE(impl.boot_preload_active);
         EXPECT_TRUE(impl.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Forward));
         settle();
+    }
+
+    // The configuration with the identity service handed in, when there is one.
+    static NativeFrontendConfig with_identity(
+        NativeFrontendConfig config, std::shared_ptr<network::EmberlineIdentityService> identity) {
+        if (!identity) return config;
+        auto stand_ins = config.stand_ins ? std::make_shared<FrontendStandIns>(*config.stand_ins)
+                                          : std::make_shared<FrontendStandIns>();
+        stand_ins->identity_service = std::move(identity);
+        config.stand_ins = std::move(stand_ins);
+        return config;
     }
 
     // The screens on top of the main menu, without slides.
@@ -556,11 +566,17 @@ TEST(NativeFrontendInput, QuitWithoutSavingLeavesOnYesAndSavesFirstOnNo) {
 TEST(NativeFrontendInput, DeveloperToolsStayOpenOfflineAndCloseInALiveMatch) {
     for (const bool live : {false, true}) {
         SCOPED_TRACE(live ? "live match" : "offline");
-        InputRun run;
+        // Live: the client was started to join the loopback server.
+        testing::Protocol168TestServer server;
+        NativeFrontendConfig config = fixture_program().config();
+        if (live) {
+            ASSERT_TRUE(server.start(testing::handshake_steps({})));
+            config.connect_address = "127.0.0.1:" + std::to_string(server.port());
+        }
+        InputRun run(std::move(config));
+        ASSERT_EQ(run.impl.live_room->has_connection(), live);
         run.open({FrontendScreen::ParityDebug});
         run.impl.layout_editor.set_active(true);
-        if (live)
-            run.impl.live_room->connection = std::make_unique<network::LiveProtocol168Connection>();
         run.send({});
         run.send({});
         EXPECT_EQ(run.impl.layout_editor.active(), !live);

@@ -655,14 +655,25 @@ bool leave_hosted_match(HostingClient& client) {
 // its public match.
 // Given `lobbies`, the match's relay lobbies are the relay's, recorded there.
 struct PublicHost {
-    explicit PublicHost(std::shared_ptr<RecordedRelayLobbies> lobbies = {})
+    // With `identity`, the client starts from that service's session.
+    explicit PublicHost(std::shared_ptr<RecordedRelayLobbies> lobbies = {},
+                        std::shared_ptr<network::EmberlineIdentityService> identity = {})
         : client("exit 0\n", false, [&](NativeFrontendConfig& config, const fs::path& folder) {
-              if (!lobbies) return;
+              if (!lobbies && !identity) return;
               auto stand_ins = std::make_shared<FrontendStandIns>();
-              stand_ins->relay_lobbies = relay_lobbies_on(relay, lobbies, folder / "results");
+              if (lobbies)
+                  stand_ins->relay_lobbies = relay_lobbies_on(relay, lobbies, folder / "results");
+              stand_ins->identity_service = std::move(identity);
               config.stand_ins = std::move(stand_ins);
           }) {
         quarrion::testing::write_stand_in_local_server(client.folder / "bundle");
+    }
+    // The client started and the relay listens.
+    ::testing::AssertionResult ready() const {
+        if (!client.started)
+            return ::testing::AssertionFailure() << "no client: " << client.frontend->last_error();
+        if (relay.port() == 0) return ::testing::AssertionFailure() << "no relay";
+        return ::testing::AssertionSuccess();
     }
 
     quarrion::stand_in::StandInRelay relay{{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88,
@@ -676,11 +687,10 @@ struct PublicHost {
 TEST(LocalHost, APublicMatchIsListedThroughItsRelayLobbyAndReachedThroughTheRelay) {
     auto lobbies = std::make_shared<RecordedRelayLobbies>();
     PublicHost host(lobbies);
+    ASSERT_TRUE(host.ready());
     HostingClient& client = host.client;
     const fs::path& record = host.record;
     quarrion::stand_in::StandInRelay& relay = host.relay;
-    ASSERT_TRUE(client.started) << client.frontend->last_error();
-    ASSERT_NE(relay.port(), 0);
     NativeFrontendModule::Impl& impl = client.impl();
 
     platform::LocalServerLaunchConfig launch;
@@ -782,25 +792,30 @@ nlohmann::json relay_lobby_answer(std::uint16_t port) {
 }
 
 TEST(LocalHost, ASignedInPlayersLobbyMatchGetsItsRelayLobbyFromTheIdentityServiceAndClosesIt) {
-    PublicHost host;
-    HostingClient& client = host.client;
-    const fs::path& record = host.record;
-    quarrion::stand_in::StandInRelay& relay = host.relay;
-    ASSERT_TRUE(client.started) << client.frontend->last_error();
-    ASSERT_NE(relay.port(), 0);
-
-    // The loopback identity service over HTTPS with this run's CA, signed in.
+    // The loopback identity service over HTTPS with this run's CA, signed in:
+    // the client starts from its session, which the service confirms.
     quarrion::testing::IdentityFixture identity(quarrion::testing::ServerScheme::https);
     network::EmberlineIdentityConfig service_config = identity.config();
     service_config.secrets = std::make_shared<network::MemorySecretStore>();
     auto service = std::make_shared<network::EmberlineIdentityService>(service_config);
     identity.sign_in(*service, "session-token");
+    nlohmann::json confirmed = quarrion::testing::IdentityFixture::session("session-token");
+    confirmed["authenticated"] = true;
+    identity.server.set_routes(
+        {{"/api/auth/me", quarrion::testing::IdentityFixture::route(confirmed)}});
+    PublicHost host({}, service);
+    ASSERT_TRUE(host.ready());
+    HostingClient& client = host.client;
+    const fs::path& record = host.record;
+    quarrion::stand_in::StandInRelay& relay = host.relay;
+    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(client.tick_until([&] { return impl.identity_room->account_ready(); }))
+        << impl.status_message;
+    ASSERT_TRUE(impl.identity_room->has_online_session());
     identity.server.set_routes(
         {{"/api/lobbies",
           quarrion::testing::IdentityFixture::route(relay_lobby_answer(relay.port()))},
          {"DELETE /api/lobbies/lob-7", quarrion::testing::IdentityFixture::route("", 204)}});
-    NativeFrontendModule::Impl& impl = client.impl();
-    impl.identity_room->identity_service = service;
 
     ::testing::internal::CaptureStderr();
     impl.hosting_room->begin_local_match(match_on_a_free_port(), true);

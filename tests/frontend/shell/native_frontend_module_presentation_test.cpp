@@ -52,9 +52,10 @@ namespace fs = std::filesystem;
 namespace wire = quarrion::testing::wire;
 
 // The tutorial a run plays: on the generated map with the sandbox's tools,
-// or with the tutorial's own.
+// or with the tutorial's own, standing at this column of the centre row.
 struct Tutorial {
     bool sandbox = true;
+    double spawn_x = 256.5;
 };
 
 // A started frontend past its boot, on the HUD screen, with a session on the
@@ -64,7 +65,9 @@ class PresentationRun {
 public:
     explicit PresentationRun(Tutorial tutorial, std::uint32_t refresh_millihertz = 0,
                              NativeFrontendConfig config = fixture_program().config())
-        : driver(played_tutorial(std::move(config))), port(driver.port), frontend(driver.frontend) {
+        : driver(played_tutorial(std::move(config), tutorial.spawn_x)),
+          port(driver.port),
+          frontend(driver.frontend) {
         port.refresh_millihertz = refresh_millihertz;
         EXPECT_TRUE(enter_tutorial(driver)) << impl().status_message << frontend->last_error();
         if (tutorial.sandbox) EXPECT_TRUE(take_sandbox_tools(driver)) << impl().status_message;
@@ -85,9 +88,12 @@ public:
 
     NativeFrontendModule::Impl& impl() { return frontend->implementation(); }
 
-    // Standing near the centre, looking along the ground to the west.
-    static NativeFrontendConfig played_tutorial(NativeFrontendConfig config) {
-        return tutorial_at_generated_centre(std::move(config));
+    // Standing on the centre row, looking along the ground to the west.
+    static NativeFrontendConfig played_tutorial(NativeFrontendConfig config, double x) {
+        const double ground =
+            testing::generated_map_detail::terrain(static_cast<std::int64_t>(x), 256);
+        return tutorial_on_generated_map(std::move(config), {x, 256.5, ground - 2.25},
+                                         {x - 1.0, 256.5, ground - 2.25});
     }
 
     world::TutorialWorldSession& session() { return *impl().world; }
@@ -552,13 +558,18 @@ TEST(WorldFrame, TheResultsCameraShowsTheMatchFromItsPointsWithoutAViewModel) {
 }
 
 TEST(ViewModel, TheTutorialShowsItsToolWithArmsAndAStaleSkinReloadsTheWeapon) {
-    PresentationRun run(Tutorial{false});
+    // The tutorial's class arms beside the block and spade of the program's
+    // tree, read when the tutorial is entered.
+    GeneratedModels models(fixture_program().root());
+    models.add_class(0);
+    // West of the lines the first lessons are passed at: the intro over, the
+    // lessons follow each other up to the shooting one.
+    PresentationRun run(Tutorial{false, 90.5});
     world::TutorialWorldSession& session = run.session();
     NativeFrontendModule::Impl& impl = run.impl();
-    impl.presentation_room->tutorial_tool_meshes[world::TutorialTool::block] =
-        testing::triangle_mesh();
-    impl.presentation_room->arm_meshes[0] = testing::triangle_mesh();
-    impl.presentation_room->arm_meshes[1] = testing::triangle_mesh();
+    ASSERT_EQ(session.debug_class_id(), 0);
+    ASSERT_TRUE(impl.presentation_room->class_arm_cache().loaded) << impl.status_message;
+    ASSERT_TRUE(impl.presentation_room->tool_meshes_loaded()) << impl.status_message;
     // The first lesson holds no tool: the meshes go up, nothing is shown.
     ASSERT_FALSE(session.equipped_tool());
     impl.hud_room->show_crosshair(true, 6.0, true);
@@ -570,12 +581,18 @@ TEST(ViewModel, TheTutorialShowsItsToolWithArmsAndAStaleSkinReloadsTheWeapon) {
     ASSERT_TRUE(run.frame(1)) << impl.last_error;
     EXPECT_TRUE(impl.presentation_room->world_view.view_models.empty());
 
-    // The block, as a later lesson hands it out.
-    impl.presentation_room->tutorial_view.visible = true;
-    impl.presentation_room->tutorial_view.kind = 0;
+    // The pistol, as the shooting lesson hands it out.
+    ASSERT_TRUE(run.driver.tick_until([&] {
+        return session.equipped_tool() == std::optional(world::TutorialTool::pistol);
+    })) << "stage "
+        << static_cast<int>(session.lessons().stage());
+    EXPECT_EQ(session.lessons().stage(), world::TutorialLessonStage::shooting);
     ASSERT_TRUE(run.frame(2)) << impl.last_error;
+    EXPECT_TRUE(impl.presentation_room->tutorial_view.visible);
+    EXPECT_TRUE(impl.hud_room->view().crosshair_visible) << "shown with the view model";
     const auto& draws = impl.presentation_room->world_view.view_models;
     ASSERT_EQ(draws.size(), 4u) << "the tool and three arm draws";
+    EXPECT_EQ(draws[0].slot, tutorial_view_model_slots::pistol);
     EXPECT_EQ(draws[0].slot, impl.presentation_room->tutorial_view.kind);
     EXPECT_EQ(draws[1].slot, tutorial_view_model_slots::lower_arm);
     EXPECT_EQ(draws[3].slot, tutorial_view_model_slots::upper_arm);

@@ -21,6 +21,7 @@
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/hosting/hosting_room.h"
+#include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -31,6 +32,7 @@
 #include "platform/hosting/local_server_process.h"
 #include "render/gpu/image_decode.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/frontend/shell/loopback_identity.h"
 #include "tests/frontend/ugc/ugc_project_fixture.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/support/fake_local_server.h"
@@ -91,8 +93,11 @@ public:
     std::uint64_t ticks = 0;
 };
 
-// From the user-made maps menu to a new editor lobby, as the player clicks.
-void open_new_editor_lobby(EditorClient& client) {
+// From the user-made maps menu to a new editor lobby, as the player clicks;
+// the browser on the way is offline for a player without an online session
+// or searching while a signed-in player's list is on its way.
+void open_new_editor_lobby(EditorClient& client,
+                           UgcEditorDiscoveryState browsing = UgcEditorDiscoveryState::Offline) {
     NativeFrontendModule::Impl& impl = client.impl();
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::MainMenu));
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::UgcSelect));
@@ -100,8 +105,7 @@ void open_new_editor_lobby(EditorClient& client) {
         impl.projects_room->ugc_select_menu.activation_for(UgcSelectAction::map_editor));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::UgcEditorBrowser);
     ASSERT_TRUE(client.tick_until([&] { return impl.navigation.shell().accepts_input(); }));
-    EXPECT_EQ(impl.projects_room->ugc_editor_browser.discovery_state(),
-              UgcEditorDiscoveryState::Offline);
+    EXPECT_EQ(impl.projects_room->ugc_editor_browser.discovery_state(), browsing);
     impl.projects_room->consume_ugc_editor_browser_intent(
         impl.projects_room->ugc_editor_browser.activate(UgcEditorBrowserControlKind::NewLobby));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::UgcEditorLobby);
@@ -407,10 +411,42 @@ TEST(UgcEditor, ASocialEditorLobbyIsCreatedPushedAndFollowedThroughTheSeam) {
         UgcEditorLobbyIntentKind::Start, impl.projects_room->ugc_editor_lobby.configuration()});
     EXPECT_FALSE(impl.hosting_room->local_host.start.valid())
         << "no local start under a social lobby";
-    impl.social_room->lobby_request_in_flight = true;
+}
+
+// A signed-in player's new editor lobby is asked of the social service; a
+// start before its answer waits for it rather than starting alone.
+TEST(UgcEditor, AStartWaitsForTheEditorLobbyTheServiceIsStillCreating) {
+    shell_fixture::LoopbackIdentity identity;
+    nlohmann::json confirmed = shell_fixture::LoopbackIdentity::session("Maker", 42);
+    confirmed["authenticated"] = true;
+    identity.server.set_routes(
+        {{"/api/auth/login", shell_fixture::LoopbackIdentity::route(confirmed)},
+         {"/api/auth/me", shell_fixture::LoopbackIdentity::route(confirmed)}});
+    const std::shared_ptr<network::EmberlineIdentityService> service = identity.service();
+    ASSERT_TRUE(service->login("maker", "secret").account);
+    std::vector<UgcSocialRequest> queued;  // the service never answers
+    EditorClient client("exit 3\n", [&](NativeFrontendConfig& config) {
+        auto stand_ins = std::make_shared<FrontendStandIns>();
+        stand_ins->identity_service = service;
+        stand_ins->ugc_social_queue = [&](const UgcSocialRequest& request) {
+            queued.push_back(request);
+            return true;
+        };
+        stand_ins->ugc_social_lobby_source = [] { return std::optional<UgcSocialLobbyView>(); };
+        config.stand_ins = std::move(stand_ins);
+    });
+    ASSERT_TRUE(client.started) << client.frontend->last_error();
+    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(client.tick_until([&] { return impl.identity_room->has_online_session(); }));
+
+    open_new_editor_lobby(client, UgcEditorDiscoveryState::Searching);
+    ASSERT_GE(queued.size(), 2U) << "the list, then the new lobby";
+    EXPECT_EQ(queued.front().kind, UgcSocialRequestKind::list_lobbies);
+    EXPECT_EQ(queued.back().kind, UgcSocialRequestKind::create_lobby);
     impl.projects_room->consume_ugc_editor_lobby_intent(UgcEditorLobbyIntent{
         UgcEditorLobbyIntentKind::Start, impl.projects_room->ugc_editor_lobby.configuration()});
     EXPECT_EQ(impl.status_message, "Waiting for the editor lobby to be created.");
+    EXPECT_FALSE(impl.hosting_room->local_host.start.valid()) << "no local start meanwhile";
 }
 
 TEST(UgcEditorTools, EveryViewQuarterSpansNinetyDegrees) {
