@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -848,8 +849,14 @@ protected:
         world = std::make_unique<testing::StandInWorld>(testing::StandInWorld::Scheme::https,
                                                         testing::StandInWorld::Steam::off,
                                                         first->program());
+        // Both at once: each registration waits on the service's hashing of
+        // its password. A walk without its players fails here, at once.
+        std::future<Player> bram_registered = std::async(
+            std::launch::async, [this] { return registered("bram_walk", "copper-valley-2208"); });
         ada = registered("ada_walk", "lantern-ridge-4711");
-        bram = registered("bram_walk", "copper-valley-2208");
+        bram = bram_registered.get();
+        ASSERT_FALSE(ada.account.legacy_id.empty() || bram.account.legacy_id.empty())
+            << "both players are registered";
         std::printf("[walk %6.1f s] the world is ready, both players registered\n",
                     testing::walk_seconds());
     }
@@ -885,6 +892,10 @@ protected:
     Player registered(const std::string& name, const std::string& password) {
         Player player{name, password, {}, nullptr};
         network::EmberlineIdentityConfig config = world->identity(temp.make_dir(name));
+        // The walk's own requests wait longer than a client's: on a loaded
+        // machine the service's first answers (a password hashed, a first
+        // TLS handshake) have taken more than the client's five seconds.
+        config.timeout = 30s;
         config.secrets = std::make_shared<network::MemorySecretStore>();
         player.service = std::make_unique<network::EmberlineIdentityService>(std::move(config));
         const network::EmberlineAuthResult made = player.service->register_account(name, password);
@@ -1690,10 +1701,10 @@ TEST_F(HostedLobbyPairWalk, AHostedMatchsEndFreesItsLobbyWithItsMemberBackOnTheM
     ASSERT_FALSE(world->match().empty()) << world->logs();
     befriend(ada, bram);
     start_ada();
-    // Bram: signed in while Ada starts her match, then, once she plays,
-    // FRIENDS and the lobby's JOIN GAME; out of that match again
-    // (DISCONNECT leads to the main menu).
-    std::string bram_script = sign_in(*second, bram) + gates->await("bram_go");
+    // Bram: signed in and on FRIENDS while Ada starts her match, then, once
+    // she plays, the lobby's JOIN GAME; out of that match again (DISCONNECT
+    // leads to the main menu).
+    std::string bram_script = sign_in(*second, bram);
     bram_script += into_friends(*second, main_menu_click(frontend::MainMenuAction::friends));
     bram_script +=
         gates->await("bram_join_lobby") + "0 " + friends_click(layout.primary_button) + "\n";
@@ -1705,7 +1716,6 @@ TEST_F(HostedLobbyPairWalk, AHostedMatchsEndFreesItsLobbyWithItsMemberBackOnTheM
     // His friends screen as the service has it now, his lobby in its match.
     const FriendsScreen friends =
         friends_screen(delivered(bram), bram.account.legacy_id, frontend::FriendsLobbyTab::friends);
-    gates->open("bram_go");
     ASSERT_TRUE(friends_offer(*second, "bram_join_lobby", friends, "JOIN GAME"))
         << "Bram's friends screen offers his lobby's match";
     ASSERT_TRUE(played(*second, "bram", 0));
