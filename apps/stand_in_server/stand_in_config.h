@@ -68,6 +68,8 @@ struct StandInConfig {
     std::string bind_address;
     std::uint16_t max_players = 12;
     std::uint16_t tick_rate = 60;
+    // "[network] timeout_ms": how long a player whose client answers nothing
+    // is kept; the server keeps one 30 s at the least.
     std::uint32_t timeout_ms = 10'000;
     std::string mode = "tdm";
     std::string map = "AncientEgypt";

@@ -66,6 +66,8 @@ int ENET_CALLBACK intercept_lan_query(ENetHost* host, ENetEvent*) {
 
 constexpr std::uint32_t flood_packets_per_second = 1200;
 constexpr std::uint32_t malformed_limit = 16;
+// The least time a silent peer is kept, whatever "[network] timeout_ms" says.
+constexpr std::uint32_t least_peer_wait_ms = 30'000;
 
 }  // namespace
 
@@ -644,7 +646,16 @@ void StandInServer::service(std::uint32_t wait_ms) {
                 free->peer = event.peer;
                 free->window_start = s.clock;
                 event.peer->data = free;
-                enet_peer_timeout(event.peer, 0, s.config.timeout_ms, s.config.timeout_ms);
+                // A client held up for a few seconds (a map decoded on a slow
+                // machine, a sanitised client on a loaded one) acknowledges
+                // late: it is kept through 30 s of silence and packets
+                // unacknowledged for twice that, or longer where the
+                // configuration asks it. A client that is gone is freed once
+                // that time has passed.
+                {
+                    const std::uint32_t kept_ms = std::max(s.config.timeout_ms, least_peer_wait_ms);
+                    enet_peer_timeout(event.peer, 0, kept_ms, 2 * kept_ms);
+                }
                 break;
             }
             case ENET_EVENT_TYPE_DISCONNECT:

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -185,10 +186,12 @@ struct FriendsScreen {
     }
 };
 
-// `selected`: the player whose row the script clicked.
+// `selected`: the player whose row the script clicked; `found`: the rows a
+// search brought.
 FriendsScreen friends_screen(const network::EmberlineSocialSnapshot& delivered,
                              const std::string& me, frontend::FriendsLobbyTab tab,
-                             const std::string& selected = {}) {
+                             const std::string& selected = {},
+                             std::vector<frontend::FriendsLobbyFriend> found = {}) {
     FriendsScreen screen;
     const auto now = std::chrono::steady_clock::now();
     screen.model.enter(now);
@@ -204,6 +207,7 @@ FriendsScreen friends_screen(const network::EmberlineSocialSnapshot& delivered,
         snapshot.lobby = frontend::FriendsLobby{in->id,        in->owner_id,    in->name, in->state,
                                                 in->server_id, in->max_members, {}};
     screen.model.apply_snapshot(snapshot, now);
+    if (!found.empty()) screen.model.set_search_results(std::move(found));
     screen.model.set_tab(tab);
     if (const std::optional<ui::Rect> row = screen.row_of(selected)) {
         const ui::Point middle{row->x + row->width / 2, row->y + row->height / 2};
@@ -845,8 +849,14 @@ protected:
         world = std::make_unique<testing::StandInWorld>(testing::StandInWorld::Scheme::https,
                                                         testing::StandInWorld::Steam::off,
                                                         first->program());
+        // Both at once: each registration waits on the service's hashing of
+        // its password. A walk without its players fails here, at once.
+        std::future<Player> bram_registered = std::async(
+            std::launch::async, [this] { return registered("bram_walk", "copper-valley-2208"); });
         ada = registered("ada_walk", "lantern-ridge-4711");
-        bram = registered("bram_walk", "copper-valley-2208");
+        bram = bram_registered.get();
+        ASSERT_FALSE(ada.account.legacy_id.empty() || bram.account.legacy_id.empty())
+            << "both players are registered";
         std::printf("[walk %6.1f s] the world is ready, both players registered\n",
                     testing::walk_seconds());
     }
@@ -882,6 +892,10 @@ protected:
     Player registered(const std::string& name, const std::string& password) {
         Player player{name, password, {}, nullptr};
         network::EmberlineIdentityConfig config = world->identity(temp.make_dir(name));
+        // The walk's own requests wait longer than a client's: on a loaded
+        // machine the service's first answers (a password hashed, a first
+        // TLS handshake) have taken more than the client's five seconds.
+        config.timeout = 30s;
         config.secrets = std::make_shared<network::MemorySecretStore>();
         player.service = std::make_unique<network::EmberlineIdentityService>(std::move(config));
         const network::EmberlineAuthResult made = player.service->register_account(name, password);
@@ -967,40 +981,74 @@ TEST_F(PairWalk, AFriendRequestSentByOneAndAcceptedByTheOtherListsEachOnBothScre
     // Ada finds Bram by name (the search's one row) and asks.
     const ui::Rect first_row{layout.friend_list.x, layout.friend_list.y, layout.friend_list.width,
                              layout.friend_list.height / 9};
+    // She picks the row once her screen draws it, and asks once the button
+    // offers ADD FRIEND.
     std::string ada_script = sign_in(*first, ada);
     ada_script += into_friends(*first, friends_tile);
-    ada_script += "500 " + friends_click(layout.search_field) + "\n";
-    ada_script += "500 text " + bram.name + "\n500 tap 40\n";
-    ada_script += repeated(3, 1500, friends_click(first_row));
-    ada_script += "1000 " + friends_click(layout.primary_button) + "\n";
+    ada_script += "0 " + friends_click(layout.search_field) + "\n";
+    ada_script += "300 text " + bram.name + "\n300 tap 40\n";
+    ada_script +=
+        first->gates().hold("bram_found") + "0 wait menus\n0 " + friends_click(first_row) + "\n";
+    ada_script += first->gates().hold("add_offered") + "0 wait menus\n0 " +
+                  friends_click(layout.primary_button) + "\n";
     ada_script += "600000 quit\n";
     first->start(ada_script, world->all_variables());
-    ASSERT_TRUE(first->wait_for("[nav] friends_lobby\n", step_limit)) << first->err();
-    ASSERT_TRUE(eventually([&] { return friendship(bram, ada) == "pending/incoming"; }, 60s))
-        << "Bram holds Ada's request: " << friendship(bram, ada);
 
-    // Bram finds it under REQUESTS, picks it and accepts it, then goes back
-    // to the friends tab.
-    const FriendsScreen requests = friends_screen(delivered(bram), bram.account.legacy_id,
-                                                  frontend::FriendsLobbyTab::requests);
-    const std::optional<ui::Rect> ada_row = requests.row_of(ada.name);
-    ASSERT_TRUE(ada_row) << "Ada's request is on Bram's REQUESTS tab";
+    // Bram, started beside her, signs in and opens REQUESTS, where her
+    // request comes after those he already holds: he picks its row once the
+    // tab's picture shows it (with nothing picked the button would create a
+    // lobby of his own) and accepts it once the button offers ACCEPT
+    // REQUEST; then the friends tab once the service holds the friendship.
     const ui::Rect tab{layout.tabs.x, layout.tabs.y, layout.tabs.width / 3, layout.tabs.height};
+    network::EmberlineSocialSnapshot with_hers = delivered(bram);
+    with_hers.friends.push_back(
+        {ada.account.legacy_id, {}, {}, ada.name, "online", "pending", "incoming", {}, {}});
+    const std::optional<ui::Rect> request_row =
+        friends_screen(with_hers, bram.account.legacy_id, frontend::FriendsLobbyTab::requests)
+            .row_of(ada.name);
+    ASSERT_TRUE(request_row);
     std::string bram_script = sign_in(*second, bram);
     bram_script += into_friends(*second, friends_tile);
     bram_script += "500 " + friends_click(tab, tab.width / 8) + "\n";
-    // The row is picked once the tab's picture shows it (with nothing picked
-    // the button would create a lobby of his own), and ACCEPT REQUEST once
-    // the button offers it. The friends tab once the service holds the
-    // friendship.
-    bram_script +=
-        second->gates().hold("request_seen") + "0 wait menus\n0 " + friends_click(*ada_row) + "\n";
+    bram_script += second->gates().hold("request_seen") + "0 wait menus\n0 " +
+                   friends_click(*request_row) + "\n";
     bram_script += second->gates().hold("accept_offered") + "0 wait menus\n0 " +
                    friends_click(layout.primary_button) + "\n";
     bram_script +=
         second->gates().hold("accepted") + "0 wait menus\n0 " + friends_click(tab) + "\n";
     bram_script += "600000 quit\n";
     second->start(bram_script, world->all_variables());
+    ASSERT_TRUE(first->wait_for("[nav] friends_lobby\n", step_limit)) << first->err();
+    // Her search's one row, Bram, and then ADD FRIEND.
+    const std::vector<frontend::FriendsLobbyFriend> found{
+        {bram.account.legacy_id, bram.name, "online", "search", {}, {}, {}}};
+    const FriendsScreen searched =
+        friends_screen({}, ada.account.legacy_id, frontend::FriendsLobbyTab::friends, {}, found);
+    ASSERT_TRUE(first->shot_until(
+        "bram_found",
+        [&](const testing::ScreenPicture& p) {
+            return draws_text_in(p, searched.list, bram.name, first_row);
+        },
+        step_limit))
+        << "Ada's search finds Bram\n"
+        << first->err();
+    first->gates().open("bram_found");
+    ASSERT_TRUE(offers(*first, "add_offered",
+                       friends_screen({}, ada.account.legacy_id, frontend::FriendsLobbyTab::friends,
+                                      bram.name, found),
+                       "ADD FRIEND"))
+        << "Bram's row offers ADD FRIEND\n"
+        << first->err();
+    first->gates().open("add_offered");
+    ASSERT_TRUE(eventually([&] { return friendship(bram, ada) == "pending/incoming"; }, 60s))
+        << "Bram holds Ada's request: " << friendship(bram, ada);
+
+    // Her request on Bram's REQUESTS tab, as the service delivers it.
+    const FriendsScreen requests = friends_screen(delivered(bram), bram.account.legacy_id,
+                                                  frontend::FriendsLobbyTab::requests);
+    const std::optional<ui::Rect> ada_row = requests.row_of(ada.name);
+    ASSERT_TRUE(ada_row) << "Ada's request is on Bram's REQUESTS tab";
+    ASSERT_EQ(ada_row->y, request_row->y) << "her row is the one his script clicks";
     ASSERT_TRUE(second->wait_for("[nav] friends_lobby\n", step_limit)) << second->err();
     EXPECT_TRUE(second->shot_until(
         "friend_request_incoming",
@@ -1653,10 +1701,10 @@ TEST_F(HostedLobbyPairWalk, AHostedMatchsEndFreesItsLobbyWithItsMemberBackOnTheM
     ASSERT_FALSE(world->match().empty()) << world->logs();
     befriend(ada, bram);
     start_ada();
-    // Bram: signed in while Ada starts her match, then, once she plays,
-    // FRIENDS and the lobby's JOIN GAME; out of that match again
-    // (DISCONNECT leads to the main menu).
-    std::string bram_script = sign_in(*second, bram) + gates->await("bram_go");
+    // Bram: signed in and on FRIENDS while Ada starts her match, then, once
+    // she plays, the lobby's JOIN GAME; out of that match again (DISCONNECT
+    // leads to the main menu).
+    std::string bram_script = sign_in(*second, bram);
     bram_script += into_friends(*second, main_menu_click(frontend::MainMenuAction::friends));
     bram_script +=
         gates->await("bram_join_lobby") + "0 " + friends_click(layout.primary_button) + "\n";
@@ -1668,7 +1716,6 @@ TEST_F(HostedLobbyPairWalk, AHostedMatchsEndFreesItsLobbyWithItsMemberBackOnTheM
     // His friends screen as the service has it now, his lobby in its match.
     const FriendsScreen friends =
         friends_screen(delivered(bram), bram.account.legacy_id, frontend::FriendsLobbyTab::friends);
-    gates->open("bram_go");
     ASSERT_TRUE(friends_offer(*second, "bram_join_lobby", friends, "JOIN GAME"))
         << "Bram's friends screen offers his lobby's match";
     ASSERT_TRUE(played(*second, "bram", 0));

@@ -678,6 +678,128 @@ TEST(StandInServer, ABusyMatchEditsCollapsesASlabAndChatsOnItsTimers) {
         << "the cut pillar lets the whole slab fall; " << ::testing::PrintToString(fallen);
 }
 
+// A player's side at the ENet level alone, so that a test can hold its
+// acknowledgements back or have it vanish without a word.
+class BarePlayer {
+public:
+    explicit BarePlayer(std::uint16_t port) {
+        host = enet_host_create(nullptr, 1, 1, 0, 0);
+        if (host == nullptr || enet_host_compress_with_range_coder(host) != 0) return;
+        ENetAddress address{};
+        enet_address_set_host(&address, "127.0.0.1");
+        address.port = port;
+        peer = enet_host_connect(host, &address, 1, 0);
+    }
+    ~BarePlayer() {
+        if (host != nullptr) enet_host_destroy(host);
+    }
+    BarePlayer(const BarePlayer&) = delete;
+    BarePlayer& operator=(const BarePlayer&) = delete;
+
+    // Connected, its hello sent and the server's first answer in.
+    bool joined() {
+        if (peer == nullptr) return false;
+        const auto until = Clock::now() + 20s;
+        bool hello_sent = false;
+        while (Clock::now() < until && !gone) {
+            const ENetEventType got = serviced(10);
+            if (got == ENET_EVENT_TYPE_CONNECT && !hello_sent) {
+                const Bytes hello{'0', 105, 0, 0, 0, 0};
+                ENetPacket* packet =
+                    enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE);
+                hello_sent = enet_peer_send(peer, 0, packet) == 0;
+            } else if (got == ENET_EVENT_TYPE_RECEIVE && hello_sent) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // Services its host until `done` holds or `limit` has passed; whether it
+    // held. A disconnect on the way is remembered in `gone`.
+    bool service_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+        const auto until = Clock::now() + limit;
+        while (Clock::now() < until) {
+            (void)serviced(10);
+            if (done()) return true;
+        }
+        return done();
+    }
+    // Leaves without telling the server, as a killed client does.
+    void vanish() {
+        enet_peer_reset(peer);
+        enet_host_destroy(host);
+        host = nullptr;
+        peer = nullptr;
+    }
+    void leave() { enet_peer_disconnect(peer, 0); }
+
+    bool gone = false;
+
+private:
+    ENetEventType serviced(std::uint32_t wait_ms) {
+        ENetEvent event;
+        if (host == nullptr || enet_host_service(host, &event, wait_ms) <= 0)
+            return ENET_EVENT_TYPE_NONE;
+        if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+            enet_packet_destroy(event.packet);
+        } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+            gone = true;
+        }
+        return event.type;
+    }
+
+    ENetHost* host = nullptr;
+    ENetPeer* peer = nullptr;
+};
+
+// How many players the server's log says have left.
+std::size_t players_left(const platform::LocalServerProcess& server) {
+    const std::string log = log_of(server);
+    std::size_t count = 0;
+    for (std::size_t at = log.find(") left\n"); at != std::string::npos;
+         at = log.find(") left\n", at + 1))
+        ++count;
+    return count;
+}
+
+// A hosted match, configured as the client writes it: a player whose client
+// is held up longer than that configuration's timeout (its acknowledgements
+// late) stays in the match; one that is gone without a word is freed in a
+// bounded time, and one that leaves is freed at once.
+TEST(StandInServerPeers, AHeldUpPlayerIsKeptAndAGoneOneIsFreedInBoundedTime) {
+    StandInBundle bundle;
+    platform::LocalServerProcess server;
+    std::string error;
+    ASSERT_TRUE(server.start(bundle.match(3, 0), error)) << error;
+    ASSERT_TRUE(wait_ready(server)) << log_of(server);
+    ASSERT_EQ(enet_initialize(), 0);
+    {
+        BarePlayer held(server.port());
+        BarePlayer vanished(server.port());
+        ASSERT_TRUE(held.joined()) << log_of(server);
+        ASSERT_TRUE(vanished.joined()) << log_of(server);
+        vanished.vanish();
+        const auto vanished_at = Clock::now();
+        // The hold-up itself: for longer than the configuration's 10 s the
+        // player's host is not serviced, so none of the server's packets is
+        // acknowledged. There is no event to wait on.
+        std::this_thread::sleep_for(12s);
+        // The one gone is freed within twice the least time a silent peer is
+        // kept (and a margin for a loaded machine), the held-up one not.
+        EXPECT_TRUE(held.service_until([&] { return players_left(server) >= 1; }, 80s))
+            << log_of(server);
+        EXPECT_LT(Clock::now() - vanished_at, 90s);
+        EXPECT_FALSE(held.gone) << log_of(server);
+        EXPECT_EQ(players_left(server), 1u) << log_of(server);
+        // One who says goodbye is freed at once: the server still has the
+        // held-up player to answer its goodbye and log its leaving.
+        held.leave();
+        EXPECT_TRUE(held.service_until([&] { return held.gone && players_left(server) == 2; }, 10s))
+            << log_of(server);
+    }
+    enet_deinitialize();
+}
+
 TEST(StandInServer, RunEndsCleanlyWhenAnotherThreadAsksItToStop) {
     StandInBundle bundle;
     stand_in::StandInServer server(bundle.in_process(6, 2));
