@@ -203,14 +203,20 @@ void NativeFrontendModule::Impl::show_screen_notice(FrontendScreen screen, std::
 
 void NativeFrontendModule::Impl::append_screen_notice(FrontendScreen screen,
                                                       ui::DrawList& list) const {
-    if (screen_notice.text.empty() || screen_notice.screen != screen) return;
+    std::string_view said;
+    if (screen_notice.screen == screen) said = screen_notice.text;
+    // The main menu is where the player meets what the settings' load at
+    // start could not use, until the settings are saved.
+    if (said.empty() && screen == FrontendScreen::MainMenu)
+        said = settings_room->view().load_notice;
+    if (said.empty()) return;
     // Along the bottom edge, under the navigation bar, where no screen draws,
     // on a dark band of its own so that it reads over any background (an
     // outline in the text's own colour blurs small type into one shape).
     constexpr ui::DrawRect band{60, 574, 680, 22};
     list.push(menu_draw::fill(band, {16, 18, 22, 200}));
     ui::TextDrawCommand notice =
-        menu_draw::text(literal_text(screen_notice.text), menu_draw::small_print_font, 13,
+        menu_draw::text(literal_text(said), menu_draw::small_print_font, 13,
                         {band.x + 6, band.y, band.width - 12, band.height}, {244, 236, 187, 255});
     notice.horizontal = ui::HorizontalTextAlignment::Center;
     list.push(std::move(notice));
