@@ -153,15 +153,15 @@ public:
     void commit_settings(const SettingsCommitCommand& command);
     // Leaving the menu without committing undoes every live preview.
     void restore_settings();
-    // Saves through the store, first setting aside a file that failed to
-    // load; a save that took ends the load notice.
-    settings::SettingsSaveResult save_settings(const settings::ClientSettings& values);
     // On the HUD the notice is its big message, elsewhere the notice of the
     // screen the player is on.
     void show_restart_notice();
-    void handle_resolution_confirmation(ResolutionConfirmationAction action);
 
 private:
+    void handle_resolution_confirmation(ResolutionConfirmationAction action);
+    // Saves through the store, first setting aside a file that failed to
+    // load; a save that took ends the load notice.
+    settings::SettingsSaveResult save_settings(const settings::ClientSettings& values);
     // Brings the window to the settings' display mode; false with the notice
     // set when the window refuses.
     bool apply_display(const settings::ClientSettings& values);

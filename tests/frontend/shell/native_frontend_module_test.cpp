@@ -828,7 +828,15 @@ TEST(NativeFrontendSettings, TheResolutionConfirmationKeepsSavesOrGoesBackToTheO
             }
             EXPECT_TRUE(impl.settings_room->view().resolution_confirmation.expired());
         } else {
-            impl.settings_room->handle_resolution_confirmation(ResolutionConfirmationAction::keep);
+            // KEEP clicked: pressed and released on its place.
+            std::optional<ui::Point> keep;
+            for (std::int32_t y = 0; y < 600 * 8 && !keep; y += 8)
+                if (ResolutionConfirmationModel::hit_test(ui::Point{2232, y}) ==
+                    ResolutionConfirmationButton::keep)
+                    keep = ui::Point{2232, y};
+            ASSERT_TRUE(keep) << "the screen has a KEEP";
+            impl.settings_room->press_resolution_pointer(keep);
+            impl.settings_room->release_resolution_pointer(keep);
         }
         EXPECT_FALSE(impl.settings_room->view().pending_revert);
         if (ending == Ending::keep) {
