@@ -468,7 +468,8 @@ struct SettingsRun {
     NativeFrontendModule::Impl& start() {
         frontend = std::make_unique<NativeFrontendModule>(port, config);
         EXPECT_TRUE(frontend->start()) << frontend->last_error();
-        return frontend->implementation();
+        started = &frontend->implementation();
+        return *started;
     }
 
     // The settings path lies under a regular file: every save fails.
@@ -484,17 +485,14 @@ struct SettingsRun {
     // The settings screen opened as open_settings_screen opens it.
     NativeFrontendModule::Impl& open_settings(
         SettingsMenuContext context = SettingsMenuContext::main_menu) {
-        NativeFrontendModule::Impl& impl = frontend->implementation();
+        NativeFrontendModule::Impl& impl = *started;
         open_settings_screen(impl, context);
         return impl;
     }
-    const SettingsMenuModel& menu() const {
-        return *frontend->implementation().settings_room->view().menu;
-    }
+    const SettingsMenuModel& menu() const { return *started->settings_room->view().menu; }
     // A key of the settings screen, as the input routing hands it over.
     void settings_key(ui::InputEventKind kind) {
-        frontend->implementation().settings_room->handle_settings_input(
-            {kind, ui::InputPhase::Press});
+        started->settings_room->handle_settings_input({kind, ui::InputPhase::Press});
     }
     // The focus moved down the screen to `target`; false when the screen
     // offers no such target.
@@ -517,7 +515,7 @@ struct SettingsRun {
     }
     // The tab shown, as its tab label selects it.
     void show_tab(settings::SettingsTab tab) {
-        frontend->implementation().settings_room->select_shown_settings_tab(tab);
+        started->settings_room->select_shown_settings_tab(tab);
         EXPECT_EQ(menu().active_tab(), tab);
     }
     // A left click on one of the screen's buttons (DEFAULTS, CANCEL, DONE),
@@ -525,14 +523,14 @@ struct SettingsRun {
     void use_button(SettingsMenuTargetKind button) {
         const ui::Rect r = settings_button_bounds(button, menu().environment().context);
         const ui::Point centre{r.x + r.width / 2, r.y + r.height / 2};
-        SettingsRoom& room = *frontend->implementation().settings_room;
+        SettingsRoom& room = *started->settings_room;
         room.press_settings_pointer(centre);
         room.release_settings_pointer(centre);
     }
     // The notice the main menu draws along its bottom edge, without its
     // literal marker; empty when it draws none.
     std::string main_menu_notice() {
-        NativeFrontendModule::Impl& impl = frontend->implementation();
+        NativeFrontendModule::Impl& impl = *started;
         const ui::DrawList list = impl.build_screen_draw_list(FrontendScreen::MainMenu, {800, 600});
         for (const ui::DrawCommand& command : list.commands())
             if (const auto* text = std::get_if<ui::TextDrawCommand>(&command);
@@ -548,7 +546,7 @@ struct SettingsRun {
     // and presses DONE, which waits for the player's confirmation. The
     // settings DONE committed.
     settings::ClientSettings commit_new_resolution() {
-        NativeFrontendModule::Impl& impl = frontend->implementation();
+        NativeFrontendModule::Impl& impl = *started;
         port.modes = {{800, 600, 0}, {1024, 768, 0}};
         open_settings();
         show_tab(settings::SettingsTab::graphics);
@@ -570,6 +568,7 @@ struct SettingsRun {
     NativeFrontendConfig config;
     ScriptedPort port;
     std::unique_ptr<NativeFrontendModule> frontend;
+    NativeFrontendModule::Impl* started = nullptr;  // from start()
 };
 
 }  // namespace quarrion::frontend::shell_fixture
