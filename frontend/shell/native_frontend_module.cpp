@@ -53,7 +53,8 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
     world_room = std::make_unique<WorldRoom>(*this);
     cue_room = std::make_unique<CueRoom>(*this);
     loadout_room = std::make_unique<LoadoutRoom>(*this);
-    settings_room = std::make_unique<SettingsRoom>(*this);
+    settings_room = std::make_unique<SettingsRoom>(
+        *this, window, settings::TomlSettingsStore(this->config.settings_file));
     input_room = std::make_unique<InputRoom>(*this);
     scores_room = std::make_unique<ScoresRoom>(
         *this,
@@ -144,7 +145,9 @@ ScoresRoom::ScoresRoom(NativeFrontendModule::Impl& shell, LeaderboardFetcher lea
       profile_score_request(std::move(profile_score_request)),
       leaderboard_fetcher(std::move(leaderboard_fetcher)) {}
 ScoresRoom::~ScoresRoom() = default;
-SettingsRoom::SettingsRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
+SettingsRoom::SettingsRoom(NativeFrontendModule::Impl& shell, platform::WindowPort& window,
+                           settings::TomlSettingsStore store)
+    : shell(shell), window(window), store(std::move(store)) {}
 SettingsRoom::~SettingsRoom() = default;
 SocialRoom::SocialRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
 SocialRoom::~SocialRoom() = default;

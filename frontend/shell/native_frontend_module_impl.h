@@ -106,7 +106,7 @@ struct OverlaysRoom;
 struct PresentationRoom;
 struct ProjectsRoom;
 class ScoresRoom;
-struct SettingsRoom;
+class SettingsRoom;
 struct SocialRoom;
 struct SteamRoom;
 struct WorldRoom;
@@ -215,7 +215,6 @@ struct NativeFrontendModule::Impl {
     std::uint64_t catalogue_generation_seen = 0;
     std::chrono::steady_clock::time_point next_catalogue_check{};
     settings::SettingsSession settings{settings::retail_default_settings()};
-    std::unique_ptr<settings::TomlSettingsStore> settings_store;
     settings::ClientSettings applied_settings = settings::retail_default_settings();
     std::uint8_t model_reduction_factor = 1;
     ui::DesignCanvas canvas{800, 600, 8};

@@ -137,7 +137,7 @@ std::vector<TexturePreloadRequest> NativeFrontendModule::Impl::frontend_texture_
     keep_empty();  // player profile
     if (settings_room->settings_menu_ready())
         for (ui::DrawList& list :
-             settings_screen_tab_lists(settings_room->settings_model(), {extent, 1000}))
+             settings_screen_tab_lists(*settings_room->view().menu, {extent, 1000}))
             keep(std::move(list));
     LoadingPresentationContext loading;
     loading.extent = pixels;

@@ -201,7 +201,13 @@ void NativeFrontendModule::Impl::show_screen_notice(FrontendScreen screen, std::
 
 void NativeFrontendModule::Impl::append_screen_notice(FrontendScreen screen,
                                                       ui::DrawList& list) const {
-    if (screen_notice.screen == screen) menu_draw::append_notice(list, screen_notice.text);
+    std::string_view said;
+    if (screen_notice.screen == screen) said = screen_notice.text;
+    // The main menu is where the player meets what the settings' load at
+    // start could not use, until the settings are saved.
+    if (said.empty() && screen == FrontendScreen::MainMenu)
+        said = settings_room->view().load_notice;
+    menu_draw::append_notice(list, said);
 }
 
 ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list(FrontendScreen screen,

@@ -177,10 +177,9 @@ bool NativeFrontendModule::Impl::start_steps() {
     std::string localization_error;
     if (!localization.load()) localization_error = std::string(localization.last_error());
     settings_room->load_settings();
-    if (!localization_error.empty()) {
-        if (!status_message.empty()) status_message += "; ";
-        status_message += localization_error;
-    }
+    // A run starts with nothing on the status line but the catalogue's
+    // refusal; the settings' own shortfalls are the settings room's notice.
+    status_message = localization_error;
     catalogue_generation_seen = localization.generation();
     if (!layout_store.load()) status_message = std::string(layout_store.last_error());
     layout_editor.set_active(config.layout_editor_active);

@@ -63,7 +63,6 @@ void NativeFrontendModule::Impl::stop() {
         fonts[i].reset();
     }
     settings_room->drop_settings_menu();
-    settings_store.reset();
     loadout_room->close_class_loadouts();
     inventory_room->drop_skin_variant_preferences();
     ui_renderer.shutdown();

@@ -16,14 +16,18 @@
 namespace quarrion::frontend {
 
 void SettingsRoom::load_settings() {
-    shell.status_message.clear();
+    notice.clear();
+    load_notice.clear();
+    // What fell short, one part after another.
+    const auto fell_short = [&](std::string_view part) {
+        if (!load_notice.empty()) load_notice += "; ";
+        load_notice += part;
+    };
     const std::filesystem::path folder = shell.config.settings_file.parent_path();
     if (const std::optional<std::string> error =
             shell.inventory_room->load_skin_variant_preferences(folder / "skin-variants.json"))
-        shell.status_message = "Skin choices: " + *error;
+        fell_short("Skin choices: " + *error);
     skin_variant_revision_seen = shell.inventory_room->skin_variant_revision();
-    shell.settings_store =
-        std::make_unique<settings::TomlSettingsStore>(shell.config.settings_file);
     shell.loadout_room->open_class_loadouts(folder / "class_loadouts.json");
     if (!shell.config.settings_file.empty())
         if (const std::optional<std::uint8_t> region =
@@ -34,30 +38,28 @@ void SettingsRoom::load_settings() {
     shell.browser_room->set_mode_title_lookup(
         [this](std::string_view key) { return shell.localized_text(key); });
 
-    settings::SettingsLoadResult loaded = shell.settings_store->load();
+    settings::SettingsLoadResult loaded = store.load();
     // A file that was found but refused is kept for the player: it is set
     // aside before the first save replaces it.
     settings_file_set_aside_pending = !loaded.loaded && loaded.file_existed;
     settings::ClientSettings values =
         loaded.loaded ? std::move(loaded.settings) : settings::retail_default_settings();
-    if (!loaded.loaded) shell.status_message = loaded.error;
+    if (!loaded.loaded) fell_short(loaded.error);
     if (!shell.localization.set_active_locale(values.main.language))
         values.main.language = std::string(shell.localization.active_locale());
     const bool saved_display = loaded.loaded && loaded.file_existed;
     if (!saved_display) {
-        const platform::WindowExtent extent = shell.window.logical_extent();
+        const platform::WindowExtent extent = window.logical_extent();
         values.graphics.resolution = {extent.width, extent.height};
-        values.main.fullscreen = shell.window.is_fullscreen();
+        values.main.fullscreen = window.is_fullscreen();
     }
     const std::vector<render::GraphicsBackend> supported = render::supported_graphics_backends();
     if (std::find(supported.begin(), supported.end(),
                   static_cast<render::GraphicsBackend>(values.graphics.graphics_api)) ==
         supported.end()) {
-        if (!shell.status_message.empty()) shell.status_message += "; ";
-        shell.status_message +=
-            "graphics API '" +
-            std::string(settings::graphics_api_name(values.graphics.graphics_api)) +
-            "' is unavailable on this platform; using auto";
+        fell_short("graphics API '" +
+                   std::string(settings::graphics_api_name(values.graphics.graphics_api)) +
+                   "' is unavailable on this platform; using auto");
         values.graphics.graphics_api = settings::GraphicsApi::automatic;
     }
     shell.settings = settings::SettingsSession(values);
@@ -66,13 +68,13 @@ void SettingsRoom::load_settings() {
     shell.applied_settings = committed_snapshot;
     pending_revert_settings.reset();
     restart_notice_pending = false;
-    if (saved_display && !shell.window.apply_display_mode(
+    if (saved_display && !window.apply_display_mode(
                              {values.graphics.resolution.width, values.graphics.resolution.height},
                              values.main.fullscreen, fullscreen_kind_of(values))) {
-        shell.status_message = "saved display mode could not be applied";
-        const platform::WindowExtent extent = shell.window.logical_extent();
+        fell_short("saved display mode could not be applied");
+        const platform::WindowExtent extent = window.logical_extent();
         shell.applied_settings.graphics.resolution = {extent.width, extent.height};
-        shell.applied_settings.main.fullscreen = shell.window.is_fullscreen();
+        shell.applied_settings.main.fullscreen = window.is_fullscreen();
     }
     rebuild_settings_menu(SettingsMenuContext::main_menu);
 }
@@ -82,24 +84,26 @@ void SettingsRoom::apply_player_language() {
 }
 
 settings::SettingsSaveResult SettingsRoom::save_settings(const settings::ClientSettings& values) {
-    if (!shell.settings_store) return {false, "settings store is unavailable"};
     if (settings_file_set_aside_pending) {
-        settings::SettingsSaveResult kept = shell.settings_store->set_aside();
+        settings::SettingsSaveResult kept = store.set_aside();
         if (!kept.ok) return kept;
         settings_file_set_aside_pending = false;
     }
-    return shell.settings_store->save(values);
+    settings::SettingsSaveResult saved = store.save(values);
+    // The file now holds what the player chose.
+    if (saved.ok) load_notice.clear();
+    return saved;
 }
 
 bool SettingsRoom::apply_display(const settings::ClientSettings& values) {
-    if (display_mode_current(values, shell.window.is_fullscreen(), shell.window.fullscreen_kind(),
-                             shell.window.logical_extent()))
+    if (display_mode_current(values, window.is_fullscreen(), window.fullscreen_kind(),
+                             window.logical_extent()))
         return true;
-    if (shell.window.apply_display_mode(
+    if (window.apply_display_mode(
             {values.graphics.resolution.width, values.graphics.resolution.height},
             values.main.fullscreen, fullscreen_kind_of(values)))
         return true;
-    shell.status_message = "display mode change was rejected by SDL";
+    notice = "display mode change was rejected by SDL";
     return false;
 }
 
@@ -116,7 +120,7 @@ bool SettingsRoom::apply_runtime_settings(const settings::ClientSettings& values
             shell.release_text_textures();
         }
     } else {
-        shell.status_message = "selected language pack is unavailable";
+        notice = "selected language pack is unavailable";
         failed = true;
     }
     if (shell.audio && shell.audio_ready) {
@@ -148,7 +152,7 @@ void SettingsRoom::apply_live_preview(SettingsRowId row, const settings::ClientS
         if (shell.audio && shell.audio_ready &&
             !(music ? shell.audio->set_music_volume(static_cast<float>(wanted))
                     : shell.audio->set_master_volume(static_cast<float>(wanted)))) {
-            shell.status_message = refusal;
+            notice = refusal;
             return;
         }
         applied_volume = wanted;
@@ -159,7 +163,7 @@ void SettingsRoom::apply_live_preview(SettingsRowId row, const settings::ClientS
             // languages, as when applying settings.
             if (draft.main.language != shell.localization.active_locale() &&
                 !shell.localization.set_active_locale(draft.main.language)) {
-                shell.status_message = "selected language pack is unavailable";
+                notice = "selected language pack is unavailable";
                 return;
             }
             shell.catalogue_generation_seen = shell.localization.generation();
@@ -199,7 +203,7 @@ void SettingsRoom::apply_live_preview(SettingsRowId row, const settings::ClientS
             if (shell.ui_renderer.is_initialized() &&
                 !shell.ui_renderer.set_presentation_options(
                     draft.graphics.vsync, shell.applied_settings.graphics.antialiasing)) {
-                shell.status_message = "VSync preview was rejected by graphics device";
+                notice = "VSync preview was rejected by graphics device";
                 return;
             }
             shell.applied_settings.graphics.vsync = draft.graphics.vsync;
@@ -249,11 +253,11 @@ void SettingsRoom::commit_settings(const SettingsCommitCommand& command) {
     }
     const settings::SettingsSaveResult saved = save_settings(command.settings);
     if (!saved.ok) {
-        shell.status_message = saved.error;
+        notice = saved.error;
         revert_commit(previous, false);
         return;
     }
-    shell.status_message.clear();
+    notice.clear();
     committed_snapshot = command.settings;
     close_settings(settings_from_pause);
     if (restart_notice_needed(command.restart_required, previous, command.settings,
@@ -263,11 +267,12 @@ void SettingsRoom::commit_settings(const SettingsCommitCommand& command) {
 
 void SettingsRoom::show_restart_notice() {
     constexpr double hud_notice_seconds = 5.0;
-    std::string notice = shell.localized_text("CHANGE_MSAA_SETTINGS");
+    std::string text = shell.localized_text("CHANGE_MSAA_SETTINGS");
     if (shell.navigation.active() == FrontendScreen::GameHud)
-        shell.hud_room->show_banner(std::move(notice), true, hud_notice_seconds);
+        shell.hud_room->show_banner(std::move(text), true, hud_notice_seconds);
     else
-        shell.status_message = std::move(notice);
+        shell.show_screen_notice(shell.navigation.active().value_or(FrontendScreen::MainMenu),
+                                 std::move(text));
 }
 
 void SettingsRoom::show_settings_graphics_tab() {
@@ -323,14 +328,14 @@ void SettingsRoom::handle_resolution_confirmation(ResolutionConfirmationAction a
     const settings::ClientSettings kept = shell.settings.committed();
     const settings::SettingsSaveResult saved = save_settings(kept);
     if (!saved.ok) {
-        shell.status_message = saved.error;
+        notice = saved.error;
         go_back();
         return;
     }
-    shell.status_message.clear();
+    notice.clear();
     committed_snapshot = kept;
     pending_revert_settings.reset();
-    const bool notice = restart_notice_pending;
+    const bool restart = restart_notice_pending;
     restart_notice_pending = false;
     if (settings_from_pause) {
         shell.navigation.pop_instant();
@@ -338,7 +343,7 @@ void SettingsRoom::handle_resolution_confirmation(ResolutionConfirmationAction a
     } else {
         shell.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
     }
-    if (notice) show_restart_notice();
+    if (restart) show_restart_notice();
     if (shell.audio && shell.audio_ready) shell.audio->play_menu_confirm();
 }
 

@@ -6,6 +6,7 @@
 
 #include "audio/openal_frontend_audio.h"
 #include "frontend/settings/settings_apply.h"
+#include "frontend/settings/settings_menu_presentation.h"
 #include "frontend/settings/settings_screen.h"
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -37,7 +38,7 @@ SettingsMenuEnvironment SettingsRoom::make_settings_environment(
         }
     }
     sources.languages = settings_language_options();
-    sources.display_modes = shell.window.display_modes();
+    sources.display_modes = window.display_modes();
     sources.current = resolution;
     sources.backends = render::supported_graphics_backends();
     return settings_menu_environment(std::move(sources));
@@ -56,12 +57,12 @@ void SettingsRoom::prepare_settings_menu(SettingsMenuContext context) {
     settings_menu->cancel_pointer_capture();
     settings_menu->cancel_binding_capture();
     settings_menu->set_active_tab(settings::SettingsTab::main);
-    shell.status_message.clear();
+    notice.clear();
 }
 
 void SettingsRoom::set_settings_text_input(bool enabled) {
     settings_text_input = enabled;
-    shell.window.set_text_input_enabled(enabled);
+    window.set_text_input_enabled(enabled);
 }
 
 void SettingsRoom::apply_settings_defaults(const SettingsDefaultsCommand& command) {
@@ -136,19 +137,14 @@ void SettingsRoom::tick_resolution_confirmation() {
         handle_resolution_confirmation(*outcome);
 }
 
-void SettingsRoom::apply_binding_conflict_text(SettingsPresentationSnapshot& snapshot) const {
-    if (!settings_menu) return;
-    frontend::apply_binding_conflict_text(
-        settings_menu->presentation(), snapshot,
-        [this](std::string_view key) { return shell.localized_text(key); }, retail_string_lookup());
-}
-
 ui::DrawList SettingsRoom::settings_draw_list(platform::WindowExtent extent) {
     if (!settings_menu) return {};
     SettingsPresentationSnapshot snapshot = presentation_snapshot(settings_menu->presentation());
-    apply_binding_conflict_text(snapshot);
-    if (snapshot.message.empty() && !shell.status_message.empty()) {
-        snapshot.message = shell.status_message;
+    frontend::apply_binding_conflict_text(
+        settings_menu->presentation(), snapshot,
+        [this](std::string_view key) { return shell.localized_text(key); }, retail_string_lookup());
+    if (snapshot.message.empty() && !(notice.empty() && load_notice.empty())) {
+        snapshot.message = notice.empty() ? load_notice : notice;
         snapshot.message_is_error = true;
     } else if (snapshot.message.empty() && shell.config.audio_enabled && shell.audio &&
                !shell.audio->last_error().empty()) {
@@ -179,12 +175,20 @@ ControlKeyNames SettingsRoom::control_key_names() const {
     return retail_control_key_names(shell.applied_settings.controls, retail_string_lookup());
 }
 
-bool SettingsRoom::settings_menu_ready() const {
-    return settings_menu != nullptr;
+SettingsRoomView SettingsRoom::view() const {
+    return {settings_menu.get(),
+            committed_snapshot,
+            pending_revert_settings,
+            resolution_confirmation,
+            settings_from_pause,
+            settings_skip_next_close,
+            settings_text_input,
+            notice,
+            load_notice};
 }
 
-const SettingsMenuModel& SettingsRoom::settings_model() const {
-    return *settings_menu;
+bool SettingsRoom::settings_menu_ready() const {
+    return settings_menu != nullptr;
 }
 
 void SettingsRoom::drop_settings_menu() {

@@ -6,12 +6,19 @@
 //
 // Runs on the frontend thread only; it starts no task or thread.
 //
-// Services: shell.settings (the session) and shell.applied_settings,
-// shell.settings_store, shell.config, shell.window (the display mode),
-// shell.ui_renderer (presentation options), shell.audio, shell.localization
-// and shell.localized_text, shell.navigation, shell.status_message,
-// shell.world (look preferences) and
-// shell.tick_record.
+// The room's state is its own: the other rooms, the input routing and the
+// screens' drawing change it through the named functions below and read it
+// through view(). What the settings screen says (a refused preview, a save
+// that failed, why the settings' load at start fell short) is the room's own
+// notice, drawn on its screen; the load's shortfall and the restart notice
+// are also said on the screen the player is on when they come.
+//
+// Services: the window and the settings store it is made with (display
+// modes and text input; settings.toml), shell.config (the side files' folder), shell.settings (the
+// session) and shell.applied_settings, shell.ui_renderer (presentation
+// options), shell.audio, shell.localization and shell.localized_text,
+// shell.navigation, shell.show_screen_notice, shell.world (look preferences)
+// and shell.tick_record.
 // Other rooms: the HUD room (show_banner: the restart notice), the
 // inventory room (load_skin_variant_preferences,
 // skin_variant_revision), the browser room (restore_server_region,
@@ -29,7 +36,6 @@
 #include "frontend/hud/retail_input_rules.h"
 #include "frontend/settings/resolution_confirmation_model.h"
 #include "frontend/settings/settings_menu_model.h"
-#include "frontend/settings/settings_menu_presentation.h"
 #include "frontend/settings/settings_menu_types.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "platform/window_port.h"
@@ -41,70 +47,61 @@
 
 namespace quarrion::frontend {
 
-struct SettingsRoom {
-    explicit SettingsRoom(NativeFrontendModule::Impl& shell);
+// What the settings screens draw from and the other rooms read: the room's
+// state, read-only, valid while the room is.
+struct SettingsRoomView {
+    // The settings screen's menu, from the settings' load until stop().
+    const SettingsMenuModel* menu;
+    // The settings in force as last loaded or committed; the screen opens on
+    // them.
+    const settings::ClientSettings& committed;
+    // The settings before a changed resolution, while its confirmation waits.
+    const std::optional<settings::ClientSettings>& pending_revert;
+    const ResolutionConfirmationModel& resolution_confirmation;
+    bool from_pause;       // the settings screen was opened from the pause menu
+    bool skip_next_close;  // a revert went back: the menu's next close is not one
+    bool text_input;       // the settings menu turned window text input on
+    // The settings screen's notice: why its last preview or commit was
+    // refused; emptied when the screen opens and by a commit that took.
+    const std::string& notice;
+    // Why the settings' load at start fell short (a refused settings.toml,
+    // the skin choices' file, a graphics API or a saved display mode this
+    // machine cannot use); kept until a commit saves the settings.
+    const std::string& load_notice;
+};
+
+class SettingsRoom {
+public:
+    // Display modes and text input go through `window`; the settings are
+    // read from and saved to `store`.
+    SettingsRoom(NativeFrontendModule::Impl& shell, platform::WindowPort& window,
+                 settings::TomlSettingsStore store);
     SettingsRoom(const SettingsRoom&) = delete;
     SettingsRoom& operator=(const SettingsRoom&) = delete;
     ~SettingsRoom();
 
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
+    SettingsRoomView view() const;
 
-    // Loading and applying the settings.
+    // Loads the settings and the files beside them at start, applies them
+    // and makes the menu; what fell short is the load notice, said on the
+    // main menu when the player comes to it.
     void load_settings();
+    // The applied language again, after the catalogue was reloaded.
     void apply_player_language();
-    // Brings the window to the settings' display mode; false with the status
-    // message set when the window refuses.
-    bool apply_display(const settings::ClientSettings& values);
-    // Applies language, volumes, presentation options and (when asked) the
-    // display mode; only a complete success updates the applied settings.
-    bool apply_runtime_settings(const settings::ClientSettings& values, bool with_display);
-    // Applies the one field a live-previewed settings row edits; the other
-    // rows wait for a commit.
-    void apply_live_preview(SettingsRowId row, const settings::ClientSettings& draft);
-    // The menu's commit: applies and saves the settings, or waits for the
-    // player to keep a changed resolution; a failure goes back to the
-    // settings screen on the previous settings.
-    void commit_settings(const SettingsCommitCommand& command);
-    void revert_commit(const settings::ClientSettings& previous, bool show_graphics_tab);
-    // Leaving the menu without committing undoes every live preview.
-    void restore_settings();
-    void apply_settings_defaults(const SettingsDefaultsCommand& command);
-    // Saves through the store, first setting aside a file that failed to load.
-    settings::SettingsSaveResult save_settings(const settings::ClientSettings& values);
-    // On the HUD the notice is its big message, elsewhere the status message.
-    void show_restart_notice();
+    void refresh_settings_languages();
 
-    // The settings screen: its menu, opening and closing.
-    // What this client offers the settings menu.
-    SettingsMenuEnvironment make_settings_environment(SettingsMenuContext context,
-                                                      settings::Resolution resolution) const;
-    // A fresh menu over the session; the session itself is kept.
-    void rebuild_settings_menu(SettingsMenuContext context);
-    // What every opening of the settings screen does before the push: the
-    // session back on the committed settings, a fresh menu on its first tab
-    // with nothing captured, and no status message.
-    void prepare_settings_menu(SettingsMenuContext context);
-    // Open the settings screen once the menu exists; from the pause menu,
-    // true when the screen was pushed.
+    // Opens the settings screen once the menu exists: on the committed
+    // settings, a fresh menu on its first tab with nothing captured and no
+    // notice. From the pause menu, true when the screen was pushed.
     void open_settings_from_main_menu();
     bool open_settings_from_pause();
     // The menu exists from the settings' load until stop().
     bool settings_menu_ready() const;
-    const SettingsMenuModel& settings_model() const;  // while settings_menu_ready()
     void drop_settings_menu();
-    void show_settings_graphics_tab();
     // Selects the tab when the settings screen is the active one.
     void select_shown_settings_tab(settings::SettingsTab tab);
-    void refresh_settings_languages();
-    std::vector<SettingsLanguageOption> settings_language_options() const;
-    void return_to_settings();
-    void close_settings(bool instant);
     // A new run skips no close the previous one asked to skip.
     void cancel_skipped_close();
-    // Carries out the menu's queued effects in order; then window text input
-    // goes off when the menu no longer types.
-    void consume_settings_effects();
     ui::DrawList settings_draw_list(platform::WindowExtent extent);
 
     // The settings screen's input; the menu's effects are carried out after
@@ -119,8 +116,6 @@ struct SettingsRoom {
     bool settings_text_editing() const;
     void type_settings_text(std::string_view text);
     void erase_settings_text(bool forward);
-    // Records whether the settings menu has window text input on, and switches it.
-    void set_settings_text_input(bool enabled);
     // The pointer in canvas pixels; a press without a point lets go.
     void press_settings_pointer(std::optional<ui::Point> pixels);
     void drag_settings_pointer(ui::Point pixels);
@@ -132,21 +127,68 @@ struct SettingsRoom {
 
     // The resolution confirmation screen: keep saves the new display mode;
     // revert, expiry or a failed save go back to the settings before it.
-    void handle_resolution_confirmation(ResolutionConfirmationAction action);
     void tick_resolution_confirmation();
     void press_resolution_pointer(std::optional<ui::Point> point);
     void move_resolution_pointer(std::optional<ui::Point> point);
     void release_resolution_pointer(std::optional<ui::Point> point);
     ui::DrawList resolution_confirmation_draw_list(platform::WindowExtent extent);
 
-    // The key names of the bindings in force.
-    void apply_binding_conflict_text(SettingsPresentationSnapshot& snapshot) const;
-    // A key's text in the active language, or nothing, so that callers fall
-    // back to their own names.
+    // The key names of the bindings in force: a key's text in the active
+    // language, or nothing, so that callers fall back to their own names.
     settings::KeyTextLookup retail_string_lookup() const;
     std::string retail_key_name_for(settings::ControlAction action) const;
     ControlKeyNames control_key_names() const;
 
+    // The settings' commands, as the menu's effects and the resolution
+    // confirmation carry them out.
+    // Applies language, volumes, presentation options and (when asked) the
+    // display mode; only a complete success updates the applied settings.
+    bool apply_runtime_settings(const settings::ClientSettings& values, bool with_display);
+    // Applies the one field a live-previewed settings row edits; the other
+    // rows wait for a commit.
+    void apply_live_preview(SettingsRowId row, const settings::ClientSettings& draft);
+    // The menu's commit: applies and saves the settings, or waits for the
+    // player to keep a changed resolution; a failure goes back to the
+    // settings screen on the previous settings.
+    void commit_settings(const SettingsCommitCommand& command);
+    // Leaving the menu without committing undoes every live preview.
+    void restore_settings();
+    // On the HUD the notice is its big message, elsewhere the notice of the
+    // screen the player is on.
+    void show_restart_notice();
+
+private:
+    void handle_resolution_confirmation(ResolutionConfirmationAction action);
+    // Saves through the store, first setting aside a file that failed to
+    // load; a save that took ends the load notice.
+    settings::SettingsSaveResult save_settings(const settings::ClientSettings& values);
+    // Brings the window to the settings' display mode; false with the notice
+    // set when the window refuses.
+    bool apply_display(const settings::ClientSettings& values);
+    void revert_commit(const settings::ClientSettings& previous, bool show_graphics_tab);
+    void apply_settings_defaults(const SettingsDefaultsCommand& command);
+    // What this client offers the settings menu.
+    SettingsMenuEnvironment make_settings_environment(SettingsMenuContext context,
+                                                      settings::Resolution resolution) const;
+    // A fresh menu over the session; the session itself is kept.
+    void rebuild_settings_menu(SettingsMenuContext context);
+    void prepare_settings_menu(SettingsMenuContext context);
+    void show_settings_graphics_tab();
+    std::vector<SettingsLanguageOption> settings_language_options() const;
+    void return_to_settings();
+    void close_settings(bool instant);
+    // Carries out the menu's queued effects in order; then window text input
+    // goes off when the menu no longer types.
+    void consume_settings_effects();
+    // Records whether the settings menu has window text input on, and
+    // switches it.
+    void set_settings_text_input(bool enabled);
+
+    // The frontend's services, and the other rooms through their functions.
+    NativeFrontendModule::Impl& shell;
+    platform::WindowPort& window;
+
+    const settings::TomlSettingsStore store;
     std::unique_ptr<SettingsMenuModel> settings_menu;
     settings::ClientSettings committed_snapshot = settings::retail_default_settings();
     bool settings_file_set_aside_pending = false;  // a refused file waits to be kept
@@ -157,6 +199,8 @@ struct SettingsRoom {
     bool settings_skip_next_close = false;  // a revert went back: the menu's next close is not one
     std::uint64_t skin_variant_revision_seen = 0;  // the skin choices' revision at the load
     bool settings_text_input = false;              // the settings menu turned text input on
+    std::string notice;                            // the settings screen's own
+    std::string load_notice;                       // why the load at start fell short
 };
 
 }  // namespace quarrion::frontend

@@ -428,7 +428,7 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
     for (const settings::SettingsTab tab :
          {settings::SettingsTab::graphics, settings::SettingsTab::controls,
           settings::SettingsTab::main}) {
-        impl.settings_room->settings_menu->set_active_tab(tab);
+        impl.settings_room->select_shown_settings_tab(tab);
         ASSERT_TRUE(walk.point_at_every_image(tab == settings::SettingsTab::main));
     }
     ASSERT_TRUE(walk.press(scancode::escape));

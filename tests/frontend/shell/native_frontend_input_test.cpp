@@ -688,7 +688,7 @@ TEST(NativeFrontendInput, TheSettingsScreenTakesKeysCapturesAndItsOwnBack) {
     run.impl.input_room->activate(MainMenuAction::settings);
     ASSERT_EQ(run.impl.navigation.active(), FrontendScreen::Settings);
     run.settle();
-    SettingsMenuModel& menu = *run.impl.settings_room->settings_menu;
+    const SettingsMenuModel& menu = *run.impl.settings_room->view().menu;
     const std::optional<SettingsRowId> jump =
         settings_row_for_action(settings::ControlAction::jump);
     ASSERT_TRUE(jump);
@@ -696,16 +696,29 @@ TEST(NativeFrontendInput, TheSettingsScreenTakesKeysCapturesAndItsOwnBack) {
         return run.impl.settings.draft()
             .controls.bindings[static_cast<std::size_t>(settings::ControlAction::jump)];
     };
+    // The controls tab by its label, then the list turned down to Jump's row.
+    const std::optional<ui::DrawRect> controls = drawn_text(run.impl, "CONTROLS");
+    ASSERT_TRUE(controls) << "the controls tab is drawn";
+    run.click(static_cast<int>(controls->x + controls->width / 2),
+              static_cast<int>(controls->y + controls->height / 2));
+    ASSERT_EQ(menu.active_tab(), settings::SettingsTab::controls);
+    const auto [lx, ly] = InputRun::at(400, 300);
+    for (int notch = 0; notch < 64 && !menu.visible_row_bounds(*jump); ++notch)
+        run.send({pointer(WindowEventType::mouse_wheel, lx, ly, -1.0F)});
+    ASSERT_TRUE(menu.visible_row_bounds(*jump)) << "the wheel brings Jump's row into view";
+    const auto wait_on_jump = [&] {
+        const ui::Rect key_box = control_bounds_for(*menu.visible_row_bounds(*jump));
+        run.click(key_box.x + key_box.width / 2, key_box.y + key_box.height / 2);
+        ASSERT_TRUE(menu.presentation().capture) << "a click on the row's key waits";
+    };
 
-    menu.set_active_tab(settings::SettingsTab::controls);
-    menu.begin_binding_capture(*jump);
+    wait_on_jump();
     constexpr std::uint32_t f_key = 9;
     run.send({key(WindowEventType::key_down, f_key)});
     EXPECT_EQ(binding(), (settings::InputBinding{settings::InputBindingKind::keyboard, f_key}));
-    EXPECT_FALSE(run.impl.settings_room->settings_menu->presentation().capture)
-        << "the key ended the capture";
+    EXPECT_FALSE(menu.presentation().capture) << "the key ended the capture";
 
-    run.impl.settings_room->settings_menu->begin_binding_capture(*jump);
+    wait_on_jump();
     const auto [x, y] = InputRun::at(10, 10);
     WindowEvent middle = pointer(WindowEventType::mouse_button_down, x, y);
     middle.button = platform::MouseButton::middle;
@@ -715,7 +728,7 @@ TEST(NativeFrontendInput, TheSettingsScreenTakesKeysCapturesAndItsOwnBack) {
     run.send({key(WindowEventType::key_down, escape)});
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu)
         << "the settings model closes its own screen";
-    EXPECT_EQ(run.impl.settings.committed(), run.impl.settings_room->committed_snapshot)
+    EXPECT_EQ(run.impl.settings.committed(), run.impl.settings_room->view().committed)
         << "nothing committed";
 }
 
@@ -745,28 +758,15 @@ TEST(NativeFrontendInput, AnotherLanguageOnTheSettingsScreenLeavesNoOldTextInThe
     ASSERT_EQ(run.impl.localized_text("LANGUAGE"), "Language");
 
     const std::optional<ui::Rect> row =
-        run.impl.settings_room->settings_menu->visible_row_bounds(SettingsRowId::language);
+        run.impl.settings_room->view().menu->visible_row_bounds(SettingsRowId::language);
     ASSERT_TRUE(row);
     const ui::Rect control = control_bounds_for(*row);
     run.click(control.x + control.width - 3, control.y + control.height / 2);  // the right arrow
-    EXPECT_EQ(run.impl.localization.active_locale(), "fr") << run.impl.status_message;
+    EXPECT_EQ(run.impl.localization.active_locale(), "fr") << run.impl.settings_room->view().notice;
     EXPECT_EQ(cached_rasters(), 0U) << "no raster of the English texts is kept";
     run.send({}, true);
     EXPECT_GT(cached_rasters(), 0U);
     EXPECT_EQ(run.impl.localized_text("LANGUAGE"), "Langue");
-}
-
-// The settings screen's message line as the frame draws it: the hint while
-// nothing is to be said, else the message.
-std::string settings_message_line(NativeFrontendModule::Impl& impl) {
-    const ui::DrawList list = impl.build_active_draw_list({800, 600});
-    const ui::DrawRect box = settings_classic_layout(false).message_box;
-    for (const ui::DrawCommand& command : list.commands())
-        if (const auto* text = std::get_if<ui::TextDrawCommand>(&command);
-            text && text->rect.y >= box.y && text->rect.y < box.y + box.height &&
-            text->rect.x >= box.x && text->rect.x < box.x + box.width)
-            return text->text;
-    return {};
 }
 
 // A player rebinding an action on the controls tab: each key or click during the
@@ -786,7 +786,7 @@ TEST(NativeFrontendInput, ABindingWaitSaysWhatEachKeyOrClickDid) {
     ASSERT_TRUE(controls) << "the controls tab is drawn";
     run.click(static_cast<int>(controls->x + controls->width / 2),
               static_cast<int>(controls->y + controls->height / 2));
-    const SettingsMenuModel& menu = *run.impl.settings_room->settings_menu;
+    const SettingsMenuModel& menu = *run.impl.settings_room->view().menu;
     ASSERT_EQ(menu.active_tab(), settings::SettingsTab::controls);
     // The first control row the tab shows whose action W does not move.
     std::optional<settings::ControlAction> action;
@@ -877,7 +877,7 @@ TEST(NativeFrontendInput, SettingsThatCannotBeSavedOnAFullDiskAreSaidOnTheScreen
     ASSERT_TRUE(controls);
     run.click(static_cast<int>(controls->x + controls->width / 2),
               static_cast<int>(controls->y + controls->height / 2));
-    const SettingsMenuModel& menu = *run.impl.settings_room->settings_menu;
+    const SettingsMenuModel& menu = *run.impl.settings_room->view().menu;
     std::optional<SettingsRowId> row;
     for (std::uint8_t a = 2; a < 33 && !row; ++a) {
         row = settings_row_for_action(static_cast<settings::ControlAction>(a));
@@ -1317,11 +1317,12 @@ TEST(NativeFrontendInput, ASignedInPlayerStaysSignedInOverARestartAndAGuestPlays
 }
 
 TEST(NativeFrontendInput, CreateMatchOpensOnItsFirstPageWithThePlayerAsHost) {
-    // A settings file the frontend refuses leaves its reason in the status
-    // line at start.
+    // A catalogue the frontend refuses leaves its reason in the status line
+    // at start.
     testing::TempDir own;
-    own.write("settings.toml", "[]\nmaster_volume = 0.5\n");
+    own.write("localization.json", "{");
     NativeFrontendConfig config = fixture_program().config();
+    config.localization_dir = own / "localization.json";
     config.settings_file = own / "settings.toml";
     InputRun run(std::move(config));
     // The stored guest's name, which the frontend took at start.

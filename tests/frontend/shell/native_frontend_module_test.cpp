@@ -281,8 +281,9 @@ TEST(NativeFrontendModule, BootsBehindTheLoadingScreenThenShowsIdentityAndTheMai
     EXPECT_EQ(std::ranges::find(impl.preload_paths, loading_screen_assets::splash),
               impl.preload_paths.end())
         << "the splash is the boot screen's own";
-    EXPECT_EQ(impl.settings_room->settings_menu->active_tab(), settings::SettingsTab::main);
-    EXPECT_TRUE(impl.settings_room->settings_menu->take_effects().empty()) << "walked on a copy";
+    EXPECT_EQ(impl.settings_room->view().menu->active_tab(), settings::SettingsTab::main);
+    EXPECT_TRUE(SettingsMenuModel(*impl.settings_room->view().menu).take_effects().empty())
+        << "walked on a copy";
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::Identity);
 
     // A frame with an empty drawable neither pumps nor counts.
@@ -563,7 +564,7 @@ TEST(NativeFrontendModule, AReloadedCatalogueKeepsThePlayersLanguage) {
     const NativeFrontendModule::Impl& impl = driver.impl();
     ASSERT_EQ(impl.localization.active_locale(), "de");
     const std::uint64_t generation = impl.localization.generation();
-    EXPECT_EQ(impl.settings_room->settings_menu->environment().languages,
+    EXPECT_EQ(impl.settings_room->view().menu->environment().languages,
               (std::vector<SettingsLanguageOption>{{"de", "de"}, {"en", "en"}}));
 
     own.write("localization.json",
@@ -575,7 +576,7 @@ TEST(NativeFrontendModule, AReloadedCatalogueKeepsThePlayersLanguage) {
         << driver.frontend->last_error();
     EXPECT_EQ(impl.localization.active_locale(), "de");
     EXPECT_EQ(impl.localized_text("QUIT"), "Verlassen");
-    EXPECT_EQ(impl.settings_room->settings_menu->environment().languages,
+    EXPECT_EQ(impl.settings_room->view().menu->environment().languages,
               (std::vector<SettingsLanguageOption>{{"de", "de"}, {"en", "en"}, {"fr", "fr"}}))
         << "the open menu offers the reloaded languages";
 }
@@ -597,16 +598,16 @@ settings::ClientSettings sized_settings(std::uint32_t width, std::uint32_t heigh
 TEST(NativeFrontendSettings, AMissingFileRunsOnDefaultsSizedLikeTheWindow) {
     SettingsRun run;
     NativeFrontendModule::Impl& impl = run.start();
-    EXPECT_EQ(impl.status_message, "");
+    EXPECT_EQ(run.main_menu_notice(), "");
     EXPECT_TRUE(run.port.requested_modes.empty()) << "no saved display mode to apply";
     EXPECT_EQ(impl.applied_settings.graphics.resolution, (settings::Resolution{800, 600}));
     EXPECT_FALSE(impl.applied_settings.main.fullscreen);
     EXPECT_EQ(impl.applied_settings.graphics.shader_quality,
               settings::ShaderQuality::compatibility);
-    EXPECT_EQ(impl.settings_room->committed_snapshot, impl.applied_settings);
+    EXPECT_EQ(impl.settings_room->view().committed, impl.applied_settings);
     EXPECT_EQ(impl.settings.committed(), impl.applied_settings);
-    ASSERT_TRUE(impl.settings_room->settings_menu);
-    EXPECT_EQ(impl.settings_room->settings_menu->environment().context,
+    ASSERT_TRUE(impl.settings_room->view().menu);
+    EXPECT_EQ(impl.settings_room->view().menu->environment().context,
               SettingsMenuContext::main_menu);
     ASSERT_TRUE(impl.inventory_room->view().skin_variants && impl.loadout_room->class_loadouts);
     EXPECT_EQ(impl.inventory_room->view().skin_variants->file(), run.own / "skin-variants.json");
@@ -624,9 +625,10 @@ TEST(NativeFrontendSettings, ASavedDisplayModeIsAppliedAndARefusalKeepsTheWindow
         NativeFrontendModule::Impl& impl = run.start();
         ASSERT_EQ(run.port.requested_modes.size(), 1U);
         EXPECT_EQ(run.port.requested_modes[0].width, 1024U);
-        EXPECT_EQ(impl.settings_room->committed_snapshot.graphics.resolution,
+        EXPECT_EQ(impl.settings_room->view().committed.graphics.resolution,
                   (settings::Resolution{1024, 768}));
-        EXPECT_EQ(impl.status_message, accepted ? "" : "saved display mode could not be applied");
+        EXPECT_EQ(run.main_menu_notice(),
+                  accepted ? "" : "saved display mode could not be applied");
         EXPECT_EQ(impl.applied_settings.graphics.resolution,
                   accepted ? (settings::Resolution{1024, 768}) : (settings::Resolution{800, 600}));
     }
@@ -636,25 +638,36 @@ TEST(NativeFrontendSettings, ARefusedFileIsReportedAndSetAsideBeforeTheFirstSave
     const char* const refused = "[]\nmaster_volume = 0.5\n";
     SettingsRun run(refused);
     NativeFrontendModule::Impl& impl = run.start();
-    EXPECT_EQ(impl.status_message,
-              settings::TomlSettingsStore(run.own / "settings.toml").load().error);
-    EXPECT_NE(impl.status_message, "");
-    EXPECT_EQ(impl.settings_room->committed_snapshot.main.master_volume, 1.0)
+    const std::string reason = settings::TomlSettingsStore(run.own / "settings.toml").load().error;
+    EXPECT_EQ(run.main_menu_notice(), reason);
+    EXPECT_NE(run.main_menu_notice(), "");
+    EXPECT_EQ(impl.settings_room->view().committed.main.master_volume, 1.0)
         << "nothing of the file is used";
     EXPECT_TRUE(run.port.requested_modes.empty());
     EXPECT_EQ(file_text(run.own / "settings.toml"), refused) << "loading leaves the file alone";
 
-    settings::ClientSettings quieter = impl.settings_room->committed_snapshot;
-    quieter.main.master_volume = 0.25;
-    ASSERT_TRUE(impl.settings_room->save_settings(quieter).ok);
+    // The settings screen says it too, until the player's DONE saves a
+    // quieter volume.
+    run.open_settings();
+    EXPECT_EQ(settings_message_line(impl), reason);
+    ASSERT_TRUE(run.step_row(SettingsRowId::master_volume, -1));
+    const double quieter = impl.settings.draft().main.master_volume;
+    ASSERT_LT(quieter, 1.0);
+    run.use_button(SettingsMenuTargetKind::done);
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
     EXPECT_EQ(file_text(run.own / "settings.toml.bad"), refused);
     const settings::SettingsLoadResult reread =
         settings::TomlSettingsStore(run.own / "settings.toml").load();
     ASSERT_TRUE(reread.loaded) << reread.error;
-    EXPECT_EQ(reread.settings.main.master_volume, 0.25);
+    EXPECT_EQ(reread.settings.main.master_volume, quieter);
+    EXPECT_EQ(run.main_menu_notice(), "") << "the file holds the player's settings now";
 
     run.own.write("settings.toml.bad", "kept");
-    ASSERT_TRUE(impl.settings_room->save_settings(quieter).ok);
+    run.open_settings();
+    EXPECT_NE(settings_message_line(impl), reason);
+    ASSERT_TRUE(run.step_row(SettingsRowId::master_volume, -1));
+    run.use_button(SettingsMenuTargetKind::done);
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
     EXPECT_EQ(file_text(run.own / "settings.toml.bad"), "kept") << "only the first save sets aside";
 }
 
@@ -665,20 +678,18 @@ TEST(NativeFrontendSettings, RuntimeSettingsAreRecordedOnlyWhenEveryPartTookEffe
 
     settings::ClientSettings bigger = sized_settings(1024, 768);
     EXPECT_FALSE(impl.settings_room->apply_runtime_settings(bigger, true));
-    EXPECT_EQ(impl.status_message, "display mode change was rejected by SDL");
+    EXPECT_EQ(impl.settings_room->view().notice, "display mode change was rejected by SDL");
     EXPECT_EQ(impl.applied_settings, before);
     run.port.requested_modes.clear();
 
     settings::ClientSettings unknown_language = before;
     unknown_language.main.language = "xx";
-    impl.status_message.clear();
     EXPECT_FALSE(impl.settings_room->apply_runtime_settings(unknown_language, false));
-    EXPECT_EQ(impl.status_message, "selected language pack is unavailable");
+    EXPECT_EQ(impl.settings_room->view().notice, "selected language pack is unavailable");
     EXPECT_EQ(impl.applied_settings, before);
 
     settings::ClientSettings same_size = before;
     same_size.graphics.vsync = !before.graphics.vsync;
-    impl.status_message.clear();
     EXPECT_TRUE(impl.settings_room->apply_runtime_settings(same_size, true));
     EXPECT_TRUE(run.port.requested_modes.empty()) << "the window already shows that mode";
     EXPECT_EQ(impl.applied_settings, same_size);
@@ -687,7 +698,8 @@ TEST(NativeFrontendSettings, RuntimeSettingsAreRecordedOnlyWhenEveryPartTookEffe
     EXPECT_TRUE(impl.settings_room->apply_runtime_settings(bigger, true));
     EXPECT_EQ(run.port.requested_modes.size(), 1U);
     EXPECT_EQ(impl.applied_settings, bigger);
-    EXPECT_EQ(impl.status_message, "");
+    EXPECT_EQ(impl.settings_room->view().notice, "selected language pack is unavailable")
+        << "a success says nothing";
 }
 
 TEST(NativeFrontendSettings, LivePreviewsApplyTheirOwnFieldAndRefusalsKeepTheAppliedOne) {
@@ -717,17 +729,17 @@ TEST(NativeFrontendSettings, LivePreviewsApplyTheirOwnFieldAndRefusalsKeepTheApp
     expected.main.weapon_motion = draft.main.weapon_motion;
     expected.graphics.vsync = draft.graphics.vsync;
     EXPECT_EQ(impl.applied_settings, expected);
-    EXPECT_EQ(impl.status_message, "");
+    EXPECT_EQ(impl.settings_room->view().notice, "");
 
     draft.main.language = "xx";
     impl.settings_room->apply_live_preview(SettingsRowId::language, draft);
-    EXPECT_EQ(impl.status_message, "selected language pack is unavailable");
+    EXPECT_EQ(impl.settings_room->view().notice, "selected language pack is unavailable");
     EXPECT_EQ(impl.applied_settings.main.language, before.main.language);
 
     draft.main.fullscreen = true;
     impl.settings.set_main(draft.main);
     impl.settings_room->apply_live_preview(SettingsRowId::fullscreen, draft);
-    EXPECT_EQ(impl.status_message, "display mode change was rejected by SDL");
+    EXPECT_EQ(impl.settings_room->view().notice, "display mode change was rejected by SDL");
     EXPECT_FALSE(impl.applied_settings.main.fullscreen);
     EXPECT_FALSE(impl.settings.draft().main.fullscreen) << "the toggle shows what is in effect";
     EXPECT_EQ(impl.settings.draft().main.master_volume, 0.25) << "the rest of the draft stays";
@@ -739,14 +751,14 @@ TEST(NativeFrontendSettings, APlainCommitSavesAndClosesAndAFailedSaveGoesBack) {
         SettingsRun run;
         if (store_broken) run.break_store();
         NativeFrontendModule::Impl& impl = run.start_on_settings();
-        const settings::ClientSettings before = impl.settings_room->committed_snapshot;
+        const settings::ClientSettings before = impl.settings_room->view().committed;
 
         SettingsCommitCommand command{before, true, false, false};
         command.settings.main.master_volume = 0.25;
         impl.settings_room->commit_settings(command);
         if (!store_broken) {
-            EXPECT_EQ(impl.status_message, "");
-            EXPECT_EQ(impl.settings_room->committed_snapshot, command.settings);
+            EXPECT_EQ(impl.settings_room->view().notice, "");
+            EXPECT_EQ(impl.settings_room->view().committed, command.settings);
             EXPECT_EQ(impl.applied_settings, command.settings);
             EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
             const settings::SettingsLoadResult reread =
@@ -755,13 +767,13 @@ TEST(NativeFrontendSettings, APlainCommitSavesAndClosesAndAFailedSaveGoesBack) {
             EXPECT_EQ(reread.settings, command.settings);
         } else {
             EXPECT_EQ(
-                impl.status_message,
+                impl.settings_room->view().notice,
                 settings::TomlSettingsStore(run.config.settings_file).save(command.settings).error);
-            EXPECT_NE(impl.status_message, "");
-            EXPECT_EQ(impl.settings_room->committed_snapshot, before);
+            EXPECT_NE(impl.settings_room->view().notice, "");
+            EXPECT_EQ(impl.settings_room->view().committed, before);
             EXPECT_EQ(impl.applied_settings, before);
             EXPECT_EQ(impl.settings.committed(), before);
-            EXPECT_TRUE(impl.settings_room->settings_skip_next_close);
+            EXPECT_TRUE(impl.settings_room->view().skip_next_close);
             EXPECT_EQ(impl.navigation.active(), FrontendScreen::Settings);
         }
     }
@@ -771,14 +783,14 @@ TEST(NativeFrontendSettings, AResolutionCommitWaitsForTheConfirmationAndRestoreU
     SettingsRun run;
     run.port.accept_display_mode = true;
     NativeFrontendModule::Impl& impl = run.start_on_settings();
-    const settings::ClientSettings before = impl.settings_room->committed_snapshot;
+    const settings::ClientSettings before = impl.settings_room->view().committed;
 
     SettingsCommitCommand command{before, true, true, false};
     command.settings.graphics.resolution = {1024, 768};
     impl.settings_room->commit_settings(command);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::ResolutionConfirmation);
-    ASSERT_TRUE(impl.settings_room->pending_revert_settings);
-    EXPECT_EQ(*impl.settings_room->pending_revert_settings, before);
+    ASSERT_TRUE(impl.settings_room->view().pending_revert);
+    EXPECT_EQ(*impl.settings_room->view().pending_revert, before);
     EXPECT_EQ(impl.applied_settings.graphics.resolution, (settings::Resolution{1024, 768}));
     EXPECT_FALSE(fs::exists(run.config.settings_file)) << "saving waits for keep";
 
@@ -798,29 +810,42 @@ TEST(NativeFrontendSettings, TheResolutionConfirmationKeepsSavesOrGoesBackToTheO
         run.port.accept_display_mode = true;
         if (ending == Ending::keep_with_broken_store) run.break_store();
         NativeFrontendModule::Impl& impl = run.start_on_settings();
-        const settings::ClientSettings before = impl.settings_room->committed_snapshot;
-        const SettingsCommitCommand command = run.commit_new_resolution();
+        const settings::ClientSettings before = impl.settings_room->view().committed;
+        const settings::ClientSettings committed = run.commit_new_resolution();
         ASSERT_EQ(impl.navigation.active(), FrontendScreen::ResolutionConfirmation);
         for (int tick = 0; tick < 600 && !impl.navigation.shell().accepts_input(); ++tick)
             impl.navigation.tick();  // the slide in ends before the player can answer
 
-        std::optional<ResolutionConfirmationAction> action = ResolutionConfirmationAction::keep;
         if (ending == Ending::expiry) {
-            action.reset();
-            for (int tick = 0; tick < 15 * 60 + 1 && !action; ++tick)
-                action = impl.settings_room->resolution_confirmation.tick(
-                    std::chrono::nanoseconds(16'666'667));
-            ASSERT_EQ(action, ResolutionConfirmationAction::revert);
+            // Unanswered, the countdown runs out on the frontend's ticks.
+            core::TickContext context = presenting_tick(0);
+            context.present = false;
+            for (std::uint64_t tick = 1;
+                 tick < 2000 && impl.navigation.active() == FrontendScreen::ResolutionConfirmation;
+                 ++tick) {
+                context.tick_index = tick;
+                ASSERT_EQ(run.frontend->tick(context), 0) << run.frontend->last_error();
+            }
+            EXPECT_TRUE(impl.settings_room->view().resolution_confirmation.expired());
+        } else {
+            // KEEP clicked: pressed and released on its place.
+            std::optional<ui::Point> keep;
+            for (std::int32_t y = 0; y < 600 * 8 && !keep; y += 8)
+                if (ResolutionConfirmationModel::hit_test(ui::Point{2232, y}) ==
+                    ResolutionConfirmationButton::keep)
+                    keep = ui::Point{2232, y};
+            ASSERT_TRUE(keep) << "the screen has a KEEP";
+            impl.settings_room->press_resolution_pointer(keep);
+            impl.settings_room->release_resolution_pointer(keep);
         }
-        impl.settings_room->handle_resolution_confirmation(*action);
-        EXPECT_FALSE(impl.settings_room->pending_revert_settings);
+        EXPECT_FALSE(impl.settings_room->view().pending_revert);
         if (ending == Ending::keep) {
-            EXPECT_EQ(impl.status_message, "");
+            EXPECT_EQ(impl.settings_room->view().notice, "");
             EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
-            EXPECT_EQ(impl.settings_room->committed_snapshot, command.settings);
+            EXPECT_EQ(impl.settings_room->view().committed, committed);
             const settings::SettingsLoadResult reread =
                 settings::TomlSettingsStore(run.config.settings_file).load();
-            EXPECT_EQ(reread.settings, command.settings) << reread.error;
+            EXPECT_EQ(reread.settings, committed) << reread.error;
             continue;
         }
         EXPECT_EQ(impl.navigation.active(), FrontendScreen::Settings);
@@ -829,7 +854,7 @@ TEST(NativeFrontendSettings, TheResolutionConfirmationKeepsSavesOrGoesBackToTheO
         EXPECT_EQ(run.port.drawable.width, 800U) << "the old mode is back";
         EXPECT_FALSE(fs::exists(run.config.settings_file)) << "the file is untouched";
         if (ending == Ending::keep_with_broken_store) {
-            EXPECT_NE(impl.status_message, "");
+            EXPECT_NE(impl.settings_room->view().notice, "");
         }
     }
 }
@@ -868,9 +893,12 @@ TEST(NativeFrontendSettings, AGraphicsApiThisBuildCannotRunBecomesAutoWithAStatu
             ASSERT_NE(skin_error, "");
         }
         NativeFrontendModule::Impl& impl = run.start();
-        EXPECT_EQ(impl.status_message,
-                  (c.broken_skin_file ? "Skin choices: " + skin_error : "") + c.status);
-        EXPECT_EQ(impl.settings_room->committed_snapshot.graphics.graphics_api, c.used);
+        const std::string said =
+            (c.broken_skin_file ? "Skin choices: " + skin_error : "") + c.status;
+        EXPECT_EQ(impl.settings_room->view().load_notice, said);
+        // The menu's notice is the text cut to its longest literal.
+        EXPECT_EQ(run.main_menu_notice(), said.substr(0, 256));
+        EXPECT_EQ(impl.settings_room->view().committed.graphics.graphics_api, c.used);
         EXPECT_EQ(impl.applied_settings.graphics.graphics_api, c.used);
         EXPECT_EQ(file_text(run.config.settings_file), text) << "the file is left as it is";
     }
@@ -894,18 +922,18 @@ TEST(NativeFrontendSettings, TheSideFilesBesideTheSettingsFileAreRead) {
         ASSERT_EQ(impl.loadout_room->saved_class_loadouts.size(), 1U);
         EXPECT_EQ(impl.loadout_room->saved_class_loadouts.at(3).tools,
                   (std::vector<std::uint8_t>{1, 2}));
-        EXPECT_EQ(impl.status_message, "");
+        EXPECT_EQ(run.main_menu_notice(), "");
     }
 }
 
 TEST(NativeFrontendSettings, TheEnvironmentOffersTheWindowsSizesOnceAndTheBuildsApis) {
     SettingsRun run;
-    NativeFrontendModule::Impl& impl = run.start();
-    const SettingsMenuEnvironment lone =
-        impl.settings_room->make_settings_environment(SettingsMenuContext::pause_menu, {1024, 768});
+    run.start();
+    NativeFrontendModule::Impl& impl = run.open_settings(SettingsMenuContext::pause_menu);
+    const SettingsMenuEnvironment lone = impl.settings_room->view().menu->environment();
     EXPECT_EQ(lone.context, SettingsMenuContext::pause_menu);
-    EXPECT_EQ(lone.resolutions, (std::vector<settings::Resolution>{{1024, 768}}))
-        << "no display mode reported";
+    EXPECT_EQ(lone.resolutions, (std::vector<settings::Resolution>{{800, 600}}))
+        << "no display mode reported: the window's own";
     EXPECT_EQ(lone.languages, (std::vector<SettingsLanguageOption>{{"en", "English"}}));
     EXPECT_EQ(lone.graphics_apis,
               (std::vector<settings::GraphicsApi>{settings::GraphicsApi::automatic,
@@ -914,17 +942,17 @@ TEST(NativeFrontendSettings, TheEnvironmentOffersTheWindowsSizesOnceAndTheBuilds
     EXPECT_EQ(lone.server_text, "");
 
     run.port.modes = {{1280, 720, 60'000}, {1280, 720, 50'000}, {800, 600, 0}};
-    EXPECT_EQ(
-        impl.settings_room->make_settings_environment(SettingsMenuContext::main_menu, {1024, 768})
-            .resolutions,
-        (std::vector<settings::Resolution>{{1280, 720}, {800, 600}}));
+    run.open_settings();
+    EXPECT_EQ(impl.settings_room->view().menu->environment().context,
+              SettingsMenuContext::main_menu);
+    EXPECT_EQ(impl.settings_room->view().menu->environment().resolutions,
+              (std::vector<settings::Resolution>{{800, 600}, {1280, 720}}))
+        << "the window's size first, each size once";
 }
 
 TEST(NativeFrontendSettings, DefaultsPreviewTheResetTabsLiveRows) {
     SettingsRun run;
     NativeFrontendModule::Impl& impl = run.start_on_settings();
-    impl.settings_room->prepare_settings_menu(SettingsMenuContext::main_menu);
-    impl.settings_room->consume_settings_effects();
     const settings::ClientSettings defaults = settings::retail_default_settings();
     settings::ClientSettings draft = impl.settings.draft();
     draft.main.master_volume = 0.25;
@@ -937,20 +965,19 @@ TEST(NativeFrontendSettings, DefaultsPreviewTheResetTabsLiveRows) {
         impl.settings_room->apply_live_preview(row, impl.settings.draft());
     ASSERT_EQ(impl.applied_settings.main.master_volume, 0.25);
 
-    impl.settings_room->settings_menu->activate_defaults();
-    impl.settings_room->consume_settings_effects();
+    run.use_button(SettingsMenuTargetKind::defaults);
     EXPECT_EQ(impl.applied_settings.main.master_volume, defaults.main.master_volume);
     EXPECT_EQ(impl.applied_settings.main.music_volume, defaults.main.music_volume);
     EXPECT_EQ(impl.applied_settings.graphics.vsync, draft.graphics.vsync) << "another tab";
     // The window refused the default fullscreen mode: the menu shows what is in effect.
     ASSERT_TRUE(defaults.main.fullscreen);
-    EXPECT_EQ(impl.status_message, "display mode change was rejected by SDL");
+    EXPECT_EQ(impl.settings_room->view().notice, "display mode change was rejected by SDL");
+    EXPECT_EQ(settings_message_line(impl), "display mode change was rejected by SDL");
     EXPECT_FALSE(impl.settings.draft().main.fullscreen);
     EXPECT_FALSE(impl.applied_settings.main.fullscreen);
 
-    impl.settings_room->settings_menu->set_active_tab(settings::SettingsTab::graphics);
-    impl.settings_room->settings_menu->activate_defaults();
-    impl.settings_room->consume_settings_effects();
+    run.show_tab(settings::SettingsTab::graphics);
+    run.use_button(SettingsMenuTargetKind::defaults);
     EXPECT_EQ(impl.applied_settings.graphics.vsync, defaults.graphics.vsync);
     EXPECT_TRUE(run.port.requested_modes.size() == 1U) << "only the main tab's fullscreen row";
 }
@@ -969,10 +996,9 @@ TEST(NativeFrontendSettings, AChangedSkinChoiceRebuildsTheFirstPersonModels) {
     // back, and the models with it.
     ASSERT_EQ(run.frontend->tick(presenting_tick(1)), 0);
     ASSERT_FALSE(impl.presentation_room->first_person_models_stale) << "built again";
-    impl.settings_room->settings_menu->activate_cancel();
-    impl.settings_room->consume_settings_effects();
+    run.use_button(SettingsMenuTargetKind::cancel);
     EXPECT_EQ(impl.applied_settings.main.show_skins,
-              impl.settings_room->committed_snapshot.main.show_skins);
+              impl.settings_room->view().committed.main.show_skins);
     EXPECT_TRUE(impl.presentation_room->first_person_models_stale);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
 }
@@ -980,57 +1006,54 @@ TEST(NativeFrontendSettings, AChangedSkinChoiceRebuildsTheFirstPersonModels) {
 TEST(NativeFrontendSettings, TheMenusEffectsCommitCloseAndReportRefusals) {
     SettingsRun run;
     NativeFrontendModule::Impl& impl = run.start_on_settings();
-    impl.settings_room->prepare_settings_menu(SettingsMenuContext::main_menu);
-    impl.settings_room->consume_settings_effects();
+    SettingsRoom& room = *impl.settings_room;
 
-    ASSERT_TRUE(impl.settings_room->settings_menu->step_volume(SettingsRowId::master_volume, -1));
-    impl.settings_room->consume_settings_effects();
+    ASSERT_TRUE(run.step_row(SettingsRowId::master_volume, -1));
     const double previewed = impl.settings.draft().main.master_volume;
     EXPECT_LT(previewed, 1.0);
     EXPECT_EQ(impl.applied_settings.main.master_volume, previewed) << "previewed live";
 
-    impl.settings_room->settings_menu->set_active_tab(settings::SettingsTab::controls);
-    impl.settings_room->settings_menu->begin_binding_capture(SettingsRowId::forward);
+    run.show_tab(settings::SettingsTab::controls);
+    ASSERT_TRUE(run.focus_on(SettingsMenuTarget::of_row(SettingsRowId::forward)));
+    run.settings_key(ui::InputEventKind::Activate);
+    ASSERT_TRUE(room.settings_capturing_binding()) << "the focused key row waits";
     const unsigned backward_key =
         impl.settings.draft().controls.binding(settings::ControlAction::backward).code;
-    impl.settings_room->settings_menu->capture_scancode(backward_key);
-    impl.settings_room->consume_settings_effects();
+    room.capture_settings_scancode(backward_key);
     // The screen's message line names the key and its holder while the wait
-    // lasts; no status outlives it.
-    const ui::DrawList waiting = impl.settings_room->settings_draw_list({800, 600});
+    // lasts; no notice outlives it.
+    const ui::DrawList waiting = room.settings_draw_list({800, 600});
     EXPECT_TRUE(std::any_of(waiting.commands().begin(), waiting.commands().end(),
                             [](const ui::DrawCommand& command) {
                                 const auto* text = std::get_if<ui::TextDrawCommand>(&command);
                                 return text && text->text == "S is already used for Backward.";
                             }));
-    EXPECT_EQ(impl.status_message, "");
-    impl.settings_room->settings_menu->cancel_binding_capture();
+    EXPECT_EQ(room.view().notice, "");
+    room.cancel_settings_binding_capture();
 
     // A close after a rejected display change is ignored once: the window
     // refuses a new resolution, and the menu comes back on its own settings
     // on its graphics tab (the volume previewed again after it).
     ASSERT_FALSE(run.port.accept_display_mode);
-    SettingsCommitCommand refused{impl.settings_room->committed_snapshot, true, true, false};
+    SettingsCommitCommand refused{room.view().committed, true, true, false};
     refused.settings.graphics.resolution = {1024, 768};
-    impl.settings_room->commit_settings(refused);
+    room.commit_settings(refused);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::Settings);
-    EXPECT_TRUE(impl.settings_room->settings_skip_next_close);
-    impl.settings_room->settings_menu->set_active_tab(settings::SettingsTab::main);
-    ASSERT_TRUE(impl.settings_room->settings_menu->step_volume(SettingsRowId::master_volume, -1));
-    impl.settings_room->consume_settings_effects();
+    EXPECT_TRUE(room.view().skip_next_close);
+    EXPECT_EQ(room.view().menu->active_tab(), settings::SettingsTab::graphics);
+    run.show_tab(settings::SettingsTab::main);
+    ASSERT_TRUE(run.step_row(SettingsRowId::master_volume, -1));
     ASSERT_LT(impl.applied_settings.main.master_volume, 1.0);
-    impl.settings_room->settings_menu->activate_cancel();
-    impl.settings_room->consume_settings_effects();
+    run.use_button(SettingsMenuTargetKind::cancel);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::Settings);
-    EXPECT_FALSE(impl.settings_room->settings_skip_next_close);
+    EXPECT_FALSE(room.view().skip_next_close);
     EXPECT_EQ(impl.applied_settings.main.master_volume, 1.0) << "cancel undid the preview";
 
-    impl.settings_room->settings_menu->set_active_tab(settings::SettingsTab::main);
-    ASSERT_TRUE(impl.settings_room->settings_menu->step_volume(SettingsRowId::master_volume, -1));
-    impl.settings_room->settings_menu->activate_done();
-    impl.settings_room->consume_settings_effects();
+    run.show_tab(settings::SettingsTab::main);
+    ASSERT_TRUE(run.step_row(SettingsRowId::master_volume, -1));
+    run.use_button(SettingsMenuTargetKind::done);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
-    EXPECT_EQ(impl.status_message, "");
+    EXPECT_EQ(room.view().notice, "");
     const settings::SettingsLoadResult reread =
         settings::TomlSettingsStore(run.config.settings_file).load();
     ASSERT_TRUE(reread.file_existed) << reread.error;
@@ -1040,11 +1063,25 @@ TEST(NativeFrontendSettings, TheMenusEffectsCommitCloseAndReportRefusals) {
 TEST(NativeFrontendSettings, TextInputGoesOffWhenTheMenuNoLongerTypes) {
     SettingsRun run;
     NativeFrontendModule::Impl& impl = run.start_on_settings();
-    impl.settings_room->set_settings_text_input(true);
-    impl.settings_room->consume_settings_effects();
-    EXPECT_FALSE(impl.settings_room->settings_text_input);
+    SettingsRoom& room = *impl.settings_room;
+    // A press on the mouse sensitivity's figure types into it.
+    run.show_tab(settings::SettingsTab::controls);
+    ASSERT_TRUE(run.focus_on(SettingsMenuTarget::of_row(SettingsRowId::mouse_sensitivity)));
+    const std::optional<ui::Rect> row =
+        room.view().menu->visible_row_bounds(SettingsRowId::mouse_sensitivity);
+    ASSERT_TRUE(row);
+    const ui::Rect figure = slider_geometry(control_bounds_for(*row)).value_box;
+    const ui::Point on_figure{figure.x + figure.width / 2, figure.y + figure.height / 2};
+    room.press_settings_pointer(on_figure);
+    room.release_settings_pointer(on_figure);
+    ASSERT_TRUE(room.settings_text_editing());
+    EXPECT_TRUE(room.view().text_input);
+    // Return ends the typing, and text input goes off with it.
+    run.settings_key(ui::InputEventKind::Activate);
+    EXPECT_FALSE(room.settings_text_editing());
+    EXPECT_FALSE(room.view().text_input);
     EXPECT_EQ(run.port.text_input_switches, (std::vector<bool>{true, false}));
-    impl.settings_room->consume_settings_effects();
+    run.settings_key(ui::InputEventKind::Down);
     EXPECT_EQ(run.port.text_input_switches.size(), 2U) << "switched off once";
 }
 
@@ -1052,8 +1089,7 @@ TEST(NativeFrontendSettings, AnUnansweredConfirmationRevertsThroughTheTickOnTheG
     SettingsRun run;
     run.port.accept_display_mode = true;
     NativeFrontendModule::Impl& impl = run.start_on_settings();
-    impl.settings_room->prepare_settings_menu(SettingsMenuContext::main_menu);
-    const settings::ClientSettings before = impl.settings_room->committed_snapshot;
+    const settings::ClientSettings before = impl.settings_room->view().committed;
     run.commit_new_resolution();
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::ResolutionConfirmation);
     ASSERT_EQ(run.port.drawable.width, 1024U);
@@ -1070,7 +1106,7 @@ TEST(NativeFrontendSettings, AnUnansweredConfirmationRevertsThroughTheTickOnTheG
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::Settings);
     EXPECT_EQ(run.port.drawable.width, 800U) << "the old mode is back";
     EXPECT_EQ(impl.applied_settings, before);
-    EXPECT_EQ(impl.settings_room->settings_menu->active_tab(), settings::SettingsTab::graphics);
+    EXPECT_EQ(impl.settings_room->view().menu->active_tab(), settings::SettingsTab::graphics);
     EXPECT_FALSE(fs::exists(run.config.settings_file));
 }
 
@@ -1079,12 +1115,17 @@ TEST(NativeFrontendSettings, TheRestartNoticeIsTheHudsBigMessageInAMatch) {
     NativeFrontendModule::Impl& impl = run.start();
     const std::string notice = impl.localized_text("CHANGE_MSAA_SETTINGS");
     ASSERT_NE(notice, "");
+    // On a menu, the notice of the screen the player is on.
+    for (int i = 0; i < 600 && !impl.navigation.shell().accepts_input(); ++i)
+        impl.navigation.tick();
+    ASSERT_TRUE(impl.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back));
     impl.settings_room->show_restart_notice();
-    EXPECT_EQ(impl.status_message, notice);
+    EXPECT_EQ(run.main_menu_notice(), notice);
+    EXPECT_EQ(impl.status_message, "");
 
-    impl.status_message.clear();
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::GameHud));
     impl.settings_room->show_restart_notice();
+    EXPECT_NE(impl.screen_notice.screen, FrontendScreen::GameHud) << "the HUD's is its banner";
     EXPECT_EQ(impl.status_message, "");
     EXPECT_EQ(impl.hud_room->view().big_message, notice);
     EXPECT_EQ(impl.hud_room->view().big_message_duration, 5.0);
@@ -1101,18 +1142,19 @@ TEST(NativeFrontendSettings, KeyNamesFollowTheBindingsInForce) {
     EXPECT_EQ(impl.settings_room->control_key_names().key_jump, "F");
 }
 
-TEST(NativeFrontendSettings, TheSettingsScreenShowsTheStatusMessage) {
-    // A saved resolution the window refuses: the start says so on the status
-    // line.
+TEST(NativeFrontendSettings, TheSettingsScreenShowsWhatTheLoadCouldNotUse) {
+    // A saved resolution the window refuses: the settings screen says so on
+    // its message line.
     SettingsRun run("[graphics]\nresolution = \"1024x768\"\n");
     NativeFrontendModule::Impl& impl = run.start_on_settings();
-    ASSERT_EQ(impl.status_message, "saved display mode could not be applied");
+    ASSERT_EQ(impl.settings_room->view().load_notice, "saved display mode could not be applied");
     const ui::DrawList list = impl.build_screen_draw_list(FrontendScreen::Settings, {800, 600});
-    const auto shows_status = [&](const ui::DrawCommand& command) {
+    const auto shows_notice = [&](const ui::DrawCommand& command) {
         const auto* text = std::get_if<ui::TextDrawCommand>(&command);
-        return text && text->text.find(impl.status_message) != std::string::npos;
+        return text && text->text.find(impl.settings_room->view().load_notice) != std::string::npos;
     };
-    EXPECT_TRUE(std::any_of(list.commands().begin(), list.commands().end(), shows_status));
+    EXPECT_TRUE(std::any_of(list.commands().begin(), list.commands().end(), shows_notice));
+    EXPECT_EQ(settings_message_line(impl), "saved display mode could not be applied");
     EXPECT_FALSE(impl.build_screen_draw_list(FrontendScreen::ResolutionConfirmation, {800, 600})
                      .commands()
                      .empty());

@@ -92,10 +92,12 @@ std::string name_of(const ui::DrawCommand& command) {
 class LayoutRun final : public screen_walk::Visitor {
 public:
     // With an address the frontend joins that server from its command line
-    // and the run waits only for the boot.
-    explicit LayoutRun(std::string connect_address = {}) {
+    // and the run waits only for the boot; with a text, its settings file
+    // holds it at start.
+    explicit LayoutRun(std::string connect_address = {}, std::string settings_text = {}) {
         NativeFrontendConfig config = fixture_program().config();
         config.settings_file = own / "settings.toml";
+        if (!settings_text.empty()) own.write("settings.toml", settings_text);
         screen_walk::refuse_leaderboards(config);
         screen_walk::answer_server_lists(config);
         if (!connect_address.empty()) config.connect_address = connect_address;
@@ -297,9 +299,8 @@ public:
     }
 
     ui::DrawList settings(SettingsMenuContext context, settings::SettingsTab tab) {
-        impl().settings_room->prepare_settings_menu(context);
-        impl().settings_room->settings_menu->set_active_tab(tab);
-        return built(FrontendScreen::Settings);
+        screen_walk::open_settings(impl(), context, tab);
+        return impl().build_screen_draw_list(FrontendScreen::Settings, extent());
     }
 
     testing::TempDir own;
@@ -510,21 +511,21 @@ double drawn_text_size(FrontendText& text, const ui::TextDrawCommand& command) {
 }
 
 TEST(ScreenLayout, ALongStatusLineKeepsAReadableSize) {
-    LayoutRun& run = shared_run();
+    // A settings file asking for what this machine cannot give: the settings
+    // screen's message line says both in one sentence, which on one line of
+    // the status box would shrink to 6 of its 11 units and on two keeps 8.
+    LayoutRun run({}, "[graphics]\nresolution = \"1024x768\"\ngraphics_api = \"direct3d12\"\n");
     NativeFrontendModule::Impl& impl = run.impl();
-    // One sentence naming a file, as the audio module's errors do: on one
-    // line of the status box it shrinks to 6 of its 11 units, on two it
-    // keeps 8.
-    const std::string error =
-        "cannot stat audio asset '/home/player/quarrion/assets/original/music/mainmenu.ogg': "
-        "No such file or directory";
+    const std::string error = impl.settings_room->view().load_notice;
+    ASSERT_EQ(error,
+              "graphics API 'direct3d12' is unavailable on this platform; using auto; saved "
+              "display mode could not be applied");
     for (const ui::PixelExtent size : window_sizes) {
         run.resize(size);
         if (HasFatalFailure()) return;
         for (const SettingsMenuContext context :
              {SettingsMenuContext::main_menu, SettingsMenuContext::pause_menu}) {
             run.settings(context, settings::SettingsTab::main);
-            impl.status_message = error;
             const ui::DrawList list =
                 impl.build_screen_draw_list(FrontendScreen::Settings, run.extent());
             const auto& texts = test::texts_of(list, error);

@@ -36,6 +36,7 @@
 #include "frontend/shell/settings/settings_room.h"
 #include "frontend/shell/social/social_room.h"
 #include "tests/frontend/screens/roster_fixture.h"
+#include "tests/frontend/shell/frontend_shell_fixture.h"
 
 namespace quarrion::frontend::screen_walk {
 
@@ -130,6 +131,15 @@ inline void show_on_main_menu(NativeFrontendModule::Impl& impl, FrontendScreen w
     }
 }
 
+// The settings screen on `tab`, opened as a player opens it: from the main
+// menu, or from the pause menu above it.
+inline void open_settings(NativeFrontendModule::Impl& impl, SettingsMenuContext context,
+                          settings::SettingsTab tab) {
+    shell_fixture::open_settings_screen(impl, context);
+    impl.settings_room->select_shown_settings_tab(tab);
+    EXPECT_EQ(impl.settings_room->view().menu->active_tab(), tab);
+}
+
 // The in-match menus and the HUD with everything they show: six classes, two
 // teams and a spectator, a full HUD with its health figure.
 inline void prepare_match_menus(NativeFrontendModule::Impl& impl) {
@@ -222,8 +232,7 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
              {settings::SettingsTab::main, settings::SettingsTab::graphics,
               settings::SettingsTab::controls}) {
             SCOPED_TRACE("settings");
-            impl.settings_room->prepare_settings_menu(context);
-            impl.settings_room->settings_menu->set_active_tab(tab);
+            open_settings(impl, context, tab);
             visitor.screen(FrontendScreen::Settings);
         }
 
