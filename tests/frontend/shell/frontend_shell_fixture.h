@@ -32,12 +32,14 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/settings/settings_room.h"
+#include "frontend/shell/world/world_room.h"
 #include "platform/window_port.h"
 #include "tests/frontend/shell/stored_identity.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/recording_sound_port.h"
 #include "tests/support/source_tree.h"
 #include "tests/support/temp_dir.h"
+#include "world/session/tutorial_world_bootstrap.h"
 
 namespace quarrion::frontend::shell_fixture {
 
@@ -253,6 +255,9 @@ using TickFunction = std::function<bool()>;
 // lead the clock by a few seconds, no more: its stall timer counts the
 // ticks' seconds, and a handshake slowed by a busy machine would otherwise
 // time out in ticks long before it does in time.
+// The tutorial's map keeps to the period too while it is loaded and meshed:
+// a tick before the meshes are there only draws the loading screen again,
+// and on a loaded machine those frames take the cores the meshing needs.
 class WorldBuildPacing {
 public:
     void before_tick(const NativeFrontendModule::Impl& impl, bool present = true) {
@@ -260,10 +265,13 @@ public:
         const bool live = impl.live_match.live_match_active;
         const bool joining = impl.live_match.active_request.has_value() &&
                              impl.navigation.active() == FrontendScreen::GameLoading;
-        if (!live && !joining) return;
+        const bool meshing =
+            impl.world_room->has_world_bootstrap() &&
+            impl.world_room->world_bootstrap_progress().phase < world::bootstrap_phase::ready;
+        if (!live && !joining && !meshing) return;
         const auto period = std::chrono::nanoseconds(presenting_tick(0).period);
         const auto now = std::chrono::steady_clock::now();
-        if (!live) {
+        if (!live && !meshing) {
             next = std::max(next + period, now - period);
             std::this_thread::sleep_until(next - handshake_lead);
             return;
