@@ -2,6 +2,8 @@
 // The shell's test fixtures: a scripted window on the Noop graphics backend,
 // a program folder holding the fixture asset tree, and a frontend started on
 // them with a settings folder of its own.
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -31,12 +33,14 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/settings/settings_room.h"
+#include "frontend/shell/world/world_room.h"
 #include "platform/window_port.h"
 #include "tests/frontend/shell/stored_identity.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/recording_sound_port.h"
 #include "tests/support/source_tree.h"
 #include "tests/support/temp_dir.h"
+#include "world/session/tutorial_world_bootstrap.h"
 
 namespace quarrion::frontend::shell_fixture {
 
@@ -123,19 +127,37 @@ inline WindowEvent event_of(WindowEventType type) {
     return event;
 }
 
+// The file holding the fixture tree's writer: its shared library where the
+// build links one (every test program linking it writes the same tree), else
+// the test program itself. The writer is looked up past this program, whose
+// own entry for a library function is only the stub that calls it.
+inline fs::path fixture_writer_file() {
+    const fs::path program = fs::read_symlink("/proc/self/exe");
+    void* const writer = ::dlsym(
+        RTLD_NEXT, "_ZN8quarrion14fixture_assets18write_fixture_treeERKNS0_18FixtureTreeOptionsE");
+    Dl_info info{};
+    if (writer == nullptr || ::dladdr(writer, &info) == 0 || info.dli_fname == nullptr)
+        return program;
+    std::error_code error;
+    const fs::path file = fs::canonical(info.dli_fname, error);
+    return error ? program : file;
+}
+
 // A program folder holding the fixture tree (without the server bundle),
 // laid out once for the whole suite, and a frontend configuration over it
 // that records graphics and runs without sound. The tree is copied from one
-// this test program keeps beside itself, written again only when the
-// program or the client files and fonts the tree is made from have changed:
-// a sanitised test program takes seconds of both cores to write it. A copy
-// and not links: tests write into their own tree.
+// kept beside the test programs for the file that holds its writer, written
+// again only when that file or the client files and fonts the tree is made
+// from have changed: a sanitised test program takes seconds of both cores to
+// write it, and the test programs that share the writer's library share the
+// kept tree. A copy and not links: tests write into their own tree.
 class FixtureProgram {
 public:
     FixtureProgram() {
         fixture_assets::FixtureTreeOptions options;
         const fs::path program = fs::read_symlink("/proc/self/exe");
-        std::string stamp = testing::files_stamp(program);
+        const fs::path writer = fixture_writer_file();
+        std::string stamp = testing::files_stamp(writer);
         for (const fs::path& source : {options.cosmetics_root, options.ui_root,
                                        options.font_root / "dejavu", options.font_root / "wqy"})
             stamp += testing::files_stamp(source);
@@ -146,7 +168,7 @@ public:
             return written.ok ? std::string() : written.error;
         };
         const std::string copied = testing::copy_kept_tree(
-            program.parent_path() / "frontend_fixture_trees" / program.filename(), stamp, write,
+            program.parent_path() / "frontend_fixture_trees" / writer.filename(), stamp, write,
             dir.path());
         EXPECT_TRUE(copied.empty()) << copied;
         // A player who played as a guest before: the frontend starts on the
@@ -234,6 +256,9 @@ using TickFunction = std::function<bool()>;
 // lead the clock by a few seconds, no more: its stall timer counts the
 // ticks' seconds, and a handshake slowed by a busy machine would otherwise
 // time out in ticks long before it does in time.
+// The tutorial's map keeps to the period too while it is loaded and meshed:
+// a tick before the meshes are there only draws the loading screen again,
+// and on a loaded machine those frames take the cores the meshing needs.
 class WorldBuildPacing {
 public:
     void before_tick(const NativeFrontendModule::Impl& impl, bool present = true) {
@@ -241,10 +266,13 @@ public:
         const bool live = impl.live_match.live_match_active;
         const bool joining = impl.live_match.active_request.has_value() &&
                              impl.navigation.active() == FrontendScreen::GameLoading;
-        if (!live && !joining) return;
+        const bool meshing =
+            impl.world_room->has_world_bootstrap() &&
+            impl.world_room->world_bootstrap_progress().phase < world::bootstrap_phase::ready;
+        if (!live && !joining && !meshing) return;
         const auto period = std::chrono::nanoseconds(presenting_tick(0).period);
         const auto now = std::chrono::steady_clock::now();
-        if (!live) {
+        if (!live && !meshing) {
             next = std::max(next + period, now - period);
             std::this_thread::sleep_until(next - handshake_lead);
             return;
