@@ -2,7 +2,6 @@
 // weapon icons draw, and the per-frame pump that uploads them and warms up the
 // screens' draw lists behind the boot loading screen.
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -162,19 +161,13 @@ std::vector<TexturePreloadRequest> NativeFrontendModule::Impl::frontend_texture_
 }
 
 bool NativeFrontendModule::Impl::pump_frontend_preload() {
-    // One texture at a time while the frame's upload budget lasts: at least
-    // one a frame, however slow the device.
-    const auto budget_end = std::chrono::steady_clock::now() + shell_limits::preload_upload_budget;
-    do {
-        std::vector<PreloadedTexture> uploaded = texture_preloader.pump_uploads(ui_renderer, 1);
-        if (uploaded.empty()) break;
-        for (PreloadedTexture& texture : uploaded) {
-            if (sprites.contains(texture.key))
-                ui_renderer.release_texture(texture.texture.texture);
-            else
-                sprites.insert(std::move(texture.key), texture.texture);
-        }
-    } while (std::chrono::steady_clock::now() < budget_end);
+    for (PreloadedTexture& uploaded :
+         texture_preloader.pump_uploads(ui_renderer, shell_limits::preload_uploads_per_frame)) {
+        if (sprites.contains(uploaded.key))
+            ui_renderer.release_texture(uploaded.texture.texture);
+        else
+            sprites.insert(std::move(uploaded.key), uploaded.texture);
+    }
     const assets::PreloadSnapshot snapshot = texture_preloader.snapshot();
     if (snapshot.state == assets::PreloadBatchState::Failed) {
         last_error = std::string(required_failed);

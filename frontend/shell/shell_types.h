@@ -33,10 +33,7 @@ namespace shell_limits {
 inline constexpr std::uint64_t navigation_depth = 16;
 inline constexpr std::uint64_t cleanup_queue_capacity = 2;
 inline constexpr std::uint64_t boot_preload_min_frames = 30;
-// A boot frame uploads decoded textures until this much of it has gone: the
-// boot screen keeps its pace, and the textures the workers have decoded are
-// in the sprite cache a few frames later, not a few at each frame.
-inline constexpr std::chrono::microseconds preload_upload_budget{4000};
+inline constexpr std::uint64_t preload_uploads_per_frame = 2;
 inline constexpr std::uint64_t preload_workers = 2;
 inline constexpr std::uint16_t default_server_port = 27015;
 inline constexpr std::chrono::seconds reload_interval{1};
