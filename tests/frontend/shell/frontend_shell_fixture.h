@@ -223,18 +223,16 @@ inline core::TickContext presenting_tick(std::uint64_t index) {
 // One tick of the frontend a test drives; false when the tick ends the run.
 using TickFunction = std::function<bool()>;
 
-// A test's ticks keep to the loop's period while a live match is joined and
-// its world is built on its thread (between them they run as fast as they
-// can): the silent-server watchdog counts ticks as 1/60 s, and a quick build
-// would run its 20 s of ticks before the world is there. Only the ticks that
-// present take the build's meshes and its finished world, so only they wait:
-// a run of ticks that do not present moves the build no further however long
-// it takes. While the loading screen waits for the server's handshake the
-// ticks keep the period too: the handshake, the map's transfer and its
-// decoding run on the connection's and the server's threads, which ticks run
-// ahead of the clock would only take the cores from (each draws the loading
-// screen), and the screen's stall timer counts the ticks' seconds, which
-// must not outrun the handshake's time.
+// A test's ticks keep to the loop's period while a live match's world is
+// built on its thread (between them they run as fast as they can): the
+// silent-server watchdog counts ticks as 1/60 s, and a quick build would run
+// its 20 s of ticks before the world is there. Only the ticks that present
+// take the build's meshes and its finished world, so only they wait: a run of
+// ticks that do not present moves the build no further however long it takes.
+// While the loading screen waits for the server's handshake the ticks may
+// lead the clock by a few seconds, no more: its stall timer counts the
+// ticks' seconds, and a handshake slowed by a busy machine would otherwise
+// time out in ticks long before it does in time.
 class WorldBuildPacing {
 public:
     void before_tick(const NativeFrontendModule::Impl& impl, bool present = true) {
@@ -245,11 +243,17 @@ public:
         if (!live && !joining) return;
         const auto period = std::chrono::nanoseconds(presenting_tick(0).period);
         const auto now = std::chrono::steady_clock::now();
+        if (!live) {
+            next = std::max(next + period, now - period);
+            std::this_thread::sleep_until(next - handshake_lead);
+            return;
+        }
         next = std::clamp(next + period, now - period, now + period);
         std::this_thread::sleep_until(next);
     }
 
 private:
+    static constexpr std::chrono::seconds handshake_lead{5};
     std::chrono::steady_clock::time_point next{};
 };
 
