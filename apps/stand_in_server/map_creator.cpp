@@ -154,6 +154,8 @@ void StandInServer::State::load_creator_map(std::string& error, bool& loaded) {
         }
         map = std::make_unique<world::VxlMap>(std::move(*result.map));
     }
+    // The project's ground colours are the map's, not its file's.
+    loaded_revision.reset();
     loaded = true;
 }
 

@@ -109,11 +109,13 @@ struct StandInServer::State {
     std::set<std::string> vouched_tickets;
     std::uint64_t admissions = 0;
 
-    // The map as loaded, its file CRC, and the map as the match changed it.
+    // The map as loaded, its file CRC, and the map as the match changed it;
+    // the map's revision when it was still the file's (a map file the match
+    // loaded as it is).
     Bytes map_file;
     std::uint32_t map_crc = 0;
     std::unique_ptr<world::VxlMap> map;
-    std::uint64_t loaded_revision = 0;
+    std::optional<std::uint64_t> loaded_revision;
     // The compressed snapshot of `map`, made again after a change.
     Bytes snapshot;
     std::uint64_t snapshot_revision = ~std::uint64_t{0};

@@ -269,8 +269,11 @@ void StandInServer::State::send_initial_info(Player& player) {
 
 const Bytes& StandInServer::State::compressed_snapshot() {
     if (snapshot_revision != map->revision()) {
-        const Bytes vxl = map->save();
-        const std::optional<Bytes> records = wire::full_map_records(vxl);
+        // A map no edit has touched yet is its file: the records come from
+        // the file's bytes, with no need to write the whole map out again.
+        std::optional<Bytes> records;
+        if (loaded_revision == map->revision()) records = wire::full_map_records(map_file);
+        if (!records) records = wire::full_map_records(map->save());
         snapshot = records ? wire::zlib_compress(*records) : Bytes{};
         snapshot_revision = map->revision();
     }

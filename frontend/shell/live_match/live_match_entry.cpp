@@ -130,8 +130,10 @@ void LiveMatchRoom::fail_match_loading(const std::string& text) {
 }
 
 void LiveMatchRoom::leave_timed_out_loading() {
+    // Read from the model itself: a snapshot, every loading tick, would
+    // pick the screen's textures and build its score rows for one field.
     if (shell.navigation.active() != FrontendScreen::GameLoading ||
-        match_loading.snapshot().phase != MatchLoadingPhase::timed_out)
+        match_loading.phase != MatchLoadingPhase::timed_out)
         return;
     if (shell.navigation.pop()) {
         const std::string text = shell.localized_text("ERROR_TIMEOUT");

@@ -171,9 +171,14 @@ TEST(LiveMatch, JoinsLoadsTheMapSpawnsSendsItsStateAndLeaves) {
     const std::string joined = "zhq://127.0.0.1:" + std::to_string(server.port());
     EXPECT_TRUE(impl.browser_room->view().joined_servers.contains(joined));
     impl.browser_room->handle_server_browser_click({300, 480}, 1);  // the browser's REFRESH
+    // The list's answer comes in its own time: the ticks keep the loop's
+    // period meanwhile, as the silent-server watchdog counts them, so a slow
+    // answer on a busy machine is not thirty silent seconds of quick ticks.
+    client.paced = true;
     ASSERT_TRUE(client.tick_until(
         [&] { return !impl.browser_room->view().server_browser.refreshing(); }, false, 30s))
         << impl.browser_room->view().browser_status;
+    client.paced = false;
     ASSERT_EQ(impl.browser_room->view().server_browser.servers().size(), 2U);
     for (const ServerBrowserEntry& entry : impl.browser_room->view().server_browser.servers())
         EXPECT_EQ(entry.history, entry.identifier() == joined) << entry.identifier();

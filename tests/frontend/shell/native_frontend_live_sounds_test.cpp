@@ -1,6 +1,7 @@
 // The packet pump's handlers as the cue direction hears them: one server
 // packet at a time over the loopback connection, on a frontend whose sound port
-// records every request. Each handler's cue is asked for exactly once.
+// records every request. Each handler's cue is asked for exactly once. Cases
+// that leave the match as the next one needs it share one join.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -101,11 +102,15 @@ struct SoundPump {
                                                    set_hp(50, 0)});
         EXPECT_TRUE(joined) << impl.status_message;
         EXPECT_EQ(impl.hud_room->view().health, 50);
-        // The flashes of the spawn and the drop in health have faded.
-        EXPECT_TRUE(client.tick_until([&] {
+        EXPECT_TRUE(settle());
+    }
+    // Ticks until the flashes of the spawn and of every change in health
+    // have faded.
+    bool settle() {
+        return client.tick_until([&] {
             return impl.cue_room->sound.status_effects.damage_flash_seconds == 0.0 &&
                    impl.cue_room->sound.status_effects.heal_flash_seconds == 0.0;
-        }));
+        });
     }
     std::uint16_t started_server() {
         EXPECT_TRUE(server.start(quarrion::testing::join_and_spawn_steps({})));
@@ -147,6 +152,11 @@ TEST(LiveSounds, EachHandlersCueIsAskedForOnce) {
         // The check reads what the packet left before a world step takes it
         // or counts it down: the packet goes straight to the routing.
         bool before_a_tick = false;
+        // The case plays on in the match of the case before it, once its
+        // flashes have faded, instead of joining one of its own: the cases
+        // of the local player's health, and those of the world's entities,
+        // leave nothing the next one hears.
+        bool same_match = false;
     };
     const auto nothing = [](SoundPump&) {};
     const auto world_step = [](SoundPump& p) { p.impl.cue_room->advance_world_audio(step); };
@@ -177,21 +187,21 @@ TEST(LiveSounds, EachHandlersCueIsAskedForOnce) {
              EXPECT_EQ(p.impl.cue_room->sound.equipment.healing_loop, 0u);
          }},
         {"SetHP heal to full: the healing end", nothing, set_hp(100, 2), nothing, "named",
-         "Zhq_soundfx_PLAYER_medic_item_medi_pack_healing_end_001", 1, nothing},
+         "Zhq_soundfx_PLAYER_medic_item_medi_pack_healing_end_001", 1, nothing, false, true},
         {"SetHP burn: the hit and the red flash", nothing, set_hp(40, 3), nothing, "named",
          "hitplayer", 1,
          [](SoundPump& p) {
              EXPECT_EQ(p.impl.cue_room->sound.status_effects.damage_flash_seconds, 1.2);
              EXPECT_EQ(p.impl.cue_room->sound.status_effects.heal_flash_seconds, 0.0);
          },
-         true},
+         true, true},
         {"SetHP kind 4: the team-colour flash, no sound", nothing, set_hp(60, 4), nothing, "named",
          "", 0,
          [](SoundPump& p) {
              EXPECT_EQ(p.impl.cue_room->sound.status_effects.heal_flash_seconds, 1.2);
              EXPECT_EQ(p.impl.cue_room->sound.status_effects.damage_flash_seconds, 0.0);
          },
-         true},
+         true, true},
         {"CreateEntity bomb: its fuse loop", nothing, create_entity(50, 14, 3.0f), world_step,
          "start_loop", "bomb_fuse_lp", 1,
          [](SoundPump& p) { EXPECT_EQ(p.count("named", "bomb_tick"), 1u); }},
@@ -205,10 +215,10 @@ TEST(LiveSounds, EachHandlersCueIsAskedForOnce) {
              EXPECT_EQ(p.impl.cue_room->sound.world_entities.ground_bomb_fuses.at(50).fuse_seconds,
                        2.0f);
          },
-         true},
+         true, true},
         {"HitEntity: the riot shield's bullet hit",
          [](SoundPump& p) { p.feed(create_entity(60, 39)); }, hit_entity(60, 1), nothing, "named",
-         "Zhq_soundfx_PLAYER_medic_wpn_SHIELD_bullet_imp_00", 1, nothing},
+         "Zhq_soundfx_PLAYER_medic_wpn_SHIELD_bullet_imp_00", 1, nothing, false, true},
         {"DestroyEntity: the rocket explodes as its flight sounded",
          [](SoundPump& p) {
              p.update(shooter, {128, 129, 230}, 12);
@@ -224,11 +234,18 @@ TEST(LiveSounds, EachHandlersCueIsAskedForOnce) {
              ASSERT_FALSE(impacts.empty());
              EXPECT_EQ(impacts.front().tool, 12) << "the RPG's blast, not a turret's";
          },
-         true},
+         true, true},
     };
+    std::unique_ptr<SoundPump> match;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SoundPump pump;
+        if (c.same_match && match) {
+            ASSERT_TRUE(match->settle()) << match->impl.status_message;
+        } else {
+            match.reset();
+            match = std::make_unique<SoundPump>();
+        }
+        SoundPump& pump = *match;
         c.before(pump);
         ASSERT_TRUE(pump.impl.status_message.empty()) << pump.impl.status_message;
         pump.port->calls.clear();

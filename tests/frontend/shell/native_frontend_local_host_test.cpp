@@ -19,9 +19,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -108,12 +110,40 @@ public:
     std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
 };
 
-// A match configured for a port that is free now and held by nobody, so
-// that parallel tests do not meet on the same one.
+// The lowest port the system hands out to a bind of port 0 (its ephemeral
+// range's start; 32768 when the range cannot be read).
+std::uint32_t first_ephemeral_port() {
+    std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+    std::uint32_t low = 32768;
+    if (!(range >> low)) low = 32768;
+    return low;
+}
+
+// A match configured for a port that is free now, with the few after it free
+// too (a start moves on to the next port when another program took its
+// own). The allocation only tests a port, so the test cannot hold it for the
+// client: it is taken below the system's ephemeral range, where no other
+// test's server or probe bound to port 0 can be handed it between the
+// allocation and the bind, and below the stock server port the hosting walks
+// use, at a place drawn at random so that parallel runs of the suite do not
+// meet on the same one.
 CreateMatchConfiguration match_on_a_free_port() {
-    quarrion::testing::HeldUdpPort free_port;
+    constexpr std::uint32_t lowest = 10'000;
+    constexpr std::uint32_t following = 4;
+    const std::uint32_t highest = std::min<std::uint32_t>(27'000, first_ephemeral_port()) - 1;
+    std::mt19937 draw{std::random_device{}()};
+    std::uniform_int_distribution<std::uint32_t> start(lowest, highest - following);
+    std::uint32_t chosen = 0;
+    for (int attempt = 0; attempt < 100 && chosen == 0; ++attempt) {
+        const std::uint32_t first = start(draw);
+        bool free = true;
+        for (std::uint32_t port = first; free && port <= first + following; ++port)
+            free = quarrion::testing::HeldUdpPort(static_cast<std::uint16_t>(port)).port() == port;
+        if (free) chosen = first;
+    }
+    EXPECT_NE(chosen, 0U) << "no free run of ports below the ephemeral range";
     CreateMatchConfiguration configuration;
-    configuration.server_port = free_port.port();
+    configuration.server_port = static_cast<std::uint16_t>(chosen);
     return configuration;
 }
 

@@ -331,8 +331,10 @@ std::vector<ServerStep> handshake_steps(const HandshakeScript& script) {
     const Bytes records =
         script.overlay_records ? *script.overlay_records : wire::full_records(vxl);
     // The records' compression takes a second of CPU in the sanitised
-    // build: the last one is kept.
-    static wire::LastBytesMemo compressions;
+    // build, and cutting them into packets a tenth of one: the last of each
+    // is kept.
+    static wire::LastBytesMemo<> compressions;
+    static wire::LastBytesMemo<std::vector<Bytes>> packets;
     const Bytes compressed = records.empty() ? Bytes{} : compressions(records, [](const Bytes& b) {
         return wire::zlib_compress(b);
     });
@@ -342,7 +344,8 @@ std::vector<ServerStep> handshake_steps(const HandshakeScript& script) {
     } else {
         // Alternate the three outer prefixes: the client reads them alike.
         char prefix = '0';
-        for (Bytes& packet : wire::map_sync_packets(compressed)) {
+        for (Bytes& packet :
+             packets(compressed, [](const Bytes& b) { return wire::map_sync_packets(b); })) {
             steps.push_back(ServerStep::send(std::move(packet), prefix));
             prefix = prefix == '2' ? '0' : static_cast<char>(prefix + 1);
         }

@@ -155,7 +155,7 @@ Bytes column_record(std::uint32_t x, std::uint32_t y, std::uint8_t top, std::uin
 }
 
 Bytes full_records(const Bytes& vxl) {
-    static LastBytesMemo memo;
+    static LastBytesMemo<> memo;
     return memo(vxl, [](const Bytes& map) {
         std::optional<Bytes> records = layout::full_map_records(map);
         if (!records) throw std::runtime_error("full_records needs a whole 512 x 512 VXL");

@@ -72,15 +72,16 @@ Bytes full_records(const Bytes& vxl);
 
 // A costly function of bytes with its last input and result kept: the
 // handshakes of a process mostly ask again for those of the same map.
+template <typename Result = Bytes>
 class LastBytesMemo {
 public:
     template <typename Make>
-    Bytes operator()(const Bytes& input, Make&& make) {
+    Result operator()(const Bytes& input, Make&& make) {
         {
             const std::lock_guard lock(mutex_);
             if (result_ && input_ == input) return *result_;
         }
-        Bytes result = make(input);
+        Result result = make(input);
         const std::lock_guard lock(mutex_);
         input_ = input;
         result_ = result;
@@ -90,7 +91,7 @@ public:
 private:
     std::mutex mutex_;
     Bytes input_;
-    std::optional<Bytes> result_;
+    std::optional<Result> result_;
 };
 
 }  // namespace quarrion::testing::wire
