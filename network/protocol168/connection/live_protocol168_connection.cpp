@@ -70,6 +70,13 @@ struct LiveProtocol168Connection::Shared : LiveConnectionState {};
 
 namespace {
 
+// ENet alone gives up on a server that leaves reliable packets
+// unacknowledged for five seconds. A server held up that long (a map change,
+// a loaded machine) is not gone: the match's watchdog counts a silent
+// server down on the HUD for 30 s, or 60 s while a map is edited, and that
+// countdown decides. The connect itself keeps its own, shorter deadline.
+constexpr std::uint32_t quiet_server_kept_ms = 60'000;
+
 bool send_datagram(ENetPeer* peer, std::span<const std::uint8_t> datagram, bool unsequenced) {
     if (!peer || datagram.empty()) return false;
     ENetPacket* packet =
@@ -552,6 +559,7 @@ static void run_network_thread(LiveConnectionState* s, EnetProtocol168Config end
         finish();
         return;
     }
+    enet_peer_timeout(t.peer, 0, quiet_server_kept_ms, quiet_server_kept_ms);
     t.key = config.session_ticket;
     config.announce_capabilities = true;
     t.session.emplace(std::move(config));

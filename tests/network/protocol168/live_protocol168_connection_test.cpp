@@ -387,6 +387,27 @@ TEST(LiveProtocol168Connection, LiveFailures) {
     }
 }
 
+TEST(LiveProtocol168Connection, AServerHeldUpForSecondsKeepsItsPlayer) {
+    // The server's thread stops for longer than ENet's own five seconds, so
+    // the client's pings go unacknowledged; what it sends afterwards still
+    // reaches a live connection.
+    Protocol168TestServer server;
+    ASSERT_TRUE(server.start(testing::handshake_steps({})));
+    LiveProtocol168Connection connection;
+    ASSERT_TRUE(connection.start(endpoint(server), session_config()));
+    ASSERT_TRUE(reaches(connection, State::live)) << connection.status().error;
+    ASSERT_NE(connection.take_bootstrap(), nullptr);
+    server.push({ServerStep::stall(7s), ServerStep::send({64, 1})});
+    ASSERT_TRUE(eventually(
+        connection, [](const auto& s) { return ended(s) || s.inbound_queued > 0; }, 20s));
+    const auto status = connection.status();
+    EXPECT_EQ(status.state, State::live) << status.error;
+    const auto packets = connection.take_inbound(16, 1);
+    ASSERT_EQ(packets.size(), 1u);
+    EXPECT_EQ(packets[0], (Bytes{64, 1}));
+    EXPECT_TRUE(connection.send(Bytes{49, 0}));
+}
+
 TEST(LiveProtocol168Connection, MapChangeWhileLive) {
     Protocol168TestServer server;
     ASSERT_TRUE(server.start(testing::handshake_steps({})));

@@ -131,6 +131,9 @@ bool Protocol168TestServer::start(std::vector<ServerStep> steps, std::uint16_t p
                         // undelivered packets when a disconnect comes in.
                         enet_peer_disconnect_later(peer, step.reason);
                         break;
+                    case ServerStep::Kind::stall:
+                        std::this_thread::sleep_for(std::chrono::milliseconds(step.reason));
+                        break;
                 }
                 enet_host_flush(s->host);
                 s->last_sent = std::chrono::steady_clock::now();

@@ -19,11 +19,11 @@ namespace quarrion::testing {
 // connected: sends go out at once, an await holds the script until the
 // client sends a packet with that id.
 struct ServerStep {
-    enum class Kind : std::uint8_t { send_packet, send_raw, await_client, disconnect };
+    enum class Kind : std::uint8_t { send_packet, send_raw, await_client, disconnect, stall };
     Kind kind = Kind::send_packet;
     wire::Bytes bytes;           // send_packet: the packet; send_raw: the datagram
     std::uint8_t client_id = 0;  // await_client
-    std::uint32_t reason = 0;    // disconnect
+    std::uint32_t reason = 0;    // disconnect; stall: milliseconds
     char prefix = '0';           // send_packet: outer prefix
 
     static ServerStep send(wire::Bytes packet, char prefix = '0') {
@@ -32,6 +32,11 @@ struct ServerStep {
     static ServerStep raw(wire::Bytes datagram) { return {Kind::send_raw, std::move(datagram)}; }
     static ServerStep await(std::uint8_t id) { return {Kind::await_client, {}, id}; }
     static ServerStep disconnect(std::uint32_t reason) { return {Kind::disconnect, {}, 0, reason}; }
+    // The server's thread is held up: nothing is received, acknowledged or
+    // sent for that long.
+    static ServerStep stall(std::chrono::milliseconds held) {
+        return {Kind::stall, {}, 0, static_cast<std::uint32_t>(held.count())};
+    }
 };
 
 // A packet the server received, unmasked with the client's ticket.
