@@ -515,7 +515,8 @@ TEST_F(SdlWindowTest, ReplaysAScriptInOrderAndOnTime) {
 
 TEST_F(SdlWindowTest, AReplayedKeyTypesItsCharacterOnlyWhileTextInputIsOn) {
     // A sign-in form typed by taps, as a player types it: "a", "1" and
-    // Return while text input is on; then "b" once it is off.
+    // Return while text input is on; then "b" once it is off, pressed and
+    // released (a slow tick can bring both at once).
     TempDir dir;
     write_file(dir.path() / "s", "0 tap 4\n0 tap 30\n0 tap 40\n100 tap 5\n");
     ScopedEnv env("QUARRION_INPUT_SCRIPT", (dir.path() / "s").string());
@@ -525,7 +526,7 @@ TEST_F(SdlWindowTest, AReplayedKeyTypesItsCharacterOnlyWhileTextInputIsOn) {
     std::vector<std::pair<Type, std::string>> seen;
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     bool switched_off = false;
-    while (seen.size() < 9 && std::chrono::steady_clock::now() < give_up) {
+    while (seen.size() < 10 && std::chrono::steady_clock::now() < give_up) {
         ASSERT_EQ(window.tick(context()), 0) << window.last_error();
         for (const WindowEvent& event : window.events()) {
             if (event.timestamp_ns != 0) continue;  // real events of the window system
@@ -539,7 +540,8 @@ TEST_F(SdlWindowTest, AReplayedKeyTypesItsCharacterOnlyWhileTextInputIsOn) {
     const std::vector<std::pair<Type, std::string>> expected = {
         {Type::key_down, ""},    {Type::text_input, "a"}, {Type::key_down, ""},
         {Type::text_input, "1"}, {Type::key_down, ""},    {Type::key_up, ""},
-        {Type::key_up, ""},      {Type::key_up, ""},      {Type::key_down, ""}};
+        {Type::key_up, ""},      {Type::key_up, ""},      {Type::key_down, ""},
+        {Type::key_up, ""}};
     EXPECT_EQ(seen, expected);
 }
 
