@@ -85,6 +85,11 @@ public:
     // tick's time: a test that reads only the frames it takes draws no other.
     bool draws_world_frames = true;
 
+    // The tick as the fixture's helpers take it.
+    TickFunction ticker() {
+        return [this] { return tick(); };
+    }
+
     // Ticks until `done` holds; false when a tick ends the run or the wall
     // clock limit passes first (a service's answer arrives on its own time).
     bool tick_until(const std::function<bool()>& done,
@@ -200,11 +205,13 @@ public:
         return std::nullopt;
     }
 
-    // Clicks the drawn text `label` of the settled screen; false when the
-    // screen does not draw it.
+    // Clicks the drawn text `label` of the settled screen: a text drawn as
+    // exactly that (a literal with its marker, a key), else a literal read
+    // without its marker; false when the screen draws neither.
     bool click_text(std::string_view label) {
         if (!settle()) return false;
-        const std::optional<ui::DrawRect> rect = text_rect(label);
+        std::optional<ui::DrawRect> rect = drawn_text(*state, label);
+        if (!rect) rect = text_rect(label);
         return rect && click_design(*rect);
     }
 
