@@ -289,6 +289,8 @@ protected:
         frontend = std::make_unique<NativeFrontendModule>(port, std::move(config));
         state = &frontend->implementation();
     }
+    // The frontend's state for a deriving driver's own helpers.
+    NativeFrontendModule::Impl& shell() { return *state; }
 
 private:
     NativeFrontendModule::Impl* state = nullptr;

@@ -51,7 +51,7 @@ public:
         start();
     }
 
-    NativeFrontendModule::Impl& impl() { return frontend->implementation(); }
+    NativeFrontendModule::Impl& impl() { return shell(); }
     const LiveMatchState& live() { return impl().live_match; }
 
     bool loaded() {

@@ -51,7 +51,7 @@ struct JoinRun : OwnProgramFolder, FrontendDriver {
         config.lan_discovery_broadcast = false;  // this computer only
         open(std::move(config));
         start();
-        impl = &frontend->implementation();
+        impl = &shell();
     }
     // A click at a canvas point with the given count, as the window reports it.
     bool click_canvas(double x, double y, std::uint8_t clicks = 1) {

@@ -88,7 +88,7 @@ public:
         paced = true;
         start();
     }
-    NativeFrontendModule::Impl& impl() { return frontend->implementation(); }
+    NativeFrontendModule::Impl& impl() { return shell(); }
 };
 
 // The lowest port the system hands out to a bind of port 0 (its ephemeral

@@ -37,7 +37,7 @@ struct ListedRun : OwnProgramFolder, FrontendDriver {
         config.ca_file = list.ca_file().string();
         open(std::move(config));
         start();
-        impl = &frontend->implementation();
+        impl = &shell();
     }
 
     NativeFrontendModule::Impl* impl = nullptr;

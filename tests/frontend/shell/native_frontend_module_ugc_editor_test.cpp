@@ -75,7 +75,7 @@ public:
         open(std::move(config));
         start();
     }
-    NativeFrontendModule::Impl& impl() { return frontend->implementation(); }
+    NativeFrontendModule::Impl& impl() { return shell(); }
     fs::path maps() const { return folder / "hosted_ugc" / "maps"; }
 };
 

@@ -137,7 +137,7 @@ public:
     std::optional<Box> off_grid;
     std::vector<Box> pieces;  // the last drawn box's sprites, one a line of wrapped text
     std::string walked;       // the screen being checked
-    NativeFrontendModule::Impl& impl() { return frontend->implementation(); }
+    NativeFrontendModule::Impl& impl() { return shell(); }
 
     // The window takes the size and the renderer follows it in one frame.
     void resize(ui::PixelExtent extent) {
