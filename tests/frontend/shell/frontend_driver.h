@@ -4,12 +4,14 @@
 // drew and read back from what it draws. The test reaches a state through
 // these clicks, keys and the services' answers; the implementation is there
 // to be read, never written.
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -25,14 +27,21 @@
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/presented_frame.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
 
 namespace quarrion::frontend::shell_fixture {
 
+// A program folder of a driver's own: its base before the driver's, it is
+// made before the frontend and removed after the frontend has stopped.
+struct OwnProgramFolder {
+    quarrion::testing::TempDir folder;
+};
+
 class FrontendDriver {
 public:
-    explicit FrontendDriver(NativeFrontendConfig config = fixture_program().config())
-        : frontend(std::make_unique<NativeFrontendModule>(port, std::move(config))),
-          state(frontend->implementation()) {}
+    explicit FrontendDriver(NativeFrontendConfig config = fixture_program().config()) {
+        open(std::move(config));
+    }
     ~FrontendDriver() {
         if (started) frontend->stop();
     }
@@ -46,21 +55,28 @@ public:
     }
 
     // What the frontend holds, for the test's checks.
-    const NativeFrontendModule::Impl& impl() const { return state; }
+    const NativeFrontendModule::Impl& impl() const { return *state; }
 
     // One tick, presented unless `present` is off (where nothing is read from
     // the picture); false when it ends the run.
     bool tick(bool present) {
-        pacing.before_tick(state, present);
+        if (paced) {
+            const auto now = std::chrono::steady_clock::now();
+            next_tick = std::max(next_tick + std::chrono::nanoseconds(period), now);
+            std::this_thread::sleep_until(next_tick);
+        } else {
+            pacing.before_tick(*state, present);
+        }
         core::TickContext context = presenting_tick(++ticks);
         context.present = present;
+        context.period = period;
         return frontend->tick(context) == 0;
     }
 
     // One presented tick; false when it ends the run. While a world is on
     // and draws_world_frames is off, the tick steps the match and the world
     // alike but draws nothing.
-    bool tick() { return tick(draws_world_frames || state.world == nullptr); }
+    bool tick() { return tick(draws_world_frames || state->world == nullptr); }
 
     // Whether the ticks draw their frames once a world is on; the menus and
     // loading screens draw always (a world loads on drawn ticks), and so do
@@ -69,13 +85,24 @@ public:
     // tick's time: a test that reads only the frames it takes draws no other.
     bool draws_world_frames = true;
 
+    // The tick as the fixture's helpers take it.
+    TickFunction ticker() {
+        return [this] { return tick(); };
+    }
+
     // Ticks until `done` holds; false when a tick ends the run or the wall
     // clock limit passes first (a service's answer arrives on its own time).
     bool tick_until(const std::function<bool()>& done,
-                    std::chrono::seconds limit = std::chrono::seconds(60)) {
+                    std::chrono::seconds limit = std::chrono::seconds(120)) {
+        return tick_until(done, std::nullopt, limit);
+    }
+    // The same with every tick presented or none.
+    bool tick_until(const std::function<bool()>& done, std::optional<bool> present,
+                    std::chrono::seconds limit = std::chrono::seconds(120)) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!done())
-            if (!tick() || std::chrono::steady_clock::now() > deadline) return false;
+            if (!(present ? tick(*present) : tick()) || std::chrono::steady_clock::now() > deadline)
+                return false;
         return true;
     }
 
@@ -89,21 +116,21 @@ public:
 
     // Ticks until the boot screen has gone and the screens stopped sliding.
     bool settle() {
-        return settle_screens(state, [this] { return tick(); });
+        return settle_screens(*state, [this] { return tick(); });
     }
 
-    std::optional<FrontendScreen> screen() const { return state.navigation.active(); }
+    std::optional<FrontendScreen> screen() const { return state->navigation.active(); }
 
     // The list the frame draws now.
     ui::DrawList drawn() {
         const platform::WindowExtent extent = port.drawable_extent();
-        return state.build_active_draw_list(
+        return state->build_active_draw_list(
             {static_cast<std::int32_t>(extent.width), static_cast<std::int32_t>(extent.height)});
     }
 
     // Whether the frame draws a canvas text reading exactly `text` (a literal
     // text with its marker, a key without).
-    bool draws(std::string_view text) { return drawn_text(state, text).has_value(); }
+    bool draws(std::string_view text) { return drawn_text(*state, text).has_value(); }
 
     // Every text the frame draws, as drawn_words reads them.
     std::string words() { return drawn_words(drawn()); }
@@ -116,7 +143,7 @@ public:
 
     // A left click on the centre of a canvas rectangle (design pixels).
     bool click_design(const ui::DrawRect& rect) {
-        const std::optional<WindowPoint> at = window_centre(state, rect);
+        const std::optional<WindowPoint> at = window_centre(*state, rect);
         return at && click_window(
                          port, [this] { return tick(); }, *at);
     }
@@ -125,7 +152,7 @@ public:
     // subpixels, eight to a design pixel); false when the menu has none.
     bool click_main_menu(MainMenuAction action) {
         if (!settle()) return false;
-        for (const MainMenuControl& control : state.main_menu.controls())
+        for (const MainMenuControl& control : state->main_menu.controls())
             if (control.action == action)
                 return click_design({control.bounds.x / 8.0F, control.bounds.y / 8.0F,
                                      control.bounds.width / 8.0F, control.bounds.height / 8.0F});
@@ -137,7 +164,7 @@ public:
 
     // The pointer moved to a design point, without a button.
     bool move_to_design_point(float x, float y) {
-        const std::optional<WindowPoint> at = window_centre(state, {x, y, 1.0F, 1.0F});
+        const std::optional<WindowPoint> at = window_centre(*state, {x, y, 1.0F, 1.0F});
         if (!at) return false;
         WindowEvent move = event_of(WindowEventType::mouse_motion);
         move.x = at->x;
@@ -148,7 +175,7 @@ public:
     // The wheel turned by `notches` (up is positive) with the pointer on a
     // design point.
     bool wheel_at_design_point(float x, float y, float notches) {
-        const std::optional<WindowPoint> at = window_centre(state, {x, y, 1.0F, 1.0F});
+        const std::optional<WindowPoint> at = window_centre(*state, {x, y, 1.0F, 1.0F});
         if (!at) return false;
         WindowEvent wheel = event_of(WindowEventType::mouse_wheel);
         wheel.x = at->x;
@@ -161,7 +188,7 @@ public:
     // cache resolves it (run-time textures through their owners).
     std::optional<render::UiTextureInfo> sprite_texture(std::string_view asset,
                                                         render::TextureFilter filter) {
-        return state.sprites.image_texture(asset, filter);
+        return state->sprites.image_texture(asset, filter);
     }
 
     // The rectangle of the first canvas text reading `label` (a literal text
@@ -178,11 +205,13 @@ public:
         return std::nullopt;
     }
 
-    // Clicks the drawn text `label` of the settled screen; false when the
-    // screen does not draw it.
+    // Clicks the drawn text `label` of the settled screen: a text drawn as
+    // exactly that (a literal with its marker, a key), else a literal read
+    // without its marker; false when the screen draws neither.
     bool click_text(std::string_view label) {
         if (!settle()) return false;
-        const std::optional<ui::DrawRect> rect = text_rect(label);
+        std::optional<ui::DrawRect> rect = drawn_text(*state, label);
+        if (!rect) rect = text_rect(label);
         return rect && click_design(*rect);
     }
 
@@ -202,7 +231,7 @@ public:
     // Clicks the first canvas sprite drawn from `asset` on the settled screen.
     bool click_sprite(std::string_view asset) {
         return click_drawn_sprite(
-            port, state, [this] { return tick(); }, asset);
+            port, *state, [this] { return tick(); }, asset);
     }
 
     // Signs in on the identity screen's form with these words, then waits
@@ -211,13 +240,13 @@ public:
         if (!click_text("Player name") || !type_text(std::string(username)) ||
             !click_text("Password") || !type_text(std::string(password)) || !click_text("SIGN IN"))
             return false;
-        return tick_until([this] { return state.identity_room->identity_ready; }) && settle();
+        return tick_until([this] { return state->identity_room->identity_ready; }) && settle();
     }
 
     // The key a control is bound to in the settings in force.
     std::uint32_t key_of(settings::ControlAction action) const {
         for (std::uint32_t code = 1; code < 512; ++code)
-            if (state.input_room->binding_matches(action, code)) return code;
+            if (state->input_room->binding_matches(action, code)) return code;
         ADD_FAILURE() << "no key for the control";
         return 0;
     }
@@ -228,28 +257,45 @@ public:
     // and the game view has slid in (keys pressed during a slide are lost).
     bool play_live_match(ChangeTeamAction team = ChangeTeamAction::Team2) {
         return tick_until([this] {
-                   return state.live_match.world_map_waiting &&
-                          state.live_room->match_loading.snapshot().ready;
+                   return state->live_match.world_map_waiting &&
+                          state->live_room->match_loading.snapshot().ready;
                }) &&
                start_live_and_join(
-                   port, state, [this] { return tick(); }, team) &&
-               tick_until([this] { return state.world != nullptr; }) && settle();
+                   port, *state, [this] { return tick(); }, team) &&
+               tick_until([this] { return state->world != nullptr; }) && settle();
     }
 
     // The frame presented now, read back from the real window the port
     // hands out (its handle and size set before start()).
     std::optional<render::BackbufferCapture> presented_frame() {
-        return shell_fixture::presented_frame(state.ui_renderer, [this] { return tick(true); });
+        return shell_fixture::presented_frame(state->ui_renderer, [this] { return tick(true); });
     }
 
     ScriptedPort port;
     std::unique_ptr<NativeFrontendModule> frontend;
+    bool started = false;     // by start()
+    std::uint64_t ticks = 0;  // ticks run so far
+    // The period each tick stands for; with `paced` set the ticks also keep
+    // to it on the wall clock, as the client's loop would.
+    std::int64_t period = 16'666'667;
+    bool paced = false;
+
+protected:
+    // For a driver whose configuration needs members of its own first (a
+    // folder, a server's port): it makes the frontend with open().
+    struct Unopened {};
+    explicit FrontendDriver(Unopened) {}
+    void open(NativeFrontendConfig config) {
+        frontend = std::make_unique<NativeFrontendModule>(port, std::move(config));
+        state = &frontend->implementation();
+    }
+    // The frontend's state for a deriving driver's own helpers.
+    NativeFrontendModule::Impl& shell() { return *state; }
 
 private:
-    NativeFrontendModule::Impl& state;
-    std::uint64_t ticks = 0;
+    NativeFrontendModule::Impl* state = nullptr;
     WorldBuildPacing pacing;
-    bool started = false;
+    std::chrono::steady_clock::time_point next_tick{};
 };
 
 // The identity service's address moved to a test's loopback service for the

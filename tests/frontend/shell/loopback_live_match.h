@@ -24,6 +24,7 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
+#include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/support/temp_dir.h"
@@ -33,68 +34,30 @@ namespace quarrion::frontend::shell_fixture {
 // One frontend joining the server at `port` from the command line, in a
 // program folder of its own (its diagnostics log included). Given `shown`, a
 // real window, it draws into that window.
-class LiveClient {
+class LiveClient : public OwnProgramFolder, public FrontendDriver {
 public:
-    explicit LiveClient(std::uint16_t port, std::string suffix = {},
+    explicit LiveClient(std::uint16_t server_port, std::string suffix = {},
                         NativeFrontendConfig config = fixture_program().config(),
-                        const platform::WindowPort* shown = nullptr) {
+                        const platform::WindowPort* shown = nullptr)
+        : FrontendDriver(Unopened{}) {
         config.executable_dir = folder.path();
-        config.connect_address = "127.0.0.1:" + std::to_string(port) + suffix;
+        config.connect_address = "127.0.0.1:" + std::to_string(server_port) + suffix;
         if (shown) {
-            window.handle = shown->native_handle();
-            window.drawable = shown->drawable_extent();
-            window.logical = shown->logical_extent();
+            port.handle = shown->native_handle();
+            port.drawable = shown->drawable_extent();
+            port.logical = shown->logical_extent();
         }
-        frontend = std::make_unique<NativeFrontendModule>(window, std::move(config));
-        started = frontend->start();
+        open(std::move(config));
+        start();
     }
 
-    NativeFrontendModule::Impl& impl() { return frontend->implementation(); }
+    NativeFrontendModule::Impl& impl() { return shell(); }
     const LiveMatchState& live() { return impl().live_match; }
-
-    bool tick(bool present = true) {
-        if (!paced) pacing.before_tick(impl(), present);
-        core::TickContext context = presenting_tick(++ticks);
-        context.present = present;
-        context.period = period;
-        return frontend->tick(context) == 0;
-    }
-
-    // Ticks until `done` holds; false when a tick ends the run or the wall
-    // clock limit passes first.
-    // With `paced` set the ticks keep to their period, as the loop would.
-    bool tick_until(const std::function<bool()>& done, bool present = true,
-                    std::chrono::seconds limit = std::chrono::seconds(120)) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        auto next = std::chrono::steady_clock::now();
-        while (!done()) {
-            if (paced) {
-                next += std::chrono::nanoseconds(period);
-                std::this_thread::sleep_until(next);
-            }
-            if (!tick(present) || std::chrono::steady_clock::now() > deadline) return false;
-        }
-        return true;
-    }
 
     bool loaded() {
         return live().world_map_waiting && impl().live_room->match_loading.snapshot().ready;
     }
 
-    // One tick with these window events.
-    bool tick_with(std::vector<platform::WindowEvent> events) {
-        window.queued = std::move(events);
-        const bool ok = tick();
-        window.queued.clear();
-        return ok;
-    }
-    // The key a control is bound to in the settings in force.
-    std::uint32_t key_of(settings::ControlAction action) {
-        for (std::uint32_t code = 1; code < 512; ++code)
-            if (impl().input_room->binding_matches(action, code)) return code;
-        ADD_FAILURE() << "no key for the control";
-        return 0;
-    }
     static platform::WindowEvent key(platform::WindowEventType type, std::uint32_t code) {
         platform::WindowEvent event = event_of(type);
         event.scancode = code;
@@ -203,15 +166,8 @@ public:
         return text.str();
     }
 
-    quarrion::testing::TempDir folder;
-    ScriptedPort window;
-    std::unique_ptr<NativeFrontendModule> frontend;
-    bool started = false;
-    std::uint64_t ticks = 0;
+    ScriptedPort& window = port;
     std::string waited_for;
-    std::int64_t period = 16'666'667;
-    bool paced = false;
-    WorldBuildPacing pacing;
 };
 
 // A frontend that joined a loopback server whose handshake is the script's

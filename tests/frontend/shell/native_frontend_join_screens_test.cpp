@@ -16,6 +16,7 @@
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/support/fake_local_server.h"
@@ -39,35 +40,25 @@ std::string list_row(const std::string& name, std::uint16_t port, int players,
 
 // A started frontend over the fixture tree whose list and LAN query point at
 // the test's loopback servers; it is driven through its window only.
-struct JoinRun {
-    explicit JoinRun(const quarrion::testing::HttpsServer& list, std::uint16_t lan_port = 1) {
-        run.config.server_list_url = list.url("/serverlist/");
-        run.config.ca_file = list.ca_file().string();
-        run.config.lan_discovery_ports = {lan_port};
-        run.config.lan_discovery_broadcast = false;  // this computer only
-        impl = &run.start();
-    }
-    bool tick() { return run.frontend->tick(presenting_tick(++ticks)) == 0; }
-    TickFunction ticker() {
-        return [this] { return tick(); };
-    }
-    // Ticks until `done`; false when a tick ends the run or the time is up.
-    bool tick_until(const std::function<bool()>& done,
-                    std::chrono::seconds limit = std::chrono::seconds(60)) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done())
-            if (!tick() || std::chrono::steady_clock::now() > deadline) return false;
-        return true;
-    }
-    bool click_text(std::string_view label) {
-        return click_drawn_text(run.port, *impl, ticker(), label);
+struct JoinRun : OwnProgramFolder, FrontendDriver {
+    explicit JoinRun(const quarrion::testing::HttpsServer& list, std::uint16_t lan_port = 1)
+        : FrontendDriver(Unopened{}) {
+        NativeFrontendConfig config = fixture_program().config();
+        config.settings_file = folder / "settings.toml";
+        config.server_list_url = list.url("/serverlist/");
+        config.ca_file = list.ca_file().string();
+        config.lan_discovery_ports = {lan_port};
+        config.lan_discovery_broadcast = false;  // this computer only
+        open(std::move(config));
+        start();
+        impl = &shell();
     }
     // A click at a canvas point with the given count, as the window reports it.
     bool click_canvas(double x, double y, std::uint8_t clicks = 1) {
         if (!settle_screens(*impl, ticker())) return false;
         const std::optional<WindowPoint> at = window_centre(*impl, {x, y, 0, 0});
         if (!at) return false;
-        return click_window(run.port, ticker(), *at, clicks);
+        return click_window(port, ticker(), *at, clicks);
     }
     bool refreshed(std::size_t servers) {
         return tick_until([&] {
@@ -76,13 +67,13 @@ struct JoinRun {
         });
     }
     // Where the settled screen draws the text, or none.
-    std::optional<ui::DrawRect> text_rect(std::string_view label) {
+    std::optional<ui::DrawRect> settled_text_rect(std::string_view label) {
         // A sliding screen draws its texts moved sideways.
         if (!settle_screens(*impl, ticker())) return std::nullopt;
         return drawn_text(*impl, label);
     }
     bool double_click_text(std::string_view label) {
-        const std::optional<ui::DrawRect> rect = text_rect(label);
+        const std::optional<ui::DrawRect> rect = settled_text_rect(label);
         // The window reports the first press of a double click as a single one.
         return rect && click_canvas(rect->x + rect->width / 2, rect->y + rect->height / 2, 1) &&
                click_canvas(rect->x + rect->width / 2, rect->y + rect->height / 2, 2);
@@ -99,9 +90,7 @@ struct JoinRun {
         return names;
     }
 
-    SettingsRun run;
     NativeFrontendModule::Impl* impl = nullptr;
-    std::uint64_t ticks = 0;
 };
 
 TEST(JoinScreens, ANewcomerBrowsesSortsFiltersStarsAndJoinsAListedServer) {
@@ -122,7 +111,7 @@ TEST(JoinScreens, ANewcomerBrowsesSortsFiltersStarsAndJoinsAListedServer) {
     ASSERT_TRUE(join.refreshed(3)) << impl.browser_room->view().browser_status;
     ASSERT_TRUE(settle_screens(impl, join.ticker()));
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::ServerBrowser);
-    EXPECT_TRUE(join.text_rect("LITERAL|QUIT")) << "a server named QUIT is drawn as named";
+    EXPECT_TRUE(join.settled_text_rect("LITERAL|QUIT")) << "a server named QUIT is drawn as named";
 
     ASSERT_TRUE(join.click_text("NAME"));
     EXPECT_EQ(join.visible_names(), (std::vector<std::string>{"Alpha", "Charlie", "QUIT"}));
@@ -132,13 +121,13 @@ TEST(JoinScreens, ANewcomerBrowsesSortsFiltersStarsAndJoinsAListedServer) {
     // FAVORITE is drawn disabled until a server is chosen, and says why.
     const std::string_view why =
         "Select a server in the list to see its map, connect to it or make it a favourite.";
-    EXPECT_TRUE(join.text_rect(why));
+    EXPECT_TRUE(join.settled_text_rect(why));
     ASSERT_TRUE(join.click_text("LITERAL|Alpha"));
     ASSERT_TRUE(impl.browser_room->view().server_browser.selected());
-    EXPECT_FALSE(join.text_rect(why)) << "the chosen server's map takes the reason's place";
+    EXPECT_FALSE(join.settled_text_rect(why)) << "the chosen server's map takes the reason's place";
     ASSERT_TRUE(join.click_text("FAVORITE"));
     const std::string alpha = "zhq://127.0.0.1:" + std::to_string(game.port());
-    std::ifstream favourites(join.run.own / "server_favorites.txt");
+    std::ifstream favourites(join.folder / "server_favorites.txt");
     std::stringstream saved;
     saved << favourites.rdbuf();
     EXPECT_NE(saved.str().find(alpha), std::string::npos) << saved.str();
@@ -190,9 +179,9 @@ TEST(JoinScreens, APasswordServerOpensThePromptAndAnAddressStartsAJoin) {
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::DirectConnect);
     WindowEvent typed = event_of(WindowEventType::text_input);
     typed.text = "127.0.0.1:1";
-    join.run.port.queued = {typed};
+    join.port.queued = {typed};
     ASSERT_TRUE(join.tick());
-    join.run.port.queued.clear();
+    join.port.queued.clear();
     EXPECT_EQ(impl.browser_room->view().direct_connect.endpoint(), "127.0.0.1:1");
     ASSERT_TRUE(join.click_text("CONNECT"));
     ASSERT_TRUE(impl.live_match.active_request);
@@ -208,18 +197,18 @@ TEST(JoinScreens, TheCustomMatchScreenStaysOfflineAndBackLeavesIt) {
     ASSERT_TRUE(settle_screens(impl, join.ticker()));
     ASSERT_TRUE(impl.navigation.push(FrontendScreen::CustomMatch));
     ASSERT_TRUE(settle_screens(impl, join.ticker()));
-    EXPECT_TRUE(join.text_rect("MATCHMAKING_OFFLINE"));
+    EXPECT_TRUE(join.settled_text_rect("MATCHMAKING_OFFLINE"));
     // No lobby search stands behind it: the keys that switch the source and
     // join find nothing to search or open, and the screen stays offline.
     for (const std::uint32_t key : {scancode::left, scancode::return_key}) {
-        ASSERT_TRUE(tap_window_key(join.run.port, join.ticker(), key));
+        ASSERT_TRUE(tap_window_key(join.port, join.ticker(), key));
         EXPECT_EQ(impl.browser_room->view().custom_match.discovery_state(),
                   CustomMatchDiscoveryState::offline);
         EXPECT_TRUE(impl.browser_room->view().custom_match.lobbies().empty());
         EXPECT_EQ(impl.navigation.active(), FrontendScreen::CustomMatch) << "join opens nothing";
     }
-    EXPECT_TRUE(join.text_rect("MATCHMAKING_OFFLINE"));
-    EXPECT_TRUE(join.text_rect("FRIENDS")) << "the source switched without a search";
+    EXPECT_TRUE(join.settled_text_rect("MATCHMAKING_OFFLINE"));
+    EXPECT_TRUE(join.settled_text_rect("FRIENDS")) << "the source switched without a search";
     ASSERT_TRUE(join.click_text("BACK"));
     ASSERT_TRUE(settle_screens(impl, join.ticker()));
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
@@ -314,17 +303,17 @@ TEST(JoinScreens, LeftAndRightStepTheRegionTabWhileTheTabsShow) {
         down.scancode = code;
         platform::WindowEvent up = down;
         up.type = platform::WindowEventType::key_up;
-        join.run.port.queued = {down};
+        join.port.queued = {down};
         bool ok = join.tick();
-        join.run.port.queued = {up};
+        join.port.queued = {up};
         ok = ok && join.tick();
-        join.run.port.queued.clear();
+        join.port.queued.clear();
         return ok;
     };
-    const fs::path saved = join.run.own / "server_region.txt";
+    const fs::path saved = join.folder / "server_region.txt";
     ASSERT_TRUE(press(scancode::right));
     EXPECT_FALSE(fs::exists(saved)) << "the whole list has no region tabs";
-    EXPECT_FALSE(join.text_rect("US_EAST"));
+    EXPECT_FALSE(join.settled_text_rect("US_EAST"));
 
     ASSERT_TRUE(join.click_canvas(287, 106));  // the next source: the official servers
     ASSERT_EQ(impl.browser_room->view().server_browser.source(), ServerBrowserSource::official);
@@ -342,7 +331,7 @@ TEST(JoinScreens, LeftAndRightStepTheRegionTabWhileTheTabsShow) {
         ASSERT_TRUE(press(c.key));
         EXPECT_EQ(testing::read_file(saved), c.file);
         ASSERT_TRUE(join.refreshed(0)) << "the region's list is asked for";
-        const std::optional<ui::DrawRect> tab = join.text_rect(c.tab);
+        const std::optional<ui::DrawRect> tab = join.settled_text_rect(c.tab);
         ASSERT_TRUE(tab);
         bool framed = false;  // the chosen tab stands in its frame
         const platform::WindowExtent drawable = impl.window.drawable_extent();

@@ -62,52 +62,33 @@ using quarrion::testing::ServerStep;
 namespace wire = quarrion::testing::wire;
 using shell_fixture::fixture_program;
 using shell_fixture::presenting_tick;
-using shell_fixture::ScriptedPort;
 
 // A frontend in a program folder of its own whose server bundle holds a
 // fake server program with `body`.
-class HostingClient {
+class HostingClient : public shell_fixture::OwnProgramFolder, public shell_fixture::FrontendDriver {
 public:
     // With `own_settings` the settings file lies in the client's folder;
     // `configure` changes the configuration last, given the client's folder.
     explicit HostingClient(
         std::string_view body, bool own_settings = false,
-        const std::function<void(NativeFrontendConfig&, const fs::path&)>& configure = {}) {
+        const std::function<void(NativeFrontendConfig&, const fs::path&)>& configure = {})
+        : FrontendDriver(Unopened{}) {
         quarrion::testing::write_fake_local_server(folder / "bundle", body);
         NativeFrontendConfig config = fixture_program().config();
         config.executable_dir = folder.path();
         if (own_settings) config.settings_file = folder / "settings.toml";
         config.local_server_bundle = folder / "bundle";
         if (configure) configure(config, folder.path());
-        frontend = std::make_unique<NativeFrontendModule>(window, std::move(config));
-        started = frontend->start();
+        open(std::move(config));
+        // Paced as the client's loop paces it: a tick stands for 1/60 s, and
+        // the frontend's timers (the loading screen gives up after 30 s
+        // without progress) count ticks, while the host start waits for the
+        // server in real time on its own thread. Unpaced, an optimised build
+        // runs thirty seconds of ticks before the server's first probe is due.
+        paced = true;
+        start();
     }
-    NativeFrontendModule::Impl& impl() { return frontend->implementation(); }
-    // Paced as the client's loop paces it: a tick stands for 1/60 s, and the
-    // frontend's timers (the loading screen gives up after 30 s without
-    // progress) count ticks, while the host start waits for the server in
-    // real time on its own thread. Unpaced, an optimised build runs thirty
-    // seconds of ticks before the server's first probe is due.
-    bool tick() {
-        const auto due = began + std::chrono::nanoseconds(presenting_tick(ticks + 1).period) *
-                                     static_cast<std::int64_t>(ticks);
-        std::this_thread::sleep_until(due);
-        return frontend->tick(presenting_tick(++ticks)) == 0;
-    }
-    bool tick_until(const std::function<bool()>& done, std::chrono::seconds limit = 120s) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (!tick() || std::chrono::steady_clock::now() > deadline) return false;
-        }
-        return true;
-    }
-
-    quarrion::testing::TempDir folder;
-    ScriptedPort window;
-    std::unique_ptr<NativeFrontendModule> frontend;
-    bool started = false;
-    std::uint64_t ticks = 0;
-    std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
+    NativeFrontendModule::Impl& impl() { return shell(); }
 };
 
 // The lowest port the system hands out to a bind of port 0 (its ephemeral
@@ -287,7 +268,7 @@ TEST(LocalHost, TheHostingPlayerClaimsItsRoomOnceWithTheCreatorToken) {
     EXPECT_EQ(impl.hosting_room->room_admin_claim.due_sequence, due);
     const bool spawned = live && client.tick_until([&] {
         return impl.live_match.world_map_waiting && impl.live_room->match_loading.snapshot().ready;
-    }) && shell_fixture::start_live_and_join(client.window, impl, [&] { return client.tick(); }) &&
+    }) && shell_fixture::start_live_and_join(client.port, impl, [&] { return client.tick(); }) &&
                          client.tick_until([&] { return impl.world != nullptr; });
     const std::string token = impl.hosting_room->local_host.creator_token;
     const std::string password = impl.hosting_room->local_host.admin_password;

@@ -8,6 +8,7 @@
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/support/https_server.h"
@@ -28,19 +29,18 @@ std::string listed(const std::string& name, std::uint16_t port, int players, int
 }
 
 // A started frontend whose public list is the test's loopback server.
-struct ListedRun {
-    explicit ListedRun(const HttpsServer& list) {
-        run.config.server_list_url = list.url("/serverlist/");
-        run.config.ca_file = list.ca_file().string();
-        impl = &run.start();
-    }
-    TickFunction ticker() {
-        return [this] { return run.frontend->tick(presenting_tick(++ticks)) == 0; };
+struct ListedRun : OwnProgramFolder, FrontendDriver {
+    explicit ListedRun(const HttpsServer& list) : FrontendDriver(Unopened{}) {
+        NativeFrontendConfig config = fixture_program().config();
+        config.settings_file = folder / "settings.toml";
+        config.server_list_url = list.url("/serverlist/");
+        config.ca_file = list.ca_file().string();
+        open(std::move(config));
+        start();
+        impl = &shell();
     }
 
-    SettingsRun run;
     NativeFrontendModule::Impl* impl = nullptr;
-    std::uint64_t ticks = 0;
 };
 
 TEST(NativeFrontendQuickPlay, ASearchOnTheLoopbackListConnectsToTheChosenServer) {
@@ -55,7 +55,7 @@ TEST(NativeFrontendQuickPlay, ASearchOnTheLoopbackListConnectsToTheChosenServer)
                         listed("Open", game.port(), 5, 31) + "," + listed("Broken", 0, 5, 10) +
                         "," + listed("Flags", 2, 3, 10, "ctf", "Atlantis") + "]}"}}}});
     ListedRun listed_run(list);
-    SettingsRun& run = listed_run.run;
+    ListedRun& run = listed_run;
     NativeFrontendModule::Impl& impl = *listed_run.impl;
     const TickFunction tick = listed_run.ticker();
 
@@ -99,7 +99,7 @@ TEST(NativeFrontendQuickPlay, StartWithoutAServerSaysWhyOnTheScreen) {
     HttpsServer list(ServerScheme::https);
     list.set_routes({{"/serverlist/", {{"status", 503}, {"body", "busy"}}}});
     ListedRun listed_run(list);
-    SettingsRun& run = listed_run.run;
+    ListedRun& run = listed_run;
     NativeFrontendModule::Impl& impl = *listed_run.impl;
     const TickFunction tick = listed_run.ticker();
 

@@ -30,6 +30,7 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/presentation/presentation_room.h"
+#include "frontend/shell/settings/settings_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/generated_world.h"
@@ -741,7 +742,10 @@ TEST(NativeFrontendTutorial, TheHudVotesAndChatAreBuiltAtTheScaledWindowAndMappe
         run.port.drawable = c.window;
         ASSERT_EQ(run.tick(), 0);
         ASSERT_EQ(impl.window_extent, c.window);
-        impl.applied_settings.graphics.hud_scale = c.setting;
+        // The scale applied as the settings screen's commit applies it.
+        settings::ClientSettings scaled = impl.applied_settings;
+        scaled.graphics.hud_scale = c.setting;
+        ASSERT_TRUE(impl.settings_room->apply_runtime_settings(scaled, false));
         const ui::DrawList list = impl.world_room->tutorial_world_draw_list();
 
         GameHudPresentationContext context;

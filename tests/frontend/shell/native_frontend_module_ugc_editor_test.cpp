@@ -31,6 +31,7 @@
 #include "network/online/emberline_social_client.h"
 #include "platform/hosting/local_server_process.h"
 #include "render/gpu/image_decode.h"
+#include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/loopback_identity.h"
 #include "tests/frontend/ugc/ugc_project_fixture.h"
@@ -47,16 +48,16 @@ using namespace std::chrono_literals;
 using quarrion::testing::Protocol168TestServer;
 using shell_fixture::fixture_program;
 using shell_fixture::presenting_tick;
-using shell_fixture::ScriptedPort;
 
 // A frontend whose settings file and server bundle sit in a folder of its
 // own; the bundle's map-creator program is a script with `body`, which
 // first keeps the config.toml it was given as "seen.toml".
-class EditorClient {
+class EditorClient : public shell_fixture::OwnProgramFolder, public shell_fixture::FrontendDriver {
 public:
     // `configure` changes the configuration last.
     explicit EditorClient(std::string_view body,
-                          const std::function<void(NativeFrontendConfig&)>& configure = {}) {
+                          const std::function<void(NativeFrontendConfig&)>& configure = {})
+        : FrontendDriver(Unopened{}) {
         const fs::path bundle = folder / "bundle";
         quarrion::testing::write_fake_local_server(bundle,
                                                    "cp \"$2\" seen.toml\n" + std::string(body));
@@ -71,26 +72,11 @@ public:
         config.player_name = "Maker";
         config.local_host_port = quarrion::testing::HeldUdpPort().port();
         if (configure) configure(config);
-        frontend = std::make_unique<NativeFrontendModule>(window, std::move(config));
-        started = frontend->start();
+        open(std::move(config));
+        start();
     }
-    NativeFrontendModule::Impl& impl() { return frontend->implementation(); }
+    NativeFrontendModule::Impl& impl() { return shell(); }
     fs::path maps() const { return folder / "hosted_ugc" / "maps"; }
-    bool tick_until(const std::function<bool()>& done, std::chrono::seconds limit = 120s) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (frontend->tick(presenting_tick(++ticks)) != 0 ||
-                std::chrono::steady_clock::now() > deadline)
-                return false;
-        }
-        return true;
-    }
-
-    quarrion::testing::TempDir folder;
-    ScriptedPort window;
-    std::unique_ptr<NativeFrontendModule> frontend;
-    bool started = false;
-    std::uint64_t ticks = 0;
 };
 
 // From the user-made maps menu to a new editor lobby, as the player clicks;

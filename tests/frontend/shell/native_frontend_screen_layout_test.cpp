@@ -35,6 +35,7 @@
 #include "tests/frontend/hud/hud_model_fixture.h"
 #include "tests/frontend/screens/draw_list_probe.h"
 #include "tests/frontend/screens/roster_fixture.h"
+#include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/screen_walk.h"
 #include "tests/network/protocol168/test_server.h"
@@ -89,22 +90,25 @@ std::string name_of(const ui::DrawCommand& command) {
 // A started frontend past its boot over the shared fixture tree, with its own
 // settings file and the saved map projects beside it. As the walk's visitor
 // it builds each screen at the window's size and hands it to the check.
-class LayoutRun final : public screen_walk::Visitor {
+class LayoutRun final : public screen_walk::Visitor,
+                        private OwnProgramFolder,
+                        public FrontendDriver {
 public:
     // With an address the frontend joins that server from its command line
     // and the run waits only for the boot; with a text, its settings file
     // holds it at start.
-    explicit LayoutRun(std::string connect_address = {}, std::string settings_text = {}) {
+    explicit LayoutRun(std::string connect_address = {}, std::string settings_text = {})
+        : FrontendDriver(Unopened{}) {
         NativeFrontendConfig config = fixture_program().config();
-        config.settings_file = own / "settings.toml";
-        if (!settings_text.empty()) own.write("settings.toml", settings_text);
+        config.settings_file = folder / "settings.toml";
+        if (!settings_text.empty()) folder.write("settings.toml", settings_text);
         screen_walk::refuse_leaderboards(config);
         screen_walk::answer_server_lists(config);
         if (!connect_address.empty()) config.connect_address = connect_address;
-        std::filesystem::copy(fixture_program().dir / "hosted_ugc", own / "hosted_ugc",
+        std::filesystem::copy(fixture_program().dir / "hosted_ugc", folder / "hosted_ugc",
                               std::filesystem::copy_options::recursive);
-        frontend = std::make_unique<NativeFrontendModule>(port, config);
-        EXPECT_TRUE(frontend->start()) << frontend->last_error();
+        open(std::move(config));
+        start();
         const bool joining = !connect_address.empty();
         for (std::uint64_t frame = 1;
              (impl().boot_preload_active ||
@@ -113,15 +117,6 @@ public:
              ++frame)
             EXPECT_TRUE(tick()) << frontend->last_error();
         EXPECT_FALSE(impl().boot_preload_active);
-    }
-
-    bool tick() { return frontend->tick(presenting_tick(++ticks)) == 0; }
-    // Ticks until `done` holds; false when a tick ends the run or a minute
-    // of ticks passes first.
-    bool tick_until(const std::function<bool()>& done) {
-        for (int i = 0; i < 60 * 60 * 4 && !done(); ++i)
-            if (!tick()) return false;
-        return done();
     }
 
     void screen(FrontendScreen which) override {
@@ -142,11 +137,7 @@ public:
     std::optional<Box> off_grid;
     std::vector<Box> pieces;  // the last drawn box's sprites, one a line of wrapped text
     std::string walked;       // the screen being checked
-    ~LayoutRun() {
-        if (frontend) frontend->stop();
-    }
-
-    NativeFrontendModule::Impl& impl() { return frontend->implementation(); }
+    NativeFrontendModule::Impl& impl() { return shell(); }
 
     // The window takes the size and the renderer follows it in one frame.
     void resize(ui::PixelExtent extent) {
@@ -302,11 +293,6 @@ public:
         screen_walk::open_settings(impl(), context, tab);
         return impl().build_screen_draw_list(FrontendScreen::Settings, extent());
     }
-
-    testing::TempDir own;
-    ScriptedPort port;
-    std::unique_ptr<NativeFrontendModule> frontend;
-    std::uint64_t ticks = 0;
 };
 
 LayoutRun& shared_run() {
