@@ -6,15 +6,18 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/best_of.h"
 #include "bench/fixture_frontend.h"
 #include "bench/frontend_bench_window.h"
 #include "frontend/shell/create_match/create_match_room.h"
+#include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/social/social_room.h"
@@ -83,11 +86,12 @@ int main() {
     if (!fixture) return 1;
     const fs::path& folder = *fixture;
     bench::FixedPort port;
-    frontend::NativeFrontendModule frontend(port, bench::fixture_frontend_config(folder, true));
-    if (!bench::start_frontend(frontend, "social_pump_bench")) return 1;
-    frontend::NativeFrontendModule::Impl& impl = frontend.implementation();
     const EmberlineSocialSnapshot served = full_snapshot();
-    impl.social_room->social_transport_factory = [&served] {
+    frontend::NativeFrontendConfig config = bench::fixture_frontend_config(folder, true);
+    auto stand_ins = config.stand_ins
+                         ? std::make_shared<frontend::FrontendStandIns>(*config.stand_ins)
+                         : std::make_shared<frontend::FrontendStandIns>();
+    stand_ins->social_transport = [&served] {
         return [&served](const EmberlineSocialRequest& request, std::stop_token) {
             EmberlineSocialResult result;
             result.request = request;
@@ -97,17 +101,20 @@ int main() {
             return result;
         };
     };
-    impl.social_room->initialize_social_client();
-    impl.social_room->social_client->set_available(true);
-    impl.social_room->friends_lobby_menu.set_identity("7");
+    config.stand_ins = std::move(stand_ins);
+    frontend::NativeFrontendModule frontend(port, std::move(config));
+    if (!bench::start_frontend(frontend, "social_pump_bench")) return 1;
+    frontend::NativeFrontendModule::Impl& impl = frontend.implementation();
+    // Signed in as the online account "7", the lobby's owner.
+    impl.social_room->sign_in_social("7", true);
     impl.navigation.push_instant(frontend::FrontendScreen::CreateMatch);
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!impl.social_room->social_client->snapshot().active_lobby &&
+    while (!impl.social_room->view().client->snapshot().active_lobby &&
            std::chrono::steady_clock::now() < limit) {
         impl.social_room->pump_social();
         std::this_thread::yield();
     }
-    if (!impl.social_room->social_client->snapshot().active_lobby) {
+    if (!impl.social_room->view().client->snapshot().active_lobby) {
         std::fprintf(stderr, "social_pump_bench: the lobby never synchronised\n");
         return 1;
     }
@@ -119,8 +126,8 @@ int main() {
     std::size_t friends = 0;
     const double copies = bench::best_of(5, [&] {
         for (int i = 0; i < rounds; ++i) {
-            const EmberlineSocialSnapshot first = impl.social_room->social_client->snapshot();
-            const EmberlineSocialSnapshot second = impl.social_room->social_client->snapshot();
+            const EmberlineSocialSnapshot first = impl.social_room->view().client->snapshot();
+            const EmberlineSocialSnapshot second = impl.social_room->view().client->snapshot();
             friends = first.friends.size() + second.friends.size();
         }
     });

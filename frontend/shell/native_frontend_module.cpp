@@ -82,14 +82,13 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
     identity_room = std::make_unique<IdentityRoom>(*this);
     presentation_room = std::make_unique<PresentationRoom>(*this);
     hosting_room = std::make_unique<HostingRoom>(*this);
-    social_room = std::make_unique<SocialRoom>(*this);
+    social_room = std::make_unique<SocialRoom>(
+        *this, config.stand_ins ? config.stand_ins->social_transport : nullptr);
     projects_room = std::make_unique<ProjectsRoom>(*this);
     debug_lab_room = std::make_unique<DebugLabRoom>(*this);
     if (config.sound_clock) cue_room->sound_clock = config.sound_clock;
     if (config.stand_ins) {
         const FrontendStandIns& stand_ins = *config.stand_ins;
-        if (stand_ins.social_transport)
-            social_room->social_transport_factory = stand_ins.social_transport;
         if (stand_ins.ugc_publisher) projects_room->ugc_publisher = stand_ins.ugc_publisher;
         if (stand_ins.relay_lobbies.open) hosting_room->relay_lobbies = stand_ins.relay_lobbies;
         if (stand_ins.ugc_social_lobby_source)
@@ -149,8 +148,6 @@ SettingsRoom::SettingsRoom(NativeFrontendModule::Impl& shell, platform::WindowPo
                            settings::TomlSettingsStore store)
     : shell(shell), window(window), store(std::move(store)) {}
 SettingsRoom::~SettingsRoom() = default;
-SocialRoom::SocialRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
-SocialRoom::~SocialRoom() = default;
 SteamRoom::SteamRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
 SteamRoom::~SteamRoom() = default;
 WorldRoom::WorldRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}

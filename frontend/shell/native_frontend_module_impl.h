@@ -107,7 +107,7 @@ struct PresentationRoom;
 struct ProjectsRoom;
 class ScoresRoom;
 class SettingsRoom;
-struct SocialRoom;
+class SocialRoom;
 struct SteamRoom;
 struct WorldRoom;
 
@@ -156,7 +156,6 @@ struct NativeFrontendModule::Impl {
     // The create-match page of the model, with the status line under it.
     ui::DrawList create_match_draw_list(const CreateMatchMenuModel& model, ui::PixelExtent extent,
                                         std::string_view status);
-    ui::DrawList friends_lobby_draw_list(ui::PixelExtent extent);
     // The match loading screen of the tutorial and every match; it keeps the
     // START glow's phase and the splash's fade between frames.
     ui::DrawList match_loading_draw_list(FrontendScreen screen, ui::PixelExtent extent);

@@ -19,6 +19,7 @@
 #include "frontend/shell/projects/projects_room.h"
 #include "frontend/shell/scores/scores_room.h"
 #include "frontend/shell/settings/settings_room.h"
+#include "frontend/shell/social/social_room.h"
 #include "world/gameplay/weapon_catalog.h"
 
 namespace quarrion::frontend {
@@ -107,7 +108,7 @@ std::vector<TexturePreloadRequest> NativeFrontendModule::Impl::frontend_texture_
 
     keep(main_menu_draw_list(pixels));
     keep(identity_draw_list(pixels));
-    keep(friends_lobby_draw_list(pixels));
+    keep(social_room->friends_lobby_draw_list(pixels));
     manifest.add_assets(main_menu_assets::required());
     manifest.add_assets(join_match_assets::required());
     manifest.add_assets(custom_match_assets::required());

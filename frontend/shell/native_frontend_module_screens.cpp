@@ -9,7 +9,6 @@
 #include "frontend/localization/english_text.h"
 #include "frontend/match/loading_presentation.h"
 #include "frontend/screens/create_match/create_match_presentation.h"
-#include "frontend/screens/friends/friends_lobby_presentation.h"
 #include "frontend/screens/identity/identity_presentation.h"
 #include "frontend/screens/match_menus/class_selection_presentation.h"
 #include "frontend/screens/match_menus/team_presentations.h"
@@ -72,11 +71,6 @@ ui::DrawList NativeFrontendModule::Impl::create_match_draw_list(const CreateMatc
                                                                 std::string_view status) {
     return CreateMatchPresentation().build(model.presentation(),
                                            {window_extent_of(extent), 1000, status});
-}
-
-ui::DrawList NativeFrontendModule::Impl::friends_lobby_draw_list(ui::PixelExtent extent) {
-    return FriendsLobbyPresentation().build(social_room->friends_lobby_model(),
-                                            {extent.width, extent.height, 1000});
 }
 
 ui::DrawList NativeFrontendModule::Impl::match_loading_draw_list(FrontendScreen screen,
@@ -154,7 +148,7 @@ ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScr
                 return create_match_draw_list(create_match_room->create_match_model(), extent,
                                               status_message);
             case FrontendScreen::FriendsLobby:
-                return friends_lobby_draw_list(extent);
+                return social_room->friends_lobby_draw_list(extent);
             case FrontendScreen::UgcSelect:
                 return projects_room->ugc_select_draw_list(extent);
             case FrontendScreen::UgcPublish:

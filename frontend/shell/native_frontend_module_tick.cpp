@@ -151,7 +151,7 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
     window.note_menus_take_input(!input_room->menu_input_blocked() &&
                                  !navigation.shell().transitioning() &&
                                  (navigation.active() != FrontendScreen::FriendsLobby ||
-                                  social_room->friends_lobby_model().takes_clicks(now())));
+                                  social_room->view().friends_lobby.takes_clicks(now())));
     // A screen's notice is about that screen's last click; it goes when the
     // player leaves the screen.
     if (!screen_notice.text.empty() && navigation.active() != screen_notice.screen)

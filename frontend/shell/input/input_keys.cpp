@@ -388,7 +388,7 @@ void InputRoom::route_key_down(const platform::WindowEvent& event) {
     }
     if (active == FrontendScreen::FriendsLobby) {  // K5
         if (code == scancode::backspace &&
-            shell.social_room->friends_lobby_model().search_focused()) {
+            shell.social_room->view().friends_lobby.search_focused()) {
             shell.social_room->erase_friends_search_character();
         } else if (first && code != scancode::space) {
             if (const auto kind = semantic_key(code, event.modifiers))

@@ -242,7 +242,7 @@ void ProjectsRoom::pump_ugc_social_settings(Clock::time_point now) {
     const std::optional<UgcSocialLobbyView> lobby = active_ugc_social_lobby();
     if (!lobby || lobby->id != ugc_lobby_id || lobby->lobby_type != "ugc" ||
         lobby->state != "forming" ||
-        !ugc_lobby_owned_by(*lobby, shell.social_room->friends_lobby_model().local_account_id()))
+        !ugc_lobby_owned_by(*lobby, shell.social_room->view().friends_lobby.local_account_id()))
         return;
     const UgcEditorConfiguration& configuration = ugc_editor_lobby.configuration();
     if (ugc_lobby_settings_match(*lobby, configuration)) return;
@@ -257,7 +257,7 @@ void ProjectsRoom::pump_ugc_social_settings(Clock::time_point now) {
 void ProjectsRoom::sync_ugc_social_lobby(const UgcSocialLobbyView& lobby) {
     if (lobby.lobby_type != "ugc") return;
     const bool owner =
-        ugc_lobby_owned_by(lobby, shell.social_room->friends_lobby_model().local_account_id());
+        ugc_lobby_owned_by(lobby, shell.social_room->view().friends_lobby.local_account_id());
     const bool known = owner && lobby.id == ugc_lobby_id && lobby.owner_id == ugc_lobby_owner_id;
     if (!known) {
         const std::optional<UgcEditorConfiguration> configuration = ugc_lobby_configuration(lobby);

@@ -89,7 +89,7 @@ void ProjectsRoom::begin_ugc_editor_loading(const UgcEditorConfiguration& config
     std::optional<RelayLobbyRequest> request;
     if (const std::optional<UgcSocialLobbyView> lobby = active_ugc_social_lobby();
         lobby && lobby->lobby_type == "ugc" &&
-        ugc_lobby_owned_by(*lobby, shell.social_room->friends_lobby_model().local_account_id())) {
+        ugc_lobby_owned_by(*lobby, shell.social_room->view().friends_lobby.local_account_id())) {
         request = RelayLobbyRequest{};
         request->name = launch.name;
         request->map = configuration.map_name;

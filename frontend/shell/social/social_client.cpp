@@ -32,6 +32,18 @@ network::EmberlineSocialClientConfig social_client_bounds() {
 
 }  // namespace
 
+SocialRoom::SocialRoom(NativeFrontendModule::Impl& shell,
+                       std::function<SocialTransport()> transport_factory)
+    : shell(shell), social_transport_factory(std::move(transport_factory)) {}
+
+SocialRoom::~SocialRoom() = default;
+
+SocialRoomView SocialRoom::view() const {
+    return {friends_lobby_menu,   social_client.get(),     social_lobby,
+            social_lobby_join,    lobby_request_in_flight, leave_after_lobby_request,
+            lobby_match_starting, friends_notice};
+}
+
 SocialRoom::SocialTransport SocialRoom::make_social_transport() const {
     if (social_transport_factory) return social_transport_factory();
     // The transport holds the identity service while the client lives;
@@ -108,6 +120,7 @@ void SocialRoom::initialize_social_client() {
         std::exchange(social_client, std::make_unique<network::EmberlineSocialClient>(
                                          make_social_transport(), social_client_bounds()));
     previous.reset();
+    social_client_running = true;
 }
 
 void SocialRoom::ensure_social_client() {
@@ -136,6 +149,7 @@ void SocialRoom::sign_in_social(std::string account_id, bool online) {
 void SocialRoom::sign_out_social() {
     // No offline announcement: the client is made again by the next sign-in.
     if (social_client) social_client->shutdown(std::chrono::milliseconds(0));
+    social_client_running = false;
     friends_lobby_menu.set_identity("");
     friends_lobby_menu.set_service_status(false, "Sign in to use friends and lobbies.");
     friends_lobby_menu.set_account_required(true);
@@ -155,6 +169,7 @@ void SocialRoom::shut_down_social() {
     // the shutdown's grace lets the word go out.
     queue_social_start_failed("The host closed the game.");
     if (social_client) social_client->shutdown(std::chrono::milliseconds(250));
+    social_client_running = false;
     social_lobby_join.thread.request_stop();
 }
 

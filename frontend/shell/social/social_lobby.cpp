@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "core/diagnostic.h"
+#include "frontend/screens/friends/friends_lobby_presentation.h"
+#include "frontend/screens/menus/menu_draw.h"
 #include "frontend/shell/create_match/create_match_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -113,9 +115,10 @@ void SocialRoom::open_friends_fixture_screen() {
                                       24,
                                       {{"preview-host", "Local host", "online", false},
                                        {"two", "Captain Harrow", "online", false}}};
-    friends_lobby_menu.apply_snapshot(std::move(snapshot), now);
-    if (*name == "friends/requests") friends_lobby_menu.set_tab(FriendsLobbyTab::requests);
-    if (*name == "friends/invites") friends_lobby_menu.set_tab(FriendsLobbyTab::invites);
+    std::optional<FriendsLobbyTab> tab;
+    if (*name == "friends/requests") tab = FriendsLobbyTab::requests;
+    if (*name == "friends/invites") tab = FriendsLobbyTab::invites;
+    show_friends_preview(std::move(snapshot), tab);
     // An operation in flight that no service answers.
     if (*name == "friends/busy")
         friends_lobby_menu.begin({FriendsLobbyActionKind::create_lobby, "", ""}, now);
@@ -124,6 +127,12 @@ void SocialRoom::open_friends_fixture_screen() {
         friends_lobby_menu.leave();
         shell.input_room->set_text_input(false);
     }
+}
+
+void SocialRoom::show_friends_preview(FriendsLobbySnapshot snapshot,
+                                      std::optional<FriendsLobbyTab> tab) {
+    friends_lobby_menu.apply_snapshot(std::move(snapshot), shell.now());
+    if (tab) friends_lobby_menu.set_tab(*tab);
 }
 
 bool SocialRoom::social_lobby_owned(const EmberlineSocialLobby& lobby) const {
@@ -246,7 +255,7 @@ void SocialRoom::submit_social_intent(FriendsLobbyIntent intent) {
                 shell.create_match_room->apply_lobby_configuration(social_configuration(*lobby));
                 if (!start_active_social_lobby(
                         shell.create_match_room->create_match_model().configuration(), false))
-                    shell.status_message = "Could not start the lobby. Please retry.";
+                    say("Could not start the lobby. Please retry.");
             }
             return;
         }
@@ -259,11 +268,10 @@ void SocialRoom::submit_social_intent(FriendsLobbyIntent intent) {
     const std::optional<FriendsLobbyOperation> operation = friends_lobby_menu.begin(intent, now);
     if (!operation) {
         if (intent.kind == Kind::create_lobby && on_create_match_screen())
-            shell.status_message =
-                without_online_account() && shell.steam_room->steam_ready()
+            say(without_online_account() && shell.steam_room->steam_ready()
                     ? "No online account: START GAME hosts a match here that your Steam friends "
                       "join through Steam."
-                    : "Online lobbies are unavailable. Use Local Match or reconnect and retry.";
+                    : "Online lobbies are unavailable. Use Local Match or reconnect and retry.");
         return;
     }
     const auto fail = [&](std::string_view message) {
@@ -292,7 +300,7 @@ void SocialRoom::submit_social_intent(FriendsLobbyIntent intent) {
         }
         if (on_create_match_screen()) {
             shell.create_match_room->show_lobby_host_authority(false);
-            shell.status_message = "Creating your online lobby...";
+            say("Creating your online lobby...");
         }
     }
 
@@ -308,7 +316,7 @@ void SocialRoom::submit_social_intent(FriendsLobbyIntent intent) {
         }
         if (on_create_match_screen()) {
             shell.create_match_room->show_lobby_match_join(true, true);
-            shell.status_message = "Finding the lobby server...";
+            say("Finding the lobby server...");
         }
         return;
     }
@@ -551,7 +559,7 @@ void SocialRoom::open_social_match_lobby(const EmberlineSocialSnapshot& snapshot
             return;
     }
     social_lobby.pending_lobby_view.reset();
-    shell.status_message.clear();
+    say({});
     if (editor) {
         shell.projects_room->sync_ugc_social_lobby(ugc_social_lobby_view(*lobby));
     } else {
@@ -564,15 +572,23 @@ void SocialRoom::open_social_match_lobby(const EmberlineSocialSnapshot& snapshot
 
 void SocialRoom::enter_friends_lobby(std::chrono::steady_clock::time_point now) {
     friends_lobby_menu.enter(now);
+    friends_notice.clear();
 }
 
 void SocialRoom::open_friends_lobby(std::chrono::steady_clock::time_point now) {
-    friends_lobby_menu.enter(now);
+    enter_friends_lobby(now);
     shell.input_room->set_text_input(true);
     if (!shell.navigation.push(FrontendScreen::FriendsLobby)) {
         friends_lobby_menu.leave();
         shell.input_room->set_text_input(false);
     }
+}
+
+ui::DrawList SocialRoom::friends_lobby_draw_list(ui::PixelExtent extent) const {
+    ui::DrawList list =
+        FriendsLobbyPresentation().build(friends_lobby_menu, {extent.width, extent.height, 1000});
+    menu_draw::append_notice(list, friends_notice);
+    return list;
 }
 
 void SocialRoom::open_active_match_lobby() {

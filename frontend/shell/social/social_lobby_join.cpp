@@ -105,7 +105,7 @@ void SocialRoom::pump_social_lobby_join() {
                                     : "Could not resolve the lobby server: " + outcome->error;
     if (friends_lobby_menu.complete(outcome->operation_id, false, message, now) &&
         on_create_match_screen())
-        shell.status_message = message;
+        say(message);
     if (social_lobby.followed_lobby_match.server_id == outcome->server_id)
         social_lobby.followed_lobby_match = {};
     social_lobby.lobby_join_retry_at = now + std::chrono::seconds(1);

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/diagnostic.h"
 #include "frontend/shell/create_match/create_match_room.h"
+#include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/hosting/hosting_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/projects/projects_room.h"
@@ -64,17 +66,36 @@ void SocialRoom::submit_steam_friend_intent(const FriendsLobbyIntent& intent) {
         return;
     }
     if (shell.steam_room->invite_steam_friends()) {
-        shell.show_screen_notice(FrontendScreen::FriendsLobby,
-                                 "Steam's invite dialog is open: friends who accept join your "
-                                 "match through Steam.");
+        show_friends_notice(
+            "Steam's invite dialog is open: friends who accept join your match through Steam.");
         return;
     }
-    shell.show_screen_notice(FrontendScreen::FriendsLobby,
-                             "Steam's overlay is not available, so Steam cannot send the "
-                             "invitation. Friends can still join you from their friends list.");
+    show_friends_notice(
+        "Steam's overlay is not available, so Steam cannot send the invitation. Friends can "
+        "still join you from their friends list.");
+}
+
+void SocialRoom::show_friends_notice(std::string text) {
+    core::diagnostic("ui",
+                     std::string(layout_screen_name(FrontendScreen::FriendsLobby)) + ": " + text);
+    friends_notice = std::move(text);
+}
+
+void SocialRoom::say(std::string text) {
+    if (shell.navigation.active() != FrontendScreen::FriendsLobby) {
+        shell.status_message = std::move(text);
+    } else if (text.empty()) {
+        friends_notice.clear();
+    } else {
+        show_friends_notice(std::move(text));
+    }
 }
 
 void SocialRoom::pump_social() {
+    // The friends screen's notice goes with the screen, as every screen's
+    // notice does.
+    if (!friends_notice.empty() && shell.navigation.active() != FrontendScreen::FriendsLobby)
+        friends_notice.clear();
     if (friends_design_preview() || !social_client) return;
     const auto now = shell.now();
     SocialLobbyState& state = social_lobby;
@@ -157,8 +178,7 @@ void SocialRoom::pump_social() {
 
     if (on_create_match_screen() && !lobby && !friends_lobby_menu.busy()) {
         shell.create_match_room->show_lobby_host_authority(true);
-        if (!friends_lobby_menu.error().empty())
-            shell.status_message = std::string(friends_lobby_menu.error());
+        if (!friends_lobby_menu.error().empty()) say(std::string(friends_lobby_menu.error()));
         if (lobby_request_in_flight && !shell.projects_room->ugc_lobby_create_waiting()) {
             drop_pending_lobby_request();
             if (leave_after_lobby_request) shell.navigation.pop();
@@ -178,9 +198,10 @@ void SocialRoom::pump_social() {
         state.start_pending = false;
         state.start_configuration.reset();
         shell.projects_room->drop_pending_ugc_start();
-        shell.status_message =
+        const std::string timeout =
             "Tindervale could not confirm the match start. Retry after the lobby synchronizes.";
-        queue_social_start_failed(shell.status_message);
+        say(timeout);
+        queue_social_start_failed(timeout);
     }
 
     shell.projects_room->pump_ugc_social_settings(now);
@@ -231,24 +252,23 @@ void SocialRoom::dispatch_social_result(const EmberlineSocialResult& result,
         if (!failed) {
             complete_social_leave();
         } else if (social_write_may_have_committed(result)) {
-            shell.status_message = "Confirming that the lobby was left...";
+            say("Confirming that the lobby was left...");
         } else {
             state.leave_pending = false;
-            shell.status_message = result.message;
+            say(result.message);
         }
         return;
     }
     if (state.settings_in_flight && id == state.settings_request_id) {
         state.settings_in_flight = false;
         if (!failed) {
-            shell.status_message.clear();
+            say({});
             state.lobby_settings_resync = false;
         } else {
             if (!state.pending_lobby_settings)
                 state.pending_lobby_settings = state.sent_lobby_settings;
             const bool conflict = result.error == "lobby_revision_conflict";
-            shell.status_message =
-                conflict ? "Lobby settings changed; synchronizing and retrying." : result.message;
+            say(conflict ? "Lobby settings changed; synchronizing and retrying." : result.message);
             state.lobby_settings_resync = conflict;
         }
         state.sent_lobby_settings.reset();
@@ -301,8 +321,7 @@ void SocialRoom::confirm_invitation_sent(std::string_view account) {
     std::string name = "your friend";
     for (const FriendsLobbyFriend& row : friends_lobby_menu.snapshot().friends)
         if (row.account_id == account && !row.display_name.empty()) name = row.display_name;
-    shell.show_screen_notice(FrontendScreen::FriendsLobby,
-                             "Lobby invitation sent to " + name + ".");
+    show_friends_notice("Lobby invitation sent to " + name + ".");
 }
 
 void SocialRoom::check_social_lobby_changes(const EmberlineSocialSnapshot& snapshot) {
@@ -326,8 +345,7 @@ void SocialRoom::check_social_lobby_changes(const EmberlineSocialSnapshot& snaps
             shell.hosting_room->release_owned_local_match_host();
             shell.world_room->teardown_tutorial(false, false);
             shell.navigation.leave_match_instant();
-            shell.status_message =
-                "The lobby or hosted match changed. The previous server was stopped.";
+            say("The lobby or hosted match changed. The previous server was stopped.");
         }
     }
 
@@ -347,8 +365,7 @@ void SocialRoom::check_social_lobby_changes(const EmberlineSocialSnapshot& snaps
             if (in_followed) {
                 shell.world_room->teardown_tutorial(false, false);
                 shell.navigation.leave_match_instant();
-                shell.status_message =
-                    "The hosted match ended or the lobby changed. Returned to the lobby.";
+                say("The hosted match ended or the lobby changed. Returned to the lobby.");
             }
         }
     }
@@ -359,7 +376,7 @@ void SocialRoom::check_social_lobby_changes(const EmberlineSocialSnapshot& snaps
         shell.create_match_room->show_lobby_players({});
         while (on_create_match_screen() && shell.navigation.pop_instant()) {
         }
-        shell.status_message = "The lobby has closed or you are no longer a member.";
+        say("The lobby has closed or you are no longer a member.");
     }
 }
 
@@ -369,7 +386,7 @@ bool SocialRoom::dispatch_editor_social_result(const EmberlineSocialResult& resu
     const bool failed = !result.message.empty();
     if (shell.projects_room->take_ugc_settings_answer(id, now)) {
         if (failed) {
-            shell.status_message = result.message;
+            say(result.message);
             // Sent again unless it may have landed or waits for the new
             // revision: the next sync makes the owner known anew.
             if (!social_write_may_have_committed(result) &&
@@ -417,7 +434,7 @@ void SocialRoom::check_editor_lobby_changes(const EmberlineSocialSnapshot& snaps
     if (shell.projects_room->ugc_social_lobby_synced() && !lobby) {
         shell.projects_room->forget_ugc_social_lobby();
         if (shell.navigation.active() == FrontendScreen::UgcEditorLobby) {
-            shell.status_message = "The editor lobby has closed or you are no longer a member.";
+            say("The editor lobby has closed or you are no longer a member.");
             shell.navigation.pop();
         }
     }
@@ -443,7 +460,7 @@ void SocialRoom::follow_social_lobby_match(const EmberlineSocialSnapshot& snapsh
     if (!operation || !begin_social_lobby_join(operation->id, lobby->server_id)) return;
     if (on_create_match_screen()) {
         shell.create_match_room->show_lobby_match_join(true, true);
-        shell.status_message = "Finding the lobby server...";
+        say("Finding the lobby server...");
     }
 }
 
@@ -467,7 +484,7 @@ bool SocialRoom::leave_active_social_lobby() {
     state.abandoned_lobby_match = SocialLobbyMatch{lobby->id, lobby->start_id, lobby->server_id};
     state.pending_lobby_view.reset();
     shell.create_match_room->show_lobby_match_join(false, false);
-    shell.status_message = "Leaving the lobby...";
+    say("Leaving the lobby...");
     return true;
 }
 
@@ -482,7 +499,7 @@ void SocialRoom::complete_social_leave() {
     state.start_configuration.reset();
     shell.projects_room->forget_left_ugc_lobby();
     shell.create_match_room->show_lobby_host_authority(true);
-    shell.status_message.clear();
+    say({});
     if (on_create_match_screen()) shell.navigation.pop();
 }
 

@@ -1,29 +1,36 @@
 #pragma once
 // The social room: friends, invitations and the player's lobby.
 //
-// Owns the friends-and-lobby screen (FrontendScreen::FriendsLobby and its
-// model `friends_lobby_menu`), the one social client (`social_client`, made
+// Owns the friends-and-lobby screen (FrontendScreen::FriendsLobby, its
+// model and its draw list with its notice), the one social client (made
 // fresh for each account), the lobby glue's state between ticks
-// (`social_lobby`: the lobby request, the create-match screen's view of the
-// lobby and its chat, the owner's settings, start and publication, the leave
-// and the lobby match a member follows), the lobby join (`social_lobby_join`),
-// the lobby flags the map editor's lobby reads too and the frontend-wide
-// social request counter. The create-match screens are the view of the
-// player's lobby: this room fills them through the create-match room.
+// (SocialLobbyState: the lobby request, the create-match screen's view of
+// the lobby and its chat, the owner's settings, start and publication, the
+// leave and the lobby match a member follows), the lobby join, the lobby
+// flags the map editor's lobby reads too and the frontend-wide social
+// request counter. The create-match screens are the view of the player's
+// lobby: this room fills them through the create-match room.
+//
+// The room's state is its own: the other rooms, the shell's routing and the
+// screen's drawing change it through the named functions below and read it
+// through view(). What it says of the player's friends and lobby goes on the
+// screen the player is on (say): on the friends screen, that screen's own
+// notice, drawn by the room and gone when the player leaves the screen;
+// elsewhere the shared status line, which the create-match and map-editor
+// screens draw.
 //
 // Threads: the frontend thread runs every function here (pump_social and
 // pump_social_lobby_join once a tick). The social client runs two worker
 // threads of its own, its read lane (syncs and reads) and its write lane
 // (actions), each calling the transport: the identity service's social
-// request, or the configuration stand-ins' transport. A lobby join starts
-// `social_lobby_join.thread`, which fetches the public server list and hands
-// the outcome back under `social_lobby_join.mutex`; leaving the lobby or its
-// screen, and the frontend's stop, ask it to stop.
+// request, or the one handed in at the room's making (the configuration's
+// stand-in). A lobby join starts the join's thread, which fetches the public
+// server list and hands the outcome back under the join's mutex; leaving
+// the lobby or its screen, and the frontend's stop, ask it to stop.
 //
 // Services: shell.navigation (the lobby screens, back out of a closed lobby,
-// leave_match_instant), shell.status_message, shell.show_screen_notice (the
-// friends screen's confirmations), shell.live_match (the match the player is
-// in), shell.config (player_name,
+// leave_match_instant), shell.status_message (off the friends screen),
+// shell.live_match (the match the player is in), shell.config (player_name,
 // fixture_screen for the design preview, server_list_url and ca_file for the
 // join), shell.now() and shell.frontend_clock.
 //
@@ -78,22 +85,47 @@ struct EmberlineSocialStatus;
 
 namespace quarrion::frontend {
 
-struct SocialRoom {
-    explicit SocialRoom(NativeFrontendModule::Impl& shell);
+// What the social screens draw from and the other rooms and the tests read:
+// the room's state, read-only, valid while the room is.
+struct SocialRoomView {
+    const FriendsLobbyMenuModel& friends_lobby;
+    // The one social client (null before the first is made): its snapshot
+    // and status.
+    const network::EmberlineSocialClient* client;
+    // The lobby glue's state between ticks and the lobby join.
+    const SocialLobbyState& lobby;
+    const SocialLobbyJoin& lobby_join;
+    // The lobby request in flight (a lobby created, accepted or joined), the
+    // leave queued behind it and the owner's start until its server is
+    // published.
+    bool lobby_request_in_flight;
+    bool leave_after_lobby_request;
+    bool lobby_match_starting;
+    // What the friends screen says of the player's last action there (an
+    // invitation sent, Steam's invite dialog); emptied when the screen is
+    // entered.
+    const std::string& friends_notice;
+};
+
+class SocialRoom {
+public:
+    using SocialTransport = frontend::SocialTransport;
+    // Each social client's transport is made by `transport_factory`; empty,
+    // it is the identity service's social request.
+    SocialRoom(NativeFrontendModule::Impl& shell,
+               std::function<SocialTransport()> transport_factory);
     SocialRoom(const SocialRoom&) = delete;
     SocialRoom& operator=(const SocialRoom&) = delete;
     ~SocialRoom();
 
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
+    SocialRoomView view() const;
 
     // The one social client, made fresh for each account.
-    using SocialTransport = frontend::SocialTransport;
     void initialize_social_client();
     // A client made when there is none or the last one stopped.
     void ensure_social_client();
-    SocialTransport make_social_transport() const;
-    bool has_social_client() const { return social_client != nullptr; }
+    // Whether a client runs: none between a sign-out and the next sign-in.
+    bool has_social_client() const { return social_client && social_client_running; }
     // The client's snapshot; nothing without a client.
     std::optional<network::EmberlineSocialSnapshot> social_snapshot() const;
     bool social_connected(std::chrono::steady_clock::time_point now) const;
@@ -106,10 +138,6 @@ struct SocialRoom {
     void show_match_presence(std::string_view server_id);
     // The client and the lobby join stopped as the frontend stops.
     void shut_down_social();
-    // The map editor's lobby on the social client: the active lobby as the
-    // editor reads it, and its requests queued (false: refused).
-    std::optional<UgcSocialLobbyView> social_client_ugc_lobby() const;
-    bool enqueue_ugc_social_request(const UgcSocialRequest& request);
 
     // The frontend-wide social request counter: the next id taken; the id
     // the next take gives, without taking it; an id taken by a request
@@ -118,28 +146,22 @@ struct SocialRoom {
     std::uint64_t upcoming_social_request_id() const;
     void mark_social_request_id_taken(std::uint64_t id);
 
-    // The friends-and-lobby screen: its model, entered (and shown, with
-    // text input, unless the navigation refuses), left, and the social
-    // snapshot as it shows it.
-    const FriendsLobbyMenuModel& friends_lobby_model() const { return friends_lobby_menu; }
+    // The friends-and-lobby screen: entered (and shown, with text input,
+    // unless the navigation refuses), its draw list with its notice.
     void enter_friends_lobby(std::chrono::steady_clock::time_point now);
     void open_friends_lobby(std::chrono::steady_clock::time_point now);
-    void leave_friends_lobby_screen();
-    bool friends_design_preview() const;
+    ui::DrawList friends_lobby_draw_list(ui::PixelExtent extent) const;
     // QUARRION_FIXTURE_SCREEN's "friends" and "friends/...": the friends
     // screen over the settled main menu, with the design preview's friends
     // and, by the text, its invitations, lobby, tab, a refused service or an
     // operation in flight.
     void open_friends_fixture_screen();
-    static FriendsLobbySnapshot adapt_social_snapshot(
-        const network::EmberlineSocialSnapshot& snapshot);
-    static FriendsLobbyFriend adapt_social_friend(const network::EmberlineSocialFriend& row);
+    // The design preview's friends: the screen shows `snapshot` as if the
+    // service had answered it, on `tab` when one is given.
+    void show_friends_preview(FriendsLobbySnapshot snapshot,
+                              std::optional<FriendsLobbyTab> tab = std::nullopt);
     // The screen's intents carried out.
     void submit_social_intent(FriendsLobbyIntent intent);
-    void open_friend_profile(std::string_view account);  // a row of the friends screen
-    // The invitation's lobby id and its own id, from the screen's snapshot.
-    std::optional<std::pair<std::string, std::string>> invitation_target(
-        std::string_view invitation_id) const;
     // The screen's input: the pointer (a release's intent is carried out;
     // a cancel drops the press), the rows scrolled under the pointer, the
     // search field typed into, and the menu keys (true: the selection or
@@ -157,21 +179,19 @@ struct SocialRoom {
 
     // The lobby request in flight (a lobby created, accepted or joined) and
     // the leave queued behind it. begin_ and end_lobby_request set only the
-    // flag (the map editor's lobby keeps its own request);
-    // drop_pending_lobby_request also forgets the screen's operation.
+    // flag (the map editor's lobby keeps its own request).
     bool lobby_request_running() const { return lobby_request_in_flight; }
     bool leaving_after_lobby_request() const { return leave_after_lobby_request; }
     void queue_leave_after_lobby_request();
     void cancel_leave_after_lobby_request();
     void begin_lobby_request();
     void end_lobby_request();
-    void drop_pending_lobby_request();
 
     // The create-match screens as the view of the player's lobby: shown
     // for the snapshot's lobby (or the client's active one; or a new lobby
     // asked for when there is none), kept in step with it, its chat and
-    // member actions sent (true: queued), its settings queued and sent, and
-    // the lobby left.
+    // member actions sent (true: queued), its settings queued, and the
+    // lobby left.
     bool on_create_match_screen() const;
     void open_social_match_lobby(const network::EmberlineSocialSnapshot& snapshot);
     void open_active_match_lobby();
@@ -179,22 +199,72 @@ struct SocialRoom {
     void sync_social_match_lobby(const network::EmberlineSocialSnapshot& snapshot,
                                  bool apply_configuration);
     void apply_social_lobby_events(const network::EmberlineSocialSnapshot& snapshot);
-    void trace_social_lobby(const network::EmberlineSocialLobby& lobby);
-    bool social_lobby_owned(const network::EmberlineSocialLobby& lobby) const;
-    bool social_join_busy() const;
     bool send_active_lobby_chat(std::string_view text);
     bool send_lobby_member_action(const CreateMatchMemberEffect& effect);
     void queue_social_settings(const CreateMatchConfiguration& configuration);
-    void pump_social_settings_update();
     bool leave_active_social_lobby();
-    void complete_social_leave();
+    // Whether the player has no online account (the friends screen then
+    // lists his Steam friends and says what only an online account gives).
+    bool without_online_account() const { return friends_lobby_menu.account_required(); }
 
-    // The pump and what it runs: results, lobby changes, the automatic join.
+    // The pump each tick: results, lobby changes, the automatic join; and
+    // one result as the pump takes it.
     void pump_social();
     void dispatch_social_result(const network::EmberlineSocialResult& result,
                                 SocialLobbyState::TimePoint now);
-    // The friends screen says that the friend's invitation went out.
+
+    // The owner's start (retry: a deferred start sent again with its first
+    // start id).
+    bool lobby_match_start_running() const { return lobby_match_starting; }
+    bool start_active_social_lobby(const CreateMatchConfiguration& configuration, bool retry);
+    // The client-owned server was started for a social lobby; forgotten,
+    // with its start and its publication, when hosting lets it go.
+    bool hosting_for_lobby() const;
+    void forget_hosted_lobby_server();
+    // The ready lobby server's connect request waits for its publication.
+    void hold_social_connect_request(ServerConnectRequest request);
+    void fail_social_host_start(std::string message);
+    void queue_social_start_failed(const std::string& message);
+    // The rules of the lobby match this client hosts or follows.
+    std::vector<std::pair<std::string, std::string>> custom_match_rules() const;
+
+    // The lobby join's answer taken, once a tick.
+    void pump_social_lobby_join();
+
+private:
+    SocialTransport make_social_transport() const;
+    // The map editor's lobby on the social client: the active lobby as the
+    // editor reads it, and its requests queued (false: refused).
+    std::optional<UgcSocialLobbyView> social_client_ugc_lobby() const;
+    bool enqueue_ugc_social_request(const UgcSocialRequest& request);
+
+    void leave_friends_lobby_screen();
+    bool friends_design_preview() const;
+    static FriendsLobbySnapshot adapt_social_snapshot(
+        const network::EmberlineSocialSnapshot& snapshot);
+    static FriendsLobbyFriend adapt_social_friend(const network::EmberlineSocialFriend& row);
+    void open_friend_profile(std::string_view account);  // a row of the friends screen
+    // The invitation's lobby id and its own id, from the screen's snapshot.
+    std::optional<std::pair<std::string, std::string>> invitation_target(
+        std::string_view invitation_id) const;
+    // Also forgets the screen's operation.
+    void drop_pending_lobby_request();
+
+    void trace_social_lobby(const network::EmberlineSocialLobby& lobby);
+    bool social_lobby_owned(const network::EmberlineSocialLobby& lobby) const;
+    bool social_join_busy() const;
+    void pump_social_settings_update();
+    void complete_social_leave();
+
+    // The friends screen says that the friend's invitation went out; and
+    // what it says of an action there, until the player leaves it.
     void confirm_invitation_sent(std::string_view account);
+    void show_friends_notice(std::string text);
+    // What the room says of the player's friends and lobby (empty: nothing
+    // more): on the friends screen, that screen's notice, which the room
+    // draws; on any other screen, the shared status line, which the
+    // create-match and map-editor screens draw.
+    void say(std::string text);
     void check_social_lobby_changes(const network::EmberlineSocialSnapshot& snapshot);
     void check_editor_lobby_changes(const network::EmberlineSocialSnapshot& snapshot);
     // The editor lobby's own results: its settings update and the list.
@@ -203,49 +273,35 @@ struct SocialRoom {
     void follow_social_lobby_match(const network::EmberlineSocialSnapshot& snapshot,
                                    SocialLobbyState::TimePoint now);
 
-    // The owner's start (retry: a deferred start sent again with its first
-    // start id), its launch and the hosted server's publication to the
-    // lobby.
-    bool lobby_match_start_running() const { return lobby_match_starting; }
-    bool start_active_social_lobby(const CreateMatchConfiguration& configuration, bool retry);
+    // The owner's start confirmed, its result, its launch and the hosted
+    // server's publication to the lobby.
     bool social_start_confirmed(const network::EmberlineSocialLobby& lobby) const;
     void confirm_social_start();
     void handle_social_start_result(const network::EmberlineSocialResult& result);
     void launch_social_session(const CreateMatchConfiguration& configuration);
-    // The client-owned server was started for a social lobby; forgotten,
-    // with its start and its publication, when hosting lets it go.
-    bool hosting_for_lobby() const;
-    void forget_hosted_lobby_server();
-    // The ready lobby server's connect request waits for its publication.
-    void hold_social_connect_request(ServerConnectRequest request);
     bool queue_social_publish();
     void handle_social_publish_result(const network::EmberlineSocialResult& result,
                                       SocialLobbyState::TimePoint now);
-    void fail_social_host_start(std::string message);
-    void queue_social_start_failed(const std::string& message);
-    // The rules of the lobby match this client hosts or follows.
-    std::vector<std::pair<std::string, std::string>> custom_match_rules() const;
 
     // A lobby's match joined by its server id (false while the previous join
     // still runs).
     bool begin_social_lobby_join(std::uint64_t operation_id, std::string server_id);
-    void pump_social_lobby_join();
 
-    // A player without an online account still has his Steam friends: the
-    // friends screen lists them (read from Steam once a second) and says
-    // what only an online account gives. Whether the player has none.
     // Reads the Steam friends again when due; true when the rows changed.
     bool read_steam_friends(std::chrono::steady_clock::time_point now);
-    bool without_online_account() const { return friends_lobby_menu.account_required(); }
     // Steam's side of a Steam friend's row: his match joined, or the invite
     // dialog opened.
     void submit_steam_friend_intent(const FriendsLobbyIntent& intent);
 
-    // Tests: the transport of every client made from now on; empty, the
-    // identity service's.
+    // The frontend's services, and the other rooms through their functions.
+    NativeFrontendModule::Impl& shell;
+
+    // The transport of every client made; empty, the identity service's.
     std::function<SocialTransport()> social_transport_factory;
     FriendsLobbyMenuModel friends_lobby_menu;
+    std::string friends_notice;
     std::unique_ptr<network::EmberlineSocialClient> social_client;
+    bool social_client_running = false;  // not shut down since it was made
     // The lobby request in flight, the leave queued behind it and the lobby
     // match starting (the owner's start until its server is published).
     bool lobby_request_in_flight = false;

@@ -33,7 +33,7 @@ bool SocialRoom::start_active_social_lobby(const CreateMatchConfiguration& confi
     const EmberlineSocialSnapshot snapshot = social_client->snapshot();
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
     if (!lobby || !social_lobby_owned(*lobby) || lobby->state != "forming") {
-        shell.status_message = "Only the lobby owner can start this match";
+        say("Only the lobby owner can start this match");
         return false;
     }
     if (!retry) {
@@ -45,7 +45,7 @@ bool SocialRoom::start_active_social_lobby(const CreateMatchConfiguration& confi
         state.started_lobby_id = lobby->id;
         state.deferred_start_configuration = configuration;
         shell.create_match_room->show_lobby_host_authority(false);
-        shell.status_message = "Saving your latest settings before starting...";
+        say("Saving your latest settings before starting...");
         lobby_match_starting = true;
         return true;
     }
@@ -70,7 +70,7 @@ bool SocialRoom::start_active_social_lobby(const CreateMatchConfiguration& confi
     state.start_deadline = shell.now() + start_confirmation_limit;
     state.start_configuration = configuration;
     shell.create_match_room->show_lobby_host_authority(false);
-    shell.status_message = "Starting the lobby match...";
+    say("Starting the lobby match...");
     lobby_match_starting = true;
     return true;
 }
@@ -101,10 +101,10 @@ void SocialRoom::handle_social_start_result(const EmberlineSocialResult& result)
         state.start_pending = false;
         shell.projects_room->drop_pending_ugc_start();
         if (!state.start_configuration) {
-            shell.status_message = "The lobby could not start.";
+            say("The lobby could not start.");
         } else {
             state.start_configuration.reset();
-            shell.status_message = "The lobby changed before this match could start.";
+            say("The lobby changed before this match could start.");
         }
         return;
     }
@@ -117,18 +117,17 @@ void SocialRoom::handle_social_start_result(const EmberlineSocialResult& result)
         state.start_configuration.reset();
         state.start_pending = false;
         state.lobby_settings_resync = true;
-        shell.status_message =
-            "Lobby settings changed; confirming the latest revision before starting...";
+        say("Lobby settings changed; confirming the latest revision before starting...");
         return;
     }
     if (social_write_may_have_committed(result)) {
-        shell.status_message = "Confirming that the lobby match started...";
+        say("Confirming that the lobby match started...");
         return;
     }
     state.start_pending = false;
     state.start_configuration.reset();
     shell.projects_room->drop_pending_ugc_start();
-    shell.status_message = result.message;
+    say(result.message);
 }
 
 void SocialRoom::launch_social_session(const CreateMatchConfiguration& configuration) {
@@ -137,9 +136,11 @@ void SocialRoom::launch_social_session(const CreateMatchConfiguration& configura
     if (!shell.hosting_room->has_local_host_start()) {
         // Hosting refused the match (its reason is in the status line): the
         // lobby hears that this start failed instead of waiting for a server.
-        if (shell.status_message.empty())
-            shell.status_message = "The lobby match could not be hosted.";
-        queue_social_start_failed(shell.status_message);
+        const std::string reason = shell.status_message.empty()
+                                       ? std::string("The lobby match could not be hosted.")
+                                       : shell.status_message;
+        if (shell.status_message.empty()) say(reason);
+        queue_social_start_failed(reason);
         return;
     }
     if (social_client) {
@@ -158,7 +159,7 @@ void SocialRoom::hold_social_connect_request(ServerConnectRequest request) {
     state.publish_attempts = 0;
     state.publish_retry_at = now;
     state.publish_deadline = now + std::chrono::seconds(20);
-    shell.status_message = "Local server ready; publishing its relay...";
+    say("Local server ready; publishing its relay...");
     if (!queue_social_publish()) state.publish_retry_at = now + std::chrono::milliseconds(250);
 }
 
@@ -180,7 +181,7 @@ bool SocialRoom::queue_social_publish() {
     ++state.publish_attempts;
     state.publish_request_id = id;
     state.publish_pending = true;
-    shell.status_message = "Publishing the community match to the lobby...";
+    say("Publishing the community match to the lobby...");
     return true;
 }
 
@@ -196,7 +197,7 @@ void SocialRoom::handle_social_publish_result(const EmberlineSocialResult& resul
         const ServerConnectRequest request = std::move(*state.held_connect_request);
         state.held_connect_request.reset();
         state.publish_attempts = 0;
-        shell.status_message = "Community match published. Connecting...";
+        say("Community match published. Connecting...");
         shell.live_room->begin_match_loading(request);
         shell.live_room->show_custom_game_rules(custom_match_rules());
         const std::string lobby_id = result.snapshot.active_lobby ? result.snapshot.active_lobby->id
@@ -215,13 +216,12 @@ void SocialRoom::handle_social_publish_result(const EmberlineSocialResult& resul
         state.publish_retry_at =
             now + std::chrono::milliseconds(250) *
                       (1U << std::min<std::uint32_t>(state.publish_attempts, 3));
-        shell.status_message =
-            "Waiting for the public server heartbeat before inviting the lobby...";
+        say("Waiting for the public server heartbeat before inviting the lobby...");
         return;
     }
     if (result.error != "relay_not_ready" && social_write_may_have_committed(result) && in_window) {
         state.publish_retry_at = now + std::chrono::milliseconds(500);
-        shell.status_message = "Confirming the public community server with Tindervale...";
+        say("Confirming the public community server with Tindervale...");
         return;
     }
     fail_social_host_start(result.message);

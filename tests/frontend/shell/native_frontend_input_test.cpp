@@ -187,7 +187,7 @@ TEST(NativeFrontendInput, TabCyclesTheFriendsLobbyTabsAndShiftTabCyclesBack) {
     };
     for (const Step& step : steps) {
         run.send({key(WindowEventType::key_down, step.scancode, step.modifiers)});
-        EXPECT_EQ(run.impl.social_room->friends_lobby_menu.tab(), step.tab)
+        EXPECT_EQ(run.impl.social_room->view().friends_lobby.tab(), step.tab)
             << step.scancode << " with modifiers " << step.modifiers;
     }
 }

@@ -105,7 +105,8 @@ TEST(NativeFrontendCreateMatch, RoutesAndLobbyActionsReportTheirRefusals) {
     impl.create_match_room->create_match_menu.queue_effect(route(1));
     impl.create_match_room->consume_create_match_effects(std::nullopt);
     EXPECT_EQ(impl.status_message, "") << "with a social client a lobby is asked for";
-    impl.social_room->social_client.reset();
+    // Signed out, the player has no social client until the next sign-in.
+    impl.social_room->sign_out_social();
     impl.create_match_room->create_match_menu.queue_effect(route(1));
     impl.create_match_room->consume_create_match_effects(std::nullopt);
     EXPECT_EQ(impl.status_message,
@@ -171,7 +172,7 @@ TEST(NativeFrontendCreateMatch, BackWhileTheLobbyIsBeingMadeWaitsForTheRequest) 
     ASSERT_TRUE(social.wait_for_creation()) << impl.status_message;
     ASSERT_TRUE(impl.social_room->lobby_request_running());
     ASSERT_TRUE(app.click_text("LEAVE_LOBBY")) << app.words();
-    EXPECT_TRUE(impl.social_room->leave_after_lobby_request);
+    EXPECT_TRUE(impl.social_room->leaving_after_lobby_request());
     EXPECT_EQ(impl.status_message, "Finishing the lobby request, then leaving...");
     EXPECT_EQ(app.screen(), FrontendScreen::CreateMatch);
     social.release();
@@ -183,7 +184,8 @@ TEST(NativeFrontendCreateMatch, BackPopsWithoutASocialClientAndInvitesOpenTheLob
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::MainMenu));
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::CreateMatch));
 
-    impl.social_room->social_client.reset();
+    // Signed out, the player has no social client until the next sign-in.
+    impl.social_room->sign_out_social();
     impl.create_match_room->create_match_menu.queue_effect(
         CreateMatchRouteEffect{CreateMatchRoute::leave, {}});
     impl.create_match_room->consume_create_match_effects(std::nullopt);
@@ -196,10 +198,11 @@ TEST(NativeFrontendCreateMatch, BackPopsWithoutASocialClientAndInvitesOpenTheLob
         CreateMatchPlatformActionEffect{CreateMatchPlatformAction::invite_friends});
     impl.create_match_room->consume_create_match_effects(std::nullopt);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::FriendsLobby);
-    EXPECT_TRUE(impl.social_room->friends_lobby_menu.entered());
+    EXPECT_TRUE(impl.social_room->view().friends_lobby.entered());
 
     // A full stack refuses the push: the lobby screen is left again.
-    impl.social_room->friends_lobby_menu.leave();
+    impl.social_room->submit_social_intent({FriendsLobbyActionKind::back, {}, {}});
+    ASSERT_FALSE(impl.social_room->view().friends_lobby.entered());
     while (impl.navigation.push_instant(FrontendScreen::CreateMatch)) {
     }
     ASSERT_EQ(impl.navigation.depth(), shell_limits::navigation_depth);
@@ -207,7 +210,7 @@ TEST(NativeFrontendCreateMatch, BackPopsWithoutASocialClientAndInvitesOpenTheLob
         CreateMatchPlatformActionEffect{CreateMatchPlatformAction::invite_friends});
     impl.create_match_room->consume_create_match_effects(std::nullopt);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::CreateMatch);
-    EXPECT_FALSE(impl.social_room->friends_lobby_menu.entered());
+    EXPECT_FALSE(impl.social_room->view().friends_lobby.entered());
 }
 
 TEST(NativeFrontendCreateMatch, TheInvitedLobbyScreensInputGuardFollowsTheFrontendClock) {

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/scores/scores_room.h"
 #include "frontend/shell/social/social_room.h"
+#include "network/online/emberline_social_records.h"
 #include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/network/online/identity_fixture.h"
@@ -385,7 +389,23 @@ TEST(NativeFrontendProfile, ASignedInPlayerGetsThePersistentProfileAndOthersCome
 TEST(NativeFrontendProfile, AnotherPlayersProfileOpensFromALeaderboardRowOrAFriendByIdOrName) {
     HttpsServer server(ServerScheme::https);
     server.set_routes(score_routes(board, player_profile));
-    ProfileFrontend f(score_config(server));
+    // The social service lists two friends: one by a score id, one by a name.
+    NativeFrontendConfig config = score_config(server);
+    auto stand_ins = config.stand_ins ? std::make_shared<FrontendStandIns>(*config.stand_ins)
+                                      : std::make_shared<FrontendStandIns>();
+    stand_ins->social_transport = [] {
+        return [](const network::EmberlineSocialRequest& request, std::stop_token) {
+            network::EmberlineSocialResult result;
+            result.request = request;
+            result.snapshot.friends = {
+                {"6", "", "Bob", "", "online", "accepted", "", "", ""},
+                {"acct_bob", "", "BOB", "", "online", "accepted", "", "", ""}};
+            result.has_friends = true;
+            return result;
+        };
+    };
+    config.stand_ins = std::move(stand_ins);
+    ProfileFrontend f(std::move(config));
     const auto finish = [&] {
         ASSERT_TRUE(f.impl.scores_room->view().profile_task.valid());
         f.impl.scores_room->view().profile_task.wait();
@@ -427,12 +447,16 @@ TEST(NativeFrontendProfile, AnotherPlayersProfileOpensFromALeaderboardRowOrAFrie
                                               static_cast<std::int32_t>(tabs.y + tabs.height / 2)});
     EXPECT_EQ(f.impl.scores_room->view().profile.selected_tab(), PlayerProfileTab::inventory);
 
-    // A friend's row: its legacy id, or else its name.
-    FriendsLobbySnapshot friends;
-    friends.friends.push_back({"6", "Bob", "online", "accepted", {}, {}, {}});
-    friends.friends.push_back({"acct_bob", "BOB", "online", "accepted", {}, {}, {}});
-    f.impl.social_room->friends_lobby_menu.apply_snapshot(friends,
-                                                          std::chrono::steady_clock::now());
+    // A friend's row: its legacy id, or else its name. The rows come from
+    // the social service once the player is signed in online.
+    f.impl.social_room->sign_in_social("5", true);
+    const auto listed = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (f.impl.social_room->view().friends_lobby.snapshot().friends.size() < 2 &&
+           std::chrono::steady_clock::now() < listed) {
+        f.impl.social_room->pump_social();
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(f.impl.social_room->view().friends_lobby.snapshot().friends.size(), 2u);
     const std::size_t before = request_paths(server).size();
     f.impl.social_room->submit_social_intent({FriendsLobbyActionKind::view_profile, "6", {}});
     finish();

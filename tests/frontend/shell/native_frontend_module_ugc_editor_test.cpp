@@ -351,7 +351,7 @@ TEST(UgcEditor, ASocialEditorLobbyIsCreatedPushedAndFollowedThroughTheSeam) {
     });
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     NativeFrontendModule::Impl& impl = client.impl();
-    ASSERT_NE(impl.social_room->social_client, nullptr);
+    ASSERT_NE(impl.social_room->view().client, nullptr);
 
     // Offline, the browser's refresh fails at once when nothing can queue it.
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::MainMenu));

@@ -316,25 +316,33 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
 
     // Friends, requests and invites: empty, then with a friend in each state
     // a friendship takes and an invitation, every row selected in turn.
+    // The tabs are stepped as the Next key steps them, from the first; the
+    // third step comes back to it.
+    SocialRoom& social = *impl.social_room;
+    const auto next_tab = [&] {
+        social.handle_friends_lobby_input({ui::InputEventKind::Next, ui::InputPhase::Press});
+    };
+    social.show_friends_preview({}, FriendsLobbyTab::friends);
     for (std::uint8_t tab = 0; tab < 3; ++tab) {
         SCOPED_TRACE("friends");
-        impl.social_room->friends_lobby_menu.set_tab(static_cast<FriendsLobbyTab>(tab));
+        EXPECT_EQ(social.view().friends_lobby.tab(), static_cast<FriendsLobbyTab>(tab));
         visitor.screen(FrontendScreen::FriendsLobby);
+        next_tab();
     }
     {
         SCOPED_TRACE("friends with requests");
-        const auto now = FriendsLobbyMenuModel::Clock::now();
-        impl.social_room->friends_lobby_menu.apply_snapshot(walk_friends(texts), now);
+        social.show_friends_preview(walk_friends(texts), FriendsLobbyTab::friends);
         for (std::uint8_t tab = 0; tab < 3; ++tab) {
-            impl.social_room->friends_lobby_menu.set_tab(static_cast<FriendsLobbyTab>(tab));
+            EXPECT_EQ(social.view().friends_lobby.tab(), static_cast<FriendsLobbyTab>(tab));
             visitor.screen(FrontendScreen::FriendsLobby);
             for (std::size_t row = 0; row < walk_friends(texts).friends.size() &&
-                                      impl.social_room->friends_lobby_menu.move_selection(1);
+                                      social.handle_friends_lobby_input(
+                                          {ui::InputEventKind::Down, ui::InputPhase::Press});
                  ++row)
                 visitor.screen(FrontendScreen::FriendsLobby);
+            next_tab();
         }
-        impl.social_room->friends_lobby_menu.apply_snapshot({}, now);
-        impl.social_room->friends_lobby_menu.set_tab(FriendsLobbyTab::friends);
+        social.show_friends_preview({}, FriendsLobbyTab::friends);
     }
 
     // Create match: each page, with the player's own lobby as the menu names

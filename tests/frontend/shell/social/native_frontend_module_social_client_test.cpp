@@ -26,8 +26,9 @@ using namespace std::chrono_literals;
 using network::EmberlineSocialRequest;
 using network::EmberlineSocialResult;
 
-// What the scripted transport saw: the query of every request, in order,
-// and whether the held request was stopped. A request with the query "hold"
+// What the scripted transport saw: the query of every search, in order,
+// and whether the held search was stopped (the client's syncs are answered
+// and not logged). A request with the query "hold"
 // waits until its stop token is set.
 struct TransportLog {
     std::mutex mutex;
@@ -51,6 +52,9 @@ std::shared_ptr<const FrontendStandIns> scripted_social(
 
 SocialRoom::SocialTransport scripted_transport(std::shared_ptr<TransportLog> log) {
     return [log](const EmberlineSocialRequest& request, std::stop_token stop) {
+        EmberlineSocialResult result;
+        result.request = request;
+        if (request.kind != network::EmberlineSocialRequestKind::find_friends) return result;
         std::unique_lock lock(log->mutex);
         log->queries.push_back(request.query);
         log->changed.notify_all();
@@ -58,18 +62,8 @@ SocialRoom::SocialTransport scripted_transport(std::shared_ptr<TransportLog> log
             log->changed.wait_for(lock, stop, 20s, [] { return false; });
             log->hold_stopped = stop.stop_requested();
         }
-        EmberlineSocialResult result;
-        result.request = request;
         return result;
     };
-}
-
-EmberlineSocialRequest search(std::uint64_t id, std::string query) {
-    EmberlineSocialRequest request;
-    request.operation_id = id;
-    request.kind = network::EmberlineSocialRequestKind::find_friends;
-    request.query = std::move(query);
-    return request;
 }
 
 TEST(NativeFrontendSocialClient, AFreshClientUsesTheFactorysTransportAndStopsThePreviousOne) {
@@ -77,37 +71,51 @@ TEST(NativeFrontendSocialClient, AFreshClientUsesTheFactorysTransportAndStopsThe
     const auto log = std::make_shared<TransportLog>();
     run.config.stand_ins = scripted_social([log] { return scripted_transport(log); });
     NativeFrontendModule::Impl& impl = run.start();
+    SocialRoom& social = *impl.social_room;
+    // A search typed into the friends screen's field, clicked first, and
+    // sent with the Activate key.
+    const auto search = [&](const std::string& query) {
+        const ui::Rect field = social.view().friends_lobby.layout().search_field;
+        const ui::Point inside{field.x + field.width / 2, field.y + field.height / 2};
+        social.press_friends_pointer(inside, impl.now());
+        social.release_friends_pointer(inside, impl.now());
+        ASSERT_TRUE(social.view().friends_lobby.search_focused());
+        social.type_friends_search(query);
+        social.handle_friends_lobby_input({ui::InputEventKind::Activate, ui::InputPhase::Press});
+        ASSERT_TRUE(social.view().friends_lobby.busy()) << query;
+    };
 
-    impl.social_room->initialize_social_client();
-    ASSERT_NE(impl.social_room->social_client, nullptr);
-    ASSERT_TRUE(impl.social_room->social_client->enqueue(search(7, "hold")));
+    social.sign_in_social("7", true);
+    search("hold");
     ASSERT_TRUE(log->wait_for_queries(1));
 
-    // The second set-up installs a new client; the first one's destructor
-    // stops its lanes, the held request among them.
-    impl.social_room->initialize_social_client();
-    ASSERT_NE(impl.social_room->social_client, nullptr);
+    // Signing out stops the client; the next sign-in installs a new one, and
+    // the first one's lanes are stopped, the held search among them.
+    social.sign_out_social();
+    social.ensure_social_client();
+    ASSERT_NE(social.view().client, nullptr);
     {
         const std::lock_guard lock(log->mutex);
         EXPECT_TRUE(log->hold_stopped);
     }
-    const network::EmberlineSocialSnapshot fresh = impl.social_room->social_client->snapshot();
+    const network::EmberlineSocialSnapshot fresh = social.view().client->snapshot();
     EXPECT_EQ(fresh.cursor, "0");
     EXPECT_TRUE(fresh.friends.empty());
     EXPECT_FALSE(fresh.active_lobby);
-    EXPECT_FALSE(impl.social_room->social_client->status(impl.now()).stopped);
+    EXPECT_FALSE(social.view().client->status(impl.now()).stopped);
 
-    ASSERT_TRUE(impl.social_room->social_client->enqueue(search(8, "next")));
+    social.sign_in_social("7", true);
+    search("next");
     ASSERT_TRUE(log->wait_for_queries(2));
-    std::vector<EmberlineSocialResult> results;
-    // The answer is handed over as soon as the transport returns.
+    // The answer is handed over as soon as the transport returns: the search
+    // the screen waits for ends with it (it found no one).
     const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (results.empty() && std::chrono::steady_clock::now() < deadline) {
-        results = impl.social_room->social_client->drain(impl.now());
-        if (results.empty()) std::this_thread::yield();
+    while (social.view().friends_lobby.busy() && std::chrono::steady_clock::now() < deadline) {
+        social.pump_social();
+        std::this_thread::yield();
     }
-    ASSERT_EQ(results.size(), 1U);
-    EXPECT_EQ(results[0].request.operation_id, 8U);
+    EXPECT_FALSE(social.view().friends_lobby.busy());
+    EXPECT_EQ(social.view().friends_lobby.error(), "No matching player profile was found.");
     const std::lock_guard lock(log->mutex);
     EXPECT_EQ(log->queries, (std::vector<std::string>{"hold", "next"}))
         << "the first client's request is not carried over";
@@ -152,17 +160,14 @@ TEST(NativeFrontendSocialClient, MemberActionsAndChatReachTheOwnedFormingLobbyOn
     shell_fixture::SettingsRun run;
     run.config.stand_ins = scripted_social([&service] { return service.transport(); });
     NativeFrontendModule::Impl& impl = run.start();
-    impl.social_room->initialize_social_client();
-    impl.social_room->friends_lobby_menu.set_identity("7");
-    impl.social_room->social_client->set_available(true);
+    impl.social_room->sign_in_social("7", true);
     const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!impl.social_room->social_client->snapshot().active_lobby &&
+    while (!impl.social_room->view().client->snapshot().active_lobby &&
            std::chrono::steady_clock::now() < deadline) {
-        impl.social_room->social_client->tick(impl.now());
-        impl.social_room->social_client->drain(impl.now());
+        impl.social_room->pump_social();
         std::this_thread::yield();
     }
-    ASSERT_TRUE(impl.social_room->social_client->snapshot().active_lobby);
+    ASSERT_TRUE(impl.social_room->view().client->snapshot().active_lobby);
 
     struct Case {
         const char* name;
@@ -180,15 +185,14 @@ TEST(NativeFrontendSocialClient, MemberActionsAndChatReachTheOwnedFormingLobbyOn
         EXPECT_EQ(impl.social_room->send_lobby_member_action(c.effect), c.queued) << c.name;
     EXPECT_FALSE(impl.social_room->send_active_lobby_chat(""));
     EXPECT_TRUE(impl.social_room->send_active_lobby_chat("hi"));
-    impl.social_room->friends_lobby_menu.set_identity("42");
+    impl.social_room->sign_in_social("42", true);
     EXPECT_FALSE(impl.social_room->send_lobby_member_action({42, false, 2}))
         << "only the owner acts";
 
     const auto sent = [&](std::size_t count) {
         const auto until = std::chrono::steady_clock::now() + 20s;
         while (std::chrono::steady_clock::now() < until) {
-            impl.social_room->social_client->tick(impl.now());
-            impl.social_room->social_client->drain(impl.now());
+            impl.social_room->pump_social();
             const std::lock_guard lock(service.mutex);
             if (service.actions.size() >= count) return true;
         }

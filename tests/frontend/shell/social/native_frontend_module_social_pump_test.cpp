@@ -16,7 +16,9 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "frontend/shell/create_match/create_match_room.h"
@@ -144,12 +146,12 @@ struct SocialRun {
         stand_ins->social_transport = [this] { return service.transport(); };
         run.config.stand_ins = std::move(stand_ins);
         impl = &run.start();
-        impl->social_room->social_client->set_available(true);
-        impl->social_room->friends_lobby_menu.set_identity("7");
+        // Signed in as the online account "7".
+        impl->social_room->sign_in_social("7", true);
     }
 
     bool idle() const {
-        const network::EmberlineSocialStatus status = impl->social_room->social_client->status(now);
+        const network::EmberlineSocialStatus status = impl->social_room->view().client->status(now);
         return !status.read_busy && !status.write_busy && status.queued_reads == 0 &&
                status.queued_writes == 0;
     }
@@ -194,7 +196,7 @@ TEST(NativeFrontendSocialPump, FourRevisionConflictsGiveFourStartsWithOneStartId
             {"lobby_revision_conflict", "conflict " + std::to_string(attempt)});
     NativeFrontendModule::Impl& impl = *social.impl;
     ASSERT_TRUE(social.pump_until(
-        [&] { return impl.social_room->social_client->snapshot().active_lobby.has_value(); }));
+        [&] { return impl.social_room->view().client->snapshot().active_lobby.has_value(); }));
 
     ASSERT_TRUE(impl.social_room->start_active_social_lobby(CreateMatchConfiguration{}, false));
     // Each refusal waits for the next sync, then the start goes out again.
@@ -213,8 +215,8 @@ TEST(NativeFrontendSocialPump, FourRevisionConflictsGiveFourStartsWithOneStartId
         EXPECT_EQ(start.lobby_id, "lobby-1");
         EXPECT_EQ(start.payload.value("revision", ""), "3");
     }
-    EXPECT_FALSE(impl.social_room->social_lobby.start_pending);
-    EXPECT_FALSE(impl.social_room->social_lobby.deferred_start_configuration);
+    EXPECT_FALSE(impl.social_room->view().lobby.start_pending);
+    EXPECT_FALSE(impl.social_room->view().lobby.deferred_start_configuration);
     EXPECT_TRUE(service.sent("start_failed").empty()) << "a refused start was never started";
 }
 
@@ -227,7 +229,7 @@ TEST(NativeFrontendSocialPump, TheFriendsScreensStartSendsTheLobbySettingsAsTheS
     SocialRun social(lobby);
     NativeFrontendModule::Impl& impl = *social.impl;
     ASSERT_TRUE(social.pump_until(
-        [&] { return impl.social_room->social_client->snapshot().active_lobby.has_value(); }));
+        [&] { return impl.social_room->view().client->snapshot().active_lobby.has_value(); }));
     impl.social_room->submit_social_intent({FriendsLobbyActionKind::start_match, {}, {}});
     ASSERT_TRUE(social.service.wait_for("start", 1)) << impl.status_message;
     const nlohmann::json sent = social.service.sent("start")[0].payload["settings"];
@@ -244,9 +246,9 @@ TEST(NativeFrontendSocialPump, AcceptingAnInvitationLeavesTheCurrentLobbyFirst) 
     social.service.invitations = {{"invite-1", "lobby-2", "Bea's Lobby", "8", "Bea"},
                                   {"invite-2", "lobby-1", "Ann's Lobby", "8", "Bea"}};
     NativeFrontendModule::Impl& impl = *social.impl;
-    impl.social_room->friends_lobby_menu.enter(social.now);
+    impl.social_room->enter_friends_lobby(social.now);
     ASSERT_TRUE(social.pump_until(
-        [&] { return impl.social_room->friends_lobby_menu.snapshot().invitations.size() == 2; }));
+        [&] { return impl.social_room->view().friends_lobby.snapshot().invitations.size() == 2; }));
     struct Case {
         const char* invitation;
         std::vector<std::string> actions;  // in the order they reach the service
@@ -267,8 +269,42 @@ TEST(NativeFrontendSocialPump, AcceptingAnInvitationLeavesTheCurrentLobbyFirst) 
             seen.push_back(request.action);
         EXPECT_EQ(seen, c.actions) << c.invitation;
         EXPECT_EQ(social.service.sent("join")[0].payload.value("invitation_id", ""), c.invitation);
-        EXPECT_FALSE(impl.social_room->friends_lobby_menu.busy()) << c.invitation;
+        EXPECT_FALSE(impl.social_room->view().friends_lobby.busy()) << c.invitation;
     }
+}
+
+// Whether the friends screen, as the room draws it, shows `text`.
+bool friends_screen_shows(const NativeFrontendModule::Impl& impl, std::string_view text) {
+    const ui::DrawList list = impl.social_room->friends_lobby_draw_list({800, 600});
+    for (const ui::DrawCommand& command : list.commands())
+        if (const auto* drawn = std::get_if<ui::TextDrawCommand>(&command))
+            if (drawn->text.find(text) != std::string::npos) return true;
+    return false;
+}
+
+TEST(NativeFrontendSocialPump, TheFriendsScreenSaysTheInvitationWentOutUntilThePlayerLeavesIt) {
+    SocialRun social(lobby_of("7", "forming"));
+    NativeFrontendModule::Impl& impl = *social.impl;
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::FriendsLobby));
+    impl.social_room->enter_friends_lobby(social.now);
+    ASSERT_TRUE(social.pump_until(
+        [&] { return impl.social_room->view().friends_lobby.snapshot().lobby.has_value(); }));
+    const std::string sent = "Lobby invitation sent to your friend.";
+    EXPECT_FALSE(friends_screen_shows(impl, sent));
+
+    impl.social_room->submit_social_intent({FriendsLobbyActionKind::invite_to_lobby, "8", {}});
+    ASSERT_TRUE(social.service.wait_for("invite", 1));
+    ASSERT_TRUE(social.pump_until([&] { return friends_screen_shows(impl, sent); }));
+    EXPECT_EQ(impl.social_room->view().friends_notice, sent);
+    EXPECT_EQ(social.service.sent("invite")[0].target, "8");
+
+    // Back leaves the screen; its notice goes with it.
+    impl.social_room->submit_social_intent({FriendsLobbyActionKind::back, {}, {}});
+    ASSERT_NE(impl.navigation.active(), FrontendScreen::FriendsLobby);
+    impl.social_room->pump_social();
+    EXPECT_TRUE(impl.social_room->view().friends_notice.empty());
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::FriendsLobby));
+    EXPECT_FALSE(friends_screen_shows(impl, sent));
 }
 
 TEST(NativeFrontendSocialPump, AnUnconfirmedStartTimesOutAfterThirtySecondsAndTellsTheLobby) {
@@ -277,20 +313,20 @@ TEST(NativeFrontendSocialPump, AnUnconfirmedStartTimesOutAfterThirtySecondsAndTe
     social.service.refusals["start"].push_back({"internal_error", "The service failed.", 500});
     NativeFrontendModule::Impl& impl = *social.impl;
     ASSERT_TRUE(social.pump_until(
-        [&] { return impl.social_room->social_client->snapshot().active_lobby.has_value(); }));
+        [&] { return impl.social_room->view().client->snapshot().active_lobby.has_value(); }));
     const Clock::time_point sent = social.now;
     ASSERT_TRUE(impl.social_room->start_active_social_lobby(CreateMatchConfiguration{}, false));
     ASSERT_TRUE(social.service.wait_for("start", 1));
     ASSERT_TRUE(social.settle());
     EXPECT_EQ(impl.status_message, "Confirming that the lobby match started...");
-    EXPECT_TRUE(impl.social_room->social_lobby.start_pending);
+    EXPECT_TRUE(impl.social_room->view().lobby.start_pending);
 
     social.now = sent + 29'999ms;
     ASSERT_TRUE(social.settle());
-    EXPECT_TRUE(impl.social_room->social_lobby.start_pending) << "not before 30 s";
+    EXPECT_TRUE(impl.social_room->view().lobby.start_pending) << "not before 30 s";
     social.now = sent + 30s;
     impl.social_room->pump_social();
-    EXPECT_FALSE(impl.social_room->social_lobby.start_pending);
+    EXPECT_FALSE(impl.social_room->view().lobby.start_pending);
     const std::string timeout =
         "Tindervale could not confirm the match start. Retry after the lobby synchronizes.";
     EXPECT_EQ(impl.status_message, timeout);
@@ -307,11 +343,11 @@ TEST(NativeFrontendSocialPump, StoppingWhileAStartIsPendingTellsTheLobbyTheHostC
     social.service.refusals["start"].push_back({"internal_error", "The service failed.", 500});
     NativeFrontendModule::Impl& impl = *social.impl;
     ASSERT_TRUE(social.pump_until(
-        [&] { return impl.social_room->social_client->snapshot().active_lobby.has_value(); }));
+        [&] { return impl.social_room->view().client->snapshot().active_lobby.has_value(); }));
     ASSERT_TRUE(impl.social_room->start_active_social_lobby(CreateMatchConfiguration{}, false));
     ASSERT_TRUE(social.service.wait_for("start", 1));
     ASSERT_TRUE(social.settle());
-    ASSERT_TRUE(impl.social_room->social_lobby.start_pending);
+    ASSERT_TRUE(impl.social_room->view().lobby.start_pending);
     EXPECT_TRUE(social.service.sent("start_failed").empty());
 
     social.run.frontend->stop();
@@ -330,9 +366,9 @@ TEST(NativeFrontendSocialPump, RelayNotReadyRetriesThePublicationAtGrowingSteps)
         service.refusals["publish"].push_back({"relay_not_ready", "The relay is not ready."});
     NativeFrontendModule::Impl& impl = *social.impl;
     ASSERT_TRUE(social.pump_until(
-        [&] { return impl.social_room->social_client->snapshot().active_lobby.has_value(); }));
-    // The lobby's server is up with its relay lobby.
-    impl.social_room->social_lobby.hosted_lobby_id = "lobby-1";
+        [&] { return impl.social_room->view().client->snapshot().active_lobby.has_value(); }));
+    // The lobby's server is up with its relay lobby: hosting hands its
+    // connect request to the social room, which publishes it first.
     impl.hosting_room->local_host.lobby.emplace();
     impl.hosting_room->local_host.lobby->lobby_id = "relay-1";
     impl.hosting_room->local_host.lobby->server_id = "server-1";
@@ -347,17 +383,17 @@ TEST(NativeFrontendSocialPump, RelayNotReadyRetriesThePublicationAtGrowingSteps)
         ASSERT_TRUE(service.wait_for("publish", attempt + 1));
         ASSERT_TRUE(social.settle());
         const Clock::time_point refused = social.now;
-        EXPECT_EQ(impl.social_room->social_lobby.publish_retry_at, refused + steps[attempt])
+        EXPECT_EQ(impl.social_room->view().lobby.publish_retry_at, refused + steps[attempt])
             << attempt;
         EXPECT_EQ(impl.status_message,
                   "Waiting for the public server heartbeat before inviting the lobby...");
         social.now = refused + steps[attempt] - 1ms;
         impl.social_room->pump_social();
-        EXPECT_FALSE(impl.social_room->social_lobby.publish_pending)
+        EXPECT_FALSE(impl.social_room->view().lobby.publish_pending)
             << "no attempt before its time";
         social.now = refused + steps[attempt];
         impl.social_room->pump_social();
-        EXPECT_TRUE(impl.social_room->social_lobby.publish_pending) << attempt;
+        EXPECT_TRUE(impl.social_room->view().lobby.publish_pending) << attempt;
     }
     ASSERT_TRUE(service.wait_for("publish", 4));
     ASSERT_TRUE(social.settle());
@@ -366,7 +402,7 @@ TEST(NativeFrontendSocialPump, RelayNotReadyRetriesThePublicationAtGrowingSteps)
     ASSERT_EQ(publications.size(), 4U);
     EXPECT_EQ(publications[0].payload,
               (nlohmann::json{{"relay_lobby_id", "relay-1"}, {"server_id", "server-1"}}));
-    EXPECT_FALSE(impl.social_room->social_lobby.held_connect_request);
+    EXPECT_FALSE(impl.social_room->view().lobby.held_connect_request);
     ASSERT_TRUE(impl.live_match.active_request);
     EXPECT_EQ(impl.live_match.active_request->identifier, "zhq://127.0.0.1:1");
 }
@@ -388,7 +424,7 @@ struct FollowRun {
         NativeFrontendModule::Impl& impl = *social.impl;
         EXPECT_TRUE(impl.navigation.push_instant(FrontendScreen::CreateMatch));
         EXPECT_TRUE(social.pump_until(
-            [&] { return impl.social_room->social_client->snapshot().active_lobby.has_value(); }));
+            [&] { return impl.social_room->view().client->snapshot().active_lobby.has_value(); }));
         const std::lock_guard lock(social.service.mutex);
         social.service.lobby->state = "ready";
         social.service.lobby->start_id = "start-1";
@@ -419,7 +455,7 @@ TEST(NativeFrontendSocialPump, AMemberFollowsAReadyLobbyThroughTheListIntoTheMat
     EXPECT_EQ(impl.live_match.active_request->port, follow.game.port());
     EXPECT_EQ(impl.live_match.active_request->map, "Alcatraz");
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
-    EXPECT_EQ(impl.social_room->social_lobby.followed_lobby_match,
+    EXPECT_EQ(impl.social_room->view().lobby.followed_lobby_match,
               (SocialLobbyMatch{"lobby-1", "start-1", follow.server_id}));
     // The loading screen lists the lobby's own rules.
     const std::vector<LoadingCustomRuleRow> rules =
@@ -443,13 +479,13 @@ TEST(NativeFrontendSocialPump, LeavingTheLobbyDuringItsJoinReportsTheJoinCancell
     }
     // The join starts; the player leaves before any tick takes its answer.
     ASSERT_TRUE(social.pump_until(
-        [&] { return impl.social_room->social_lobby_join.thread.joinable(); }, 100ms, false));
+        [&] { return impl.social_room->view().lobby_join.thread.joinable(); }, 100ms, false));
     ASSERT_TRUE(impl.social_room->leave_active_social_lobby());
-    EXPECT_EQ(impl.social_room->friends_lobby_menu.error(), social_join_cancelled);
-    EXPECT_FALSE(impl.social_room->friends_lobby_menu.busy());
+    EXPECT_EQ(impl.social_room->view().friends_lobby.error(), social_join_cancelled);
+    EXPECT_FALSE(impl.social_room->view().friends_lobby.busy());
     ASSERT_TRUE(social.pump_until([&] {
-        return !impl.social_room->social_lobby.leave_pending &&
-               !impl.social_room->social_lobby_join.in_flight.load();
+        return !impl.social_room->view().lobby.leave_pending &&
+               !impl.social_room->view().lobby_join.in_flight.load();
     }));
     for (int round = 0; round < 5; ++round) {
         impl.social_room->pump_social();
@@ -457,7 +493,7 @@ TEST(NativeFrontendSocialPump, LeavingTheLobbyDuringItsJoinReportsTheJoinCancell
     }
     EXPECT_FALSE(impl.live_match.active_request) << "no match loads after the cancelled join";
     EXPECT_NE(impl.navigation.active(), FrontendScreen::GameLoading);
-    EXPECT_TRUE(impl.social_room->social_lobby.followed_lobby_match.lobby_id.empty());
+    EXPECT_TRUE(impl.social_room->view().lobby.followed_lobby_match.lobby_id.empty());
 }
 
 TEST(NativeFrontendSocialPump, OnlyALobbyThatDisappearsIsReportedClosedNotOneThePlayerLeft) {
@@ -482,7 +518,7 @@ TEST(NativeFrontendSocialPump, OnlyALobbyThatDisappearsIsReportedClosedNotOneThe
             };
         }
         ASSERT_TRUE(social.pump_until(
-            [&] { return impl.social_room->social_client->snapshot().active_lobby.has_value(); }));
+            [&] { return impl.social_room->view().client->snapshot().active_lobby.has_value(); }));
         // The screens slide as they do for a player, who waits for them.
         const auto settle_screens = [&] {
             for (int i = 0; i < 600 && impl.navigation.shell().transitioning(); ++i)
@@ -491,7 +527,7 @@ TEST(NativeFrontendSocialPump, OnlyALobbyThatDisappearsIsReportedClosedNotOneThe
         impl.input_room->open_create_match();
         settle_screens();
         ASSERT_TRUE(social.pump_until(
-            [&] { return impl.social_room->social_lobby.synced_lobby_id == "lobby-1"; }));
+            [&] { return impl.social_room->view().lobby.synced_lobby_id == "lobby-1"; }));
         ASSERT_TRUE(impl.social_room->on_create_match_screen());
 
         if (c.player_leaves) {
@@ -501,7 +537,7 @@ TEST(NativeFrontendSocialPump, OnlyALobbyThatDisappearsIsReportedClosedNotOneThe
             social.service.lobby.reset();
         }
         ASSERT_TRUE(social.pump_until(
-            [&] { return !impl.social_room->social_client->snapshot().active_lobby.has_value(); },
+            [&] { return !impl.social_room->view().client->snapshot().active_lobby.has_value(); },
             500ms));
         ASSERT_TRUE(social.settle());
         settle_screens();
@@ -527,7 +563,7 @@ TEST(NativeFrontendSocialPump, TheEditorLobbyReadsAndListsThroughTheSocialClient
     social.service.listed = {editor, other, match_lobby};
     NativeFrontendModule::Impl& impl = *social.impl;
     ASSERT_TRUE(social.pump_until(
-        [&] { return impl.social_room->social_client->snapshot().active_lobby.has_value(); }));
+        [&] { return impl.social_room->view().client->snapshot().active_lobby.has_value(); }));
     const std::optional<UgcSocialLobbyView> view = impl.projects_room->ugc_social_lobby_source();
     ASSERT_TRUE(view);
     EXPECT_EQ(view->id, "lobby-1");
@@ -559,8 +595,9 @@ TEST(NativeFrontendSocialPump, TheEditorLobbyReadsAndListsThroughTheSocialClient
         EXPECT_EQ(listed_ids(), c.ids) << static_cast<int>(c.source);
     }
 
-    // A client that may not reach the service queues nothing for the editor.
-    impl.social_room->social_client->set_available(false);
+    // A client that may not reach the service (the account signed in again
+    // without an online session) queues nothing for the editor.
+    impl.social_room->sign_in_social("7", false);
     EXPECT_FALSE(impl.projects_room->ugc_social_queue(make_ugc_lobby_list_request(5)));
 }
 
@@ -602,7 +639,7 @@ TEST(NativeFrontendSocialLobbyView, ChatEventsAddOneLineEachAndSkipWhatIsNotChat
 TEST(NativeFrontendSocialLobbyView, OnlyACanonicalUniqueMemberNumberGetsButtons) {
     shell_fixture::SettingsRun run;
     NativeFrontendModule::Impl& impl = run.start();
-    impl.social_room->friends_lobby_menu.set_identity("7");
+    impl.social_room->sign_in_social("7", false);
     EmberlineSocialSnapshot snapshot;
     EmberlineSocialLobby& lobby = snapshot.active_lobby.emplace(lobby_of("7", "forming"));
     lobby.members.clear();
