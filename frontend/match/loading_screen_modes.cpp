@@ -210,16 +210,42 @@ std::span<const Reward> mode_rewards(std::string_view mode) {
     return {};
 }
 
+// A character of an identity: letters lowered, digits kept, anything else
+// dropped (0).
+char identity_char(char c) {
+    if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ? c : '\0';
+}
+
 std::string normalized_identity(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        if (c >= 'A' && c <= 'Z')
-            out.push_back(static_cast<char>(c - 'A' + 'a'));
-        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
-            out.push_back(c);
-    }
+    for (char c : text)
+        if (const char kept = identity_char(c)) out.push_back(kept);
     return out;
+}
+
+// Whether `text` normalises to `identity`, without building its normal form:
+// the loading screen matches its map and mode against the tables on every
+// frame it draws.
+bool reads_as_identity(std::string_view text, std::string_view identity) {
+    std::size_t at = 0;
+    for (char c : text) {
+        const char kept = identity_char(c);
+        if (kept == '\0') continue;
+        if (at == identity.size() || identity[at] != kept) return false;
+        ++at;
+    }
+    return at == identity.size();
+}
+
+// The part of a map's name that names it: no folders, no ".vxl".
+std::string_view map_identity_part(std::string_view text) {
+    const auto slash = text.find_last_of("/\\");
+    if (slash != std::string_view::npos) text.remove_prefix(slash + 1);
+    if (text.size() >= 4 && reads_as_identity(text.substr(text.size() - 4), "vxl"))
+        text.remove_suffix(4);
+    return text;
 }
 
 ServerModePresentation presentation_of(const ModeRow& row, bool classic) {
@@ -252,11 +278,7 @@ std::string_view infographic_name(std::string_view title, bool classic, std::str
 }  // namespace
 
 std::string normalized_map_identity(std::string_view text) {
-    const auto slash = text.find_last_of("/\\");
-    if (slash != std::string_view::npos) text.remove_prefix(slash + 1);
-    if (text.size() >= 4 && normalized_identity(text.substr(text.size() - 4)) == "vxl")
-        text.remove_suffix(4);
-    return normalized_identity(text);
+    return normalized_identity(map_identity_part(text));
 }
 
 ServerModePresentation resolve_server_mode(std::string_view name, bool classic) {
@@ -269,7 +291,7 @@ ServerModePresentation resolve_server_mode(std::string_view name, bool classic) 
     for (const ModeRow& row : mode_table)
         if (row.mode == id) return presentation_of(row, classic);
     for (const ModeRow& row : mode_table)
-        if (normalized_identity(row.title_key) == id) return presentation_of(row, classic);
+        if (reads_as_identity(row.title_key, id)) return presentation_of(row, classic);
     return {"tdm", "TDM_TITLE", "TDM_DESCRIPTION", false};
 }
 
@@ -314,7 +336,7 @@ LoadingTextureSet select_loading_textures(std::string_view map, std::string_view
     const std::string key = normalized_map_identity(map);
     if (!key.empty()) {
         for (const MapImage& row : map_images) {
-            if (normalized_map_identity(row.map) == key) {
+            if (reads_as_identity(map_identity_part(row.map), key)) {
                 image = row.image;
                 break;
             }

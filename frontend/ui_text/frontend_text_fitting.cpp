@@ -108,12 +108,19 @@ FittedText FrontendText::fitted_text(const ui::TextDrawCommand& command) {
     const std::string text = localized(command.text);
     const std::uint32_t readable = readable_pixel_size(0.0);
     std::uint32_t p = readable_pixel_size(command.size);
-    FittedText fitted{rasterized_text(command, text, p), 1.0, 1.0};
-    if (!fitted.raster.raster) return fitted;
+    FittedText fitted{{}, 1.0, 1.0};
     const double scale = scale_or_default(command.scale);
+    // The pixel size fitted.raster was drawn at, 0 while there is none. Only
+    // a text that shrinks to its box is drawn at the design size first, for
+    // the metrics its size comes from; every other raster is made at the
+    // size the text is shown at, once that is known.
+    std::uint32_t rasterized_at = 0;
 
     if (command.fit == ui::TextFit::Shrink || command.fit == ui::TextFit::Ellipsis) {
         if (scale > 0.0) {
+            fitted.raster = rasterized_text(command, text, p);
+            if (!fitted.raster.raster) return fitted;
+            rasterized_at = p;
             const auto& m = fitted.raster.raster->metrics;
             const double w = m.ink_width * scale;
             const double h = m.line_height * scale;
@@ -126,11 +133,7 @@ FittedText FrontendText::fitted_text(const ui::TextDrawCommand& command) {
             const double shrunk = std::floor(p * factor);
             const std::uint32_t smaller =
                 shrunk >= readable ? static_cast<std::uint32_t>(shrunk) : readable;
-            if (smaller < p) {
-                p = smaller;
-                fitted.raster = rasterized_text(command, localized(command.text), p);
-                if (!fitted.raster.raster) return fitted;
-            }
+            if (smaller < p) p = smaller;
         }
     }
 
@@ -139,7 +142,7 @@ FittedText FrontendText::fitted_text(const ui::TextDrawCommand& command) {
     const auto resolution = canvas_resolution(command, p);
     std::uint32_t raster_pixels = resolution.first;
     const double raster_scale = resolution.second;
-    if (raster_pixels != p) {
+    if (raster_pixels != rasterized_at) {
         fitted.raster = rasterized_text(command, text, raster_pixels);
         if (!fitted.raster.raster) return fitted;
     }

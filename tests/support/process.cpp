@@ -60,8 +60,13 @@ ProcessResult run_process(const std::filesystem::path& program,
     argv.push_back(nullptr);
     std::string dir = options.working_dir.string();
 
-    pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
+    // vfork and not fork: a sanitised test process maps far more memory than
+    // most programs, and fork copies its page tables only for exec to throw
+    // the copy away (a tenth of a suite that starts many programs). The child
+    // shares this memory until it runs the program, so it only makes system
+    // calls on what was prepared above.
+    pid_t pid = vfork();
+    if (pid < 0) throw std::runtime_error("vfork failed");
     if (pid == 0) {
         dup2(out_pipe[1], STDOUT_FILENO);
         dup2(err_pipe[1], STDERR_FILENO);

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "frontend/presentation/models/world_model_slots.h"
 #include "frontend/shell/debug_lab/debug_lab_room.h"
@@ -92,6 +93,7 @@ public:
     bool tick() { return tick(impl().world == nullptr); }
     bool tick(bool present) {
         pacing.before_tick(impl(), present);
+        keep_live_period();
         core::TickContext context = presenting_tick(++ticks);
         context.present = present;
         return frontend->tick(context) == 0;
@@ -137,11 +139,22 @@ public:
         std::printf("frame written to %s\n", png.string().c_str());
     }
 
+    // A live match's ticks keep to the loop's period once its world is on:
+    // ticks faster than real time send the loopback server more packets
+    // than the connection's outbound queue holds on a loaded machine.
+    void keep_live_period() {
+        if (impl().world == nullptr || !impl().live_match.live_match_active) return;
+        const auto period = std::chrono::nanoseconds(presenting_tick(0).period);
+        live_next = std::max(live_next + period, std::chrono::steady_clock::now() - period);
+        std::this_thread::sleep_until(live_next);
+    }
+
     platform::SdlWindowModule window;
     std::unique_ptr<NativeFrontendModule> frontend;
     bool started = false;
     std::uint64_t ticks = 0;
     WorldBuildPacing pacing;
+    std::chrono::steady_clock::time_point live_next{};
 };
 
 TEST(WorldGlueScreenshot, TheTutorialCourseFromTheMainMenu) {
