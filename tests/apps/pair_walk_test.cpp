@@ -835,20 +835,32 @@ std::pair<ui::DrawList, ui::Rect> hud_score_box() {
     return {std::move(list), box};
 }
 
+// The stand-in world in the folder `program`, started on a thread of its own
+// while the walk lays out its other client: the world is ready when the
+// future is.
+std::future<std::unique_ptr<testing::StandInWorld>> start_world(
+    fs::path program, testing::StandInWorld::Steam steam) {
+    return std::async(std::launch::async, [program = std::move(program), steam] {
+        return std::make_unique<testing::StandInWorld>(testing::StandInWorld::Scheme::https, steam,
+                                                       program);
+    });
+}
+
 class PairWalk : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (Xvfb)";
         shots = screenshot_folder(temp);
         first = std::make_unique<WalkClient>("ada", shots);
+        // The world in the first client's folder, whose server bundle has the
+        // maps its listed match plays, as run.sh has it; it starts while the
+        // second client is laid out (each client's display stays with this
+        // thread).
+        auto world_started = start_world(first->program(), testing::StandInWorld::Steam::off);
         second = std::make_unique<WalkClient>("bram", shots);
         watch_the_way_in(*first);
         watch_the_way_in(*second);
-        // The world in the first client's folder, whose server bundle has the
-        // maps its listed match plays, as run.sh has it.
-        world = std::make_unique<testing::StandInWorld>(testing::StandInWorld::Scheme::https,
-                                                        testing::StandInWorld::Steam::off,
-                                                        first->program());
+        world = world_started.get();
         // Both at once: each registration waits on the service's hashing of
         // its password. A walk without its players fails here, at once.
         std::future<Player> bram_registered = std::async(
@@ -1955,27 +1967,31 @@ TEST_F(PairWalk, AWeaponCratesAwardIsOpenedAndEquippedFromTheInventory) {
         static_cast<std::int32_t>(equipped_line.x + equipped_line.width -
                                   (owned_line.x + owned_line.width)),
         static_cast<std::int32_t>(equipped_line.height)};
-    {
-        // Every reward of the pool owned, the collection filtered to them;
-        // each selected in turn, page by page.
-        InventoryPlaces every(first->program(), collection());
-        frontend::InventoryData all = before;
-        for (frontend::InventoryCosmetic& item : all.cosmetics)
-            item.owned = item.owned ||
-                         std::ranges::any_of(pool, [&](const frontend::InventoryCosmetic* reward) {
-                             return reward->id == item.id;
-                         });
-        every.answered(all);
-        every.click("owned");
-        for (std::size_t q = 0; q < pool.size(); ++q) {
-            const std::string card = "item:" + std::to_string(q);
-            if (!every.place(card)) every.click("next");
-            every.click(card);
-            EXPECT_EQ(every.place("equip-weapon"), equip_button)
-                << "EQUIP WEAPON moves for the award " << pool[q]->id;
-        }
-        ASSERT_EQ(every.error(), "");
-    }
+    // Every reward of the pool owned, the collection filtered to them; each
+    // selected in turn, page by page. The pages are laid out beside the walk,
+    // while the client starts and signs in: the walk's clicks need none of
+    // them.
+    const std::future<void> every_award =
+        std::async(std::launch::async, [&, held = collection(), program = first->program()] {
+            InventoryPlaces every(program, held);
+            frontend::InventoryData all = before;
+            for (frontend::InventoryCosmetic& item : all.cosmetics)
+                item.owned =
+                    item.owned ||
+                    std::ranges::any_of(pool, [&](const frontend::InventoryCosmetic* reward) {
+                        return reward->id == item.id;
+                    });
+            every.answered(all);
+            every.click("owned");
+            for (std::size_t q = 0; q < pool.size(); ++q) {
+                const std::string card = "item:" + std::to_string(q);
+                if (!every.place(card)) every.click("next");
+                every.click(card);
+                EXPECT_EQ(every.place("equip-weapon"), equip_button)
+                    << "EQUIP WEAPON moves for the award " << pool[q]->id;
+            }
+            ASSERT_EQ(every.error(), "");
+        });
     std::string script = route.sign_in(gates, "ada", ada);
     for (const auto& [gate, click] : clicks)
         script += gates.await(gate) + "0 " + click + "\n";
@@ -2305,15 +2321,15 @@ protected:
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (Xvfb)";
         shots = screenshot_folder(temp);
         host = std::make_unique<WalkClient>("steam_host", shots);
+        // The world starts while the guest is laid out.
+        auto world_started = start_world(host->program(), testing::StandInWorld::Steam::on);
         guest = std::make_unique<WalkClient>("steam_guest", shots);
         for (WalkClient* client : {host.get(), guest.get()}) {
             watch_the_way_in(*client);
             fs::copy_file(testing::bin_dir() / "stand-in-steam" / "libsteam_api.so",
                           client->program() / "libsteam_api.so");
         }
-        world = std::make_unique<testing::StandInWorld>(testing::StandInWorld::Scheme::https,
-                                                        testing::StandInWorld::Steam::on,
-                                                        host->program());
+        world = world_started.get();
         guest_variables = world->all_variables();
         guest_variables["QUARRION_STAND_IN_STEAM"] =
             (world->folder_path() / "steam-bryn.txt").string();

@@ -23,8 +23,9 @@ WalkClient::WalkClient(std::string name, fs::path shots)
     if (const std::string laid = lay_out_fixture_client(program_dir); !laid.empty())
         throw std::runtime_error("the fixture client of " + client_name + ": " + laid);
     // Two clients share a computer's cores with their servers, and each draws
-    // its matches in software.
-    play_at_lowest_graphics(program_dir);
+    // its matches in software; a pair walk reads each screen once it has
+    // come to rest, so fewer frames show it as soon.
+    play_at_lowest_graphics(program_dir, WalkFrames::at_most_15);
     fs::create_directories(shots_dir);
 }
 

@@ -12,7 +12,8 @@
 // runs programs: each walk lays out a copy of the client and its fixture
 // tree (some 130 MB in 1,900 files) for every client it starts, and on a
 // disk that discards freed blocks, removing one took one to five seconds of
-// the walk's end. A TMPDIR the caller set is kept.
+// the walk's end. A TMPDIR the caller set is kept. Their clients share the
+// caller's compiled shaders.
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
 
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <exception>
 #include <optional>
+#include <string>
 
 #include "tests/support/xvfb_display.h"
 
@@ -41,6 +43,26 @@ void keep_temporary_folders_in_memory() {
     std::printf("The tests' temporary folders are under %s.\n", memory);
 }
 
+// Each client a walk starts has a HOME and cache folder of its own, so the
+// software rasterizer would compile every shader again in every client of
+// every walk: a fifth of a client's processor time on its way into a match.
+// The clients share the caller's shader cache instead (the one the window
+// tests draw with), as a player's client keeps its own from one start to the
+// next. A cache the caller named is kept.
+void share_the_callers_shader_cache() {
+    if (std::getenv("MESA_SHADER_CACHE_DIR") != nullptr) return;
+    std::string caches;
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && xdg[0] == '/')
+        caches = xdg;
+    else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+        caches = std::string(home) + "/.cache";
+    else
+        return;
+    // The driver keeps its files in "mesa_shader_cache" below the folder
+    // named, as below the cache folder it finds by itself.
+    ::setenv("MESA_SHADER_CACHE_DIR", caches.c_str(), 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,6 +70,7 @@ int main(int argc, char** argv) {
     std::optional<quarrion::testing::XvfbDisplay> display;
     if (!GTEST_FLAG_GET(list_tests)) {
         keep_temporary_folders_in_memory();
+        share_the_callers_shader_cache();
         try {
             display.emplace();
             ::setenv("DISPLAY", display->name().c_str(), 1);

@@ -32,8 +32,9 @@ inline constexpr std::uint32_t walk_window_height = 600;
 // How often a walk's client draws (the max frame rate setting a player on a
 // slow computer has): the game keeps its 60 ticks a second and a walk reads
 // its window a few times a second, so a picture is at most a frame of 33 ms
-// old, and the software rasterizer draws half the frames of every tick.
-enum class WalkFrames { at_most_30, every_tick };
+// old, and the software rasterizer draws half the frames of every tick; at
+// 15, for walks that read a screen once it has come to rest, a quarter.
+enum class WalkFrames { at_most_30, at_most_15, every_tick };
 
 // The settings of a walk's client in `program`: windowed at 800 x 600, with
 // `graphics` (lines of the [graphics] table) and the frames `frames` draws.
@@ -43,7 +44,9 @@ inline void write_walk_settings(const std::filesystem::path& program, std::strin
                "schema_version = 1\n[main]\nfullscreen = false\n"
                "[graphics]\nresolution = \"800x600\"\n" +
                    std::string(graphics) +
-                   (frames == WalkFrames::at_most_30 ? "max_frame_rate = 30\n" : ""));
+                   (frames == WalkFrames::at_most_30   ? "max_frame_rate = 30\n"
+                    : frames == WalkFrames::at_most_15 ? "max_frame_rate = 15\n"
+                                                       : ""));
 }
 
 // The client, its shaders and the fixture tree in `program`, the window at
@@ -63,9 +66,11 @@ inline std::string lay_out_fixture_client(const std::filesystem::path& program) 
 // software beside other programs keeps its world near real speed. The
 // screens the walks read (menus, the HUD, blocks and characters in front of
 // the camera) are drawn at any of them.
-inline void play_at_lowest_graphics(const std::filesystem::path& program) {
+inline void play_at_lowest_graphics(const std::filesystem::path& program,
+                                    WalkFrames frames = WalkFrames::at_most_30) {
     write_walk_settings(
-        program, "effect_quality = \"low\"\ndraw_distance = \"low\"\nshader_quality = \"low\"\n");
+        program, "effect_quality = \"low\"\ndraw_distance = \"low\"\nshader_quality = \"low\"\n",
+        frames);
 }
 
 // Where a walk writes its screenshots: QUARRION_SCREENSHOT_DIR when it is
