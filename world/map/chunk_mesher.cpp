@@ -4,7 +4,6 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <vector>
 
 #include "world/lighting/emissive_set.h"
 #include "world/lighting/static_light_field.h"
@@ -227,9 +226,11 @@ void ChunkMesher::mesh_into(const VxlMap& map, ChunkKey key, ChunkMesh& out) con
     std::array<std::uint32_t, 3> high{0, 0, 0};
     // Three rows of padded columns, one column wider than the chunk on each
     // side, roll down the chunk: every column of the map is read once a row
-    // it neighbours instead of once for each of its nine neighbours.
+    // it neighbours instead of once for each of its nine neighbours. They
+    // live on the stack, room for the widest chunk, so that meshing chunk
+    // after chunk allocates nothing more; only the part a row uses is written.
     const std::uint32_t row_width = x1 - x0 + 2;
-    std::vector<PaddedColumn> rows(std::size_t{row_width} * 3);
+    std::array<PaddedColumn, 3 * (limits::width + 2)> rows;
     const auto load_row = [&](std::int64_t y) {
         PaddedColumn* row = rows.data() + static_cast<std::size_t>((y - y0 + 1) % 3) * row_width;
         const bool row_inside = y >= 0 && y < limits::length;
