@@ -64,29 +64,31 @@ ColumnBits shifted_up(const ColumnBits& v) {  // bit z = v[z + 1]
     return r;
 }
 
-// The 3 x 3 columns around one column, each padded by a word of air above
-// the map and a word of solid below it, so that a probe one cell above the top
-// or below the bottom row needs no test: cells off the map in x and y count as
-// solid, above the map as air and below the bottom row as solid.
-struct Neighbourhood {
-    using Padded = std::array<std::uint64_t, 6>;
-    std::array<Padded, 9> columns{};
+// A column's solid mask padded by a word of air above the map and a word of
+// solid below it, so that a probe one cell above the top or below the bottom
+// row needs no test: cells off the map in x and y count as solid, above the
+// map as air and below the bottom row as solid.
+using PaddedColumn = std::array<std::uint64_t, 6>;
 
-    void set(std::size_t index, const ColumnBits& bits) {
-        Padded& p = columns[index];
-        p[0] = 0;
-        for (std::size_t w = 0; w < 4; ++w)
-            p[w + 1] = bits[w];
-        // The cells from the depth of the map to the end of the last word.
-        p[limits::depth / 64 + 1] |= ~std::uint64_t{0} << (limits::depth % 64);
-        for (std::size_t w = limits::depth / 64 + 2; w < 6; ++w)
-            p[w] = ~std::uint64_t{0};
-    }
+void pad_column(PaddedColumn& p, const ColumnBits& bits) {
+    p[0] = 0;
+    for (std::size_t w = 0; w < 4; ++w)
+        p[w + 1] = bits[w];
+    // The cells from the depth of the map to the end of the last word.
+    p[limits::depth / 64 + 1] |= ~std::uint64_t{0} << (limits::depth % 64);
+    for (std::size_t w = limits::depth / 64 + 2; w < 6; ++w)
+        p[w] = ~std::uint64_t{0};
+}
+
+// The 3 x 3 padded columns around one column, by (dy + 1) * 3 + dx + 1.
+struct Neighbourhood {
+    std::array<const PaddedColumn*, 9> columns{};
+
     // z from -1 to the depth of the map. Twelve probes a face: inlined even
     // where the sanitisers' checks make the compiler call it instead.
     [[gnu::always_inline]] bool solid(std::size_t column, std::int32_t z) const {
         const auto bit = static_cast<std::uint32_t>(z + 64);
-        return (columns[column][bit >> 6] >> (bit & 63)) & 1u;
+        return ((*columns[column])[bit >> 6] >> (bit & 63)) & 1u;
     }
 };
 static_assert(limits::depth % 64 != 0 && limits::depth / 64 + 1 < 6,
@@ -222,33 +224,59 @@ void ChunkMesher::mesh_into(const VxlMap& map, ChunkKey key, ChunkMesh& out) con
     // The chunk's box in whole cells, widened by every face written.
     std::array<std::uint32_t, 3> low{~0u, ~0u, ~0u};
     std::array<std::uint32_t, 3> high{0, 0, 0};
-    std::array<ColumnBits, 9> around{};
+    // Three rows of padded columns, one column wider than the chunk on each
+    // side, roll down the chunk: every column of the map is read once a row
+    // it neighbours instead of once for each of its nine neighbours. They
+    // live on the stack, room for the widest chunk, so that meshing chunk
+    // after chunk allocates nothing more; only the part a row uses is written.
+    const std::uint32_t row_width = x1 - x0 + 2;
+    std::array<PaddedColumn, 3 * (limits::width + 2)> rows;
+    const auto load_row = [&](std::int64_t y) {
+        PaddedColumn* row = rows.data() + static_cast<std::size_t>((y - y0 + 1) % 3) * row_width;
+        const bool row_inside = y >= 0 && y < limits::length;
+        for (std::uint32_t i = 0; i < row_width; ++i) {
+            const std::int64_t x = std::int64_t{x0} + i - 1;
+            const bool inside = row_inside && x >= 0 && x < limits::width;
+            pad_column(row[i], inside ? map.solid_column(static_cast<std::uint32_t>(x),
+                                                         static_cast<std::uint32_t>(y))
+                                      : all_solid);
+        }
+    };
+    load_row(std::int64_t{y0} - 1);
+    load_row(y0);
+    constexpr std::size_t padded_word = 1;  // words 1 to 4 hold the map's cells
+    constexpr std::uint64_t cells_of_last_word = ~(~std::uint64_t{0} << (limits::depth % 64));
     Neighbourhood hood;
     for (std::uint32_t y = y0; y < y1; ++y) {
+        load_row(std::int64_t{y} + 1);
+        std::array<const PaddedColumn*, 3> row_at{};
+        for (std::int32_t dy = -1; dy <= 1; ++dy)
+            row_at[static_cast<std::size_t>(dy + 1)] =
+                rows.data() +
+                static_cast<std::size_t>((std::int64_t{y} + dy - y0 + 1) % 3) * row_width;
         for (std::uint32_t x = x0; x < x1; ++x) {
-            for (std::int32_t dy = -1; dy <= 1; ++dy) {
-                for (std::int32_t dx = -1; dx <= 1; ++dx) {
-                    const std::int64_t nx = std::int64_t{x} + dx;
-                    const std::int64_t ny = std::int64_t{y} + dy;
-                    const bool inside =
-                        nx >= 0 && ny >= 0 && nx < limits::width && ny < limits::length;
-                    around[static_cast<std::size_t>((dy + 1) * 3 + dx + 1)] =
-                        inside ? map.solid_column(static_cast<std::uint32_t>(nx),
-                                                  static_cast<std::uint32_t>(ny))
-                               : all_solid;
-                }
-            }
-            const ColumnBits& c = around[4];
+            const std::uint32_t i = x - x0 + 1;
+            for (std::size_t dy = 0; dy < 3; ++dy)
+                for (std::size_t dx = 0; dx < 3; ++dx)
+                    hood.columns[dy * 3 + dx] = row_at[dy] + (i + dx - 1);
+            const PaddedColumn& here = *hood.columns[4];
+            // The column's own cells, without the solid padding below the map.
+            const ColumnBits c = {here[padded_word], here[padded_word + 1], here[padded_word + 2],
+                                  here[padded_word + 3] & cells_of_last_word};
             if ((c[0] | c[1] | c[2] | c[3]) == 0) continue;
             ColumnBits below = shifted_up(c);
             below[limits::bottom_z >> 6] |= std::uint64_t{1} << (limits::bottom_z & 63);
             const ColumnBits above = shifted_down(c);
+            const PaddedColumn& west = *hood.columns[3];
+            const PaddedColumn& east = *hood.columns[5];
+            const PaddedColumn& north = *hood.columns[1];
+            const PaddedColumn& south = *hood.columns[7];
             std::array<ColumnBits, 6> exposed{};
-            for (int w = 0; w < 4; ++w) {
-                exposed[0][w] = c[w] & ~around[3][w];
-                exposed[1][w] = c[w] & ~around[5][w];
-                exposed[2][w] = c[w] & ~around[1][w];
-                exposed[3][w] = c[w] & ~around[7][w];
+            for (std::size_t w = 0; w < 4; ++w) {
+                exposed[0][w] = c[w] & ~west[w + padded_word];
+                exposed[1][w] = c[w] & ~east[w + padded_word];
+                exposed[2][w] = c[w] & ~north[w + padded_word];
+                exposed[3][w] = c[w] & ~south[w + padded_word];
                 exposed[4][w] = c[w] & ~above[w];
                 exposed[5][w] = c[w] & ~below[w];
             }
@@ -256,8 +284,6 @@ void ChunkMesher::mesh_into(const VxlMap& map, ChunkKey key, ChunkMesh& out) con
             for (std::size_t f = 0; f < 6; ++f)
                 any_face |= exposed[f][0] | exposed[f][1] | exposed[f][2] | exposed[f][3];
             if (any_face == 0) continue;
-            for (std::size_t i = 0; i < around.size(); ++i)
-                hood.set(i, around[i]);
             for (std::uint32_t w = 0; w < 4; ++w) {
                 std::uint64_t any = 0;
                 for (std::size_t f = 0; f < 6; ++f)

@@ -279,13 +279,19 @@ void VxlMap::recount() {
     for (std::uint32_t y = 0; y < limits::length; ++y) {
         for (std::uint32_t x = 0; x < limits::width; ++x) {
             const Column& column = columns_[column_index(x, y)];
-            for (std::uint32_t cz = 0; cz < limits::count_chunks_z; ++cz) {
-                const std::uint32_t z0 = cz * limits::count_chunk_edge;
-                const std::uint64_t word = column.solid[z0 >> 6] >> (z0 & 63);
-                const auto n = static_cast<std::uint16_t>(std::popcount(word & 0xFFFFu));
-                if (n == 0) continue;
-                chunk_solid_counts_[chunk_count_index(x, y, z0)] += n;
-                solid_voxels_ += n;
+            // A word of air (most of a column above its ground) holds no
+            // count: only the count cells of the solid words are visited.
+            for (std::uint32_t w = 0; w < 4; ++w) {
+                const std::uint64_t bits = column.solid[w];
+                if (bits == 0) continue;
+                for (std::uint32_t z0 = w * 64; z0 < std::min(w * 64 + 64, limits::depth);
+                     z0 += limits::count_chunk_edge) {
+                    const auto n =
+                        static_cast<std::uint16_t>(std::popcount((bits >> (z0 & 63)) & 0xFFFFu));
+                    if (n == 0) continue;
+                    chunk_solid_counts_[chunk_count_index(x, y, z0)] += n;
+                    solid_voxels_ += n;
+                }
             }
         }
     }

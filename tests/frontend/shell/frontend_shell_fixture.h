@@ -252,10 +252,15 @@ using TickFunction = std::function<bool()>;
 // its 20 s of ticks before the world is there. Only the ticks that present
 // take the build's meshes and its finished world, so only they wait: a run of
 // ticks that do not present moves the build no further however long it takes.
-// While the loading screen waits for the server's handshake the ticks may
-// lead the clock by a few seconds, no more: its stall timer counts the
-// ticks' seconds, and a handshake slowed by a busy machine would otherwise
-// time out in ticks long before it does in time.
+// While the loading screen waits for the server's handshake and the boot
+// preload still uploads its textures (two a frame), the ticks may lead the
+// clock by a few seconds, no more: a test that needs the preload done before
+// the map is built gets those frames quickly, and the stall timer, which
+// counts the ticks' seconds, does not time a handshake slowed by a busy
+// machine out in ticks long before it does in time. Once the preload is done
+// the handshake's ticks keep to the period: the frames drawn ahead of the
+// clock only drew the same loading screen again (a lead left over from the
+// preload is dropped, not waited out).
 // The tutorial's map keeps to the period too while it is loaded and meshed:
 // a tick before the meshes are there only draws the loading screen again,
 // and on a loaded machine those frames take the cores the meshing needs.
@@ -272,7 +277,7 @@ public:
         if (!live && !joining && !meshing) return;
         const auto period = std::chrono::nanoseconds(presenting_tick(0).period);
         const auto now = std::chrono::steady_clock::now();
-        if (!live && !meshing) {
+        if (!live && !meshing && impl.boot_preload_active) {
             next = std::max(next + period, now - period);
             std::this_thread::sleep_until(next - handshake_lead);
             return;

@@ -1315,6 +1315,9 @@ TEST(LiveMatchServerEvents, AMapChangeInsideTheConnectionStartsTheNextMapWithEmp
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     NativeFrontendModule::Impl& impl = client.impl();
     ASSERT_TRUE(client.spawn()) << impl.status_message;
+    // In the world each tick sends the player's state: ticks faster than the
+    // loop's would fill the connection's outbound queue on a loaded machine.
+    client.paced = true;
 
     // The first map fills the tables, partly from the wire.
     const std::string json = R"({"player_id":3,"items":{"tombstone":"stone-cross"}})";
