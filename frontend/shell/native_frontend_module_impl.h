@@ -69,8 +69,6 @@
 #include "render/world/world_renderer.h"
 #include "settings/client_settings.h"
 #include "settings/settings_session.h"
-#include "settings/settings_store.h"
-#include "text/text_rasterizer.h"
 #include "ui/design_canvas.h"
 #include "ui/draw_list.h"
 #include "world/effects/particle_system.h"
@@ -81,6 +79,10 @@
 namespace quarrion::audio {
 class OpenAlFrontendAudio;
 }  // namespace quarrion::audio
+
+namespace quarrion::text {
+class TextRasterizer;
+}  // namespace quarrion::text
 
 namespace quarrion::world {
 class TutorialWorldSession;
