@@ -61,8 +61,8 @@ def rooms():
 
 
 def describe(objects, programs, libraries):
-    return (f"{len(objects)} objects, {len(programs)} programs"
-            f" and {len(libraries)} libraries linked again")
+    return (f"{len(objects)} objects compiled again; linked again:"
+            f" {len(programs)} programs, {len(libraries)} libraries")
 
 
 def main():
