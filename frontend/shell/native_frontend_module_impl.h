@@ -2,28 +2,28 @@
 // The frontend's implementation object: the index of the frontend. It holds
 // the services every screen uses and one object per room; each room owns the
 // state of one family of screens and the functions that change it, in a
-// header beside its sources:
+// header beside its sources in its folder below this one:
 //
-//   identity_room      sign-in, the account, hosted results upload (identity_room.h)
-//   browser_room       join screens, server browser, favourites, quick play (menus/)
-//   create_match_room  the create-match pages (menus/)
+//   identity_room      sign-in, the account, hosted results upload (identity/)
+//   browser_room       join screens, server browser, favourites, quick play (browser/)
+//   create_match_room  the create-match pages (create_match/)
 //   hud_room           the in-match HUD's model, told by the other rooms (hud_room/)
 //   social_room        friends, the social lobby and its join (social/)
-//   scores_room        the leaderboard and the player profile (menus/)
-//   inventory_room     the collection, crates, cosmetic previews and icons (menus/)
-//   projects_room      user-made maps: the menu, publishing, the editor lobby (ugc/)
-//   editor_room        the map editor's tools, saves and pictures (world/)
-//   loadout_room       class loadouts and the map editor's loadout (overlays/)
-//   hosting_room       matches hosted on this computer (live/)
-//   steam_room         the Steam runtime, its tunnels, joins and Workshop maps (live/)
+//   scores_room        the leaderboard and the player profile (scores/)
+//   inventory_room     the collection, crates, cosmetic previews and icons (inventory/)
+//   projects_room      user-made maps: the menu, publishing, the editor lobby (projects/)
+//   editor_room        the map editor's tools, saves and pictures (editor/)
+//   loadout_room       class loadouts and the map editor's loadout (loadout/)
+//   hosting_room       matches hosted on this computer (hosting/)
+//   steam_room         the Steam runtime, its tunnels, joins and Workshop maps (steam/)
 //   world_room         entering, loading and leaving a client world; the tutorial (world/)
-//   live_room          the live match: connection, packets, terrain, combat (live/)
-//   presentation_room  the in-match view: cameras, models, shots, view model (world/)
+//   live_room          the live match: connection, packets, terrain, combat (live_match/)
+//   presentation_room  the in-match view: cameras, models, shots, view model (presentation/)
 //   overlays_room      the HUD's menus and overlays: chat, votes, results, selection (overlays/)
-//   cue_room           the cue direction's records and the sound port (sound/)
-//   settings_room      the settings screen, its previews and commits (settings_room.h)
+//   cue_room           the cue direction's records and the sound port (cue/)
+//   settings_room      the settings screen, its previews and commits (settings/)
 //   input_room         window events, keys, pointer and the menu actions (input/)
-//   debug_lab_room     the gameplay debug lab, a developer screen (menus/)
+//   debug_lab_room     the gameplay debug lab, a developer screen (debug_lab/)
 //
 // Rooms reach the services and each other through `shell`, and another room
 // only through its functions. Everything here runs on the frontend's thread;
@@ -69,8 +69,6 @@
 #include "render/world/world_renderer.h"
 #include "settings/client_settings.h"
 #include "settings/settings_session.h"
-#include "settings/settings_store.h"
-#include "text/text_rasterizer.h"
 #include "ui/design_canvas.h"
 #include "ui/draw_list.h"
 #include "world/effects/particle_system.h"
@@ -81,6 +79,10 @@
 namespace quarrion::audio {
 class OpenAlFrontendAudio;
 }  // namespace quarrion::audio
+
+namespace quarrion::text {
+class TextRasterizer;
+}  // namespace quarrion::text
 
 namespace quarrion::world {
 class TutorialWorldSession;

@@ -15,7 +15,7 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/projects/projects_room.h"
-#include "frontend/shell/settings/settings_room.h"
+#include "frontend/shell/settings/settings_key_names.h"
 #include "frontend/shell/world/world_room.h"
 #include "frontend/ugc/ugc_preview_writer.h"
 #include "frontend/ugc/ugc_status_tab.h"
@@ -79,7 +79,7 @@ ui::DrawList EditorRoom::ugc_screenshot_hud_draw_list() {
     list.push(panel);
     ui::TextDrawCommand help;
     help.text = resolve_control_placeholders(shell.localized_text("SCREENSHOT_HUD_TEXT"),
-                                             shell.settings_room->control_key_names());
+                                             control_key_names(shell));
     help.font = "fonts/Harrow.ttf";
     help.rect = {20, 40, panel_width - 20, 130};
     help.space = ui::CoordinateSpace::Window;
@@ -170,7 +170,7 @@ void EditorRoom::append_ugc_game_settings_hint(ui::DrawList& list) {
     if (!is_ugc_host()) return;
     ui::TextDrawCommand hint;
     hint.text = resolve_control_placeholders(shell.localized_text("UGC_GAME_SETTINGS_HINT"),
-                                             shell.settings_room->control_key_names());
+                                             control_key_names(shell));
     hint.font = "fonts/D750-Sans-Medium.ttf";
     hint.rect = {10, below + 15, 300, 20};
     hint.space = ui::CoordinateSpace::Window;

@@ -30,7 +30,7 @@
 // - overlays_room: its pause menu and results camera;
 // - presentation_room: its first-person models' staleness;
 // - input_room: play_menu_sound, cancel_pointer_capture;
-// - settings_room: control_key_names.
+// - the key names (settings_key_names.h): control_key_names.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>

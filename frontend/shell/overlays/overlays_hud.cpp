@@ -14,7 +14,7 @@
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
-#include "frontend/shell/settings/settings_room.h"
+#include "frontend/shell/settings/settings_key_names.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/protocol168/packets/roster.h"
 #include "network/protocol168/packets/runtime.h"
@@ -145,8 +145,8 @@ void OverlaysRoom::announce_kill_action(const network::KillActionPacket& packet,
 }
 
 void OverlaysRoom::show_retail_help(std::span<const std::string_view> keys, double delay_seconds) {
-    const settings::KeyTextLookup lookup = shell.settings_room->retail_string_lookup();
-    const ControlKeyNames names = shell.settings_room->control_key_names();
+    const settings::KeyTextLookup lookup = retail_string_lookup(shell);
+    const ControlKeyNames names = control_key_names(shell);
     std::vector<std::string> lines;
     lines.reserve(keys.size());
     for (const std::string_view key : keys)
@@ -245,7 +245,7 @@ void OverlaysRoom::show_death_class_change_hint(std::uint8_t respawn_seconds) {
     if (team_class_locked(local->team) || offered.size() < 2 || seconds <= 0.0) return;
     shell.hud_room->show_banner(
         resolve_control_placeholders(shell.localized_text("DEATH_CLASS_CHANGE_HINT"),
-                                     shell.settings_room->control_key_names()),
+                                     control_key_names(shell)),
         false, seconds);
 }
 

@@ -34,7 +34,7 @@
 // - inventory_room: cosmetic_class_icon, cosmetic_weapon_icon;
 // - presentation_room: remote_carrier_state, and its death camera and world
 //   anchors (the in-world view);
-// - settings_room: control_key_names, retail_string_lookup;
+// - the key names (settings_key_names.h): control_key_names, retail_string_lookup;
 // - world_room: the map's name and minimap picture;
 // - identity_room: the identity service the ticket task asks.
 #include <array>

@@ -15,7 +15,7 @@
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/presentation/presentation_room.h"
-#include "frontend/shell/settings/settings_room.h"
+#include "frontend/shell/settings/settings_key_names.h"
 #include "network/protocol168/packets/roster.h"
 #include "world/gameplay/class_catalog.h"
 #include "world/gameplay/entity_catalog.h"
@@ -215,7 +215,7 @@ void PresentationRoom::feed_hud_state() {
     std::string hint;
     if (shell.applied_settings.main.ability_hints && shell.world->alive()) {
         const auto filled = [&](std::string_view key, settings::ControlAction action) {
-            const std::string arguments[] = {shell.settings_room->retail_key_name_for(action)};
+            const std::string arguments[] = {retail_key_name_for(shell, action)};
             return format_retail_template(shell.localized_text(key), arguments);
         };
         if (player.parachute_equipped) {

@@ -34,7 +34,7 @@
 //   send_live_client_data, send_live_weapon_actions;
 // - overlays room: play_hud_sounds, show_retail_help, sync_minimap_hud_state,
 //   tick_hud_overlays;
-// - settings room: retail_key_name_for, retail_string_lookup;
+// - the key names (settings_key_names.h): retail_key_name_for, retail_string_lookup;
 // - world room: has_world_session, ensure_accessory_slot,
 //   load_tutorial_class_arms, the overview image (minimap_image,
 //   minimap_image_current, minimap_image_changed, refresh_minimap_image,

@@ -17,7 +17,7 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/presentation/presentation_room.h"
-#include "frontend/shell/settings/settings_room.h"
+#include "frontend/shell/settings/settings_key_names.h"
 #include "frontend/shell/world/world_room.h"
 #include "frontend/sound/sound_position.h"
 #include "frontend/sound/world_entity_audio.h"
@@ -214,8 +214,7 @@ WorldStepResult PresentationRoom::step_match_world(double period, bool present) 
             // English template, which has the count's place.
             shell.hud_room->show_banner(
                 format_retail_template(
-                    retail_help_string("TUTORIAL_DESTROY_TARGET",
-                                       shell.settings_room->retail_string_lookup()),
+                    retail_help_string("TUTORIAL_DESTROY_TARGET", retail_string_lookup(shell)),
                     arguments),
                 true, target_message_seconds);
         }

@@ -10,6 +10,7 @@
 #include "frontend/settings/settings_screen.h"
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/settings/settings_key_names.h"
 #include "frontend/shell/settings/settings_room.h"
 
 namespace quarrion::frontend {
@@ -48,7 +49,7 @@ void SettingsRoom::rebuild_settings_menu(SettingsMenuContext context) {
     settings_menu = std::make_unique<SettingsMenuModel>(
         shell.settings,
         make_settings_environment(context, shell.settings.draft().graphics.resolution));
-    settings_menu->set_key_text_lookup(retail_string_lookup());
+    settings_menu->set_key_text_lookup(retail_string_lookup(shell));
 }
 
 void SettingsRoom::prepare_settings_menu(SettingsMenuContext context) {
@@ -142,7 +143,8 @@ ui::DrawList SettingsRoom::settings_draw_list(platform::WindowExtent extent) {
     SettingsPresentationSnapshot snapshot = presentation_snapshot(settings_menu->presentation());
     frontend::apply_binding_conflict_text(
         settings_menu->presentation(), snapshot,
-        [this](std::string_view key) { return shell.localized_text(key); }, retail_string_lookup());
+        [this](std::string_view key) { return shell.localized_text(key); },
+        retail_string_lookup(shell));
     if (snapshot.message.empty() && !(notice.empty() && load_notice.empty())) {
         snapshot.message = notice.empty() ? load_notice : notice;
         snapshot.message_is_error = true;
@@ -158,21 +160,22 @@ ui::DrawList SettingsRoom::resolution_confirmation_draw_list(platform::WindowExt
     return build_settings_screen(confirmation_snapshot(resolution_confirmation), {extent, 1000});
 }
 
-settings::KeyTextLookup SettingsRoom::retail_string_lookup() const {
-    return [this](std::string_view key) -> std::optional<std::string> {
+settings::KeyTextLookup retail_string_lookup(const NativeFrontendModule::Impl& shell) {
+    return [&shell](std::string_view key) -> std::optional<std::string> {
         if (const std::optional<std::string_view> text = shell.localization.lookup(key))
             return std::string(*text);
         return std::nullopt;
     };
 }
 
-std::string SettingsRoom::retail_key_name_for(settings::ControlAction action) const {
+std::string retail_key_name_for(const NativeFrontendModule::Impl& shell,
+                                settings::ControlAction action) {
     return settings::retail_binding_name(shell.applied_settings.controls.binding(action),
-                                         retail_string_lookup());
+                                         retail_string_lookup(shell));
 }
 
-ControlKeyNames SettingsRoom::control_key_names() const {
-    return retail_control_key_names(shell.applied_settings.controls, retail_string_lookup());
+ControlKeyNames control_key_names(const NativeFrontendModule::Impl& shell) {
+    return retail_control_key_names(shell.applied_settings.controls, retail_string_lookup(shell));
 }
 
 SettingsRoomView SettingsRoom::view() const {

@@ -1,8 +1,9 @@
 #pragma once
 // The player's settings on the running client: their load at start (with the
 // side files beside settings.toml), the settings screen and the resolution
-// confirmation screen, the live previews, commit, revert and save, the
-// restart notice, and the key names of the bindings in force.
+// confirmation screen, the live previews, commit, revert and save, and the
+// restart notice. The key names of the bindings in force are in
+// settings_key_names.h.
 //
 // Runs on the frontend thread only; it starts no task or thread.
 //
@@ -33,14 +34,12 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/hud/retail_input_rules.h"
 #include "frontend/settings/resolution_confirmation_model.h"
 #include "frontend/settings/settings_menu_model.h"
 #include "frontend/settings/settings_menu_types.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "platform/window_port.h"
 #include "settings/client_settings.h"
-#include "settings/retail_key_names.h"
 #include "settings/settings_store.h"
 #include "ui/draw_list.h"
 #include "ui/input_event.h"
@@ -132,12 +131,6 @@ public:
     void move_resolution_pointer(std::optional<ui::Point> point);
     void release_resolution_pointer(std::optional<ui::Point> point);
     ui::DrawList resolution_confirmation_draw_list(platform::WindowExtent extent);
-
-    // The key names of the bindings in force: a key's text in the active
-    // language, or nothing, so that callers fall back to their own names.
-    settings::KeyTextLookup retail_string_lookup() const;
-    std::string retail_key_name_for(settings::ControlAction action) const;
-    ControlKeyNames control_key_names() const;
 
     // The settings' commands, as the menu's effects and the resolution
     // confirmation carry them out.

@@ -45,7 +45,7 @@
 //   class_selection_has_choices, class_selection_rules, show_retail_help,
 //   step_kick_vote_menu, submit_loadout_selection, team_class_locked,
 //   team_roster_state;
-// - settings room: control_key_names.
+// - the key names (settings_key_names.h): control_key_names.
 #include <array>
 #include <cstddef>
 #include <cstdint>

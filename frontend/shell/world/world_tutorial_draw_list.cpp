@@ -19,7 +19,7 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/presentation/presentation_room.h"
-#include "frontend/shell/settings/settings_room.h"
+#include "frontend/shell/settings/settings_key_names.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/protocol168/packets/roster.h"
 #include "settings/retail_key_names.h"
@@ -104,7 +104,7 @@ ui::DrawList WorldRoom::tutorial_world_draw_list() {
         MatchResultsPresentation results_presentation;
         results_presentation.localize = localize;
         results_presentation.scores_hint = resolve_control_placeholders(
-            shell.localized_text("SHOW_SCORES"), shell.settings_room->control_key_names());
+            shell.localized_text("SHOW_SCORES"), control_key_names(shell));
         MatchScreenshotPreview preview;
         preview.map_name = header.map_name;
         preview.camera_index = shell.overlays_room->results_camera();

@@ -34,6 +34,7 @@
 #include "tests/frontend/shell/generated_world.h"
 #include "tests/frontend/shell/loopback_identity.h"
 #include "tests/frontend/shell/loopback_live_match.h"
+#include "tests/frontend/shell/settings_screen_run.h"
 #include "tests/frontend/shell/signed_in_inventory.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/support/full_disk.h"

@@ -34,7 +34,7 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/presentation/presentation_room.h"
-#include "frontend/shell/settings/settings_room.h"
+#include "frontend/shell/settings/settings_key_names.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/packets/runtime.h"
@@ -1735,7 +1735,7 @@ TEST(LiveMatchServerEvents,
     ASSERT_EQ(own.size(), 1U);
     EXPECT_TRUE(own[0].relative) << "the local player's wreck sounds at the listener";
     ASSERT_TRUE(client.tick());
-    const std::string hint = "Press [" + impl.settings_room->control_key_names().key_change_class +
+    const std::string hint = "Press [" + control_key_names(impl).key_change_class +
                              "] to change class before you respawn";
     EXPECT_TRUE(drawn_anywhere(impl, literal_text(hint)))
         << "team 2 offers two classes, 9 s to choose";

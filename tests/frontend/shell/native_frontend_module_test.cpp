@@ -23,11 +23,13 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/presentation/presentation_room.h"
 #include "frontend/shell/scores/scores_room.h"
+#include "frontend/shell/settings/settings_key_names.h"
 #include "frontend/shell/settings/settings_room.h"
 #include "network/online/emberline_identity_service.h"
 #include "settings/settings_store.h"
 #include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/frontend/shell/settings_screen_run.h"
 #include "tests/support/recording_sound_port.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -44,7 +46,7 @@ using shell_fixture::FixtureProgram;
 using shell_fixture::HiddenFile;
 using shell_fixture::presenting_tick;
 using shell_fixture::ScriptedPort;
-using shell_fixture::SettingsRun;
+using shell_fixture::SettingsScreenRun;
 using shell_fixture::with_recorded_sound;
 
 TEST(NativeFrontendConfig, DefaultsAreTheDocumentedOnes) {
@@ -596,7 +598,7 @@ settings::ClientSettings sized_settings(std::uint32_t width, std::uint32_t heigh
 }
 
 TEST(NativeFrontendSettings, AMissingFileRunsOnDefaultsSizedLikeTheWindow) {
-    SettingsRun run;
+    SettingsScreenRun run;
     NativeFrontendModule::Impl& impl = run.start();
     EXPECT_EQ(run.main_menu_notice(), "");
     EXPECT_TRUE(run.port.requested_modes.empty()) << "no saved display mode to apply";
@@ -620,7 +622,7 @@ TEST(NativeFrontendSettings, ASavedDisplayModeIsAppliedAndARefusalKeepsTheWindow
     const std::string text = settings::serialize_settings(sized_settings(1024, 768));
     for (const bool accepted : {true, false}) {
         SCOPED_TRACE(accepted ? "accepted" : "refused");
-        SettingsRun run(text.c_str());
+        SettingsScreenRun run(text.c_str());
         run.port.accept_display_mode = accepted;
         NativeFrontendModule::Impl& impl = run.start();
         ASSERT_EQ(run.port.requested_modes.size(), 1U);
@@ -636,7 +638,7 @@ TEST(NativeFrontendSettings, ASavedDisplayModeIsAppliedAndARefusalKeepsTheWindow
 
 TEST(NativeFrontendSettings, ARefusedFileIsReportedAndSetAsideBeforeTheFirstSave) {
     const char* const refused = "[]\nmaster_volume = 0.5\n";
-    SettingsRun run(refused);
+    SettingsScreenRun run(refused);
     NativeFrontendModule::Impl& impl = run.start();
     const std::string reason = settings::TomlSettingsStore(run.own / "settings.toml").load().error;
     EXPECT_EQ(run.main_menu_notice(), reason);
@@ -672,7 +674,7 @@ TEST(NativeFrontendSettings, ARefusedFileIsReportedAndSetAsideBeforeTheFirstSave
 }
 
 TEST(NativeFrontendSettings, RuntimeSettingsAreRecordedOnlyWhenEveryPartTookEffect) {
-    SettingsRun run;
+    SettingsScreenRun run;
     NativeFrontendModule::Impl& impl = run.start();
     const settings::ClientSettings before = impl.applied_settings;
 
@@ -703,7 +705,7 @@ TEST(NativeFrontendSettings, RuntimeSettingsAreRecordedOnlyWhenEveryPartTookEffe
 }
 
 TEST(NativeFrontendSettings, LivePreviewsApplyTheirOwnFieldAndRefusalsKeepTheAppliedOne) {
-    SettingsRun run;
+    SettingsScreenRun run;
     NativeFrontendModule::Impl& impl = run.start();
     const settings::ClientSettings before = impl.applied_settings;
     settings::ClientSettings draft = before;
@@ -748,7 +750,7 @@ TEST(NativeFrontendSettings, LivePreviewsApplyTheirOwnFieldAndRefusalsKeepTheApp
 TEST(NativeFrontendSettings, APlainCommitSavesAndClosesAndAFailedSaveGoesBack) {
     for (const bool store_broken : {false, true}) {
         SCOPED_TRACE(store_broken ? "settings path under a regular file" : "writable folder");
-        SettingsRun run;
+        SettingsScreenRun run;
         if (store_broken) run.break_store();
         NativeFrontendModule::Impl& impl = run.start_on_settings();
         const settings::ClientSettings before = impl.settings_room->view().committed;
@@ -780,7 +782,7 @@ TEST(NativeFrontendSettings, APlainCommitSavesAndClosesAndAFailedSaveGoesBack) {
 }
 
 TEST(NativeFrontendSettings, AResolutionCommitWaitsForTheConfirmationAndRestoreUndoesPreviews) {
-    SettingsRun run;
+    SettingsScreenRun run;
     run.port.accept_display_mode = true;
     NativeFrontendModule::Impl& impl = run.start_on_settings();
     const settings::ClientSettings before = impl.settings_room->view().committed;
@@ -806,7 +808,7 @@ TEST(NativeFrontendSettings, TheResolutionConfirmationKeepsSavesOrGoesBackToTheO
     enum class Ending { keep, expiry, keep_with_broken_store };
     for (const Ending ending : {Ending::keep, Ending::expiry, Ending::keep_with_broken_store}) {
         SCOPED_TRACE(static_cast<int>(ending));
-        SettingsRun run;
+        SettingsScreenRun run;
         run.port.accept_display_mode = true;
         if (ending == Ending::keep_with_broken_store) run.break_store();
         NativeFrontendModule::Impl& impl = run.start_on_settings();
@@ -884,7 +886,7 @@ TEST(NativeFrontendSettings, AGraphicsApiThisBuildCannotRunBecomesAutoWithAStatu
         settings::ClientSettings stored = sized_settings(800, 600);
         stored.graphics.graphics_api = c.stored;
         const std::string text = settings::serialize_settings(stored);
-        SettingsRun run(text.c_str());
+        SettingsScreenRun run(text.c_str());
         run.port.accept_display_mode = true;
         std::string skin_error;
         if (c.broken_skin_file) {
@@ -912,7 +914,7 @@ TEST(NativeFrontendSettings, TheSideFilesBesideTheSettingsFileAreRead) {
     const Case cases[] = {{"europe\n", 2}, {"Europe", std::nullopt}, {"eu", std::nullopt}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.region_text);
-        SettingsRun run;
+        SettingsScreenRun run;
         run.own.write("server_region.txt", c.region_text);
         ClassLoadoutMap loadouts;
         loadouts[3] = world::SavedClassLoadout{{1, 2}, {"Bridge"}};
@@ -927,7 +929,7 @@ TEST(NativeFrontendSettings, TheSideFilesBesideTheSettingsFileAreRead) {
 }
 
 TEST(NativeFrontendSettings, TheEnvironmentOffersTheWindowsSizesOnceAndTheBuildsApis) {
-    SettingsRun run;
+    SettingsScreenRun run;
     run.start();
     NativeFrontendModule::Impl& impl = run.open_settings(SettingsMenuContext::pause_menu);
     const SettingsMenuEnvironment lone = impl.settings_room->view().menu->environment();
@@ -951,7 +953,7 @@ TEST(NativeFrontendSettings, TheEnvironmentOffersTheWindowsSizesOnceAndTheBuilds
 }
 
 TEST(NativeFrontendSettings, DefaultsPreviewTheResetTabsLiveRows) {
-    SettingsRun run;
+    SettingsScreenRun run;
     NativeFrontendModule::Impl& impl = run.start_on_settings();
     const settings::ClientSettings defaults = settings::retail_default_settings();
     settings::ClientSettings draft = impl.settings.draft();
@@ -983,7 +985,7 @@ TEST(NativeFrontendSettings, DefaultsPreviewTheResetTabsLiveRows) {
 }
 
 TEST(NativeFrontendSettings, AChangedSkinChoiceRebuildsTheFirstPersonModels) {
-    SettingsRun run;
+    SettingsScreenRun run;
     NativeFrontendModule::Impl& impl = run.start_on_settings();
     settings::ClientSettings draft = impl.applied_settings;
     impl.settings_room->apply_live_preview(SettingsRowId::show_skins, draft);
@@ -1004,7 +1006,7 @@ TEST(NativeFrontendSettings, AChangedSkinChoiceRebuildsTheFirstPersonModels) {
 }
 
 TEST(NativeFrontendSettings, TheMenusEffectsCommitCloseAndReportRefusals) {
-    SettingsRun run;
+    SettingsScreenRun run;
     NativeFrontendModule::Impl& impl = run.start_on_settings();
     SettingsRoom& room = *impl.settings_room;
 
@@ -1061,7 +1063,7 @@ TEST(NativeFrontendSettings, TheMenusEffectsCommitCloseAndReportRefusals) {
 }
 
 TEST(NativeFrontendSettings, TextInputGoesOffWhenTheMenuNoLongerTypes) {
-    SettingsRun run;
+    SettingsScreenRun run;
     NativeFrontendModule::Impl& impl = run.start_on_settings();
     SettingsRoom& room = *impl.settings_room;
     // A press on the mouse sensitivity's figure types into it.
@@ -1086,7 +1088,7 @@ TEST(NativeFrontendSettings, TextInputGoesOffWhenTheMenuNoLongerTypes) {
 }
 
 TEST(NativeFrontendSettings, AnUnansweredConfirmationRevertsThroughTheTickOnTheGraphicsTab) {
-    SettingsRun run;
+    SettingsScreenRun run;
     run.port.accept_display_mode = true;
     NativeFrontendModule::Impl& impl = run.start_on_settings();
     const settings::ClientSettings before = impl.settings_room->view().committed;
@@ -1111,7 +1113,7 @@ TEST(NativeFrontendSettings, AnUnansweredConfirmationRevertsThroughTheTickOnTheG
 }
 
 TEST(NativeFrontendSettings, TheRestartNoticeIsTheHudsBigMessageInAMatch) {
-    SettingsRun run;
+    SettingsScreenRun run;
     NativeFrontendModule::Impl& impl = run.start();
     const std::string notice = impl.localized_text("CHANGE_MSAA_SETTINGS");
     ASSERT_NE(notice, "");
@@ -1132,20 +1134,20 @@ TEST(NativeFrontendSettings, TheRestartNoticeIsTheHudsBigMessageInAMatch) {
 }
 
 TEST(NativeFrontendSettings, KeyNamesFollowTheBindingsInForce) {
-    SettingsRun run;
+    SettingsScreenRun run;
     NativeFrontendModule::Impl& impl = run.start();
-    EXPECT_EQ(impl.settings_room->retail_key_name_for(settings::ControlAction::jump), "SPACE");
-    EXPECT_EQ(impl.settings_room->control_key_names().key_jump, "SPACE");
+    EXPECT_EQ(retail_key_name_for(impl, settings::ControlAction::jump), "SPACE");
+    EXPECT_EQ(control_key_names(impl).key_jump, "SPACE");
     impl.applied_settings.controls.set_binding(settings::ControlAction::jump,
                                                {settings::InputBindingKind::keyboard, 9});
-    EXPECT_EQ(impl.settings_room->retail_key_name_for(settings::ControlAction::jump), "F");
-    EXPECT_EQ(impl.settings_room->control_key_names().key_jump, "F");
+    EXPECT_EQ(retail_key_name_for(impl, settings::ControlAction::jump), "F");
+    EXPECT_EQ(control_key_names(impl).key_jump, "F");
 }
 
 TEST(NativeFrontendSettings, TheSettingsScreenShowsWhatTheLoadCouldNotUse) {
     // A saved resolution the window refuses: the settings screen says so on
     // its message line.
-    SettingsRun run("[graphics]\nresolution = \"1024x768\"\n");
+    SettingsScreenRun run("[graphics]\nresolution = \"1024x768\"\n");
     NativeFrontendModule::Impl& impl = run.start_on_settings();
     ASSERT_EQ(impl.settings_room->view().load_notice, "saved display mode could not be applied");
     const ui::DrawList list = impl.build_screen_draw_list(FrontendScreen::Settings, {800, 600});
@@ -1164,7 +1166,7 @@ TEST(NativeFrontendSettings, TheSettingsScreenShowsWhatTheLoadCouldNotUse) {
 // the screen and the reason, and an empty draw list. An empty window is the
 // context the presentations refuse.
 TEST(NativeFrontendModule, APresentationThatThrowsIsReportedAndDrawsNothing) {
-    SettingsRun run;
+    SettingsScreenRun run;
     NativeFrontendModule::Impl& impl = run.start();
     struct Case {
         FrontendScreen screen;
@@ -1222,7 +1224,7 @@ TEST(NativeFrontendSound, CueMembersSoundOnlyWhileAudioIsReady) {
         settings::ClientSettings chosen = settings::retail_default_settings();
         chosen.main.audio_device = "No Such Device";
         const std::string text = settings::serialize_settings(chosen);
-        SettingsRun run(text.c_str());
+        SettingsScreenRun run(text.c_str());
         test::RecordingSoundPort* made = nullptr;
         run.config = with_recorded_sound(run.config, made);
         ::testing::internal::CaptureStderr();
@@ -1235,7 +1237,7 @@ TEST(NativeFrontendSound, CueMembersSoundOnlyWhileAudioIsReady) {
         EXPECT_TRUE(made->calls.empty());
     }
 
-    SettingsRun run;
+    SettingsScreenRun run;
     test::RecordingSoundPort* made = nullptr;
     run.config = with_recorded_sound(run.config, made);
     NativeFrontendModule::Impl& impl = run.start();
@@ -1267,7 +1269,7 @@ TEST(NativeFrontendSound, AMissingDeviceIsSaidOnceInOneLine) {
     settings::ClientSettings chosen = settings::retail_default_settings();
     chosen.main.audio_device = "No Such Device";
     const std::string text = settings::serialize_settings(chosen);
-    SettingsRun run(text.c_str());
+    SettingsScreenRun run(text.c_str());
     run.config.audio_enabled = true;
     ::testing::internal::CaptureStderr();
     NativeFrontendModule::Impl& impl = run.start();

@@ -37,6 +37,7 @@
 #include "frontend/shell/social/social_room.h"
 #include "tests/frontend/screens/roster_fixture.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/frontend/shell/settings_screen_run.h"
 
 namespace quarrion::frontend::screen_walk {
 

@@ -1,0 +1,22 @@
+#pragma once
+// The key names of the bindings in force: a key's text in the active
+// language, or nothing, so that callers fall back to their own names. The
+// HUD, the overlays, the tutorial and the editor name keys through these
+// without the settings room's header, whose changes then leave them be.
+//
+// Reads shell.localization and shell.applied_settings; frontend thread only.
+#include <string>
+
+#include "frontend/hud/retail_input_rules.h"
+#include "frontend/shell/native_frontend_module.h"
+#include "settings/client_settings.h"
+#include "settings/retail_key_names.h"
+
+namespace quarrion::frontend {
+
+settings::KeyTextLookup retail_string_lookup(const NativeFrontendModule::Impl& shell);
+std::string retail_key_name_for(const NativeFrontendModule::Impl& shell,
+                                settings::ControlAction action);
+ControlKeyNames control_key_names(const NativeFrontendModule::Impl& shell);
+
+}  // namespace quarrion::frontend
