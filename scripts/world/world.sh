@@ -6,11 +6,11 @@
 # asks for a join ticket and which redeems its players' tickets there, and
 # which offers the spectator team.
 #
-#   world.sh run   FOLDER PROGRAMS [--http] [--steam] -- COMMAND [ARGUMENT...]
+#   world.sh run   FOLDER PROGRAMS [--http] [--steam] [--no-match] -- COMMAND [ARGUMENT...]
 #       runs COMMAND with the world's variables set, its output in
 #       FOLDER/world/client.log, and stops the world when it ends (also on
 #       Ctrl-C, a signal, or a crash); exits with COMMAND's status.
-#   world.sh start FOLDER PROGRAMS [--http] [--steam]
+#   world.sh start FOLDER PROGRAMS [--http] [--steam] [--no-match]
 #       prints "world KEY=VALUE" for each variable and then "world ready",
 #       and keeps the world up until its standard input closes or it gets
 #       SIGTERM or SIGINT (the tests' way).
@@ -25,8 +25,10 @@
 # one of them playing in the listed match, the overlay on and a Workshop
 # install folder (FOLDER/world/steam-workshop), and FOLDER/world/steam-bryn.txt,
 # the setup of a second client playing as the friend Bryn Tal; the clients
-# meet in FOLDER/world/steam-peers. Logs: FOLDER/world/service.log (one
-# JSON line per request, without bodies or credentials), relay.log, match/.
+# meet in FOLDER/world/steam-peers. --no-match leaves the listed match out,
+# for a caller that plays none (no server is listed then). Logs:
+# FOLDER/world/service.log (one JSON line per request, without bodies or
+# credentials), relay.log, match/.
 # The terminal shows one line per service started.
 #
 # Variables: ZHQ_EMBERLINE_API_BASE, QUARRION_SCORE_SERVICE_ORIGIN and
@@ -37,7 +39,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 usage() {
-  echo "usage: world.sh run FOLDER PROGRAMS [--http] [--steam] -- COMMAND... | start FOLDER PROGRAMS [--http] [--steam]" >&2
+  echo "usage: world.sh run FOLDER PROGRAMS [--http] [--steam] [--no-match] -- COMMAND... | start FOLDER PROGRAMS [--http] [--steam] [--no-match]" >&2
   exit 2
 }
 [[ $# -ge 3 ]] || usage
@@ -45,9 +47,11 @@ verb="$1" folder="$2" programs="$3"
 shift 3
 scheme=https
 steam=0
-while [[ "${1:-}" == "--http" || "${1:-}" == "--steam" ]]; do
+listed_match=1
+while [[ "${1:-}" == "--http" || "${1:-}" == "--steam" || "${1:-}" == "--no-match" ]]; do
   [[ "$1" == "--http" ]] && scheme=http
   [[ "$1" == "--steam" ]] && steam=1
+  [[ "$1" == "--no-match" ]] && listed_match=0
   shift
 done
 case "$verb" in
@@ -137,7 +141,9 @@ echo "world: online service at $origin (log: $world/service.log)"
 server="$folder/QuarrionStandInServer"
 [[ -x "$server" ]] || server="$programs/QuarrionStandInServer"
 match=""
-if [[ -x "$server" ]]; then
+if [[ "$listed_match" == 0 ]]; then
+  echo "world: no listed match, as asked"
+elif [[ -x "$server" ]]; then
   match_port="$(free_udp_port)"
   bots=4
   # The maps of the server bundle beside the client, else the match's own

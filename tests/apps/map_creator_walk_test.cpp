@@ -14,7 +14,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -249,11 +251,12 @@ TEST_F(MapCreatorWalk, TheMapCreatorsBlocksOutliveTheClient) {
 }
 
 TEST_F(MapCreatorWalk, WithTheOnlineServiceRunningTheEditorLobbyHostsTheMapCreator) {
-    // A guest of the stand-in online world: the editor lobby is a lobby of
-    // the service, and its start still hosts the map creator on the
-    // project's baseplate.
+    // A guest of the stand-in online world (which lists no match: the walk
+    // plays its own): the editor lobby is a lobby of the service, and its
+    // start still hosts the map creator on the project's baseplate.
     const testing::StandInWorld world(testing::StandInWorld::Scheme::https,
-                                      testing::StandInWorld::Steam::off, program);
+                                      testing::StandInWorld::Steam::off, program,
+                                      testing::StandInWorld::Match::none);
     const ui::DrawList form = signed_out_identity_form();
     const std::optional<ui::DrawRect> guest = text_rect(form, "PLAY AS GUEST");
     ASSERT_TRUE(guest);
@@ -293,7 +296,8 @@ TEST_F(MapCreatorWalk, AfterALocalMatchTheEditorLobbyIsStillTheMapCreators) {
     // match; the player leaves that match for the main menu, and the map
     // editor's new lobby is an editor lobby again, not the one left behind.
     const testing::StandInWorld world(testing::StandInWorld::Scheme::https,
-                                      testing::StandInWorld::Steam::off, program);
+                                      testing::StandInWorld::Steam::off, program,
+                                      testing::StandInWorld::Match::none);
     const ui::DrawList form = signed_out_identity_form();
     const std::optional<ui::DrawRect> guest = text_rect(form, "PLAY AS GUEST");
     ASSERT_TRUE(guest);
@@ -340,6 +344,15 @@ TEST_F(MapCreatorWalk, AfterALocalMatchTheEditorLobbyIsStillTheMapCreators) {
 }
 
 TEST_F(MapCreatorWalk, AMapMadeInTheEditorIsPublishedAndListed) {
+    // The stand-in online world starts while the map is made offline (the
+    // client that makes it is not told of it): only the client that
+    // publishes it needs the world.
+    std::future<std::unique_ptr<testing::StandInWorld>> starting =
+        std::async(std::launch::async, [this] {
+            return std::make_unique<testing::StandInWorld>(
+                testing::StandInWorld::Scheme::https, testing::StandInWorld::Steam::off, program,
+                testing::StandInWorld::Match::none);
+        });
     ProcessResult made;
     ASSERT_TRUE(build_a_project(made)) << made.err;
     const std::string sidecar = std::string(stem) + ".ugc";
@@ -351,8 +364,8 @@ TEST_F(MapCreatorWalk, AMapMadeInTheEditorIsPublishedAndListed) {
 
     // On the stand-in online world a new account signs up (publishing takes
     // a registered account): the saved offline guest is forgotten first.
-    const testing::StandInWorld world(testing::StandInWorld::Scheme::https,
-                                      testing::StandInWorld::Steam::off, program);
+    const std::unique_ptr<testing::StandInWorld> started = starting.get();
+    const testing::StandInWorld& world = *started;
     fs::remove(temp.path() / "home" / ".local" / "share" / "Zhq Emberline" / "launcher_state.json");
     const std::string name = "quarry_builder";
     const std::string password = "Vk7r-slate-ridge-passphrase";

@@ -112,8 +112,10 @@ protected:
             << "a secret reached the world's logs or the client's output";
     }
 
-    void start_world(StandInWorld::Steam steam = StandInWorld::Steam::off) {
-        world = std::make_unique<StandInWorld>(StandInWorld::Scheme::https, steam, program);
+    // The world, with its listed match only for a walk that plays it.
+    void start_world(StandInWorld::Match match,
+                     StandInWorld::Steam steam = StandInWorld::Steam::off) {
+        world = std::make_unique<StandInWorld>(StandInWorld::Scheme::https, steam, program, match);
         if (steam == StandInWorld::Steam::on)
             fs::copy_file(testing::bin_dir() / "stand-in-steam" / "libsteam_api.so",
                           program / "libsteam_api.so");
@@ -196,7 +198,7 @@ protected:
 };
 
 TEST_F(WorldWalk, TheBrowserListsTheWorldsMatchWithALoopbackPingAndConnectSpawnsInIt) {
-    start_world();
+    start_world(StandInWorld::Match::listed);
     ASSERT_FALSE(world->match().empty()) << "QuarrionStandInServer is built";
     frontend::ServerBrowserEntry listed;
     listed.name = "Stand-in match";
@@ -248,7 +250,7 @@ TEST_F(WorldWalk, TheBrowserListsTheWorldsMatchWithALoopbackPingAndConnectSpawns
 // names its address, so the FRIENDS source shows that server as listed (its
 // players and map) and CONNECT spawns in it.
 TEST_F(WorldWalk, TheFriendsSourceListsTheSteamFriendsMatchAndConnectsToIt) {
-    start_world(StandInWorld::Steam::on);
+    start_world(StandInWorld::Match::listed, StandInWorld::Steam::on);
     ASSERT_FALSE(world->match().empty()) << "QuarrionStandInServer is built";
     frontend::ServerBrowserEntry friends_match;
     friends_match.name = "Stand-in match";
@@ -298,7 +300,7 @@ TEST_F(WorldWalk, TheFriendsSourceListsTheSteamFriendsMatchAndConnectsToIt) {
 }
 
 TEST_F(WorldWalk, PlayAsGuestWhileTheServiceRunsIsAGuestOfTheService) {
-    start_world();
+    start_world(StandInWorld::Match::none);
     const ui::DrawList menu = main_menu("Player");
     bool menu_drawn = false;
     const ProcessResult result =
@@ -315,7 +317,7 @@ TEST_F(WorldWalk, PlayAsGuestWhileTheServiceRunsIsAGuestOfTheService) {
 }
 
 TEST_F(WorldWalk, ANewAccountSignsUpSignsOutAndSignsInAgain) {
-    start_world();
+    start_world(StandInWorld::Match::none);
     const std::string name = "walker_seven";
     const std::string password = "Ql9v-river-stone-passphrase";
     secrets.insert(password);
@@ -365,7 +367,7 @@ TEST_F(WorldWalk, ANewAccountSignsUpSignsOutAndSignsInAgain) {
 }
 
 TEST_F(WorldWalk, RandomMatchJoinsTheListedMatch) {
-    start_world();
+    start_world(StandInWorld::Match::listed);
     ASSERT_FALSE(world->match().empty()) << "QuarrionStandInServer is built";
     const ui::DrawList join = frontend::JoinMatchPresentation{}.build(
         frontend::JoinMatchMenuModel{}, {{window.width, window.height}, 1000});
@@ -432,7 +434,7 @@ TEST_F(WorldWalk, TheLeaderboardShowsTheSeededPlayers) {
     }
     // The LEADERBOARD tile, canvas (402, 445, 64, 64): its label is part of
     // its picture.
-    start_world();
+    start_world(StandInWorld::Match::none);
     const std::string script = as_guest(gates) + settled("click 434 477") + "60000 quit\n";
     bool board_drawn = false;
     const ProcessResult result = run(script, [&](const ProcessResult& so_far) {
@@ -472,7 +474,7 @@ TEST_F(WorldWalk, ASeededPlayersProfileOpensFromTheirLeaderboardRow) {
     const std::string ratio = context.kill_death_label + ": 2.081";
 
     // The row is double-clicked once the board has drawn it.
-    start_world();
+    start_world(StandInWorld::Match::none);
     const std::string row = click_on(board_drawn, "Ashgrove");
     const std::string script = as_guest(gates) + settled("click 434 477") +
                                gates.hold("board seen") + "500 " + row + "\n250 " + row +

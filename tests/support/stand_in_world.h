@@ -52,12 +52,15 @@ public:
     // With `steam`, the world writes the stand-in Steam library's setup
     // (world.sh --steam), named by QUARRION_STAND_IN_STEAM.
     enum class Steam : std::uint8_t { off, on };
+    // Whether the world runs its listed match (world.sh --no-match leaves it
+    // out, for a test that plays none: its start and its bots cost seconds).
+    enum class Match : std::uint8_t { listed, none };
 
     // The world's FOLDER is `program` when it is given (a fixture client's
     // folder, whose server bundle's maps the listed match plays, as run.sh
     // has it), else a folder of its own.
     explicit StandInWorld(Scheme scheme = Scheme::https, Steam steam = Steam::off,
-                          std::filesystem::path program = {})
+                          std::filesystem::path program = {}, Match match = Match::listed)
         : root(program.empty() ? folder.path() : std::move(program)) {
         int input[2];
         int output[2];
@@ -73,6 +76,7 @@ public:
             root.string(), bin_dir().string()};
         if (scheme == Scheme::http) args.emplace_back("--http");
         if (steam == Steam::on) args.emplace_back("--steam");
+        if (match == Match::none) args.emplace_back("--no-match");
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
