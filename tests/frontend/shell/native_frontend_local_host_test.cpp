@@ -823,6 +823,12 @@ TEST(LocalHost, ASignedInPlayersLobbyMatchGetsItsRelayLobbyFromTheIdentityServic
     ASSERT_TRUE(client.tick_until([&] { return impl.identity_room->account_ready(); }))
         << impl.status_message;
     ASSERT_TRUE(impl.identity_room->has_online_session());
+    // The match starts from the main menu at rest, as a player's click does:
+    // a start while the menu still slides in would find no loading screen.
+    ASSERT_TRUE(client.tick_until([&] {
+        return client.screen() == FrontendScreen::MainMenu &&
+               !impl.navigation.shell().transitioning();
+    }));
     identity.server.set_routes(
         {{"/api/lobbies",
           quarrion::testing::IdentityFixture::route(relay_lobby_answer(relay.port()))},
