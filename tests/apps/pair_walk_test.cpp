@@ -779,7 +779,8 @@ private:
 // once the service's answer (the crate gone, the award owned) is in, the
 // filter to OWNED and the one card.
 struct AwardSteps {
-    std::optional<ui::Rect> continue_button, collection_tab, second_card, first_card, equip_button;
+    std::optional<ui::Rect> continue_button, collection_tab, owned_filter, second_card, first_card,
+        equip_button;
 };
 AwardSteps to_the_award(InventoryPlaces& places, const frontend::InventoryOpening& opening,
                         frontend::InventoryData opened, std::string_view equip,
@@ -794,11 +795,24 @@ AwardSteps to_the_award(InventoryPlaces& places, const frontend::InventoryOpenin
     at.collection_tab = places.place("section:0");
     clicks.emplace_back("ada_revealed", places.click("section:0"));
     at.second_card = places.place("item:1");
+    at.owned_filter = places.place("owned");
     clicks.emplace_back("ada_collection", places.click("owned"));
     at.first_card = places.place("item:0");
     clicks.emplace_back("ada_owned", places.click("item:0"));
     at.equip_button = places.place(equip);
     return at;
+}
+
+double colour_share(const testing::ScreenPicture& picture, const std::optional<ui::Rect>& within,
+                    std::array<int, 3> colour);
+
+// The collection page is drawn: its tab's word in gold (a tab the pointer is
+// over has a gold border only) and the owned-items filter where the crates
+// page has none.
+bool collection_shown(const testing::ScreenPicture& p, const AwardSteps& at) {
+    namespace doc = inventory_document;
+    return colour_share(p, at.collection_tab, doc::gold) > 0.04 &&
+           colour_share(p, at.owned_filter, doc::card) > 0.5;
 }
 
 // The share of a rectangle's pixels that are of about this colour.
@@ -1940,7 +1954,6 @@ TEST_F(PairWalk, AWeaponCratesAwardIsOpenedAndEquippedFromTheInventory) {
         to_the_award(places, {crate.id, prize.name, prize.rarity, "", "", "", true, prize.id},
                      opened, "equip-weapon", clicks);
     const auto& continue_button = steps.continue_button;
-    const auto& collection_tab = steps.collection_tab;
     const auto& second_card = steps.second_card;
     const auto& first_card = steps.first_card;
     const auto& equip_button = steps.equip_button;
@@ -2046,8 +2059,7 @@ TEST_F(PairWalk, AWeaponCratesAwardIsOpenedAndEquippedFromTheInventory) {
                  return colour_share(p, continue_button, doc::primary) < 0.05 &&
                         colour_share(p, xp_bar, doc::gold) > 0.03;
              }},
-            {"ada_collection",
-             [&](const auto& p) { return colour_share(p, collection_tab, doc::gold) > 0.02; }},
+            {"ada_collection", [&](const auto& p) { return collection_shown(p, steps); }},
             {"ada_owned",
              [&](const auto& p) {
                  return colour_share(p, first_card, doc::selected_card) > 0.3 &&
@@ -2155,7 +2167,6 @@ TEST_F(PairWalk, AWelcomeCratesOutfitIsSeenOnTheOpenersCharacterByASpectator) {
     opened.crates.erase(opened.crates.begin() + 2);
     const AwardSteps steps = to_the_award(places, opening, opened, "equip", clicks);
     const auto& continue_button = steps.continue_button;
-    const auto& collection_tab = steps.collection_tab;
     const auto& second_card = steps.second_card;
     const auto& first_card = steps.first_card;
     const auto& equip_button = steps.equip_button;
@@ -2233,8 +2244,7 @@ TEST_F(PairWalk, AWelcomeCratesOutfitIsSeenOnTheOpenersCharacterByASpectator) {
                  return colour_share(p, continue_button, doc::primary) < 0.05 &&
                         colour_share(p, xp_bar, doc::gold) > 0.03;
              }},
-            {"ada_collection",
-             [&](const auto& p) { return colour_share(p, collection_tab, doc::gold) > 0.02; }},
+            {"ada_collection", [&](const auto& p) { return collection_shown(p, steps); }},
             {"ada_owned",
              [&](const auto& p) {
                  return colour_share(p, first_card, doc::selected_card) > 0.3 &&
