@@ -123,7 +123,6 @@ struct LiveMatchState {
     std::string match_player_name;
     std::optional<std::chrono::steady_clock::time_point> join_ticket_time;
     std::string match_presence_label;
-    bool live_match_active = false;
 
     // The connection pump.
     std::uint64_t map_generation = 0;
@@ -160,7 +159,6 @@ struct LiveMatchState {
     std::chrono::steady_clock::time_point map_transition_deadline{};
 
     // The packet pump.
-    std::optional<std::uint8_t> local_player_id;
     bool awaiting_spawn = false;
     bool local_player_spawned = false;
     bool ugc_entities_requested = false;

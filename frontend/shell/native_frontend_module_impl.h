@@ -102,7 +102,7 @@ class HudRoom;
 struct IdentityRoom;
 struct InputRoom;
 class InventoryRoom;
-struct LiveMatchRoom;
+class LiveMatchRoom;
 struct LoadoutRoom;
 struct OverlaysRoom;
 struct PresentationRoom;

@@ -75,7 +75,7 @@ ui::DrawList NativeFrontendModule::Impl::create_match_draw_list(const CreateMatc
 
 ui::DrawList NativeFrontendModule::Impl::match_loading_draw_list(FrontendScreen screen,
                                                                  ui::PixelExtent extent) {
-    const MatchLoadingSnapshot snapshot = live_room->loading_snapshot();
+    const MatchLoadingSnapshot snapshot = live_room->view().match_loading.snapshot();
     // The frontend's clock times the START glow's blink and the splash's fade.
     const Clock::time_point now = frontend_clock();
     LoadingPresentationContext context;

@@ -43,9 +43,9 @@ WearerScene wearer_scene(const world::TutorialWorldSession* world, const LiveMat
 
 LiveMatchView CueRoom::live_audio_view() const {
     LiveMatchView view;
-    if (!shell.live_match.live_match_active) return view;
+    if (!shell.live_room->live_match_running()) return view;
     view.players.live_match = true;
-    view.players.local_player = shell.live_match.local_player_id;
+    view.players.local_player = shell.live_room->local_player_id();
     view.roster = &shell.live_match.roster;
     view.world_update = static_cast<std::uint32_t>(shell.live_match.latest_world_update_stamp);
     return view;

@@ -38,15 +38,15 @@ namespace quarrion::frontend {
 namespace lim = live_match_limits;
 
 void LiveMatchRoom::send_clock_sync(std::vector<std::uint8_t> packet) {
-    if (!shell.live_match.live_match_active || !connection) return;
+    if (!live_match_active || !connection) return;
     if (!connection->send(packet)) shell.status_message = "failed to queue ClockSync";
 }
 
 void LiveMatchRoom::send_live_client_data() {
     LiveMatchState& live = shell.live_match;
-    if (!live.live_match_active || !connection || !shell.world || !live.local_player_id) return;
+    if (!live_match_active || !connection || !shell.world || !local_player) return;
     send_room_admin_claim();
-    const network::RemotePlayerReplica* entry = live.roster.player(*live.local_player_id);
+    const network::RemotePlayerReplica* entry = live.roster.player(*local_player);
     const bool spectator =
         entry != nullptr && entry->team == 0 && live.live_initial_info.header_flag_9;
     const bool reduced =
@@ -55,7 +55,7 @@ void LiveMatchRoom::send_live_client_data() {
     network::ClientDataPacket packet;
     const std::int32_t sequence = live.client_data_sequence++;
     packet.loop_count = static_cast<std::uint32_t>(sequence);
-    packet.player_id = *live.local_player_id;
+    packet.player_id = *local_player;
     packet.loop_phase = static_cast<std::uint8_t>((sequence + 7) & 15);
     const world::Vec3 look = shell.world->player().orientation;
     packet.orientation = {static_cast<float>(look.x), static_cast<float>(look.y),
@@ -64,7 +64,7 @@ void LiveMatchRoom::send_live_client_data() {
         shell.world->record_network_prediction(sequence);
         const std::uint8_t tool = shell.world->selected_tool_id().value_or(0);
         if (entry != nullptr && world::find_weapon_definition(tool))
-            live.combat_tools[*live.local_player_id] = {entry->generation, tool, true};
+            live.combat_tools[*local_player] = {entry->generation, tool, true};
         if (!live.last_sent_tool || *live.last_sent_tool != tool) {
             live.pending_tool_change = PendingToolChange{tool, sequence};
             live.last_sent_tool = tool;
@@ -86,7 +86,7 @@ void LiveMatchRoom::send_room_admin_claim() {
         return;
     // The line carries a room secret: it goes to the server and nowhere else.
     network::ChatMessagePacket packet;
-    packet.player_id = *shell.live_match.local_player_id;
+    packet.player_id = *local_player;
     packet.chat_type = 0;
     packet.text = shell.hosting_room->room_admin_command();
     if (packet.text.empty()) return;
@@ -115,7 +115,7 @@ bool LiveMatchRoom::send_initial_player(std::uint8_t team, std::uint8_t class_id
 }
 
 void LiveMatchRoom::send_client_in_menu(bool in_menu) {
-    if (!shell.live_match.live_match_active || !connection) return;
+    if (!live_match_active || !connection) return;
     const std::uint8_t packet[] = {network::protocol168_packet_id::client_in_menu,
                                    static_cast<std::uint8_t>(in_menu ? 1 : 0)};
     if (!connection->send(packet)) shell.status_message = "failed to queue ClientInMenu(110)";
@@ -154,7 +154,7 @@ PlacementContext LiveMatchRoom::live_placement_context() const {
     if (!shell.world) return context;
     context.eye = shell.world->eye_position();
     context.direction = shell.world->player().orientation;
-    context.live_match = shell.live_match.live_match_active;
+    context.live_match = live_match_active;
     context.blocks_remaining = shell.world->blocks_remaining();
     context.unlimited_blocks = shell.world->unlimited_blocks;
     context.occupied = occupied_by_players(shell.world->player().position, {});
@@ -190,7 +190,7 @@ void LiveMatchRoom::send_live_weapon_actions(const std::vector<world::WeaponActi
             pick_live_block_color();
             continue;
         }
-        if (!live.live_match_active || !connection || !live.local_player_id || !shell.world ||
+        if (!live_match_active || !connection || !local_player || !shell.world ||
             action.kind == Kind::placement_rejected)
             continue;
         if (!send_live_weapon_action(sent)) return;
@@ -199,7 +199,7 @@ void LiveMatchRoom::send_live_weapon_actions(const std::vector<world::WeaponActi
 
 void LiveMatchRoom::pick_live_block_color() {
     LiveMatchState& live = shell.live_match;
-    if (!live.live_match_active || !shell.world) return;
+    if (!live_match_active || !shell.world) return;
     const std::optional<world::VxlColor> color = shell.world->looked_at_block_color(10.0);
     if (!color) return;
     const std::uint32_t packed =
@@ -207,16 +207,15 @@ void LiveMatchRoom::pick_live_block_color() {
     live.picked_block_color = packed;
     shell.world->set_block_color({color->r, color->g, color->b, 255});
     shell.presentation_room->reload_weapon_view_model();
-    if (!connection || !live.local_player_id) return;
-    if (!connection->send(
-            network::encode_packet(network::SetColorPacket{*live.local_player_id, packed})))
+    if (!connection || !local_player) return;
+    if (!connection->send(network::encode_packet(network::SetColorPacket{*local_player, packed})))
         shell.status_message = "failed to queue SetColor(11)";
 }
 
 bool LiveMatchRoom::send_live_weapon_action(const world::WeaponAction& action) {
     LiveMatchState& live = shell.live_match;
     using Kind = world::WeaponActionKind;
-    const std::uint8_t player = *live.local_player_id;
+    const std::uint8_t player = *local_player;
     network::WeaponActionWireContext context;
     context.sequence = static_cast<std::uint32_t>(std::max(0, live.client_data_sequence - 1));
     context.server_loop = static_cast<std::uint32_t>(live.latest_world_update_stamp);

@@ -76,7 +76,7 @@ void LiveMatchRoom::apply_live_weapon_packet(std::span<const std::uint8_t> packe
         }
         if (const network::RemotePlayerReplica* replica = live.roster.player(shot->player_id))
             remember_combat_tool(*replica, shot->tool);
-        if (live.local_player_id == shot->player_id) return;
+        if (local_player == shot->player_id) return;
         shell.presentation_room->note_remote_shot(shot->player_id, live.latest_world_update_stamp);
         if (const network::RemotePlayerReplica* replica = live.roster.player(shot->player_id))
             shell.presentation_room->present_remote_shot(*shot, *replica);
@@ -121,7 +121,7 @@ void LiveMatchRoom::apply_live_weapon_packet(std::span<const std::uint8_t> packe
             shell.status_message = "Restock packet decoded to wrong variant";
             return;
         }
-        if (!shell.world || live.local_player_id != restock->player_id) return;
+        if (!shell.world || local_player != restock->player_id) return;
         switch (restock->kind) {
             case 0:
                 shell.world->restock_ammunition();
@@ -144,7 +144,7 @@ void LiveMatchRoom::apply_live_weapon_packet(std::span<const std::uint8_t> packe
     }
     if (id == packet_id::weapon_reload) {
         const auto* reload = std::get_if<network::WeaponReloadPacket>(&*decoded.packet);
-        if (!reload || live.local_player_id == reload->player_id) return;
+        if (!reload || local_player == reload->player_id) return;
         const network::RemotePlayerReplica* replica = live.roster.player(reload->player_id);
         SoundPort* port = shell.cue_room->sound_access().live();
         if (!replica || !port) return;
@@ -183,8 +183,7 @@ void LiveMatchRoom::apply_live_shoot_response(const network::ShootResponsePacket
                     false);
         }
     }
-    if (response.hit == 0 || live.local_player_id != response.player_id || live.hit_confirmed)
-        return;
+    if (response.hit == 0 || local_player != response.player_id || live.hit_confirmed) return;
     // The nearest other living player within 2 units of the hit decides
     // whether the hit was on a teammate.
     const world::Vec3 hit = vec3(response.position);
@@ -215,13 +214,13 @@ void LiveMatchRoom::apply_live_tool_action(std::span<const std::uint8_t> packet)
         return;
     }
     if (const auto* drop = std::get_if<network::DropPickupPacket>(&*decoded.packet)) {
-        if (shell.world && live.local_player_id == drop->player_id)
+        if (shell.world && local_player == drop->player_id)
             shell.world->apply_server_pickup_burden(false);
         live.roster.update_pickup(drop->player_id, 255);
         return;
     }
     if (const auto* sucker = std::get_if<network::BlockSuckerPacket>(&*decoded.packet)) {
-        if (live.local_player_id == sucker->player_id) return;
+        if (local_player == sucker->player_id) return;
         shell.presentation_room->note_remote_block_sucker(sucker->player_id, sucker->stage,
                                                           sucker->sequence, sucker->release);
         if (const network::RemotePlayerReplica* replica = live.roster.player(sucker->player_id))
@@ -281,7 +280,7 @@ void LiveMatchRoom::apply_live_ugc_batch(const network::InitialUgcBatchPacket& b
 
 void LiveMatchRoom::apply_live_pick_pickup(const network::PickPickupPacket& pickup) {
     LiveMatchState& live = shell.live_match;
-    const bool local = live.local_player_id == pickup.player_id;
+    const bool local = local_player == pickup.player_id;
     if (shell.world && local) shell.world->apply_server_pickup_burden(pickup.burden);
     live.roster.update_pickup(pickup.player_id, pickup.pickup);
     const network::RemotePlayerReplica* replica = live.roster.player(pickup.player_id);
@@ -325,7 +324,7 @@ void LiveMatchRoom::apply_live_explode_corpse(const network::ExplodeCorpsePacket
             if (const std::optional<world::TerrainImpactEvent> impact =
                     make_corpse_explosion_impact(corpse, at, color)) {
                 if (jetpack) {
-                    const bool local = live.local_player_id == id;
+                    const bool local = local_player == id;
                     play_live_one_shot(
                         position->z >= 238 ? "JP_death_explode_water" : "JP_death_explode",
                         local ? world::Vec3{} : *position, local);
@@ -417,11 +416,11 @@ void LiveMatchRoom::apply_live_terrain_packet(std::span<const std::uint8_t> pack
         shell.status_message = result.error;
         return;
     }
-    if (shell.world && live.local_player_id) {
+    if (shell.world && local_player) {
         if (const std::uint16_t cost =
-                network::confirmed_owner_block_cost(packet, result, *live.local_player_id))
+                network::confirmed_owner_block_cost(packet, result, *local_player))
             shell.world->spend_server_confirmed_blocks(cost);
-        if (damage && damage->player_id == *live.local_player_id &&
+        if (damage && damage->player_id == *local_player &&
             network::is_block_granting_damage(damage->damage_kind) &&
             result.applied.destroyed_count != 0)
             shell.world->grant_blocks(static_cast<std::uint16_t>(
@@ -469,7 +468,7 @@ void LiveMatchRoom::apply_live_terrain_packet(std::span<const std::uint8_t> pack
 
 void LiveMatchRoom::apply_live_set_color(const network::SetColorPacket& set) {
     LiveMatchState& live = shell.live_match;
-    if (live.local_player_id != set.player_id) return;
+    if (local_player != set.player_id) return;
     live.picked_block_color = set.color & 0xFFFFFF;
     const std::uint8_t r = (set.color >> 16) & 0xFF;
     const std::uint8_t g = (set.color >> 8) & 0xFF;
@@ -485,7 +484,7 @@ void LiveMatchRoom::present_live_terrain_impact(
     if (impact.tool == 63 && damage) {
         world::Vec3 from = vec3(centre);
         world::Vec3 facing;
-        if (shell.world && live.local_player_id == damage->player_id) {
+        if (shell.world && local_player == damage->player_id) {
             from = shell.world->player().position;
             facing = shell.world->player().orientation;
         } else if (const network::RemotePlayerReplica* attacker =

@@ -107,7 +107,7 @@ void LiveMatchRoom::pump_match_connection() {
     }
     const MatchLoadingPhase phase = match_loading.phase;
     const bool waiting_on_server =
-        !live.live_match_active && !live.map_transition_pending && !live.password_prompt_open &&
+        !live_match_active && !live.map_transition_pending && !live.password_prompt_open &&
         !status.password_prompt.needed &&
         shell.navigation.active() == FrontendScreen::GameLoading &&
         phase != MatchLoadingPhase::initialising && phase != MatchLoadingPhase::ready &&
@@ -203,10 +203,10 @@ void LiveMatchRoom::take_match_live(network::Protocol168WorldBootstrap& bootstra
     live.ugc_entities_requested = false;
     live.live_map_name = map_name;
     shell.hud_room->reset_objectives();
-    live.local_player_id = bootstrap.local_player_id;
+    local_player = bootstrap.local_player_id;
     if (live.map_ended) shell.overlays_room->show_results_of_ended_map();
     live.awaiting_spawn = false;
-    live.live_match_active = true;
+    live_match_active = true;
     if (!live.active_request->server_id.empty())
         shell.social_room->show_match_presence(live.active_request->server_id);
     live.client_data_sequence = static_cast<std::int32_t>(bootstrap.next_client_loop_count);
@@ -354,7 +354,7 @@ void LiveMatchRoom::fail_match_connection(const network::LiveProtocol168Status& 
 
 void LiveMatchRoom::advance_connection_watchdog() {
     LiveMatchState& live = shell.live_match;
-    if (!live.live_match_active || !connection) return;
+    if (!live_match_active || !connection) return;
     ++live.match_tick_count;
     const WatchdogVerdict verdict =
         connection_watchdog(live.match_tick_count, live.last_packet_tick, live.ugc_role);

@@ -33,20 +33,40 @@ namespace quarrion::frontend {
 namespace msg = live_match_messages;
 namespace lim = live_match_limits;
 
+LiveMatchRoomView LiveMatchRoom::view() const {
+    return {match_loading,
+            password_prompt,
+            connection.get(),
+            pending_connect_request,
+            live_match_active,
+            local_player,
+            initial_player_submitted,
+            submitted_selection,
+            pending_entity_blasts,
+            server_entity_attachments};
+}
+
 bool LiveMatchRoom::live_match_running() const {
-    return shell.live_match.live_match_active;
+    return live_match_active;
 }
 
 std::optional<std::uint8_t> LiveMatchRoom::local_player_id() const {
-    return shell.live_match.local_player_id;
+    return local_player;
+}
+
+void LiveMatchRoom::forget_match_records() {
+    local_player.reset();
+    shell.live_match.live_initial_info = {};
+    shell.live_match.state_info = {};
+    shell.live_match.roster.clear();
 }
 
 void LiveMatchRoom::end_live_match(bool keep_steam_tunnel, bool keep_connection) {
     LiveMatchState& live = shell.live_match;
-    const bool was_live = live.live_match_active;
+    const bool was_live = live_match_active;
     live.terrain_replica.reset();
     live.packets_behind_collapse.clear();
-    live.live_match_active = false;
+    live_match_active = false;
     live.world_map_waiting = false;
     live.local_player_spawned = false;
     live.awaiting_spawn = false;

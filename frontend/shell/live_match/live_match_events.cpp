@@ -63,14 +63,14 @@ std::optional<std::size_t> team_pair_index(std::uint8_t team) {
 
 ui::ColorRgba8 LiveMatchRoom::kill_feed_color(std::uint8_t player) const {
     const LiveMatchState& live = shell.live_match;
-    if (live.local_player_id == player) return kill_feed_white;
+    if (local_player == player) return kill_feed_white;
     const network::RemotePlayerReplica* replica = live.roster.player(player);
     return live_team_color(replica ? replica->team : 0);
 }
 
 ui::ColorRgba8 LiveMatchRoom::live_team_color(std::uint8_t team) const {
     const LiveMatchState& live = shell.live_match;
-    if (!live.live_match_active) {
+    if (!live_match_active) {
         if (team == 3) return {92, 174, 74, 255};
         if (team == 2) return {44, 117, 179, 255};
         return teamless_player_color;
@@ -165,7 +165,8 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
         }
         const std::uint8_t feedback = world::set_hp_feedback(hp.damage_kind, old_health, hp.health);
         impl.cue_room->present_local_health_feedback(feedback);
-        if (live.local_player_id) live.roster.update_health(*live.local_player_id, hp.health);
+        if (impl.live_room->local_player_id())
+            live.roster.update_health(*impl.live_room->local_player_id(), hp.health);
         if (impl.world && live.local_player_spawned) {
             const bool was_alive = impl.world->alive();
             impl.world->set_server_health(hp.health);
@@ -282,14 +283,14 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
             return;
         }
         world::LocalEntity entity = live_server_entity(create);
-        if (live.local_player_id == create.owner_id)
+        if (impl.live_room->local_player_id() == create.owner_id)
             live.launcher_muzzles.consume(entity, steady_seconds());
         if (create.kind == 14) impl.cue_room->note_ground_bomb_fuse(create.entity_id, create.timer);
         if (!impl.world->apply_server_entity(entity)) {
             impl.status_message = "CreateEntity rejected invalid type, face, or entity budget";
             return;
         }
-        const bool own = live.local_player_id == create.owner_id;
+        const bool own = impl.live_room->local_player_id() == create.owner_id;
         if (create.kind == 11 && own && impl.presentation_room->death_camera_active())
             impl.presentation_room->bind_death_camera_grave(create.entity_id, entity.position);
         if (create.kind == 13 && own) {
@@ -343,8 +344,9 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
     }
 
     void operator()(const network::PoiFocusPacket& focus) {
-        if (!live.local_player_id || !impl.world) return;
-        const network::RemotePlayerReplica* local = live.roster.player(*live.local_player_id);
+        if (!impl.live_room->local_player_id() || !impl.world) return;
+        const network::RemotePlayerReplica* local =
+            live.roster.player(*impl.live_room->local_player_id());
         if (!local || local->dead) return;
         if (local->team == 0 && live.live_initial_info.header_flag_9) return;
         live.poi_focus_point = vec3(focus.target);
@@ -422,10 +424,11 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
 
     // Kill feed and deaths.
     void operator()(const network::KillActionPacket& kill) {
-        if (live.local_player_id)
-            live.roster.apply_kill_relationships(
-                kill.killer_id, kill.victim_id, *live.local_player_id, kill.first_relationship,
-                kill.second_relationship, kill.kill_kind == 8 || kill.kill_kind == 9);
+        if (impl.live_room->local_player_id())
+            live.roster.apply_kill_relationships(kill.killer_id, kill.victim_id,
+                                                 *impl.live_room->local_player_id(),
+                                                 kill.first_relationship, kill.second_relationship,
+                                                 kill.kill_kind == 8 || kill.kill_kind == 9);
         const network::RemotePlayerReplica* victim = live.roster.player(kill.victim_id);
         std::optional<world::Vec3> position;
         if (victim)
@@ -446,7 +449,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
             jetpack &&
             live.jetpack_deaths.begin(kill.victim_id, victim->generation, *jetpack, *position)) {
             if (SoundPort* port = impl.cue_room->sound_access().live()) {
-                const bool local = live.local_player_id == kill.victim_id;
+                const bool local = impl.live_room->local_player_id() == kill.victim_id;
                 port->play_named_one_shot(
                     "JP_death_fly", local ? audio::SoundPosition{} : sound_position(*position),
                     1.0f, local, 0.0f, 0.15f, false, 1.0f, true);
@@ -473,7 +476,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
                                  kill.kill_kind == 26 ? 256.0 : 330.0, victim->name,
                                  impl.live_room->kill_feed_color(kill.victim_id));
         impl.overlays_room->announce_kill_action(kill, *victim, killer);
-        if (live.local_player_id == kill.victim_id && live.local_player_spawned) {
+        if (impl.live_room->local_player_id() == kill.victim_id && live.local_player_spawned) {
             impl.presentation_room->begin_local_death(kill.killer_id, kill.kill_kind,
                                                       kill.respawn_time == 255);
             impl.hud_room->tell_respawn_time(kill.respawn_time);
@@ -518,7 +521,9 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
             return;
         }
         const network::RemotePlayerReplica* local =
-            live.local_player_id ? live.roster.player(*live.local_player_id) : nullptr;
+            impl.live_room->local_player_id()
+                ? live.roster.player(*impl.live_room->local_player_id())
+                : nullptr;
         const ui::ColorRgba8 team_color = impl.live_room->live_team_color(local ? local->team : 0);
         impl.overlays_room->add_chat_line(
             text, localised_message_lane_color(message.message_type, team_color));
@@ -535,7 +540,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
             const std::int32_t old = live.player_scores[score.target];
             live.player_scores[score.target] = score.score;
             live.player_score_known[score.target] = true;
-            if (live.local_player_id == score.target) {
+            if (impl.live_room->local_player_id() == score.target) {
                 impl.hud_room->show_player_score(score.score, true);
                 if (known) {
                     const std::int64_t award = std::int64_t{score.score} - old;

@@ -47,7 +47,7 @@ using world::vec3;
 
 void LiveMatchRoom::pump_live_match_packets() {
     LiveMatchState& live = shell.live_match;
-    if (!live.live_match_active || !connection) return;
+    if (!live_match_active || !connection) return;
     const PerformanceScope scope("network_packets", 2000);
     shell.cue_room->begin_live_sound_pump();
     if (live.ugc_role != 0 && shell.world && live.local_player_spawned &&
@@ -203,7 +203,7 @@ void LiveMatchRoom::apply_live_class_loadout(std::span<const std::uint8_t> packe
         return;
     }
     if (!shell.world) return;
-    if (live.local_player_id == loadout->player_id) {
+    if (local_player == loadout->player_id) {
         const world::ClassDefinition* definition = world::find_class_definition(loadout->class_id);
         const std::optional<std::uint8_t> preferred =
             definition ? world::preferred_spawn_tool(*definition, loadout->tools) : std::nullopt;
@@ -256,7 +256,7 @@ void LiveMatchRoom::apply_live_world_update(std::span<const std::uint8_t> packet
     const auto stamp = static_cast<std::int32_t>(rows.server_loop);
     live.latest_world_update_stamp = std::max(live.latest_world_update_stamp, stamp);
     for (const network::WorldPlayerWeaponRow& row : rows.rows) {
-        const bool local = live.local_player_id == row.player_id;
+        const bool local = local_player == row.player_id;
         const network::RemotePlayerReplica* before = live.roster.player(row.player_id);
         const bool was_disguised = before && (before->state_flags & 2) != 0;
         if (!live.roster.update_world_state(row, stamp, local)) continue;
@@ -324,7 +324,7 @@ void LiveMatchRoom::apply_live_create_player(std::span<const std::uint8_t> packe
     const network::RemotePlayerReplica* replica = live.roster.player(id);
     if (id < live.combat_tools.size())
         live.combat_tools[id] = {replica ? replica->generation : 0U, 0, false};
-    const bool local = live.local_player_id == id;
+    const bool local = local_player == id;
     if (!local) {
         const PerformanceScope scope("create_player_audio", lim::create_player_step_budget_us);
         if (replica) shell.cue_room->present_live_player_created(*replica);

@@ -18,7 +18,8 @@
 // the world bootstrap's worker, started here, owned by the world room; a
 // retired connection is destroyed by the connection clean-up queue's worker.
 //
-// Services: shell.live_match, shell.world, shell.map,
+// Services: shell.live_match (what the match's packets tell the other rooms),
+// shell.world, shell.map,
 // shell.status_message, shell.navigation, shell.audio, shell.world_renderer,
 // shell.terrain_effects, shell.particles, shell.skylight, shell.emissive,
 // shell.localized_text, shell.match_ui_skin, shell.config, shell.settings,
@@ -91,17 +92,49 @@ struct WeaponActionWireContext;
 
 namespace quarrion::frontend {
 
-struct LiveMatchRoom {
+// An entity a player carries: the carrier and how it hangs on.
+struct LiveServerEntityAttachment {
+    std::uint8_t carrier = 0;
+    world::EntityAttachment attachment;
+};
+
+// What the room shows its readers: the loading screen and the password
+// prompt, the connection (null without one), the spawn choice's records and
+// the world's timers.
+struct LiveMatchRoomView {
+    const MatchLoadingModel& match_loading;
+    const ServerPasswordPromptModel& password_prompt;
+    const network::LiveProtocol168Connection* connection;
+    // A launch join waiting for the main menu.
+    const std::optional<ServerConnectRequest>& pending_connect_request;
+    bool live_match_active;
+    std::optional<std::uint8_t> local_player_id;
+    bool initial_player_submitted;
+    const std::optional<world::ClassSelection>& submitted_selection;
+    // Blasts waiting for their tick, and the carried entities by id.
+    const std::vector<PendingEntityBlast>& pending_entity_blasts;
+    const std::map<std::uint64_t, LiveServerEntityAttachment>& server_entity_attachments;
+};
+
+class LiveMatchRoom {
+public:
     explicit LiveMatchRoom(NativeFrontendModule::Impl& shell);
     LiveMatchRoom(const LiveMatchRoom&) = delete;
     LiveMatchRoom& operator=(const LiveMatchRoom&) = delete;
     ~LiveMatchRoom();
 
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
+    // A join ticket older than its lifetime is renewed before the first
+    // spawn request: the choice waits in JoinTicketRefresh while the fresh
+    // ticket is fetched, then goes out with whichever name holds.
+    struct JoinTicketRefresh {
+        world::ClassSelection selection;
+        std::uint8_t team = 0;
+        std::uint64_t generation = 0;  // 0: abandoned with its match
+        std::future<network::EmberlineTicketResult> ticket;
+    };
+    using ServerEntityAttachment = LiveServerEntityAttachment;
 
-    struct JoinTicketRefresh;
-    struct ServerEntityAttachment;
+    LiveMatchRoomView view() const;
 
     // Entering a match: every way in ends in begin_match_loading.
     // A launch join waits in pending_connect_request until the main menu
@@ -193,6 +226,9 @@ struct LiveMatchRoom {
     // The match state.
     bool live_match_running() const;
     std::optional<std::uint8_t> local_player_id() const;
+    // The match's records go with its world: the local player, the server's
+    // InitialInfo and state and the roster.
+    void forget_match_records();
     // Ends the live match's records and, unless it is kept, its connection;
     // the world itself goes with teardown_world.
     void end_live_match(bool keep_steam_tunnel, bool keep_connection);
@@ -300,6 +336,15 @@ struct LiveMatchRoom {
     // A new world: no blasts wait and the clock sync counts afresh.
     void reset_world_timers();
 
+private:
+    // The frontend's services, and the other rooms through their functions.
+    NativeFrontendModule::Impl& shell;
+
+    // The handshake is done and the map is in, and the player the server
+    // named the local one.
+    bool live_match_active = false;
+    std::optional<std::uint8_t> local_player;
+
     // The loading screen and the launch's join.
     MatchLoadingModel match_loading;
     std::optional<ServerConnectRequest> pending_connect_request;
@@ -336,15 +381,6 @@ struct LiveMatchRoom {
     std::optional<std::uint8_t> pending_spectator_join;
     bool initial_player_submitted = false;
     std::optional<world::ClassSelection> submitted_selection;
-    // A join ticket older than its lifetime is renewed before the first
-    // spawn request: the choice waits in JoinTicketRefresh while the fresh
-    // ticket is fetched, then goes out with whichever name holds.
-    struct JoinTicketRefresh {
-        world::ClassSelection selection;
-        std::uint8_t team = 0;
-        std::uint64_t generation = 0;  // 0: abandoned with its match
-        std::future<network::EmberlineTicketResult> ticket;
-    };
     std::optional<JoinTicketRefresh> join_ticket_refresh;
     std::uint64_t next_join_ticket_generation = 1;
 
@@ -352,10 +388,6 @@ struct LiveMatchRoom {
     // count, and the entities a player carries, by entity id.
     std::vector<PendingEntityBlast> pending_entity_blasts;
     double clock_sync_accumulator = 0.0;  // seconds
-    struct ServerEntityAttachment {
-        std::uint8_t carrier = 0;
-        world::EntityAttachment attachment;
-    };
     std::map<std::uint64_t, ServerEntityAttachment> server_entity_attachments;
 };
 

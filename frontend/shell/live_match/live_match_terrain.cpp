@@ -67,7 +67,7 @@ std::int64_t predicted_remesh_ns(const LiveMatchState& live, world::ChunkKey key
 
 void LiveMatchRoom::pump_live_world_loading() {
     LiveMatchState& live = shell.live_match;
-    if (!live.live_match_active || !shell.world_room->has_world_bootstrap()) return;
+    if (!live_match_active || !shell.world_room->has_world_bootstrap()) return;
     const world::BootstrapProgress progress = shell.world_room->world_bootstrap_progress();
     if (progress.phase == world::bootstrap_phase::failed) {
         shell.status_message = "live map loading failed: " + progress.error;
@@ -450,7 +450,7 @@ network::TerrainReplicaResult LiveMatchRoom::apply_live_prefab_mutation(
                  world::retail_prefab_blend(tint, {voxel.r, voxel.g, voxel.b, voxel.a})});
         }
         result = live.terrain_replica->apply_prefab_user_blocks(cells);
-        if (present && result.applied.changed && live.local_player_id == player)
+        if (present && result.applied.changed && local_player == player)
             play_live_one_shot(world::placement_sound_stem(world::PlacementFeedbackKind::prefab),
                                {origin.x + 0.5, origin.y + 0.5, origin.z + 0.5}, false);
         return result;

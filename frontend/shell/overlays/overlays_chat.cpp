@@ -24,7 +24,7 @@ PacketSink OverlaysRoom::live_packet_sink() {
 }
 
 void OverlaysRoom::begin_chat(ChatChannel channel) {
-    if (!shell.live_match.live_match_active || !shell.live_room->local_player_id() ||
+    if (!shell.live_room->live_match_running() || !shell.live_room->local_player_id() ||
         !shell.live_room->has_connection())
         return;
     if (shell.world) shell.world->clear_input();
@@ -64,7 +64,7 @@ void OverlaysRoom::close_chat(bool send) {
 
 void OverlaysRoom::cast_vote(std::size_t choice) {
     const std::optional<std::uint8_t> live_player_id = shell.live_room->local_player_id();
-    if (!shell.live_match.live_match_active || !shell.live_room->has_connection() ||
+    if (!shell.live_room->live_match_running() || !shell.live_room->has_connection() ||
         !live_player_id)
         return;
     if (!queue_vote_cast(votes, *live_player_id, choice, live_packet_sink()))

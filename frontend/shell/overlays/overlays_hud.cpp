@@ -32,10 +32,11 @@ constexpr std::array<ui::ColorRgba8, 2> stock_team_colors{
     {{44, 117, 179, 255}, {92, 174, 74, 255}}};
 constexpr ui::ColorRgba8 other_team_color{160, 160, 160, 255};
 
-ui::ColorRgba8 team_color(const LiveMatchState& live, std::uint8_t team) {
+// The server's colour of a team while a match is live.
+ui::ColorRgba8 team_color(const LiveMatchState& live, bool match_live, std::uint8_t team) {
     const std::size_t index = team == first_team_id ? 0 : 1;
     if (team != first_team_id && team != second_team_id) return other_team_color;
-    if (!live.live_match_active) return stock_team_colors[index];
+    if (!match_live) return stock_team_colors[index];
     const auto& rgb = live.state_info.team_colors[index];
     return {rgb[0], rgb[1], rgb[2], 255};
 }
@@ -87,7 +88,7 @@ void OverlaysRoom::sync_minimap_hud_state() {
     in.texture = shell.minimap_texture_key;
     in.world_present = shell.world != nullptr;
     in.overview_present = !shell.world_room->minimap_image().empty();
-    in.live_match = live.live_match_active;
+    in.live_match = shell.live_room->live_match_running();
     if (shell.world) {
         const world::PlayerMovementState& player = shell.world->player();
         in.position = player.position;
@@ -100,13 +101,14 @@ void OverlaysRoom::sync_minimap_hud_state() {
     in.server_minimap_shown = live.minimap_shown;
     in.all_players_shown = live.minimap_all_players;
     in.height_indicators = live.minimap_height_indicators;
-    in.local_player_id = live.local_player_id;
+    in.local_player_id = shell.live_room->local_player_id();
     in.roster = &live.roster;
-    in.team_colors = {team_color(live, first_team_id), team_color(live, second_team_id)};
+    in.team_colors = {team_color(live, in.live_match, first_team_id),
+                      team_color(live, in.live_match, second_team_id)};
     in.local_team_color = stock_team_colors[0];
-    if (in.live_match && live.local_player_id)
-        if (const auto* local = live.roster.player(*live.local_player_id))
-            in.local_team_color = team_color(live, local->team);
+    if (in.live_match && shell.live_room->local_player_id())
+        if (const auto* local = live.roster.player(*shell.live_room->local_player_id()))
+            in.local_team_color = team_color(live, in.live_match, local->team);
     std::vector<MinimapZoneInput> zones;
     zones.reserve(live.minimap_zones.size());
     for (const auto& [key, entry] : live.minimap_zones)

@@ -26,7 +26,7 @@ ChangeTeamServerState OverlaysRoom::kick_vote_roster_state() const {
 
 void OverlaysRoom::open_kick_vote_select() {
     const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
-    if (!shell.live_match.live_match_active || !shell.live_room->has_connection() || !local ||
+    if (!shell.live_room->live_match_running() || !shell.live_room->has_connection() || !local ||
         !shell.live_match.roster.player(*local) ||
         shell.live_match.state_info.mode_fields[1] == tutorial_game_mode)
         return;

@@ -52,7 +52,8 @@ void OverlaysRoom::consume_change_team_action(std::optional<ChangeTeamAction> ac
         return;
     }
     const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
-    if (!shell.live_match.live_match_active || !shell.live_room->has_connection() || !local) return;
+    if (!shell.live_room->live_match_running() || !shell.live_room->has_connection() || !local)
+        return;
     shell.live_room->forget_spectator_join();
     const auto team = static_cast<std::uint8_t>(*action);
     const network::RemotePlayerReplica* entry = shell.live_match.roster.player(*local);

@@ -1,5 +1,6 @@
 // The team view of a live match that the team menus, the scoreboard, the kick
 // vote and the results read.
+#include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 
@@ -27,7 +28,7 @@ LiveTeamRosterSources OverlaysRoom::live_team_roster_sources() const {
     sources.roster = &live.roster;
     sources.player_scores = &live.player_scores;
     sources.player_score_known = &live.player_score_known;
-    sources.local_player_id = live.local_player_id;
+    sources.local_player_id = shell.live_room->local_player_id();
     sources.localized_text = [this](std::string_view key) { return shell.localized_text(key); };
     return sources;
 }

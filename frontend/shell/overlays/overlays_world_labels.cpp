@@ -188,9 +188,9 @@ void OverlaysRoom::append_world_labels_before_hud(ui::DrawList& list) {
     const ui::PixelExtent viewport = world_label_viewport();
     const LiveMatchState& live = shell.live_match;
     std::optional<std::uint8_t> local_team;
-    if (live.live_match_active) {
-        if (live.local_player_id)
-            if (const auto* local = live.roster.player(*live.local_player_id))
+    if (shell.live_room->live_match_running()) {
+        if (shell.live_room->local_player_id())
+            if (const auto* local = live.roster.player(*shell.live_room->local_player_id()))
                 local_team = local->team;
     } else {
         local_team = first_team_id;

@@ -6,6 +6,7 @@
 
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/hud_room/hud_room.h"
+#include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/presentation/presentation_room.h"
 #include "frontend/sound/sound_position.h"
@@ -60,7 +61,8 @@ std::optional<DeathKillerInfo> PresentationRoom::death_killer_info(
 }
 
 bool PresentationRoom::death_view_allowed() const {
-    return !live_match_presented() || shell.live_match.live_initial_info.header_flag_7;
+    return !shell.live_room->live_match_running() ||
+           shell.live_match.live_initial_info.header_flag_7;
 }
 
 void PresentationRoom::begin_local_death(std::optional<std::uint8_t> killer,

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "frontend/shell/intermediate_frames.h"
+#include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/presentation/presentation_room.h"
@@ -51,13 +52,9 @@ Command shifted(const Command& command, const WorldAnchorTrack& anchors, double 
 
 }  // namespace
 
-bool PresentationRoom::live_match_presented() const {
-    return shell.live_match.live_match_active;
-}
-
 std::optional<std::uint8_t> PresentationRoom::presented_local_player() const {
-    if (!shell.live_match.live_match_active) return std::nullopt;
-    return shell.live_match.local_player_id;
+    if (!shell.live_room->live_match_running()) return std::nullopt;
+    return shell.live_room->local_player_id();
 }
 
 std::optional<MatchResultCamera> PresentationRoom::results_camera_pose() const {
@@ -68,7 +65,7 @@ std::optional<MatchResultCamera> PresentationRoom::results_camera_pose() const {
                                            overlays.endgame_fixture()->camera_orientations,
                                            overlays.results_camera(),
                                            overlays.results_camera_time());
-    if (!live_match_presented()) return std::nullopt;
+    if (!shell.live_room->live_match_running()) return std::nullopt;
     return resolve_match_result_camera(shell.live_match.state_info.screenshot_points,
                                        shell.live_match.state_info.screenshot_rotations,
                                        overlays.results_camera(), overlays.results_camera_time());
@@ -116,7 +113,7 @@ void PresentationRoom::append_terrain_effect_draws(
 
 void PresentationRoom::append_projectile_draws(std::vector<render::WorldModelDraw>& draws) const {
     if (!shell.world) return;
-    const bool live = live_match_presented();
+    const bool live = shell.live_room->live_match_running();
     const std::optional<std::uint8_t> local = presented_local_player();
     for (const world::TutorialProjectile& projectile : shell.world->projectiles()) {
         const std::optional<std::uint32_t> slot = projectile_meshes.slot_of(projectile.id);
@@ -142,7 +139,7 @@ void PresentationRoom::append_projectile_draws(std::vector<render::WorldModelDra
 
 std::vector<render::WorldModelDraw> PresentationRoom::entity_draws() const {
     if (!shell.world) return {};
-    return entity_meshes.draws(shell.world->entities(), live_match_presented(),
+    return entity_meshes.draws(shell.world->entities(), shell.live_room->live_match_running(),
                                [](const world::LocalEntity&) { return false; });
 }
 
@@ -366,7 +363,7 @@ bool PresentationRoom::compose_menu_backdrop() {
     const std::optional<FrontendScreen> active = shell.navigation.active();
     const bool loading = active == FrontendScreen::GameLoading;
     const bool choosing =
-        shell.live_match.live_match_active &&
+        shell.live_room->live_match_running() &&
         (active == FrontendScreen::ClassSelection || active == FrontendScreen::ChangeTeam);
     if (!loading && !choosing) {
         backdrop_started.reset();

@@ -149,7 +149,7 @@ void PresentationRoom::feed_hud_state() {
         hud.show_palette({}, shell_limits::palette_columns, false, false);
         return;
     }
-    const bool live = live_match_presented();
+    const bool live = shell.live_room->live_match_running();
     const LiveHudFlags flags = live_hud_flags(shell.live_match.live_initial_info);
     const std::optional<std::uint8_t> local = presented_local_player();
     const network::RemotePlayerReplica* own =

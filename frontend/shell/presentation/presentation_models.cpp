@@ -60,7 +60,7 @@ std::optional<world::VxlColor> relayed_build_color(const NativeFrontendModule::I
 std::optional<world::VxlColor> player_build_color(const NativeFrontendModule::Impl& impl,
                                                   std::uint8_t player) {
     const std::optional<std::uint8_t> local = impl.presentation_room->presented_local_player();
-    if (impl.world && (!impl.presentation_room->live_match_presented() || local == player))
+    if (impl.world && (!impl.live_room->live_match_running() || local == player))
         return impl.world->block_color();
     return relayed_build_color(impl, player);
 }
@@ -175,7 +175,7 @@ bool PresentationRoom::sync_entity_meshes() {
     if (!shell.world) return true;
     ImplMeshServices services(shell,
                               model_detail_factor(shell.applied_settings.graphics.model_quality));
-    return entity_meshes.sync(shell.world->entities(), live_match_presented(),
+    return entity_meshes.sync(shell.world->entities(), shell.live_room->live_match_running(),
                               remote_rigs.rig_built_this_tick(), services);
 }
 
@@ -291,8 +291,8 @@ bool sync_roster_rigs(NativeFrontendModule::Impl& impl, const network::Protocol1
         [&impl](const network::RemotePlayerReplica& replica) {
             return remote_rig_inputs(impl, replica);
         },
-        impl.presentation_room->live_match_presented(),
-        impl.presentation_room->presented_local_player(), services);
+        impl.live_room->live_match_running(), impl.presentation_room->presented_local_player(),
+        services);
 }
 
 }  // namespace
@@ -304,8 +304,9 @@ bool PresentationRoom::sync_roster_players() {
 bool PresentationRoom::sync_remote_player_rig(const network::RemotePlayerReplica& player) {
     ImplMeshServices services(shell,
                               model_detail_factor(shell.applied_settings.graphics.model_quality));
-    return remote_rigs.sync(player, remote_rig_inputs(shell, player), live_match_presented(),
-                            presented_local_player(), services);
+    return remote_rigs.sync(player, remote_rig_inputs(shell, player),
+                            shell.live_room->live_match_running(), presented_local_player(),
+                            services);
 }
 
 void PresentationRoom::release_remote_rig_slot() {

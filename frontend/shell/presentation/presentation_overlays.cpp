@@ -7,6 +7,7 @@
 
 #include "frontend/hud/objective_indicator.h"
 #include "frontend/shell/hud_room/hud_room.h"
+#include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/presentation/presentation_room.h"
 #include "frontend/shell/world/world_room.h"
@@ -42,7 +43,7 @@ bool crate_parachute_open(const world::LocalEntity& entity) {
 std::vector<render::LaserBeamDraw> PresentationRoom::sniper_laser_draws() const {
     std::vector<render::LaserBeamDraw> draws;
     const std::optional<std::uint8_t> local = presented_local_player();
-    if (!live_match_presented() || !shell.world || !local || !shell.world->map() ||
+    if (!shell.live_room->live_match_running() || !shell.world || !local || !shell.world->map() ||
         !shell.live_match.live_initial_info.header_flag_8)
         return draws;
     const network::Protocol168Roster& roster = shell.live_match.roster;

@@ -335,7 +335,7 @@ std::vector<render::WorldModelDraw> PresentationRoom::placement_preview_draws() 
     context.eye = shell.world->eye_position();
     context.direction =
         vec_of(render::world_camera_basis(shell.world->yaw(), shell.world->pitch()).forward);
-    context.live_match = live_match_presented();
+    context.live_match = shell.live_room->live_match_running();
     context.blocks_remaining = shell.world->blocks_remaining();
     context.unlimited_blocks = shell.world->unlimited_blocks;
     context.occupied = occupied_by_players(shell.world->player().position, {});

@@ -151,7 +151,6 @@ struct PresentationRoom {
     // Whether the frame's dropped UI draws are to be reported; it is
     // remembered.
     bool report_dropped_draws(std::uint64_t frame, std::size_t dropped);
-    bool live_match_presented() const;
     std::optional<std::uint8_t> presented_local_player() const;
     // The match results camera's pose while it is on.
     std::optional<MatchResultCamera> results_camera_pose() const;

@@ -9,6 +9,7 @@
 
 #include "frontend/presentation/presentation_limits.h"
 #include "frontend/shell/cue/cue_room.h"
+#include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/presentation/presentation_room.h"
 #include "network/protocol168/packets/roster.h"
@@ -150,7 +151,7 @@ void PresentationRoom::record_zoomed_view_muzzle(std::uint8_t tool) {
 void PresentationRoom::present_local_hitscan_shots(
     const std::vector<world::WeaponAction>& actions) {
     const std::optional<std::uint8_t> local = presented_local_player();
-    if (!shell.world || !live_match_presented() || !local) return;
+    if (!shell.world || !shell.live_room->live_match_running() || !local) return;
     const world::Vec3 eye = shell.world->player().position;
     const world::Vec3 look = shell.world->player().orientation;
     const std::array<float, 3> origin{static_cast<float>(eye.x), static_cast<float>(eye.y),

@@ -498,10 +498,7 @@ void WorldRoom::teardown_tutorial(bool keep_steam_tunnel, bool keep_connection) 
     shell.live_room->end_live_match(keep_steam_tunnel, keep_connection);
     // The match's records go with its world, even when the connection stays
     // for the next map.
-    shell.live_match.local_player_id.reset();
-    shell.live_match.live_initial_info = {};
-    shell.live_match.state_info = {};
-    shell.live_match.roster.clear();
+    shell.live_room->forget_match_records();
     shell.ui_skin = "default";
     skydome_name = "Classic_B.txt";
     pending_block_color.reset();

@@ -258,7 +258,7 @@ public:
     bool play_live_match(ChangeTeamAction team = ChangeTeamAction::Team2) {
         return tick_until([this] {
                    return state->live_match.world_map_waiting &&
-                          state->live_room->match_loading.snapshot().ready;
+                          state->live_room->view().match_loading.snapshot().ready;
                }) &&
                start_live_and_join(
                    port, *state, [this] { return tick(); }, team) &&

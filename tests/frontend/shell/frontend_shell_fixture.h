@@ -266,7 +266,7 @@ class WorldBuildPacing {
 public:
     void before_tick(const NativeFrontendModule::Impl& impl, bool present = true) {
         if (!present || impl.world != nullptr) return;
-        const bool live = impl.live_match.live_match_active;
+        const bool live = impl.live_room->live_match_running();
         const bool joining = impl.live_match.active_request.has_value() &&
                              impl.navigation.active() == FrontendScreen::GameLoading;
         const bool meshing =
@@ -441,7 +441,7 @@ inline bool join_live_team(NativeFrontendModule::Impl& impl,
     if (impl.navigation.active() == FrontendScreen::ClassSelection)
         impl.overlays_room->handle_class_selection_action(ClassSelectionAction::Select);
     settle();
-    return impl.live_room->initial_player_submitted;
+    return impl.live_room->view().initial_player_submitted;
 }
 
 // The live match's START clicked on the loading screen of a loaded map, then

@@ -31,6 +31,27 @@
 
 namespace quarrion::frontend::shell_fixture {
 
+// The loopback server at `port` joined as a player's connect request joins
+// it, with the live room's connection pump taking the handshake and the map
+// until the match is live; for a frontend the test does not tick. False when
+// the join is given up or the match is not live within 20 s.
+inline bool pump_join(NativeFrontendModule::Impl& impl, std::uint16_t port) {
+    ServerConnectRequest request;
+    request.host = "127.0.0.1";
+    request.port = port;
+    request.identifier = "zhq://127.0.0.1:" + std::to_string(port);
+    impl.live_room->begin_match_loading(request);
+    // The connection is polled by design.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!impl.live_room->live_match_running() && impl.live_room->has_connection() &&
+           std::chrono::steady_clock::now() < deadline) {
+        impl.live_room->pump_match_connection();
+        if (!impl.live_room->live_match_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return impl.live_room->live_match_running();
+}
+
 // One frontend joining the server at `port` from the command line, in a
 // program folder of its own (its diagnostics log included). Given `shown`, a
 // real window, it draws into that window.
@@ -55,7 +76,7 @@ public:
     const LiveMatchState& live() { return impl().live_match; }
 
     bool loaded() {
-        return live().world_map_waiting && impl().live_room->match_loading.snapshot().ready;
+        return live().world_map_waiting && impl().live_room->view().match_loading.snapshot().ready;
     }
 
     static platform::WindowEvent key(platform::WindowEventType type, std::uint32_t code) {
@@ -97,9 +118,9 @@ public:
     bool tick_until_joined(const std::function<bool()>& done) {
         bool connected = false;
         const auto given_up = [&] {
-            const bool connection = impl().live_room->connection != nullptr;
+            const bool connection = impl().live_room->view().connection != nullptr;
             connected = connected || connection;
-            const MatchLoadingPhase phase = impl().live_room->match_loading.phase;
+            const MatchLoadingPhase phase = impl().live_room->view().match_loading.phase;
             return phase == MatchLoadingPhase::failed || phase == MatchLoadingPhase::timed_out ||
                    (connected && !connection);
         };
@@ -110,7 +131,7 @@ public:
     // connection's state and counts, and the status line.
     std::string join_report() {
         NativeFrontendModule::Impl& shell = impl();
-        const MatchLoadingSnapshot loading = shell.live_room->match_loading.snapshot();
+        const MatchLoadingSnapshot loading = shell.live_room->view().match_loading.snapshot();
         const network::LiveProtocol168Status connection = connection_status();
         std::string report = waited_for.empty() ? std::string() : "waited for " + waited_for + "; ";
         report += "screen " + std::string(layout_screen_name(
@@ -118,7 +139,7 @@ public:
         report += ", loading phase " + std::to_string(static_cast<int>(loading.phase)) + " \"" +
                   loading.status + "\" with " +
                   std::to_string(static_cast<int>(loading.stall_seconds_left)) + " s left";
-        report += shell.live_room->connection
+        report += shell.live_room->view().connection
                       ? ", connection state " + std::to_string(static_cast<int>(connection.state)) +
                             " with " + std::to_string(connection.packets_received) +
                             " packets in, " + std::to_string(connection.packets_sent) +
@@ -132,7 +153,7 @@ public:
     // The packets the connection has taken off the wire, and those it holds
     // for the frontend's pump; none once it is gone.
     network::LiveProtocol168Status connection_status() {
-        const auto& connection = impl().live_room->connection;
+        const auto& connection = impl().live_room->view().connection;
         return connection ? connection->status() : network::LiveProtocol168Status{};
     }
 
@@ -154,7 +175,7 @@ public:
         for (;;) {
             const bool all_counted = connection_status().packets_received >= expected;
             if (!tick() || std::chrono::steady_clock::now() > deadline) return false;
-            if (impl().live_room->connection == nullptr) return true;
+            if (impl().live_room->view().connection == nullptr) return true;
             if (all_counted && connection_status().inbound_queued == 0) return true;
         }
     }

@@ -350,7 +350,7 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
     EXPECT_EQ(walk.active(), FrontendScreen::GameLoading);
     ASSERT_TRUE(walk.tick_until([&] {
         return (impl.map && !impl.world_room->world_bootstrap) ||
-               impl.live_room->match_loading.phase == MatchLoadingPhase::failed;
+               impl.live_room->view().match_loading.phase == MatchLoadingPhase::failed;
     })) << impl.status_message;
     ASSERT_TRUE(impl.map) << impl.status_message;
     ASSERT_TRUE(walk.click({600, 480}));
@@ -452,7 +452,8 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
     ASSERT_TRUE(walk.press(scancode::return_key));
     EXPECT_EQ(walk.active(), FrontendScreen::GameLoading);
     ASSERT_TRUE(walk.tick_until([&] {
-        return impl.live_match.world_map_waiting && impl.live_room->match_loading.snapshot().ready;
+        return impl.live_match.world_map_waiting &&
+               impl.live_room->view().match_loading.snapshot().ready;
     })) << impl.status_message;
     ASSERT_TRUE(walk.click({600, 480}));
     ASSERT_TRUE(shell_fixture::join_live_team(impl)) << impl.status_message;

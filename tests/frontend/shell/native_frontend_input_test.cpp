@@ -374,7 +374,7 @@ void show_scores(InputRun& run) {
         run.send({});
     ASSERT_EQ(run.impl.navigation.active(), FrontendScreen::GameLoading);
     run.settle();
-    const MatchLoadingSnapshot shown = run.impl.live_room->match_loading.snapshot();
+    const MatchLoadingSnapshot shown = run.impl.live_room->view().match_loading.snapshot();
     ASSERT_LT(shown.selected_tab, shown.tabs.size());
     ASSERT_EQ(shown.tabs[shown.selected_tab], MatchLoadingTab::scores);
 }
@@ -383,18 +383,19 @@ void show_scores(InputRun& run) {
 // first.
 void scroll_scores_to(InputRun& run, std::uint64_t row) {
     const auto [wx, wy] = InputRun::at(400, 300);
-    for (int i = 0; i < 64 && run.impl.live_room->match_loading.score_scroll != row; ++i) {
-        const float notch = run.impl.live_room->match_loading.score_scroll < row ? -1.0F : 1.0F;
+    for (int i = 0; i < 64 && run.impl.live_room->view().match_loading.score_scroll != row; ++i) {
+        const float notch =
+            run.impl.live_room->view().match_loading.score_scroll < row ? -1.0F : 1.0F;
         run.send({pointer(WindowEventType::mouse_wheel, wx, wy, notch)});
     }
-    ASSERT_EQ(run.impl.live_room->match_loading.score_scroll, row);
+    ASSERT_EQ(run.impl.live_room->view().match_loading.score_scroll, row);
 }
 
 TEST(NativeFrontendInput, ReleasingAScoreThumbDragDoesNotClick) {
     InputRun run(scores_config());
     show_scores(run);
     const ui::DrawRect thumb =
-        loading_layout::score_thumb(run.impl.live_room->match_loading.snapshot());
+        loading_layout::score_thumb(run.impl.live_room->view().match_loading.snapshot());
     ASSERT_LT(thumb.height, 216.0) << "the list scrolls";
     const int x = static_cast<int>(thumb.x + thumb.width / 2);
     const int y = static_cast<int>(thumb.y + 2);
@@ -402,20 +403,21 @@ TEST(NativeFrontendInput, ReleasingAScoreThumbDragDoesNotClick) {
     run.send({pointer(WindowEventType::mouse_motion, wx, wy),
               pointer(WindowEventType::mouse_button_down, wx, wy),
               pointer(WindowEventType::mouse_motion, wx, wy + 30)});
-    const std::uint64_t dragged = run.impl.live_room->match_loading.score_scroll;
+    const std::uint64_t dragged = run.impl.live_room->view().match_loading.score_scroll;
     EXPECT_GT(dragged, 0U);
     // Released over the track below the thumb, where a click pages down.
     const ui::DrawRect moved =
-        loading_layout::score_thumb(run.impl.live_room->match_loading.snapshot());
+        loading_layout::score_thumb(run.impl.live_room->view().match_loading.snapshot());
     const auto [rx, ry] = InputRun::at(x, static_cast<int>(moved.y + moved.height + 2));
     ASSERT_LT(ry, 395.0F);
     run.send({pointer(WindowEventType::mouse_button_up, rx, ry)});
-    EXPECT_EQ(run.impl.live_room->match_loading.score_scroll, dragged);
+    EXPECT_EQ(run.impl.live_room->view().match_loading.score_scroll, dragged);
     EXPECT_FALSE(run.impl.scores_room->view().score_drag);
 
     scroll_scores_to(run, 0);
     run.click(x, static_cast<int>(thumb.y + thumb.height + 2));
-    EXPECT_GT(run.impl.live_room->match_loading.score_scroll, 0U) << "a click there does page";
+    EXPECT_GT(run.impl.live_room->view().match_loading.score_scroll, 0U)
+        << "a click there does page";
 }
 
 TEST(NativeFrontendInput, TheWheelScrollsTheScoreListOnlyInsideIt) {
@@ -432,7 +434,7 @@ TEST(NativeFrontendInput, TheWheelScrollsTheScoreListOnlyInsideIt) {
         scroll_scores_to(run, 2);
         const auto [wx, wy] = InputRun::at(c.x, c.y);
         run.send({pointer(WindowEventType::mouse_wheel, wx, wy, 1.0F)});
-        EXPECT_EQ(run.impl.live_room->match_loading.score_scroll, c.scrolls ? 1U : 2U)
+        EXPECT_EQ(run.impl.live_room->view().match_loading.score_scroll, c.scrolls ? 1U : 2U)
             << c.x << ", " << c.y;
     }
 }
@@ -1032,7 +1034,7 @@ TEST(NativeFrontendInput, ThePasswordPromptTakesTextPasteAndErasureAndHandsItOve
     ASSERT_TRUE(run.tick_until([&] { return impl.live_match.password_prompt_open; }))
         << impl.status_message;
     ASSERT_EQ(run.screen(), FrontendScreen::GameLoading);
-    ASSERT_TRUE(impl.live_room->password_prompt.is_open());
+    ASSERT_TRUE(impl.live_room->view().password_prompt.is_open());
 
     WindowEvent typed = event_of(WindowEventType::text_input);
     typed.text = "s\xC3\xA9";
@@ -1041,15 +1043,15 @@ TEST(NativeFrontendInput, ThePasswordPromptTakesTextPasteAndErasureAndHandsItOve
                                key(WindowEventType::key_down, v_key, 0x0040 | 0x0100),
                                key(WindowEventType::key_down, 42)}));
     EXPECT_TRUE(impl.live_match.password_prompt_typed);
-    EXPECT_EQ(impl.live_room->password_prompt.masked(), "*****")
+    EXPECT_EQ(impl.live_room->view().password_prompt.masked(), "*****")
         << "s, e-acute, then cret less one";
     ASSERT_TRUE(
         run.tick_with({key(WindowEventType::key_down, 42), key(WindowEventType::key_down, 42),
                        key(WindowEventType::key_down, 42), key(WindowEventType::key_down, 42)}));
-    EXPECT_EQ(impl.live_room->password_prompt.masked(), "*") << "a code point goes whole";
+    EXPECT_EQ(impl.live_room->view().password_prompt.masked(), "*") << "a code point goes whole";
     ASSERT_TRUE(run.tick_with({key(WindowEventType::key_down, return_key)}));
-    EXPECT_FALSE(impl.live_room->password_prompt.is_open()) << "handed over";
-    EXPECT_TRUE(impl.live_room->password_prompt.empty()) << "and not kept";
+    EXPECT_FALSE(impl.live_room->view().password_prompt.is_open()) << "handed over";
+    EXPECT_TRUE(impl.live_room->view().password_prompt.empty()) << "and not kept";
     const std::optional<testing::ClientPacket> password = server.wait_for(113);
     ASSERT_TRUE(password);
     EXPECT_EQ(password->packet, (std::vector<std::uint8_t>{113, 's', 0}));

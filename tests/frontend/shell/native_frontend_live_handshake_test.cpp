@@ -38,7 +38,7 @@ TEST(LiveHandshake, AServerThatStopsAnsweringIsNamedOnTheLoadingScreenWhichLeads
     client.paced = true;
     client.period = 100'000'000;
     NativeFrontendModule::Impl& impl = client.impl();
-    const auto phase = [&] { return impl.live_room->match_loading.snapshot().phase; };
+    const auto phase = [&] { return impl.live_room->view().match_loading.snapshot().phase; };
 
     // The silence counts from the server's last packet, the InitialInfo the
     // map check answered.
@@ -55,10 +55,10 @@ TEST(LiveHandshake, AServerThatStopsAnsweringIsNamedOnTheLoadingScreenWhichLeads
               std::chrono::milliseconds(live_match_limits::join_silence_limit_ms));
     ASSERT_EQ(phase(), MatchLoadingPhase::failed) << client.join_report();
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::GameLoading) << client.join_report();
-    EXPECT_EQ(impl.live_room->match_loading.snapshot().status,
+    EXPECT_EQ(impl.live_room->view().match_loading.snapshot().status,
               live_match_messages::server_stopped_answering);
     EXPECT_EQ(impl.status_message, live_match_messages::server_stopped_answering);
-    EXPECT_FALSE(impl.live_room->connection) << "the join's connection is closed";
+    EXPECT_FALSE(impl.live_room->view().connection) << "the join's connection is closed";
     const std::string log = client.diagnostics_log();
     EXPECT_NE(log.find(" error=" + std::string(live_match_messages::server_stopped_answering)),
               std::string::npos)

@@ -148,7 +148,7 @@ TEST(LiveMatch, JoinsLoadsTheMapSpawnsSendsItsStateAndLeaves) {
 
     ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
-    EXPECT_TRUE(client.live().live_match_active);
+    EXPECT_TRUE(client.impl().live_room->live_match_running());
     ASSERT_TRUE(impl.map);
     const world::VxlLoadResult sent = world::VxlMap::load(wire::generated_vxl());
     ASSERT_TRUE(sent.map) << sent.error;
@@ -197,17 +197,17 @@ TEST(LiveMatch, JoinsLoadsTheMapSpawnsSendsItsStateAndLeaves) {
     EXPECT_EQ(in_menu->packet, (Bytes{110, 1}));
     ASSERT_TRUE(shell_fixture::join_live_team(impl)) << impl.status_message;
     EXPECT_TRUE(client.live().awaiting_spawn);
-    ASSERT_TRUE(impl.live_room->submitted_selection);
+    ASSERT_TRUE(impl.live_room->view().submitted_selection);
     const std::optional<ClientPacket> loadout = server.wait_for(13);
     ASSERT_TRUE(loadout);
-    EXPECT_EQ(loadout->packet[2], impl.live_room->submitted_selection->class_id);
+    EXPECT_EQ(loadout->packet[2], impl.live_room->view().submitted_selection->class_id);
     const std::optional<ClientPacket> spawn = server.wait_for(15);
     ASSERT_TRUE(spawn);  // the handshake's
     const std::optional<ClientPacket> start = server.wait_for(15);
     ASSERT_TRUE(start);
     ASSERT_GE(start->packet.size(), 3U);
     EXPECT_EQ(start->packet[1], 3) << "team";
-    EXPECT_EQ(start->packet[2], impl.live_room->submitted_selection->class_id) << "class";
+    EXPECT_EQ(start->packet[2], impl.live_room->view().submitted_selection->class_id) << "class";
     ASSERT_TRUE(client.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
     EXPECT_TRUE(client.live().local_player_spawned);
     // The session stands where the server's CreatePlayer put the player (the
@@ -219,7 +219,7 @@ TEST(LiveMatch, JoinsLoadsTheMapSpawnsSendsItsStateAndLeaves) {
     EXPECT_NEAR(impl.world->player().position.z, local.position.z, 0.5);
     EXPECT_EQ(impl.world->debug_class_id(), local.class_id);
     EXPECT_FALSE(client.live().world_map_waiting);
-    EXPECT_FALSE(impl.live_room->initial_player_submitted);
+    EXPECT_FALSE(impl.live_room->view().initial_player_submitted);
 
     ASSERT_TRUE(client.tick_until([&] { return client_data_after(server, 1).size() >= 10; }));
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
@@ -254,7 +254,7 @@ TEST(LiveMatch, JoinsLoadsTheMapSpawnsSendsItsStateAndLeaves) {
 
     client.frontend->stop();
     EXPECT_TRUE(server.wait_disconnected()) << "the server sees the client go";
-    EXPECT_EQ(impl.live_room->connection, nullptr);
+    EXPECT_EQ(impl.live_room->view().connection, nullptr);
 }
 
 // The texts of the loading screen's list, as the frame draws them.
@@ -771,7 +771,7 @@ TEST(LiveMatch, TheJoiningClassChoiceSendsItsLoadoutThenTheSpawnRequestOnce) {
     ASSERT_GE(spawn->packet.size(), 3U);
     EXPECT_EQ(spawn->packet[1], 2) << "team";
     EXPECT_EQ(spawn->packet[2], 1) << "class";
-    EXPECT_TRUE(impl.live_room->initial_player_submitted);
+    EXPECT_TRUE(impl.live_room->view().initial_player_submitted);
     EXPECT_TRUE(client.live().awaiting_spawn);
     EXPECT_FALSE(impl.overlays_room->selection_flow.joining);
 
@@ -795,13 +795,13 @@ TEST(LiveMatch, ASpawnThatComesWhileTheMapLoadsEntersTheWorldOnceItHasLoaded) {
     // map loading unfinished while the packets still come in: the server
     // answers the join before the map is there.
     ASSERT_TRUE(client.tick_until([&] {
-        return client.live().live_match_active && !impl.boot_preload_active &&
+        return client.impl().live_room->live_match_running() && !impl.boot_preload_active &&
                impl.navigation.active() == FrontendScreen::GameLoading;
     }));
     ASSERT_EQ(impl.map, nullptr);
     impl.overlays_room->selection_flow.joining = true;
     impl.overlays_room->submit_loadout_selection({1, {2, 6}, {}, {}}, 2);
-    ASSERT_TRUE(impl.live_room->initial_player_submitted) << impl.status_message;
+    ASSERT_TRUE(impl.live_room->view().initial_player_submitted) << impl.status_message;
     ASSERT_TRUE(client.tick_until([&] { return client.live().local_player_spawned; }, false, 30s));
     EXPECT_EQ(impl.map, nullptr);
     EXPECT_EQ(impl.world, nullptr);
@@ -810,7 +810,7 @@ TEST(LiveMatch, ASpawnThatComesWhileTheMapLoadsEntersTheWorldOnceItHasLoaded) {
         << impl.status_message;
     EXPECT_EQ(impl.world->player().position.x, 128.0);
     EXPECT_EQ(impl.world->player().position.y, 129.0);
-    EXPECT_FALSE(impl.live_room->initial_player_submitted);
+    EXPECT_FALSE(impl.live_room->view().initial_player_submitted);
     EXPECT_FALSE(impl.world_room->pending_enter);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
 }
@@ -855,12 +855,13 @@ TEST(LiveMatch, TheWorldIsEnteredOnlyFromTheLocalRosterEntry) {
 
     // The join was answered, but the server's map came without the local
     // player's CreatePlayer: nothing is built on a guess.
-    impl.live_room->initial_player_submitted = true;
+    ASSERT_TRUE(impl.live_room->submit_initial_player(2, 1));
+    impl.live_match.awaiting_spawn = false;
     impl.live_match.roster.remove(7);
     impl.world_room->start_tutorial_pressed();
     EXPECT_EQ(impl.world, nullptr);
-    EXPECT_EQ(impl.live_room->match_loading.snapshot().phase, MatchLoadingPhase::failed);
-    EXPECT_EQ(impl.live_room->match_loading.snapshot().status, "PLAYER_STATE_MISSING");
+    EXPECT_EQ(impl.live_room->view().match_loading.snapshot().phase, MatchLoadingPhase::failed);
+    EXPECT_EQ(impl.live_room->view().match_loading.snapshot().status, "PLAYER_STATE_MISSING");
     EXPECT_EQ(impl.status_message, "server map completed without the local CreatePlayer");
 }
 
@@ -919,7 +920,7 @@ TEST(LiveMatch, AChosenTeamGoesToItsClassChoiceOrItsAutomaticClass) {
     ASSERT_TRUE(client.start_and_choose(ChangeTeamAction::Team1));
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
     EXPECT_TRUE(impl.overlays_room->selection_flow.joining);
-    EXPECT_FALSE(impl.live_room->initial_player_submitted);
+    EXPECT_FALSE(impl.live_room->view().initial_player_submitted);
 
     const auto settle = [&] {
         while (impl.navigation.shell().transitioning())
@@ -934,7 +935,7 @@ TEST(LiveMatch, AChosenTeamGoesToItsClassChoiceOrItsAutomaticClass) {
     ASSERT_TRUE(impl.live_match.state_info.team_flags[team_rule_flag::class_lock][0]);
     ASSERT_TRUE(shell_fixture::click_drawn_text(client.window, impl, tick, "START"));
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
-    EXPECT_TRUE(impl.live_room->initial_player_submitted);
+    EXPECT_TRUE(impl.live_room->view().initial_player_submitted);
     ASSERT_TRUE(server.wait_for(13));
     ASSERT_TRUE(server.wait_for(15));  // the handshake's
     const std::optional<ClientPacket> spawn = server.wait_for(15);
@@ -1153,11 +1154,11 @@ TEST(LiveMatch, TheWatchdogWarnsOfASilentServerThenFailsTheMatch) {
         ASSERT_TRUE(client.started) << client.frontend->last_error();
         NativeFrontendModule::Impl& impl = client.impl();
         const auto quiet = [&] {
-            return client.live().live_match_active &&
+            return client.impl().live_room->live_match_running() &&
                    (!c.packet || client.live().roster.player(3) == nullptr);
         };
         ASSERT_TRUE(client.tick_until(quiet)) << impl.status_message;
-        ASSERT_TRUE(impl.live_room->connection);
+        ASSERT_TRUE(impl.live_room->view().connection);
         const std::uint64_t silent_from =
             c.packet ? client.live().last_packet_tick : std::uint64_t{0};
         EXPECT_EQ(client.live().last_packet_tick == 0, !c.packet);
@@ -1173,11 +1174,11 @@ TEST(LiveMatch, TheWatchdogWarnsOfASilentServerThenFailsTheMatch) {
             EXPECT_NE(impl.hud_room->view().big_message.find("15.0"), std::string::npos);
         }
         ASSERT_TRUE(
-            client.tick_until([&] { return impl.live_room->connection == nullptr; }, false));
+            client.tick_until([&] { return impl.live_room->view().connection == nullptr; }, false));
         EXPECT_EQ(client.live().match_tick_count - silent_from, c.fails_at);
         EXPECT_EQ(impl.status_message, "Connection to server lost");
-        EXPECT_EQ(impl.live_room->match_loading.snapshot().phase, MatchLoadingPhase::failed);
-        EXPECT_EQ(impl.live_room->match_loading.snapshot().status, "ERROR_TIMEOUT");
+        EXPECT_EQ(impl.live_room->view().match_loading.snapshot().phase, MatchLoadingPhase::failed);
+        EXPECT_EQ(impl.live_room->view().match_loading.snapshot().status, "ERROR_TIMEOUT");
         const std::string log = client.diagnostics_log();
         EXPECT_NE(log.find(" endpoint=127.0.0.1:" + std::to_string(server.port())),
                   std::string::npos)
@@ -1201,11 +1202,11 @@ TEST(LiveMatch, APlayerWhoWaitsOnTheLoadingScreenPastTheSilenceLimitStillJoins) 
     ASSERT_TRUE(client.tick_until(
         [&] {
             warned = warned || !impl.hud_room->view().big_message.empty();
-            return client.live().match_tick_count > 1300 || !impl.live_room->connection;
+            return client.live().match_tick_count > 1300 || !impl.live_room->view().connection;
         },
         false))
         << impl.status_message;
-    ASSERT_TRUE(impl.live_room->connection) << impl.status_message;
+    ASSERT_TRUE(impl.live_room->view().connection) << impl.status_message;
     EXPECT_FALSE(warned) << impl.hud_room->view().big_message;
     EXPECT_GT(client.live().last_packet_tick, 0U);
     client.paced = false;
@@ -1236,7 +1237,8 @@ TEST(LiveMatch, AServerAnsweringEveryStatePacketKeepsTheMatch) {
         next += std::chrono::nanoseconds(tick_600hz_ns);
         std::this_thread::sleep_until(next);
         ASSERT_TRUE(client.tick(i % 10 == 0)) << impl.status_message;  // frames at 60 Hz
-        ASSERT_TRUE(impl.live_room->connection) << "tick " << i << ": " << impl.status_message;
+        ASSERT_TRUE(impl.live_room->view().connection)
+            << "tick " << i << ": " << impl.status_message;
     }
     EXPECT_TRUE(impl.hud_room->view().big_message.empty()) << impl.hud_room->view().big_message;
     EXPECT_GT(client.live().latest_world_update_stamp, 0);
@@ -1273,7 +1275,7 @@ TEST(LiveMatchServerEvents, AMapChangeReconnectsToTheSameServerWithTheRemembered
     EXPECT_LE(scheduled - disconnected, 250ms) << "the disconnect";
     EXPECT_EQ(client.live().remembered_password, "pw");
     EXPECT_EQ(client.live().remembered_password_for, "zhq://127.0.0.1:" + std::to_string(port));
-    EXPECT_EQ(impl.live_room->connection, nullptr)
+    EXPECT_EQ(impl.live_room->view().connection, nullptr)
         << "the old connection went to the clean-up worker";
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
 
@@ -1284,9 +1286,11 @@ TEST(LiveMatchServerEvents, AMapChangeReconnectsToTheSameServerWithTheRemembered
     std::optional<std::chrono::steady_clock::time_point> attempt;
     bool prompted = false;
     ASSERT_TRUE(client.tick_until([&] {
-        if (!attempt && impl.live_room->connection) attempt = std::chrono::steady_clock::now();
+        if (!attempt && impl.live_room->view().connection)
+            attempt = std::chrono::steady_clock::now();
         prompted = prompted || client.live().password_prompt_open;
-        return client.live().live_match_active && !client.live().map_transition_pending;
+        return client.impl().live_room->live_match_running() &&
+               !client.live().map_transition_pending;
     })) << impl.status_message;
     ASSERT_TRUE(attempt);
     EXPECT_GE(*attempt, scheduled) << "the first attempt waits until it is due";
@@ -1331,7 +1335,7 @@ TEST(LiveMatchServerEvents, AMapChangeInsideTheConnectionStartsTheNextMapWithEmp
         const LiveMatchState& live = client.live();
         return live.minimap_billboards.contains(5) && live.ignored_entities.contains(40) &&
                live.cosmetic_appearances.player_count() == 1 &&
-               impl.live_room->server_entity_attachments.contains(41);
+               impl.live_room->view().server_entity_attachments.contains(41);
     })) << impl.status_message;
     // The map editor's tables and an objective zone, from the wire too.
     server.push({ServerStep::send(stand_in::wire::place_ugc(1, {10, 10, 10}, 1, true)),
@@ -1344,9 +1348,9 @@ TEST(LiveMatchServerEvents, AMapChangeInsideTheConnectionStartsTheNextMapWithEmp
         return !live.ugc_items.empty() && live.ugc_objectives && !live.ugc_map_info.empty() &&
                live.minimap_zones.contains(MinimapZoneKey{0, 0, 0, 4, 4, 4});
     })) << impl.status_message;
-    const network::LiveProtocol168Connection* connection = impl.live_room->connection.get();
+    const network::LiveProtocol168Connection* connection = impl.live_room->view().connection;
     const std::uint64_t first_generation = live.map_generation;
-    const std::string mode_title = impl.live_room->match_loading.snapshot().mode_title_key;
+    const std::string mode_title = impl.live_room->view().match_loading.snapshot().mode_title_key;
     EXPECT_FALSE(mode_title.empty());
 
     // The server moves to its next map on the same connection.
@@ -1355,12 +1359,13 @@ TEST(LiveMatchServerEvents, AMapChangeInsideTheConnectionStartsTheNextMapWithEmp
     server.push(std::move(next));
     ASSERT_TRUE(client.tick_until([&] { return live.map_generation != first_generation; }))
         << impl.status_message;
-    EXPECT_FALSE(live.live_match_active) << "the old world is gone while the next map loads";
+    EXPECT_FALSE(impl.live_room->live_match_running())
+        << "the old world is gone while the next map loads";
     EXPECT_EQ(impl.world, nullptr);
     ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
-    EXPECT_EQ(impl.live_room->connection.get(), connection) << "the connection stays";
-    EXPECT_EQ(impl.live_room->match_loading.snapshot().mode_title_key, mode_title)
+    EXPECT_EQ(impl.live_room->view().connection, connection) << "the connection stays";
+    EXPECT_EQ(impl.live_room->view().match_loading.snapshot().mode_title_key, mode_title)
         << "the next map's loading screen names its mode too";
     EXPECT_TRUE(live.minimap_billboards.empty());
     EXPECT_TRUE(live.minimap_zones.empty());
@@ -1369,7 +1374,7 @@ TEST(LiveMatchServerEvents, AMapChangeInsideTheConnectionStartsTheNextMapWithEmp
     EXPECT_TRUE(live.ugc_items.empty());
     EXPECT_FALSE(live.ugc_objectives);
     EXPECT_TRUE(live.ugc_map_info.empty());
-    EXPECT_TRUE(impl.live_room->server_entity_attachments.empty());
+    EXPECT_TRUE(impl.live_room->view().server_entity_attachments.empty());
     EXPECT_EQ(impl.world, nullptr) << "the next map waits for the player's start";
 }
 
@@ -1414,8 +1419,9 @@ TEST(LiveMatchServerEvents, TerrainPacketsOfTheLoadingAreReplayedIntoTheMapWithi
         LiveClient client(server.port());
         ASSERT_TRUE(client.started) << client.frontend->last_error();
         NativeFrontendModule::Impl& impl = client.impl();
-        ASSERT_TRUE(client.tick_until([&] { return client.live().live_match_active; }))
-            << impl.status_message;
+        ASSERT_TRUE(client.tick_until([&] {
+            return client.impl().live_room->live_match_running();
+        })) << impl.status_message;
 
         std::size_t queued = 0;
         bool within_tick_limit = true;
@@ -1423,7 +1429,7 @@ TEST(LiveMatchServerEvents, TerrainPacketsOfTheLoadingAreReplayedIntoTheMapWithi
             const std::size_t now = client.live().terrain_catchup_queue.size();
             within_tick_limit = within_tick_limit && (now < queued || now - queued <= 128);
             queued = now;
-            return now == builds.size() || impl.live_room->connection == nullptr;
+            return now == builds.size() || impl.live_room->view().connection == nullptr;
         };
         client.paced = true;  // the server's stream is slower than unpaced ticks
         ASSERT_TRUE(client.tick_until(deferred, false)) << impl.status_message;
@@ -1432,15 +1438,16 @@ TEST(LiveMatchServerEvents, TerrainPacketsOfTheLoadingAreReplayedIntoTheMapWithi
         EXPECT_FALSE(client.live().terrain_replica) << "the map is not ready yet";
 
         if (!c.fits) {
-            EXPECT_EQ(impl.live_room->connection, nullptr)
+            EXPECT_EQ(impl.live_room->view().connection, nullptr)
                 << "a world unlike the server's never goes live";
             EXPECT_EQ(impl.status_message, "terrain catch-up exceeded its bounded queue");
-            EXPECT_EQ(impl.live_room->match_loading.snapshot().phase, MatchLoadingPhase::failed);
-            EXPECT_EQ(impl.live_room->match_loading.snapshot().status, "MAP_CATCHUP_FAILED");
+            EXPECT_EQ(impl.live_room->view().match_loading.snapshot().phase,
+                      MatchLoadingPhase::failed);
+            EXPECT_EQ(impl.live_room->view().match_loading.snapshot().status, "MAP_CATCHUP_FAILED");
             EXPECT_FALSE(client.loaded());
             continue;
         }
-        ASSERT_TRUE(impl.live_room->connection) << impl.status_message;
+        ASSERT_TRUE(impl.live_room->view().connection) << impl.status_message;
         ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
         EXPECT_TRUE(client.live().terrain_catchup_queue.empty());
         EXPECT_FALSE(client.live().terrain_catchup_active);
@@ -1493,12 +1500,13 @@ std::vector<ServerStep> burst_script(const HandshakeScript& script, std::uint8_t
 // Sends the trigger the server's script awaits and waits until the burst it
 // answers with is queued in the connection, so that one pump takes it all.
 bool trigger_burst(NativeFrontendModule::Impl& impl, std::uint8_t trigger, std::size_t packets) {
-    if (!impl.live_room->connection->send(std::vector<std::uint8_t>{trigger})) return false;
+    const std::uint8_t packet[] = {trigger};
+    if (!impl.live_room->send_to_server(packet)) return false;
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (impl.live_room->connection->status().inbound_queued < packets &&
+    while (impl.live_room->view().connection->status().inbound_queued < packets &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(1ms);
-    return impl.live_room->connection->status().inbound_queued >= packets;
+    return impl.live_room->view().connection->status().inbound_queued >= packets;
 }
 
 // A prefab the server builds without a colour of its own: BuildPrefabAction
@@ -1796,8 +1804,8 @@ TEST(LiveMatchServerEvents, AStuckChargeRidesOnTheCarrierTheServerNamesUntilItNa
 
     // The server names no carrier: the charge stays where it was let go.
     heard.server.push({ServerStep::send(change_target(60, 255))});
-    ASSERT_TRUE(
-        client.tick_until([&] { return impl.live_room->server_entity_attachments.empty(); }));
+    ASSERT_TRUE(client.tick_until(
+        [&] { return impl.live_room->view().server_entity_attachments.empty(); }));
     ASSERT_TRUE(client.tick());
     const world::Vec3 dropped = *entity_position(impl, 60);
     ASSERT_TRUE(walk_to({170.0f, 150.0f, 200.0f}));
@@ -1810,7 +1818,7 @@ TEST(LiveMatchServerEvents, AStuckChargeRidesOnTheCarrierTheServerNamesUntilItNa
     ASSERT_TRUE(client.tick_until([&] { return !client.live().roster.player(4); }));
     ASSERT_TRUE(client.tick());
     EXPECT_TRUE(near(*entity_position(impl, 60), dropped));
-    EXPECT_EQ(impl.live_room->server_entity_attachments.count(60), 1U);
+    EXPECT_EQ(impl.live_room->view().server_entity_attachments.count(60), 1U);
     client.frontend->stop();
 }
 
@@ -1831,7 +1839,7 @@ TEST(LiveMatchServerEvents, AStickyChargeTheServerTakesAwayBlowsUpOnTheThirdTick
     ASSERT_EQ(impl.particles.live_count, 0U);
     const auto waiting = [&] {
         std::vector<std::pair<std::uint64_t, std::int32_t>> out;
-        for (const PendingEntityBlast& blast : impl.live_room->pending_entity_blasts)
+        for (const PendingEntityBlast& blast : impl.live_room->view().pending_entity_blasts)
             out.emplace_back(blast.entity.id, blast.countdown);
         return out;
     };
@@ -2223,7 +2231,7 @@ TEST(LiveMatchServerEvents, JoinsTheStandInServerAndSpawnsAmongItsWalkingBots) {
     ASSERT_TRUE(client.started);
     client.paced = true;
     ASSERT_TRUE(client.spawn()) << client.impl().status_message;
-    const std::uint8_t local = *client.live().local_player_id;
+    const std::uint8_t local = *client.impl().live_room->local_player_id();
     std::vector<std::uint8_t> bots;
     for (const network::RemotePlayerReplica& player : client.live().roster.players())
         if (player.player_id != local) {

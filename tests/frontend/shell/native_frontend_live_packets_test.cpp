@@ -254,7 +254,7 @@ TEST_F(LivePackets, TerrainPacketsPastTheCatchUpByteBoundFailTheJoin) {
         LoadingFrontend f({});
         LiveMatchState& live = f.impl.live_match;
         ASSERT_TRUE(f.client.tick_until([&] {
-            return live.live_match_active || !f.impl.status_message.empty();
+            return f.impl.live_room->live_match_running() || !f.impl.status_message.empty();
         })) << f.impl.status_message;
         ASSERT_EQ(live.terrain_replica, nullptr) << "the map is not ready yet";
         const auto feed = [&](const Bytes& packet) {
@@ -272,7 +272,7 @@ TEST_F(LivePackets, TerrainPacketsPastTheCatchUpByteBoundFailTheJoin) {
             continue;
         }
         EXPECT_EQ(f.impl.status_message, "terrain catch-up exceeded its bounded queue");
-        EXPECT_EQ(f.impl.live_room->match_loading.snapshot().status, "MAP_CATCHUP_FAILED");
+        EXPECT_EQ(f.impl.live_room->view().match_loading.snapshot().status, "MAP_CATCHUP_FAILED");
         EXPECT_TRUE(live.terrain_catchup_queue.empty());
         EXPECT_EQ(live.terrain_catchup_bytes, 0U);
     }

@@ -205,7 +205,7 @@ TEST(LiveRigs, APlayerWithoutArtIsReportedOnceAndHoldsUpNeitherTheMatchNorTheOth
     EXPECT_EQ(reports, 1U) << log;
 
     EXPECT_FALSE(impl.presentation_room->remote_rigs.rig(second_id));
-    EXPECT_TRUE(impl.live_room->connection) << "the match goes on";
+    EXPECT_TRUE(impl.live_room->view().connection) << "the match goes on";
     EXPECT_EQ(impl.presentation_room->remote_rigs.rig(other_id)->last_sample_stamp, 204)
         << "the others move on";
     EXPECT_GE(draws_of(run, other_id), 4U);

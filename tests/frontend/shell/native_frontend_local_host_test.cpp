@@ -167,7 +167,7 @@ TEST(LocalHost, ALocalMatchStartsTheBundlesServerJoinsItAndStopsItOnLeaving) {
     EXPECT_FALSE(impl.hosting_room->local_match_starting);
     const fs::path session = impl.hosting_room->local_host.server->session_directory();
     EXPECT_EQ(session.parent_path(), fs::absolute(client.folder / "local-server-sessions"));
-    ASSERT_TRUE(client.tick_until([&] { return impl.live_match.live_match_active; }))
+    ASSERT_TRUE(client.tick_until([&] { return impl.live_room->live_match_running(); }))
         << impl.status_message;
     ASSERT_TRUE(impl.live_match.active_request);
     EXPECT_EQ(impl.live_match.active_request->host, "127.0.0.1");
@@ -196,14 +196,14 @@ TEST(LocalHost, AHostedMatchLeftForTheCreateMatchScreenSaysItHasEnded) {
     impl.hosting_room->begin_local_match(match_on_a_free_port(), false);
     Protocol168TestServer game;
     ASSERT_TRUE(serve_the_hosted_port(client, game, quarrion::testing::handshake_steps({})));
-    ASSERT_TRUE(client.tick_until([&] { return impl.live_match.live_match_active; }))
+    ASSERT_TRUE(client.tick_until([&] { return impl.live_room->live_match_running(); }))
         << impl.status_message;
 
     // Back on the create-match screen, the match is over and its server goes.
     ASSERT_TRUE(impl.navigation.return_to(FrontendScreen::CreateMatch));
     ASSERT_TRUE(client.tick());
     EXPECT_EQ(impl.status_message, "The hosted match has ended. You can start another match.");
-    EXPECT_FALSE(impl.live_match.live_match_active);
+    EXPECT_FALSE(impl.live_room->live_match_running());
     ASSERT_TRUE(client.tick_until([&] { return impl.hosting_room->local_host.server == nullptr; }));
     impl.local_host_cleanup.wait_idle();
 }
@@ -262,12 +262,13 @@ TEST(LocalHost, TheHostingPlayerClaimsItsRoomOnceWithTheCreatorToken) {
     impl.hosting_room->begin_local_match(match_on_a_free_port(), false);
     Protocol168TestServer game;
     const bool live = serve_the_hosted_port(client, game, std::move(steps)) &&
-                      client.tick_until([&] { return impl.live_match.live_match_active; });
+                      client.tick_until([&] { return impl.live_room->live_match_running(); });
     const std::int32_t due = impl.live_match.client_data_sequence + 120;
     EXPECT_TRUE(impl.hosting_room->room_admin_claim.armed);
     EXPECT_EQ(impl.hosting_room->room_admin_claim.due_sequence, due);
     const bool spawned = live && client.tick_until([&] {
-        return impl.live_match.world_map_waiting && impl.live_room->match_loading.snapshot().ready;
+        return impl.live_match.world_map_waiting &&
+               impl.live_room->view().match_loading.snapshot().ready;
     }) && shell_fixture::start_live_and_join(client.port, impl, [&] { return client.tick(); }) &&
                          client.tick_until([&] { return impl.world != nullptr; });
     const std::string token = impl.hosting_room->local_host.creator_token;
@@ -313,10 +314,10 @@ TEST(LocalHost, AServerThatDiesWhileStartingFailsTheStartWithItsLogsLastWords) {
     ASSERT_NE(first, std::string::npos) << hosting_log;
     EXPECT_NE(hosting_log.find("[hosting] no maps folder\n", first), std::string::npos)
         << hosting_log;
-    EXPECT_EQ(impl.live_room->match_loading.snapshot().phase, MatchLoadingPhase::failed);
-    EXPECT_EQ(impl.live_room->match_loading.snapshot().status, "SERVER_CONNECTION_FAILED");
+    EXPECT_EQ(impl.live_room->view().match_loading.snapshot().phase, MatchLoadingPhase::failed);
+    EXPECT_EQ(impl.live_room->view().match_loading.snapshot().status, "SERVER_CONNECTION_FAILED");
     EXPECT_EQ(impl.hosting_room->local_host.server, nullptr);
-    EXPECT_EQ(impl.live_room->connection, nullptr);
+    EXPECT_EQ(impl.live_room->view().connection, nullptr);
     impl.local_host_cleanup.wait_idle();
     EXPECT_TRUE(fs::is_empty(client.folder / "local-server-sessions")) << "no session is left";
 }
@@ -514,13 +515,14 @@ TEST(LocalHost, AServerWithoutAStatusIsReadyWhenItAnswersTheProbeWithItsMode) {
                 << hosting_log;
             ASSERT_NE(impl.hosting_room->local_host.server, nullptr) << impl.status_message;
             EXPECT_EQ(impl.hosting_room->local_host.server->port(), port);
-            EXPECT_TRUE(impl.live_room->connection) << "the client joins the server";
+            EXPECT_TRUE(impl.live_room->view().connection) << "the client joins the server";
         } else {
             EXPECT_EQ(impl.status_message, "The local server started with the wrong game mode.");
             EXPECT_EQ(impl.hosting_room->local_host.server, nullptr);
             EXPECT_EQ(quarrion::testing::read_file(bundle / "control-line"), "shutdown\n")
                 << "the server is stopped";
-            EXPECT_EQ(impl.live_room->match_loading.snapshot().phase, MatchLoadingPhase::failed);
+            EXPECT_EQ(impl.live_room->view().match_loading.snapshot().phase,
+                      MatchLoadingPhase::failed);
         }
     }
 }
@@ -562,7 +564,7 @@ TEST(LocalHost, TwoClientsHostingFromTheSamePortEachJoinTheirOwnServer) {
         EXPECT_EQ(impl.hosting_room->local_host.server->port(), port);
         EXPECT_TRUE(impl.hosting_room->local_host.server->holds_port())
             << "the client's own server answers on the port it joins";
-        ASSERT_TRUE(impl.live_room->connection);
+        ASSERT_TRUE(impl.live_room->view().connection);
     }
     EXPECT_NE(moved, shared);
 }
@@ -592,7 +594,7 @@ TEST(LocalHost, WhenEveryPortTriedIsTakenFirstTheStartSaysSo) {
         "The local server found no free UDP port in 5 tries: cannot listen on UDP port "))
         << impl.status_message;
     EXPECT_EQ(impl.hosting_room->local_host.server, nullptr);
-    EXPECT_EQ(impl.live_room->match_loading.snapshot().phase, MatchLoadingPhase::failed);
+    EXPECT_EQ(impl.live_room->view().match_loading.snapshot().phase, MatchLoadingPhase::failed);
 }
 
 // The online service's relay lobbies as a test sees them: one lobby on the

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <deque>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -20,6 +19,7 @@
 #include "network/protocol168/replicas/terrain_replica.h"
 #include "render/gpu/device.h"
 #include "render/world/world_renderer_impl.h"
+#include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/network/protocol168/wire_fixtures.h"
 #include "tests/support/temp_dir.h"
@@ -33,7 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using shell_fixture::fixture_program;
 using shell_fixture::FixtureProgram;
-using shell_fixture::presenting_tick;
+using shell_fixture::FrontendDriver;
 using shell_fixture::ScriptedPort;
 
 namespace wire = quarrion::testing::wire;
@@ -88,46 +88,46 @@ TEST(MatchEntry, RefusedEntriesSayWhyOnTheLoadingScreen) {
     ticketed.server_id = "server-1";
     impl.live_room->begin_match_loading(ticketed);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
-    EXPECT_EQ(impl.live_room->match_loading.phase, MatchLoadingPhase::failed);
-    EXPECT_EQ(impl.live_room->match_loading.status,
+    EXPECT_EQ(impl.live_room->view().match_loading.phase, MatchLoadingPhase::failed);
+    EXPECT_EQ(impl.live_room->view().match_loading.status,
               "This server requires an online Tindervale identity.");
-    EXPECT_EQ(impl.live_room->connection, nullptr);
+    EXPECT_EQ(impl.live_room->view().connection, nullptr);
 
     // Two connections still closing hold both slots of the clean-up queue.
     core::DeferredCleanupQueue::Reservation first = impl.connection_cleanup.try_reserve();
     core::DeferredCleanupQueue::Reservation second = impl.connection_cleanup.try_reserve();
     ASSERT_TRUE(first && second);
     impl.live_room->begin_match_loading(request);
-    EXPECT_EQ(impl.live_room->match_loading.phase, MatchLoadingPhase::failed);
-    EXPECT_EQ(impl.live_room->match_loading.status,
+    EXPECT_EQ(impl.live_room->view().match_loading.phase, MatchLoadingPhase::failed);
+    EXPECT_EQ(impl.live_room->view().match_loading.status,
               "Previous connections are still closing. Please try again shortly.");
-    EXPECT_EQ(impl.live_room->connection, nullptr);
+    EXPECT_EQ(impl.live_room->view().connection, nullptr);
     frontend.stop();
 }
 
 TEST(MatchEntry, ASteamJoinLeavesTheMatchForTheMainMenuThenSaysSteamIsNotRunning) {
-    ScriptedPort port;
-    NativeFrontendModule frontend(port, fixture_program().config());
-    ASSERT_TRUE(frontend.start()) << frontend.last_error();
-    NativeFrontendModule::Impl& impl = frontend.implementation();
-    std::uint64_t ticks = 0;
-    const auto tick_until = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 2'000 && !done(); ++i)
-            if (frontend.tick(presenting_tick(++ticks)) != 0) return false;
-        return done();
-    };
-    ASSERT_TRUE(tick_until([&] {
+    FrontendDriver driver;
+    ASSERT_TRUE(driver.start());
+    const NativeFrontendModule::Impl& impl = driver.impl();
+    ASSERT_TRUE(driver.tick_until([&] {
         return impl.navigation.active() == FrontendScreen::MainMenu &&
                !impl.input_room->menu_input_blocked();
     }));
-    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::GameLoading));
+    // A match on its loading screen: the join of a server that does not
+    // answer.
+    ServerConnectRequest request;
+    request.identifier = "zhq://127.0.0.1:9";
+    request.host = "127.0.0.1";
+    request.port = 9;
+    impl.live_room->begin_match_loading(request);
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
 
     impl.steam_room->queue_steam_join(
         platform::SteamJoinTarget{
             platform::SteamJoinTargetKind::host, 76561197960287930ULL, {}, {}},
         "Steam Join Game");
     bool main_menu_reached = false;
-    ASSERT_TRUE(tick_until([&] {
+    ASSERT_TRUE(driver.tick_until([&] {
         main_menu_reached |= impl.navigation.active() == FrontendScreen::MainMenu;
         return !impl.steam_room->pending_steam_join;
     }));
@@ -135,10 +135,10 @@ TEST(MatchEntry, ASteamJoinLeavesTheMatchForTheMainMenuThenSaysSteamIsNotRunning
     // No Steam library beside the fixture program: the join fails at once on
     // the loading screen.
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
-    EXPECT_EQ(impl.live_room->match_loading.phase, MatchLoadingPhase::failed);
-    EXPECT_EQ(impl.live_room->match_loading.status,
+    EXPECT_EQ(impl.live_room->view().match_loading.phase, MatchLoadingPhase::failed);
+    EXPECT_EQ(impl.live_room->view().match_loading.status,
               "Steam is not running, so this match cannot be joined");
-    EXPECT_EQ(impl.live_room->connection, nullptr);
+    EXPECT_EQ(impl.live_room->view().connection, nullptr);
 
     // A lobby join waits for a runtime that can look its lobby up.
     impl.steam_room->queue_steam_join(
@@ -146,18 +146,16 @@ TEST(MatchEntry, ASteamJoinLeavesTheMatchForTheMainMenuThenSaysSteamIsNotRunning
             platform::SteamJoinTargetKind::lobby, 109775240917700000ULL, {}, {}},
         "a Steam lobby invite");
     for (int i = 0; i < 5; ++i)
-        ASSERT_EQ(frontend.tick(presenting_tick(++ticks)), 0);
+        ASSERT_TRUE(driver.tick());
     EXPECT_TRUE(impl.steam_room->pending_steam_join);
-    frontend.stop();
 }
 
 TEST(MatchEntry, TheDiagnosticsLogKeepsOneLinePerFailureAndStartsOverWhenLarge) {
     quarrion::testing::TempDir folder;
     NativeFrontendConfig config = fixture_program().config();
     config.executable_dir = folder.path();
-    ScriptedPort port;
-    NativeFrontendModule frontend(port, std::move(config));
-    NativeFrontendModule::Impl& impl = frontend.implementation();
+    FrontendDriver driver(std::move(config));
+    const NativeFrontendModule::Impl& impl = driver.impl();
     ServerConnectRequest request;
     request.host = "10.0.0.5";
     request.port = 7;
@@ -165,8 +163,8 @@ TEST(MatchEntry, TheDiagnosticsLogKeepsOneLinePerFailureAndStartsOverWhenLarge) 
     // before any connection: a ticket server with no identity in this build.
     request.identity_required = true;
     impl.live_room->begin_match_loading(request);
-    ASSERT_EQ(impl.live_room->match_loading.phase, MatchLoadingPhase::failed);
-    ASSERT_EQ(impl.live_room->connection, nullptr);
+    ASSERT_EQ(impl.live_room->view().match_loading.phase, MatchLoadingPhase::failed);
+    ASSERT_EQ(impl.live_room->view().connection, nullptr);
     const fs::path log = folder / "connection-diagnostics.log";
 
     network::LiveProtocol168Status status;
@@ -229,7 +227,7 @@ TEST(LiveTerrain, TheCatchUpReportsItsProgressAndCompactsItsQueue) {
 
     for (int tick = 0; tick < 40; ++tick)
         impl.live_room->pump_live_terrain_catchup(128);
-    EXPECT_DOUBLE_EQ(impl.live_room->match_loading.preload.progress, 0.5 * 5'120 / 10'000);
+    EXPECT_DOUBLE_EQ(impl.live_room->view().match_loading.preload.progress, 0.5 * 5'120 / 10'000);
     EXPECT_EQ(live.terrain_catchup_queue.size(), 4'880U) << "compacted";
     EXPECT_EQ(live.terrain_catchup_read_index, 0U);
     std::size_t left_bytes = 0;
@@ -237,7 +235,7 @@ TEST(LiveTerrain, TheCatchUpReportsItsProgressAndCompactsItsQueue) {
         left_bytes += packet.size();
     EXPECT_EQ(live.terrain_catchup_bytes, left_bytes) << "the byte count follows the compaction";
     impl.live_room->pump_live_terrain_catchup(128);
-    EXPECT_DOUBLE_EQ(impl.live_room->match_loading.preload.progress, 0.5 * 128 / 4'880);
+    EXPECT_DOUBLE_EQ(impl.live_room->view().match_loading.preload.progress, 0.5 * 128 / 4'880);
 
     while (live.terrain_catchup_active)
         impl.live_room->pump_live_terrain_catchup(128);

@@ -130,7 +130,7 @@ TEST(MatchTickAllocation, ASteadyMatchFrameWithChatAndWalkingPlayersAllocatesNot
     ASSERT_TRUE(tick_until(
         [&] {
             return impl.live_match.world_map_waiting &&
-                   impl.live_room->match_loading.snapshot().ready;
+                   impl.live_room->view().match_loading.snapshot().ready;
         },
         120s))
         << impl.status_message;

@@ -68,32 +68,16 @@ struct Frontend {
     Impl& impl = module.implementation();
 };
 
-// The loopback server with the frontend's connection past its handshake, so
-// that sends are queued; the server names the local player `local_id`.
+// The loopback server joined as a player's connect request joins it, its
+// handshake and map taken by the live room's connection pump, so that sends
+// are queued; the server names the local player `local_id`.
 class LiveServer {
 public:
-    explicit LiveServer(Impl& impl) {
-        testing::HandshakeScript script;
+    explicit LiveServer(Impl& impl, testing::HandshakeScript script = {}) {
         script.local_player_id = local_id;
         EXPECT_TRUE(server.start(testing::handshake_steps(script)));
-        network::Protocol168SessionConfig session;
-        session.player_name = "OverlayClient";
-        session.team = 2;
-        session.class_id = 1;
-        session.session_ticket = {1, 2, 3, 4};
-        impl.live_room->connection = std::make_unique<network::LiveProtocol168Connection>();
-        EXPECT_TRUE(impl.live_room->connection->start({"127.0.0.1", server.port(), 10'000, 5'000},
-                                                      session));
-        // The connection is polled by design.
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (!bootstrap && std::chrono::steady_clock::now() < deadline) {
-            bootstrap = impl.live_room->connection->take_bootstrap();
-            if (!bootstrap) std::this_thread::sleep_for(1ms);
-        }
-        EXPECT_NE(bootstrap, nullptr) << impl.live_room->connection->status().error;
-        // The handshake is done and the map is in: the match is live.
-        impl.live_match.live_match_active = bootstrap != nullptr;
-        impl.live_match.local_player_id = local_id;
+        EXPECT_TRUE(pump_join(impl, server.port())) << impl.status_message;
+        EXPECT_EQ(impl.live_room->local_player_id(), local_id);
     }
 
     Bytes received(std::uint8_t id) {
@@ -102,7 +86,6 @@ public:
     }
 
     testing::Protocol168TestServer server;
-    std::unique_ptr<network::Protocol168WorldBootstrap> bootstrap;
 };
 
 network::CreatePlayerPacket player(std::uint8_t id, std::uint8_t team, std::string name) {
@@ -126,10 +109,9 @@ network::Protocol168Roster roster_of(std::initializer_list<network::CreatePlayer
     return roster;
 }
 
-// The live match's roster and local player, without a connection.
+// The live match's roster.
 void seat(Impl& impl, std::initializer_list<network::CreatePlayerPacket> players) {
     impl.live_match.roster = roster_of(players);
-    impl.live_match.local_player_id = local_id;
 }
 
 // Every text the list draws, one a line.
@@ -749,10 +731,10 @@ TEST(NativeFrontendTeamSelection, AStaleJoinTicketThatCannotBeRenewedJoinsWithIt
     ::testing::internal::CaptureStderr();
     f.impl.overlays_room->submit_loadout_selection({1, {2, 6}, {}, {}}, 2);
     EXPECT_EQ(f.impl.status_message, "Authorizing with Tindervale...");
-    ASSERT_TRUE(f.impl.live_room->join_ticket_refresh);
+    ASSERT_TRUE(f.impl.live_room->ticket_refresh());
     f.impl.overlays_room->submit_loadout_selection({1, {2, 6}, {}, {}},
                                                    2);  // a second choice is dropped
-    f.impl.live_room->join_ticket_refresh->ticket.wait();
+    f.impl.live_room->ticket_refresh()->ticket.wait();
     f.impl.overlays_room->pump_join_ticket_refresh();
     const std::string log = ::testing::internal::GetCapturedStderr();
     // The fixture's player plays offline: the service has no session to ask with.
@@ -768,7 +750,7 @@ TEST(NativeFrontendTeamSelection, AStaleJoinTicketThatCannotBeRenewedJoinsWithIt
     const std::string name = "~ABCDEFGHIJKLMN";
     EXPECT_NE(std::search(spawn.begin(), spawn.end(), name.begin(), name.end()), spawn.end())
         << "the ticket in use stays the player's name";
-    EXPECT_TRUE(f.impl.live_room->initial_player_submitted);
+    EXPECT_TRUE(f.impl.live_room->view().initial_player_submitted);
 }
 
 TEST(NativeFrontendTeamSelection, BackFromTheFirstClassChoiceOffersEveryTeamAgain) {
@@ -996,13 +978,20 @@ struct EditorHost {
         config.retail_asset_root = folder / "assets";
         return sends.config(std::move(config));
     }
+    // The session the server runs: this client edits the map (role 1) in
+    // mode 6, on the default ground colours.
+    static testing::HandshakeScript editor_session() {
+        testing::HandshakeScript script;
+        script.initial_info.ugc_role = 1;
+        script.initial_info.ugc_mode = 6;
+        script.initial_info.ground_rows.clear();
+        return script;
+    }
     EditorHost() {
         testing::write_ugc_project(maps(), "map_a", testing::ugc_sidecar("Harbour"));
         testing::write_ugc_project(maps(), "map_b", testing::ugc_sidecar("Harbour"));
         impl.projects_room->ugc_map_title = "Harbour";
         impl.projects_room->ugc_map_project_stem = "map_b";
-        impl.live_match.ugc_role = 1;
-        impl.live_match.ugc_mode = 6;
         impl.live_match.environment_name = "Desert.txt";
     }
     std::filesystem::path maps() const { return folder / "hosted_ugc" / "maps"; }
@@ -1012,12 +1001,13 @@ struct EditorHost {
     ScriptedPort port;
     NativeFrontendModule module{port, host_config(folder, sends)};
     Impl& impl = module.implementation();
+    LiveServer live{impl, editor_session()};
 };
 
 TEST_F(NativeFrontendUgcSettings, AnAppliedDraftGoesOutAsFourPacketsInOrderAndThePreviewToTheStem) {
     EditorHost host;
     Impl& impl = host.impl;
-    LiveServer live(impl);
+    LiveServer& live = host.live;
     EXPECT_EQ(impl.projects_room->available_ugc_skydomes().size(), 2U)
         << "only folders with their own file";
     impl.projects_room->open_ugc_ingame_settings();
@@ -1061,7 +1051,7 @@ TEST_F(NativeFrontendUgcSettings, AnAppliedDraftGoesOutAsFourPacketsInOrderAndTh
 TEST_F(NativeFrontendUgcSettings, APreviewThatCannotBeKeptBesideTheProjectIsSaidOnTheHud) {
     EditorHost host;
     Impl& impl = host.impl;
-    LiveServer live(impl);
+    LiveServer& live = host.live;
     // A folder where the project's picture goes: the copy cannot be written.
     std::filesystem::create_directories(host.maps() / "map_b.png");
     impl.projects_room->open_ugc_ingame_settings();
@@ -1082,7 +1072,7 @@ TEST_F(NativeFrontendUgcSettings, APreviewThatCannotBeKeptBesideTheProjectIsSaid
 TEST_F(NativeFrontendUgcSettings, AnUpdateTheServerCannotTakeWholeLeavesTheMapAsItWas) {
     EditorHost host;
     Impl& impl = host.impl;
-    LiveServer live(impl);
+    LiveServer& live = host.live;
     struct Case {
         const char* name;
         std::size_t ground_entries;  // more than the packet holds cannot be encoded

@@ -17,6 +17,7 @@
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/input/input_room.h"
+#include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
@@ -107,9 +108,16 @@ public:
         config.network_authoritative = live;
         config.tool_ids = std::move(tools);
         NativeFrontendModule::Impl& i = impl();
+        if (live) {
+            // The match is live once the loopback server's handshake and map
+            // are in; the server names the local player 0.
+            quarrion::testing::HandshakeScript script;
+            script.local_player_id = 0;
+            EXPECT_TRUE(server.start(quarrion::testing::handshake_steps(script)));
+            EXPECT_TRUE(pump_join(i, server.port())) << i.status_message;
+        }
         i.map = generated_map();
         i.world = std::make_unique<world::TutorialWorldSession>(i.map, config);
-        i.live_match.live_match_active = live;
         if (sandbox && !live) i.world->debug_grant_full_loadout();
         i.world->tick();
         return *i.world;
@@ -158,6 +166,8 @@ public:
                driver.settle() && driver.screen() == FrontendScreen::GameHud;
     }
 
+    // The live cases' server; it outlives the frontend's connection to it.
+    quarrion::testing::Protocol168TestServer server;
     FrontendDriver driver;
     ScriptedPort& port;
     std::unique_ptr<NativeFrontendModule>& frontend;
@@ -777,7 +787,6 @@ void enter_live_roster(PresentationRun& run, std::initializer_list<testing::Rost
     run.enter_world(true, true);
     NativeFrontendModule::Impl& impl = run.impl();
     impl.live_match.roster = testing::roster_of(players);
-    impl.live_match.local_player_id = 0;
     impl.live_match.local_player_spawned = true;
 }
 
@@ -1224,10 +1233,12 @@ TEST(RemoteMotion, ACarriedShieldIsHeardWhereItsCarrierIsShown) {
     impl.cue_room->sound.world_entities.entity_attachments[shield.id] =
         world::EntityAttachment{1, 0.0, 0.0, 0.0};
 
+    // The join's own sounds came before.
+    const std::size_t heard = port.calls.size();
     impl.cue_room->play_riot_shield_hit(shield, 1);
-    ASSERT_EQ(port.calls.size(), 1u);
-    EXPECT_FLOAT_EQ(port.calls.front().position.x, static_cast<float>(shown.x));
-    EXPECT_FLOAT_EQ(port.calls.front().position.y, static_cast<float>(shown.y));
+    ASSERT_EQ(port.calls.size(), heard + 1);
+    EXPECT_FLOAT_EQ(port.calls.back().position.x, static_cast<float>(shown.x));
+    EXPECT_FLOAT_EQ(port.calls.back().position.y, static_cast<float>(shown.y));
 }
 
 TEST(CrateParachutes, ACanopyShowsOnlyWhileADroppingCrateBrakes) {
@@ -1389,7 +1400,7 @@ TEST(SelectionMusic, TheFirstTeamChoiceOfAMatchPlaysItsStartJingleOnce) {
         ASSERT_EQ(impl.live_match.active_request->classic, c.classic);
         ASSERT_TRUE(app.tick_until([&] {
             return impl.live_match.world_map_waiting &&
-                   impl.live_room->match_loading.snapshot().ready;
+                   impl.live_room->view().match_loading.snapshot().ready;
         })) << impl.status_message;
         test::RecordingSoundPort& port = *recording;
         const auto jingles = [&] {
@@ -1523,7 +1534,9 @@ TEST(WorldOverlays, ObjectiveZonesShowToTheirTeamAndBreatheWithTheHud) {
         EXPECT_GE(zones[0].alpha, 0.1f - 1e-6f);
         EXPECT_LE(zones[0].alpha, 0.5f + 1e-6f);
     }
-    impl.live_match.local_player_id.reset();  // a viewer without a team sees them all
+    // The viewer leaves the match's roster: without a team it sees them all.
+    const std::uint8_t left[] = {64, 0};
+    impl.live_room->handle_live_packet(left);
     EXPECT_EQ(impl.presentation_room->objective_zone_draws().size(), 3u);
     ASSERT_TRUE(run.frame(1)) << impl.last_error;
     EXPECT_EQ(impl.presentation_room->world_view.zones.size(), 3u);

@@ -86,7 +86,7 @@ TEST(NativeFrontendScreens, TheTutorialsLoadingScreenIsDrawnAndOffersStartOnceRe
         EXPECT_TRUE(has_text(loading, text)) << text;
     EXPECT_FALSE(has_text(loading, "MODE")) << "the tutorial shows its map tab alone";
     const std::string status =
-        loading_status_text(impl.live_room->match_loading.snapshot(),
+        loading_status_text(impl.live_room->view().match_loading.snapshot(),
                             [&](std::string_view key) { return impl.localized_text(key); });
     EXPECT_EQ(status.rfind("LITERAL|", 0), 0U) << status;
     EXPECT_TRUE(has_text(loading, status)) << "the status line, translated";
@@ -99,7 +99,7 @@ TEST(NativeFrontendScreens, TheTutorialsLoadingScreenIsDrawnAndOffersStartOnceRe
     assets::PreloadSnapshot complete;
     complete.state = assets::PreloadBatchState::Complete;
     complete.progress = 1.0;
-    impl.live_room->match_loading.set_preload_snapshot(complete);
+    impl.live_room->show_map_ready(complete);
     const ui::DrawList ready = impl.build_screen_draw_list(FrontendScreen::GameLoading, extent);
     EXPECT_TRUE(sprite(ready, ready_start));
     EXPECT_FALSE(has_text(ready, status)) << "no status line once ready";
@@ -117,7 +117,7 @@ TEST(NativeFrontendScreens, TheTutorialsLoadingScreenIsDrawnAndOffersStartOnceRe
     }
 
     // A loading screen that is not ready forgets the blink.
-    impl.live_room->match_loading.receiving_map();
+    impl.live_room->show_receiving_map();
     const ui::DrawList again = impl.build_screen_draw_list(FrontendScreen::GameLoading, extent);
     EXPECT_FALSE(impl.loading_blink_active);
     EXPECT_FALSE(sprite(again, glow));
@@ -176,8 +176,8 @@ TEST(NativeFrontendScreens, TheSplashFadesOutOverASecondOnceALoadedMapIsHeld) {
 TEST(NativeFrontendScreens, AMatchsLoadingScreenShowsItsMapModeAndScoresTabs) {
     SettingsRun run;
     NativeFrontendModule::Impl& impl = run.start();
-    impl.live_room->match_loading.begin("Atlantis", "ctf", false, "classic");
-    impl.live_room->match_loading.initial_info("Atlantis", "ctf", false, "classic", false, false);
+    impl.live_room->begin_loading_screen("Atlantis", "ctf", false, "classic");
+    impl.live_room->show_loading_initial_info("Atlantis", "ctf", false, "classic", false, false);
     const ui::DrawList list = impl.build_screen_draw_list(FrontendScreen::GameLoading, extent);
     for (const std::string_view text : {"LOADING", "MAP", "MODE", "SCORES", "START"})
         EXPECT_TRUE(has_text(list, text)) << text;

@@ -249,7 +249,7 @@ TEST(NativeFrontendModule, ConnectTargetsAreSplitAndStoredForTheTick) {
         if (c.password != nullptr) config.connect_password = c.password;
         FrontendDriver driver(std::move(config));
         ASSERT_TRUE(driver.start());
-        const auto& request = driver.impl().live_room->pending_connect_request;
+        const auto& request = driver.impl().live_room->view().pending_connect_request;
         ASSERT_TRUE(request) << c.address;
         EXPECT_EQ(request->identifier, c.identifier);
         EXPECT_EQ(request->password, c.expected_password);

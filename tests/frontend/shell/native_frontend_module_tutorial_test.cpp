@@ -126,7 +126,7 @@ TEST(NativeFrontendTutorial, TheCourseLoadsEntersAtItsSpawnPlaysEveryStageAndRun
         ASSERT_TRUE(run.load()) << impl.status_message;
         EXPECT_EQ(impl.world_room->uploaded_chunk_count, impl.world_room->expected_chunk_count);
         EXPECT_GT(impl.world_room->expected_chunk_count, 0U);
-        EXPECT_TRUE(impl.live_room->match_loading.snapshot().ready);
+        EXPECT_TRUE(impl.live_room->view().match_loading.snapshot().ready);
         EXPECT_EQ(impl.presentation_room->tutorial_tool_meshes.size(), 3U);
         EXPECT_FALSE(impl.world_room->minimap_rgba.empty());
 
@@ -319,8 +319,8 @@ TEST(NativeFrontendTutorial, AMissingOrBrokenMapEndsTheLoadingWithLoadFailed) {
             NativeFrontendModule::Impl& impl = run.world();
             impl.world_room->begin_tutorial();
             EXPECT_FALSE(run.load());
-            EXPECT_EQ(impl.live_room->match_loading.phase, MatchLoadingPhase::failed);
-            EXPECT_EQ(impl.live_room->match_loading.status, "LOAD_FAILED");
+            EXPECT_EQ(impl.live_room->view().match_loading.phase, MatchLoadingPhase::failed);
+            EXPECT_EQ(impl.live_room->view().match_loading.status, "LOAD_FAILED");
             EXPECT_FALSE(impl.status_message.empty());
             EXPECT_FALSE(impl.world_room->world_bootstrap);
             impl.world_room->start_tutorial_pressed();
@@ -633,11 +633,14 @@ TEST(NativeFrontendUgcTools, TheEditorRefusesBlocksOnlyPastBothTheVoxelAndTheChu
     }
     ASSERT_EQ(map->solid_voxels(), voxels);
     ASSERT_EQ(map->occupied_chunks(), chunks);
+    // A live match with the loopback server.
+    quarrion::testing::Protocol168TestServer server;
+    ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
+    ASSERT_TRUE(pump_join(impl, server.port())) << impl.status_message;
     world::TutorialSessionConfig config;
     config.spawn_position = {140.5, 76.5, 100.0};
     impl.world = std::make_unique<world::TutorialWorldSession>(map, config);
     LiveMatchState& live = impl.live_match;
-    live.live_match_active = true;
     live.ugc_role = 2;
     EXPECT_TRUE(impl.editor_room->ugc_space_to_add_blocks());
     // One more chunk passes the chunk limit as well.
@@ -829,7 +832,7 @@ TEST(NativeFrontendTutorial, AStartWithBothClosingSlotsTakenSaysSo) {
         impl.world_room->begin_tutorial();
         EXPECT_EQ(impl.status_message,
                   "Previous maps are still closing. Go back and try again shortly.");
-        EXPECT_EQ(impl.live_room->match_loading.phase, MatchLoadingPhase::failed);
+        EXPECT_EQ(impl.live_room->view().match_loading.phase, MatchLoadingPhase::failed);
         EXPECT_FALSE(impl.world_room->world_bootstrap);
         EXPECT_FALSE(impl.world);  // the teardown ran first
     }

@@ -132,7 +132,7 @@ TEST(UgcEditor, StartFromTheLobbyLaunchesTheMapCreatorOnTheSavedProjectAndJoinsI
         quarrion::testing::handshake_steps({}),
         static_cast<std::uint16_t>(std::stoi(quarrion::testing::read_file(bundle / "port")))));
     quarrion::testing::write_file(bundle / "go", "");
-    ASSERT_TRUE(client.tick_until([&] { return impl.live_match.live_match_active; }))
+    ASSERT_TRUE(client.tick_until([&] { return impl.live_room->live_match_running(); }))
         << impl.status_message;
     EXPECT_TRUE(game.wait_connected());
     EXPECT_TRUE(client.tick_until([&] { return !game.received().empty(); }, 30s));
@@ -201,12 +201,12 @@ TEST(UgcEditor, TheLoadingScreenShowsTheSessionsOwnProjectAndNeverASameTitledOne
             quarrion::testing::handshake_steps(script),
             static_cast<std::uint16_t>(std::stoi(quarrion::testing::read_file(bundle / "port")))));
         quarrion::testing::write_file(bundle / "go", "");
-        ASSERT_TRUE(client.tick_until([&] { return impl.live_match.live_match_active; }))
+        ASSERT_TRUE(client.tick_until([&] { return impl.live_room->live_match_running(); }))
             << impl.status_message;
 
         const std::string key = "runtime/ugc_loader_preview";
         if (c.own_picture) {
-            EXPECT_EQ(impl.live_room->match_loading.map_preview_texture, key);
+            EXPECT_EQ(impl.live_room->view().match_loading.map_preview_texture, key);
             const std::optional<render::UiTextureInfo> shown =
                 impl.sprites.find(texture_key(key, render::TextureFilter::linear));
             ASSERT_TRUE(shown);
@@ -216,7 +216,7 @@ TEST(UgcEditor, TheLoadingScreenShowsTheSessionsOwnProjectAndNeverASameTitledOne
         } else {
             // Without a picture of its own the session shows none, though a
             // project of its title has one.
-            EXPECT_EQ(impl.live_room->match_loading.map_preview_texture, "");
+            EXPECT_EQ(impl.live_room->view().match_loading.map_preview_texture, "");
             EXPECT_EQ(impl.status_message.find("UGC loader preview failed"), std::string::npos);
         }
 

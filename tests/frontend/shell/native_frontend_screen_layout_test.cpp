@@ -915,7 +915,8 @@ TEST(ScreenLayout, TheLiveHudsFirstFrameAfterTheSpawnIsReadableInItsBoxesAtEvery
     LayoutRun run("127.0.0.1:" + std::to_string(server.port()));
     NativeFrontendModule::Impl& impl = run.impl();
     ASSERT_TRUE(run.tick_until([&] {
-        return impl.live_match.world_map_waiting && impl.live_room->match_loading.snapshot().ready;
+        return impl.live_match.world_map_waiting &&
+               impl.live_room->view().match_loading.snapshot().ready;
     })) << impl.status_message;
     ASSERT_TRUE(shell_fixture::start_live_and_join(run.port, impl, [&] { return run.tick(); }))
         << impl.status_message;

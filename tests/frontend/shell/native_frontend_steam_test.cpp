@@ -107,12 +107,13 @@ TEST(SteamMatch, AJoinWaitsForTheRelaysWithoutStallingThenReachesTheHostedServer
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
     ASSERT_TRUE(impl.steam_room->steam_transport);
     EXPECT_EQ(impl.steam_room->steam_transport->task.step(), SteamJoinStep::relays);
-    EXPECT_EQ(impl.live_room->connection, nullptr);
+    EXPECT_EQ(impl.live_room->view().connection, nullptr);
 
     standin.call<void>("standin_hold_relays", false);
     ASSERT_TRUE(tick_until([&] {
-        return impl.live_room->connection &&
-               impl.live_room->connection->status().state == network::LiveProtocol168State::live;
+        return impl.live_room->view().connection &&
+               impl.live_room->view().connection->status().state ==
+                   network::LiveProtocol168State::live;
     })) << impl.status_message;
     EXPECT_EQ(server.connect_data(), 168u);
     EXPECT_TRUE(impl.steam_room->steam_client_tunnel.running());

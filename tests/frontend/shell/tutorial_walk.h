@@ -91,14 +91,15 @@ struct DrivenFrontend {
             if (frontend->tick(context) != 0) return false;
             const double expected = static_cast<double>(impl.world_room->expected_chunk_count);
             if (expected > 0) {
-                EXPECT_LE(impl.live_room->match_loading.download_progress,
+                EXPECT_LE(impl.live_room->view().match_loading.download_progress,
                           0.25 +
                               0.75 * static_cast<double>(impl.world_room->uploaded_chunk_count) /
                                   expected +
                               1e-12);
             }
             if (impl.map && !impl.world_room->world_bootstrap) return true;
-            if (impl.live_room->match_loading.phase == MatchLoadingPhase::failed) return false;
+            if (impl.live_room->view().match_loading.phase == MatchLoadingPhase::failed)
+                return false;
         }
         return false;
     }

@@ -143,7 +143,7 @@ public:
     // ticks faster than real time send the loopback server more packets
     // than the connection's outbound queue holds on a loaded machine.
     void keep_live_period() {
-        if (impl().world == nullptr || !impl().live_match.live_match_active) return;
+        if (impl().world == nullptr || !impl().live_room->live_match_running()) return;
         const auto period = std::chrono::nanoseconds(presenting_tick(0).period);
         live_next = std::max(live_next + period, std::chrono::steady_clock::now() - period);
         std::this_thread::sleep_until(live_next);
@@ -529,7 +529,7 @@ bool join_window_match(WindowRun& run) {
     NativeFrontendModule::Impl& impl = run.impl();
     if (!run.tick_until([&] {
             return impl.live_match.world_map_waiting &&
-                   impl.live_room->match_loading.snapshot().ready;
+                   impl.live_room->view().match_loading.snapshot().ready;
         }) ||
         !run.tick_until([&] { return !impl.navigation.shell().transitioning(); }))
         return false;

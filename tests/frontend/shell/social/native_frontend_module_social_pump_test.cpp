@@ -459,7 +459,7 @@ TEST(NativeFrontendSocialPump, AMemberFollowsAReadyLobbyThroughTheListIntoTheMat
               (SocialLobbyMatch{"lobby-1", "start-1", follow.server_id}));
     // The loading screen lists the lobby's own rules.
     const std::vector<LoadingCustomRuleRow> rules =
-        impl.live_room->match_loading.snapshot().custom_rules;
+        impl.live_room->view().match_loading.snapshot().custom_rules;
     EXPECT_NE(std::find(rules.begin(), rules.end(), LoadingCustomRuleRow{"gravity", "LITERAL|2"}),
               rules.end());
     tick();
