@@ -95,7 +95,7 @@ class CreateMatchMenuModel;
 class BrowserRoom;
 struct CreateMatchRoom;
 struct CueRoom;
-struct DebugLabRoom;
+class DebugLabRoom;
 struct EditorRoom;
 struct HostingRoom;
 class HudRoom;

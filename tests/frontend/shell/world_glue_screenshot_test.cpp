@@ -262,7 +262,7 @@ TEST(MenuGlueScreenshot, TheStartUpEffectShowsTheGameplayDebugLab) {
     WindowRun run(std::move(config));
     ASSERT_TRUE(run.started);
     NativeFrontendModule::Impl& impl = run.impl();
-    const world::GameplayDebugLab& lab = *impl.debug_lab_room->gameplay_debug_lab;
+    const world::GameplayDebugLab& lab = impl.debug_lab_room->view().lab;
     ASSERT_TRUE(run.tick_until([&] {
         return impl.navigation.active() == FrontendScreen::GameplayDebug &&
                !impl.navigation.shell().transitioning() && lab.vfx_trigger_count == 1;
