@@ -103,7 +103,7 @@ struct IdentityRoom;
 struct InputRoom;
 class InventoryRoom;
 struct LiveMatchRoom;
-struct LoadoutRoom;
+class LoadoutRoom;
 struct OverlaysRoom;
 struct PresentationRoom;
 struct ProjectsRoom;

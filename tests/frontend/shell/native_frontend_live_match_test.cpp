@@ -963,7 +963,7 @@ TEST(LiveMatch, TheEditorsLoadoutTakesTheClassCardsPlaceAndItsSelectGoesToTheSer
     ASSERT_TRUE(client.start_and_choose(ChangeTeamAction::Team2));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
     ASSERT_TRUE(impl.overlays_room->class_selection_ugc_loadout);
-    const UgcLoadoutMenuModel& model = impl.loadout_room->ugc_loadout_menu;
+    const UgcLoadoutMenuModel& model = impl.loadout_room->view().ugc_loadout;
     EXPECT_FALSE(model.in_game());
     ASSERT_TRUE(shell_fixture::drawn_text(impl, "PREFABS_MENU"));
     ASSERT_EQ(model.tabs().size(), 2U);

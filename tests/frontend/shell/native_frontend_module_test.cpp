@@ -611,9 +611,10 @@ TEST(NativeFrontendSettings, AMissingFileRunsOnDefaultsSizedLikeTheWindow) {
     ASSERT_TRUE(impl.settings_room->view().menu);
     EXPECT_EQ(impl.settings_room->view().menu->environment().context,
               SettingsMenuContext::main_menu);
-    ASSERT_TRUE(impl.inventory_room->view().skin_variants && impl.loadout_room->class_loadouts);
+    ASSERT_TRUE(impl.inventory_room->view().skin_variants &&
+                impl.loadout_room->view().class_loadouts);
     EXPECT_EQ(impl.inventory_room->view().skin_variants->file(), run.own / "skin-variants.json");
-    EXPECT_EQ(impl.loadout_room->class_loadouts->path(), run.own / "class_loadouts.json");
+    EXPECT_EQ(impl.loadout_room->view().class_loadouts->path(), run.own / "class_loadouts.json");
     EXPECT_FALSE(impl.browser_room->view().server_region);
     EXPECT_TRUE(fs::is_empty(run.own.path())) << "loading writes nothing";
 }
@@ -921,8 +922,8 @@ TEST(NativeFrontendSettings, TheSideFilesBesideTheSettingsFileAreRead) {
         run.own.write("class_loadouts.json", ClassLoadoutStore::serialize(loadouts));
         NativeFrontendModule::Impl& impl = run.start();
         EXPECT_EQ(impl.browser_room->view().server_region, c.region);
-        ASSERT_EQ(impl.loadout_room->saved_class_loadouts.size(), 1U);
-        EXPECT_EQ(impl.loadout_room->saved_class_loadouts.at(3).tools,
+        ASSERT_EQ(impl.loadout_room->view().saved_class_loadouts.size(), 1U);
+        EXPECT_EQ(impl.loadout_room->view().saved_class_loadouts.at(3).tools,
                   (std::vector<std::uint8_t>{1, 2}));
         EXPECT_EQ(run.main_menu_notice(), "");
     }
