@@ -94,7 +94,7 @@ class CreateMatchMenuModel;
 
 class BrowserRoom;
 struct CreateMatchRoom;
-struct CueRoom;
+class CueRoom;
 class DebugLabRoom;
 struct EditorRoom;
 struct HostingRoom;

@@ -1628,7 +1628,7 @@ TEST(LiveMatchServerEvents, TheServersSoundsReachTheCueDirection) {
     ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
     ASSERT_TRUE(client.start_and_join());
     ASSERT_TRUE(client.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
-    EXPECT_TRUE(impl.cue_room->sound.remote_characters.slots[3].character.active)
+    EXPECT_TRUE(impl.cue_room->view().sound.remote_characters.slots[3].character.active)
         << "the other player's creation begins its character audio";
     ASSERT_TRUE(trigger_burst(impl, sound_burst_trigger, burst.size()));
     port.calls.clear();

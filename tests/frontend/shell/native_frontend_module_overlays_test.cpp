@@ -1409,16 +1409,14 @@ TEST(NativeFrontendTeamSelection, AMapEditingMatchShowsItsLoadoutInPlaceOfTheCla
 }
 
 TEST(NativeFrontendUgcLoadout, ThePauseMenusEntriesOpenEachLibraryAndKeysAndTheWheelPlayCues) {
-    EditorMatch match;
+    // The cues are recorded by the sound port the program hands in.
+    test::RecordingSoundPort* made = nullptr;
+    EditorMatch match(editor_script(), with_recorded_sound(fixture_program().config(), made));
     const auto tick = [&] { return match.client.tick(); };
     ASSERT_TRUE(match.seated);
     const Impl& impl = match.impl;
-    // The device's cues are recorded; the frontend has no port of its own
-    // to hand in.
-    auto recording = std::make_unique<test::RecordingSoundPort>();
-    test::RecordingSoundPort& sounds = *recording;
-    match.client.impl().cue_room->sound_port = std::move(recording);
-    match.client.impl().audio_ready = true;
+    ASSERT_TRUE(made && impl.audio_ready) << impl.status_message;
+    test::RecordingSoundPort& sounds = *made;
     ASSERT_FALSE(impl.boot_preload_active) << "the menus take input";
     ASSERT_TRUE(match.open_from_pause("UGC_GAME_DATA")) << match.texts();
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
