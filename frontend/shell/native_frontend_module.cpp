@@ -51,7 +51,7 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
     hud_room = std::make_unique<HudRoom>();
     create_match_room = std::make_unique<CreateMatchRoom>(*this);
     world_room = std::make_unique<WorldRoom>(*this);
-    cue_room = std::make_unique<CueRoom>(*this);
+    cue_room = std::make_unique<CueRoom>(*this, config.sound_clock);
     loadout_room = std::make_unique<LoadoutRoom>(*this);
     settings_room = std::make_unique<SettingsRoom>(
         *this, window, settings::TomlSettingsStore(this->config.settings_file));
@@ -86,7 +86,6 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         *this, config.stand_ins ? config.stand_ins->social_transport : nullptr);
     projects_room = std::make_unique<ProjectsRoom>(*this);
     debug_lab_room = std::make_unique<DebugLabRoom>(*this);
-    if (config.sound_clock) cue_room->sound_clock = config.sound_clock;
     if (config.stand_ins) {
         const FrontendStandIns& stand_ins = *config.stand_ins;
         if (stand_ins.ugc_publisher) projects_room->ugc_publisher = stand_ins.ugc_publisher;
@@ -114,7 +113,9 @@ BrowserRoom::BrowserRoom(NativeFrontendModule::Impl& shell, BrowserPlaces places
 BrowserRoom::~BrowserRoom() = default;
 CreateMatchRoom::CreateMatchRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
 CreateMatchRoom::~CreateMatchRoom() = default;
-CueRoom::CueRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
+CueRoom::CueRoom(NativeFrontendModule::Impl& shell, SoundClock sound_clock) : shell(shell) {
+    if (sound_clock) this->sound_clock = std::move(sound_clock);
+}
 CueRoom::~CueRoom() = default;
 EditorRoom::EditorRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
 EditorRoom::~EditorRoom() = default;

@@ -41,6 +41,10 @@ WearerScene wearer_scene(const world::TutorialWorldSession* world, const LiveMat
 
 }  // namespace
 
+CueRoomView CueRoom::view() const {
+    return {sound, sound_port.get()};
+}
+
 LiveMatchView CueRoom::live_audio_view() const {
     LiveMatchView view;
     if (!shell.live_room->live_match_running()) return view;

@@ -6,6 +6,10 @@
 // the server's sounds and ambients, the selection and results music -- and the
 // records that keep their state between steps.
 //
+// The room's state is its own: the other rooms change it through the named
+// functions below, and the tests read it through view(). What it says of
+// an audio failure goes on the shared status line.
+//
 // Thread: the frontend thread; the room starts no task or thread of its own
 // (the sound port only hands its calls to the audio module).
 //
@@ -49,14 +53,24 @@
 
 namespace quarrion::frontend {
 
-struct CueRoom {
-    explicit CueRoom(NativeFrontendModule::Impl& shell);
+// What the tests read of the cue direction: the records kept between steps
+// and the sound port, read-only, valid while the room is.
+struct CueRoomView {
+    const CueDirectionRecords& sound;
+    const SoundPort* sound_port;  // null while sound is off
+};
+
+class CueRoom {
+public:
+    using SoundClock = std::function<std::chrono::steady_clock::time_point()>;
+    // The server sounds' spacing rules run on `sound_clock`; empty, the
+    // system's steady clock.
+    CueRoom(NativeFrontendModule::Impl& shell, SoundClock sound_clock);
     CueRoom(const CueRoom&) = delete;
     CueRoom& operator=(const CueRoom&) = delete;
     ~CueRoom();
 
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
+    CueRoomView view() const;
 
     // The sound port and whether it plays now; the port made over the audio
     // module, dropped, and the failure that turned sound off.
@@ -181,6 +195,10 @@ struct CueRoom {
     // A new match connection forgets the last server's sounds.
     void reset_match_connection_audio();
 
+private:
+    // The frontend's services, and the other rooms through their functions.
+    NativeFrontendModule::Impl& shell;
+
     // The port over the audio module, then the records. Declared after the
     // module it refers to, so it goes first.
     std::unique_ptr<SoundPort> sound_port;
@@ -191,10 +209,9 @@ struct CueRoom {
     bool selection_music_played = false;
     // The terrain sounds last taken from the effects, their storage kept.
     std::vector<world::TerrainSoundEvent> terrain_sounds_taken;
-    // The clock of the server sounds' spacing rules (the configuration's
-    // sound_clock when set).
-    std::function<std::chrono::steady_clock::time_point()> sound_clock{
-        &std::chrono::steady_clock::now};
+    // The clock of the server sounds' spacing rules (the one handed in at
+    // the room's making when set).
+    SoundClock sound_clock{&std::chrono::steady_clock::now};
 };
 
 }  // namespace quarrion::frontend

@@ -5,6 +5,11 @@
 // names; its keys, mouse buttons and wheel drive the lab, and leaving the
 // screen releases the lab's triggers.
 //
+// The room's state is its own: the shell's routing, the world room and the
+// screen's drawing change it through the named functions below and read it
+// through view(). What the lab says of the last key (its status line) is
+// the lab's own and drawn on the lab's screen.
+//
 // Thread: the frontend thread; the room starts no task or thread.
 //
 // Services: shell.navigation, shell.config (the start-up effect),
@@ -28,13 +33,20 @@ class Kv6Model;
 
 namespace quarrion::frontend {
 
-struct DebugLabRoom {
+// What the lab's screen draws from and the tests read: the room's state,
+// read-only, valid while the room is.
+struct DebugLabRoomView {
+    const world::GameplayDebugLab& lab;
+};
+
+class DebugLabRoom {
+public:
     explicit DebugLabRoom(NativeFrontendModule::Impl& shell);
     DebugLabRoom(const DebugLabRoom&) = delete;
     DebugLabRoom& operator=(const DebugLabRoom&) = delete;
     ~DebugLabRoom();
 
-    NativeFrontendModule::Impl& shell;
+    DebugLabRoomView view() const;
 
     // Start-up: the navigation begins on the lab, set to play the effect the
     // text names ("corpse", "grave", "grenade", anything else the rocket);
@@ -61,7 +73,10 @@ struct DebugLabRoom {
     void set_grave_model(const world::Kv6Model& model);
     ui::DrawList draw_list(ui::PixelExtent extent) const;
 
+private:
+    NativeFrontendModule::Impl& shell;
     std::unique_ptr<world::GameplayDebugLab> gameplay_debug_lab;
+    // The start-up effect waits for the boot's preload to play once.
     bool start_effect_pending = false;
 };
 

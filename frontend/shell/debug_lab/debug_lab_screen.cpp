@@ -37,6 +37,10 @@ DebugLabRoom::DebugLabRoom(NativeFrontendModule::Impl& shell)
 
 DebugLabRoom::~DebugLabRoom() = default;
 
+DebugLabRoomView DebugLabRoom::view() const {
+    return {*gameplay_debug_lab};
+}
+
 bool DebugLabRoom::start_on_effect(std::string_view effect) {
     if (!shell.navigation.start(FrontendScreen::GameplayDebug)) return false;
     gameplay_debug_lab->set_vfx_origin(lab_start_effect_origin[0], lab_start_effect_origin[1],
@@ -206,8 +210,8 @@ void DebugLabRoom::set_grave_model(const world::Kv6Model& model) {
 
 ui::DrawList DebugLabRoom::draw_list(ui::PixelExtent extent) const {
     return GameplayDebugPresentation::build(
-        *gameplay_debug_lab, {{static_cast<std::uint32_t>(std::max(extent.width, 0)),
-                               static_cast<std::uint32_t>(std::max(extent.height, 0))}});
+        view().lab, {{static_cast<std::uint32_t>(std::max(extent.width, 0)),
+                      static_cast<std::uint32_t>(std::max(extent.height, 0))}});
 }
 
 }  // namespace quarrion::frontend

@@ -3,6 +3,11 @@
 // cards, and the player's saved class loadouts (the "class_loadouts.json"
 // store beside the settings file and the loadouts it holds).
 //
+// The room's state is its own: the other rooms, the shell's routing and the
+// screen's drawing change it through the named functions below and read it
+// through view(). What the map editor's loadout could not do (a selection no
+// server takes) is said on its screen, the class selection's notice.
+//
 // Thread: the frontend thread; the store reads and writes its file there,
 // and the room starts no task or thread.
 //
@@ -24,6 +29,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "frontend/screens/match_menus/class_loadout_store.h"
 #include "frontend/screens/ugc/ugc_loadout_menu.h"
@@ -33,14 +40,24 @@
 
 namespace quarrion::frontend {
 
-struct LoadoutRoom {
+// What the map editor's loadout screen draws from and the tests read: the
+// room's state, read-only, valid while the room is.
+struct LoadoutRoomView {
+    const UgcLoadoutMenuModel& ugc_loadout;
+    // The saved class loadouts' store (null while none is open) and the
+    // loadouts it holds.
+    const ClassLoadoutStore* class_loadouts;
+    const ClassLoadoutMap& saved_class_loadouts;
+};
+
+class LoadoutRoom {
+public:
     explicit LoadoutRoom(NativeFrontendModule::Impl& shell);
     LoadoutRoom(const LoadoutRoom&) = delete;
     LoadoutRoom& operator=(const LoadoutRoom&) = delete;
     ~LoadoutRoom();
 
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
+    LoadoutRoomView view() const;
 
     // The map editor's loadout in place of the class cards.
     // configure_ugc_loadout fills the model from the match (prefab names, the
@@ -60,6 +77,14 @@ struct LoadoutRoom {
     void play_ugc_loadout_cue(std::optional<UgcLoadoutAudioCue> cue);
     void apply_ugc_objectives_report(std::optional<std::uint8_t> previous_mode);
     void open_fixture_screen();
+    // The design preview's loadout: the screen shows `library` with these
+    // prefabs, items and objectives for `team`, in the frame of a match's
+    // (in_game) or of the menus (the start-up screen "ugc_loadout"), with
+    // nothing carried yet.
+    void show_ugc_loadout_preview(UgcLoadoutLibrary library,
+                                  const std::vector<std::string>& prefabs,
+                                  const std::vector<std::uint8_t>& items, std::uint8_t team,
+                                  bool in_game, const std::vector<UgcLoadoutObjective>& objectives);
 
     // The saved class loadouts: the store opened on `file` (and the loadouts
     // it holds read), closed, and whether it is open.
@@ -70,6 +95,10 @@ struct LoadoutRoom {
     // The class screen's loadouts merged into the saved ones, and the store
     // written when they changed; a failed write says so in the status line.
     void keep_session_loadouts(const ClassLoadoutMap& session);
+
+private:
+    // The frontend's services, and the other rooms through their functions.
+    NativeFrontendModule::Impl& shell;
 
     std::unique_ptr<ClassLoadoutStore> class_loadouts;
     UgcLoadoutMenuModel ugc_loadout_menu;

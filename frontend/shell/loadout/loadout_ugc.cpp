@@ -223,13 +223,25 @@ void LoadoutRoom::open_fixture_screen() {
         shell.navigation.shell().transitioning())
         return;
     shell.fixture_screen_opened = true;
-    const std::vector<std::string> prefabs = fixture_prefab_stems(shell.config.retail_asset_root);
-    ugc_loadout_menu.configure(UgcLoadoutLibrary::construct, prefabs, {}, {}, {}, ugc_fixture_team,
-                               false, {});
+    show_ugc_loadout_preview(UgcLoadoutLibrary::construct,
+                             fixture_prefab_stems(shell.config.retail_asset_root), {},
+                             ugc_fixture_team, false, {});
     // Leaving goes back to the menu below, as from a match's pause menu.
     shell.overlays_room->show_ugc_loadout_over_world();
     if (!shell.navigation.push(FrontendScreen::ClassSelection))
         core::diagnostic("ui", "the start-up screen ugc_loadout could not be opened");
+}
+
+void LoadoutRoom::show_ugc_loadout_preview(UgcLoadoutLibrary library,
+                                           const std::vector<std::string>& prefabs,
+                                           const std::vector<std::uint8_t>& items,
+                                           std::uint8_t team, bool in_game,
+                                           const std::vector<UgcLoadoutObjective>& objectives) {
+    ugc_loadout_menu.configure(library, prefabs, items, {}, {}, team, in_game, objectives);
+}
+
+LoadoutRoomView LoadoutRoom::view() const {
+    return {ugc_loadout_menu, class_loadouts.get(), saved_class_loadouts};
 }
 
 void LoadoutRoom::open_class_loadouts(const std::filesystem::path& file) {

@@ -964,7 +964,7 @@ TEST(LiveMatch, TheEditorsLoadoutTakesTheClassCardsPlaceAndItsSelectGoesToTheSer
     ASSERT_TRUE(client.start_and_choose(ChangeTeamAction::Team2));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
     ASSERT_TRUE(impl.overlays_room->class_selection_ugc_loadout);
-    const UgcLoadoutMenuModel& model = impl.loadout_room->ugc_loadout_menu;
+    const UgcLoadoutMenuModel& model = impl.loadout_room->view().ugc_loadout;
     EXPECT_FALSE(model.in_game());
     ASSERT_TRUE(shell_fixture::drawn_text(impl, "PREFABS_MENU"));
     ASSERT_EQ(model.tabs().size(), 2U);
@@ -1636,7 +1636,7 @@ TEST(LiveMatchServerEvents, TheServersSoundsReachTheCueDirection) {
     ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
     ASSERT_TRUE(client.start_and_join());
     ASSERT_TRUE(client.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
-    EXPECT_TRUE(impl.cue_room->sound.remote_characters.slots[3].character.active)
+    EXPECT_TRUE(impl.cue_room->view().sound.remote_characters.slots[3].character.active)
         << "the other player's creation begins its character audio";
     ASSERT_TRUE(trigger_burst(impl, sound_burst_trigger, burst.size()));
     port.calls.clear();

@@ -108,8 +108,8 @@ struct SoundPump {
     // have faded.
     bool settle() {
         return client.tick_until([&] {
-            return impl.cue_room->sound.status_effects.damage_flash_seconds == 0.0 &&
-                   impl.cue_room->sound.status_effects.heal_flash_seconds == 0.0;
+            return impl.cue_room->view().sound.status_effects.damage_flash_seconds == 0.0 &&
+                   impl.cue_room->view().sound.status_effects.heal_flash_seconds == 0.0;
         });
     }
     std::uint16_t started_server() {
@@ -168,38 +168,42 @@ TEST(LiveSounds, EachHandlersCueIsAskedForOnce) {
          [](SoundPump& p) { p.feed(block_sucker(victim, 2)); },
          wire::kill_action(victim, shooter, 0), nothing, "stop_loop_tail", "63", 1,
          [](SoundPump& p) {
-             EXPECT_EQ(p.impl.cue_room->sound.tool_loops.block_sucker_audio[victim + 1].loop, 0u);
+             EXPECT_EQ(p.impl.cue_room->view().sound.tool_loops.block_sucker_audio[victim + 1].loop,
+                       0u);
          }},
         {"BlockSucker: the remote player's loop in the player's own entry", nothing,
          block_sucker(victim, 2), nothing, "start_weapon_loop", "", 1,
          [](SoundPump& p) {
              EXPECT_EQ(p.port->of("start_weapon_loop").front().id, 63u);
-             EXPECT_NE(p.impl.cue_room->sound.tool_loops.block_sucker_audio[victim + 1].loop, 0u);
-             EXPECT_EQ(p.impl.cue_room->sound.tool_loops.block_sucker_audio[victim].loop, 0u);
+             EXPECT_NE(p.impl.cue_room->view().sound.tool_loops.block_sucker_audio[victim + 1].loop,
+                       0u);
+             EXPECT_EQ(p.impl.cue_room->view().sound.tool_loops.block_sucker_audio[victim].loop,
+                       0u);
          }},
         {"SetHP heal: the healing loop for a second", nothing, set_hp(60, 2), world_step,
          "start_loop", "Zhq_soundfx_PLAYER_medic_item_medi_pack_healing_001", 1,
          [](SoundPump& p) {
-             EXPECT_EQ(p.impl.cue_room->sound.status_effects.heal_flash_seconds, 0.0) << "no tint";
+             EXPECT_EQ(p.impl.cue_room->view().sound.status_effects.heal_flash_seconds, 0.0)
+                 << "no tint";
              for (int tick = 0; tick < 60; ++tick)
                  p.impl.cue_room->advance_world_audio(step);
              EXPECT_EQ(p.port->of("stop_loop").size(), 1u);
-             EXPECT_EQ(p.impl.cue_room->sound.equipment.healing_loop, 0u);
+             EXPECT_EQ(p.impl.cue_room->view().sound.equipment.healing_loop, 0u);
          }},
         {"SetHP heal to full: the healing end", nothing, set_hp(100, 2), nothing, "named",
          "Zhq_soundfx_PLAYER_medic_item_medi_pack_healing_end_001", 1, nothing, false, true},
         {"SetHP burn: the hit and the red flash", nothing, set_hp(40, 3), nothing, "named",
          "hitplayer", 1,
          [](SoundPump& p) {
-             EXPECT_EQ(p.impl.cue_room->sound.status_effects.damage_flash_seconds, 1.2);
-             EXPECT_EQ(p.impl.cue_room->sound.status_effects.heal_flash_seconds, 0.0);
+             EXPECT_EQ(p.impl.cue_room->view().sound.status_effects.damage_flash_seconds, 1.2);
+             EXPECT_EQ(p.impl.cue_room->view().sound.status_effects.heal_flash_seconds, 0.0);
          },
          true, true},
         {"SetHP kind 4: the team-colour flash, no sound", nothing, set_hp(60, 4), nothing, "named",
          "", 0,
          [](SoundPump& p) {
-             EXPECT_EQ(p.impl.cue_room->sound.status_effects.heal_flash_seconds, 1.2);
-             EXPECT_EQ(p.impl.cue_room->sound.status_effects.damage_flash_seconds, 0.0);
+             EXPECT_EQ(p.impl.cue_room->view().sound.status_effects.heal_flash_seconds, 1.2);
+             EXPECT_EQ(p.impl.cue_room->view().sound.status_effects.damage_flash_seconds, 0.0);
          },
          true, true},
         {"CreateEntity bomb: its fuse loop", nothing, create_entity(50, 14, 3.0f), world_step,
@@ -212,8 +216,9 @@ TEST(LiveSounds, EachHandlersCueIsAskedForOnce) {
          },
          create_entity(50, 14, 2.0f), nothing, "stop_loop", "", 1,
          [](SoundPump& p) {
-             EXPECT_EQ(p.impl.cue_room->sound.world_entities.ground_bomb_fuses.at(50).fuse_seconds,
-                       2.0f);
+             EXPECT_EQ(
+                 p.impl.cue_room->view().sound.world_entities.ground_bomb_fuses.at(50).fuse_seconds,
+                 2.0f);
          },
          true, true},
         {"HitEntity: the riot shield's bullet hit",

@@ -1373,7 +1373,7 @@ TEST(NativeFrontendTeamSelection, AMapEditingMatchShowsItsLoadoutInPlaceOfTheCla
         press_window_key(match.client.window, match.client.impl(), tick, scancode::digit_1 + 1));
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
     ASSERT_TRUE(impl.overlays_room->class_selection_ugc_loadout);
-    const UgcLoadoutMenuModel& model = impl.loadout_room->ugc_loadout_menu;
+    const UgcLoadoutMenuModel& model = impl.loadout_room->view().ugc_loadout;
     EXPECT_EQ(model.library(), UgcLoadoutLibrary::construct);
     EXPECT_EQ(model.team(), 3);
     EXPECT_TRUE(model.in_game());
@@ -1399,21 +1399,19 @@ TEST(NativeFrontendTeamSelection, AMapEditingMatchShowsItsLoadoutInPlaceOfTheCla
 }
 
 TEST(NativeFrontendUgcLoadout, ThePauseMenusEntriesOpenEachLibraryAndKeysAndTheWheelPlayCues) {
-    EditorMatch match;
+    // The cues are recorded by the sound port the program hands in.
+    test::RecordingSoundPort* made = nullptr;
+    EditorMatch match(editor_script(), with_recorded_sound(fixture_program().config(), made));
     const auto tick = [&] { return match.client.tick(); };
     ASSERT_TRUE(match.seated);
     const Impl& impl = match.impl;
-    // The device's cues are recorded; the frontend has no port of its own
-    // to hand in.
-    auto recording = std::make_unique<test::RecordingSoundPort>();
-    test::RecordingSoundPort& sounds = *recording;
-    match.client.impl().cue_room->sound_port = std::move(recording);
-    match.client.impl().audio_ready = true;
+    ASSERT_TRUE(made && impl.audio_ready) << impl.status_message;
+    test::RecordingSoundPort& sounds = *made;
     ASSERT_FALSE(impl.boot_preload_active) << "the menus take input";
     ASSERT_TRUE(match.open_from_pause("UGC_GAME_DATA")) << match.texts();
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
     ASSERT_TRUE(impl.overlays_room->class_selection_ugc_loadout);
-    const UgcLoadoutMenuModel& model = impl.loadout_room->ugc_loadout_menu;
+    const UgcLoadoutMenuModel& model = impl.loadout_room->view().ugc_loadout;
     EXPECT_EQ(model.library(), UgcLoadoutLibrary::game_data);
     EXPECT_EQ(model.team(), 2);
     EXPECT_TRUE(model.in_game());
@@ -1471,9 +1469,9 @@ TEST(NativeFrontendUgcLoadout, ANewModeResendsTheLoadoutWithoutItsItemsAndFollow
     EXPECT_EQ(packet.class_id, 13);
     EXPECT_EQ(packet.prefabs, (std::vector<std::string>{"castle_tower_1", "gone_prefab"}));
     EXPECT_TRUE(packet.ugc_tools.empty());
-    EXPECT_EQ(offered_ids(match.impl.loadout_room->ugc_loadout_menu),
+    EXPECT_EQ(offered_ids(match.impl.loadout_room->view().ugc_loadout),
               (std::vector<std::uint8_t>{1}));
-    EXPECT_EQ(match.impl.loadout_room->ugc_loadout_menu.library(), UgcLoadoutLibrary::game_data);
+    EXPECT_EQ(match.impl.loadout_room->view().ugc_loadout.library(), UgcLoadoutLibrary::game_data);
 
     // Without items to drop, a further change sends nothing.
     crates.ugc_mode = 5;

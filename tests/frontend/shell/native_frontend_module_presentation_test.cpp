@@ -1134,7 +1134,7 @@ TEST(RemoteShots, AShotLeavesContactsTracersAndItsWeaponsSound) {
     impl.presentation_room->present_remote_shot(shot_of(1, 8, 6), shooter);
     EXPECT_EQ(port.of("stop_loop").size(), 1u);
     EXPECT_EQ(port.of("start_weapon_loop").size(), 2u);
-    EXPECT_EQ(impl.cue_room->sound.remote_characters.fire_loops[1].tool, 8);
+    EXPECT_EQ(impl.cue_room->view().sound.remote_characters.fire_loops[1].tool, 8);
     EXPECT_EQ(port.open_loops.size(), 1u);
 }
 
@@ -1226,19 +1226,19 @@ TEST(RemoteMotion, ACarriedShieldIsHeardWhereItsCarrierIsShown) {
     // The roster has moved on; the rig still shows the player where it was.
     ASSERT_TRUE(impl.live_match.roster.update_world_state(
         row_of(1, {140.5, 140.5, 30.0}, {1.0, 0.0, 0.0}, 52, 0), std::nullopt, false));
-    world::LocalEntity shield;
-    shield.id = 77;
-    shield.kind = 39;
-    shield.position = {10.0, 10.0, 10.0};
-    impl.cue_room->sound.world_entities.entity_attachments[shield.id] =
-        world::EntityAttachment{1, 0.0, 0.0, 0.0};
-
-    // The join's own sounds came before.
-    const std::size_t heard = port.calls.size();
-    impl.cue_room->play_riot_shield_hit(shield, 1);
-    ASSERT_EQ(port.calls.size(), heard + 1);
-    EXPECT_FLOAT_EQ(port.calls.back().position.x, static_cast<float>(shown.x));
-    EXPECT_FLOAT_EQ(port.calls.back().position.y, static_cast<float>(shown.y));
+    // The server's riot shield 77, which player 1 carries (ChangeEntity's
+    // target), then a bullet's HitEntity on it.
+    constexpr std::uint16_t shield = 77;
+    impl.live_room->handle_live_packet(quarrion::testing::wire::create_entity(shield, 39));
+    impl.live_room->handle_live_packet(std::vector<std::uint8_t>{16, shield, 0, 5, 1});
+    ASSERT_EQ(impl.cue_room->view().sound.world_entities.entity_attachments.count(shield), 1u)
+        << impl.status_message;
+    port.calls.clear();
+    impl.live_room->handle_live_packet(
+        std::vector<std::uint8_t>{20, shield, 0, 0, 0, 0, 0, 0, 0, 1});
+    ASSERT_EQ(port.calls.size(), 1u);
+    EXPECT_FLOAT_EQ(port.calls.front().position.x, static_cast<float>(shown.x));
+    EXPECT_FLOAT_EQ(port.calls.front().position.y, static_cast<float>(shown.y));
 }
 
 TEST(CrateParachutes, ACanopyShowsOnlyWhileADroppingCrateBrakes) {

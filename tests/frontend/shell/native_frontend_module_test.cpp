@@ -611,9 +611,10 @@ TEST(NativeFrontendSettings, AMissingFileRunsOnDefaultsSizedLikeTheWindow) {
     ASSERT_TRUE(impl.settings_room->view().menu);
     EXPECT_EQ(impl.settings_room->view().menu->environment().context,
               SettingsMenuContext::main_menu);
-    ASSERT_TRUE(impl.inventory_room->view().skin_variants && impl.loadout_room->class_loadouts);
+    ASSERT_TRUE(impl.inventory_room->view().skin_variants &&
+                impl.loadout_room->view().class_loadouts);
     EXPECT_EQ(impl.inventory_room->view().skin_variants->file(), run.own / "skin-variants.json");
-    EXPECT_EQ(impl.loadout_room->class_loadouts->path(), run.own / "class_loadouts.json");
+    EXPECT_EQ(impl.loadout_room->view().class_loadouts->path(), run.own / "class_loadouts.json");
     EXPECT_FALSE(impl.browser_room->view().server_region);
     EXPECT_TRUE(fs::is_empty(run.own.path())) << "loading writes nothing";
 }
@@ -921,8 +922,8 @@ TEST(NativeFrontendSettings, TheSideFilesBesideTheSettingsFileAreRead) {
         run.own.write("class_loadouts.json", ClassLoadoutStore::serialize(loadouts));
         NativeFrontendModule::Impl& impl = run.start();
         EXPECT_EQ(impl.browser_room->view().server_region, c.region);
-        ASSERT_EQ(impl.loadout_room->saved_class_loadouts.size(), 1U);
-        EXPECT_EQ(impl.loadout_room->saved_class_loadouts.at(3).tools,
+        ASSERT_EQ(impl.loadout_room->view().saved_class_loadouts.size(), 1U);
+        EXPECT_EQ(impl.loadout_room->view().saved_class_loadouts.at(3).tools,
                   (std::vector<std::uint8_t>{1, 2}));
         EXPECT_EQ(run.main_menu_notice(), "");
     }
@@ -1217,7 +1218,7 @@ TEST(FinishedTask, AnExceptionBecomesTheFailureTextNotAThrow) {
 }
 
 // The cue members reach the sound port only while audio is ready; without a
-// world session the local jetpack's loops stop and the event clock runs on.
+// world session no jetpack loop plays and the event clock runs on.
 TEST(NativeFrontendSound, CueMembersSoundOnlyWhileAudioIsReady) {
     {
         // Without its device audio never gets ready: the port stays silent.
@@ -1250,17 +1251,20 @@ TEST(NativeFrontendSound, CueMembersSoundOnlyWhileAudioIsReady) {
     EXPECT_EQ(fake.of("named")[0].name, "build_error");
     EXPECT_TRUE(fake.of("named")[0].relative);
 
-    impl.cue_room->sound.local_jetpack.flight_loop =
-        fake.start_named_voice_loop("JP_flight_lp", {}, 1, true, {});
+    // Without a world session no jetpack is heard: the step opens no loop
+    // and keeps none (that it stops a flight loop still open is the cue
+    // direction's own test).
     impl.cue_room->advance_jetpack_flight(1.0 / 60.0);
     EXPECT_TRUE(fake.open_loops.empty());
+    EXPECT_EQ(impl.cue_room->view().sound.local_jetpack.flight_loop, 0u);
+    EXPECT_EQ(impl.cue_room->view().sound.local_jetpack.low_thrust_loop, 0u);
     impl.cue_room->consume_entity_events(0.5);
-    EXPECT_DOUBLE_EQ(impl.cue_room->sound.entity_events.entity_event_clock, 0.5);
+    EXPECT_DOUBLE_EQ(impl.cue_room->view().sound.entity_events.entity_event_clock, 0.5);
     EXPECT_EQ(run.frontend->tick(presenting_tick(0)), 0);
 
     run.frontend->stop();
     EXPECT_FALSE(impl.audio_ready);
-    EXPECT_EQ(impl.cue_room->sound_port, nullptr);
+    EXPECT_EQ(impl.cue_room->view().sound_port, nullptr);
 }
 
 // Without its sound device the frontend says once, in one line, that sound

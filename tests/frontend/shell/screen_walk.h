@@ -484,17 +484,18 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
             every_item[id] = static_cast<std::uint8_t>(id);
         for (const UgcLoadoutLibrary library :
              {UgcLoadoutLibrary::construct, UgcLoadoutLibrary::game_data}) {
-            impl.loadout_room->ugc_loadout_menu.configure(
-                library, prefabs, every_item, {}, {}, 2, true,
-                impl.editor_room->ugc_loadout_objectives());
+            impl.loadout_room->show_ugc_loadout_preview(library, prefabs, every_item, 2, true,
+                                                        impl.editor_room->ugc_loadout_objectives());
             impl.overlays_room->show_ugc_loadout_in_place();
-            for (std::size_t tab = 0; tab < impl.loadout_room->ugc_loadout_menu.tabs().size();
-                 ++tab) {
-                impl.loadout_room->ugc_loadout_menu.select_tab(tab);
+            // Each tab in turn, as the right key steps through them.
+            const UgcLoadoutMenuModel& loadout = impl.loadout_room->view().ugc_loadout;
+            for (std::size_t tab = 0; tab < loadout.tabs().size(); ++tab) {
+                EXPECT_EQ(loadout.current_tab_index(), tab);
                 visitor.screen(FrontendScreen::ClassSelection);
+                impl.loadout_room->ugc_loadout_input(
+                    {ui::InputEventKind::Right, ui::InputPhase::Press});
             }
-            if (impl.loadout_room->ugc_loadout_menu.tabs().empty())
-                visitor.screen(FrontendScreen::ClassSelection);
+            if (loadout.tabs().empty()) visitor.screen(FrontendScreen::ClassSelection);
         }
         impl.overlays_room->class_selection_ugc_loadout = false;
     }

@@ -221,7 +221,7 @@ TEST(MenuGlueScreenshot, TheStartUpScreenUgcLoadoutShowsTheTreesPrefabs) {
                !impl.navigation.shell().transitioning();
     }));
     ASSERT_TRUE(impl.overlays_room->class_selection_ugc_loadout);
-    const UgcLoadoutMenuModel& model = impl.loadout_room->ugc_loadout_menu;
+    const UgcLoadoutMenuModel& model = impl.loadout_room->view().ugc_loadout;
     ASSERT_FALSE(model.tabs().empty()) << "the stems of prefabs/*.png";
     EXPECT_EQ(model.team(), 2);
     EXPECT_GT(model.tabs()[0].items.size(), model.items_per_page()) << "a page and more";
@@ -262,7 +262,7 @@ TEST(MenuGlueScreenshot, TheStartUpEffectShowsTheGameplayDebugLab) {
     WindowRun run(std::move(config));
     ASSERT_TRUE(run.started);
     NativeFrontendModule::Impl& impl = run.impl();
-    const world::GameplayDebugLab& lab = *impl.debug_lab_room->gameplay_debug_lab;
+    const world::GameplayDebugLab& lab = impl.debug_lab_room->view().lab;
     ASSERT_TRUE(run.tick_until([&] {
         return impl.navigation.active() == FrontendScreen::GameplayDebug &&
                !impl.navigation.shell().transitioning() && lab.vfx_trigger_count == 1;
