@@ -107,26 +107,34 @@ std::string format_error(std::uint32_t x, std::uint32_t y, std::size_t offset,
 }  // namespace
 
 // Builds a map from VXL bytes; a friend so that it fills the storage directly.
-// The bytes are walked twice: once to check them, without touching memory, and
-// once to fill a map, so bad input costs no 16 MiB map allocation.
+// The bytes are walked twice: once to check them and count their colours,
+// without touching memory, and once to fill a map, so bad input costs no 16 MiB
+// map allocation. The colour lists are sized by the count before the fill, which
+// then writes each entry in place.
 struct VxlMapLoader {
     static VxlLoadResult run(std::span<const std::uint8_t> bytes) {
         VxlLoadResult result;
-        result.error = walk<false>(bytes, nullptr);
+        std::size_t colors = 0;
+        result.error = walk<false>(bytes, nullptr, colors);
         if (!result.error.empty()) return result;
         VxlMap map;
-        map.color_pool_.reserve(bytes.size() / 4);
-        map.depth_pool_.reserve(bytes.size() / 4);
-        walk<true>(bytes, &map);
+        map.color_pool_.reserve(std::max(colors, bytes.size() / 4));
+        map.depth_pool_.reserve(std::max(colors, bytes.size() / 4));
+        map.color_pool_.resize(colors);
+        map.depth_pool_.resize(colors);
+        colors = 0;
+        walk<true>(bytes, &map, colors);
         map.recount();
         result.map = std::move(map);
         return result;
     }
 
-    // Returns the error sentence, empty when the bytes are a whole map. With
-    // `fill` the map's masks and colours are written as the spans are read.
+    // Returns the error sentence, empty when the bytes are a whole map; `colors`
+    // counts on by every colour read. With `fill` the map's masks and colours
+    // are written as the spans are read, from entry `colors` of its lists,
+    // which already hold every colour.
     template <bool fill>
-    static std::string walk(std::span<const std::uint8_t> bytes, VxlMap* map) {
+    static std::string walk(std::span<const std::uint8_t> bytes, VxlMap* map, std::size_t& colors) {
         const std::uint8_t* data = bytes.data();
         const std::size_t size = bytes.size();
         std::size_t pos = 0;
@@ -134,12 +142,11 @@ struct VxlMapLoader {
         for (std::uint32_t y = 0; y < limits::length; ++y) {
             for (std::uint32_t x = 0; x < limits::width; ++x) {
                 VxlMap::Column* column = nullptr;
-                std::size_t first_color = 0;
                 if constexpr (fill) {
                     column = &map->columns_[VxlMap::column_index(x, y)];
-                    first_color = map->color_pool_.size();
                     column->solid = all_solid;
                 }
+                const std::size_t first_color = colors;
                 std::uint32_t z = 0;
                 for (;;) {
                     if (size - pos < 4) {
@@ -189,12 +196,14 @@ struct VxlMapLoader {
                     }
                     if constexpr (fill) {
                         clear_bits(column->solid, z, s);
+                        std::uint32_t* color = map->color_pool_.data() + colors;
+                        std::uint8_t* depth = map->depth_pool_.data() + colors;
                         for (std::uint32_t i = 0; i < top; ++i) {
-                            map->color_pool_.push_back(
-                                read_le32(data + pos + 4 + 4 * std::size_t{i}));
-                            map->depth_pool_.push_back(static_cast<std::uint8_t>(s + i));
+                            color[i] = read_le32(data + pos + 4 + 4 * std::size_t{i});
+                            depth[i] = static_cast<std::uint8_t>(s + i);
                         }
                     }
+                    colors += top;
                     if (n == 0) {
                         pos += span_bytes;
                         break;
@@ -211,18 +220,19 @@ struct VxlMapLoader {
                                                 std::to_string(bottom) + " bottom colours)");
                     }
                     if constexpr (fill) {
+                        std::uint32_t* color = map->color_pool_.data() + colors;
+                        std::uint8_t* depth = map->depth_pool_.data() + colors;
                         for (std::uint32_t i = 0; i < bottom; ++i) {
-                            map->color_pool_.push_back(
-                                read_le32(data + pos + 4 + 4 * (std::size_t{top} + i)));
-                            map->depth_pool_.push_back(
-                                static_cast<std::uint8_t>(air_start - bottom + i));
+                            color[i] = read_le32(data + pos + 4 + 4 * (std::size_t{top} + i));
+                            depth[i] = static_cast<std::uint8_t>(air_start - bottom + i);
                         }
                     }
+                    colors += bottom;
                     z = air_start;
                     pos = next;
                 }
                 if constexpr (fill) {
-                    const std::size_t count = map->color_pool_.size() - first_color;
+                    const std::size_t count = colors - first_color;
                     map->slots_[VxlMap::column_index(x, y)] = {
                         static_cast<std::uint32_t>(first_color), static_cast<std::uint16_t>(count),
                         static_cast<std::uint16_t>(count)};

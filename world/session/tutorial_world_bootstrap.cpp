@@ -62,10 +62,16 @@ void mesh_chunks(const std::shared_ptr<State>& state,
                  const std::shared_ptr<const ChunkMesher>& mesher,
                  const std::shared_ptr<const VxlMap>& map) {
     const std::uint32_t n = mesher->chunks_per_axis();
+    // Each chunk is meshed into one scratch whose lists keep the capacity of
+    // the largest chunk so far, and queued as a copy of exactly its size: the
+    // lists do not grow by doubling, copying every vertex again, chunk after
+    // chunk.
+    ChunkMesh scratch;
     for (;;) {
         const std::uint32_t i = state->next_chunk.fetch_add(1);
         if (i >= state->total_chunks || state->cancelled.load()) return;
-        ChunkMesh mesh = mesher->mesh(*map, ChunkKey{i % n, i / n});
+        mesher->mesh_into(*map, ChunkKey{i % n, i / n}, scratch);
+        ChunkMesh mesh = scratch;
         std::unique_lock lock(state->mutex);
         state->wake.wait(lock, [&] {
             return state->ready_meshes.size() < world_session_limits::ready_meshes ||

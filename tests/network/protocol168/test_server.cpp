@@ -52,6 +52,19 @@ namespace packet_id = network::protocol168_packet_id;
 // inside the five quiet seconds before the client's watchdog warns.
 constexpr auto joining_feed_interval = std::chrono::seconds(2);
 
+// The server's datagrams go through ENet's range coder as a server's do, but
+// for those of a large transfer: a map comes in full fragments, which the
+// coder would pack and the client unpack on every join, for no test's sake.
+// The client takes an uncompressed datagram as readily (ENet sends one so
+// whenever packing does not pay); short ones keep its unpacking tried.
+constexpr std::size_t largest_compressed_datagram = 1024;
+
+std::size_t compress_short_datagram(void* coder, const ENetBuffer* buffers, std::size_t count,
+                                    std::size_t length, enet_uint8* out, std::size_t limit) {
+    if (length > largest_compressed_datagram) return 0;
+    return enet_range_coder_compress(coder, buffers, count, length, out, limit);
+}
+
 // How long the server keeps a client that acknowledges nothing.
 constexpr enet_uint32 peer_timeout_minimum_ms = 30'000;
 constexpr enet_uint32 peer_timeout_maximum_ms = 60'000;
@@ -82,11 +95,17 @@ bool Protocol168TestServer::start(std::vector<ServerStep> steps, std::uint16_t p
         enet_deinitialize();
         return false;
     }
-    if (enet_host_compress_with_range_coder(host) != 0) {
+    ENetCompressor compressor{};
+    compressor.context = enet_range_coder_create();
+    if (!compressor.context) {
         enet_host_destroy(host);
         enet_deinitialize();
         return false;
     }
+    compressor.compress = compress_short_datagram;
+    compressor.decompress = enet_range_coder_decompress;
+    compressor.destroy = enet_range_coder_destroy;
+    enet_host_compress(host, &compressor);
     state->host = host;
     state->port = host->address.port;
     state->steps.assign(steps.begin(), steps.end());
