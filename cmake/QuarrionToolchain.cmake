@@ -174,7 +174,8 @@ endfunction()
 # quarrion_unity_by_family(<target> [FAMILY <name> <folder>...]...): the
 # target's sources are batched by family instead of in the order they are
 # listed: a source of shell/<room>/ goes with the other sources of that room,
-# or of the family a FAMILY names for its folder (rooms of one family of
+# or of the family a FAMILY names for its folder or for the source itself (a
+# FAMILY may name single .cpp files as well as folders; rooms of one family of
 # screens share a batch: a batch of its own for each small room would parse
 # the shell's headers once more each), any other source with those of its
 # first folder, each family in near-equal batches of at most
@@ -200,7 +201,9 @@ function(quarrion_unity_by_family target)
     if(skip OR NOT source MATCHES "\\.cpp$")
       continue()
     endif()
-    if(source MATCHES "^(shell/[^/]+)/")
+    if(DEFINED family_of_${source})
+      set(family "${family_of_${source}}")
+    elseif(source MATCHES "^(shell/[^/]+)/")
       set(family "${CMAKE_MATCH_1}")
       if(DEFINED family_of_${family})
         set(family "${family_of_${family}}")

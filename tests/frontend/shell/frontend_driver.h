@@ -18,9 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/shell/identity/identity_room.h"
-#include "frontend/shell/input/input_room.h"
-#include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -240,13 +237,13 @@ public:
         if (!click_text("Player name") || !type_text(std::string(username)) ||
             !click_text("Password") || !type_text(std::string(password)) || !click_text("SIGN IN"))
             return false;
-        return tick_until([this] { return state->identity_room->identity_ready; }) && settle();
+        return tick_until([this] { return identity_ready(*state); }) && settle();
     }
 
     // The key a control is bound to in the settings in force.
     std::uint32_t key_of(settings::ControlAction action) const {
         for (std::uint32_t code = 1; code < 512; ++code)
-            if (state->input_room->binding_matches(action, code)) return code;
+            if (binding_matches(*state, action, code)) return code;
         ADD_FAILURE() << "no key for the control";
         return 0;
     }
@@ -257,8 +254,7 @@ public:
     // and the game view has slid in (keys pressed during a slide are lost).
     bool play_live_match(ChangeTeamAction team = ChangeTeamAction::Team2) {
         return tick_until([this] {
-                   return state->live_match.world_map_waiting &&
-                          state->live_room->view().match_loading.snapshot().ready;
+                   return state->live_match.world_map_waiting && live_map_loaded(*state);
                }) &&
                start_live_and_join(
                    port, *state, [this] { return tick(); }, team) &&

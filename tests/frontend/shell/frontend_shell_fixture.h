@@ -25,13 +25,11 @@
 #include "core/runtime_module.h"
 #include "frontend/hud/game_hud_presentation.h"
 #include "frontend/localization/english_text.h"
+#include "frontend/screens/match_menus/change_team_menu_model.h"
 #include "frontend/shell/frontend_stand_ins.h"
-#include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/overlays/overlays_room.h"
-#include "frontend/shell/world/world_room.h"
 #include "platform/window_port.h"
 #include "tests/frontend/shell/stored_identity.h"
 #include "tests/support/fixture_tree.h"
@@ -244,6 +242,17 @@ inline core::TickContext presenting_tick(std::uint64_t index) {
 // One tick of the frontend a test drives; false when the tick ends the run.
 using TickFunction = std::function<bool()>;
 
+// Reads of the rooms a test waits on, defined beside the driver
+// (frontend_room_reads.cpp) so that the tests' shared headers leave the
+// rooms' headers out: a change to a room compiles again only the tests that
+// use it.
+bool world_still_meshing(const NativeFrontendModule::Impl& impl);
+bool identity_ready(const NativeFrontendModule::Impl& impl);
+bool live_map_loaded(const NativeFrontendModule::Impl& impl);
+bool live_match_running(const NativeFrontendModule::Impl& impl);
+bool binding_matches(const NativeFrontendModule::Impl& impl, settings::ControlAction action,
+                     std::uint32_t code);
+
 // A test's ticks keep to the loop's period while a live match's world is
 // built on its thread (between them they run as fast as they can): the
 // silent-server watchdog counts ticks as 1/60 s, and a quick build would run
@@ -266,12 +275,10 @@ class WorldBuildPacing {
 public:
     void before_tick(const NativeFrontendModule::Impl& impl, bool present = true) {
         if (!present || impl.world != nullptr) return;
-        const bool live = impl.live_room->live_match_running();
+        const bool live = live_match_running(impl);
         const bool joining = impl.live_match.active_request.has_value() &&
                              impl.navigation.active() == FrontendScreen::GameLoading;
-        const bool meshing =
-            impl.world_room->has_world_bootstrap() &&
-            impl.world_room->world_bootstrap_progress().phase < world::bootstrap_phase::ready;
+        const bool meshing = world_still_meshing(impl);
         if (!live && !joining && !meshing) return;
         const auto period = std::chrono::nanoseconds(presenting_tick(0).period);
         const auto now = std::chrono::steady_clock::now();
@@ -428,21 +435,8 @@ inline bool click_drawn_sprite(ScriptedPort& port, NativeFrontendModule::Impl& i
 // server's script (its first is locked) and, when the class screen shows,
 // its confirm, each after the screens stopped sliding as a player would
 // wait. True when the join was sent.
-inline bool join_live_team(NativeFrontendModule::Impl& impl,
-                           ChangeTeamAction team = ChangeTeamAction::Team2) {
-    const auto settle = [&] {
-        for (int i = 0; i < 600 && impl.navigation.shell().transitioning(); ++i)
-            impl.navigation.tick();
-    };
-    settle();
-    if (impl.navigation.active() != FrontendScreen::ChangeTeam) return false;
-    impl.overlays_room->consume_change_team_action(team);
-    settle();
-    if (impl.navigation.active() == FrontendScreen::ClassSelection)
-        impl.overlays_room->handle_class_selection_action(ClassSelectionAction::Select);
-    settle();
-    return impl.live_room->view().initial_player_submitted;
-}
+bool join_live_team(NativeFrontendModule::Impl& impl,
+                    ChangeTeamAction team = ChangeTeamAction::Team2);
 
 // The live match's START clicked on the loading screen of a loaded map, then
 // the team choice it opens.

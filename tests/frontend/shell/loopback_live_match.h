@@ -18,7 +18,6 @@
 
 #include "frontend/match/loading_screen.h"
 #include "frontend/shell/frontend_navigation_model.h"
-#include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"

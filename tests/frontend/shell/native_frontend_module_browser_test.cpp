@@ -13,7 +13,6 @@
 #include "frontend/input/scancodes.h"
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/frontend_stand_ins.h"
-#include "frontend/shell/input/input_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "tests/frontend/shell/frontend_driver.h"

@@ -19,7 +19,6 @@
 #include "frontend/localization/english_text.h"
 #include "frontend/screens/inventory/inventory_view_impl.h"
 #include "frontend/shell/frontend_stand_ins.h"
-#include "frontend/shell/input/input_room.h"
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module.h"

@@ -16,13 +16,11 @@
 
 #include "frontend/input/scancodes.h"
 #include "frontend/shell/editor/editor_room.h"
-#include "frontend/shell/input/input_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/presentation/presentation_room.h"
 #include "frontend/shell/projects/projects_room.h"
-#include "frontend/shell/world/world_room.h"
 #include "platform/sdl_window_module.h"
 #include "render/gpu/image_decode.h"
 #include "tests/frontend/shell/frontend_driver.h"
