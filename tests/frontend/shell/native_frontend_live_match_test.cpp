@@ -802,13 +802,8 @@ TEST(LiveMatch, ASpawnThatComesWhileTheMapLoadsEntersTheWorldOnceItHasLoaded) {
     impl.overlays_room->selection_flow.joining = true;
     impl.overlays_room->submit_loadout_selection({1, {2, 6}, {}, {}}, 2);
     ASSERT_TRUE(impl.live_room->view().initial_player_submitted) << impl.status_message;
-    // Paced as the loop ticks: the silent-server watchdog counts ticks, and
-    // unpaced ones would use up its limit while a loaded machine still
-    // decodes the map the server's next packets wait behind.
-    client.paced = true;
     ASSERT_TRUE(client.tick_until([&] { return client.live().local_player_spawned; }, false, 30s))
         << client.join_report();
-    client.paced = false;
     EXPECT_EQ(impl.map, nullptr);
     EXPECT_EQ(impl.world, nullptr);
 
