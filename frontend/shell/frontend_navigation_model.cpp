@@ -95,9 +95,12 @@ bool FrontendShellModel::navigate_immediate(ui::ScreenId id) {
     return true;
 }
 
-void FrontendShellModel::tick() {
+void FrontendShellModel::tick(double steps) {
     if (!active_screen || offset == 0.0) return;
-    offset += (0.0 - offset) / slide_easing;
+    if (steps <= 1.0)
+        offset += (0.0 - offset) / slide_easing;
+    else
+        offset *= std::pow(1.0 - 1.0 / slide_easing, steps);
     if (previous_screen) {
         if (std::abs(offset) >= slide_over) return;
         previous_screen.reset();

@@ -52,14 +52,18 @@ std::optional<FrontendScreen> frontend_screen_of(ui::ScreenId id);
 enum class NavigationDirection : std::uint32_t { Forward = 0, Back = 1 };
 
 // The active screen, the one sliding out and the slide offset (a fraction of
-// the window width, +1 one width to the right) easing to 0 once per tick.
-// Knows nothing of a stack. Main thread only.
+// the window width, +1 one width to the right) easing to 0 by a tenth of the
+// way each step of the game's tick. Knows nothing of a stack. Main thread
+// only.
 class FrontendShellModel {
 public:
     bool start(ui::ScreenId id);
     bool navigate(ui::ScreenId id, NavigationDirection direction);
     bool navigate_immediate(ui::ScreenId id);
-    void tick();
+    // Eases the slide by `steps` ticks' worth (at least one): more than one
+    // when the ticks come late, so that a screen slides in as fast on a
+    // computer too busy to run every tick on time.
+    void tick(double steps = 1.0);
 
     std::optional<ui::ScreenId> active() const { return active_screen; }
     std::optional<ui::ScreenId> previous() const { return previous_screen; }
@@ -96,7 +100,7 @@ public:
     // Back to the screens below the first in-match screen; MainMenu when the
     // match is at the bottom. No slide, no input gate.
     bool leave_match_instant();
-    void tick() { shell_model.tick(); }
+    void tick(double steps = 1.0) { shell_model.tick(steps); }
 
     std::optional<FrontendScreen> active() const;
     std::optional<FrontendScreen> previous() const;

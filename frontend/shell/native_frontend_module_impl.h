@@ -131,6 +131,9 @@ struct NativeFrontendModule::Impl {
     std::int32_t tick(const core::TickContext& context);
     void hot_reload();
     void tick_audio(const core::TickContext& context);
+    // The ticks' worth a screen's slide eases this tick: the time since the
+    // last tick in tick periods, at least one and at most six.
+    double slide_steps();
     void pump_identity_gate();
     // The start-up screen the configuration names, once the main menu has
     // settled.
@@ -254,6 +257,7 @@ struct NativeFrontendModule::Impl {
     bool boot_preload_active = true;
     std::uint64_t boot_preload_frames = shell_limits::boot_preload_min_frames;
     FrontendTickRecord tick_record;
+    std::chrono::steady_clock::time_point last_slide_tick{};
     std::optional<FrontendScreen> traced_screen;
     std::string traced_status;
     // The notice a click left on a screen without a status line of its own.

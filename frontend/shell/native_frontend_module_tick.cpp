@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 #include "audio/openal_frontend_audio.h"
 #include "frontend/shell/browser/browser_room.h"
@@ -132,6 +133,20 @@ void NativeFrontendModule::Impl::end_left_match() {
         status_message = "menu music could not start: " + std::string(audio->last_error());
 }
 
+// A screen slides in by a tenth of the way a tick; on a computer too busy to
+// run the ticks on time (a slow laptop, a debug build beside other programs)
+// it would take several times its 0.8 s, and the player waits on it before
+// the screen takes a click. A late tick eases it by the ticks it is late, up
+// to six (a tenth of a second), so that a long stall does not end it at once.
+double NativeFrontendModule::Impl::slide_steps() {
+    const std::chrono::steady_clock::time_point at = now();
+    const std::chrono::steady_clock::time_point last = std::exchange(last_slide_tick, at);
+    if (tick_record.period <= 0 || last == std::chrono::steady_clock::time_point{}) return 1.0;
+    const double late = std::chrono::duration<double, std::nano>(at - last).count() /
+                        static_cast<double>(tick_record.period);
+    return std::clamp(late, 1.0, 6.0);
+}
+
 std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) {
     const PerformanceScope scope("frontend_tick", tick_budget_us);
     const std::chrono::steady_clock::time_point tick_start = std::chrono::steady_clock::now();
@@ -143,7 +158,7 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
     hot_reload();
     trace_frontend_state();
     tick_audio(context);
-    navigation.tick();
+    navigation.tick(slide_steps());
     // A click on a screen still sliding in hits it where it was drawn, and
     // the friends screen drops the clicks of the moment after an action has
     // ended: the menus count as taking input for a script once the screen is

@@ -163,14 +163,15 @@ protected:
 
     // Opens `gate` once the window shows `text` of `list` drawn where the
     // list puts it (each look is one picture of the window, not written);
-    // with `keep`, the picture that opened it is written as "<keep>.png".
+    // with `keep`, the picture that opened it is written as "<keep>.png",
+    // once the gate is open: the client goes on while it is written.
     void open_when_drawn(std::string_view gate, const ui::DrawList& list, std::string_view text,
                          const std::string& keep = {}) const {
         if (gates.is_open(gate)) return;
         if (const std::optional<testing::ScreenPicture> picture = window();
             picture && draws_text(*picture, list, text)) {
-            if (!keep.empty()) testing::write_png(*picture, shots / (keep + ".png"));
             gates.open(gate);
+            if (!keep.empty()) testing::write_png(*picture, shots / (keep + ".png"));
         }
     }
 

@@ -183,9 +183,9 @@ protected:
                 // (Each picture is read, only the settled one written.)
                 const auto picture = window();
                 if (picture && watch.settled(*picture)) {
-                    testing::write_png(*picture, shots / "map_creator_built.png");
                     row = watch.last;
                     gates.open("row seen");
+                    testing::write_png(*picture, shots / "map_creator_built.png");
                 }
                 return false;
             }

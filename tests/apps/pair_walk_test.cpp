@@ -405,7 +405,8 @@ public:
     // and, unless the screen moves of itself, the window has come to rest: a
     // screen takes no click while it slides in, so its picture must have
     // stayed (all but) the same for half a second, longer than a frame takes
-    // on a loaded machine. The last picture is written under the gate's name.
+    // on a loaded machine. The last picture is written under the gate's name,
+    // once the gate is open: the client goes on while it is written.
     ::testing::AssertionResult open_when(WalkClient& client, const std::string& gate,
                                          const Ready& ready, Rest rest = Rest::awaited) const {
         std::optional<testing::ScreenPicture> last;
@@ -420,15 +421,16 @@ public:
                 // whole window: a border of 40 pixels is left out.
                 if (!last || testing::pictures_differ(*last, p, 40, 400)) unchanged_since = now;
                 last = p;
-                return ready(client.err(), p) &&
-                       (rest == Rest::moving || now - unchanged_since >= 500ms);
+                const bool shown = ready(client.err(), p) &&
+                                   (rest == Rest::moving || now - unchanged_since >= 500ms);
+                if (shown) open(gate);
+                return shown;
             },
             step_limit);
         if (!held)
             return ::testing::AssertionFailure()
                    << "the screen of the gate " << gate << " did not come:\n"
                    << client.err();
-        open(gate);
         return ::testing::AssertionSuccess();
     }
 

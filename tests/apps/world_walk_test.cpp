@@ -134,8 +134,12 @@ protected:
                                std::string_view screen, const ui::DrawList& list,
                                std::string_view text) {
             if (gates.is_open(gate) || testing::current_screen(err) != screen) return;
-            const auto picture = testing::capture_client(program, shots, std::string(gate));
-            if (picture && draws_text(*picture, list, text)) gates.open(gate);
+            // Each look is only read; the one that opens the gate is written
+            // once it is open, while the client goes on.
+            const auto picture = look();
+            if (!picture || !draws_text(*picture, list, text)) return;
+            gates.open(gate);
+            testing::write_png(*picture, shots / (std::string(gate) + ".png"));
         };
         ProcessOptions options;
         options.working_dir = temp.path();
@@ -155,11 +159,7 @@ protected:
             gates.open_screens(so_far.err);
             drawn(so_far.err, form_drawn, "identity", form, "PLAY AS GUEST");
             drawn(so_far.err, menu_drawn, "main_menu", menu, "JOIN_MATCH");
-            gates.open_loading_ready(so_far.err, [&]() -> std::optional<testing::ScreenPicture> {
-                const std::vector<pid_t> client = testing::processes_of(program / "QuarrionClient");
-                if (client.size() != 1) return std::nullopt;
-                return testing::capture_window(window.width, window.height, client.front());
-            });
+            gates.open_loading_ready(so_far.err, [&] { return look(); });
             const bool stop = stop_when && stop_when(so_far);
             if (stop) steps.stopping();
             return stop;
@@ -170,22 +170,32 @@ protected:
         return result;
     }
 
-    // The screen, shot until one of the `states` of its draw list has every
-    // text drawn, or a few seconds pass (a screen slides in, and its answers
-    // come over the network).
+    // The one client's window as the display shows it, not written.
+    std::optional<testing::ScreenPicture> look() const {
+        const std::vector<pid_t> client = testing::processes_of(program / "QuarrionClient");
+        if (client.size() != 1) return std::nullopt;
+        return testing::capture_window(window.width, window.height, client.front());
+    }
+
+    // The screen, looked at until one of the `states` of its draw list has
+    // every text drawn, or a few seconds pass (a screen slides in, and its
+    // answers come over the network); the last look is written as
+    // "<name>.png".
     bool shows(const std::string& name, const std::vector<ui::DrawList>& states,
                const std::vector<std::string>& texts) const {
-        for (int frame = 0; frame < 60; ++frame) {
-            const auto picture = testing::capture_client(program, shots, name);
-            for (const ui::DrawList& list : states)
-                if (picture &&
-                    std::all_of(texts.begin(), texts.end(), [&](const std::string& text) {
-                        return draws_text(*picture, list, text);
-                    }))
-                    return true;
-            std::this_thread::sleep_for(100ms);
+        std::optional<testing::ScreenPicture> picture;
+        bool drawn = false;
+        for (int frame = 0; frame < 60 && !drawn; ++frame) {
+            if (frame > 0) std::this_thread::sleep_for(100ms);
+            picture = look();
+            drawn = picture && std::ranges::any_of(states, [&](const ui::DrawList& list) {
+                        return std::ranges::all_of(texts, [&](const std::string& text) {
+                            return draws_text(*picture, list, text);
+                        });
+                    });
         }
-        return false;
+        if (picture) testing::write_png(*picture, shots / (name + ".png"));
+        return drawn;
     }
 
     TempDir temp;

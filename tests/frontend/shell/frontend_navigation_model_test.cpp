@@ -75,6 +75,41 @@ TEST(FrontendShellModel, SlideEasesOpensInputEndsAndRests) {
     EXPECT_FALSE(shell.navigate_immediate(0));
 }
 
+// A tick that comes late eases the slide by the ticks it is late: the screen
+// takes input and ends its slide after as many ticks' worth as on time.
+TEST(FrontendShellModel, ALateTickEasesTheSlideByTheTicksItIsLate) {
+    struct Case {
+        double steps;
+        int first_input, transition_over;
+    };
+    for (const Case c : {Case{0.5, 7, 51}, Case{1.0, 7, 51}, Case{2.0, 4, 26}, Case{3.0, 3, 17},
+                         Case{6.0, 2, 9}}) {
+        FrontendShellModel shell;
+        ASSERT_TRUE(shell.start(1));
+        ASSERT_TRUE(shell.navigate(2, D::Forward));
+        int first_input = 0, transition_over = 0;
+        for (int tick = 1; tick <= 200 && transition_over == 0; ++tick) {
+            shell.tick(c.steps);
+            if (!first_input && shell.accepts_input()) first_input = tick;
+            if (!shell.transitioning()) transition_over = tick;
+        }
+        EXPECT_EQ(first_input, c.first_input) << c.steps;
+        EXPECT_EQ(transition_over, c.transition_over) << c.steps;
+    }
+    // Three ticks' worth at once lands where three ticks do.
+    FrontendShellModel late;
+    FrontendShellModel on_time;
+    for (FrontendShellModel* shell : {&late, &on_time}) {
+        ASSERT_TRUE(shell->start(1));
+        ASSERT_TRUE(shell->navigate(2, D::Back));
+    }
+    late.tick(3.0);
+    for (int i = 0; i < 3; ++i)
+        on_time.tick();
+    EXPECT_NEAR(late.active_offset(), on_time.active_offset(), 1e-12);
+    EXPECT_NEAR(late.active_offset(), -0.729, 1e-12);
+}
+
 TEST(FrontendNavigationModel, StackAndShellAgree) {
     FrontendNavigationModel model(16);
     EXPECT_FALSE(model.active());
