@@ -197,6 +197,10 @@ std::uint64_t LiveMatchRoom::pump_live_chunk_remeshes(
         if (live.live_map_loading) complete_live_map_loading();
         return 0;
     }
+    // A collapse part-way out of the map would have its chunks show the group
+    // half gone and nothing falling: they wait the tick or few until it is
+    // out whole and falls as a body.
+    if (live.terrain_replica && live.terrain_replica->collapse_taking_out()) return 0;
     const std::shared_ptr<world::VxlMap>& target = shell.world ? shell.world->map() : shell.map;
     if (!target || !shell.world_renderer.is_initialized()) return 0;
     const Clock::time_point start = Clock::now();
