@@ -32,6 +32,8 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/world/world_room.h"
+#include "network/protocol168/connection/live_protocol168_connection.h"
+#include "network/protocol168/limits.h"
 #include "platform/window_port.h"
 #include "tests/frontend/shell/stored_identity.h"
 #include "tests/support/fixture_tree.h"
@@ -265,7 +267,11 @@ using TickFunction = std::function<bool()>;
 class WorldBuildPacing {
 public:
     void before_tick(const NativeFrontendModule::Impl& impl, bool present = true) {
-        if (!present || impl.world != nullptr) return;
+        if (impl.world != nullptr) {
+            let_the_connection_send(impl);
+            return;
+        }
+        if (!present) return;
         const bool live = impl.live_match.live_match_active;
         const bool joining = impl.live_match.active_request.has_value() &&
                              impl.navigation.active() == FrontendScreen::GameLoading;
@@ -285,6 +291,23 @@ public:
     }
 
 private:
+    // A match's ticks, unpaced, come many times faster than the client's own
+    // and each queues a packet for the server: the next waits while the
+    // connection's thread, which a busy machine may hold off for a while, has
+    // more than half its queue's room still to send, as it never would at
+    // the client's pace.
+    static void let_the_connection_send(const NativeFrontendModule::Impl& impl) {
+        const network::LiveProtocol168Connection* connection = impl.live_room->connection.get();
+        if (!connection) return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (network::LiveProtocol168Status status = connection->status();
+             status.state == network::LiveProtocol168State::live &&
+             status.outbound_queued > network::protocol168_limits::max_outbound_packets / 2 &&
+             std::chrono::steady_clock::now() < deadline;
+             status = connection->status())
+            std::this_thread::yield();
+    }
+
     static constexpr std::chrono::seconds handshake_lead{5};
     std::chrono::steady_clock::time_point next{};
 };
