@@ -113,6 +113,9 @@ TEST_F(NamedSounds, ParkedOneShotsAreBoundedAndDated) {
     add("sounds/timely.ogg");
     OpenAlFrontendAudio audio(config, fake.api);
     ASSERT_TRUE(audio.start());
+    // The clock stands while the shots wait for their decode, however long a
+    // busy machine takes over it: none of them grows too old to play.
+    fake.now = std::chrono::steady_clock::now();
     for (int i = 1; i <= 65; ++i) {
         ASSERT_TRUE(audio.play_named_one_shot("shot", {}, static_cast<float>(i) / 100.0f, true, 0,
                                               0.15f, false, 1.0f, true));

@@ -45,6 +45,10 @@ public:
     // pending is finished first. True when this one is done already.
     bool begin(std::span<const VoxelCell> removed, std::uint64_t limit);
     bool pending() const { return pending_; }
+    // Whether the map holds some of the pending collapse's take-out but not
+    // all of it: the groups are half gone from the map and none falls yet,
+    // until advance() returns true.
+    bool taking_out() const { return pending_ && (group_index_ != 0 || cell_index_ != 0); }
     // Once the worker's groups are there, takes their cells out of the map
     // until the deadline passes (a few hundred cells at least). True once
     // nothing is pending.

@@ -197,6 +197,10 @@ std::uint64_t LiveMatchRoom::pump_live_chunk_remeshes(
         if (live.live_map_loading) complete_live_map_loading();
         return 0;
     }
+    // A collapse part-way out of the map would have its chunks show the group
+    // half gone and nothing falling: they wait the tick or few until it is
+    // out whole and falls as a body.
+    if (live.terrain_replica && live.terrain_replica->collapse_taking_out()) return 0;
     const std::shared_ptr<world::VxlMap>& target = shell.world ? shell.world->map() : shell.map;
     if (!target || !shell.world_renderer.is_initialized()) return 0;
     const Clock::time_point start = Clock::now();
@@ -226,8 +230,18 @@ std::uint64_t LiveMatchRoom::pump_live_chunk_remeshes(
         if ((deadline || done > 0) &&
             Clock::now() + std::chrono::nanoseconds(lim::remesh_slice_margin *
                                                     predicted_remesh_ns(live, key)) >
-                slice_end)
+                slice_end) {
+            // A slice with time left that fits not even its first chunk may
+            // hold a cost one chunk slowed by the rest of the machine left,
+            // which only a chunk meshed would lower: it falls an eighth, so
+            // that idle time meshes again before long, and a chunk that does
+            // cost that much raises it again at once.
+            if (done == 0 && Clock::now() < slice_end) {
+                live.remesh_cost_estimate -= live.remesh_cost_estimate >> 3;
+                live.remesh_vertex_cost_ns -= live.remesh_vertex_cost_ns / 8.0;
+            }
             break;
+        }
         const Clock::time_point before = Clock::now();
         mesher.mesh_into(*target, key, mesh);
         if (!shell.world_renderer.upload_chunk(mesh)) {

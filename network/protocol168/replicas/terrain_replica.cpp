@@ -200,6 +200,10 @@ bool Protocol168TerrainReplica::collapse_pending() const {
     return collapse && collapse->pending();
 }
 
+bool Protocol168TerrainReplica::collapse_taking_out() const {
+    return collapse && collapse->taking_out();
+}
+
 bool Protocol168TerrainReplica::advance_collapse(std::chrono::steady_clock::time_point deadline) {
     if (!collapse_pending()) return true;
     if (!collapse->advance(deadline)) return false;

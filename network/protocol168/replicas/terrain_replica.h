@@ -76,6 +76,9 @@ public:
     // starts the collapse worker.
     void set_background_collapse(bool enabled);
     bool collapse_pending() const;
+    // Whether the pending collapse's cells are part-way out of the map, which
+    // then shows its groups torn, with no falling component to take yet.
+    bool collapse_taking_out() const;
     // Takes the pending collapse's cells out of the map until the deadline,
     // never waiting for its search. True once none is pending; its dirty
     // chunks and falling components are then there to take.

@@ -9,6 +9,8 @@
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/world/world_room.h"
+#include "network/protocol168/connection/live_protocol168_connection.h"
+#include "network/protocol168/limits.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 
 namespace quarrion::frontend::shell_fixture {
@@ -28,6 +30,14 @@ bool live_map_loaded(const NativeFrontendModule::Impl& impl) {
 
 bool live_match_running(const NativeFrontendModule::Impl& impl) {
     return impl.live_room->live_match_running();
+}
+
+bool connection_backed_up(const NativeFrontendModule::Impl& impl) {
+    const network::LiveProtocol168Connection* connection = impl.live_room->view().connection;
+    if (!connection) return false;
+    const network::LiveProtocol168Status status = connection->status();
+    return status.state == network::LiveProtocol168State::live &&
+           status.outbound_queued > network::protocol168_limits::max_outbound_packets / 2;
 }
 
 bool binding_matches(const NativeFrontendModule::Impl& impl, settings::ControlAction action,

@@ -250,6 +250,9 @@ bool world_still_meshing(const NativeFrontendModule::Impl& impl);
 bool identity_ready(const NativeFrontendModule::Impl& impl);
 bool live_map_loaded(const NativeFrontendModule::Impl& impl);
 bool live_match_running(const NativeFrontendModule::Impl& impl);
+// Whether a live connection has more than half its outbound queue's room
+// still to send.
+bool connection_backed_up(const NativeFrontendModule::Impl& impl);
 bool binding_matches(const NativeFrontendModule::Impl& impl, settings::ControlAction action,
                      std::uint32_t code);
 
@@ -274,7 +277,11 @@ bool binding_matches(const NativeFrontendModule::Impl& impl, settings::ControlAc
 class WorldBuildPacing {
 public:
     void before_tick(const NativeFrontendModule::Impl& impl, bool present = true) {
-        if (!present || impl.world != nullptr) return;
+        if (impl.world != nullptr) {
+            let_the_connection_send(impl);
+            return;
+        }
+        if (!present) return;
         const bool live = live_match_running(impl);
         const bool joining = impl.live_match.active_request.has_value() &&
                              impl.navigation.active() == FrontendScreen::GameLoading;
@@ -292,6 +299,17 @@ public:
     }
 
 private:
+    // A match's ticks, unpaced, come many times faster than the client's own
+    // and each queues a packet for the server: the next waits while the
+    // connection's thread, which a busy machine may hold off for a while, has
+    // more than half its queue's room still to send, as it never would at
+    // the client's pace.
+    static void let_the_connection_send(const NativeFrontendModule::Impl& impl) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (connection_backed_up(impl) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+    }
+
     static constexpr std::chrono::seconds handshake_lead{5};
     std::chrono::steady_clock::time_point next{};
 };

@@ -1410,13 +1410,24 @@ TEST(LiveMatchServerEvents, TerrainPacketsOfTheLoadingAreReplayedIntoTheMapWithi
         std::size_t builds;
         bool fits;
     };
+    // The server sends the first half, then the rest once the client asks
+    // for it with the first half in its catch-up: the connection's own
+    // queue, as large as the catch-up's, never holds the stream whole
+    // however long a busy machine keeps the client from taking it.
+    constexpr std::uint8_t rest_trigger = 202;
     const Case cases[] = {{10'000, true}, {16'384, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.builds);
         std::vector<Bytes> builds = sky_builds(c.builds);
         builds.insert(builds.begin(), wire::set_color(3, 200, 40, 10));
+        const std::size_t first_half = builds.size() / 2;
+        std::vector<ServerStep> steps =
+            handshake_then(std::vector<Bytes>(builds.begin(), builds.begin() + first_half));
+        steps.push_back(ServerStep::await(rest_trigger));
+        for (std::size_t i = first_half; i < builds.size(); ++i)
+            steps.push_back(ServerStep::send(builds[i]));
         Protocol168TestServer server;
-        ASSERT_TRUE(server.start(handshake_then(builds)));
+        ASSERT_TRUE(server.start(steps));
         LiveClient client(server.port());
         ASSERT_TRUE(client.started) << client.frontend->last_error();
         NativeFrontendModule::Impl& impl = client.impl();
@@ -1426,14 +1437,19 @@ TEST(LiveMatchServerEvents, TerrainPacketsOfTheLoadingAreReplayedIntoTheMapWithi
 
         std::size_t queued = 0;
         bool within_tick_limit = true;
-        const auto deferred = [&] {
-            const std::size_t now = client.live().terrain_catchup_queue.size();
-            within_tick_limit = within_tick_limit && (now < queued || now - queued <= 128);
-            queued = now;
-            return now == builds.size() || impl.live_room->view().connection == nullptr;
+        const auto deferred_up_to = [&](std::size_t count) {
+            return [&, count] {
+                const std::size_t now = client.live().terrain_catchup_queue.size();
+                within_tick_limit = within_tick_limit && (now < queued || now - queued <= 128);
+                queued = now;
+                return now == count || impl.live_room->view().connection == nullptr;
+            };
         };
         client.paced = true;  // the server's stream is slower than unpaced ticks
-        ASSERT_TRUE(client.tick_until(deferred, false)) << impl.status_message;
+        ASSERT_TRUE(client.tick_until(deferred_up_to(first_half), false)) << impl.status_message;
+        ASSERT_TRUE(impl.live_room->send_to_server(std::vector<std::uint8_t>{rest_trigger}))
+            << impl.status_message;
+        ASSERT_TRUE(client.tick_until(deferred_up_to(builds.size()), false)) << impl.status_message;
         client.paced = false;
         EXPECT_TRUE(within_tick_limit);
         EXPECT_FALSE(client.live().terrain_replica) << "the map is not ready yet";

@@ -148,6 +148,7 @@ TEST(BackgroundCollapse, TakesOutASliceACallPastTheDeadline) {
     std::uint64_t calls = 0;
     while (!collapse.advance(Clock::time_point::min())) {
         const std::uint64_t taken = solid - map.solid_voxels();
+        EXPECT_EQ(collapse.taking_out(), taken != 0) << taken << " cells out";
         if (taken != 0) {
             ++calls;
             EXPECT_EQ(taken, calls * collapse_limits::cells_per_clock_check);
@@ -155,6 +156,7 @@ TEST(BackgroundCollapse, TakesOutASliceACallPastTheDeadline) {
         }
         std::this_thread::yield();
     }
+    EXPECT_FALSE(collapse.taking_out());
     const std::size_t cells = cells_of(slab.box);
     EXPECT_EQ(calls + 1, (cells + collapse_limits::cells_per_clock_check - 1) /
                              collapse_limits::cells_per_clock_check);
