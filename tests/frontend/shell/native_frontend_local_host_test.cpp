@@ -86,7 +86,12 @@ public:
         // server in real time on its own thread. Unpaced, an optimised build
         // runs thirty seconds of ticks before the server's first probe is due.
         paced = true;
-        start();
+        // A player starts a match from the main menu at rest: a start while
+        // the menu still slides in finds no loading screen to show.
+        started = start() && tick_until([this] {
+                      return screen() == FrontendScreen::MainMenu &&
+                             !shell().navigation.shell().transitioning();
+                  });
     }
     NativeFrontendModule::Impl& impl() { return shell(); }
 };
@@ -825,12 +830,6 @@ TEST(LocalHost, ASignedInPlayersLobbyMatchGetsItsRelayLobbyFromTheIdentityServic
     ASSERT_TRUE(client.tick_until([&] { return impl.identity_room->account_ready(); }))
         << impl.status_message;
     ASSERT_TRUE(impl.identity_room->has_online_session());
-    // The match starts from the main menu at rest, as a player's click does:
-    // a start while the menu still slides in would find no loading screen.
-    ASSERT_TRUE(client.tick_until([&] {
-        return client.screen() == FrontendScreen::MainMenu &&
-               !impl.navigation.shell().transitioning();
-    }));
     identity.server.set_routes(
         {{"/api/lobbies",
           quarrion::testing::IdentityFixture::route(relay_lobby_answer(relay.port()))},

@@ -191,6 +191,9 @@ TEST_F(SteamTunnelTest, AHostHelloIsTakenOnlyWithAShortPrintableIdentity) {
         ASSERT_TRUE(host.start(runtime, host_config(server.port(), c.identity), error)) << error;
         SteamP2PClient client;
         ASSERT_TRUE(client.start(runtime, client_config(), error)) << error;
+        // A datagram sent before the relay connection is up is lost, as on
+        // the wire (the game's own connect sends again).
+        ASSERT_TRUE(eventually([&] { return client.connected(); })) << c.identity.size();
         LoopbackPeer game;
         game.send_to(client.local_port(), "ping");
         EXPECT_EQ(game.receive(), "ping") << c.identity.size() << " bytes";
