@@ -34,16 +34,9 @@ namespace msg = live_match_messages;
 namespace lim = live_match_limits;
 
 LiveMatchRoomView LiveMatchRoom::view() const {
-    return {match_loading,
-            password_prompt,
-            connection.get(),
-            pending_connect_request,
-            live_match_active,
-            local_player,
-            initial_player_submitted,
-            submitted_selection,
-            pending_entity_blasts,
-            server_entity_attachments};
+    return {match_loading,           password_prompt,          connection.get(),
+            pending_connect_request, initial_player_submitted, submitted_selection,
+            pending_entity_blasts,   server_entity_attachments};
 }
 
 bool LiveMatchRoom::live_match_running() const {

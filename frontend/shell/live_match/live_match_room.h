@@ -107,8 +107,6 @@ struct LiveMatchRoomView {
     const network::LiveProtocol168Connection* connection;
     // A launch join waiting for the main menu.
     const std::optional<ServerConnectRequest>& pending_connect_request;
-    bool live_match_active;
-    std::optional<std::uint8_t> local_player_id;
     bool initial_player_submitted;
     const std::optional<world::ClassSelection>& submitted_selection;
     // Blasts waiting for their tick, and the carried entities by id.
