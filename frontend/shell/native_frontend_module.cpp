@@ -1,5 +1,6 @@
 #include "frontend/shell/native_frontend_module.h"
 
+#include <initializer_list>
 #include <utility>
 
 #include "audio/openal_frontend_audio.h"
@@ -21,6 +22,7 @@
 #include "frontend/shell/presentation/presentation_room.h"
 #include "frontend/shell/projects/projects_room.h"
 #include "frontend/shell/scores/scores_room.h"
+#include "frontend/shell/screen_room.h"
 #include "frontend/shell/settings/settings_room.h"
 #include "frontend/shell/social/social_room.h"
 #include "frontend/shell/steam/steam_room.h"
@@ -86,6 +88,11 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         *this, config.stand_ins ? config.stand_ins->social_transport : nullptr);
     projects_room = std::make_unique<ProjectsRoom>(*this);
     debug_lab_room = std::make_unique<DebugLabRoom>(*this);
+    for (ScreenRoom* room : std::initializer_list<ScreenRoom*>{
+             browser_room.get(), scores_room.get(), settings_room.get(), social_room.get(),
+             debug_lab_room.get()})
+        for (const FrontendScreen screen : room->owned_screens())
+            screen_owners.at(static_cast<std::size_t>(screen) - 1) = room;
     if (config.stand_ins) {
         const FrontendStandIns& stand_ins = *config.stand_ins;
         if (stand_ins.ugc_publisher) projects_room->ugc_publisher = stand_ins.ugc_publisher;
@@ -104,6 +111,11 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
 
 // stop() ran in the module's destructor; what is left goes in reverse order.
 NativeFrontendModule::Impl::~Impl() = default;
+
+ScreenRoom* NativeFrontendModule::Impl::screen_owner(std::optional<FrontendScreen> screen) const {
+    const auto index = static_cast<std::size_t>(screen.value_or(FrontendScreen::MainMenu)) - 1;
+    return index < screen_owners.size() ? screen_owners[index] : nullptr;
+}
 
 BrowserRoom::BrowserRoom(NativeFrontendModule::Impl& shell, BrowserPlaces places,
                          BrowserRefreshStarter start_browser_refresh)

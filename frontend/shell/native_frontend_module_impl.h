@@ -108,6 +108,7 @@ struct OverlaysRoom;
 struct PresentationRoom;
 struct ProjectsRoom;
 class ScoresRoom;
+class ScreenRoom;
 class SettingsRoom;
 class SocialRoom;
 struct SteamRoom;
@@ -195,6 +196,7 @@ struct NativeFrontendModule::Impl {
     // could not be written.
     static constexpr std::uint8_t confirm_sound = 0;
     static constexpr std::uint8_t back_sound = 1;
+    static constexpr std::uint8_t scroll_sound = 2;
     static constexpr std::string_view loadout_save_failed = "Could not save class loadouts";
 
     // live_match/live_match_events.cpp: the runtime packets, one
@@ -316,6 +318,10 @@ struct NativeFrontendModule::Impl {
     std::unique_ptr<SocialRoom> social_room;
     std::unique_ptr<ProjectsRoom> projects_room;
     std::unique_ptr<DebugLabRoom> debug_lab_room;
+    // The room that draws and routes each screen, by its identifier less
+    // one; empty for a screen the shell still draws and routes itself.
+    std::array<ScreenRoom*, frontend_screen_count> screen_owners{};
+    ScreenRoom* screen_owner(std::optional<FrontendScreen> screen) const;
 };
 
 }  // namespace quarrion::frontend

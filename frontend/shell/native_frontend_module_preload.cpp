@@ -12,14 +12,12 @@
 #include "frontend/screens/join/custom_match_presentation.h"
 #include "frontend/screens/join/join_match_presentation.h"
 #include "frontend/settings/settings_screen.h"
-#include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/create_match/create_match_room.h"
 #include "frontend/shell/loadout/loadout_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/projects/projects_room.h"
 #include "frontend/shell/scores/scores_room.h"
 #include "frontend/shell/settings/settings_room.h"
-#include "frontend/shell/social/social_room.h"
 #include "world/gameplay/weapon_catalog.h"
 
 namespace quarrion::frontend {
@@ -108,21 +106,21 @@ std::vector<TexturePreloadRequest> NativeFrontendModule::Impl::frontend_texture_
 
     keep(main_menu_draw_list(pixels));
     keep(identity_draw_list(pixels));
-    keep(social_room->friends_lobby_draw_list(pixels));
+    keep(build_screen_draw_list_base(FrontendScreen::FriendsLobby, pixels));
     manifest.add_assets(main_menu_assets::required());
     manifest.add_assets(join_match_assets::required());
     manifest.add_assets(custom_match_assets::required());
-    keep(browser_room->join_match_draw_list(pixels));
-    keep(browser_room->direct_connect_draw_list(pixels));
+    keep(build_screen_draw_list_base(FrontendScreen::JoinMatch, pixels));
+    keep(build_screen_draw_list_base(FrontendScreen::DirectConnect, pixels));
     keep_empty();  // UGC select
     keep(loadout_room->ugc_loadout_draw_list(pixels));
     keep_empty();  // UGC publish
     keep(projects_room->ugc_editor_browser_draw_list(pixels));
     keep(projects_room->ugc_editor_lobby_draw_list(pixels));
     manifest.add_assets(ugc_editor_assets::required());
-    keep(browser_room->server_browser_draw_list(pixels));
+    keep(build_screen_draw_list_base(FrontendScreen::ServerBrowser, pixels));
     keep_empty();  // quick play
-    keep(browser_room->custom_match_draw_list(pixels));
+    keep(build_screen_draw_list_base(FrontendScreen::CustomMatch, pixels));
     keep_empty();  // parity debug
     // The create-match screen: the current page, then pages 1 to 3 of a
     // fresh model.

@@ -14,18 +14,15 @@
 #include "frontend/screens/match_menus/team_presentations.h"
 #include "frontend/screens/menus/menu_draw.h"
 #include "frontend/screens/menus/pause_menu_presentation.h"
-#include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/create_match/create_match_room.h"
-#include "frontend/shell/debug_lab/debug_lab_room.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/loadout/loadout_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/projects/projects_room.h"
-#include "frontend/shell/scores/scores_room.h"
+#include "frontend/shell/screen_room.h"
 #include "frontend/shell/settings/settings_room.h"
-#include "frontend/shell/social/social_room.h"
 #include "frontend/shell/world/world_room.h"
 
 namespace quarrion::frontend {
@@ -117,13 +114,11 @@ ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScr
     // A presentation refuses only a context the frontend never builds (an
     // empty window); the screen then draws nothing that frame.
     try {
+        if (ScreenRoom* owner = screen_owner(screen))
+            return owner->screen_draw_list(screen, extent);
         switch (screen) {
             case FrontendScreen::Identity:
                 return identity_draw_list(extent);
-            case FrontendScreen::Settings:
-                return settings_room->settings_draw_list(window_extent_of(extent));
-            case FrontendScreen::ResolutionConfirmation:
-                return settings_room->resolution_confirmation_draw_list(window_extent_of(extent));
             case FrontendScreen::ClassSelection:
                 if (overlays_room->selection_shows_ugc_loadout())
                     return loadout_room->ugc_loadout_draw_list(extent);
@@ -147,8 +142,6 @@ ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScr
             case FrontendScreen::CreateMatchLobby:
                 return create_match_draw_list(create_match_room->create_match_model(), extent,
                                               status_message);
-            case FrontendScreen::FriendsLobby:
-                return social_room->friends_lobby_draw_list(extent);
             case FrontendScreen::UgcSelect:
                 return projects_room->ugc_select_draw_list(extent);
             case FrontendScreen::UgcPublish:
@@ -159,24 +152,8 @@ ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScr
                 return projects_room->ugc_editor_lobby_draw_list(extent);
             case FrontendScreen::PauseMenu:
                 return PauseMenuPresentation::build(overlays_room->pause_menu_model());
-            case FrontendScreen::PlayerProfile:
-                return scores_room->player_profile_draw_list(extent);
-            case FrontendScreen::Leaderboard:
-                return scores_room->leaderboard_draw_list(extent);
-            case FrontendScreen::PublicMatch:
-                return browser_room->quick_play_draw_list(extent);
             case FrontendScreen::ParityDebug:
                 return parity_debug_draw_list(extent);
-            case FrontendScreen::GameplayDebug:
-                return debug_lab_room->draw_list(extent);
-            case FrontendScreen::JoinMatch:
-                return browser_room->join_match_draw_list(extent);
-            case FrontendScreen::ServerBrowser:
-                return browser_room->server_browser_draw_list(extent);
-            case FrontendScreen::DirectConnect:
-                return browser_room->direct_connect_draw_list(extent);
-            case FrontendScreen::CustomMatch:
-                return browser_room->custom_match_draw_list(extent);
             default:
                 // The main menu stands in for every screen still to come.
                 return main_menu_draw_list(extent);

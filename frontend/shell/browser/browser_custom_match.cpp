@@ -26,24 +26,4 @@ ui::DrawList BrowserRoom::custom_match_draw_list(ui::PixelExtent extent) {
     return CustomMatchPresentation().build(custom_match_menu, {extent, 1000});
 }
 
-void BrowserRoom::press_custom_match_pointer(std::optional<ui::Point> point) {
-    custom_match_menu.pointer_press(point);
-}
-
-void BrowserRoom::move_custom_match_pointer(std::optional<ui::Point> point) {
-    custom_match_menu.pointer_move(point);
-}
-
-void BrowserRoom::release_custom_match_pointer(std::optional<ui::Point> point) {
-    consume_custom_match_intent(custom_match_menu.pointer_release(point));
-}
-
-void BrowserRoom::handle_custom_match_input(ui::InputEvent event) {
-    consume_custom_match_intent(custom_match_menu.handle(event));
-}
-
-void BrowserRoom::scroll_custom_match(std::int32_t rows) {
-    custom_match_menu.scroll_rows(rows);
-}
-
 }  // namespace quarrion::frontend

@@ -142,27 +142,10 @@ ui::DrawList BrowserRoom::quick_play_draw_list(ui::PixelExtent extent) {
     return list;
 }
 
-void BrowserRoom::press_quick_play_pointer(std::optional<ui::Point> point) {
-    quick_play_menu.pointer_press(point);
-}
-
-void BrowserRoom::move_quick_play_pointer(std::optional<ui::Point> point) {
-    quick_play_menu.pointer_move(point);
-}
-
-std::optional<QuickPlayIntent> BrowserRoom::release_quick_play_pointer(
-    std::optional<ui::Point> point) {
-    return quick_play_menu.pointer_release(point);
-}
-
 bool BrowserRoom::quick_play_start_refused_at(std::optional<ui::Point> point) const {
     return quick_play_menu.control_visible(QuickPlayFixedControl::primary) &&
            !quick_play_menu.primary_enabled() && point &&
            QuickPlayMenuModel::control_hit_test(*point) == QuickPlayFixedControl::primary;
-}
-
-std::optional<QuickPlayIntent> BrowserRoom::quick_play_input(ui::InputEvent event) {
-    return quick_play_menu.handle(event);
 }
 
 void BrowserRoom::search_quick_play_playlist() {

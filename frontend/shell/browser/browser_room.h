@@ -43,6 +43,7 @@
 #include "frontend/screens/menus/quick_play_menu_model.h"
 #include "frontend/shell/browser/browser_refresh.h"
 #include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/screen_room.h"
 #include "network/discovery/server_endpoint.h"
 #include "platform/steam/steam_networking.h"
 #include "ui/draw_list.h"
@@ -86,7 +87,7 @@ struct BrowserPlaces {
     std::filesystem::path folder;  // beside the settings: the favourites and the region
 };
 
-class BrowserRoom {
+class BrowserRoom final : public ScreenRoom {
 public:
     // The server list's refreshes and quick play's searches start through
     // `start_browser_refresh` on the list and the ports of `places`.
@@ -97,6 +98,18 @@ public:
     ~BrowserRoom();
 
     BrowserRoomView view() const;
+
+    // The join screens: join match, the server browser, connect by address,
+    // quick play and the custom-match list. Back steps to the screen below.
+    std::span<const FrontendScreen> owned_screens() const override;
+    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) override;
+    void screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) override;
+    void screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) override;
+    void screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
+                                std::uint8_t clicks) override;
+    void screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) override;
+    bool screen_input(FrontendScreen screen, ui::InputEvent event) override;
+    void screen_text(FrontendScreen screen, std::string_view text) override;
 
     // A server-list refresh's job and answer (browser_refresh.h).
     using BrowserRefreshJob = frontend::BrowserRefreshJob;
@@ -119,29 +132,15 @@ public:
 
     // The join-match screen and the server browser's pointer and wheel.
     void open_join_route(JoinMatchRoute route);
-    void press_join_match_pointer(std::optional<ui::Point> point);
-    void move_join_match_pointer(std::optional<ui::Point> point);
-    void release_join_match_pointer(std::optional<ui::Point> point);
-    void handle_join_match_input(ui::InputEvent event);
-    void press_server_browser_pointer(std::optional<ui::Point> pixels);
-    void move_server_browser_pointer(std::optional<ui::Point> pixels);
-    void release_server_browser_pointer(std::optional<ui::Point> pixels, std::uint32_t clicks);
     // A release on the server browser screen, at a point in whole design
     // units; clicks is 1 or 2.
     void handle_server_browser_click(ui::Point point, std::uint32_t clicks);
-    // Left and Right step the region tab while the tabs show.
-    void handle_server_browser_input(ui::InputEvent event);
-    void scroll_server_browser(std::int32_t rows);
     // Lets go of every join screen's pointer: a press, a hover.
     void cancel_pointers();
 
     // Connect by address.
-    void press_direct_connect_pointer(std::optional<ui::Point> point);
-    void move_direct_connect_pointer(std::optional<ui::Point> point);
-    void release_direct_connect_pointer(std::optional<ui::Point> point);
     void focus_direct_connect_input();
     bool direct_connect_input_focused() const;
-    void type_direct_connect_text(std::string_view text);
     void paste_direct_connect_text(std::string_view text);
     void erase_direct_connect_character();
     void submit_direct_connect();
@@ -163,33 +162,13 @@ public:
 
     // The custom-match list: no lobby search stands behind it, so a refresh
     // ends at once with nothing found.
-    void press_custom_match_pointer(std::optional<ui::Point> point);
-    void move_custom_match_pointer(std::optional<ui::Point> point);
-    void release_custom_match_pointer(std::optional<ui::Point> point);
-    void handle_custom_match_input(ui::InputEvent event);
-    void scroll_custom_match(std::int32_t rows);
 
     // Quick play.
-    void begin_quick_play_refresh(const QuickPlaySearchIntent& intent);
     void pump_quick_play_refresh();
-    void consume_quick_play_intent(const QuickPlayDirectStartIntent& intent);
-    // A playlist start searches its playlist's matches.
-    void search_quick_play_playlist();
     // Asks the running search to stop; its answer is dropped.
     void stop_quick_play_refresh();
-    // Leaving the screen: the search stops, none waits, and the screen no
-    // longer offers the network.
-    void leave_quick_play();
-    void press_quick_play_pointer(std::optional<ui::Point> point);
-    void move_quick_play_pointer(std::optional<ui::Point> point);
-    std::optional<QuickPlayIntent> release_quick_play_pointer(std::optional<ui::Point> point);
-    std::optional<QuickPlayIntent> quick_play_input(ui::InputEvent event);
-    // Whether a release at the point hits a START GAME that quick play cannot
-    // start.
-    bool quick_play_start_refused_at(std::optional<ui::Point> point) const;
-    // A click on a START GAME that quick play cannot start: why not.
-    void explain_quick_play_start();
 
+private:
     // The screens' draw lists; the browser's from its pointer, status and the
     // selected server's map picture, the browser's and quick play's with
     // their notices.
@@ -198,8 +177,23 @@ public:
     ui::DrawList server_browser_draw_list(ui::PixelExtent extent);
     ui::DrawList quick_play_draw_list(ui::PixelExtent extent);
     ui::DrawList custom_match_draw_list(ui::PixelExtent extent);
-
-private:
+    // Left and Right step the region tab while the tabs show.
+    void handle_server_browser_input(ui::InputEvent event);
+    void type_direct_connect_text(std::string_view text);
+    // Quick play's answer to a click or a key: a search, a start, or leaving.
+    void dispatch_quick_play_intent(std::optional<QuickPlayIntent> intent);
+    void begin_quick_play_refresh(const QuickPlaySearchIntent& intent);
+    void consume_quick_play_intent(const QuickPlayDirectStartIntent& intent);
+    // A playlist start searches its playlist's matches.
+    void search_quick_play_playlist();
+    // Leaving the screen: the search stops, none waits, and the screen no
+    // longer offers the network.
+    void leave_quick_play();
+    // Whether a release at the point hits a START GAME that quick play cannot
+    // start.
+    bool quick_play_start_refused_at(std::optional<ui::Point> point) const;
+    // A click on a START GAME that quick play cannot start: why not.
+    void explain_quick_play_start();
     void begin_server_browser_refresh();
     void launch_browser_refresh(ServerBrowserRefreshRequest request);
     void accept_browser_outcome(const BrowserRefreshOutcome& outcome);

@@ -528,55 +528,6 @@ void BrowserRoom::remember_joined_server(std::string identifier) {
     joined_servers.insert(std::move(identifier));
 }
 
-void BrowserRoom::press_join_match_pointer(std::optional<ui::Point> point) {
-    join_match_menu.pointer_press(point);
-}
-
-void BrowserRoom::move_join_match_pointer(std::optional<ui::Point> point) {
-    join_match_menu.pointer_move(point);
-}
-
-void BrowserRoom::release_join_match_pointer(std::optional<ui::Point> point) {
-    if (const std::optional<JoinMatchRoute> route = join_match_menu.pointer_release(point))
-        open_join_route(*route);
-}
-
-void BrowserRoom::handle_join_match_input(ui::InputEvent event) {
-    if (const std::optional<JoinMatchRoute> route = join_match_menu.handle(event))
-        open_join_route(*route);
-}
-
-void BrowserRoom::press_server_browser_pointer(std::optional<ui::Point> pixels) {
-    server_browser_pointer = pixels;
-    server_browser_pressed = pixels.has_value();
-}
-
-void BrowserRoom::move_server_browser_pointer(std::optional<ui::Point> pixels) {
-    server_browser_pointer = pixels;
-}
-
-void BrowserRoom::release_server_browser_pointer(std::optional<ui::Point> pixels,
-                                                 std::uint32_t clicks) {
-    if (pixels) handle_server_browser_click(*pixels, clicks);
-    server_browser_pressed = false;
-}
-
-void BrowserRoom::scroll_server_browser(std::int32_t rows) {
-    server_browser.scroll_rows(rows);
-}
-
-void BrowserRoom::press_direct_connect_pointer(std::optional<ui::Point> point) {
-    direct_connect_menu.pointer_press(point);
-}
-
-void BrowserRoom::move_direct_connect_pointer(std::optional<ui::Point> point) {
-    direct_connect_menu.pointer_move(point);
-}
-
-void BrowserRoom::release_direct_connect_pointer(std::optional<ui::Point> point) {
-    consume_direct_connect(direct_connect_menu.pointer_release(point));
-}
-
 void BrowserRoom::focus_direct_connect_input() {
     direct_connect_menu.focus_input();
 }

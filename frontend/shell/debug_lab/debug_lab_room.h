@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/screen_room.h"
 #include "ui/draw_list.h"
 
 namespace quarrion::world {
@@ -39,7 +40,7 @@ struct DebugLabRoomView {
     const world::GameplayDebugLab& lab;
 };
 
-class DebugLabRoom {
+class DebugLabRoom final : public ScreenRoom {
 public:
     explicit DebugLabRoom(NativeFrontendModule::Impl& shell);
     DebugLabRoom(const DebugLabRoom&) = delete;
@@ -47,6 +48,10 @@ public:
     ~DebugLabRoom();
 
     DebugLabRoomView view() const;
+
+    // The lab's screen; its keys and buttons come raw from the input room.
+    std::span<const FrontendScreen> owned_screens() const override;
+    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) override;
 
     // Start-up: the navigation begins on the lab, set to play the effect the
     // text names ("corpse", "grave", "grenade", anything else the rocket);

@@ -1,6 +1,7 @@
 // The gameplay debug lab's screen: opening and closing it, the start-up
 // effect, and its keys, buttons and wheel.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -212,6 +213,20 @@ ui::DrawList DebugLabRoom::draw_list(ui::PixelExtent extent) const {
     return GameplayDebugPresentation::build(
         view().lab, {{static_cast<std::uint32_t>(std::max(extent.width, 0)),
                       static_cast<std::uint32_t>(std::max(extent.height, 0))}});
+}
+
+namespace {
+
+constexpr std::array debug_lab_screens{FrontendScreen::GameplayDebug};
+
+}  // namespace
+
+std::span<const FrontendScreen> DebugLabRoom::owned_screens() const {
+    return debug_lab_screens;
+}
+
+ui::DrawList DebugLabRoom::screen_draw_list(FrontendScreen, ui::PixelExtent extent) {
+    return draw_list(extent);
 }
 
 }  // namespace quarrion::frontend

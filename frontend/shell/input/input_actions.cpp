@@ -217,20 +217,4 @@ void InputRoom::open_selection_from_world(PauseMenuAction action) {
         shell.live_room->send_client_in_menu(true);
 }
 
-void InputRoom::dispatch_quick_play_intent(std::optional<QuickPlayIntent> intent) {
-    if (!intent) return;
-    if (const auto* search = std::get_if<QuickPlaySearchIntent>(&*intent)) {
-        shell.browser_room->begin_quick_play_refresh(*search);
-        play_menu_sound(shell.confirm_sound);
-    } else if (const auto* start = std::get_if<QuickPlayDirectStartIntent>(&*intent)) {
-        shell.browser_room->consume_quick_play_intent(*start);
-    } else if (std::holds_alternative<QuickPlayPlaylistStartIntent>(*intent)) {
-        shell.browser_room->search_quick_play_playlist();
-    } else {
-        // Leaving stops a search still running; its answer is dropped.
-        shell.browser_room->leave_quick_play();
-        if (shell.navigation.pop()) play_menu_sound(shell.back_sound);
-    }
-}
-
 }  // namespace quarrion::frontend

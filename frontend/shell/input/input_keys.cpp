@@ -631,8 +631,8 @@ void InputRoom::route_text(std::string_view text) {
     const std::optional<FrontendScreen> active = shell.navigation.active();
     if (active == FrontendScreen::GameHud && shell.projects_room->route_ugc_settings_text(text))
         return;
-    if (active == FrontendScreen::DirectConnect) {
-        shell.browser_room->type_direct_connect_text(text);
+    if (ScreenRoom* owner = shell.screen_owner(active)) {
+        owner->screen_text(*active, text);
     } else if (active == FrontendScreen::GameLoading && shell.live_match.password_prompt_open) {
         shell.live_match.password_prompt_typed = true;
         shell.live_room->type_server_password(text);
@@ -641,15 +641,11 @@ void InputRoom::route_text(std::string_view text) {
     } else if (active == FrontendScreen::UgcEditorLobby &&
                shell.projects_room->editing_ugc_lobby_title()) {
         shell.projects_room->type_ugc_lobby_title(text);
-    } else if (active == FrontendScreen::FriendsLobby) {
-        shell.social_room->type_friends_search(text);
     } else if (create_match_screen(active) &&
                shell.create_match_room->create_match_model().chat_focused()) {
         shell.create_match_room->type_create_match_chat(text);
     } else if (active == FrontendScreen::GameHud && shell.overlays_room->chat_open()) {
         shell.overlays_room->append_chat_text(text);
-    } else if (active == FrontendScreen::Settings && shell.settings_room->settings_text_editing()) {
-        shell.settings_room->type_settings_text(text);
     }
 }
 
@@ -658,11 +654,16 @@ void InputRoom::handle_input(ui::InputEvent event) {
     if (shell.inventory_room->inventory_view_input(event)) return;
     const std::optional<FrontendScreen> active = shell.navigation.active();
     if (active == FrontendScreen::GameLoading) shell.live_room->mark_loading_tab_chosen();
-    if (event.kind == ui::InputEventKind::Back && event.phase == ui::InputPhase::Press) {
+    const bool back =
+        event.kind == ui::InputEventKind::Back && event.phase == ui::InputPhase::Press;
+    if (ScreenRoom* owner = shell.screen_owner(active)) {
+        if (!owner->screen_input(*active, event) && back) handle_back_press();
+        return;
+    }
+    if (back) {
         switch (active.value_or(FrontendScreen::MainMenu)) {
             case FrontendScreen::MainMenu:
             case FrontendScreen::Identity:
-            case FrontendScreen::ResolutionConfirmation:
             case FrontendScreen::UgcSelect:
             case FrontendScreen::UgcPublish:
             case FrontendScreen::UgcEditorBrowser:
@@ -672,10 +673,6 @@ void InputRoom::handle_input(ui::InputEvent event) {
             case FrontendScreen::CreateMatchMaps:
             case FrontendScreen::CreateMatchLobby:
                 break;  // the screen's model takes its Back below
-            case FrontendScreen::Settings:
-                if (shell.settings_room->settings_menu_ready()) break;
-                handle_back_press();
-                return;
             default:
                 handle_back_press();
                 return;
@@ -686,25 +683,6 @@ void InputRoom::handle_input(ui::InputEvent event) {
         case FrontendScreen::MainMenu:
             if (const std::optional<MainMenuAction> action = shell.main_menu.handle(event))
                 activate(*action);
-            return;
-        case FrontendScreen::Settings:
-            shell.settings_room->handle_settings_input(event);
-            return;
-        case FrontendScreen::JoinMatch:
-            shell.browser_room->handle_join_match_input(event);
-            return;
-        case FrontendScreen::ServerBrowser:
-            shell.browser_room->handle_server_browser_input(event);
-            return;
-        case FrontendScreen::DirectConnect:
-            if (!release && event.kind == ui::InputEventKind::Activate)
-                shell.browser_room->submit_direct_connect();
-            return;
-        case FrontendScreen::PublicMatch:
-            dispatch_quick_play_intent(shell.browser_room->quick_play_input(event));
-            return;
-        case FrontendScreen::CustomMatch:
-            shell.browser_room->handle_custom_match_input(event);
             return;
         case FrontendScreen::ClassSelection:
             if (shell.overlays_room->selection_shows_ugc_loadout()) {
@@ -750,14 +728,6 @@ void InputRoom::handle_input(ui::InputEvent event) {
                 shell.identity_room->launch_identity_operation(
                     IdentityRoom::IdentityOperation::login);
             return;
-        case FrontendScreen::PlayerProfile:
-            shell.inventory_room->handle_inventory_input(event);
-            return;
-        case FrontendScreen::FriendsLobby:
-            if (release) return;
-            // Moved the selection or the tab: the scroll sound.
-            if (shell.social_room->handle_friends_lobby_input(event)) play_menu_sound(2);
-            return;
         default:
             return;
     }
@@ -790,9 +760,6 @@ void InputRoom::handle_back_press() {
                 shell.overlays_room->close_selection_menu_to_world();
             else
                 shell.overlays_room->handle_class_selection_action(ClassSelectionAction::Back);
-            return;
-        case FrontendScreen::FriendsLobby:
-            shell.social_room->submit_social_intent({FriendsLobbyActionKind::back, {}, {}});
             return;
         default:
             if (shell.navigation.pop()) play_menu_sound(1);

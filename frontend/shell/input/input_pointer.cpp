@@ -7,7 +7,6 @@
 #include "audio/openal_frontend_audio.h"
 #include "frontend/hud/retail_input_rules.h"
 #include "frontend/settings/settings_screen.h"
-#include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/create_match/create_match_room.h"
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/debug_lab/debug_lab_room.h"
@@ -22,8 +21,8 @@
 #include "frontend/shell/presentation/presentation_room.h"
 #include "frontend/shell/projects/projects_room.h"
 #include "frontend/shell/scores/scores_room.h"
+#include "frontend/shell/screen_room.h"
 #include "frontend/shell/settings/settings_room.h"
-#include "frontend/shell/social/social_room.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {
@@ -212,10 +211,12 @@ void InputRoom::pointer_press(std::optional<ui::Point> drawn_point) {
     const std::optional<ui::Point> point = on_drawn_screen(drawn_point);
     const std::optional<ui::Point> pixels = to_pixels(point);
     if (shell.inventory_room->inventory_view_pointer(pixels, true)) return;
-    switch (shell.navigation.active().value_or(FrontendScreen::MainMenu)) {
-        case FrontendScreen::Settings:
-            shell.settings_room->press_settings_pointer(pixels);
-            return;
+    const FrontendScreen active = shell.navigation.active().value_or(FrontendScreen::MainMenu);
+    if (ScreenRoom* owner = shell.screen_owner(active)) {
+        owner->screen_pointer_press(active, {point, pixels});
+        return;
+    }
+    switch (active) {
         case FrontendScreen::MainMenu:
             shell.main_menu.pointer_press(point);
             return;
@@ -227,27 +228,6 @@ void InputRoom::pointer_press(std::optional<ui::Point> drawn_point) {
             return;
         case FrontendScreen::UgcEditorLobby:
             shell.projects_room->ugc_editor_lobby_pointer_press(point);
-            return;
-        case FrontendScreen::ResolutionConfirmation:
-            shell.settings_room->press_resolution_pointer(point);
-            return;
-        case FrontendScreen::JoinMatch:
-            shell.browser_room->press_join_match_pointer(point);
-            return;
-        case FrontendScreen::ServerBrowser:
-            shell.browser_room->press_server_browser_pointer(pixels);
-            return;
-        case FrontendScreen::DirectConnect:
-            shell.browser_room->press_direct_connect_pointer(point);
-            return;
-        case FrontendScreen::CustomMatch:
-            shell.browser_room->press_custom_match_pointer(point);
-            return;
-        case FrontendScreen::PublicMatch:
-            shell.browser_room->press_quick_play_pointer(point);
-            return;
-        case FrontendScreen::PlayerProfile:
-            shell.scores_room->press_profile_pointer(pixels);
             return;
         case FrontendScreen::GameLoading: {
             shell.scores_room->end_score_drag();
@@ -287,9 +267,6 @@ void InputRoom::pointer_press(std::optional<ui::Point> drawn_point) {
         case FrontendScreen::ChangeTeam:
             shell.overlays_room->change_team_pointer_press(pixels);
             return;
-        case FrontendScreen::FriendsLobby:
-            shell.social_room->press_friends_pointer(point, shell.frontend_clock());
-            return;
         case FrontendScreen::Identity:
             shell.identity_room->press_identity_pointer(point);
             return;
@@ -309,7 +286,12 @@ void InputRoom::pointer_move(std::optional<ui::Point> drawn_point) {
     const std::optional<ui::Point> point = on_drawn_screen(drawn_point);
     const std::optional<ui::Point> pixels = to_pixels(point);
     if (shell.inventory_room->inventory_view_pointer(pixels, std::nullopt)) return;
-    switch (shell.navigation.active().value_or(FrontendScreen::MainMenu)) {
+    const FrontendScreen active = shell.navigation.active().value_or(FrontendScreen::MainMenu);
+    if (ScreenRoom* owner = shell.screen_owner(active)) {
+        owner->screen_pointer_move(active, {point, pixels});
+        return;
+    }
+    switch (active) {
         case FrontendScreen::MainMenu:
             shell.main_menu.pointer_move(point);
             return;
@@ -321,33 +303,6 @@ void InputRoom::pointer_move(std::optional<ui::Point> drawn_point) {
             return;
         case FrontendScreen::UgcEditorLobby:
             shell.projects_room->ugc_editor_lobby_pointer_move(point);
-            return;
-        case FrontendScreen::Settings:
-            shell.settings_room->move_settings_pointer(pixels);
-            return;
-        case FrontendScreen::ResolutionConfirmation:
-            shell.settings_room->move_resolution_pointer(point);
-            return;
-        case FrontendScreen::JoinMatch:
-            shell.browser_room->move_join_match_pointer(point);
-            return;
-        case FrontendScreen::ServerBrowser:
-            shell.browser_room->move_server_browser_pointer(pixels);
-            return;
-        case FrontendScreen::DirectConnect:
-            shell.browser_room->move_direct_connect_pointer(point);
-            return;
-        case FrontendScreen::CustomMatch:
-            shell.browser_room->move_custom_match_pointer(point);
-            return;
-        case FrontendScreen::PublicMatch:
-            shell.browser_room->move_quick_play_pointer(point);
-            return;
-        case FrontendScreen::PlayerProfile:
-            shell.scores_room->update_profile_control_states(pixels);
-            return;
-        case FrontendScreen::Leaderboard:
-            shell.scores_room->update_leaderboard_hover(point);
             return;
         case FrontendScreen::GameLoading: {
             const double track =
@@ -381,9 +336,6 @@ void InputRoom::pointer_move(std::optional<ui::Point> drawn_point) {
         case FrontendScreen::ChangeTeam:
             shell.overlays_room->change_team_pointer_move(pixels);
             return;
-        case FrontendScreen::FriendsLobby:
-            shell.social_room->move_friends_pointer(point);
-            return;
         case FrontendScreen::Identity:
             shell.identity_room->move_identity_pointer(point);
             return;
@@ -403,7 +355,12 @@ void InputRoom::pointer_release(std::optional<ui::Point> drawn_point, std::uint8
     const std::optional<ui::Point> point = on_drawn_screen(drawn_point);
     const std::optional<ui::Point> pixels = to_pixels(point);
     if (shell.inventory_room->inventory_view_pointer(pixels, false)) return;
-    switch (shell.navigation.active().value_or(FrontendScreen::MainMenu)) {
+    const FrontendScreen active = shell.navigation.active().value_or(FrontendScreen::MainMenu);
+    if (ScreenRoom* owner = shell.screen_owner(active)) {
+        owner->screen_pointer_release(active, {point, pixels}, clicks);
+        return;
+    }
+    switch (active) {
         case FrontendScreen::MainMenu:
             if (const std::optional<MainMenuAction> action = shell.main_menu.pointer_release(point))
                 activate(*action);
@@ -421,37 +378,6 @@ void InputRoom::pointer_release(std::optional<ui::Point> drawn_point, std::uint8
             shell.projects_room->ugc_editor_lobby_pointer_release(point);
             if (shell.navigation.active() == FrontendScreen::UgcEditorLobby)
                 set_text_input(shell.projects_room->editing_ugc_lobby_title());
-            return;
-        case FrontendScreen::Settings:
-            shell.settings_room->release_settings_pointer(pixels);
-            return;
-        case FrontendScreen::ResolutionConfirmation:
-            shell.settings_room->release_resolution_pointer(point);
-            return;
-        case FrontendScreen::JoinMatch:
-            shell.browser_room->release_join_match_pointer(point);
-            return;
-        case FrontendScreen::ServerBrowser:
-            shell.browser_room->release_server_browser_pointer(pixels, clicks);
-            return;
-        case FrontendScreen::DirectConnect:
-            shell.browser_room->release_direct_connect_pointer(point);
-            return;
-        case FrontendScreen::CustomMatch:
-            shell.browser_room->release_custom_match_pointer(point);
-            return;
-        case FrontendScreen::PublicMatch: {
-            const bool start_refused = shell.browser_room->quick_play_start_refused_at(point);
-            dispatch_quick_play_intent(shell.browser_room->release_quick_play_pointer(point));
-            if (start_refused) shell.browser_room->explain_quick_play_start();
-            return;
-        }
-        case FrontendScreen::PlayerProfile: {
-            shell.scores_room->release_profile_pointer(pixels);
-            return;
-        }
-        case FrontendScreen::Leaderboard:
-            if (pixels) shell.scores_room->handle_leaderboard_click(*pixels);
             return;
         case FrontendScreen::GameLoading:
             // The release that ends a thumb drag is not also a click.
@@ -486,9 +412,6 @@ void InputRoom::pointer_release(std::optional<ui::Point> drawn_point, std::uint8
             shell.overlays_room->consume_change_team_action(
                 shell.overlays_room->change_team_pointer_release(pixels));
             return;
-        case FrontendScreen::FriendsLobby:
-            shell.social_room->release_friends_pointer(point, shell.frontend_clock());
-            return;
         case FrontendScreen::Identity:
             shell.identity_room->release_identity_pointer(point);
             return;
@@ -506,28 +429,14 @@ void InputRoom::pointer_release(std::optional<ui::Point> drawn_point, std::uint8
 void InputRoom::mouse_wheel(ui::Point pixels, std::int32_t steps) {
     if (menu_input_blocked() || steps == 0 || !shell.navigation.active()) return;
     if (shell.inventory_room->inventory_view_wheel(steps)) return;
+    if (ScreenRoom* owner = shell.screen_owner(shell.navigation.active())) {
+        owner->screen_wheel(*shell.navigation.active(), pixels, steps);
+        return;
+    }
     switch (*shell.navigation.active()) {
-        case FrontendScreen::Settings:
-            shell.settings_room->settings_wheel(pixels, steps);
-            return;
         case FrontendScreen::GameLoading:
             if (in_score_list(pixels) && shell.live_room->scroll_loading_scores(-steps))
                 play_menu_sound(2);
-            return;
-        case FrontendScreen::PlayerProfile:
-            if (shell.inventory_room->inventory_wheel(steps)) return;
-            if (shell.scores_room->scroll_profile_rows(-steps)) play_menu_sound(2);
-            return;
-        case FrontendScreen::ServerBrowser:
-            shell.browser_room->scroll_server_browser(-steps);
-            play_menu_sound(2);
-            return;
-        case FrontendScreen::CustomMatch:
-            shell.browser_room->scroll_custom_match(-steps);
-            play_menu_sound(2);
-            return;
-        case FrontendScreen::Leaderboard:
-            shell.scores_room->leaderboard_wheel(steps);
             return;
         case FrontendScreen::ParityDebug: {
             // One notch a step, over the detail panel or the list.
@@ -552,11 +461,6 @@ void InputRoom::mouse_wheel(ui::Point pixels, std::int32_t steps) {
             return;
         case FrontendScreen::UgcEditorBrowser:
             shell.projects_room->scroll_ugc_editor_browser_rows(-steps);
-            return;
-        case FrontendScreen::FriendsLobby:
-            if (shell.social_room->scroll_friends_rows_at(-steps,
-                                                          ui::Point{pixels.x * 8, pixels.y * 8}))
-                play_menu_sound(2);
             return;
         case FrontendScreen::CreateMatch:
         case FrontendScreen::CreateMatchRules:

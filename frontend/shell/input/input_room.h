@@ -136,7 +136,6 @@ struct InputRoom {
     void consume_pause_action(std::optional<PauseMenuAction> action);
     void disconnect_from_pause_menu();
     void open_selection_from_world(PauseMenuAction action);
-    void dispatch_quick_play_intent(std::optional<QuickPlayIntent> intent);
     // A UGC save asked from the pause menu; a refusal shows the save error,
     // whose RETRY asks for the same save again.
     void request_pause_menu_save(std::uint8_t origin);

@@ -1,6 +1,7 @@
 // The player profile screen on the running client: the load of a profile as a
 // background task with one request waiting behind it, its answer handed to
 // the screen's model, and the screen's pointer.
+#include <array>
 #include <exception>
 
 #include "frontend/localization/english_text.h"
@@ -352,6 +353,60 @@ void ScoresRoom::release_profile_pointer(std::optional<ui::Point> pixels) {
     profile_pointer_held = false;
     if (clicked) handle_profile_click(*pixels);
     update_profile_control_states(pixels);
+}
+
+namespace {
+
+constexpr std::array score_screens{FrontendScreen::PlayerProfile, FrontendScreen::Leaderboard};
+
+}  // namespace
+
+std::span<const FrontendScreen> ScoresRoom::owned_screens() const {
+    return score_screens;
+}
+
+ui::DrawList ScoresRoom::screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) {
+    return screen == FrontendScreen::PlayerProfile ? player_profile_draw_list(extent)
+                                                   : leaderboard_draw_list(extent);
+}
+
+void ScoresRoom::screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) {
+    if (screen == FrontendScreen::PlayerProfile) press_profile_pointer(pointer.pixels);
+}
+
+void ScoresRoom::screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) {
+    if (screen == FrontendScreen::PlayerProfile)
+        update_profile_control_states(pointer.pixels);
+    else
+        update_leaderboard_hover(pointer.point);
+}
+
+void ScoresRoom::screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
+                                        std::uint8_t) {
+    if (screen == FrontendScreen::PlayerProfile)
+        release_profile_pointer(pointer.pixels);
+    else if (pointer.pixels)
+        handle_leaderboard_click(*pointer.pixels);
+}
+
+void ScoresRoom::screen_wheel(FrontendScreen screen, ui::Point, std::int32_t steps) {
+    if (screen == FrontendScreen::Leaderboard) {
+        leaderboard_wheel(steps);
+        return;
+    }
+    // The profile's inventory tab scrolls its own grid.
+    if (shell.inventory_room->inventory_wheel(steps)) return;
+    if (scroll_profile_rows(-steps)) shell.input_room->play_menu_sound(shell.scroll_sound);
+}
+
+bool ScoresRoom::screen_input(FrontendScreen screen, ui::InputEvent event) {
+    // Back steps to the screen below; the profile's inventory tab takes the
+    // rest of its keys.
+    if (event.kind == ui::InputEventKind::Back && event.phase == ui::InputPhase::Press)
+        return false;
+    if (screen == FrontendScreen::PlayerProfile)
+        shell.inventory_room->handle_inventory_input(event);
+    return true;
 }
 
 }  // namespace quarrion::frontend

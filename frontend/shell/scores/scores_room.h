@@ -40,6 +40,7 @@
 #include "frontend/screens/profile/player_profile_presentation.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/scores/score_queries.h"
+#include "frontend/shell/screen_room.h"
 #include "network/online/emberline_identity_service.h"
 #include "network/online/tindervale_scores.h"
 #include "ui/draw_list.h"
@@ -68,7 +69,7 @@ struct ScoresRoomView {
     bool score_drag;  // the loading screen's score-list thumb is held
 };
 
-class ScoresRoom {
+class ScoresRoom final : public ScreenRoom {
 public:
     // The boards are fetched by `leaderboard_fetcher`, the profiles by
     // `profile_score_request`.
@@ -79,6 +80,16 @@ public:
     ~ScoresRoom();
 
     ScoresRoomView view() const;
+
+    // The profile and the leaderboard screens; Back steps to the screen below.
+    std::span<const FrontendScreen> owned_screens() const override;
+    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) override;
+    void screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) override;
+    void screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) override;
+    void screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
+                                std::uint8_t clicks) override;
+    void screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) override;
+    bool screen_input(FrontendScreen screen, ui::InputEvent event) override;
 
     // The leaderboard's load, one task at a time with the newest request
     // waiting.

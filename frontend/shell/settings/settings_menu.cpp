@@ -1,6 +1,8 @@
 // The settings menu on the running client: the environment it is built
 // with, the effects it queues, its two screens and the key names of the
 // bindings in force.
+#include <algorithm>
+#include <array>
 #include <type_traits>
 #include <variant>
 
@@ -320,6 +322,70 @@ void SettingsRoom::cancel_pointers() {
     }
     resolution_confirmation.cancel_pointer_capture();
     resolution_confirmation.pointer_move(std::nullopt);
+}
+
+namespace {
+
+constexpr std::array settings_screens{FrontendScreen::Settings,
+                                      FrontendScreen::ResolutionConfirmation};
+
+platform::WindowExtent window_of(ui::PixelExtent extent) {
+    return {static_cast<std::uint32_t>(std::max(extent.width, 0)),
+            static_cast<std::uint32_t>(std::max(extent.height, 0))};
+}
+
+}  // namespace
+
+std::span<const FrontendScreen> SettingsRoom::owned_screens() const {
+    return settings_screens;
+}
+
+ui::DrawList SettingsRoom::screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) {
+    return screen == FrontendScreen::Settings
+               ? settings_draw_list(window_of(extent))
+               : resolution_confirmation_draw_list(window_of(extent));
+}
+
+void SettingsRoom::screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) {
+    if (screen == FrontendScreen::Settings)
+        press_settings_pointer(pointer.pixels);
+    else
+        press_resolution_pointer(pointer.point);
+}
+
+void SettingsRoom::screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) {
+    if (screen == FrontendScreen::Settings)
+        move_settings_pointer(pointer.pixels);
+    else
+        move_resolution_pointer(pointer.point);
+}
+
+void SettingsRoom::screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
+                                          std::uint8_t) {
+    if (screen == FrontendScreen::Settings)
+        release_settings_pointer(pointer.pixels);
+    else
+        release_resolution_pointer(pointer.point);
+}
+
+void SettingsRoom::screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) {
+    if (screen == FrontendScreen::Settings) settings_wheel(pixels, steps);
+}
+
+bool SettingsRoom::screen_input(FrontendScreen screen, ui::InputEvent event) {
+    // The confirmation waits for its own buttons and its time-out. Back on the
+    // settings screen is the menu's own once it is ready, and a step back to
+    // the screen below before.
+    if (screen == FrontendScreen::ResolutionConfirmation) return true;
+    if (event.kind == ui::InputEventKind::Back && event.phase == ui::InputPhase::Press &&
+        !settings_menu_ready())
+        return false;
+    handle_settings_input(event);
+    return true;
+}
+
+void SettingsRoom::screen_text(FrontendScreen screen, std::string_view text) {
+    if (screen == FrontendScreen::Settings && settings_text_editing()) type_settings_text(text);
 }
 
 }  // namespace quarrion::frontend

@@ -38,6 +38,7 @@
 #include "frontend/settings/settings_menu_model.h"
 #include "frontend/settings/settings_menu_types.h"
 #include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/screen_room.h"
 #include "platform/window_port.h"
 #include "settings/client_settings.h"
 #include "settings/settings_store.h"
@@ -69,7 +70,7 @@ struct SettingsRoomView {
     const std::string& load_notice;
 };
 
-class SettingsRoom {
+class SettingsRoom final : public ScreenRoom {
 public:
     // Display modes and text input go through `window`; the settings are
     // read from and saved to `store`.
@@ -80,6 +81,17 @@ public:
     ~SettingsRoom();
 
     SettingsRoomView view() const;
+
+    // The settings screen and the new resolution's confirmation.
+    std::span<const FrontendScreen> owned_screens() const override;
+    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) override;
+    void screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) override;
+    void screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) override;
+    void screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
+                                std::uint8_t clicks) override;
+    void screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) override;
+    bool screen_input(FrontendScreen screen, ui::InputEvent event) override;
+    void screen_text(FrontendScreen screen, std::string_view text) override;
 
     // Loads the settings and the files beside them at start, applies them
     // and makes the menu; what fell short is the load notice, said on the

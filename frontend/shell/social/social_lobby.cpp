@@ -2,6 +2,7 @@
 // friends-and-lobby screen (its snapshot and the intents it hands out) and
 // the create-match screen as the view of the player's lobby (players, chat,
 // host authority, join availability and the shared configuration).
+#include <array>
 #include <charconv>
 #include <limits>
 #include <set>
@@ -677,6 +678,53 @@ void SocialRoom::begin_lobby_request() {
 
 void SocialRoom::end_lobby_request() {
     lobby_request_in_flight = false;
+}
+
+namespace {
+
+constexpr std::array social_screens{FrontendScreen::FriendsLobby};
+
+}  // namespace
+
+std::span<const FrontendScreen> SocialRoom::owned_screens() const {
+    return social_screens;
+}
+
+ui::DrawList SocialRoom::screen_draw_list(FrontendScreen, ui::PixelExtent extent) {
+    return friends_lobby_draw_list(extent);
+}
+
+void SocialRoom::screen_pointer_press(FrontendScreen, const ScreenPointer& pointer) {
+    press_friends_pointer(pointer.point, shell.frontend_clock());
+}
+
+void SocialRoom::screen_pointer_move(FrontendScreen, const ScreenPointer& pointer) {
+    move_friends_pointer(pointer.point);
+}
+
+void SocialRoom::screen_pointer_release(FrontendScreen, const ScreenPointer& pointer,
+                                        std::uint8_t) {
+    release_friends_pointer(pointer.point, shell.frontend_clock());
+}
+
+void SocialRoom::screen_wheel(FrontendScreen, ui::Point pixels, std::int32_t steps) {
+    if (scroll_friends_rows_at(-steps, ui::Point{pixels.x * 8, pixels.y * 8}))
+        shell.input_room->play_menu_sound(shell.scroll_sound);
+}
+
+bool SocialRoom::screen_input(FrontendScreen, ui::InputEvent event) {
+    if (event.kind == ui::InputEventKind::Back && event.phase == ui::InputPhase::Press) {
+        submit_social_intent({FriendsLobbyActionKind::back, {}, {}});
+        return true;
+    }
+    if (event.phase == ui::InputPhase::Release) return true;
+    // Moved the selection or the tab: the scroll sound.
+    if (handle_friends_lobby_input(event)) shell.input_room->play_menu_sound(shell.scroll_sound);
+    return true;
+}
+
+void SocialRoom::screen_text(FrontendScreen, std::string_view text) {
+    type_friends_search(text);
 }
 
 }  // namespace quarrion::frontend

@@ -67,6 +67,7 @@
 #include "frontend/screens/create_match/create_match_menu_model.h"
 #include "frontend/screens/friends/friends_lobby_menu_model.h"
 #include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/screen_room.h"
 #include "frontend/shell/shell_types.h"
 #include "frontend/shell/social/social_lobby_state.h"
 #include "frontend/shell/social/social_transport.h"
@@ -107,7 +108,7 @@ struct SocialRoomView {
     const std::string& friends_notice;
 };
 
-class SocialRoom {
+class SocialRoom final : public ScreenRoom {
 public:
     using SocialTransport = frontend::SocialTransport;
     // Each social client's transport is made by `transport_factory`; empty,
@@ -119,6 +120,17 @@ public:
     ~SocialRoom();
 
     SocialRoomView view() const;
+
+    // The friends lobby; its Back is the lobby's own.
+    std::span<const FrontendScreen> owned_screens() const override;
+    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) override;
+    void screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) override;
+    void screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) override;
+    void screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
+                                std::uint8_t clicks) override;
+    void screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) override;
+    bool screen_input(FrontendScreen screen, ui::InputEvent event) override;
+    void screen_text(FrontendScreen screen, std::string_view text) override;
 
     // The one social client, made fresh for each account.
     void initialize_social_client();

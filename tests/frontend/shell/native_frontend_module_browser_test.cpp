@@ -239,7 +239,8 @@ TEST(NativeFrontendBrowser, ServersBecomeEntriesMarkedFromTheFavouritesFile) {
     EXPECT_EQ(entries[2].identifier(), "steam:76561198000000001");
     // Names are shown as the server sent them, never looked up as keys.
     std::vector<std::string> shown;
-    const ui::DrawList drawn = impl.browser_room->server_browser_draw_list({800, 600});
+    const ui::DrawList drawn =
+        impl.browser_room->screen_draw_list(FrontendScreen::ServerBrowser, {800, 600});
     for (const ui::DrawCommand& command : drawn.commands())
         if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
             shown.push_back(impl.localized_text(text->text));
@@ -420,7 +421,8 @@ TEST(NativeFrontendBrowser, SourceRegionAndFavouriteClicksPersistBesideTheSettin
         EXPECT_EQ(impl.browser_room->view().favourite_notice,
                   "could not persist server_favorites.txt");
         bool said = false;
-        const ui::DrawList list = impl.browser_room->server_browser_draw_list({800, 600});
+        const ui::DrawList list =
+            impl.browser_room->screen_draw_list(FrontendScreen::ServerBrowser, {800, 600});
         for (const ui::DrawCommand& command : list.commands())
             if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
                 said = said || text->text.find("could not persist server_favorites.txt") !=
@@ -447,7 +449,8 @@ TEST(NativeFrontendBrowser, ARegionTheFileCannotTakeIsSaidOnTheScreenAndTheLog) 
         << "the browser keeps the region it shows";
     EXPECT_TRUE(fs::is_directory(browser.run.own / "server_region.txt")) << "nothing written";
     bool said = false;
-    const ui::DrawList list = impl.browser_room->server_browser_draw_list({800, 600});
+    const ui::DrawList list =
+        impl.browser_room->screen_draw_list(FrontendScreen::ServerBrowser, {800, 600});
     for (const ui::DrawCommand& command : list.commands())
         if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
             said = said || text->text.starts_with("LITERAL|The server region could not be saved: ");
@@ -508,7 +511,8 @@ TEST(NativeFrontendBrowser, TheSelectedServersMapPictureIsShownInPlaceOfThePlace
     browser.refreshes.finish(0, {known, unknown});
     browser.tick();
     const auto map_image = [&]() -> std::optional<ui::SpriteDrawCommand> {
-        const ui::DrawList drawn = impl.browser_room->server_browser_draw_list({800, 600});
+        const ui::DrawList drawn =
+            impl.browser_room->screen_draw_list(FrontendScreen::ServerBrowser, {800, 600});
         for (const ui::DrawCommand& command : drawn.commands())
             if (const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command))
                 if (sprite->rect.x == 542 && sprite->rect.y == 162 && sprite->rect.width == 192)
