@@ -100,7 +100,7 @@ struct EditorRoom;
 struct HostingRoom;
 class HudRoom;
 struct IdentityRoom;
-struct InputRoom;
+class InputRoom;
 class InventoryRoom;
 class LiveMatchRoom;
 class LoadoutRoom;

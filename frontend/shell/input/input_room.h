@@ -63,27 +63,17 @@
 
 namespace quarrion::frontend {
 
-struct InputRoom {
+class InputRoom {
+public:
     explicit InputRoom(NativeFrontendModule::Impl& shell);
     InputRoom(const InputRoom&) = delete;
     InputRoom& operator=(const InputRoom&) = delete;
     ~InputRoom();
 
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
-
     // One routing step per window event, in arrival order.
     void route_window_event(const platform::WindowEvent& event);
-    void route_window_state(const platform::WindowEvent& event);
-
-    // Keys and text.
-    void route_key_down(const platform::WindowEvent& event);
-    // The in-match keys of a first press on the HUD; true when the key went
-    // no further.
-    bool route_match_key(const platform::WindowEvent& event);
-    void route_key_up(const platform::WindowEvent& event);
-    void route_text(std::string_view text);
-    void handle_input(ui::InputEvent event);
+    // Back as the screen on top takes it: the pause menu over the HUD, the
+    // selection menus' own back, else the screen below.
     void handle_back_press();
     bool binding_matches(settings::ControlAction action, std::uint32_t scancode) const;
     // Whether the scoreboard key is held on the HUD.
@@ -93,13 +83,6 @@ struct InputRoom {
     // Developer tools.
     void enforce_developer_access();
     void show_developer_tools_message();
-    // The view model's debug mode, one step on (0..7): a developer tool,
-    // refused with the developer-tools message in a live or hosted match.
-    void cycle_debug_view_mode();
-    // Ctrl+Shift+F4 to F9 in an offline world: the weapon sandbox's loadout
-    // and class, and the debug entities (the next kind, one of it ahead,
-    // every kind, none), each saying what it did in the status line.
-    void world_debug_key(std::uint32_t code);
     // Developer tools are off while a live or hosted match is on.
     bool developer_tools_blocked() const;
 
@@ -107,11 +90,44 @@ struct InputRoom {
     bool match_connected() const;
     // Start-up preload, the navigation slide and so on: menus ignore input.
     bool menu_input_blocked() const;
-    // Whether the settings screen takes pointer drags and captures now.
-    bool settings_accepting_pointer() const;
     void play_menu_sound(std::uint8_t sound);  // 0 confirm, 1 back, 2 scroll
 
-    // The pointer.
+    // The pointer: every capture let go, the aim pressed, and relative mouse
+    // mode on the HUD of a world, off over the overlays that take the
+    // pointer; release_mouse turns it off now.
+    void cancel_pointer_capture();
+    void press_aim();
+    void update_relative_mouse_mode();
+    void release_mouse();
+
+    // The main menu's and the pause menu's actions.
+    void activate(MainMenuAction action);
+    // Main-menu action 6: the create-match screens for a match this player hosts.
+    void open_create_match();
+    void consume_pause_action(std::optional<PauseMenuAction> action);
+    void open_selection_from_world(PauseMenuAction action);
+    // The pause and change-team menus' rows for the match as it is now.
+    void refresh_pause_menu();
+
+private:
+    void route_window_state(const platform::WindowEvent& event);
+    // Keys and text.
+    void route_key_down(const platform::WindowEvent& event);
+    // The in-match keys of a first press on the HUD; true when the key went
+    // no further.
+    bool route_match_key(const platform::WindowEvent& event);
+    void route_key_up(const platform::WindowEvent& event);
+    void route_text(std::string_view text);
+    void handle_input(ui::InputEvent event);
+    // The view model's debug mode, one step on (0..7): a developer tool,
+    // refused with the developer-tools message in a live or hosted match.
+    void cycle_debug_view_mode();
+    // Ctrl+Shift+F4 to F9 in an offline world: the weapon sandbox's loadout
+    // and class, and the debug entities (the next kind, one of it ahead,
+    // every kind, none), each saying what it did in the status line.
+    void world_debug_key(std::uint32_t code);
+    // Whether the settings screen takes pointer drags and captures now.
+    bool settings_accepting_pointer() const;
     void route_pointer_event(const platform::WindowEvent& event);
     // The canvas subpixel under a window position, on the logical extent.
     std::optional<ui::Point> canvas_point(float x, float y) const;
@@ -122,25 +138,13 @@ struct InputRoom {
     // that the menus hit what the player saw under the pointer.
     std::optional<ui::Point> on_drawn_screen(std::optional<ui::Point> point) const;
     void mouse_wheel(ui::Point pixels, std::int32_t steps);
-    void cancel_pointer_capture();
-    void press_aim();
-    // Relative mouse mode on the HUD of a world, off over the overlays that
-    // take the pointer; release_mouse turns it off now.
-    void update_relative_mouse_mode();
-    void release_mouse();
-
-    // The main menu's and the pause menu's actions.
-    void activate(MainMenuAction action);
-    // Main-menu action 6: the create-match screens for a match this player hosts.
-    void open_create_match();
-    void consume_pause_action(std::optional<PauseMenuAction> action);
     void disconnect_from_pause_menu();
-    void open_selection_from_world(PauseMenuAction action);
     // A UGC save asked from the pause menu; a refusal shows the save error,
     // whose RETRY asks for the same save again.
     void request_pause_menu_save(std::uint8_t origin);
-    // The pause and change-team menus' rows for the match as it is now.
-    void refresh_pause_menu();
+
+    // The frontend's services, and the other rooms through their functions.
+    NativeFrontendModule::Impl& shell;
 
     // Whether the window's mouse is in relative mode (the look on the HUD).
     bool relative_mouse = false;

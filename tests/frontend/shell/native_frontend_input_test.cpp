@@ -465,7 +465,7 @@ TEST_F(NativeFrontendInputInPlay, AWindowRefusingRelativeMouseIsAskedAgainEachTi
     ASSERT_TRUE(run.press_key(escape));
     ASSERT_TRUE(run.settle());
     ASSERT_EQ(run.screen(), FrontendScreen::PauseMenu);
-    ASSERT_FALSE(run.impl().input_room->relative_mouse);
+    ASSERT_FALSE(run.port.relative_mouse_mode());
     run.port.accept_relative_mouse = false;
     ASSERT_TRUE(run.press_key(escape));
     ASSERT_TRUE(run.settle());
@@ -474,17 +474,17 @@ TEST_F(NativeFrontendInputInPlay, AWindowRefusingRelativeMouseIsAskedAgainEachTi
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(run.tick());
     EXPECT_EQ(run.port.relative_requests, (std::vector<bool>{true, true, true}));
-    EXPECT_FALSE(run.impl().input_room->relative_mouse);
+    EXPECT_FALSE(run.port.relative_mouse_mode());
 
     run.port.accept_relative_mouse = true;
     ASSERT_TRUE(run.tick());
     ASSERT_TRUE(run.tick());
     EXPECT_EQ(run.port.relative_requests.size(), 4U) << "asked until it took";
-    EXPECT_TRUE(run.impl().input_room->relative_mouse);
+    EXPECT_TRUE(run.port.relative_mouse_mode());
 
     ASSERT_TRUE(run.tick_with({key(WindowEventType::key_down, escape)}));
     EXPECT_EQ(run.screen(), FrontendScreen::PauseMenu);
-    EXPECT_FALSE(run.impl().input_room->relative_mouse)
+    EXPECT_FALSE(run.port.relative_mouse_mode())
         << "the pause menu releases the mouse in that tick";
     ASSERT_TRUE(run.tick_with({key(WindowEventType::key_up, escape)}));
     ASSERT_TRUE(run.settle());
@@ -635,9 +635,9 @@ TEST(NativeFrontendInput, TheScoreboardLetGoOnThePauseMenuIsNotLeftHeld) {
         InputRun run;
         run.open({FrontendScreen::GameHud});
         run.send({key(WindowEventType::key_down, tab_scores)});
-        ASSERT_TRUE(run.impl.input_room->scoreboard_held);
+        ASSERT_TRUE(run.impl.input_room->scoreboard_key_held());
         run.send(c.letting_go);
-        EXPECT_FALSE(run.impl.input_room->scoreboard_held);
+        EXPECT_FALSE(run.impl.input_room->scoreboard_key_held());
     }
 }
 

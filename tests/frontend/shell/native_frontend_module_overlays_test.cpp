@@ -275,7 +275,7 @@ TEST_F(NativeFrontendChat, TheLineOpensOnlyInALiveMatchAndItsTextReachesTheServe
     JoiningFrontend& joining = shared();
     ASSERT_TRUE(playing);
     FrontendDriver& f = *joining.driver;
-    ASSERT_TRUE(f.impl().input_room->relative_mouse) << "the mouse steers the player";
+    ASSERT_TRUE(f.port.relative_mouse_mode()) << "the mouse steers the player";
     const std::size_t switches = f.port.text_input_switches.size();
     const std::size_t relatives = f.port.relative_requests.size();
     const auto since = [](const std::vector<bool>& all, std::size_t from) {
@@ -286,7 +286,7 @@ TEST_F(NativeFrontendChat, TheLineOpensOnlyInALiveMatchAndItsTextReachesTheServe
     EXPECT_EQ(f.impl().overlays_room->chat.channel, ChatChannel::team);
     EXPECT_EQ(since(f.port.text_input_switches, switches), (std::vector<bool>{true}));
     EXPECT_EQ(since(f.port.relative_requests, relatives), (std::vector<bool>{false}));
-    EXPECT_FALSE(f.impl().input_room->relative_mouse);
+    EXPECT_FALSE(f.port.relative_mouse_mode());
     EXPECT_EQ(f.impl().overlays_room->chat_presentation.team_label, "Team Chat:");
 
     ASSERT_TRUE(f.type_text("gg"));
@@ -1279,7 +1279,7 @@ TEST_F(NativeFrontendUgcSettings, TheEditorsStatusTabAndHintShowTheMapsObjective
         // scoreboard.
         const std::uint32_t scores = match.client.key_of(settings::ControlAction::view_scores);
         ASSERT_TRUE(match.client.tick_with({key_down(scores)}));
-        ASSERT_TRUE(impl.input_room->scoreboard_held);
+        ASSERT_TRUE(impl.input_room->scoreboard_key_held());
         const std::vector<std::string> tab =
             testing::texts_in_order(impl.world_room->tutorial_world_draw_list());
         EXPECT_TRUE(holds(tab, "UGC_TAB_TITLE"));

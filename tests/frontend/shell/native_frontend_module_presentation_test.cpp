@@ -1014,7 +1014,7 @@ TEST(LocalDeath, TheSpectatorsButtonsAndWheelChooseThePlayerFollowed) {
     NativeFrontendModule::Impl& impl = run.impl();
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
     // The HUD over the world has captured the pointer.
-    ASSERT_TRUE(impl.input_room->relative_mouse);
+    ASSERT_TRUE(run.port.relative_mouse_mode());
     // Players 4 and 5 join player 3 on team 3; the server moves the local
     // player 7 to the spectators.
     const auto player = [](std::uint8_t id, std::uint8_t team, float x) {

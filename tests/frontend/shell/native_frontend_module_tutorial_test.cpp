@@ -1231,7 +1231,7 @@ struct ScoresInTheTutorial {
     bool hold_scores() {
         platform::WindowEvent down = event_of(platform::WindowEventType::key_down);
         down.scancode = driver.key_of(ControlAction::view_scores);
-        return driver.tick_with({down}) && driver.impl().input_room->scoreboard_held;
+        return driver.tick_with({down}) && driver.impl().input_room->scoreboard_key_held();
     }
     shell_fixture::FrontendDriver driver;
 };
