@@ -111,11 +111,8 @@ public:
     // waiting nothing changes.
     bool show_leaderboard_rows(std::vector<LeaderboardRow> rows);
 
-    // The leaderboard screen's pointer and wheel: clicks in canvas units,
-    // hover in subpixels.
+    // A click on the leaderboard screen in canvas units.
     void handle_leaderboard_click(ui::Point point);
-    void update_leaderboard_hover(std::optional<ui::Point> subpixels);
-    void leaderboard_wheel(std::int32_t steps);
     // Lets go of the leaderboard's hover and the profile's press.
     void cancel_pointers();
 
@@ -123,7 +120,6 @@ public:
     // frontend's measures; hit tests use 800 x 600 without the name measure.
     LeaderboardPresentationContext leaderboard_context(std::int32_t width, std::int32_t height,
                                                        bool with_names);
-    ui::DrawList leaderboard_draw_list(ui::PixelExtent extent);
 
     // The profile screen's load, one task at a time with one request waiting.
     using ProfileQuery = frontend::ProfileQuery;
@@ -156,10 +152,6 @@ public:
     // The filter drop-down: opened or closed, and an entry taken.
     bool toggle_profile_filter();
     bool select_profile_filter(std::uint64_t index);
-    // A press and a release in canvas pixels; a release over the press is
-    // the profile's click.
-    void press_profile_pointer(std::optional<ui::Point> pixels);
-    void release_profile_pointer(std::optional<ui::Point> pixels);
     void handle_profile_click(ui::Point point);
     void update_profile_control_states(std::optional<ui::Point> point);
     ui::DrawList player_profile_draw_list(ui::PixelExtent extent);
@@ -172,6 +164,15 @@ public:
     std::optional<double> score_drag_grip() const;  // while a drag is on
 
 private:
+    // The screens' own steps, which the screen routes above take: the
+    // leaderboard's hover in subpixels, its wheel and draw list, the
+    // profile's press and release in canvas pixels (a release over the press
+    // is the profile's click).
+    void update_leaderboard_hover(std::optional<ui::Point> subpixels);
+    void leaderboard_wheel(std::int32_t steps);
+    ui::DrawList leaderboard_draw_list(ui::PixelExtent extent);
+    void press_profile_pointer(std::optional<ui::Point> pixels);
+    void release_profile_pointer(std::optional<ui::Point> pixels);
     // The frontend's services, and the other rooms through their functions.
     NativeFrontendModule::Impl& shell;
 

@@ -125,14 +125,11 @@ public:
     void cancel_settings_binding_capture();
     // A text row being edited, and its typing.
     bool settings_text_editing() const;
-    void type_settings_text(std::string_view text);
     void erase_settings_text(bool forward);
     // The pointer in canvas pixels; a press without a point lets go.
     void press_settings_pointer(std::optional<ui::Point> pixels);
     void drag_settings_pointer(ui::Point pixels);
-    void move_settings_pointer(std::optional<ui::Point> pixels);
     void release_settings_pointer(std::optional<ui::Point> pixels);
-    void settings_wheel(ui::Point pixels, std::int32_t steps);
     // Lets go of the settings and resolution confirmation screens' pointer.
     void cancel_pointers();
 
@@ -140,9 +137,7 @@ public:
     // revert, expiry or a failed save go back to the settings before it.
     void tick_resolution_confirmation();
     void press_resolution_pointer(std::optional<ui::Point> point);
-    void move_resolution_pointer(std::optional<ui::Point> point);
     void release_resolution_pointer(std::optional<ui::Point> point);
-    ui::DrawList resolution_confirmation_draw_list(platform::WindowExtent extent);
 
     // The settings' commands, as the menu's effects and the resolution
     // confirmation carry them out.
@@ -163,6 +158,12 @@ public:
     void show_restart_notice();
 
 private:
+    // The screens' own steps, which the screen routes above take.
+    void type_settings_text(std::string_view text);
+    void move_settings_pointer(std::optional<ui::Point> pixels);
+    void settings_wheel(ui::Point pixels, std::int32_t steps);
+    void move_resolution_pointer(std::optional<ui::Point> point);
+    ui::DrawList resolution_confirmation_draw_list(platform::WindowExtent extent);
     void handle_resolution_confirmation(ResolutionConfirmationAction action);
     // Saves through the store, first setting aside a file that failed to
     // load; a save that took ends the load notice.

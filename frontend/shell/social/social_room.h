@@ -159,10 +159,9 @@ public:
     void mark_social_request_id_taken(std::uint64_t id);
 
     // The friends-and-lobby screen: entered (and shown, with text input,
-    // unless the navigation refuses), its draw list with its notice.
+    // unless the navigation refuses).
     void enter_friends_lobby(std::chrono::steady_clock::time_point now);
     void open_friends_lobby(std::chrono::steady_clock::time_point now);
-    ui::DrawList friends_lobby_draw_list(ui::PixelExtent extent) const;
     // QUARRION_FIXTURE_SCREEN's "friends" and "friends/...": the friends
     // screen over the settled main menu, with the design preview's friends
     // and, by the text, its invitations, lobby, tab, a refused service or an
@@ -174,18 +173,10 @@ public:
                               std::optional<FriendsLobbyTab> tab = std::nullopt);
     // The screen's intents carried out.
     void submit_social_intent(FriendsLobbyIntent intent);
-    // The screen's input: the pointer (a release's intent is carried out;
-    // a cancel drops the press), the rows scrolled under the pointer, the
-    // search field typed into, and the menu keys (true: the selection or
-    // the tab moved).
-    void press_friends_pointer(std::optional<ui::Point> point,
-                               std::chrono::steady_clock::time_point now);
-    void move_friends_pointer(std::optional<ui::Point> point);
-    void release_friends_pointer(std::optional<ui::Point> point,
-                                 std::chrono::steady_clock::time_point now);
+    // The screen's input past its routes: a cancel drops the press, the
+    // search field's erase, and the menu keys (true: the selection or the tab
+    // moved).
     void cancel_friends_pointer(std::chrono::steady_clock::time_point now);
-    bool scroll_friends_rows_at(int delta, std::optional<ui::Point> point);
-    void type_friends_search(std::string_view text);
     void erase_friends_search_character();
     bool handle_friends_lobby_input(ui::InputEvent event);
 
@@ -244,6 +235,17 @@ public:
     void pump_social_lobby_join();
 
 private:
+    // The friends lobby's own steps, which the screen routes above take: its
+    // draw list with its notice, the pointer (a release's intent is carried
+    // out), the rows scrolled under the pointer, the search field typed into.
+    ui::DrawList friends_lobby_draw_list(ui::PixelExtent extent) const;
+    void press_friends_pointer(std::optional<ui::Point> point,
+                               std::chrono::steady_clock::time_point now);
+    void move_friends_pointer(std::optional<ui::Point> point);
+    void release_friends_pointer(std::optional<ui::Point> point,
+                                 std::chrono::steady_clock::time_point now);
+    bool scroll_friends_rows_at(int delta, std::optional<ui::Point> point);
+    void type_friends_search(std::string_view text);
     SocialTransport make_social_transport() const;
     // The map editor's lobby on the social client: the active lobby as the
     // editor reads it, and its requests queued (false: refused).

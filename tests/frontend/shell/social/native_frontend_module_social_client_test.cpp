@@ -77,10 +77,10 @@ TEST(NativeFrontendSocialClient, AFreshClientUsesTheFactorysTransportAndStopsThe
     const auto search = [&](const std::string& query) {
         const ui::Rect field = social.view().friends_lobby.layout().search_field;
         const ui::Point inside{field.x + field.width / 2, field.y + field.height / 2};
-        social.press_friends_pointer(inside, impl.now());
-        social.release_friends_pointer(inside, impl.now());
+        social.screen_pointer_press(FrontendScreen::FriendsLobby, {inside, std::nullopt});
+        social.screen_pointer_release(FrontendScreen::FriendsLobby, {inside, std::nullopt}, 1);
         ASSERT_TRUE(social.view().friends_lobby.search_focused());
-        social.type_friends_search(query);
+        social.screen_text(FrontendScreen::FriendsLobby, query);
         social.handle_friends_lobby_input({ui::InputEventKind::Activate, ui::InputPhase::Press});
         ASSERT_TRUE(social.view().friends_lobby.busy()) << query;
     };
