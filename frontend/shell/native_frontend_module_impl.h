@@ -97,7 +97,7 @@ struct CreateMatchRoom;
 class CueRoom;
 class DebugLabRoom;
 struct EditorRoom;
-struct HostingRoom;
+class HostingRoom;
 class HudRoom;
 struct IdentityRoom;
 struct InputRoom;

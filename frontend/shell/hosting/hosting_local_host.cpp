@@ -205,6 +205,10 @@ RelayLobbyService identity_relay_lobbies(
     return lobbies;
 }
 
+HostingRoomView HostingRoom::view() const {
+    return {local_host, room_admin_claim};
+}
+
 RelayLobbyService HostingRoom::hosting_relay_lobbies() const {
     if (relay_lobbies.open) return relay_lobbies;
     if (shell.identity_room->service())
