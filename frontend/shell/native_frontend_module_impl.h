@@ -93,7 +93,7 @@ namespace quarrion::frontend {
 class CreateMatchMenuModel;
 
 class BrowserRoom;
-struct CreateMatchRoom;
+class CreateMatchRoom;
 class CueRoom;
 class DebugLabRoom;
 struct EditorRoom;

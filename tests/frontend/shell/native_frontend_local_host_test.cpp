@@ -45,6 +45,7 @@
 #include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/stand_in_relay_lobby.h"
+#include "tests/frontend/ugc/ugc_project_fixture.h"
 #include "tests/network/online/identity_fixture.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/network/protocol168/wire_fixtures.h"
@@ -331,6 +332,28 @@ TEST(LocalHost, AServerThatDiesWhileStartingFailsTheStartWithItsLogsLastWords) {
     EXPECT_TRUE(fs::is_empty(client.folder / "local-server-sessions")) << "no session is left";
 }
 
+// A click on the create-match screen's row or button `key`, at the centre of
+// a button and at the right end of a row's value, where a link row opens
+// its page; false when the page shows no such control.
+bool click_create_match(NativeFrontendModule::Impl& impl, std::string_view key) {
+    const CreateMatchMenuPresentation view = impl.create_match_room->view().menu.presentation();
+    std::optional<ui::Point> at;
+    if (const auto row = std::ranges::find(view.rows, key, &CreateMatchRowPresentation::key);
+        row != view.rows.end()) {
+        const ui::Rect v = row->value_rect;
+        at = ui::Point{v.x + v.width - v.height / 2, v.y + v.height / 2};
+    } else if (const auto button =
+                   std::ranges::find(view.buttons, key, &CreateMatchButtonPresentation::key);
+               button != view.buttons.end()) {
+        const ui::Rect r = button->rect;
+        at = ui::Point{r.x + r.width / 2, r.y + r.height / 2};
+    }
+    if (!at) return false;
+    impl.create_match_room->press_create_match_pointer(at);
+    impl.create_match_room->release_create_match_pointer(at);
+    return true;
+}
+
 TEST(LocalHost, TheCreateMatchScreensLocalMatchHostsTheValidatedConfigurationInItsMode) {
     // The fake server keeps the configuration it was given, then fails.
     HostingClient client("cp \"$2\" seen.tmp && mv seen.tmp seen.toml\nexit 3\n");
@@ -339,20 +362,17 @@ TEST(LocalHost, TheCreateMatchScreensLocalMatchHostsTheValidatedConfigurationInI
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::MainMenu));
     impl.input_room->open_create_match();
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::CreateMatch);
-    CreateMatchMenuModel& menu = impl.create_match_room->create_match_menu;
-    ASSERT_TRUE(menu.activate_row("PLAYLIST"));
-    ASSERT_TRUE(menu.activate_row("ctf"));
-    ASSERT_TRUE(menu.activate_back());
-    impl.create_match_room->consume_create_match_effects(std::nullopt);
-    const CreateMatchMenuPresentation view = menu.presentation();
+    ASSERT_TRUE(click_create_match(impl, "PLAYLIST"));
+    ASSERT_EQ(impl.create_match_room->view().menu.page(), CreateMatchPage::mode);
+    ASSERT_TRUE(click_create_match(impl, "ctf"));
+    ASSERT_TRUE(click_create_match(impl, "BACK"));
+    ASSERT_EQ(impl.create_match_room->view().menu.page(), CreateMatchPage::settings);
+    const CreateMatchMenuPresentation view = impl.create_match_room->view().menu.presentation();
     const auto local =
         std::ranges::find(view.buttons, "START_LOCAL", &CreateMatchButtonPresentation::key);
     ASSERT_NE(local, view.buttons.end());
     EXPECT_EQ(local->rect, (ui::Rect{405, 456, 162, 50}));
-    const ui::Point centre{local->rect.x + 81, local->rect.y + 25};
-    menu.pointer_press(centre);
-    menu.pointer_release(centre);
-    impl.create_match_room->consume_create_match_effects(std::nullopt);
+    ASSERT_TRUE(click_create_match(impl, "START_LOCAL"));
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(client.tick_until([&] { return fs::exists(client.folder / "bundle/seen.toml"); }));
     ASSERT_TRUE(client.tick_until([&] { return !impl.hosting_room->server_launching(); }));
@@ -375,17 +395,8 @@ TEST(LocalHost, ALocalMatchOnAMapTheBundleLacksNamesTheMapOnTheCreateMatchStatus
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::MainMenu));
     impl.input_room->open_create_match();
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::CreateMatch);
-    CreateMatchMenuModel& menu = impl.create_match_room->create_match_menu;
-    const CreateMatchMenuPresentation view = menu.presentation();
-    const auto local =
-        std::ranges::find(view.buttons, "START_LOCAL", &CreateMatchButtonPresentation::key);
-    ASSERT_NE(local, view.buttons.end());
-    const ui::Point centre{local->rect.x + local->rect.width / 2,
-                           local->rect.y + local->rect.height / 2};
     ::testing::internal::CaptureStderr();
-    menu.pointer_press(centre);
-    menu.pointer_release(centre);
-    impl.create_match_room->consume_create_match_effects(std::nullopt);
+    ASSERT_TRUE(click_create_match(impl, "START_LOCAL"));
     const bool finished = client.tick_until([&] { return !impl.hosting_room->server_launching(); });
     const std::string hosting_log = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(finished) << hosting_log;
@@ -443,11 +454,17 @@ TEST(LocalHost, ACustomMapIsHostedWithItsFilesOnlyWhenTheSetIsComplete) {
 
         CreateMatchConfiguration configuration = match_on_a_free_port();
         configuration.map = "Fjord";
-        if (c.listed)
-            impl.create_match_room->create_match_menu.set_custom_maps(
-                {{"Fjord", "Fjord Bay", "ann", {"tdm"}, false}});
-        else
+        if (c.listed) {
+            // The saved project, its sidecar read, is one of the screen's
+            // custom maps once they are scanned again.
+            quarrion::testing::write_file(maps / "Fjord.ugc",
+                                          quarrion::testing::ugc_sidecar("Fjord Bay"));
+            impl.create_match_room->rescan_create_match_custom_maps();
+            ASSERT_EQ(impl.create_match_room->view().menu.custom_maps().size(), 1U);
+            ASSERT_EQ(impl.create_match_room->view().menu.custom_maps()[0].name, "Fjord");
+        } else {
             configuration.custom_map = true;
+        }
         impl.hosting_room->begin_local_match(configuration, false);
         if (c.status) {
             EXPECT_EQ(impl.status_message, c.status);
@@ -844,7 +861,7 @@ TEST(LocalHost, ASignedInPlayersLobbyMatchGetsItsRelayLobbyFromTheIdentityServic
     EXPECT_EQ(quarrion::testing::IdentityFixture::header(*created, "Authorization"),
               "Bearer session-token");
     EXPECT_EQ(nlohmann::json::parse(std::string((*created)["body"])),
-              (nlohmann::json{{"name", impl.create_match_room->create_match_menu.lobby_name()},
+              (nlohmann::json{{"name", impl.create_match_room->view().menu.lobby_name()},
                               {"map", "AncientEgypt"},
                               {"game_mode", "TDM_TITLE"},
                               {"mode_tla", "tdm"},

@@ -43,20 +43,20 @@ TEST(NativeFrontendCreateMatch, PageChangesRestartTheShellWithoutASlide) {
     constexpr std::uint32_t enter_key = 40;
     ASSERT_TRUE(app.click_text("DEFAULT"));
     ASSERT_TRUE(app.press_key(enter_key));
-    ASSERT_EQ(room.create_match_model().page(), CreateMatchPage::rules) << app.words();
+    ASSERT_EQ(room.view().menu.page(), CreateMatchPage::rules) << app.words();
     ASSERT_TRUE(app.click_text("BACK")) << app.words();
-    ASSERT_EQ(room.create_match_model().page(), CreateMatchPage::settings);
+    ASSERT_EQ(room.view().menu.page(), CreateMatchPage::settings);
     ASSERT_TRUE(app.click_text("AncientEgypt"));
     ASSERT_TRUE(app.press_key(enter_key));
-    ASSERT_EQ(room.create_match_model().page(), CreateMatchPage::maps);
-    const FrontendShellModel& pages = room.create_match_page_shell();
+    ASSERT_EQ(room.view().menu.page(), CreateMatchPage::maps);
+    const FrontendShellModel& pages = room.view().pages;
     EXPECT_EQ(pages.active(), 1002U);
     EXPECT_FALSE(pages.previous());
     EXPECT_EQ(pages.active_offset(), 0.0);
     EXPECT_TRUE(pages.accepts_input());
-    EXPECT_FALSE(room.create_match_presentation);
+    EXPECT_FALSE(room.view().presentation);
     // A copy of the screen's model holds what the frontend left undrained.
-    CreateMatchMenuModel left = room.create_match_model();
+    CreateMatchMenuModel left = room.view().menu;
     EXPECT_TRUE(left.take_effects().empty()) << "every effect was drained";
 }
 
@@ -83,23 +83,20 @@ TEST(NativeFrontendCreateMatch, RoutesAndLobbyActionsReportTheirRefusals) {
          "The member action could not be queued. Refresh the lobby and retry."},
         {"cue", CreateMatchSoundEffect{static_cast<CreateMatchSound>(5)}, ""},
     };
-    impl.create_match_room->create_match_menu.set_match_join_available(true, true);
+    impl.create_match_room->show_lobby_match_join(true, true);
     for (const Case& c : cases) {
         impl.status_message.clear();
-        impl.create_match_room->create_match_menu.queue_effect(c.effect);
-        impl.create_match_room->consume_create_match_effects(std::nullopt);
+        impl.create_match_room->carry_out_create_match_effect(c.effect);
         EXPECT_EQ(impl.status_message, c.status) << c.name;
     }
-    EXPECT_FALSE(impl.create_match_room->create_match_menu.match_join_available())
+    EXPECT_FALSE(impl.create_match_room->view().menu.match_join_available())
         << "the last join was refused";
 
-    impl.create_match_room->create_match_menu.queue_effect(local_route(1));
-    impl.create_match_room->consume_create_match_effects(std::nullopt);
+    impl.create_match_room->carry_out_create_match_effect(local_route(1));
     EXPECT_EQ(impl.status_message, "") << "with a social client a lobby is asked for";
     // Signed out, the player has no social client until the next sign-in.
     impl.social_room->sign_out_social();
-    impl.create_match_room->create_match_menu.queue_effect(local_route(1));
-    impl.create_match_room->consume_create_match_effects(std::nullopt);
+    impl.create_match_room->carry_out_create_match_effect(local_route(1));
     EXPECT_EQ(impl.status_message,
               "Online lobbies are unavailable. Use Local Match to play on this computer.");
 }
@@ -147,8 +144,7 @@ TEST(NativeFrontendCreateMatch, LocalMatchWaitsWhileAStartRunsOrTheLastServerIsC
     constexpr std::string_view starting =
         "A match is already starting. Use Back to cancel it first.";
     const auto local_match_says = [&] {
-        impl.create_match_room->create_match_menu.queue_effect(local_route(2));
-        impl.create_match_room->consume_create_match_effects(std::nullopt);
+        impl.create_match_room->carry_out_create_match_effect(local_route(2));
         return impl.status_message;
     };
     const auto back_to_create_match = [&] {
@@ -270,17 +266,15 @@ TEST(NativeFrontendCreateMatch, BackPopsWithoutASocialClientAndInvitesOpenTheLob
 
     // Signed out, the player has no social client until the next sign-in.
     impl.social_room->sign_out_social();
-    impl.create_match_room->create_match_menu.queue_effect(
+    impl.create_match_room->carry_out_create_match_effect(
         CreateMatchRouteEffect{CreateMatchRoute::leave, {}});
-    impl.create_match_room->consume_create_match_effects(std::nullopt);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu) << "no social client: pop";
 
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::CreateMatch));
-    impl.create_match_room->create_match_menu.queue_effect(
+    impl.create_match_room->carry_out_create_match_effect(
         CreateMatchPlatformActionEffect{static_cast<CreateMatchPlatformAction>(1)});
-    impl.create_match_room->create_match_menu.queue_effect(
+    impl.create_match_room->carry_out_create_match_effect(
         CreateMatchPlatformActionEffect{CreateMatchPlatformAction::invite_friends});
-    impl.create_match_room->consume_create_match_effects(std::nullopt);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::FriendsLobby);
     EXPECT_TRUE(impl.social_room->view().friends_lobby.entered());
 
@@ -290,9 +284,8 @@ TEST(NativeFrontendCreateMatch, BackPopsWithoutASocialClientAndInvitesOpenTheLob
     while (impl.navigation.push_instant(FrontendScreen::CreateMatch)) {
     }
     ASSERT_EQ(impl.navigation.depth(), shell_limits::navigation_depth);
-    impl.create_match_room->create_match_menu.queue_effect(
+    impl.create_match_room->carry_out_create_match_effect(
         CreateMatchPlatformActionEffect{CreateMatchPlatformAction::invite_friends});
-    impl.create_match_room->consume_create_match_effects(std::nullopt);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::CreateMatch);
     EXPECT_FALSE(impl.social_room->view().friends_lobby.entered());
 }

@@ -592,7 +592,7 @@ TEST(NativeFrontendSocialPump, OnlyALobbyThatDisappearsIsReportedClosedNotOneThe
         settle_screens();
         EXPECT_EQ(impl.status_message, c.status);
         EXPECT_FALSE(impl.social_room->on_create_match_screen());
-        EXPECT_EQ(impl.create_match_room->create_match_menu.host_authority(), c.host_authority);
+        EXPECT_EQ(impl.create_match_room->view().menu.host_authority(), c.host_authority);
     }
 }
 
@@ -675,7 +675,7 @@ TEST(NativeFrontendSocialLobbyView, ChatEventsAddOneLineEachAndSkipWhatIsNotChat
     // The next snapshot repeats the first event: it is not shown twice.
     impl.social_room->apply_social_lobby_events(snapshot);
     const std::vector<CreateMatchChatLine>& lines =
-        impl.create_match_room->create_match_menu.chat_lines();
+        impl.create_match_room->view().menu.chat_lines();
     ASSERT_EQ(lines.size(), 3U);
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"player8", "hello"}, {"9", "left already"}, {"Player", "anonymous"}};
@@ -716,18 +716,19 @@ TEST(NativeFrontendSocialLobbyView, OnlyACanonicalUniqueMemberNumberGetsButtons)
         lobby.members.push_back(member);
     }
     impl.social_room->sync_social_match_lobby(snapshot, true);
-    const std::vector<CreateMatchPlayer>& players =
-        impl.create_match_room->create_match_menu.players();
+    const std::vector<CreateMatchPlayer>& players = impl.create_match_room->view().menu.players();
     ASSERT_EQ(players.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(players[i].id, cases[i].number) << i << " " << cases[i].id;
         EXPECT_EQ(players[i].team, cases[i].team) << i << " " << cases[i].id;
     }
     EXPECT_TRUE(players[0].owner && players[0].local);
-    EXPECT_TRUE(impl.create_match_room->create_match_menu.host_authority())
+    EXPECT_TRUE(impl.create_match_room->view().menu.host_authority())
         << "the owner of a forming lobby";
     // Member 0 is one the view cannot address: no action is asked for it.
-    EXPECT_FALSE(impl.create_match_room->create_match_menu.request_member_action(0, true));
+    // (Asked of a copy of the screen's model: the screen keeps its own.)
+    CreateMatchMenuModel asked = impl.create_match_room->view().menu;
+    EXPECT_FALSE(asked.request_member_action(0, true));
 }
 
 }  // namespace
