@@ -147,9 +147,11 @@ TEST(NativeFrontendCreateMatch, LocalMatchWaitsWhileAStartRunsOrTheLastServerIsC
         impl.create_match_room->carry_out_create_match_effect(local_route(2));
         return impl.status_message;
     };
+    // BACK on the loading screen; a join that failed on its own has left it
+    // already.
     const auto back_to_create_match = [&] {
-        return app.press_key(escape_key) &&
-               app.tick_until([&] { return app.screen() == FrontendScreen::CreateMatch; }) &&
+        if (app.screen() == FrontendScreen::GameLoading && !app.press_key(escape_key)) return false;
+        return app.tick_until([&] { return app.screen() == FrontendScreen::CreateMatch; }) &&
                app.settle();
     };
 
