@@ -83,7 +83,8 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
     live_room = std::make_unique<LiveMatchRoom>(*this);
     identity_room = std::make_unique<IdentityRoom>(*this);
     presentation_room = std::make_unique<PresentationRoom>(*this);
-    hosting_room = std::make_unique<HostingRoom>(*this);
+    hosting_room = std::make_unique<HostingRoom>(
+        *this, config.stand_ins ? config.stand_ins->relay_lobbies : RelayLobbyService{});
     social_room = std::make_unique<SocialRoom>(
         *this, config.stand_ins ? config.stand_ins->social_transport : nullptr);
     projects_room = std::make_unique<ProjectsRoom>(*this);
@@ -96,7 +97,6 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
     if (config.stand_ins) {
         const FrontendStandIns& stand_ins = *config.stand_ins;
         if (stand_ins.ugc_publisher) projects_room->ugc_publisher = stand_ins.ugc_publisher;
-        if (stand_ins.relay_lobbies.open) hosting_room->relay_lobbies = stand_ins.relay_lobbies;
         if (stand_ins.ugc_social_lobby_source)
             projects_room->ugc_social_lobby_source = stand_ins.ugc_social_lobby_source;
         if (stand_ins.ugc_social_queue)
@@ -131,7 +131,8 @@ CueRoom::CueRoom(NativeFrontendModule::Impl& shell, SoundClock sound_clock) : sh
 CueRoom::~CueRoom() = default;
 EditorRoom::EditorRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
 EditorRoom::~EditorRoom() = default;
-HostingRoom::HostingRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
+HostingRoom::HostingRoom(NativeFrontendModule::Impl& shell, RelayLobbyService relay_lobbies)
+    : shell(shell), relay_lobbies(std::move(relay_lobbies)) {}
 HostingRoom::~HostingRoom() = default;
 IdentityRoom::IdentityRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
 IdentityRoom::~IdentityRoom() = default;

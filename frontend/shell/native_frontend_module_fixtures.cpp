@@ -79,6 +79,11 @@ void NativeFrontendModule::Impl::open_start_fixture_screen() {
         case FrontendScreen::CreateMatch:
             create_match_room->show_lobby_players(
                 {CreateMatchPlayer{0, "Local host", "TEAM_NEUTRAL", true, true, false}});
+            for (const auto& [page_name, page] :
+                 {std::pair{"create_match/mode", CreateMatchPage::mode},
+                  std::pair{"create_match/maps", CreateMatchPage::maps},
+                  std::pair{"create_match/rules", CreateMatchPage::rules}})
+                if (name == page_name) create_match_room->show_create_match_page(page);
             status_message =
                 name == "create_match/notice"
                     ? "The lobby could not confirm the latest settings. Please reconnect and try "

@@ -93,11 +93,11 @@ namespace quarrion::frontend {
 class CreateMatchMenuModel;
 
 class BrowserRoom;
-struct CreateMatchRoom;
+class CreateMatchRoom;
 class CueRoom;
 class DebugLabRoom;
 struct EditorRoom;
-struct HostingRoom;
+class HostingRoom;
 class HudRoom;
 struct IdentityRoom;
 class InputRoom;

@@ -124,7 +124,7 @@ std::vector<TexturePreloadRequest> NativeFrontendModule::Impl::frontend_texture_
     keep_empty();  // parity debug
     // The create-match screen: the current page, then pages 1 to 3 of a
     // fresh model.
-    keep(create_match_draw_list(create_match_room->create_match_model(), pixels, {}));
+    keep(create_match_draw_list(create_match_room->view().menu, pixels, {}));
     for (const CreateMatchPage page :
          {CreateMatchPage::mode, CreateMatchPage::maps, CreateMatchPage::rules}) {
         CreateMatchMenuModel fresh;

@@ -140,7 +140,7 @@ ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScr
             case FrontendScreen::CreateMatchRules:
             case FrontendScreen::CreateMatchMaps:
             case FrontendScreen::CreateMatchLobby:
-                return create_match_draw_list(create_match_room->create_match_model(), extent,
+                return create_match_draw_list(create_match_room->view().menu, extent,
                                               status_message);
             case FrontendScreen::UgcSelect:
                 return projects_room->ugc_select_draw_list(extent);

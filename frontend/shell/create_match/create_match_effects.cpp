@@ -29,6 +29,10 @@ Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 }  // namespace
 
+CreateMatchRoomView CreateMatchRoom::view() const {
+    return {create_match_menu, create_match_pages, create_match_presentation};
+}
+
 void CreateMatchRoom::consume_create_match_effects(
     std::optional<CreateMatchMenuPresentation> before) {
     if (create_match_menu.take_defaults_applied())
@@ -36,39 +40,47 @@ void CreateMatchRoom::consume_create_match_effects(
                                    ? "The game rules are back to their defaults."
                                    : "The match options are back to their defaults.";
     for (const CreateMatchEffect& effect : create_match_menu.take_effects()) {
-        std::visit(
-            Overloaded{
-                [&](const CreateMatchSoundEffect& sound) {
-                    shell.input_room->play_menu_sound(static_cast<std::uint8_t>(sound.sound));
-                },
-                [&](const CreateMatchPageChangedEffect& page) {
-                    // A new page shows at once and takes input at once: the
-                    // shell starts afresh, so it never slides.
-                    create_match_presentation.reset();
-                    before.reset();
-                    create_match_pages = FrontendShellModel{};
-                    create_match_pages.start(create_match_page_screen(page.to));
-                },
-                [&](const CreateMatchConfigurationChangedEffect& changed) {
-                    shell.social_room->queue_social_settings(changed.configuration);
-                },
-                [&](const CreateMatchRouteEffect& route) { handle_create_match_route(route); },
-                [&](const CreateMatchPlatformActionEffect& action) {
-                    if (action.action == CreateMatchPlatformAction::invite_friends)
-                        invite_friends();
-                },
-                [&](const CreateMatchChatEffect& chat) {
-                    if (!shell.social_room->send_active_lobby_chat(chat.text))
-                        shell.status_message = "Could not send lobby chat. Please retry.";
-                },
-                [&](const CreateMatchMemberEffect& member) {
-                    if (!shell.social_room->send_lobby_member_action(member))
-                        shell.status_message =
-                            "The member action could not be queued. Refresh the lobby and retry.";
-                },
-            },
-            effect);
+        if (std::holds_alternative<CreateMatchPageChangedEffect>(effect)) before.reset();
+        carry_out_create_match_effect(effect);
     }
+}
+
+void CreateMatchRoom::carry_out_create_match_effect(const CreateMatchEffect& effect) {
+    std::visit(
+        Overloaded{
+            [&](const CreateMatchSoundEffect& sound) {
+                shell.input_room->play_menu_sound(static_cast<std::uint8_t>(sound.sound));
+            },
+            [&](const CreateMatchPageChangedEffect& page) {
+                // A new page shows at once and takes input at once: the
+                // shell starts afresh, so it never slides.
+                create_match_presentation.reset();
+                create_match_pages = FrontendShellModel{};
+                create_match_pages.start(create_match_page_screen(page.to));
+            },
+            [&](const CreateMatchConfigurationChangedEffect& changed) {
+                shell.social_room->queue_social_settings(changed.configuration);
+            },
+            [&](const CreateMatchRouteEffect& route) { handle_create_match_route(route); },
+            [&](const CreateMatchPlatformActionEffect& action) {
+                if (action.action == CreateMatchPlatformAction::invite_friends) invite_friends();
+            },
+            [&](const CreateMatchChatEffect& chat) {
+                if (!shell.social_room->send_active_lobby_chat(chat.text))
+                    shell.status_message = "Could not send lobby chat. Please retry.";
+            },
+            [&](const CreateMatchMemberEffect& member) {
+                if (!shell.social_room->send_lobby_member_action(member))
+                    shell.status_message =
+                        "The member action could not be queued. Refresh the lobby and retry.";
+            },
+        },
+        effect);
+}
+
+void CreateMatchRoom::show_create_match_page(CreateMatchPage page) {
+    create_match_menu.open_page(page);
+    consume_create_match_effects(std::nullopt);
 }
 
 ui::ScreenId CreateMatchRoom::create_match_page_screen(CreateMatchPage page) {

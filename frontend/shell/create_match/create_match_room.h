@@ -45,20 +45,25 @@
 
 namespace quarrion::frontend {
 
-struct CreateMatchRoom {
+// What the create-match screens draw from and the other rooms and the tests
+// read: the model (the page, the configuration, the lobby's name, players
+// and chat, the custom maps), the page shell (the page shown, whether it
+// takes input) and the page presentation kept across a page change,
+// read-only, valid while the room is.
+struct CreateMatchRoomView {
+    const CreateMatchMenuModel& menu;
+    const FrontendShellModel& pages;
+    const std::optional<CreateMatchMenuPresentation>& presentation;
+};
+
+class CreateMatchRoom {
+public:
     explicit CreateMatchRoom(NativeFrontendModule::Impl& shell);
     CreateMatchRoom(const CreateMatchRoom&) = delete;
     CreateMatchRoom& operator=(const CreateMatchRoom&) = delete;
     ~CreateMatchRoom();
 
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
-
-    // The screens as the other rooms read them: the model (the page, the
-    // configuration, the lobby's name, players and chat, the custom maps)
-    // and the page shell (the page shown, whether it takes input).
-    const CreateMatchMenuModel& create_match_model() const { return create_match_menu; }
-    const FrontendShellModel& create_match_page_shell() const { return create_match_pages; }
+    CreateMatchRoomView view() const;
 
     // The screen opened afresh: host controls, no lobby match to join, the
     // custom maps scanned (and a Workshop sync asked for), the local player
@@ -73,10 +78,15 @@ struct CreateMatchRoom {
     // into the model.
     std::vector<CreateMatchCustomMap> scan_create_match_custom_maps();
     void rescan_create_match_custom_maps();
+    // QUARRION_FIXTURE_SCREEN's "create_match/mode", "/maps" and "/rules":
+    // the design preview on that page, shown at once.
+    void show_create_match_page(CreateMatchPage page);
 
     // The model's effects carried out: cues, page changes, the lobby and
-    // local-match routes, the invite, the lobby's chat and member actions.
+    // local-match routes, the invite, the lobby's chat and member actions;
+    // and one effect as they are carried out.
     void consume_create_match_effects(std::optional<CreateMatchMenuPresentation> before);
+    void carry_out_create_match_effect(const CreateMatchEffect& effect);
     void handle_create_match_route(const CreateMatchRouteEffect& route);
     void invite_friends();
     // LOCAL MATCH, and a Steam player's START GAME: a match hosted here
@@ -110,6 +120,10 @@ struct CreateMatchRoom {
     void show_lobby_name(std::string name);
     void enable_lobby_member_management(bool enabled);
     void apply_lobby_configuration(CreateMatchConfiguration configuration);
+
+private:
+    // The frontend's services, and the other rooms through their functions.
+    NativeFrontendModule::Impl& shell;
 
     CreateMatchMenuModel create_match_menu;
     FrontendShellModel create_match_pages;

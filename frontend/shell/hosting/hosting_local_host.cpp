@@ -205,6 +205,10 @@ RelayLobbyService identity_relay_lobbies(
     return lobbies;
 }
 
+HostingRoomView HostingRoom::view() const {
+    return {local_host, room_admin_claim};
+}
+
 RelayLobbyService HostingRoom::hosting_relay_lobbies() const {
     if (relay_lobbies.open) return relay_lobbies;
     if (shell.identity_room->service())
@@ -272,8 +276,8 @@ void HostingRoom::begin_local_match(const CreateMatchConfiguration& requested, b
     platform::LocalServerLaunchConfig launch;
     launch.bundle_directory = *bundle;
     launch.session_root = shell.config.executable_dir / "local-server-sessions";
-    if (!shell.create_match_room->create_match_model().lobby_name().empty())
-        launch.name = shell.create_match_room->create_match_model().lobby_name();
+    if (!shell.create_match_room->view().menu.lobby_name().empty())
+        launch.name = shell.create_match_room->view().menu.lobby_name();
     launch.mode = std::string(mode.token);
     launch.map = configuration.map;
     launch.game_rules = {configuration.rules.begin(), configuration.rules.end()};
@@ -288,7 +292,7 @@ void HostingRoom::begin_local_match(const CreateMatchConfiguration& requested, b
     // custom maps, whose files the server is handed.
     if (!configuration.custom_map && !mode_lists_map(mode, configuration.map)) {
         for (const CreateMatchCustomMap& listed :
-             shell.create_match_room->create_match_model().custom_maps())
+             shell.create_match_room->view().menu.custom_maps())
             if (listed.name == configuration.map) {
                 configuration.custom_map = true;
                 configuration.custom_map_subscribed = listed.subscribed;

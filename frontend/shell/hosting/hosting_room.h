@@ -47,48 +47,41 @@
 
 namespace quarrion::frontend {
 
-struct HostingRoom {
-    explicit HostingRoom(NativeFrontendModule::Impl& shell);
+struct HostingRoomView;
+
+class HostingRoom {
+public:
+    // The relay lobbies of public matches are `relay_lobbies`; without an
+    // opener, the identity service's.
+    HostingRoom(NativeFrontendModule::Impl& shell, RelayLobbyService relay_lobbies);
     HostingRoom(const HostingRoom&) = delete;
     HostingRoom& operator=(const HostingRoom&) = delete;
     ~HostingRoom();
 
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
+    HostingRoomView view() const;
 
     // Starting a hosted match.
     void begin_local_match(const CreateMatchConfiguration& configuration, bool publish);
-    std::optional<std::filesystem::path> resolve_local_server_bundle() const;
     // The bundle a new client-owned server starts from; empty, with the
     // refusal in the status line, while one runs or starts already
     // (`busy_message`) or while the hosting gate refuses.
     std::optional<std::filesystem::path> hostable_local_server_bundle(
         std::string_view busy_message);
-    RelayLobbyService hosting_relay_lobbies() const;
-    // The files of the configuration's custom map that exist: .vxl, .txt,
-    // .ugc and .png in that order.
-    std::vector<std::filesystem::path> custom_map_files(
-        const CreateMatchConfiguration& configuration) const;
     // With a relay lobby request the match is public: listed by the online
     // service and reachable through its relay.
     void begin_owned_local_server(platform::LocalServerLaunchConfig launch,
                                   const std::string& title, bool classic, const std::string& skin,
                                   std::optional<RelayLobbyRequest> request = std::nullopt);
-    // What the start worker is handed.
-    struct LocalHostStart;
-    // What the start worker hands back.
-    struct LocalHostOutcome;
-    // The start worker: opens the relay lobby of a public match, starts the
-    // server, its relay tunnel, and waits for the server to be ready.
-    static LocalHostOutcome run_local_host_start(
-        LocalHostStart start, core::DeferredCleanupQueue::Reservation reservation);
+    // Once a tick: the start worker's answer taken, a hosted server that
+    // stopped or was left released, a start left on its loading screen
+    // canceled.
     void pump_local_match_start();
     void show_host_start_failure(const std::string& message);
 
-    // What create match and the lobby read of the hosting state.
-    // local_match_starting, local_server_launching and
-    // local_server_cleanup_pending from the hosting state.
-    void pump_local_host_flags();
+    // What create match and the lobby read of the hosting state: whether a
+    // start runs, whether its start worker runs, and whether the previous
+    // server's clean-up holds its slot (or a start the player canceled still
+    // winds down on its worker).
     bool match_starting() const;
     bool server_launching() const;
     bool server_cleanup_pending() const;
@@ -103,13 +96,6 @@ struct HostingRoom {
     const std::optional<RelayLobby>& hosted_relay_lobby() const;
 
     // Ending a hosted match.
-    void retire_local_host(LocalHostOutcome outcome);
-    // Hands what a hosted match holds to the clean-up worker: it stops the
-    // tunnel and the server and closes the relay lobby.
-    void retire_local_server(std::unique_ptr<platform::LocalServerProcess> server,
-                             std::unique_ptr<platform::RelayHostTunnel> tunnel,
-                             std::optional<RelayLobby> lobby, RelayLobbyClose close,
-                             core::DeferredCleanupQueue::Reservation reservation);
     void release_owned_local_match_host();
 
     // The room admin claim.
@@ -123,6 +109,35 @@ struct HostingRoom {
     // to the server and nowhere else. Empty without one.
     std::string room_admin_command() const;
     void mark_host_claimed();
+
+private:
+    friend struct HostingRoomView;
+    // What the start worker is handed, and what it hands back.
+    struct LocalHostStart;
+    struct LocalHostOutcome;
+    // The start worker: opens the relay lobby of a public match, starts the
+    // server, its relay tunnel, and waits for the server to be ready.
+    static LocalHostOutcome run_local_host_start(
+        LocalHostStart start, core::DeferredCleanupQueue::Reservation reservation);
+    std::optional<std::filesystem::path> resolve_local_server_bundle() const;
+    RelayLobbyService hosting_relay_lobbies() const;
+    // The files of the configuration's custom map that exist: .vxl, .txt,
+    // .ugc and .png in that order.
+    std::vector<std::filesystem::path> custom_map_files(
+        const CreateMatchConfiguration& configuration) const;
+    // local_match_starting, local_server_launching and
+    // local_server_cleanup_pending from the hosting state.
+    void pump_local_host_flags();
+    void retire_local_host(LocalHostOutcome outcome);
+    // Hands what a hosted match holds to the clean-up worker: it stops the
+    // tunnel and the server and closes the relay lobby.
+    void retire_local_server(std::unique_ptr<platform::LocalServerProcess> server,
+                             std::unique_ptr<platform::RelayHostTunnel> tunnel,
+                             std::optional<RelayLobby> lobby, RelayLobbyClose close,
+                             core::DeferredCleanupQueue::Reservation reservation);
+
+    // The frontend's services, and the other rooms through their functions.
+    NativeFrontendModule::Impl& shell;
 
     // The hosting state: whether a start runs, whether its start worker runs,
     // and whether the previous server's clean-up holds its slot (or a start
@@ -183,6 +198,15 @@ struct HostingRoom {
         std::int32_t due_sequence = 0;
     };
     RoomAdminClaim room_admin_claim;
+};
+
+// What the room shows the other rooms and the tests: the local host (the
+// start worker's future, the hosted server with its tunnel and relay lobby,
+// the room secrets and the already-claimed mark) and the room admin claim,
+// read-only, valid while the room is.
+struct HostingRoomView {
+    const HostingRoom::LocalHostState& local_host;
+    const HostingRoom::RoomAdminClaim& room_admin_claim;
 };
 
 }  // namespace quarrion::frontend

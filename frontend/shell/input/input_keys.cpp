@@ -87,7 +87,7 @@ bool InputRoom::binding_matches(ControlAction action, std::uint32_t code) const 
 bool InputRoom::menu_input_blocked() const {
     return shell.boot_preload_active || !shell.navigation.shell().accepts_input() ||
            (create_match_screen(shell.navigation.active()) &&
-            !shell.create_match_room->create_match_page_shell().accepts_input());
+            !shell.create_match_room->view().pages.accepts_input());
 }
 
 void InputRoom::set_text_input(bool enabled) {
@@ -190,8 +190,7 @@ void InputRoom::route_window_event(const platform::WindowEvent& event) {
         event.type <= WindowEventType::mouse_wheel)
         return;
     const FrontendScreen before = shell.navigation.active().value_or(FrontendScreen::MainMenu);
-    const std::optional<ui::ScreenId> page_before =
-        shell.create_match_room->create_match_page_shell().active();
+    const std::optional<ui::ScreenId> page_before = shell.create_match_room->view().pages.active();
 
     if (event.type == WindowEventType::key_down && event.scancode == scancode::f11 &&
         !event.repeat && !shell.boot_preload_active) {
@@ -296,14 +295,12 @@ void InputRoom::route_window_event(const platform::WindowEvent& event) {
     // The lobby chat is typed into only while a create-match screen shows:
     // a screen left by this event, or by anything since the last one, ends
     // the typing before another key can reach the hidden field.
-    if (shell.create_match_room->create_match_model().chat_focused() &&
+    if (shell.create_match_room->view().menu.chat_focused() &&
         !create_match_screen(shell.navigation.active()))
         shell.create_match_room->end_create_match_chat();
 
     const FrontendScreen after = shell.navigation.active().value_or(FrontendScreen::MainMenu);
-    if (after == before &&
-        shell.create_match_room->create_match_page_shell().active() == page_before)
-        return;
+    if (after == before && shell.create_match_room->view().pages.active() == page_before) return;
     if (after == FrontendScreen::DirectConnect) {
         shell.browser_room->focus_direct_connect_input();
         set_text_input(true);
@@ -370,8 +367,7 @@ void InputRoom::route_key_down(const platform::WindowEvent& event) {
         }
         return;
     }
-    if (create_match_screen(active) &&
-        shell.create_match_room->create_match_model().chat_focused()) {  // K4
+    if (create_match_screen(active) && shell.create_match_room->view().menu.chat_focused()) {  // K4
         if (first && enter_key(code)) {
             shell.create_match_room->send_create_match_chat();
         } else if (first && code == scancode::escape) {
@@ -641,8 +637,7 @@ void InputRoom::route_text(std::string_view text) {
     } else if (active == FrontendScreen::UgcEditorLobby &&
                shell.projects_room->editing_ugc_lobby_title()) {
         shell.projects_room->type_ugc_lobby_title(text);
-    } else if (create_match_screen(active) &&
-               shell.create_match_room->create_match_model().chat_focused()) {
+    } else if (create_match_screen(active) && shell.create_match_room->view().menu.chat_focused()) {
         shell.create_match_room->type_create_match_chat(text);
     } else if (active == FrontendScreen::GameHud && shell.overlays_room->chat_open()) {
         shell.overlays_room->append_chat_text(text);

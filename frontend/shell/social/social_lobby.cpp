@@ -254,8 +254,8 @@ void SocialRoom::submit_social_intent(FriendsLobbyIntent intent) {
                 // model checks them against its tables, and the start uses
                 // what it kept.
                 shell.create_match_room->apply_lobby_configuration(social_configuration(*lobby));
-                if (!start_active_social_lobby(
-                        shell.create_match_room->create_match_model().configuration(), false))
+                if (!start_active_social_lobby(shell.create_match_room->view().menu.configuration(),
+                                               false))
                     say("Could not start the lobby. Please retry.");
             }
             return;
@@ -362,7 +362,7 @@ void SocialRoom::submit_social_intent(FriendsLobbyIntent intent) {
             break;
         case Kind::create_lobby: {
             const CreateMatchConfiguration& configuration =
-                shell.create_match_room->create_match_model().configuration();
+                shell.create_match_room->view().menu.configuration();
             request.kind = EmberlineSocialRequestKind::create_lobby;
             request.payload = {{"name", shell.config.player_name + "'s Lobby"},
                                {"privacy", social_privacy(configuration.privacy)},
@@ -440,8 +440,7 @@ void SocialRoom::apply_social_lobby_events(const EmberlineSocialSnapshot& snapsh
         state.seen_chat_event_order.clear();
         shell.create_match_room->show_lobby_chat({});
     }
-    std::vector<CreateMatchChatLine> lines =
-        shell.create_match_room->create_match_model().chat_lines();
+    std::vector<CreateMatchChatLine> lines = shell.create_match_room->view().menu.chat_lines();
     bool added = false;
     for (const network::EmberlineSocialEvent& event : snapshot.events) {
         if (event.type != "lobby.chat" || event.lobby_id != lobby->id || event.id.empty() ||

@@ -35,7 +35,7 @@
 // join), shell.now() and shell.frontend_clock.
 //
 // Other rooms:
-// - create_match_room: create_match_model() (configuration, chat lines),
+// - create_match_room: view() (its model's configuration and chat lines),
 //   show_lobby_players, show_lobby_chat, show_lobby_host_authority,
 //   show_lobby_match_join, enable_lobby_member_management, show_lobby_name,
 //   apply_lobby_configuration, restart_create_match_pages;

@@ -338,7 +338,7 @@ public:
         // is back, and a player waits for that screen before the next click.
         for (int wait = 0;
              wait < 600 && (impl().navigation.shell().active_offset() != 0.0 ||
-                            impl().create_match_room->create_match_pages.active_offset() != 0.0 ||
+                            impl().create_match_room->view().pages.active_offset() != 0.0 ||
                             impl().inventory_room->view().menu.busy ||
                             impl().identity_room->identity_task.valid());
              ++wait) {

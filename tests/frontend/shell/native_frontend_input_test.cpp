@@ -1335,11 +1335,11 @@ TEST(NativeFrontendInput, CreateMatchOpensOnItsFirstPageWithThePlayerAsHost) {
     run.impl.input_room->activate(MainMenuAction::create_match);
     run.settle();
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::CreateMatch);
-    EXPECT_EQ(run.impl.create_match_room->create_match_pages.active(), ui::ScreenId{1000});
-    EXPECT_TRUE(run.impl.create_match_room->create_match_pages.accepts_input());
-    EXPECT_EQ(run.impl.create_match_room->create_match_menu.lobby_name(), player + "'s Lobby");
-    ASSERT_EQ(run.impl.create_match_room->create_match_menu.players().size(), 1U);
-    EXPECT_TRUE(run.impl.create_match_room->create_match_menu.players()[0].owner);
+    EXPECT_EQ(run.impl.create_match_room->view().pages.active(), ui::ScreenId{1000});
+    EXPECT_TRUE(run.impl.create_match_room->view().pages.accepts_input());
+    EXPECT_EQ(run.impl.create_match_room->view().menu.lobby_name(), player + "'s Lobby");
+    ASSERT_EQ(run.impl.create_match_room->view().menu.players().size(), 1U);
+    EXPECT_TRUE(run.impl.create_match_room->view().menu.players()[0].owner);
     // A guest has no online lobby: the old status goes and the refusal shows.
     EXPECT_EQ(run.impl.status_message,
               "Online lobbies are unavailable. Use Local Match or reconnect and retry.");
@@ -1349,10 +1349,10 @@ TEST(NativeFrontendInput, CreateMatchOpensOnItsFirstPageWithThePlayerAsHost) {
     std::vector<WindowEvent> downs(5, key(WindowEventType::key_down, down_key));
     downs.push_back(key(WindowEventType::key_down, return_key));
     run.send(downs);
-    EXPECT_EQ(run.impl.create_match_room->create_match_menu.page(), CreateMatchPage::rules);
-    EXPECT_EQ(run.impl.create_match_room->create_match_pages.active(), ui::ScreenId{1003});
+    EXPECT_EQ(run.impl.create_match_room->view().menu.page(), CreateMatchPage::rules);
+    EXPECT_EQ(run.impl.create_match_room->view().pages.active(), ui::ScreenId{1003});
     run.send({key(WindowEventType::key_down, escape)});
-    EXPECT_EQ(run.impl.create_match_room->create_match_menu.page(), CreateMatchPage::settings);
+    EXPECT_EQ(run.impl.create_match_room->view().menu.page(), CreateMatchPage::settings);
     run.send({key(WindowEventType::key_down, escape)});
     run.settle();
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu) << "no lobby: Back leaves";
@@ -1363,23 +1363,22 @@ TEST(NativeFrontendInput, TheLobbyChatTakesTextKeysAndItsOwnEscape) {
     run.impl.input_room->activate(MainMenuAction::create_match);
     run.settle();
     run.click(100, 488);  // the chat's input line
-    ASSERT_TRUE(run.impl.create_match_room->create_match_menu.chat_focused());
+    ASSERT_TRUE(run.impl.create_match_room->view().menu.chat_focused());
     EXPECT_TRUE(run.port.text_input);
     run.send({typed("hi there"), key(WindowEventType::key_down, backspace),
               key(WindowEventType::key_down, backspace, 0, true),
               key(WindowEventType::key_down, tab)});
-    EXPECT_EQ(run.impl.create_match_room->create_match_menu.chat_input(), "hi the")
-        << "Tab goes nowhere";
+    EXPECT_EQ(run.impl.create_match_room->view().menu.chat_input(), "hi the") << "Tab goes nowhere";
     run.send({key(WindowEventType::key_down, return_key, 0, true)});
-    EXPECT_EQ(run.impl.create_match_room->create_match_menu.chat_input(), "hi the")
+    EXPECT_EQ(run.impl.create_match_room->view().menu.chat_input(), "hi the")
         << "a repeat sends nothing";
     run.send({key(WindowEventType::key_down, return_key)});
-    EXPECT_EQ(run.impl.create_match_room->create_match_menu.chat_input(), "");
+    EXPECT_EQ(run.impl.create_match_room->view().menu.chat_input(), "");
     EXPECT_EQ(run.impl.status_message, "Could not send lobby chat. Please retry.")
         << "drained at once; no lobby takes it";
     run.send({typed("x"), key(WindowEventType::key_down, escape)});
-    EXPECT_FALSE(run.impl.create_match_room->create_match_menu.chat_focused());
-    EXPECT_EQ(run.impl.create_match_room->create_match_menu.chat_input(), "");
+    EXPECT_FALSE(run.impl.create_match_room->view().menu.chat_focused());
+    EXPECT_EQ(run.impl.create_match_room->view().menu.chat_input(), "");
     EXPECT_FALSE(run.port.text_input);
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::CreateMatch) << "the page stays";
 }
@@ -1390,7 +1389,7 @@ TEST(NativeFrontendInput, LeavingTheCreateMatchScreenWhileTypingEndsTheLobbyChat
     run.settle();
     run.click(100, 488);  // the chat's input line
     run.send({typed("half a line")});
-    ASSERT_TRUE(run.impl.create_match_room->create_match_menu.chat_focused());
+    ASSERT_TRUE(run.impl.create_match_room->view().menu.chat_focused());
     ASSERT_TRUE(run.port.text_input);
 
     // A match that starts from the lobby leaves the screen outside the
@@ -1398,8 +1397,8 @@ TEST(NativeFrontendInput, LeavingTheCreateMatchScreenWhileTypingEndsTheLobbyChat
     // text input off before any text reaches it.
     ASSERT_TRUE(run.impl.navigation.push_instant(FrontendScreen::GameLoading));
     run.send({typed("more")});
-    EXPECT_FALSE(run.impl.create_match_room->create_match_menu.chat_focused());
-    EXPECT_EQ(run.impl.create_match_room->create_match_menu.chat_input(), "");
+    EXPECT_FALSE(run.impl.create_match_room->view().menu.chat_focused());
+    EXPECT_EQ(run.impl.create_match_room->view().menu.chat_input(), "");
     EXPECT_FALSE(run.port.text_input);
     ASSERT_FALSE(run.port.text_input_switches.empty());
     EXPECT_FALSE(run.port.text_input_switches.back());
@@ -1407,8 +1406,8 @@ TEST(NativeFrontendInput, LeavingTheCreateMatchScreenWhileTypingEndsTheLobbyChat
     // Back on the screen the chat waits for a click again.
     ASSERT_TRUE(run.impl.navigation.pop_instant());
     run.send({typed("x")});
-    EXPECT_EQ(run.impl.create_match_room->create_match_menu.chat_input(), "");
-    EXPECT_FALSE(run.impl.create_match_room->create_match_menu.chat_focused());
+    EXPECT_EQ(run.impl.create_match_room->view().menu.chat_input(), "");
+    EXPECT_FALSE(run.impl.create_match_room->view().menu.chat_focused());
 }
 
 TEST(NativeFrontendInput, TheCreateMatchWheelScrollsEvenWithoutAPoint) {
@@ -1417,9 +1416,9 @@ TEST(NativeFrontendInput, TheCreateMatchWheelScrollsEvenWithoutAPoint) {
     run.settle();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     run.send({pointer(WindowEventType::mouse_wheel, nan, nan, -1.0F)});
-    EXPECT_EQ(run.impl.create_match_room->create_match_menu.row_scroll(), 1U);
+    EXPECT_EQ(run.impl.create_match_room->view().menu.row_scroll(), 1U);
     run.send({pointer(WindowEventType::mouse_wheel, 600.5F, 300.5F, 1.0F)});
-    EXPECT_EQ(run.impl.create_match_room->create_match_menu.row_scroll(), 0U);
+    EXPECT_EQ(run.impl.create_match_room->view().menu.row_scroll(), 0U);
 }
 
 }  // namespace

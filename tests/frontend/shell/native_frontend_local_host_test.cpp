@@ -44,6 +44,8 @@
 #include "platform/hosting/local_server_process.h"
 #include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/frontend/shell/stand_in_relay_lobby.h"
+#include "tests/frontend/ugc/ugc_project_fixture.h"
 #include "tests/network/online/identity_fixture.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/network/protocol168/wire_fixtures.h"
@@ -159,18 +161,19 @@ TEST(LocalHost, ALocalMatchStartsTheBundlesServerJoinsItAndStopsItOnLeaving) {
     impl.hosting_room->begin_local_match(configuration, false);
     EXPECT_EQ(impl.status_message, "Starting a private local Quarrion server");
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
-    EXPECT_TRUE(impl.hosting_room->local_match_starting);
+    EXPECT_TRUE(impl.hosting_room->match_starting());
     impl.hosting_room->begin_local_match(configuration, false);
     EXPECT_EQ(impl.status_message, "A client-owned local match is already active");
 
     Protocol168TestServer game;
     ASSERT_TRUE(serve_the_hosted_port(client, game, quarrion::testing::handshake_steps({})));
     EXPECT_NE(game.port(), taken.port());
-    ASSERT_TRUE(client.tick_until([&] { return impl.hosting_room->local_host.server != nullptr; }))
-        << impl.status_message;
-    EXPECT_EQ(impl.hosting_room->local_host.server->port(), game.port());
-    EXPECT_FALSE(impl.hosting_room->local_match_starting);
-    const fs::path session = impl.hosting_room->local_host.server->session_directory();
+    ASSERT_TRUE(client.tick_until([&] {
+        return impl.hosting_room->view().local_host.server != nullptr;
+    })) << impl.status_message;
+    EXPECT_EQ(impl.hosting_room->view().local_host.server->port(), game.port());
+    EXPECT_FALSE(impl.hosting_room->match_starting());
+    const fs::path session = impl.hosting_room->view().local_host.server->session_directory();
     EXPECT_EQ(session.parent_path(), fs::absolute(client.folder / "local-server-sessions"));
     ASSERT_TRUE(client.tick_until([&] { return impl.live_room->live_match_running(); }))
         << impl.status_message;
@@ -183,13 +186,13 @@ TEST(LocalHost, ALocalMatchStartsTheBundlesServerJoinsItAndStopsItOnLeaving) {
     // it to shut down and removes its session.
     impl.world_room->teardown_tutorial(false, false);
     ASSERT_TRUE(impl.navigation.leave_match_instant());
-    ASSERT_TRUE(client.tick_until([&] { return impl.hosting_room->local_host.server == nullptr; }));
+    ASSERT_TRUE(
+        client.tick_until([&] { return impl.hosting_room->view().local_host.server == nullptr; }));
     impl.local_host_cleanup.wait_idle();
     EXPECT_EQ(quarrion::testing::read_file(client.folder / "bundle" / "control-line"),
               "shutdown\n");
     EXPECT_FALSE(fs::exists(session));
-    EXPECT_TRUE(
-        client.tick_until([&] { return !impl.hosting_room->local_server_cleanup_pending; }));
+    EXPECT_TRUE(client.tick_until([&] { return !impl.hosting_room->server_cleanup_pending(); }));
 }
 
 TEST(LocalHost, AHostedMatchLeftForTheCreateMatchScreenSaysItHasEnded) {
@@ -209,7 +212,8 @@ TEST(LocalHost, AHostedMatchLeftForTheCreateMatchScreenSaysItHasEnded) {
     ASSERT_TRUE(client.tick());
     EXPECT_EQ(impl.status_message, "The hosted match has ended. You can start another match.");
     EXPECT_FALSE(impl.live_room->live_match_running());
-    ASSERT_TRUE(client.tick_until([&] { return impl.hosting_room->local_host.server == nullptr; }));
+    ASSERT_TRUE(
+        client.tick_until([&] { return impl.hosting_room->view().local_host.server == nullptr; }));
     impl.local_host_cleanup.wait_idle();
 }
 
@@ -224,8 +228,9 @@ TEST(LocalHost, WithSteamRunningTheHostedMatchIsOpenToSteamPlayersUntilItIsLeft)
     impl.hosting_room->begin_local_match(match_on_a_free_port(), false);
     Protocol168TestServer game;
     ASSERT_TRUE(serve_the_hosted_port(client, game, quarrion::testing::handshake_steps({})));
-    ASSERT_TRUE(client.tick_until([&] { return impl.hosting_room->local_host.server != nullptr; }))
-        << impl.status_message;
+    ASSERT_TRUE(client.tick_until([&] {
+        return impl.hosting_room->view().local_host.server != nullptr;
+    })) << impl.status_message;
     ASSERT_TRUE(client.tick_until([&] { return impl.steam_room->hosted_steam_id != 0; }));
     EXPECT_TRUE(impl.steam_room->steam_host_tunnel.running());
     EXPECT_EQ(impl.steam_room->hosted_steam_id, impl.steam_room->steam.steam_id());
@@ -237,7 +242,8 @@ TEST(LocalHost, WithSteamRunningTheHostedMatchIsOpenToSteamPlayersUntilItIsLeft)
 
     impl.world_room->teardown_tutorial(false, false);
     ASSERT_TRUE(impl.navigation.leave_match_instant());
-    ASSERT_TRUE(client.tick_until([&] { return impl.hosting_room->local_host.server == nullptr; }));
+    ASSERT_TRUE(
+        client.tick_until([&] { return impl.hosting_room->view().local_host.server == nullptr; }));
     EXPECT_FALSE(impl.steam_room->steam_host_tunnel.running());
     EXPECT_EQ(impl.steam_room->hosted_steam_id, 0U);
     EXPECT_EQ(standin.call<const char*>("standin_presence", "connect"), nullptr)
@@ -269,15 +275,15 @@ TEST(LocalHost, TheHostingPlayerClaimsItsRoomOnceWithTheCreatorToken) {
     const bool live = serve_the_hosted_port(client, game, std::move(steps)) &&
                       client.tick_until([&] { return impl.live_room->live_match_running(); });
     const std::int32_t due = impl.live_match.client_data_sequence + 120;
-    EXPECT_TRUE(impl.hosting_room->room_admin_claim.armed);
-    EXPECT_EQ(impl.hosting_room->room_admin_claim.due_sequence, due);
+    EXPECT_TRUE(impl.hosting_room->view().room_admin_claim.armed);
+    EXPECT_EQ(impl.hosting_room->view().room_admin_claim.due_sequence, due);
     const bool spawned = live && client.tick_until([&] {
         return impl.live_match.world_map_waiting &&
                impl.live_room->view().match_loading.snapshot().ready;
     }) && shell_fixture::start_live_and_join(client.port, impl, [&] { return client.tick(); }) &&
                          client.tick_until([&] { return impl.world != nullptr; });
-    const std::string token = impl.hosting_room->local_host.creator_token;
-    const std::string password = impl.hosting_room->local_host.admin_password;
+    const std::string token = impl.hosting_room->view().local_host.creator_token;
+    const std::string password = impl.hosting_room->view().local_host.admin_password;
     // 120 state packets after the claim, still one line.
     const bool waited = spawned && client.tick_until([&] {
         return chat_lines(game) >= 1;
@@ -292,8 +298,8 @@ TEST(LocalHost, TheHostingPlayerClaimsItsRoomOnceWithTheCreatorToken) {
     EXPECT_EQ(claim->packet, wire::chat_message(7, 0, "/claimhost " + token));
     EXPECT_TRUE(claim->reliable);
     EXPECT_EQ(chat_lines(game), 1U) << "the claim goes out once";
-    EXPECT_FALSE(impl.hosting_room->room_admin_claim.armed);
-    EXPECT_TRUE(impl.hosting_room->local_host.host_claimed);
+    EXPECT_FALSE(impl.hosting_room->view().room_admin_claim.armed);
+    EXPECT_TRUE(impl.hosting_room->view().local_host.host_claimed);
     EXPECT_EQ(token.size(), 32U);
     EXPECT_EQ(hosting_log.find(token), std::string::npos) << "the token is never logged";
     EXPECT_EQ(hosting_log.find(password), std::string::npos) << "the password is never logged";
@@ -306,8 +312,7 @@ TEST(LocalHost, AServerThatDiesWhileStartingFailsTheStartWithItsLogsLastWords) {
     NativeFrontendModule::Impl& impl = client.impl();
     impl.hosting_room->begin_local_match(CreateMatchConfiguration{}, false);
     ::testing::internal::CaptureStderr();
-    const bool finished =
-        client.tick_until([&] { return !impl.hosting_room->local_server_launching; });
+    const bool finished = client.tick_until([&] { return !impl.hosting_room->server_launching(); });
     const std::string hosting_log = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(finished);
     EXPECT_EQ(impl.status_message,
@@ -321,10 +326,32 @@ TEST(LocalHost, AServerThatDiesWhileStartingFailsTheStartWithItsLogsLastWords) {
         << hosting_log;
     EXPECT_EQ(impl.live_room->view().match_loading.snapshot().phase, MatchLoadingPhase::failed);
     EXPECT_EQ(impl.live_room->view().match_loading.snapshot().status, "SERVER_CONNECTION_FAILED");
-    EXPECT_EQ(impl.hosting_room->local_host.server, nullptr);
+    EXPECT_EQ(impl.hosting_room->view().local_host.server, nullptr);
     EXPECT_EQ(impl.live_room->view().connection, nullptr);
     impl.local_host_cleanup.wait_idle();
     EXPECT_TRUE(fs::is_empty(client.folder / "local-server-sessions")) << "no session is left";
+}
+
+// A click on the create-match screen's row or button `key`, at the centre of
+// a button and at the right end of a row's value, where a link row opens
+// its page; false when the page shows no such control.
+bool click_create_match(NativeFrontendModule::Impl& impl, std::string_view key) {
+    const CreateMatchMenuPresentation view = impl.create_match_room->view().menu.presentation();
+    std::optional<ui::Point> at;
+    if (const auto row = std::ranges::find(view.rows, key, &CreateMatchRowPresentation::key);
+        row != view.rows.end()) {
+        const ui::Rect v = row->value_rect;
+        at = ui::Point{v.x + v.width - v.height / 2, v.y + v.height / 2};
+    } else if (const auto button =
+                   std::ranges::find(view.buttons, key, &CreateMatchButtonPresentation::key);
+               button != view.buttons.end()) {
+        const ui::Rect r = button->rect;
+        at = ui::Point{r.x + r.width / 2, r.y + r.height / 2};
+    }
+    if (!at) return false;
+    impl.create_match_room->press_create_match_pointer(at);
+    impl.create_match_room->release_create_match_pointer(at);
+    return true;
 }
 
 TEST(LocalHost, TheCreateMatchScreensLocalMatchHostsTheValidatedConfigurationInItsMode) {
@@ -335,23 +362,20 @@ TEST(LocalHost, TheCreateMatchScreensLocalMatchHostsTheValidatedConfigurationInI
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::MainMenu));
     impl.input_room->open_create_match();
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::CreateMatch);
-    CreateMatchMenuModel& menu = impl.create_match_room->create_match_menu;
-    ASSERT_TRUE(menu.activate_row("PLAYLIST"));
-    ASSERT_TRUE(menu.activate_row("ctf"));
-    ASSERT_TRUE(menu.activate_back());
-    impl.create_match_room->consume_create_match_effects(std::nullopt);
-    const CreateMatchMenuPresentation view = menu.presentation();
+    ASSERT_TRUE(click_create_match(impl, "PLAYLIST"));
+    ASSERT_EQ(impl.create_match_room->view().menu.page(), CreateMatchPage::mode);
+    ASSERT_TRUE(click_create_match(impl, "ctf"));
+    ASSERT_TRUE(click_create_match(impl, "BACK"));
+    ASSERT_EQ(impl.create_match_room->view().menu.page(), CreateMatchPage::settings);
+    const CreateMatchMenuPresentation view = impl.create_match_room->view().menu.presentation();
     const auto local =
         std::ranges::find(view.buttons, "START_LOCAL", &CreateMatchButtonPresentation::key);
     ASSERT_NE(local, view.buttons.end());
     EXPECT_EQ(local->rect, (ui::Rect{405, 456, 162, 50}));
-    const ui::Point centre{local->rect.x + 81, local->rect.y + 25};
-    menu.pointer_press(centre);
-    menu.pointer_release(centre);
-    impl.create_match_room->consume_create_match_effects(std::nullopt);
+    ASSERT_TRUE(click_create_match(impl, "START_LOCAL"));
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(client.tick_until([&] { return fs::exists(client.folder / "bundle/seen.toml"); }));
-    ASSERT_TRUE(client.tick_until([&] { return !impl.hosting_room->local_server_launching; }));
+    ASSERT_TRUE(client.tick_until([&] { return !impl.hosting_room->server_launching(); }));
     ::testing::internal::GetCapturedStderr();
     const std::string seen = quarrion::testing::read_file(client.folder / "bundle/seen.toml");
     for (const std::string_view line : {"default_mode = \"ctf\"", "default_map = \"Atlantis\"",
@@ -371,19 +395,9 @@ TEST(LocalHost, ALocalMatchOnAMapTheBundleLacksNamesTheMapOnTheCreateMatchStatus
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::MainMenu));
     impl.input_room->open_create_match();
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::CreateMatch);
-    CreateMatchMenuModel& menu = impl.create_match_room->create_match_menu;
-    const CreateMatchMenuPresentation view = menu.presentation();
-    const auto local =
-        std::ranges::find(view.buttons, "START_LOCAL", &CreateMatchButtonPresentation::key);
-    ASSERT_NE(local, view.buttons.end());
-    const ui::Point centre{local->rect.x + local->rect.width / 2,
-                           local->rect.y + local->rect.height / 2};
     ::testing::internal::CaptureStderr();
-    menu.pointer_press(centre);
-    menu.pointer_release(centre);
-    impl.create_match_room->consume_create_match_effects(std::nullopt);
-    const bool finished =
-        client.tick_until([&] { return !impl.hosting_room->local_server_launching; });
+    ASSERT_TRUE(click_create_match(impl, "START_LOCAL"));
+    const bool finished = client.tick_until([&] { return !impl.hosting_room->server_launching(); });
     const std::string hosting_log = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(finished) << hosting_log;
     const std::size_t named = hosting_log.find(" map=");
@@ -440,21 +454,27 @@ TEST(LocalHost, ACustomMapIsHostedWithItsFilesOnlyWhenTheSetIsComplete) {
 
         CreateMatchConfiguration configuration = match_on_a_free_port();
         configuration.map = "Fjord";
-        if (c.listed)
-            impl.create_match_room->create_match_menu.set_custom_maps(
-                {{"Fjord", "Fjord Bay", "ann", {"tdm"}, false}});
-        else
+        if (c.listed) {
+            // The saved project, its sidecar read, is one of the screen's
+            // custom maps once they are scanned again.
+            quarrion::testing::write_file(maps / "Fjord.ugc",
+                                          quarrion::testing::ugc_sidecar("Fjord Bay"));
+            impl.create_match_room->rescan_create_match_custom_maps();
+            ASSERT_EQ(impl.create_match_room->view().menu.custom_maps().size(), 1U);
+            ASSERT_EQ(impl.create_match_room->view().menu.custom_maps()[0].name, "Fjord");
+        } else {
             configuration.custom_map = true;
+        }
         impl.hosting_room->begin_local_match(configuration, false);
         if (c.status) {
             EXPECT_EQ(impl.status_message, c.status);
-            EXPECT_FALSE(impl.hosting_room->local_match_starting);
+            EXPECT_FALSE(impl.hosting_room->match_starting());
             continue;
         }
         ::testing::internal::CaptureStderr();
         const bool listed =
             client.tick_until([&] { return fs::exists(client.folder / "bundle/maps.txt"); });
-        ASSERT_TRUE(client.tick_until([&] { return !impl.hosting_room->local_server_launching; }));
+        ASSERT_TRUE(client.tick_until([&] { return !impl.hosting_room->server_launching(); }));
         ::testing::internal::GetCapturedStderr();
         ASSERT_TRUE(listed) << impl.status_message;
         std::vector<std::string> names;
@@ -508,9 +528,8 @@ TEST(LocalHost, AServerWithoutAStatusIsReadyWhenItAnswersTheProbeWithItsMode) {
         const int port = named_port(client);
         // The first probe goes unanswered: the start asks again.
         if (port != 0) let_bind(client, port);
-        const bool finished = port != 0 && client.tick_until([&] {
-            return !impl.hosting_room->local_server_launching;
-        });
+        const bool finished =
+            port != 0 && client.tick_until([&] { return !impl.hosting_room->server_launching(); });
         const std::string hosting_log = ::testing::internal::GetCapturedStderr();
         ASSERT_TRUE(finished) << impl.status_message;
         EXPECT_GE(std::stoi(quarrion::testing::read_file(bundle / "queries")), 2);
@@ -518,12 +537,12 @@ TEST(LocalHost, AServerWithoutAStatusIsReadyWhenItAnswersTheProbeWithItsMode) {
             EXPECT_NE(hosting_log.find("[hosting] local server ready via LAN probe\n"),
                       std::string::npos)
                 << hosting_log;
-            ASSERT_NE(impl.hosting_room->local_host.server, nullptr) << impl.status_message;
-            EXPECT_EQ(impl.hosting_room->local_host.server->port(), port);
+            ASSERT_NE(impl.hosting_room->view().local_host.server, nullptr) << impl.status_message;
+            EXPECT_EQ(impl.hosting_room->view().local_host.server->port(), port);
             EXPECT_TRUE(impl.live_room->view().connection) << "the client joins the server";
         } else {
             EXPECT_EQ(impl.status_message, "The local server started with the wrong game mode.");
-            EXPECT_EQ(impl.hosting_room->local_host.server, nullptr);
+            EXPECT_EQ(impl.hosting_room->view().local_host.server, nullptr);
             EXPECT_EQ(quarrion::testing::read_file(bundle / "control-line"), "shutdown\n")
                 << "the server is stopped";
             EXPECT_EQ(impl.live_room->view().match_loading.snapshot().phase,
@@ -554,8 +573,7 @@ TEST(LocalHost, TwoClientsHostingFromTheSamePortEachJoinTheirOwnServer) {
     ASSERT_NE(moved, 0);
     let_bind(second, moved);
     const auto launched = [](HostingClient& client) {
-        return client.tick_until(
-            [&] { return !client.impl().hosting_room->local_server_launching; });
+        return client.tick_until([&] { return !client.impl().hosting_room->server_launching(); });
     };
     const bool finished = launched(first) && launched(second);
     const std::string hosting_log = ::testing::internal::GetCapturedStderr();
@@ -565,9 +583,9 @@ TEST(LocalHost, TwoClientsHostingFromTheSamePortEachJoinTheirOwnServer) {
         << hosting_log;
     for (auto [client, port] : {std::pair{&first, shared}, std::pair{&second, moved}}) {
         NativeFrontendModule::Impl& impl = client->impl();
-        ASSERT_NE(impl.hosting_room->local_host.server, nullptr) << impl.status_message;
-        EXPECT_EQ(impl.hosting_room->local_host.server->port(), port);
-        EXPECT_TRUE(impl.hosting_room->local_host.server->holds_port())
+        ASSERT_NE(impl.hosting_room->view().local_host.server, nullptr) << impl.status_message;
+        EXPECT_EQ(impl.hosting_room->view().local_host.server->port(), port);
+        EXPECT_TRUE(impl.hosting_room->view().local_host.server->holds_port())
             << "the client's own server answers on the port it joins";
         ASSERT_TRUE(impl.live_room->view().connection);
     }
@@ -591,14 +609,13 @@ TEST(LocalHost, WhenEveryPortTriedIsTakenFirstTheStartSaysSo) {
         if (taken.size() < 5) port = named_port(client, port);
     }
     ASSERT_EQ(taken.size(), 5U);
-    const bool finished =
-        client.tick_until([&] { return !impl.hosting_room->local_server_launching; });
+    const bool finished = client.tick_until([&] { return !impl.hosting_room->server_launching(); });
     ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(finished);
     EXPECT_TRUE(impl.status_message.starts_with(
         "The local server found no free UDP port in 5 tries: cannot listen on UDP port "))
         << impl.status_message;
-    EXPECT_EQ(impl.hosting_room->local_host.server, nullptr);
+    EXPECT_EQ(impl.hosting_room->view().local_host.server, nullptr);
     EXPECT_EQ(impl.live_room->view().match_loading.snapshot().phase, MatchLoadingPhase::failed);
 }
 
@@ -619,15 +636,7 @@ RelayLobbyService relay_lobbies_on(const quarrion::stand_in::StandInRelay& relay
         const std::lock_guard lock(record->mutex);
         record->opened.push_back(request);
         RelayLobbyGrant grant;
-        RelayLobby& lobby = grant.lobby.emplace();
-        lobby.lobby_id = "lobby-1";
-        lobby.server_id = "server-9";
-        lobby.server_token = "lobbytoken-secret-write";
-        lobby.master_url = "https://list.example/api/servers";
-        lobby.allocation_id = "00112233-4455-6677-8899-AABBCCDDEEFF";
-        lobby.host = "127.0.0.1";
-        lobby.port = port;
-        lobby.host_key = std::string(43, 'A');
+        grant.lobby = stand_in_relay_lobby(port, "lobby-1", "server-9");
         grant.results_directory = results.string();
         return grant;
     };
@@ -665,7 +674,7 @@ bool leave_hosted_match(HostingClient& client) {
     client.impl().world_room->teardown_tutorial(false, false);
     client.impl().navigation.leave_match_instant();
     return client.tick_until(
-        [&] { return client.impl().hosting_room->local_host.server == nullptr; });
+        [&] { return client.impl().hosting_room->view().local_host.server == nullptr; });
 }
 
 // A frontend whose bundle holds the compiled stand-in server, which records
@@ -722,11 +731,11 @@ TEST(LocalHost, APublicMatchIsListedThroughItsRelayLobbyAndReachedThroughTheRela
     impl.hosting_room->begin_owned_local_server(launch, "TDM_TITLE", false, "classic", request);
     EXPECT_EQ(impl.status_message, "Allocating and starting the public community match");
     const bool hosted =
-        client.tick_until([&] { return impl.hosting_room->local_host.server != nullptr; });
+        client.tick_until([&] { return impl.hosting_room->view().local_host.server != nullptr; });
     ASSERT_TRUE(hosted) << impl.status_message;
-    ASSERT_NE(impl.hosting_room->local_host.tunnel, nullptr);
-    EXPECT_TRUE(impl.hosting_room->local_host.tunnel->ready());
-    const std::uint16_t port = impl.hosting_room->local_host.server->port();
+    ASSERT_NE(impl.hosting_room->view().local_host.tunnel, nullptr);
+    EXPECT_TRUE(impl.hosting_room->view().local_host.tunnel->ready());
+    const std::uint16_t port = impl.hosting_room->view().local_host.server->port();
 
     const std::vector<std::string> environment = record_lines(record / "environ");
     const auto has = [&](const std::string& entry) {
@@ -742,7 +751,7 @@ TEST(LocalHost, APublicMatchIsListedThroughItsRelayLobbyAndReachedThroughTheRela
           "ZHQ_MATCH_RESULTS_DIRECTORY=" + (client.folder / "results").string()})
         EXPECT_TRUE(has(entry)) << entry;
     const std::string toml = quarrion::testing::read_file(
-        impl.hosting_room->local_host.server->session_directory() / "config.toml");
+        impl.hosting_room->view().local_host.server->session_directory() / "config.toml");
     EXPECT_NE(toml.find("[emberline]\nenabled = true\n"), std::string::npos);
 
     // A remote peer reaches the server (which echoes) through the relay.
@@ -750,7 +759,7 @@ TEST(LocalHost, APublicMatchIsListedThroughItsRelayLobbyAndReachedThroughTheRela
 
     // The match ends: the tunnel closes, the server stops, the lobby goes.
     ASSERT_TRUE(leave_hosted_match(client));
-    EXPECT_EQ(impl.hosting_room->local_host.tunnel, nullptr);
+    EXPECT_EQ(impl.hosting_room->view().local_host.tunnel, nullptr);
     impl.local_host_cleanup.wait_idle();
     const std::string hosting_log = ::testing::internal::GetCapturedStderr();
     {
@@ -787,9 +796,9 @@ TEST(LocalHost, WithoutASignedInOnlineServiceAPublicMatchIsRefusedAndNothingStar
         ASSERT_EQ(impl.identity_room->identity_service != nullptr, c.service);
         impl.hosting_room->begin_local_match(match_on_a_free_port(), true);
         EXPECT_EQ(impl.status_message, "Allocating and starting the public community match");
-        ASSERT_TRUE(client.tick_until([&] { return !impl.hosting_room->local_server_launching; }));
+        ASSERT_TRUE(client.tick_until([&] { return !impl.hosting_room->server_launching(); }));
         EXPECT_EQ(impl.status_message, c.status);
-        EXPECT_EQ(impl.hosting_room->local_host.server, nullptr);
+        EXPECT_EQ(impl.hosting_room->view().local_host.server, nullptr);
         EXPECT_FALSE(fs::exists(client.folder / "local-server-sessions"));
         EXPECT_FALSE(fs::exists(client.folder / "bundle" / "control-line")) << "no server ran";
     }
@@ -838,10 +847,10 @@ TEST(LocalHost, ASignedInPlayersLobbyMatchGetsItsRelayLobbyFromTheIdentityServic
     ::testing::internal::CaptureStderr();
     impl.hosting_room->begin_local_match(match_on_a_free_port(), true);
     const bool hosted =
-        client.tick_until([&] { return impl.hosting_room->local_host.server != nullptr; });
+        client.tick_until([&] { return impl.hosting_room->view().local_host.server != nullptr; });
     ASSERT_TRUE(hosted) << impl.status_message;
-    ASSERT_NE(impl.hosting_room->local_host.tunnel, nullptr);
-    EXPECT_TRUE(impl.hosting_room->local_host.tunnel->ready());
+    ASSERT_NE(impl.hosting_room->view().local_host.tunnel, nullptr);
+    EXPECT_TRUE(impl.hosting_room->view().local_host.tunnel->ready());
 
     // The request names the match as the create-match screen set it up.
     std::vector<nlohmann::json> requests = identity.server.requests();
@@ -852,7 +861,7 @@ TEST(LocalHost, ASignedInPlayersLobbyMatchGetsItsRelayLobbyFromTheIdentityServic
     EXPECT_EQ(quarrion::testing::IdentityFixture::header(*created, "Authorization"),
               "Bearer session-token");
     EXPECT_EQ(nlohmann::json::parse(std::string((*created)["body"])),
-              (nlohmann::json{{"name", impl.create_match_room->create_match_menu.lobby_name()},
+              (nlohmann::json{{"name", impl.create_match_room->view().menu.lobby_name()},
                               {"map", "AncientEgypt"},
                               {"game_mode", "TDM_TITLE"},
                               {"mode_tla", "tdm"},
@@ -1003,7 +1012,7 @@ TEST(LocalHost, WithoutABundleTheGateExplains) {
     EXPECT_EQ(impl.status_message,
               "The complete Quarrion server bundle is missing. Put it in server/ beside "
               "QuarrionClient.exe.");
-    EXPECT_FALSE(impl.hosting_room->local_match_starting);
+    EXPECT_FALSE(impl.hosting_room->match_starting());
 }
 
 }  // namespace

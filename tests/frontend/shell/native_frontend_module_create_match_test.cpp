@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,6 +21,8 @@
 #include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/signed_in_inventory.h"
+#include "tests/support/fake_local_server.h"
+#include "tests/support/temp_dir.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -40,21 +43,25 @@ TEST(NativeFrontendCreateMatch, PageChangesRestartTheShellWithoutASlide) {
     constexpr std::uint32_t enter_key = 40;
     ASSERT_TRUE(app.click_text("DEFAULT"));
     ASSERT_TRUE(app.press_key(enter_key));
-    ASSERT_EQ(room.create_match_model().page(), CreateMatchPage::rules) << app.words();
+    ASSERT_EQ(room.view().menu.page(), CreateMatchPage::rules) << app.words();
     ASSERT_TRUE(app.click_text("BACK")) << app.words();
-    ASSERT_EQ(room.create_match_model().page(), CreateMatchPage::settings);
+    ASSERT_EQ(room.view().menu.page(), CreateMatchPage::settings);
     ASSERT_TRUE(app.click_text("AncientEgypt"));
     ASSERT_TRUE(app.press_key(enter_key));
-    ASSERT_EQ(room.create_match_model().page(), CreateMatchPage::maps);
-    const FrontendShellModel& pages = room.create_match_page_shell();
+    ASSERT_EQ(room.view().menu.page(), CreateMatchPage::maps);
+    const FrontendShellModel& pages = room.view().pages;
     EXPECT_EQ(pages.active(), 1002U);
     EXPECT_FALSE(pages.previous());
     EXPECT_EQ(pages.active_offset(), 0.0);
     EXPECT_TRUE(pages.accepts_input());
-    EXPECT_FALSE(room.create_match_presentation);
+    EXPECT_FALSE(room.view().presentation);
     // A copy of the screen's model holds what the frontend left undrained.
-    CreateMatchMenuModel left = room.create_match_model();
+    CreateMatchMenuModel left = room.view().menu;
     EXPECT_TRUE(left.take_effects().empty()) << "every effect was drained";
+}
+
+CreateMatchRouteEffect local_route(std::uint8_t value) {
+    return CreateMatchRouteEffect{static_cast<CreateMatchRoute>(value), {}};
 }
 
 TEST(NativeFrontendCreateMatch, RoutesAndLobbyActionsReportTheirRefusals) {
@@ -63,54 +70,129 @@ TEST(NativeFrontendCreateMatch, RoutesAndLobbyActionsReportTheirRefusals) {
     struct Case {
         const char* name;
         CreateMatchEffect effect;
-        bool cleanup_pending = false;
-        bool launching = false;
-        bool starting = false;
         std::string status;
     };
-    const auto route = [](std::uint8_t value) {
-        return CreateMatchRouteEffect{static_cast<CreateMatchRoute>(value), {}};
-    };
     const std::vector<Case> cases = {
-        {"local, cleanup", route(2), true, false, false,
-         "Finishing the previous server cleanup. Try Local Match again in a moment."},
-        {"local, cleanup and launch", route(2), true, true, false,
-         "A match is already starting. Use Back to cancel it first."},
-        {"local, starting", route(2), false, false, true,
-         "A match is already starting. Use Back to cancel it first."},
-        {"local without a server bundle", route(2), false, false, false,
+        {"local without a server bundle", local_route(2),
          "The complete Quarrion server bundle is missing. Put it in server/ beside "
          "QuarrionClient.exe."},
-        {"join without a lobby", route(3), false, false, false,
+        {"join without a lobby", local_route(3),
          "The hosted match is no longer available. Waiting for the lobby to update."},
-        {"chat", CreateMatchChatEffect{"hello"}, false, false, false,
-         "Could not send lobby chat. Please retry."},
-        {"member", CreateMatchMemberEffect{7, 1}, false, false, false,
+        {"chat", CreateMatchChatEffect{"hello"}, "Could not send lobby chat. Please retry."},
+        {"member", CreateMatchMemberEffect{7, 1},
          "The member action could not be queued. Refresh the lobby and retry."},
-        {"cue", CreateMatchSoundEffect{static_cast<CreateMatchSound>(5)}, false, false, false, ""},
+        {"cue", CreateMatchSoundEffect{static_cast<CreateMatchSound>(5)}, ""},
     };
-    impl.create_match_room->create_match_menu.set_match_join_available(true, true);
+    impl.create_match_room->show_lobby_match_join(true, true);
     for (const Case& c : cases) {
         impl.status_message.clear();
-        impl.hosting_room->local_server_cleanup_pending = c.cleanup_pending;
-        impl.hosting_room->local_server_launching = c.launching;
-        impl.hosting_room->local_match_starting = c.starting;
-        impl.create_match_room->create_match_menu.queue_effect(c.effect);
-        impl.create_match_room->consume_create_match_effects(std::nullopt);
+        impl.create_match_room->carry_out_create_match_effect(c.effect);
         EXPECT_EQ(impl.status_message, c.status) << c.name;
     }
-    EXPECT_FALSE(impl.create_match_room->create_match_menu.match_join_available())
+    EXPECT_FALSE(impl.create_match_room->view().menu.match_join_available())
         << "the last join was refused";
 
-    impl.create_match_room->create_match_menu.queue_effect(route(1));
-    impl.create_match_room->consume_create_match_effects(std::nullopt);
+    impl.create_match_room->carry_out_create_match_effect(local_route(1));
     EXPECT_EQ(impl.status_message, "") << "with a social client a lobby is asked for";
     // Signed out, the player has no social client until the next sign-in.
     impl.social_room->sign_out_social();
-    impl.create_match_room->create_match_menu.queue_effect(route(1));
-    impl.create_match_room->consume_create_match_effects(std::nullopt);
+    impl.create_match_room->carry_out_create_match_effect(local_route(1));
     EXPECT_EQ(impl.status_message,
               "Online lobbies are unavailable. Use Local Match to play on this computer.");
+}
+
+// The stand-in server of each start: the first and the third start hold
+// without a status until the test creates "release-<start>", the second
+// reports ready at once; each writes "started-<start>" as it runs and, once
+// released, ends on the client's shutdown line. Neither the shutdown line
+// nor a SIGTERM ends a held server before its release: the client's stop
+// waits for it and then kills it.
+constexpr std::string_view counted_fake_server_body = R"sh(trap '' TERM
+run=$(( $(cat runs 2>/dev/null || echo 0) + 1 ))
+echo "$run" > runs
+if [ "$run" = 2 ]; then
+  port=$(sed -n 's/^port = //p' "$2")
+  mode=$(sed -n 's/^default_mode = "\(.*\)"$/\1/p' "$2")
+  printf '{"schema_version":1,"session":"%s","port":%s,"mode":"%s","state":"ready"}' \
+    "$ZHQ_NATIVE_HOST_SESSION" "$port" "$mode" > "$ZHQ_NATIVE_HOST_STATUS.tmp"
+  mv "$ZHQ_NATIVE_HOST_STATUS.tmp" "$ZHQ_NATIVE_HOST_STATUS"
+fi
+echo started > "started-$run"
+while [ ! -e "release-$run" ]; do sleep 0.05; done
+IFS= read -r line
+)sh";
+
+TEST(NativeFrontendCreateMatch, LocalMatchWaitsWhileAStartRunsOrTheLastServerIsClosing) {
+    // LOCAL MATCH starts a server from the create-match screen; while it
+    // starts, while a canceled start winds down and while the clean-up of a
+    // server the player left holds a start begun meanwhile, LOCAL MATCH is
+    // refused with the reason.
+    quarrion::testing::TempDir folder;
+    const std::filesystem::path bundle = folder / "bundle";
+    quarrion::testing::write_fake_local_server(bundle, counted_fake_server_body);
+    NativeFrontendConfig config = fixture_program().config();
+    config.executable_dir = folder.path();
+    config.local_server_bundle = bundle;
+    FrontendDriver app(std::move(config));
+    app.paced = true;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.click_main_menu(MainMenuAction::create_match));
+    ASSERT_EQ(app.screen(), FrontendScreen::CreateMatch);
+    const Impl& impl = app.impl();
+    const HostingRoom& hosting = *impl.hosting_room;
+    constexpr std::uint32_t escape_key = 41;
+    constexpr std::string_view starting =
+        "A match is already starting. Use Back to cancel it first.";
+    const auto local_match_says = [&] {
+        impl.create_match_room->carry_out_create_match_effect(local_route(2));
+        return impl.status_message;
+    };
+    // BACK on the loading screen; a join that failed on its own has left it
+    // already.
+    const auto back_to_create_match = [&] {
+        if (app.screen() == FrontendScreen::GameLoading && !app.press_key(escape_key)) return false;
+        return app.tick_until([&] { return app.screen() == FrontendScreen::CreateMatch; }) &&
+               app.settle();
+    };
+
+    // The first start holds on the loading screen.
+    ASSERT_TRUE(app.click_text("LOCAL MATCH"));
+    ASSERT_TRUE(app.tick_until([&] { return std::filesystem::exists(bundle / "started-1"); }));
+    ASSERT_TRUE(hosting.match_starting());
+    EXPECT_FALSE(hosting.server_cleanup_pending());
+    EXPECT_EQ(local_match_says(), starting) << "local, starting";
+
+    // Canceled, its worker waits for its server to stop: that is clean-up.
+    ASSERT_TRUE(app.settle());
+    ASSERT_TRUE(back_to_create_match()) << app.words();
+    ASSERT_TRUE(hosting.server_cleanup_pending());
+    EXPECT_FALSE(hosting.server_launching());
+    EXPECT_EQ(local_match_says(),
+              "Finishing the previous server cleanup. Try Local Match again in a moment.")
+        << "local, cleanup";
+    quarrion::testing::write_file(bundle / "release-1", "");
+    ASSERT_TRUE(app.tick_until([&] { return !hosting.server_cleanup_pending(); }));
+
+    // The second start's server is ready; the player leaves its loading
+    // screen, and its clean-up waits for the server to stop while a third
+    // start (a lobby's or the map creator's, which take no LOCAL MATCH
+    // refusal) begins.
+    ASSERT_TRUE(app.click_text("LOCAL MATCH"));
+    ASSERT_TRUE(app.tick_until([&] { return hosting.holds_local_server(); })) << app.words();
+    ASSERT_TRUE(app.settle());
+    ASSERT_TRUE(back_to_create_match()) << app.words();
+    ASSERT_TRUE(app.tick_until([&] { return !hosting.holds_local_server(); }));
+    ASSERT_TRUE(hosting.server_cleanup_pending());
+    impl.hosting_room->begin_local_match(CreateMatchConfiguration{}, false);
+    ASSERT_TRUE(hosting.server_launching()) << impl.status_message;
+    ASSERT_TRUE(hosting.server_cleanup_pending());
+    EXPECT_EQ(local_match_says(), starting) << "local, cleanup and launch";
+
+    for (const char* release : {"release-2", "release-3"})
+        quarrion::testing::write_file(bundle / release, "");
+    ASSERT_TRUE(app.settle());
+    ASSERT_TRUE(back_to_create_match()) << app.words();
+    EXPECT_TRUE(app.tick_until([&] { return !hosting.server_cleanup_pending(); }));
 }
 
 // A social service that answers at once, except the making of a lobby, which
@@ -186,17 +268,15 @@ TEST(NativeFrontendCreateMatch, BackPopsWithoutASocialClientAndInvitesOpenTheLob
 
     // Signed out, the player has no social client until the next sign-in.
     impl.social_room->sign_out_social();
-    impl.create_match_room->create_match_menu.queue_effect(
+    impl.create_match_room->carry_out_create_match_effect(
         CreateMatchRouteEffect{CreateMatchRoute::leave, {}});
-    impl.create_match_room->consume_create_match_effects(std::nullopt);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu) << "no social client: pop";
 
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::CreateMatch));
-    impl.create_match_room->create_match_menu.queue_effect(
+    impl.create_match_room->carry_out_create_match_effect(
         CreateMatchPlatformActionEffect{static_cast<CreateMatchPlatformAction>(1)});
-    impl.create_match_room->create_match_menu.queue_effect(
+    impl.create_match_room->carry_out_create_match_effect(
         CreateMatchPlatformActionEffect{CreateMatchPlatformAction::invite_friends});
-    impl.create_match_room->consume_create_match_effects(std::nullopt);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::FriendsLobby);
     EXPECT_TRUE(impl.social_room->view().friends_lobby.entered());
 
@@ -206,9 +286,8 @@ TEST(NativeFrontendCreateMatch, BackPopsWithoutASocialClientAndInvitesOpenTheLob
     while (impl.navigation.push_instant(FrontendScreen::CreateMatch)) {
     }
     ASSERT_EQ(impl.navigation.depth(), shell_limits::navigation_depth);
-    impl.create_match_room->create_match_menu.queue_effect(
+    impl.create_match_room->carry_out_create_match_effect(
         CreateMatchPlatformActionEffect{CreateMatchPlatformAction::invite_friends});
-    impl.create_match_room->consume_create_match_effects(std::nullopt);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::CreateMatch);
     EXPECT_FALSE(impl.social_room->view().friends_lobby.entered());
 }

@@ -136,7 +136,7 @@ TEST(UgcEditor, StartFromTheLobbyLaunchesTheMapCreatorOnTheSavedProjectAndJoinsI
         << impl.status_message;
     EXPECT_TRUE(game.wait_connected());
     EXPECT_TRUE(client.tick_until([&] { return !game.received().empty(); }, 30s));
-    EXPECT_EQ(impl.hosting_room->local_host.server->session_directory().parent_path(),
+    EXPECT_EQ(impl.hosting_room->view().local_host.server->session_directory().parent_path(),
               fs::absolute(client.folder / "local-server-sessions"));
 
     const std::string seen = quarrion::testing::read_file(bundle / "seen.toml");
@@ -148,7 +148,8 @@ TEST(UgcEditor, StartFromTheLobbyLaunchesTheMapCreatorOnTheSavedProjectAndJoinsI
 
     impl.world_room->teardown_tutorial(false, false);
     ASSERT_TRUE(impl.navigation.leave_match_instant());
-    ASSERT_TRUE(client.tick_until([&] { return impl.hosting_room->local_host.server == nullptr; }));
+    ASSERT_TRUE(
+        client.tick_until([&] { return impl.hosting_room->view().local_host.server == nullptr; }));
     impl.local_host_cleanup.wait_idle();
     // The project goes with the session: an editing session joined later
     // neither shows its title nor writes its preview into it.
@@ -222,8 +223,8 @@ TEST(UgcEditor, TheLoadingScreenShowsTheSessionsOwnProjectAndNeverASameTitledOne
 
         impl.world_room->teardown_tutorial(false, false);
         ASSERT_TRUE(impl.navigation.leave_match_instant());
-        ASSERT_TRUE(
-            client.tick_until([&] { return impl.hosting_room->local_host.server == nullptr; }));
+        ASSERT_TRUE(client.tick_until(
+            [&] { return impl.hosting_room->view().local_host.server == nullptr; }));
         impl.local_host_cleanup.wait_idle();
     }
 }
@@ -261,7 +262,7 @@ TEST(UgcEditor, ARefusedStartSaysWhyOnTheLobbysStatusLine) {
         "QuarrionClient.exe.";
     EXPECT_EQ(impl.status_message, refusal);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::UgcEditorLobby) << "nothing started";
-    EXPECT_FALSE(impl.hosting_room->local_host.start.valid());
+    EXPECT_FALSE(impl.hosting_room->view().local_host.start.valid());
     const std::vector<ui::TextDrawCommand> shown = status_line();
     ASSERT_EQ(shown.size(), 1U);
     EXPECT_EQ(shown[0].text, literal_text(refusal)) << "shown as written, not looked up";
@@ -286,8 +287,7 @@ TEST(UgcEditor, AnEditorServerThatCannotReadItsMapNamesItOnTheLobbysStatusLine) 
     ASSERT_FALSE(map.empty());
     impl.projects_room->consume_ugc_editor_lobby_intent(lobby.activate(lobby.controls()[2]));
     ::testing::internal::CaptureStderr();
-    const bool finished =
-        client.tick_until([&] { return !impl.hosting_room->local_server_launching; });
+    const bool finished = client.tick_until([&] { return !impl.hosting_room->server_launching(); });
     ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(finished);
     ASSERT_TRUE(client.tick_until([&] { return impl.navigation.shell().accepts_input(); }));
@@ -313,7 +313,7 @@ TEST(UgcEditor, TheStartRefusesAnUnknownBaseplateAndRenamesAStemTakenInAnyCase) 
     configuration.map_name = "TempleBaseplate";  // the table spells it "Templebaseplate"
     impl.projects_room->begin_ugc_editor_loading(configuration);
     EXPECT_EQ(impl.status_message, "The selected UGC baseplate is not supported");
-    EXPECT_FALSE(impl.hosting_room->local_host.start.valid());
+    EXPECT_FALSE(impl.hosting_room->view().local_host.start.valid());
 
     quarrion::testing::write_ugc_project(client.maps(), "CUSTOMMAP_1", R"({"title":"T"})");
     const struct {
@@ -330,10 +330,10 @@ TEST(UgcEditor, TheStartRefusesAnUnknownBaseplateAndRenamesAStemTakenInAnyCase) 
         configuration.saved_project = c.saved;
         impl.projects_room->begin_ugc_editor_loading(configuration);
         EXPECT_EQ(impl.projects_room->ugc_map_project_stem, c.settled) << c.stem;
-        ASSERT_TRUE(client.tick_until([&] { return !impl.hosting_room->local_server_launching; }));
+        ASSERT_TRUE(client.tick_until([&] { return !impl.hosting_room->server_launching(); }));
         impl.local_host_cleanup.wait_idle();
         ASSERT_TRUE(
-            client.tick_until([&] { return !impl.hosting_room->local_server_cleanup_pending; }));
+            client.tick_until([&] { return !impl.hosting_room->server_cleanup_pending(); }));
     }
 }
 
@@ -395,7 +395,7 @@ TEST(UgcEditor, ASocialEditorLobbyIsCreatedPushedAndFollowedThroughTheSeam) {
     active = view;
     impl.projects_room->consume_ugc_editor_lobby_intent(UgcEditorLobbyIntent{
         UgcEditorLobbyIntentKind::Start, impl.projects_room->ugc_editor_lobby.configuration()});
-    EXPECT_FALSE(impl.hosting_room->local_host.start.valid())
+    EXPECT_FALSE(impl.hosting_room->view().local_host.start.valid())
         << "no local start under a social lobby";
 }
 
@@ -432,7 +432,7 @@ TEST(UgcEditor, AStartWaitsForTheEditorLobbyTheServiceIsStillCreating) {
     impl.projects_room->consume_ugc_editor_lobby_intent(UgcEditorLobbyIntent{
         UgcEditorLobbyIntentKind::Start, impl.projects_room->ugc_editor_lobby.configuration()});
     EXPECT_EQ(impl.status_message, "Waiting for the editor lobby to be created.");
-    EXPECT_FALSE(impl.hosting_room->local_host.start.valid()) << "no local start meanwhile";
+    EXPECT_FALSE(impl.hosting_room->view().local_host.start.valid()) << "no local start meanwhile";
 }
 
 TEST(UgcEditorTools, EveryViewQuarterSpansNinetyDegrees) {

@@ -55,7 +55,7 @@ TEST(WorkshopMaps, CreateMatchListsASubscribedMapAfterThePassAndDropsItOnceUnsub
     const NativeFrontendModule::Impl& impl = driver.impl();
     const std::filesystem::path maps = driver.frontend->config().retail_asset_root / "ugc" / "maps";
     const auto listed = [&] {
-        const auto custom = impl.create_match_room->create_match_menu.custom_maps();
+        const auto custom = impl.create_match_room->view().menu.custom_maps();
         return std::any_of(custom.begin(), custom.end(), [](const CreateMatchCustomMap& m) {
             return m.name == "Subscribed_4242" && m.subscribed && m.title == "Workshop Hill";
         });

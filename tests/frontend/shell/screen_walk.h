@@ -348,11 +348,11 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
 
     // Create match: each page, with the player's own lobby as the menu names
     // it on opening.
-    impl.create_match_room->create_match_menu.set_lobby_name("Private Match");
-    impl.create_match_room->create_match_menu.set_players(
+    impl.create_match_room->show_lobby_name("Private Match");
+    impl.create_match_room->show_lobby_players(
         {CreateMatchPlayer{0, texts.player_name, "TEAM_NEUTRAL", true, true, false}});
     // A lobby's chat full of lines, the last longer than the panel.
-    impl.create_match_room->create_match_menu.set_chat_lines(
+    impl.create_match_room->show_lobby_chat(
         {{texts.player_name, "hello"},
          {"Ashgrove", "ready when you are"},
          {texts.player_name, "one more minute"},
@@ -362,10 +362,10 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
                           "team deathmatch first and then the map?"}});
     for (std::uint8_t page = 0; page < 4; ++page) {
         SCOPED_TRACE("create match");
-        impl.create_match_room->create_match_menu.open_page(static_cast<CreateMatchPage>(page));
+        impl.create_match_room->show_create_match_page(static_cast<CreateMatchPage>(page));
         visitor.screen(FrontendScreen::CreateMatch);
     }
-    impl.create_match_room->create_match_menu.open_page(CreateMatchPage::settings);
+    impl.create_match_room->show_create_match_page(CreateMatchPage::settings);
 
     // The server browser's answer: one server, then none.
     {

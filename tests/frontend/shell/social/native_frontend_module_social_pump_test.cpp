@@ -21,6 +21,7 @@
 #include <variant>
 #include <vector>
 
+#include "apps/stand_in_relay/stand_in_relay.h"
 #include "frontend/shell/create_match/create_match_room.h"
 #include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/hosting/hosting_room.h"
@@ -33,8 +34,11 @@
 #include "network/online/emberline_social_client.h"
 #include "network/online/emberline_social_records.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/frontend/shell/stand_in_relay_lobby.h"
 #include "tests/network/protocol168/test_server.h"
+#include "tests/support/fake_local_server.h"
 #include "tests/support/https_server.h"
+#include "tests/support/temp_dir.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -136,13 +140,16 @@ EmberlineSocialLobby lobby_of(std::string owner, std::string state) {
 // A started frontend signed in as account "7" whose social client talks to
 // the scripted service, on a clock the test moves.
 struct SocialRun {
-    // `configure` changes the configuration the frontend starts on.
+    // `configure` changes the configuration the frontend starts on (its
+    // stand-ins are kept, with the scripted social service among them).
     explicit SocialRun(EmberlineSocialLobby lobby,
                        const std::function<void(NativeFrontendConfig&)>& configure = {}) {
         service.lobby = std::move(lobby);
         if (configure) configure(run.config);
         run.config.clock = [this] { return now; };
-        auto stand_ins = std::make_shared<FrontendStandIns>();
+        auto stand_ins = run.config.stand_ins
+                             ? std::make_shared<FrontendStandIns>(*run.config.stand_ins)
+                             : std::make_shared<FrontendStandIns>();
         stand_ins->social_transport = [this] { return service.transport(); };
         run.config.stand_ins = std::move(stand_ins);
         impl = &run.start();
@@ -360,9 +367,44 @@ TEST(NativeFrontendSocialPump, StoppingWhileAStartIsPendingTellsTheLobbyTheHostC
               social.service.sent("start")[0].payload.value("start_id", "x"));
 }
 
+// The relay lobbies of the online service for a public match: each opened
+// lobby is "relay-1" of the server "server-1", on `relay`.
+RelayLobbyService relay_lobbies_on(const quarrion::stand_in::StandInRelay& relay) {
+    RelayLobbyService service;
+    service.open = [port = relay.port()](const RelayLobbyRequest&, std::stop_token) {
+        RelayLobbyGrant grant;
+        grant.lobby = stand_in_relay_lobby(port, "relay-1", "server-1");
+        return grant;
+    };
+    service.close = [](const RelayLobby&, std::stop_token) { return true; };
+    return service;
+}
+
 TEST(NativeFrontendSocialPump, RelayNotReadyRetriesThePublicationAtGrowingSteps) {
-    SocialRun social(lobby_of("7", "starting"));
+    // The owner's start hosts the lobby's match here: a stand-in server
+    // program that reports ready, a relay lobby from the online service and
+    // a relay that acknowledges the tunnel.
+    quarrion::testing::TempDir folder;
+    quarrion::testing::write_fake_local_server(folder / "bundle",
+                                               quarrion::testing::ready_fake_server_body());
+    quarrion::stand_in::StandInRelay relay{{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88,
+                                            0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF},
+                                           {}};
+    ASSERT_NE(relay.port(), 0);
+    SocialRun social(lobby_of("7", "forming"), [&](NativeFrontendConfig& config) {
+        config.executable_dir = folder.path();
+        config.local_server_bundle = folder / "bundle";
+        auto stand_ins = std::make_shared<FrontendStandIns>();
+        stand_ins->relay_lobbies = relay_lobbies_on(relay);
+        config.stand_ins = std::move(stand_ins);
+    });
     ScriptedLobbyService& service = social.service;
+    service.accept = [](const EmberlineSocialRequest& request,
+                        std::optional<EmberlineSocialLobby>& lobby) {
+        if (request.action != "start" || !lobby) return;
+        lobby->state = "starting";
+        lobby->start_id = request.payload.value("start_id", "");
+    };
     for (int refusal = 0; refusal < 3; ++refusal)
         service.refusals["publish"].push_back({"relay_not_ready", "The relay is not ready."});
     NativeFrontendModule::Impl& impl = *social.impl;
@@ -370,14 +412,17 @@ TEST(NativeFrontendSocialPump, RelayNotReadyRetriesThePublicationAtGrowingSteps)
         [&] { return impl.social_room->view().client->snapshot().active_lobby.has_value(); }));
     // The lobby's server is up with its relay lobby: hosting hands its
     // connect request to the social room, which publishes it first.
-    impl.hosting_room->local_host.lobby.emplace();
-    impl.hosting_room->local_host.lobby->lobby_id = "relay-1";
-    impl.hosting_room->local_host.lobby->server_id = "server-1";
-    ServerConnectRequest hosted;
-    hosted.identifier = "zhq://127.0.0.1:1";
-    hosted.host = "127.0.0.1";
-    hosted.port = 1;
-    impl.social_room->hold_social_connect_request(hosted);
+    ASSERT_TRUE(impl.social_room->start_active_social_lobby(CreateMatchConfiguration{}, false));
+    const auto limit = Clock::now() + 30s;
+    while (!impl.social_room->view().lobby.held_connect_request && Clock::now() < limit) {
+        impl.social_room->pump_social();
+        impl.hosting_room->pump_local_match_start();
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(impl.social_room->view().lobby.held_connect_request) << impl.status_message;
+    ASSERT_TRUE(impl.hosting_room->holds_local_server());
+    const std::string hosted =
+        "zhq://127.0.0.1:" + std::to_string(impl.hosting_room->view().local_host.server->port());
 
     const std::chrono::milliseconds steps[] = {500ms, 1000ms, 2000ms};
     for (std::size_t attempt = 0; attempt < 3; ++attempt) {
@@ -401,11 +446,15 @@ TEST(NativeFrontendSocialPump, RelayNotReadyRetriesThePublicationAtGrowingSteps)
     ASSERT_TRUE(service.wait_for("in_game", 1)) << "the fourth publication is accepted";
     const std::vector<EmberlineSocialRequest> publications = service.sent("publish");
     ASSERT_EQ(publications.size(), 4U);
-    EXPECT_EQ(publications[0].payload,
-              (nlohmann::json{{"relay_lobby_id", "relay-1"}, {"server_id", "server-1"}}));
+    // The publication names the owner's start it answers.
+    EXPECT_EQ(
+        publications[0].payload,
+        (nlohmann::json{{"relay_lobby_id", "relay-1"},
+                        {"server_id", "server-1"},
+                        {"start_id", service.sent("start")[0].payload.value("start_id", "x")}}));
     EXPECT_FALSE(impl.social_room->view().lobby.held_connect_request);
     ASSERT_TRUE(impl.live_match.active_request);
-    EXPECT_EQ(impl.live_match.active_request->identifier, "zhq://127.0.0.1:1");
+    EXPECT_EQ(impl.live_match.active_request->identifier, hosted);
 }
 
 // A member "7" of a lobby owned by "8" that is ready on a listed server.
@@ -544,7 +593,7 @@ TEST(NativeFrontendSocialPump, OnlyALobbyThatDisappearsIsReportedClosedNotOneThe
         settle_screens();
         EXPECT_EQ(impl.status_message, c.status);
         EXPECT_FALSE(impl.social_room->on_create_match_screen());
-        EXPECT_EQ(impl.create_match_room->create_match_menu.host_authority(), c.host_authority);
+        EXPECT_EQ(impl.create_match_room->view().menu.host_authority(), c.host_authority);
     }
 }
 
@@ -627,7 +676,7 @@ TEST(NativeFrontendSocialLobbyView, ChatEventsAddOneLineEachAndSkipWhatIsNotChat
     // The next snapshot repeats the first event: it is not shown twice.
     impl.social_room->apply_social_lobby_events(snapshot);
     const std::vector<CreateMatchChatLine>& lines =
-        impl.create_match_room->create_match_menu.chat_lines();
+        impl.create_match_room->view().menu.chat_lines();
     ASSERT_EQ(lines.size(), 3U);
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"player8", "hello"}, {"9", "left already"}, {"Player", "anonymous"}};
@@ -668,18 +717,19 @@ TEST(NativeFrontendSocialLobbyView, OnlyACanonicalUniqueMemberNumberGetsButtons)
         lobby.members.push_back(member);
     }
     impl.social_room->sync_social_match_lobby(snapshot, true);
-    const std::vector<CreateMatchPlayer>& players =
-        impl.create_match_room->create_match_menu.players();
+    const std::vector<CreateMatchPlayer>& players = impl.create_match_room->view().menu.players();
     ASSERT_EQ(players.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(players[i].id, cases[i].number) << i << " " << cases[i].id;
         EXPECT_EQ(players[i].team, cases[i].team) << i << " " << cases[i].id;
     }
     EXPECT_TRUE(players[0].owner && players[0].local);
-    EXPECT_TRUE(impl.create_match_room->create_match_menu.host_authority())
+    EXPECT_TRUE(impl.create_match_room->view().menu.host_authority())
         << "the owner of a forming lobby";
     // Member 0 is one the view cannot address: no action is asked for it.
-    EXPECT_FALSE(impl.create_match_room->create_match_menu.request_member_action(0, true));
+    // (Asked of a copy of the screen's model: the screen keeps its own.)
+    CreateMatchMenuModel asked = impl.create_match_room->view().menu;
+    EXPECT_FALSE(asked.request_member_action(0, true));
 }
 
 }  // namespace
