@@ -152,7 +152,7 @@ int main() {
     std::printf(
         "refresh_ugc_editor_saved_projects of %zu projects: %.2f ms (%.2f x the 8 ms frame "
         "budget)\n",
-        impl.projects_room->ugc_editor_lobby.saved_projects().size(), refresh * 1e3,
+        impl.projects_room->view().editor_lobby.saved_projects().size(), refresh * 1e3,
         refresh * 1e3 / frame_budget_ms);
 
     frontend.stop();

@@ -84,16 +84,15 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
     hosting_room = std::make_unique<HostingRoom>(*this);
     social_room = std::make_unique<SocialRoom>(
         *this, config.stand_ins ? config.stand_ins->social_transport : nullptr);
-    projects_room = std::make_unique<ProjectsRoom>(*this);
+    projects_room = config.stand_ins
+                        ? std::make_unique<ProjectsRoom>(*this, config.stand_ins->ugc_publisher,
+                                                         config.stand_ins->ugc_social_lobby_source,
+                                                         config.stand_ins->ugc_social_queue)
+                        : std::make_unique<ProjectsRoom>(*this, nullptr, nullptr, nullptr);
     debug_lab_room = std::make_unique<DebugLabRoom>(*this);
     if (config.stand_ins) {
         const FrontendStandIns& stand_ins = *config.stand_ins;
-        if (stand_ins.ugc_publisher) projects_room->ugc_publisher = stand_ins.ugc_publisher;
         if (stand_ins.relay_lobbies.open) hosting_room->relay_lobbies = stand_ins.relay_lobbies;
-        if (stand_ins.ugc_social_lobby_source)
-            projects_room->ugc_social_lobby_source = stand_ins.ugc_social_lobby_source;
-        if (stand_ins.ugc_social_queue)
-            projects_room->ugc_social_queue = stand_ins.ugc_social_queue;
     }
     identity_room->create_identity_service();
     identity_room->create_steam_client();
@@ -137,8 +136,6 @@ OverlaysRoom::OverlaysRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
 OverlaysRoom::~OverlaysRoom() = default;
 PresentationRoom::PresentationRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
 PresentationRoom::~PresentationRoom() = default;
-ProjectsRoom::ProjectsRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
-ProjectsRoom::~ProjectsRoom() = default;
 ScoresRoom::ScoresRoom(NativeFrontendModule::Impl& shell, LeaderboardFetcher leaderboard_fetcher,
                        ProfileScoreRequest profile_score_request)
     : shell(shell),

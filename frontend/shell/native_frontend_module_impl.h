@@ -106,7 +106,7 @@ class LiveMatchRoom;
 class LoadoutRoom;
 struct OverlaysRoom;
 struct PresentationRoom;
-struct ProjectsRoom;
+class ProjectsRoom;
 class ScoresRoom;
 class SettingsRoom;
 class SocialRoom;

@@ -990,8 +990,7 @@ struct EditorHost {
     EditorHost() {
         testing::write_ugc_project(maps(), "map_a", testing::ugc_sidecar("Harbour"));
         testing::write_ugc_project(maps(), "map_b", testing::ugc_sidecar("Harbour"));
-        impl.projects_room->ugc_map_title = "Harbour";
-        impl.projects_room->ugc_map_project_stem = "map_b";
+        impl.projects_room->adopt_session_project("Harbour", "map_b");
         impl.live_match.environment_name = "Desert.txt";
     }
     std::filesystem::path maps() const { return folder / "hosted_ugc" / "maps"; }
@@ -1011,18 +1010,22 @@ TEST_F(NativeFrontendUgcSettings, AnAppliedDraftGoesOutAsFourPacketsInOrderAndTh
     EXPECT_EQ(impl.projects_room->available_ugc_skydomes().size(), 2U)
         << "only folders with their own file";
     impl.projects_room->open_ugc_ingame_settings();
-    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
-    EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().skydome, "Desert.txt");
-    EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().water_color,
-              (ui::ColorRgba8{18, 67, 94, 255}));
+    const UgcIngameSettingsModel& panel = impl.projects_room->view().ingame_settings;
+    ASSERT_TRUE(panel.visible()) << impl.status_message;
+    EXPECT_EQ(panel.draft().skydome, "Desert.txt");
+    EXPECT_EQ(panel.draft().water_color, (ui::ColorRgba8{18, 67, 94, 255}));
 
     impl.editor_room->set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
     ASSERT_FALSE(impl.editor_room->pending_ugc_preview_png.empty()) << impl.status_message;
-    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));  // Grassland.txt
-    ASSERT_TRUE(
-        impl.projects_room->ugc_ingame_settings.set_focused_field(UgcIngameSettingField::Title));
-    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.begin_title_edit());
-    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.append_title_text(" II"));
+    // The panel's keys: the skydome one on, down to the title, its edit, the
+    // typed text.
+    ASSERT_TRUE(impl.projects_room->route_ugc_settings_key(key_down(scancode::right)));
+    ASSERT_EQ(panel.draft().skydome, "Grassland.txt");
+    while (panel.focused_field() != UgcIngameSettingField::Title)
+        ASSERT_TRUE(impl.projects_room->route_ugc_settings_key(key_down(scancode::down)));
+    ASSERT_TRUE(impl.projects_room->route_ugc_settings_key(key_down(scancode::return_key)));
+    ASSERT_TRUE(panel.title_editing());
+    ASSERT_TRUE(impl.projects_room->route_ugc_settings_text(" II"));
     impl.projects_room->apply_ugc_ingame_settings();
 
     ASSERT_TRUE(live.server.wait_for(49));
@@ -1041,7 +1044,7 @@ TEST_F(NativeFrontendUgcSettings, AnAppliedDraftGoesOutAsFourPacketsInOrderAndTh
                            local_id, 0, "/__local_ugc_title Harbour II"}));
     EXPECT_EQ(sent[4][0], 102) << "the preview follows the update";
     EXPECT_EQ(impl.live_match.environment_name, "Grassland.txt");
-    EXPECT_EQ(impl.projects_room->ugc_map_title, "Harbour II");
+    EXPECT_EQ(impl.projects_room->view().map_title, "Harbour II");
     EXPECT_FALSE(impl.editor_room->ugc_map_preview_png.empty());
     EXPECT_TRUE(impl.editor_room->pending_ugc_preview_png.empty());
     EXPECT_TRUE(std::filesystem::is_regular_file(host.maps() / "map_b.png"));
@@ -1055,9 +1058,10 @@ TEST_F(NativeFrontendUgcSettings, APreviewThatCannotBeKeptBesideTheProjectIsSaid
     // A folder where the project's picture goes: the copy cannot be written.
     std::filesystem::create_directories(host.maps() / "map_b.png");
     impl.projects_room->open_ugc_ingame_settings();
-    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
+    ASSERT_TRUE(impl.projects_room->view().ingame_settings.visible()) << impl.status_message;
     impl.editor_room->set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
-    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));
+    ASSERT_TRUE(impl.projects_room->route_ugc_settings_key(key_down(scancode::right)));
+    ASSERT_EQ(impl.projects_room->view().ingame_settings.draft().skydome, "Grassland.txt");
     impl.projects_room->apply_ugc_ingame_settings();
     ASSERT_TRUE(live.server.wait_for(102)) << "the server still gets the picture";
 
@@ -1086,19 +1090,23 @@ TEST_F(NativeFrontendUgcSettings, AnUpdateTheServerCannotTakeWholeLeavesTheMapAs
             host.sends.refuse({});
         impl.live_match.ground_color_table.assign(c.ground_entries, {1, 2, 3, 4});
         impl.projects_room->open_ugc_ingame_settings();
-        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
-        ASSERT_TRUE(
-            impl.projects_room->ugc_ingame_settings.set_focused_field(UgcIngameSettingField::Red));
-        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));
+        const UgcIngameSettingsModel& panel = impl.projects_room->view().ingame_settings;
+        ASSERT_TRUE(panel.visible()) << impl.status_message;
+        // Down to the water's red, and one step up.
+        ASSERT_TRUE(impl.projects_room->route_ugc_settings_key(key_down(scancode::down)));
+        ASSERT_EQ(panel.focused_field(), UgcIngameSettingField::Red);
+        const ui::ColorRgba8 water = panel.draft().water_color;
+        ASSERT_TRUE(impl.projects_room->route_ugc_settings_key(key_down(scancode::right)));
+        ASSERT_NE(panel.draft().water_color, water);
         impl.editor_room->set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
         impl.projects_room->apply_ugc_ingame_settings();
         EXPECT_EQ(impl.status_message, "Failed to queue the atomic UGC settings update");
-        EXPECT_FALSE(impl.projects_room->ugc_ingame_settings.visible());
+        EXPECT_FALSE(panel.visible());
         EXPECT_EQ(impl.live_match.ground_color_table.back(),
                   (std::array<std::uint8_t, 4>{1, 2, 3, 4}))
             << "the old water is back";
         EXPECT_EQ(impl.live_match.environment_name, "Desert.txt");
-        EXPECT_EQ(impl.projects_room->ugc_map_title, "Harbour");
+        EXPECT_EQ(impl.projects_room->view().map_title, "Harbour");
         EXPECT_FALSE(impl.editor_room->pending_ugc_preview_png.empty()) << "the preview waits";
         if (!c.refused) {
             EXPECT_FALSE(live.server.wait_for(51, 200ms)) << "nothing of it was sent";
