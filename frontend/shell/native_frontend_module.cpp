@@ -116,8 +116,6 @@ CueRoom::CueRoom(NativeFrontendModule::Impl& shell, SoundClock sound_clock) : sh
     if (sound_clock) this->sound_clock = std::move(sound_clock);
 }
 CueRoom::~CueRoom() = default;
-EditorRoom::EditorRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
-EditorRoom::~EditorRoom() = default;
 HostingRoom::HostingRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
 HostingRoom::~HostingRoom() = default;
 IdentityRoom::IdentityRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}

@@ -96,7 +96,7 @@ class BrowserRoom;
 struct CreateMatchRoom;
 class CueRoom;
 class DebugLabRoom;
-struct EditorRoom;
+class EditorRoom;
 struct HostingRoom;
 class HudRoom;
 struct IdentityRoom;

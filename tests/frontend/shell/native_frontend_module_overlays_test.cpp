@@ -317,22 +317,22 @@ TEST(NativeFrontendUgcTools, InALiveMatchThePaletteMovesOnlyWhenTheServerPermits
         ASSERT_TRUE(match.joined);
         LiveClient& client = match.client;
         const EditorRoom& editor = *match.impl.editor_room;
-        const std::uint8_t before = editor.palette_index;
-        ASSERT_FALSE(editor.palette_selected);
-        ASSERT_FALSE(editor.custom_block_color);
+        const std::uint8_t before = editor.view().palette_index;
+        ASSERT_FALSE(editor.view().palette_selected);
+        ASSERT_FALSE(editor.view().custom_block_color);
 
         const std::uint32_t right = client.key_of(settings::ControlAction::palette_right);
         ASSERT_TRUE(client.tick_with({key_down(right)}));
         ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_up, right)}));
         // The first step from an untouched palette starts on its third row.
-        EXPECT_EQ(editor.palette_index, permitted ? 2 * 8 + 1 : before);
-        EXPECT_EQ(editor.palette_selected, permitted);
-        EXPECT_EQ(editor.palette_touched, permitted);
-        EXPECT_EQ(editor.custom_block_color, permitted);
+        EXPECT_EQ(editor.view().palette_index, permitted ? 2 * 8 + 1 : before);
+        EXPECT_EQ(editor.view().palette_selected, permitted);
+        EXPECT_EQ(editor.view().palette_touched, permitted);
+        EXPECT_EQ(editor.view().custom_block_color, permitted);
         if (permitted) {
             EXPECT_EQ(match.server.wait_for(11)->packet,
                       network::encode_packet(
-                          network::SetColorPacket{local_id, editor.block_color_value}));
+                          network::SetColorPacket{local_id, editor.view().block_color_value}));
         } else {
             EXPECT_FALSE(match.server.wait_for(11, 200ms)) << "a refused move sends no colour";
         }
@@ -1016,7 +1016,7 @@ TEST_F(NativeFrontendUgcSettings, AnAppliedDraftGoesOutAsFourPacketsInOrderAndTh
     EXPECT_EQ(panel.draft().water_color, (ui::ColorRgba8{18, 67, 94, 255}));
 
     impl.editor_room->set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
-    ASSERT_FALSE(impl.editor_room->pending_ugc_preview_png.empty()) << impl.status_message;
+    ASSERT_FALSE(impl.editor_room->view().pending_preview_png.empty()) << impl.status_message;
     // The panel's keys: the skydome one on, down to the title, its edit, the
     // typed text.
     ASSERT_TRUE(impl.projects_room->route_ugc_settings_key(key_down(scancode::right)));
@@ -1045,8 +1045,8 @@ TEST_F(NativeFrontendUgcSettings, AnAppliedDraftGoesOutAsFourPacketsInOrderAndTh
     EXPECT_EQ(sent[4][0], 102) << "the preview follows the update";
     EXPECT_EQ(impl.live_match.environment_name, "Grassland.txt");
     EXPECT_EQ(impl.projects_room->view().map_title, "Harbour II");
-    EXPECT_FALSE(impl.editor_room->ugc_map_preview_png.empty());
-    EXPECT_TRUE(impl.editor_room->pending_ugc_preview_png.empty());
+    EXPECT_FALSE(impl.editor_room->view().map_preview_png.empty());
+    EXPECT_TRUE(impl.editor_room->view().pending_preview_png.empty());
     EXPECT_TRUE(std::filesystem::is_regular_file(host.maps() / "map_b.png"));
     EXPECT_FALSE(std::filesystem::exists(host.maps() / "map_a.png")) << "same title, not ours";
 }
@@ -1107,7 +1107,7 @@ TEST_F(NativeFrontendUgcSettings, AnUpdateTheServerCannotTakeWholeLeavesTheMapAs
             << "the old water is back";
         EXPECT_EQ(impl.live_match.environment_name, "Desert.txt");
         EXPECT_EQ(impl.projects_room->view().map_title, "Harbour");
-        EXPECT_FALSE(impl.editor_room->pending_ugc_preview_png.empty()) << "the preview waits";
+        EXPECT_FALSE(impl.editor_room->view().pending_preview_png.empty()) << "the preview waits";
         if (!c.refused) {
             EXPECT_FALSE(live.server.wait_for(51, 200ms)) << "nothing of it was sent";
         }
@@ -1214,19 +1214,19 @@ TEST_F(NativeFrontendUgcSettings, KeysDriveThePanelAndThePreviewViewReopensItAsI
     ASSERT_TRUE(key(scancode::up));  // round to the preview action
     ASSERT_EQ(panel.focused_field(), UgcIngameSettingField::PreviewImage);
     ASSERT_TRUE(key(scancode::return_key));
-    EXPECT_TRUE(editor.ugc_screenshot_hud_open) << match.impl.status_message;
+    EXPECT_TRUE(editor.ugc_screenshot_view_open()) << match.impl.status_message;
     EXPECT_FALSE(projects.ugc_settings_panel_open());
     platform::WindowEvent click = event_of(platform::WindowEventType::mouse_button_down);
     click.button = platform::MouseButton::right;
     platform::WindowEvent release = click;
     release.type = platform::WindowEventType::mouse_button_up;
     ASSERT_TRUE(client.tick_with({click}) && client.tick_with({release}));
-    EXPECT_EQ(editor.pending_ugc_preview_extent, 512U) << match.impl.status_message;
+    EXPECT_EQ(editor.view().pending_preview_extent, 512U) << match.impl.status_message;
     ASSERT_TRUE(key(scancode::escape));
-    EXPECT_FALSE(editor.ugc_screenshot_hud_open);
+    EXPECT_FALSE(editor.ugc_screenshot_view_open());
     ASSERT_TRUE(projects.ugc_settings_panel_open());
     EXPECT_EQ(panel.draft().skydome, second);
-    EXPECT_EQ(editor.pending_ugc_preview_extent, 512U) << "kept for the apply";
+    EXPECT_EQ(editor.view().pending_preview_extent, 512U) << "kept for the apply";
 
     // The panel is drawn over the world, without the editor's hint.
     const ui::DrawList layer = client.impl().editor_room->ugc_game_settings_layers({1280, 800});
@@ -1319,7 +1319,7 @@ TEST_F(NativeFrontendUgcSettings, TheScreenshotViewFramesThePreviewAndEscapeClos
     ASSERT_EQ(impl.projects_room->ingame_settings_model().focused_field(),
               UgcIngameSettingField::PreviewImage);
     ASSERT_TRUE(match.press(scancode::return_key));
-    ASSERT_TRUE(editor.ugc_screenshot_hud_open) << impl.status_message;
+    ASSERT_TRUE(editor.ugc_screenshot_view_open()) << impl.status_message;
     EXPECT_TRUE(impl.world->view_model_hidden);
     const auto sprites = [&] {
         std::vector<ui::SpriteDrawCommand> out;
@@ -1352,10 +1352,10 @@ TEST_F(NativeFrontendUgcSettings, TheScreenshotViewFramesThePreviewAndEscapeClos
     platform::WindowEvent escape = key_down(scancode::escape);
     escape.repeat = true;
     ASSERT_TRUE(client.tick_with({escape}));
-    EXPECT_TRUE(editor.ugc_screenshot_hud_open) << "an auto-repeat does nothing";
+    EXPECT_TRUE(editor.ugc_screenshot_view_open()) << "an auto-repeat does nothing";
     escape.repeat = false;
     ASSERT_TRUE(client.tick_with({escape}));
-    EXPECT_FALSE(editor.ugc_screenshot_hud_open);
+    EXPECT_FALSE(editor.ugc_screenshot_view_open());
     EXPECT_FALSE(impl.world->view_model_hidden);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud) << "no pause menu";
 
