@@ -88,17 +88,18 @@ int main() {
     std::size_t markers = 0;
     for (const world::LocalEntity& entity : impl.world->entities())
         markers += entity.id >> 40 == 0x554743 ? 1 : 0;
-    if (!impl.editor_room->prefab_candidate.valid || markers != 19) {
-        std::fprintf(
-            stderr, "ugc_editor_bench: the tick has no prefab candidate (%d) or %zu markers: %s\n",
-            impl.editor_room->prefab_candidate.valid ? 1 : 0, markers, impl.status_message.c_str());
+    if (!impl.editor_room->view().prefab_candidate.valid || markers != 19) {
+        std::fprintf(stderr,
+                     "ugc_editor_bench: the tick has no prefab candidate (%d) or %zu markers: %s\n",
+                     impl.editor_room->view().prefab_candidate.valid ? 1 : 0, markers,
+                     impl.status_message.c_str());
         return 1;
     }
     const double tick = bench::best_of(200, editor_tick);
     std::printf(
         "editor tick, prefab candidate of %u cells and %zu markers: %.3f ms (%.3f x the 16.7 ms "
         "tick)%s\n",
-        impl.editor_room->prefab_candidate.block_cost, markers, tick * 1e3,
+        impl.editor_room->view().prefab_candidate.block_cost, markers, tick * 1e3,
         tick * 1e3 / tick_budget_ms, space ? "" : " [block limit reached]");
 
     // The screenshot: what the frame does (hand the capture to the write's
@@ -114,12 +115,13 @@ int main() {
     double handoff = 1e30;
     for (int run = 0; run < 5; ++run) {
         render::BackbufferCapture taken = capture;  // as the renderer hands it out
-        impl.editor_room->retail_screenshot_number = static_cast<std::uint32_t>(run);
         const auto begun = bench::Clock::now();
         impl.editor_room->start_retail_screenshot_write(std::move(taken));
         handoff = std::min(handoff, bench::seconds_since(begun));
-        impl.editor_room->retail_screenshot_write.wait();
-        if (!impl.editor_room->retail_screenshot_write.get().error.empty()) {
+        impl.editor_room->view().screenshot_write.wait();
+        impl.status_message.clear();
+        impl.editor_room->save_pending_screenshot();  // the frame's collection of the write
+        if (!impl.status_message.empty()) {
             std::fprintf(stderr, "ugc_editor_bench: the screenshot write failed\n");
             return 1;
         }
@@ -152,7 +154,7 @@ int main() {
     std::printf(
         "refresh_ugc_editor_saved_projects of %zu projects: %.2f ms (%.2f x the 8 ms frame "
         "budget)\n",
-        impl.projects_room->ugc_editor_lobby.saved_projects().size(), refresh * 1e3,
+        impl.projects_room->view().editor_lobby.saved_projects().size(), refresh * 1e3,
         refresh * 1e3 / frame_budget_ms);
 
     frontend.stop();

@@ -87,21 +87,17 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         *this, config.stand_ins ? config.stand_ins->relay_lobbies : RelayLobbyService{});
     social_room = std::make_unique<SocialRoom>(
         *this, config.stand_ins ? config.stand_ins->social_transport : nullptr);
-    projects_room = std::make_unique<ProjectsRoom>(*this);
+    projects_room = config.stand_ins
+                        ? std::make_unique<ProjectsRoom>(*this, config.stand_ins->ugc_publisher,
+                                                         config.stand_ins->ugc_social_lobby_source,
+                                                         config.stand_ins->ugc_social_queue)
+                        : std::make_unique<ProjectsRoom>(*this, nullptr, nullptr, nullptr);
     debug_lab_room = std::make_unique<DebugLabRoom>(*this);
     for (ScreenRoom* room : std::initializer_list<ScreenRoom*>{
              browser_room.get(), scores_room.get(), settings_room.get(), social_room.get(),
              debug_lab_room.get()})
         for (const FrontendScreen screen : room->owned_screens())
             screen_owners.at(static_cast<std::size_t>(screen) - 1) = room;
-    if (config.stand_ins) {
-        const FrontendStandIns& stand_ins = *config.stand_ins;
-        if (stand_ins.ugc_publisher) projects_room->ugc_publisher = stand_ins.ugc_publisher;
-        if (stand_ins.ugc_social_lobby_source)
-            projects_room->ugc_social_lobby_source = stand_ins.ugc_social_lobby_source;
-        if (stand_ins.ugc_social_queue)
-            projects_room->ugc_social_queue = stand_ins.ugc_social_queue;
-    }
     identity_room->create_identity_service();
     identity_room->create_steam_client();
     social_room->initialize_social_client();
@@ -129,8 +125,6 @@ CueRoom::CueRoom(NativeFrontendModule::Impl& shell, SoundClock sound_clock) : sh
     if (sound_clock) this->sound_clock = std::move(sound_clock);
 }
 CueRoom::~CueRoom() = default;
-EditorRoom::EditorRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
-EditorRoom::~EditorRoom() = default;
 HostingRoom::HostingRoom(NativeFrontendModule::Impl& shell, RelayLobbyService relay_lobbies)
     : shell(shell), relay_lobbies(std::move(relay_lobbies)) {}
 HostingRoom::~HostingRoom() = default;
@@ -150,8 +144,6 @@ OverlaysRoom::OverlaysRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
 OverlaysRoom::~OverlaysRoom() = default;
 PresentationRoom::PresentationRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
 PresentationRoom::~PresentationRoom() = default;
-ProjectsRoom::ProjectsRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
-ProjectsRoom::~ProjectsRoom() = default;
 ScoresRoom::ScoresRoom(NativeFrontendModule::Impl& shell, LeaderboardFetcher leaderboard_fetcher,
                        ProfileScoreRequest profile_score_request)
     : shell(shell),

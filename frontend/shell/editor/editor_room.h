@@ -8,6 +8,11 @@
 // map's preview (chosen, sent, mirrored into the project, shown on the
 // loading screen); and the results screen's screenshot.
 //
+// The room's state is its own: the shell's routing, the other rooms and the
+// HUD's drawing change it through the named functions below and read it
+// through view(). What it says of a save, a preview or a screenshot goes on
+// the status line the HUD and the pause menu draw.
+//
 // It runs on the frontend thread. The one other thread it starts is the
 // screenshot write: a taken capture is encoded and written as a PNG on a
 // std::async task, which save_pending_screenshot() collects once it is done.
@@ -55,14 +60,67 @@
 
 namespace quarrion::frontend {
 
-struct EditorRoom {
+// The map editor's tools: where the selected prefab would go.
+struct EditorPrefabCandidate {
+    bool valid = false;
+    bool placeable = false;
+    std::uint32_t block_cost = 0;
+    world::Vec3 position;               // the ghost's centre cell
+    world::PrefabPlacementCell anchor;  // each coordinate cut to 16 bits
+    std::uint8_t yaw = 0;
+    std::uint8_t pitch = 0;
+    std::uint8_t roll = 0;
+};
+
+// The selected prefab's model, meshed for the preview and placed by its
+// pivot.
+struct EditorPrefabModel {
+    std::string name;
+    world::PrefabPlacementCell size;
+    world::Kv6Model model;
+};
+
+// What the map editor's layers draw from and the other rooms and the tests
+// read: the room's state, read-only, valid while the room is.
+struct EditorRoomView {
+    // The steered placement, where the selected prefab would go and its
+    // model (none before it is loaded).
+    const world::UgcPrefabControl& prefab_control;
+    const EditorPrefabCandidate& prefab_candidate;
+    const std::optional<EditorPrefabModel>& prefab_model;
+    // The block palette's selection and the custom colour (0xRRGGBB).
+    std::uint8_t palette_index;
+    bool palette_selected;
+    bool palette_touched;
+    std::uint32_t block_color_value;
+    bool custom_block_color;
+    // The host's chosen preview waiting for its commit (encoded, as taken
+    // and its side), the screenshot view's capture step (0 idle, 1 armed, 2
+    // requested) and the edited map's preview as last sent or received.
+    const std::vector<std::byte>& pending_preview_png;
+    const std::vector<std::uint8_t>& pending_preview_rgba;
+    std::uint32_t pending_preview_extent;
+    std::uint8_t preview_capture_state;
+    const std::vector<std::uint8_t>& map_preview_png;
+    // The save waiting for the editor server, its origin, and the origin the
+    // shown save error retries.
+    bool save_pending;
+    UgcSaveOrigin save_origin;
+    const std::optional<std::uint8_t>& failed_save_origin;
+    // The results screen's screenshot: a capture waited for, and the write
+    // running on a task (not valid without one).
+    bool screenshot_requested;
+    const std::future<RetailScreenshotWrite>& screenshot_write;
+};
+
+class EditorRoom {
+public:
     explicit EditorRoom(NativeFrontendModule::Impl& shell);
     EditorRoom(const EditorRoom&) = delete;
     EditorRoom& operator=(const EditorRoom&) = delete;
     ~EditorRoom();
 
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
+    EditorRoomView view() const;
 
     // The map editor's prefab and palette tools and the map preview's
     // texture.
@@ -173,24 +231,15 @@ struct EditorRoom {
     // Starts the write of a taken capture; the last write must be done.
     void start_retail_screenshot_write(render::BackbufferCapture capture);
 
+private:
+    // The frontend's services, and the other rooms through their functions.
+    NativeFrontendModule::Impl& shell;
+
     // The map editor's tools: the steered placement, where the selected
     // prefab would go, its model, the block palette's selection and the map
     // preview waiting for its texture.
-    struct PrefabCandidate {
-        bool valid = false;
-        bool placeable = false;
-        std::uint32_t block_cost = 0;
-        world::Vec3 position;               // the ghost's centre cell
-        world::PrefabPlacementCell anchor;  // each coordinate cut to 16 bits
-        std::uint8_t yaw = 0;
-        std::uint8_t pitch = 0;
-        std::uint8_t roll = 0;
-    };
-    struct LoadedPrefabModel {
-        std::string name;
-        world::PrefabPlacementCell size;
-        world::Kv6Model model;  // meshed for the preview, placed by its pivot
-    };
+    using PrefabCandidate = EditorPrefabCandidate;
+    using LoadedPrefabModel = EditorPrefabModel;
     world::UgcPrefabControl ugc_prefab_control;
     PrefabCandidate prefab_candidate;
     std::uint8_t prefab_yaw_offset = 0;

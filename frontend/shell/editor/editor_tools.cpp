@@ -1,7 +1,8 @@
-// The map editor's game-data tools in the client world: the markers of the
-// items the editor server keeps, a change of the session's game mode, and the
-// two answers the other tools ask for: whether the map may take more blocks
-// and whether this client hosts the editor session.
+// The room's making and its view; the map editor's game-data tools in the
+// client world: the markers of the items the editor server keeps, a change of
+// the session's game mode, and the two answers the other tools ask for:
+// whether the map may take more blocks and whether this client hosts the
+// editor session.
 #include <algorithm>
 #include <unordered_set>
 
@@ -19,6 +20,30 @@
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {
+
+EditorRoom::EditorRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
+EditorRoom::~EditorRoom() = default;
+
+EditorRoomView EditorRoom::view() const {
+    return {ugc_prefab_control,
+            prefab_candidate,
+            prefab_model,
+            palette_index,
+            palette_selected,
+            palette_touched,
+            block_color_value,
+            custom_block_color,
+            pending_ugc_preview_png,
+            pending_ugc_preview_rgba,
+            pending_ugc_preview_extent,
+            ugc_preview_capture_state,
+            ugc_map_preview_png,
+            ugc_save_pending,
+            ugc_save_origin,
+            failed_ugc_save_origin,
+            retail_screenshot_requested,
+            retail_screenshot_write};
+}
 
 namespace {
 

@@ -147,7 +147,7 @@ bool PresentationRoom::sync_placement_preview_meshes() {
     if (!editor.ensure_prefab_model()) return true;  // the editor room said why
     const bool editor_prefab = definition->category == world::weapon_category::ugc_prefab;
     if (!cache.prefab_meshes_built || cache.prefab_editor_tint != editor_prefab) {
-        const world::Kv6Model& model = editor.prefab_model->model;
+        const world::Kv6Model& model = editor.view().prefab_model->model;
         const std::array<float, 3> tint =
             editor_prefab
                 ? editor_prefab_tint
@@ -308,20 +308,21 @@ std::vector<render::WorldModelDraw> PresentationRoom::placement_preview_draws() 
     if (!shell.world->unlimited_blocks && shell.world->blocks_remaining() == 0) return draws;
     if (prefab_category(definition->category)) {
         EditorRoom& editor = *shell.editor_room;
-        if (!cache.prefab_meshes_built || !editor.prefab_model ||
-            editor.prefab_model->name != cache.prefab_name)
+        const EditorRoomView held = editor.view();
+        if (!cache.prefab_meshes_built || !held.prefab_model ||
+            held.prefab_model->name != cache.prefab_name)
             return draws;
         editor.update_prefab_candidate();
-        const EditorRoom::PrefabCandidate& candidate = editor.prefab_candidate;
+        const EditorPrefabCandidate& candidate = held.prefab_candidate;
         if (!candidate.valid) return draws;
         const std::array<float, 16> transform =
-            world::prefab_preview_transform(editor.prefab_model->model.pivot, candidate.anchor,
+            world::prefab_preview_transform(held.prefab_model->model.pivot, candidate.anchor,
                                             candidate.yaw, candidate.pitch, candidate.roll);
         if (candidate.placeable && editor.ugc_space_to_add_blocks()) {
             const bool editor_prefab = definition->category == world::weapon_category::ugc_prefab;
             draw_at(world_model_slots::prefab_preview, transform, placeable_prefab_opacity)
                 ->brightness =
-                editor_prefab ? static_cast<float>(editor.ugc_prefab_control.pulse()) : 1.0f;
+                editor_prefab ? static_cast<float>(held.prefab_control.pulse()) : 1.0f;
         } else {
             draw_at(world_model_slots::refused_prefab_preview, transform, refused_prefab_opacity);
         }

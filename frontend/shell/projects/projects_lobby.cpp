@@ -205,7 +205,10 @@ void ProjectsRoom::erase_ugc_lobby_title_character() {
 
 void ProjectsRoom::open_ugc_editor_browser() {
     ugc_editor_browser = UgcEditorBrowserModel();
-    ugc_editor_browser.set_network_available(shell.identity_room->has_online_session());
+    // It searches where its requests can go: through a social client that
+    // may reach the service (an online account signed in).
+    const network::EmberlineSocialClient* client = shell.social_room->view().client;
+    ugc_editor_browser.set_network_available(client && client->status(shell.now()).enabled);
     shell.navigation.push(FrontendScreen::UgcEditorBrowser);
     consume_ugc_editor_browser_intent(ugc_editor_browser.request_refresh());
 }

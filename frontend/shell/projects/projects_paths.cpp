@@ -1,9 +1,24 @@
-// Where the map editor's projects live: "hosted_ugc/maps" beside the
-// settings file, the client's own folder in a packaged install.
+// The room's making and its view; where the map editor's projects live:
+// "hosted_ugc/maps" beside the settings file, the client's own folder in a
+// packaged install, and the project of the running session.
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/projects/projects_room.h"
 
 namespace quarrion::frontend {
+
+ProjectsRoom::ProjectsRoom(NativeFrontendModule::Impl& shell, UgcPublisher publisher,
+                           UgcSocialLobbySource lobby_source, UgcSocialQueue queue)
+    : shell(shell),
+      ugc_publisher(publisher ? std::move(publisher) : default_ugc_publisher()),
+      ugc_social_lobby_source(std::move(lobby_source)),
+      ugc_social_queue(std::move(queue)) {}
+ProjectsRoom::~ProjectsRoom() = default;
+
+ProjectsRoomView ProjectsRoom::view() const {
+    return {ugc_select_menu,  ugc_publish_menu,      ugc_publish_task, ugc_editor_browser,
+            ugc_editor_lobby, ugc_ingame_settings,   ugc_map_title,    ugc_map_project_stem,
+            ugc_lobby_id,     ugc_lobby_list_request};
+}
 
 std::filesystem::path ProjectsRoom::ugc_maps_root() const {
     return shell.config.settings_file.parent_path() / "hosted_ugc" / "maps";
@@ -11,6 +26,11 @@ std::filesystem::path ProjectsRoom::ugc_maps_root() const {
 
 const std::string& ProjectsRoom::ugc_project_stem() const {
     return ugc_map_project_stem;
+}
+
+void ProjectsRoom::adopt_session_project(std::string title, std::string stem) {
+    ugc_map_title = std::move(title);
+    ugc_map_project_stem = std::move(stem);
 }
 
 void ProjectsRoom::forget_session_project() {

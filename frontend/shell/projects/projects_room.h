@@ -6,10 +6,21 @@
 // publication, the session's map title and project stem, and the social
 // editor lobby's ids, requests and deadlines.
 //
+// The room's state is its own: the shell's routing, the other rooms and the
+// screens' drawing change it through the named functions below and read it
+// through view(). What its screens say of the player's last action there is
+// said on that screen (the maps menu's folder and Workshop page, the publish
+// screen's page) or on the status line the lobby and the publish dialogs
+// draw.
+//
 // It runs on the frontend thread. The one other thread it starts is the
 // publication: the publisher (the identity service's upload of the project)
 // runs on a std::async task, which pump_ugc_publish() collects once it is
 // done and stop_ugc_publish() asks to give up.
+//
+// Handed in at its making: the publisher (a program's stand-in, or the
+// identity service's upload) and, while the social client carries no editor
+// lobbies of its own, the editor lobby's source and request queue.
 //
 // Services: shell.navigation, shell.status_message, shell.last_error,
 // shell.show_screen_notice, shell.config (the player's name, the settings
@@ -57,19 +68,46 @@
 
 namespace quarrion::frontend {
 
-struct ProjectsRoom {
-    explicit ProjectsRoom(NativeFrontendModule::Impl& shell);
+// What the user-made maps' screens draw from and the other rooms and the
+// tests read: the room's state, read-only, valid while the room is.
+struct ProjectsRoomView {
+    const UgcSelectMenuModel& select_menu;
+    const UgcPublishMenuModel& publish_menu;
+    // The running publication (not valid without one).
+    const std::future<network::EmberlineWorkshopResult>& publication;
+    const UgcEditorBrowserModel& editor_browser;
+    const UgcEditorLobbyModel& editor_lobby;
+    const UgcIngameSettingsModel& ingame_settings;
+    // The running session's map title and project stem (empty without one).
+    const std::string& map_title;
+    const std::string& project_stem;
+    // The social editor lobby last synchronised and the lobby list asked
+    // for.
+    const std::string& lobby_id;
+    const std::optional<std::uint64_t>& lobby_list_request;
+};
+
+class ProjectsRoom {
+public:
+    using UgcSocialLobbySource = std::function<std::optional<UgcSocialLobbyView>()>;
+    using UgcSocialQueue = std::function<bool(const UgcSocialRequest&)>;
+    // An empty `publisher` is the identity service's upload; an empty lobby
+    // source or queue is installed by the social client's start.
+    ProjectsRoom(NativeFrontendModule::Impl& shell, UgcPublisher publisher,
+                 UgcSocialLobbySource lobby_source, UgcSocialQueue queue);
     ProjectsRoom(const ProjectsRoom&) = delete;
     ProjectsRoom& operator=(const ProjectsRoom&) = delete;
     ~ProjectsRoom();
 
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
+    ProjectsRoomView view() const;
 
     // "hosted_ugc/maps" beside the settings file.
     std::filesystem::path ugc_maps_root() const;
     // The running session's project stem (empty without one).
     const std::string& ugc_project_stem() const;
+    // The project an editor session on this client's own server edits: its
+    // title and stem, kept from the session's start until it is over.
+    void adopt_session_project(std::string title, std::string stem);
     // The session this client hosted is over: its project's title and stem
     // go with it, so a session joined later never writes into that project.
     void forget_session_project();
@@ -80,8 +118,9 @@ struct ProjectsRoom {
     // Opens the user-made maps menu; its entries stay off, with the reason
     // on the screen, while the projects folder cannot be used.
     void open_ugc_select();
-    void open_ugc_route(const UgcSelectActivation& activation);
     void handle_ugc_select_input(ui::InputEvent event);
+    // The Workshop entry's page is the one of the Steam app running.
+    void set_steam_app_id(std::uint32_t app_id);
     void ugc_select_pointer_press(std::optional<ui::Point> point);
     void ugc_select_pointer_move(std::optional<ui::Point> point);
     void ugc_select_pointer_release(std::optional<ui::Point> point);
@@ -90,9 +129,6 @@ struct ProjectsRoom {
     // the chosen map's preview texture.
     static UgcPublisher default_ugc_publisher();
     ui::DrawList ugc_publish_draw_list(ui::PixelExtent extent);
-    void open_ugc_publish_screen();
-    void consume_ugc_publish_effect(std::optional<UgcPublishEffect> effect);
-    void open_workshop_page(const std::string& url);
     void handle_ugc_publish_input(const ui::InputEvent& event);
     void handle_ugc_publish_click(ui::Point point);  // canvas units
     void scroll_ugc_publish_rows(std::int32_t delta);
@@ -110,10 +146,8 @@ struct ProjectsRoom {
     ui::DrawList ugc_editor_lobby_draw_list(ui::PixelExtent extent);
     void open_ugc_editor_browser();
     void refresh_ugc_editor_saved_projects();
-    void consume_ugc_editor_lobby_intent(std::optional<UgcEditorLobbyIntent> intent);
     // The start-up screen "ugc_lobby": the lobby's design preview members.
     void load_ugc_lobby_fixture();
-    void consume_ugc_editor_browser_intent(std::optional<UgcEditorBrowserIntent> intent);
     void handle_ugc_editor_browser_input(ui::InputEvent event);
     void ugc_editor_browser_pointer_press(std::optional<ui::Point> point);
     void ugc_editor_browser_pointer_move(std::optional<ui::Point> point);
@@ -133,7 +167,7 @@ struct ProjectsRoom {
     std::optional<UgcSocialLobbyView> active_ugc_social_lobby() const;
     bool queue_ugc_social_request(const UgcSocialRequest& request);
     // Installs the social client's lobby source and request queue where
-    // none is set yet (tests set their own first).
+    // none was handed in at the room's making.
     void attach_ugc_social_service(std::function<std::optional<UgcSocialLobbyView>()> lobby_source,
                                    std::function<bool(const UgcSocialRequest&)> queue);
     void pump_ugc_social_settings(std::chrono::steady_clock::time_point now);
@@ -197,12 +231,26 @@ struct ProjectsRoom {
     void set_aside_ugc_settings();
     void restore_ugc_settings();
 
+private:
+    // Where a menu entry leads; the publish screen opened on a fresh scan;
+    // what its model asks for carried out; a published map's page opened.
+    void open_ugc_route(const UgcSelectActivation& activation);
+    void open_ugc_publish_screen();
+    void consume_ugc_publish_effect(std::optional<UgcPublishEffect> effect);
+    void open_workshop_page(const std::string& url);
+    // The editor lobby's and the lobby browser's intents carried out.
+    void consume_ugc_editor_lobby_intent(std::optional<UgcEditorLobbyIntent> intent);
+    void consume_ugc_editor_browser_intent(std::optional<UgcEditorBrowserIntent> intent);
+
+    // The frontend's services, and the other rooms through their functions.
+    NativeFrontendModule::Impl& shell;
+
     // The user-made maps menu and the publish screen: the models, the
     // running publication with its stop source, the publisher it calls
-    // (tests swap it), and the chosen map's preview texture.
+    // (handed in), and the chosen map's preview texture.
     UgcSelectMenuModel ugc_select_menu;
     UgcPublishMenuModel ugc_publish_menu;
-    UgcPublisher ugc_publisher = default_ugc_publisher();
+    UgcPublisher ugc_publisher;
     std::stop_source ugc_publish_stop;
     std::future<network::EmberlineWorkshopResult> ugc_publish_task;
     std::string ugc_publish_preview_path;  // the preview the texture was made from
@@ -231,8 +279,8 @@ struct ProjectsRoom {
     // service through these: the active lobby as the service reports it and
     // the queue that takes a request (false: refused). Unset, the player has
     // no social lobby and edits locally.
-    std::function<std::optional<UgcSocialLobbyView>()> ugc_social_lobby_source;
-    std::function<bool(const UgcSocialRequest&)> ugc_social_queue;
+    UgcSocialLobbySource ugc_social_lobby_source;
+    UgcSocialQueue ugc_social_queue;
 };
 
 }  // namespace quarrion::frontend

@@ -61,6 +61,10 @@ void ProjectsRoom::handle_ugc_select_input(ui::InputEvent event) {
         open_ugc_route(*activation);
 }
 
+void ProjectsRoom::set_steam_app_id(std::uint32_t app_id) {
+    (void)ugc_select_menu.set_steam_app_id(app_id);
+}
+
 void ProjectsRoom::ugc_select_pointer_press(std::optional<ui::Point> point) {
     ugc_select_menu.pointer_press(point);
 }

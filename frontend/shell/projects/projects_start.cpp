@@ -104,10 +104,8 @@ void ProjectsRoom::begin_ugc_editor_loading(const UgcEditorConfiguration& config
                                                  std::move(request));
     // The project is the session's once its start is under way; a start
     // refused at once leaves no project behind.
-    if (shell.hosting_room->local_host_in_use()) {
-        ugc_map_title = configuration.map_title;
-        ugc_map_project_stem = std::move(stem);
-    }
+    if (shell.hosting_room->local_host_in_use())
+        adopt_session_project(configuration.map_title, std::move(stem));
 }
 
 }  // namespace quarrion::frontend

@@ -54,7 +54,7 @@ bool SteamRoom::ensure_steam_runtime(std::chrono::seconds timeout) {
     if (steam.start(std::move(runtime_config), error)) {
         steam_unavailable_reason.clear();
         // Steam may have attached the client as another app than it asked for.
-        shell.projects_room->ugc_select_menu.set_steam_app_id(steam.app_id());
+        shell.projects_room->set_steam_app_id(steam.app_id());
         return true;
     }
     // The retries run for the whole session: only a new reason is news.

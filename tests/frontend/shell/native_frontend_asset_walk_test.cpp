@@ -320,11 +320,11 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
         if (screen == FrontendScreen::UgcSelect) {
             // The map editor: its lobby browser, a new lobby, and back.
             ASSERT_TRUE(walk.click_subpixels(
-                impl.projects_room->ugc_select_menu.controls()[0].widget.bounds));
+                impl.projects_room->view().select_menu.controls()[0].widget.bounds));
             ASSERT_TRUE(walk.settle());
             EXPECT_EQ(walk.active(), FrontendScreen::UgcEditorBrowser);
             ASSERT_TRUE(walk.click_subpixels(
-                impl.projects_room->ugc_editor_browser.controls()[3].widget.bounds));
+                impl.projects_room->view().editor_browser.controls()[3].widget.bounds));
             ASSERT_TRUE(walk.settle());
             EXPECT_EQ(walk.active(), FrontendScreen::UgcEditorLobby);
             for (int step = 0; step < 2; ++step) {

@@ -525,14 +525,14 @@ TEST(NativeFrontendInput, RetryOnTheSaveErrorAsksForTheFailedSaveAgain) {
         }
         // No map-editor server takes the request here, so each save fails.
         ASSERT_EQ(run.impl.overlays_room->pause_menu.message(), PauseMenuMessage::map_save_failed);
-        EXPECT_EQ(run.impl.editor_room->failed_ugc_save_origin, c.origin);
+        EXPECT_EQ(run.impl.editor_room->view().failed_save_origin, c.origin);
         for (int retry = 0; retry < 2; ++retry) {
             run.click(retry_button.x, retry_button.y);
             EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::PauseMenu);
             EXPECT_EQ(run.impl.overlays_room->pause_menu.message(),
                       PauseMenuMessage::map_save_failed)
                 << "asked again and refused again";
-            EXPECT_EQ(run.impl.editor_room->failed_ugc_save_origin, c.origin);
+            EXPECT_EQ(run.impl.editor_room->view().failed_save_origin, c.origin);
         }
         run.click(cancel_button.x, cancel_button.y);
         EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::GameHud) << "CANCEL resumes";
@@ -549,7 +549,7 @@ TEST(NativeFrontendInput, QuitWithoutSavingLeavesOnYesAndSavesFirstOnNo) {
     run.click(cancel_button.x, cancel_button.y);  // KICK_NO
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::PauseMenu)
         << "no leaving before the save";
-    EXPECT_EQ(run.impl.editor_room->failed_ugc_save_origin, 2)
+    EXPECT_EQ(run.impl.editor_room->view().failed_save_origin, 2)
         << "the save before leaving was asked";
 
     // The save's answer: saved, leaving on acknowledgement.
@@ -563,7 +563,7 @@ TEST(NativeFrontendInput, QuitWithoutSavingLeavesOnYesAndSavesFirstOnNo) {
     second.click(400, 500);
     second.click(retry_button.x, retry_button.y);  // KICK_YES
     EXPECT_EQ(second.impl.navigation.active(), FrontendScreen::MainMenu);
-    EXPECT_FALSE(second.impl.editor_room->failed_ugc_save_origin);
+    EXPECT_FALSE(second.impl.editor_room->view().failed_save_origin);
 }
 
 TEST(NativeFrontendInput, DeveloperToolsStayOpenOfflineAndCloseInALiveMatch) {

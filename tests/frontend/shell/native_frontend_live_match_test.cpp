@@ -1041,18 +1041,18 @@ TEST(LiveMatch, TheEditorsQuickSaveSendsThePreviewThenOneSaveAndTheAnswerGoesWhe
                   }))
             << "the picture before the save, on the same ordered channel";
     }
-    EXPECT_TRUE(impl.editor_room->ugc_save_pending);
+    EXPECT_TRUE(impl.editor_room->view().save_pending);
     ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_up, save_key)}));
     ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_down, save_key)}));
     EXPECT_FALSE(next_save(std::chrono::milliseconds(300)));
 
     // The pause menu's save takes the pending one over: the answer shows there.
     ASSERT_TRUE(impl.editor_room->request_ugc_save(UgcSaveOrigin::pause_menu));
-    EXPECT_EQ(impl.editor_room->ugc_save_origin, UgcSaveOrigin::pause_menu);
+    EXPECT_EQ(impl.editor_room->view().save_origin, UgcSaveOrigin::pause_menu);
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::PauseMenu));
     EXPECT_FALSE(impl.editor_room->take_ugc_save_answer("SOME_OTHER_MESSAGE"));
     EXPECT_TRUE(impl.editor_room->take_ugc_save_answer("UGC_MAP_SAVE_SUCCESSFULLY"));
-    EXPECT_FALSE(impl.editor_room->ugc_save_pending);
+    EXPECT_FALSE(impl.editor_room->view().save_pending);
     EXPECT_EQ(impl.overlays_room->pause_menu.message(), PauseMenuMessage::map_saved);
     impl.overlays_room->pause_menu.hide_message();
     ASSERT_TRUE(impl.navigation.pop_instant());
@@ -1066,10 +1066,10 @@ TEST(LiveMatch, TheEditorsQuickSaveSendsThePreviewThenOneSaveAndTheAnswerGoesWhe
     // The answer is waited for twenty seconds.
     ahead = asked + std::chrono::seconds(19) - std::chrono::steady_clock::now();
     ASSERT_TRUE(client.tick());
-    EXPECT_TRUE(impl.editor_room->ugc_save_pending) << "still within its time";
+    EXPECT_TRUE(impl.editor_room->view().save_pending) << "still within its time";
     ahead = asked + std::chrono::seconds(21) - std::chrono::steady_clock::now();
     ASSERT_TRUE(client.tick());
-    EXPECT_FALSE(impl.editor_room->ugc_save_pending);
+    EXPECT_FALSE(impl.editor_room->view().save_pending);
     EXPECT_NE(impl.hud_room->view().big_message.find(impl.localized_text("UGC_MAP_SAVE_ERROR")),
               std::string::npos)
         << impl.hud_room->view().big_message;
@@ -1077,8 +1077,8 @@ TEST(LiveMatch, TheEditorsQuickSaveSendsThePreviewThenOneSaveAndTheAnswerGoesWhe
     // The next world starts without this map's preview.
     ASSERT_TRUE(impl.editor_room->request_ugc_save(UgcSaveOrigin::hotkey));
     impl.world_room->teardown_tutorial(false, false);
-    EXPECT_TRUE(impl.editor_room->ugc_map_preview_png.empty());
-    EXPECT_FALSE(impl.editor_room->ugc_save_pending);
+    EXPECT_TRUE(impl.editor_room->view().map_preview_png.empty());
+    EXPECT_FALSE(impl.editor_room->view().save_pending);
 }
 
 TEST(LiveMatch, AMapPreviewFromTheServerSparesTheSaveItsOverheadPicture) {
@@ -1092,7 +1092,7 @@ TEST(LiveMatch, AMapPreviewFromTheServerSparesTheSaveItsOverheadPicture) {
     ASSERT_TRUE(client.spawn()) << impl.status_message;
     const Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1, 2, 3};
     server.push({ServerStep::send(network::encode_packet(network::UgcMapInfoPacket{png}))});
-    ASSERT_TRUE(client.tick_until([&] { return impl.editor_room->ugc_map_preview_png == png; }));
+    ASSERT_TRUE(client.tick_until([&] { return impl.editor_room->view().map_preview_png == png; }));
 
     ASSERT_TRUE(impl.editor_room->request_ugc_save(UgcSaveOrigin::hotkey));
     std::optional<ClientPacket> save;
@@ -1105,7 +1105,7 @@ TEST(LiveMatch, AMapPreviewFromTheServerSparesTheSaveItsOverheadPicture) {
 
     // The match's end drops it with the match.
     impl.live_room->end_live_match(false, false);
-    EXPECT_TRUE(impl.editor_room->ugc_map_preview_png.empty());
+    EXPECT_TRUE(impl.editor_room->view().map_preview_png.empty());
 }
 
 TEST(LiveMatch, AnOrdinaryMatchRefusesTheSaveAndThePauseMenuOffersItsRetry) {

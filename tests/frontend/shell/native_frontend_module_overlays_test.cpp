@@ -317,22 +317,22 @@ TEST(NativeFrontendUgcTools, InALiveMatchThePaletteMovesOnlyWhenTheServerPermits
         ASSERT_TRUE(match.joined);
         LiveClient& client = match.client;
         const EditorRoom& editor = *match.impl.editor_room;
-        const std::uint8_t before = editor.palette_index;
-        ASSERT_FALSE(editor.palette_selected);
-        ASSERT_FALSE(editor.custom_block_color);
+        const std::uint8_t before = editor.view().palette_index;
+        ASSERT_FALSE(editor.view().palette_selected);
+        ASSERT_FALSE(editor.view().custom_block_color);
 
         const std::uint32_t right = client.key_of(settings::ControlAction::palette_right);
         ASSERT_TRUE(client.tick_with({key_down(right)}));
         ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_up, right)}));
         // The first step from an untouched palette starts on its third row.
-        EXPECT_EQ(editor.palette_index, permitted ? 2 * 8 + 1 : before);
-        EXPECT_EQ(editor.palette_selected, permitted);
-        EXPECT_EQ(editor.palette_touched, permitted);
-        EXPECT_EQ(editor.custom_block_color, permitted);
+        EXPECT_EQ(editor.view().palette_index, permitted ? 2 * 8 + 1 : before);
+        EXPECT_EQ(editor.view().palette_selected, permitted);
+        EXPECT_EQ(editor.view().palette_touched, permitted);
+        EXPECT_EQ(editor.view().custom_block_color, permitted);
         if (permitted) {
             EXPECT_EQ(match.server.wait_for(11)->packet,
                       network::encode_packet(
-                          network::SetColorPacket{local_id, editor.block_color_value}));
+                          network::SetColorPacket{local_id, editor.view().block_color_value}));
         } else {
             EXPECT_FALSE(match.server.wait_for(11, 200ms)) << "a refused move sends no colour";
         }
@@ -990,8 +990,7 @@ struct EditorHost {
     EditorHost() {
         testing::write_ugc_project(maps(), "map_a", testing::ugc_sidecar("Harbour"));
         testing::write_ugc_project(maps(), "map_b", testing::ugc_sidecar("Harbour"));
-        impl.projects_room->ugc_map_title = "Harbour";
-        impl.projects_room->ugc_map_project_stem = "map_b";
+        impl.projects_room->adopt_session_project("Harbour", "map_b");
         impl.live_match.environment_name = "Desert.txt";
     }
     std::filesystem::path maps() const { return folder / "hosted_ugc" / "maps"; }
@@ -1011,18 +1010,22 @@ TEST_F(NativeFrontendUgcSettings, AnAppliedDraftGoesOutAsFourPacketsInOrderAndTh
     EXPECT_EQ(impl.projects_room->available_ugc_skydomes().size(), 2U)
         << "only folders with their own file";
     impl.projects_room->open_ugc_ingame_settings();
-    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
-    EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().skydome, "Desert.txt");
-    EXPECT_EQ(impl.projects_room->ugc_ingame_settings.draft().water_color,
-              (ui::ColorRgba8{18, 67, 94, 255}));
+    const UgcIngameSettingsModel& panel = impl.projects_room->view().ingame_settings;
+    ASSERT_TRUE(panel.visible()) << impl.status_message;
+    EXPECT_EQ(panel.draft().skydome, "Desert.txt");
+    EXPECT_EQ(panel.draft().water_color, (ui::ColorRgba8{18, 67, 94, 255}));
 
     impl.editor_room->set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
-    ASSERT_FALSE(impl.editor_room->pending_ugc_preview_png.empty()) << impl.status_message;
-    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));  // Grassland.txt
-    ASSERT_TRUE(
-        impl.projects_room->ugc_ingame_settings.set_focused_field(UgcIngameSettingField::Title));
-    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.begin_title_edit());
-    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.append_title_text(" II"));
+    ASSERT_FALSE(impl.editor_room->view().pending_preview_png.empty()) << impl.status_message;
+    // The panel's keys: the skydome one on, down to the title, its edit, the
+    // typed text.
+    ASSERT_TRUE(impl.projects_room->route_ugc_settings_key(key_down(scancode::right)));
+    ASSERT_EQ(panel.draft().skydome, "Grassland.txt");
+    while (panel.focused_field() != UgcIngameSettingField::Title)
+        ASSERT_TRUE(impl.projects_room->route_ugc_settings_key(key_down(scancode::down)));
+    ASSERT_TRUE(impl.projects_room->route_ugc_settings_key(key_down(scancode::return_key)));
+    ASSERT_TRUE(panel.title_editing());
+    ASSERT_TRUE(impl.projects_room->route_ugc_settings_text(" II"));
     impl.projects_room->apply_ugc_ingame_settings();
 
     ASSERT_TRUE(live.server.wait_for(49));
@@ -1041,9 +1044,9 @@ TEST_F(NativeFrontendUgcSettings, AnAppliedDraftGoesOutAsFourPacketsInOrderAndTh
                            local_id, 0, "/__local_ugc_title Harbour II"}));
     EXPECT_EQ(sent[4][0], 102) << "the preview follows the update";
     EXPECT_EQ(impl.live_match.environment_name, "Grassland.txt");
-    EXPECT_EQ(impl.projects_room->ugc_map_title, "Harbour II");
-    EXPECT_FALSE(impl.editor_room->ugc_map_preview_png.empty());
-    EXPECT_TRUE(impl.editor_room->pending_ugc_preview_png.empty());
+    EXPECT_EQ(impl.projects_room->view().map_title, "Harbour II");
+    EXPECT_FALSE(impl.editor_room->view().map_preview_png.empty());
+    EXPECT_TRUE(impl.editor_room->view().pending_preview_png.empty());
     EXPECT_TRUE(std::filesystem::is_regular_file(host.maps() / "map_b.png"));
     EXPECT_FALSE(std::filesystem::exists(host.maps() / "map_a.png")) << "same title, not ours";
 }
@@ -1055,9 +1058,10 @@ TEST_F(NativeFrontendUgcSettings, APreviewThatCannotBeKeptBesideTheProjectIsSaid
     // A folder where the project's picture goes: the copy cannot be written.
     std::filesystem::create_directories(host.maps() / "map_b.png");
     impl.projects_room->open_ugc_ingame_settings();
-    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
+    ASSERT_TRUE(impl.projects_room->view().ingame_settings.visible()) << impl.status_message;
     impl.editor_room->set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
-    ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));
+    ASSERT_TRUE(impl.projects_room->route_ugc_settings_key(key_down(scancode::right)));
+    ASSERT_EQ(impl.projects_room->view().ingame_settings.draft().skydome, "Grassland.txt");
     impl.projects_room->apply_ugc_ingame_settings();
     ASSERT_TRUE(live.server.wait_for(102)) << "the server still gets the picture";
 
@@ -1086,20 +1090,24 @@ TEST_F(NativeFrontendUgcSettings, AnUpdateTheServerCannotTakeWholeLeavesTheMapAs
             host.sends.refuse({});
         impl.live_match.ground_color_table.assign(c.ground_entries, {1, 2, 3, 4});
         impl.projects_room->open_ugc_ingame_settings();
-        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.visible()) << impl.status_message;
-        ASSERT_TRUE(
-            impl.projects_room->ugc_ingame_settings.set_focused_field(UgcIngameSettingField::Red));
-        ASSERT_TRUE(impl.projects_room->ugc_ingame_settings.adjust_focused(1));
+        const UgcIngameSettingsModel& panel = impl.projects_room->view().ingame_settings;
+        ASSERT_TRUE(panel.visible()) << impl.status_message;
+        // Down to the water's red, and one step up.
+        ASSERT_TRUE(impl.projects_room->route_ugc_settings_key(key_down(scancode::down)));
+        ASSERT_EQ(panel.focused_field(), UgcIngameSettingField::Red);
+        const ui::ColorRgba8 water = panel.draft().water_color;
+        ASSERT_TRUE(impl.projects_room->route_ugc_settings_key(key_down(scancode::right)));
+        ASSERT_NE(panel.draft().water_color, water);
         impl.editor_room->set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
         impl.projects_room->apply_ugc_ingame_settings();
         EXPECT_EQ(impl.status_message, "Failed to queue the atomic UGC settings update");
-        EXPECT_FALSE(impl.projects_room->ugc_ingame_settings.visible());
+        EXPECT_FALSE(panel.visible());
         EXPECT_EQ(impl.live_match.ground_color_table.back(),
                   (std::array<std::uint8_t, 4>{1, 2, 3, 4}))
             << "the old water is back";
         EXPECT_EQ(impl.live_match.environment_name, "Desert.txt");
-        EXPECT_EQ(impl.projects_room->ugc_map_title, "Harbour");
-        EXPECT_FALSE(impl.editor_room->pending_ugc_preview_png.empty()) << "the preview waits";
+        EXPECT_EQ(impl.projects_room->view().map_title, "Harbour");
+        EXPECT_FALSE(impl.editor_room->view().pending_preview_png.empty()) << "the preview waits";
         if (!c.refused) {
             EXPECT_FALSE(live.server.wait_for(51, 200ms)) << "nothing of it was sent";
         }
@@ -1206,19 +1214,19 @@ TEST_F(NativeFrontendUgcSettings, KeysDriveThePanelAndThePreviewViewReopensItAsI
     ASSERT_TRUE(key(scancode::up));  // round to the preview action
     ASSERT_EQ(panel.focused_field(), UgcIngameSettingField::PreviewImage);
     ASSERT_TRUE(key(scancode::return_key));
-    EXPECT_TRUE(editor.ugc_screenshot_hud_open) << match.impl.status_message;
+    EXPECT_TRUE(editor.ugc_screenshot_view_open()) << match.impl.status_message;
     EXPECT_FALSE(projects.ugc_settings_panel_open());
     platform::WindowEvent click = event_of(platform::WindowEventType::mouse_button_down);
     click.button = platform::MouseButton::right;
     platform::WindowEvent release = click;
     release.type = platform::WindowEventType::mouse_button_up;
     ASSERT_TRUE(client.tick_with({click}) && client.tick_with({release}));
-    EXPECT_EQ(editor.pending_ugc_preview_extent, 512U) << match.impl.status_message;
+    EXPECT_EQ(editor.view().pending_preview_extent, 512U) << match.impl.status_message;
     ASSERT_TRUE(key(scancode::escape));
-    EXPECT_FALSE(editor.ugc_screenshot_hud_open);
+    EXPECT_FALSE(editor.ugc_screenshot_view_open());
     ASSERT_TRUE(projects.ugc_settings_panel_open());
     EXPECT_EQ(panel.draft().skydome, second);
-    EXPECT_EQ(editor.pending_ugc_preview_extent, 512U) << "kept for the apply";
+    EXPECT_EQ(editor.view().pending_preview_extent, 512U) << "kept for the apply";
 
     // The panel is drawn over the world, without the editor's hint.
     const ui::DrawList layer = client.impl().editor_room->ugc_game_settings_layers({1280, 800});
@@ -1311,7 +1319,7 @@ TEST_F(NativeFrontendUgcSettings, TheScreenshotViewFramesThePreviewAndEscapeClos
     ASSERT_EQ(impl.projects_room->ingame_settings_model().focused_field(),
               UgcIngameSettingField::PreviewImage);
     ASSERT_TRUE(match.press(scancode::return_key));
-    ASSERT_TRUE(editor.ugc_screenshot_hud_open) << impl.status_message;
+    ASSERT_TRUE(editor.ugc_screenshot_view_open()) << impl.status_message;
     EXPECT_TRUE(impl.world->view_model_hidden);
     const auto sprites = [&] {
         std::vector<ui::SpriteDrawCommand> out;
@@ -1344,10 +1352,10 @@ TEST_F(NativeFrontendUgcSettings, TheScreenshotViewFramesThePreviewAndEscapeClos
     platform::WindowEvent escape = key_down(scancode::escape);
     escape.repeat = true;
     ASSERT_TRUE(client.tick_with({escape}));
-    EXPECT_TRUE(editor.ugc_screenshot_hud_open) << "an auto-repeat does nothing";
+    EXPECT_TRUE(editor.ugc_screenshot_view_open()) << "an auto-repeat does nothing";
     escape.repeat = false;
     ASSERT_TRUE(client.tick_with({escape}));
-    EXPECT_FALSE(editor.ugc_screenshot_hud_open);
+    EXPECT_FALSE(editor.ugc_screenshot_view_open());
     EXPECT_FALSE(impl.world->view_model_hidden);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud) << "no pause menu";
 

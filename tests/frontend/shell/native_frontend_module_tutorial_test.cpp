@@ -265,18 +265,6 @@ TEST(NativeFrontendTutorial, KeysReachTheMovementThePrefabControlAndTheMapAsBoun
     EXPECT_TRUE(session.action_held(world::TutorialAction::sprint));
     impl.world_room->route_tutorial_key(key_left_shift, false);
     EXPECT_FALSE(impl.hud_room->view().minimap.full_map_visible);
-
-    // A key on forward and palette_left drives only the prefab control while
-    // it is active.
-    impl.applied_settings.controls.set_binding(ControlAction::palette_left,
-                                               {settings::InputBindingKind::keyboard, key_w});
-    impl.editor_room->ugc_prefab_control.prime({});
-    ASSERT_TRUE(impl.editor_room->ugc_prefab_control.activate());
-    impl.world_room->route_tutorial_key(key_w, true);
-    EXPECT_FALSE(session.action_held(world::TutorialAction::forward));
-    impl.editor_room->ugc_prefab_control.deactivate();
-    impl.world_room->route_tutorial_key(key_w, true);
-    EXPECT_TRUE(session.action_held(world::TutorialAction::forward));
 }
 
 TEST(NativeFrontendTutorial, ACrateInTheEnteredCourseCastsItsSpotShadowOnTheFloor) {
@@ -504,17 +492,28 @@ TEST(NativeFrontendWorldStep, TheConstructToolsPrefabEngagesTheEditorsPrefabCont
     EXPECT_TRUE(impl.editor_room->ugc_prefab_selected());
 
     ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
-    EXPECT_TRUE(impl.editor_room->prefab_candidate.valid) << impl.status_message;
-    EXPECT_TRUE(impl.editor_room->ugc_prefab_control.primed());
-    ASSERT_TRUE(impl.editor_room->ugc_prefab_control.activate());
+    EXPECT_TRUE(impl.editor_room->view().prefab_candidate.valid) << impl.status_message;
+    EXPECT_TRUE(impl.editor_room->view().prefab_control.primed());
+    // The aim button hands the prefab to the steering keys.
+    impl.input_room->press_aim();
+    ASSERT_TRUE(impl.editor_room->view().prefab_control.active());
     ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
-    EXPECT_TRUE(impl.editor_room->ugc_prefab_control.active()) << "the steered placement holds";
+    EXPECT_TRUE(impl.editor_room->view().prefab_control.active()) << "the steered placement holds";
+    // A key on forward and palette_left drives only the prefab control while
+    // it is active.
+    impl.applied_settings.controls.set_binding(ControlAction::palette_left,
+                                               {settings::InputBindingKind::keyboard, key_w});
+    impl.world_room->route_tutorial_key(key_w, true);
+    EXPECT_FALSE(impl.world->action_held(world::TutorialAction::forward));
+    impl.world_room->route_tutorial_key(key_w, false);
 
     // Another tool lets go of it.
     ASSERT_TRUE(impl.world->equip_inventory_slot(0));
     ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
-    EXPECT_FALSE(impl.editor_room->ugc_prefab_control.active());
-    EXPECT_FALSE(impl.editor_room->ugc_prefab_control.primed());
+    EXPECT_FALSE(impl.editor_room->view().prefab_control.active());
+    EXPECT_FALSE(impl.editor_room->view().prefab_control.primed());
+    impl.world_room->route_tutorial_key(key_w, true);
+    EXPECT_TRUE(impl.world->action_held(world::TutorialAction::forward));
 }
 
 TEST(NativeFrontendWorldStep, TheAimButtonHandsTheConstructToolsPrefabToTheSteeringKeys) {
@@ -524,21 +523,22 @@ TEST(NativeFrontendWorldStep, TheAimButtonHandsTheConstructToolsPrefabToTheSteer
     NativeFrontendModule::Impl& impl = run.world();
     hold_construct_prefab(impl);
     ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
-    ASSERT_TRUE(impl.editor_room->ugc_prefab_control.primed());
-    const auto before = impl.editor_room->prefab_candidate;
+    ASSERT_TRUE(impl.editor_room->view().prefab_control.primed());
+    const auto before = impl.editor_room->view().prefab_candidate;
 
     impl.input_room->press_aim();
-    EXPECT_TRUE(impl.editor_room->ugc_prefab_control.active()) << "the aim button takes the prefab";
+    EXPECT_TRUE(impl.editor_room->view().prefab_control.active())
+        << "the aim button takes the prefab";
     EXPECT_FALSE(impl.world->zoomed()) << "and does not aim";
-    EXPECT_TRUE(impl.editor_room->prefab_candidate.valid);
-    EXPECT_EQ(impl.editor_room->prefab_candidate.anchor, before.anchor)
+    EXPECT_TRUE(impl.editor_room->view().prefab_candidate.valid);
+    EXPECT_EQ(impl.editor_room->view().prefab_candidate.anchor, before.anchor)
         << "steering starts where it was";
 
     // Another tool: the button aims again and nothing is steered.
     ASSERT_TRUE(impl.world->equip_inventory_slot(0));
     ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
     impl.input_room->press_aim();
-    EXPECT_FALSE(impl.editor_room->ugc_prefab_control.active());
+    EXPECT_FALSE(impl.editor_room->view().prefab_control.active());
 }
 
 TEST(NativeFrontendUgcTools, AnItemsMarkerIdPacksItsCellAndOnlyItsModesItemsAreShown) {
@@ -693,15 +693,15 @@ TEST(NativeFrontendUgcTools, TheFirstPaletteMoveRightSelectsRowTwoColumnOne) {
     ASSERT_TRUE(palette_match.hold(5));
     LiveClient& run = *palette_match.match.run;
     const NativeFrontendModule::Impl& impl = run.impl();
-    ASSERT_FALSE(impl.editor_room->palette_selected);
+    ASSERT_FALSE(impl.editor_room->view().palette_selected);
     ASSERT_TRUE(palette_match.tap(run.key_of(ControlAction::palette_right)));
-    EXPECT_EQ(impl.editor_room->palette_index, 17);
-    EXPECT_TRUE(impl.editor_room->palette_selected);
-    EXPECT_TRUE(impl.editor_room->palette_touched);
+    EXPECT_EQ(impl.editor_room->view().palette_index, 17);
+    EXPECT_TRUE(impl.editor_room->view().palette_selected);
+    EXPECT_TRUE(impl.editor_room->view().palette_touched);
     // Three rows up from row 2 wraps round to row 7.
     for (int row = 0; row < 3; ++row)
         ASSERT_TRUE(palette_match.tap(run.key_of(ControlAction::palette_up)));
-    EXPECT_EQ(impl.editor_room->palette_index, 7 * 8 + 1);
+    EXPECT_EQ(impl.editor_room->view().palette_index, 7 * 8 + 1);
 }
 
 // Where each command of a list lands, for comparing lists.
@@ -1129,7 +1129,7 @@ TEST(NativeFrontendTutorial, ThePaletteKeysMoveTheBuildColourOnlyWithAPaletteToo
     ASSERT_TRUE(hold(17));
     const world::VxlColor before = session.block_color();
     ASSERT_TRUE(palette_match.tap(key_left));
-    EXPECT_FALSE(impl.editor_room->palette_touched);
+    EXPECT_FALSE(impl.editor_room->view().palette_touched);
     EXPECT_EQ(session.block_color(), before);
 
     ASSERT_TRUE(hold(5));
@@ -1140,20 +1140,20 @@ TEST(NativeFrontendTutorial, ThePaletteKeysMoveTheBuildColourOnlyWithAPaletteToo
     };
     for (const Step step : {Step{key_left, 2 * 8 + 7}, Step{key_up, 1 * 8 + 7}}) {
         ASSERT_TRUE(palette_match.tap(step.key));  // a release moves nothing
-        EXPECT_EQ(impl.editor_room->palette_index, step.index);
+        EXPECT_EQ(impl.editor_room->view().palette_index, step.index);
         const ui::ColorRgba8 c = palette[step.index];
         EXPECT_EQ(session.block_color(), (world::VxlColor{c.r, c.g, c.b, 255}));
-        EXPECT_EQ(impl.editor_room->block_color_value,
+        EXPECT_EQ(impl.editor_room->view().block_color_value,
                   std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b);
     }
-    EXPECT_TRUE(impl.editor_room->custom_block_color);
+    EXPECT_TRUE(impl.editor_room->view().custom_block_color);
 
     // Leaving the match through the pause menu forgets the chosen colour.
     ASSERT_TRUE(palette_match.tap(scancode::escape));
     const auto step = [&] { return run.tick(); };
     ASSERT_TRUE(shell_fixture::click_drawn_text(run.window, impl, step, "DISCONNECT"));
     ASSERT_TRUE(run.tick_until([&] { return impl.world == nullptr; })) << impl.status_message;
-    EXPECT_FALSE(impl.editor_room->custom_block_color);
+    EXPECT_FALSE(impl.editor_room->view().custom_block_color);
 }
 
 TEST(NativeFrontendTutorial, ASelectedPrefabsPlacementFollowsTheAim) {
@@ -1173,19 +1173,27 @@ TEST(NativeFrontendTutorial, ASelectedPrefabsPlacementFollowsTheAim) {
     ASSERT_TRUE(impl.world->selected_prefab());
 
     impl.editor_room->update_prefab_candidate();
-    EXPECT_TRUE(impl.editor_room->prefab_candidate.valid) << impl.status_message;
-    EXPECT_EQ(impl.editor_room->prefab_candidate.block_cost, 27U);
-    EXPECT_TRUE(impl.editor_room->prefab_candidate.placeable);
-    EXPECT_LT(impl.editor_room->prefab_candidate.position.x, 140.5) << "ahead of the player";
+    EXPECT_TRUE(impl.editor_room->view().prefab_candidate.valid) << impl.status_message;
+    EXPECT_EQ(impl.editor_room->view().prefab_candidate.block_cost, 27U);
+    EXPECT_TRUE(impl.editor_room->view().prefab_candidate.placeable);
+    EXPECT_LT(impl.editor_room->view().prefab_candidate.position.x, 140.5) << "ahead of the player";
     // Only the map editor's prefab tool steers its placement with the keys.
     EXPECT_FALSE(impl.editor_room->ugc_prefab_selected());
-    EXPECT_FALSE(impl.editor_room->ugc_prefab_control.primed());
+    EXPECT_FALSE(impl.editor_room->view().prefab_control.primed());
 
-    // Without a model there is no candidate.
-    impl.editor_room->prefab_model.reset();
-    HiddenFile hidden(fixture_program().root() / "kv6" / "prefab_tower.kv6");
+    // Without a model there is no candidate: another tool lets the model
+    // go, and back on the prefab it cannot be read again.
+    for (int i = 0; i < 4 && impl.world->selected_prefab(); ++i)
+        impl.world->cycle_tool(1);
+    ASSERT_FALSE(impl.world->selected_prefab());
     impl.editor_room->update_prefab_candidate();
-    EXPECT_FALSE(impl.editor_room->prefab_candidate.valid);
+    EXPECT_FALSE(impl.editor_room->view().prefab_model);
+    HiddenFile hidden(fixture_program().root() / "kv6" / "prefab_tower.kv6");
+    for (int i = 0; i < 4 && !impl.world->selected_prefab(); ++i)
+        impl.world->cycle_tool(1);
+    ASSERT_TRUE(impl.world->selected_prefab());
+    impl.editor_room->update_prefab_candidate();
+    EXPECT_FALSE(impl.editor_room->view().prefab_candidate.valid);
 }
 
 TEST(NativeFrontendTutorial, TheArmsWearTheLocalPlayersTeamColourInALiveMatch) {

@@ -79,6 +79,23 @@ public:
     fs::path maps() const { return folder / "hosted_ugc" / "maps"; }
 };
 
+// Clicks the centre of a control's bounds (eighths of a canvas unit) on the
+// settled screen.
+bool click_control(EditorClient& client, const ui::Rect& eighths) {
+    return client.settle() && client.click_design({eighths.x / 8.0F, eighths.y / 8.0F,
+                                                   eighths.width / 8.0F, eighths.height / 8.0F});
+}
+
+// The editor lobby's control of `kind` (and of `setting`, for a setting).
+ui::Rect lobby_control(EditorClient& client, UgcEditorLobbyControlKind kind,
+                       std::optional<UgcEditorSettingId> setting = std::nullopt) {
+    for (const UgcEditorLobbyControl& control :
+         client.impl().projects_room->view().editor_lobby.controls())
+        if (control.kind == kind && control.setting == setting) return control.widget.bounds;
+    ADD_FAILURE() << "no such control on the editor lobby";
+    return {};
+}
+
 // From the user-made maps menu to a new editor lobby, as the player clicks;
 // the browser on the way is offline for a player without an online session
 // or searching while a signed-in player's list is on its way.
@@ -87,15 +104,29 @@ void open_new_editor_lobby(EditorClient& client,
     NativeFrontendModule::Impl& impl = client.impl();
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::MainMenu));
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::UgcSelect));
-    impl.projects_room->open_ugc_route(
-        impl.projects_room->ugc_select_menu.activation_for(UgcSelectAction::map_editor));
+    const ProjectsRoomView projects = impl.projects_room->view();
+    for (const UgcSelectControl& control : projects.select_menu.controls())
+        if (control.action == UgcSelectAction::map_editor)
+            ASSERT_TRUE(click_control(client, control.widget.bounds));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::UgcEditorBrowser);
     ASSERT_TRUE(client.tick_until([&] { return impl.navigation.shell().accepts_input(); }));
-    EXPECT_EQ(impl.projects_room->ugc_editor_browser.discovery_state(), browsing);
-    impl.projects_room->consume_ugc_editor_browser_intent(
-        impl.projects_room->ugc_editor_browser.activate(UgcEditorBrowserControlKind::NewLobby));
+    EXPECT_EQ(projects.editor_browser.discovery_state(), browsing);
+    for (const UgcEditorBrowserControl& control : projects.editor_browser.controls())
+        if (control.kind == UgcEditorBrowserControlKind::NewLobby)
+            ASSERT_TRUE(click_control(client, control.widget.bounds));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::UgcEditorLobby);
     ASSERT_TRUE(client.tick_until([&] { return impl.navigation.shell().accepts_input(); }));
+}
+
+// The lobby's map setting clicked until `done` holds of its configuration:
+// each click steps the map once, through the templates and the projects.
+void click_map_until(EditorClient& client,
+                     const std::function<bool(const UgcEditorConfiguration&)>& done) {
+    const UgcEditorLobbyModel& lobby = client.impl().projects_room->view().editor_lobby;
+    for (int step = 0; step < 64 && !done(lobby.configuration()); ++step)
+        ASSERT_TRUE(click_control(client, lobby_control(client, UgcEditorLobbyControlKind::Setting,
+                                                        UgcEditorSettingId::Map)));
+    ASSERT_TRUE(done(lobby.configuration()));
 }
 
 TEST(UgcEditor, StartFromTheLobbyLaunchesTheMapCreatorOnTheSavedProjectAndJoinsIt) {
@@ -108,20 +139,22 @@ TEST(UgcEditor, StartFromTheLobbyLaunchesTheMapCreatorOnTheSavedProjectAndJoinsI
     quarrion::testing::write_ugc_project(client.maps(), "Custommap_1", R"({"title":"Old"})");
     open_new_editor_lobby(client);
 
-    UgcEditorLobbyModel& lobby = impl.projects_room->ugc_editor_lobby;
+    const ProjectsRoomView projects = impl.projects_room->view();
+    const UgcEditorLobbyModel& lobby = projects.editor_lobby;
     ASSERT_EQ(lobby.saved_projects().size(), 1U) << "a project without a baseplate is not offered";
     EXPECT_EQ(lobby.configuration().project_stem, "Custommap_2");
     EXPECT_EQ(lobby.configuration().map_title, "Desert")
         << "a template title the catalogue lacks is the English one, not its key";
-    ASSERT_TRUE(lobby.cycle(UgcEditorSettingId::Map, 1));  // the templates, then the project
-    while (!lobby.configuration().saved_project)
-        ASSERT_TRUE(lobby.cycle(UgcEditorSettingId::Map, 1));
+    // The templates, then the project.
+    ASSERT_TRUE(click_control(client, lobby_control(client, UgcEditorLobbyControlKind::Setting,
+                                                    UgcEditorSettingId::Map)));
+    click_map_until(client, [](const UgcEditorConfiguration& c) { return c.saved_project; });
     ASSERT_EQ(lobby.configuration().project_stem, "Fort_1");
-    impl.projects_room->consume_ugc_editor_lobby_intent(lobby.activate(lobby.controls()[2]));
+    ASSERT_TRUE(click_control(client, lobby_control(client, UgcEditorLobbyControlKind::Start)));
     EXPECT_EQ(impl.status_message, "Starting the private Quarrion Map Creator");
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
-    EXPECT_EQ(impl.projects_room->ugc_map_title, "Sand Fort");
-    EXPECT_EQ(impl.projects_room->ugc_map_project_stem, "Fort_1");
+    EXPECT_EQ(projects.map_title, "Sand Fort");
+    EXPECT_EQ(projects.project_stem, "Fort_1");
     impl.projects_room->begin_ugc_editor_loading(lobby.configuration());
     EXPECT_EQ(impl.status_message, "A client-owned local session is already active");
 
@@ -154,7 +187,7 @@ TEST(UgcEditor, StartFromTheLobbyLaunchesTheMapCreatorOnTheSavedProjectAndJoinsI
     // The project goes with the session: an editing session joined later
     // neither shows its title nor writes its preview into it.
     EXPECT_EQ(impl.projects_room->ugc_project_stem(), "");
-    EXPECT_EQ(impl.projects_room->ugc_map_title, "");
+    EXPECT_EQ(impl.projects_room->view().map_title, "");
 }
 
 // A PNG of one colour, width x height.
@@ -186,11 +219,10 @@ TEST(UgcEditor, TheLoadingScreenShowsTheSessionsOwnProjectAndNeverASameTitledOne
             write_png(client.maps() / "Fort_1.png", c.own_picture->first, c.own_picture->second);
         write_png(client.maps() / "Fort_A.png", 8, 8);
         open_new_editor_lobby(client);
-        UgcEditorLobbyModel& lobby = impl.projects_room->ugc_editor_lobby;
-        while (lobby.configuration().project_stem != "Fort_1")
-            ASSERT_TRUE(lobby.cycle(UgcEditorSettingId::Map, 1));
-        impl.projects_room->consume_ugc_editor_lobby_intent(lobby.activate(lobby.controls()[2]));
-        ASSERT_EQ(impl.projects_room->ugc_map_project_stem, "Fort_1");
+        click_map_until(client,
+                        [](const UgcEditorConfiguration& c) { return c.project_stem == "Fort_1"; });
+        ASSERT_TRUE(click_control(client, lobby_control(client, UgcEditorLobbyControlKind::Start)));
+        ASSERT_EQ(impl.projects_room->view().project_stem, "Fort_1");
 
         const fs::path bundle = client.folder / "bundle";
         ASSERT_TRUE(client.tick_until([&] { return fs::exists(bundle / "port"); }));
@@ -251,12 +283,11 @@ TEST(UgcEditor, ARefusedStartSaysWhyOnTheLobbysStatusLine) {
     fs::remove(client.folder / "bundle" / "Quarrion");
     const quarrion::testing::ScopedEnv no_server("ZHQ_QUARRION_SERVER", nullptr);
     open_new_editor_lobby(client);
-    UgcEditorLobbyModel& lobby = impl.projects_room->ugc_editor_lobby;
     const auto status_line = [&] { return lobby_status_line(impl); };
     impl.status_message.clear();
     EXPECT_TRUE(status_line().empty()) << "no status, no box";
 
-    impl.projects_room->consume_ugc_editor_lobby_intent(lobby.activate(lobby.controls()[2]));
+    ASSERT_TRUE(click_control(client, lobby_control(client, UgcEditorLobbyControlKind::Start)));
     const std::string refusal =
         "The complete Quarrion server bundle is missing. Put it in server/ beside "
         "QuarrionClient.exe.";
@@ -282,10 +313,9 @@ TEST(UgcEditor, AnEditorServerThatCannotReadItsMapNamesItOnTheLobbysStatusLine) 
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     NativeFrontendModule::Impl& impl = client.impl();
     open_new_editor_lobby(client);
-    UgcEditorLobbyModel& lobby = impl.projects_room->ugc_editor_lobby;
-    const std::string map = lobby.configuration().map_name;
+    const std::string map = impl.projects_room->view().editor_lobby.configuration().map_name;
     ASSERT_FALSE(map.empty());
-    impl.projects_room->consume_ugc_editor_lobby_intent(lobby.activate(lobby.controls()[2]));
+    ASSERT_TRUE(click_control(client, lobby_control(client, UgcEditorLobbyControlKind::Start)));
     ::testing::internal::CaptureStderr();
     const bool finished = client.tick_until([&] { return !impl.hosting_room->server_launching(); });
     ::testing::internal::GetCapturedStderr();
@@ -329,7 +359,7 @@ TEST(UgcEditor, TheStartRefusesAnUnknownBaseplateAndRenamesAStemTakenInAnyCase) 
         configuration.project_stem = c.stem;
         configuration.saved_project = c.saved;
         impl.projects_room->begin_ugc_editor_loading(configuration);
-        EXPECT_EQ(impl.projects_room->ugc_map_project_stem, c.settled) << c.stem;
+        EXPECT_EQ(impl.projects_room->view().project_stem, c.settled) << c.stem;
         ASSERT_TRUE(client.tick_until([&] { return !impl.hosting_room->server_launching(); }));
         impl.local_host_cleanup.wait_idle();
         ASSERT_TRUE(
@@ -353,16 +383,16 @@ TEST(UgcEditor, ASocialEditorLobbyIsCreatedPushedAndFollowedThroughTheSeam) {
     NativeFrontendModule::Impl& impl = client.impl();
     ASSERT_NE(impl.social_room->view().client, nullptr);
 
-    // Offline, the browser's refresh fails at once when nothing can queue it.
+    // The browser searches through the seam as it opens for a player whose
+    // social client may reach the service.
+    impl.social_room->sign_in_social("7", true);
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::MainMenu));
     impl.projects_room->open_ugc_editor_browser();
-    impl.projects_room->ugc_editor_browser.set_network_available(true);
-    impl.projects_room->consume_ugc_editor_browser_intent(
-        impl.projects_room->ugc_editor_browser.request_refresh());
     ASSERT_EQ(queued.size(), 1U);
     EXPECT_EQ(queued[0].id, 1'000'000'001U);
     EXPECT_EQ(queued[0].kind, UgcSocialRequestKind::list_lobbies);
-    EXPECT_EQ(impl.projects_room->ugc_lobby_list_request, 1'000'000'001U);
+    const ProjectsRoomView projects = impl.projects_room->view();
+    EXPECT_EQ(projects.lobby_list_request, 1'000'000'001U);
 
     // A member's model follows the owner's lobby and never has authority.
     UgcSocialLobbyView view;
@@ -376,27 +406,40 @@ TEST(UgcEditor, ASocialEditorLobbyIsCreatedPushedAndFollowedThroughTheSeam) {
     view.settings_json = R"({"map_name":"SnowyBaseplate","ugc_mode":"ctf","prefab_set":2})";
     view.members = {{"owner", "Olga"}, {"", "Nobody"}};
     impl.projects_room->sync_ugc_social_lobby(view);
-    EXPECT_EQ(impl.projects_room->ugc_editor_lobby.configuration().map_name, "SnowyBaseplate");
-    EXPECT_EQ(impl.projects_room->ugc_editor_lobby.configuration().max_players, 24);
-    EXPECT_EQ(impl.projects_room->ugc_editor_lobby.configuration().privacy, 1);
-    EXPECT_FALSE(impl.projects_room->ugc_editor_lobby.host_authority())
-        << "a signed-out player is no owner";
-    ASSERT_EQ(impl.projects_room->ugc_editor_lobby.members().size(), 2U);
-    EXPECT_TRUE(impl.projects_room->ugc_editor_lobby.members()[0].second);
-    EXPECT_FALSE(impl.projects_room->ugc_editor_lobby.members()[1].second);
+    const UgcEditorLobbyModel& lobby = projects.editor_lobby;
+    EXPECT_EQ(lobby.configuration().map_name, "SnowyBaseplate");
+    EXPECT_EQ(lobby.configuration().max_players, 24);
+    EXPECT_EQ(lobby.configuration().privacy, 1);
+    EXPECT_FALSE(lobby.host_authority()) << "a player who is not its owner is no owner";
+    ASSERT_EQ(lobby.members().size(), 2U);
+    EXPECT_TRUE(lobby.members()[0].second);
+    EXPECT_FALSE(lobby.members()[1].second);
     view.id = "L2";
     view.settings_json = R"({"map_name":"SnowyBaseplate"})";
     impl.status_message.clear();
     impl.projects_room->sync_ugc_social_lobby(view);
     EXPECT_EQ(impl.status_message, "The editor lobby settings are invalid.");
-    EXPECT_EQ(impl.projects_room->ugc_lobby_id, "L2");
+    EXPECT_EQ(projects.lobby_id, "L2");
 
-    // The start of a social lobby waits for the social session.
+    // The start of a social lobby the player owns waits for the social
+    // session.
+    view.owner_id = "7";
     active = view;
-    impl.projects_room->consume_ugc_editor_lobby_intent(UgcEditorLobbyIntent{
-        UgcEditorLobbyIntentKind::Start, impl.projects_room->ugc_editor_lobby.configuration()});
+    impl.projects_room->sync_ugc_social_lobby(view);
+    ASSERT_TRUE(lobby.host_authority());
+    // Start pressed and let go as the pointer routing hands them on, before
+    // a tick: the frontend's own social client knows no such lobby and
+    // would close it.
+    impl.status_message.clear();
+    const ui::Rect start = lobby_control(client, UgcEditorLobbyControlKind::Start);
+    const ui::Point centre{start.x + start.width / 2, start.y + start.height / 2};
+    impl.projects_room->ugc_editor_lobby_pointer_press(centre);
+    impl.projects_room->ugc_editor_lobby_pointer_release(centre);
     EXPECT_FALSE(impl.hosting_room->view().local_host.start.valid())
         << "no local start under a social lobby";
+    // The start went to the social session, whose own client knows of no
+    // lobby here.
+    EXPECT_EQ(impl.status_message, "Only the lobby owner can start this match");
 }
 
 // A signed-in player's new editor lobby is asked of the social service; a
@@ -429,8 +472,7 @@ TEST(UgcEditor, AStartWaitsForTheEditorLobbyTheServiceIsStillCreating) {
     ASSERT_GE(queued.size(), 2U) << "the list, then the new lobby";
     EXPECT_EQ(queued.front().kind, UgcSocialRequestKind::list_lobbies);
     EXPECT_EQ(queued.back().kind, UgcSocialRequestKind::create_lobby);
-    impl.projects_room->consume_ugc_editor_lobby_intent(UgcEditorLobbyIntent{
-        UgcEditorLobbyIntentKind::Start, impl.projects_room->ugc_editor_lobby.configuration()});
+    ASSERT_TRUE(click_control(client, lobby_control(client, UgcEditorLobbyControlKind::Start)));
     EXPECT_EQ(impl.status_message, "Waiting for the editor lobby to be created.");
     EXPECT_FALSE(impl.hosting_room->view().local_host.start.valid()) << "no local start meanwhile";
 }

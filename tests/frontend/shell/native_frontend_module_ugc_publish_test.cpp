@@ -45,30 +45,35 @@ struct PublishRun {
         };
         return impl;
     }
-    // Opens the publish screen as the menus do and confirms a publication
-    // of the first map.
+    // Opens the publish screen from the maps menu and confirms a
+    // publication of the first map with Enter: its details page, the
+    // confirmation, and yes.
     void publish_first(Impl& impl) {
-        impl.projects_room->open_ugc_route(
-            impl.projects_room->ugc_select_menu.activation_for(UgcSelectAction::publish_map));
+        ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::UgcSelect));
+        ASSERT_TRUE(click_drawn_text(run.port, impl, tick, "UGC_MENU_PUBLISH_MAP"));
         ASSERT_EQ(impl.navigation.active(), FrontendScreen::UgcPublish);
-        impl.projects_room->consume_ugc_publish_effect(
-            impl.projects_room->ugc_publish_menu.activate_primary());
-        impl.projects_room->consume_ugc_publish_effect(
-            impl.projects_room->ugc_publish_menu.activate_primary());
-        impl.projects_room->consume_ugc_publish_effect(
-            impl.projects_room->ugc_publish_menu.confirm_dialog());
-        ASSERT_EQ(impl.projects_room->ugc_publish_menu.dialog(), UgcPublishDialog::publishing);
+        ASSERT_TRUE(settle_screens(impl, tick));
+        for (int step = 0; step < 2; ++step)
+            ASSERT_TRUE(press_window_key(run.port, impl, tick, scancode::return_key)) << step;
+        // Yes, pressed: the tick takes the key after its pumps, so the
+        // publication is seen running before any tick could collect it.
+        WindowEvent yes = event_of(WindowEventType::key_down);
+        yes.scancode = scancode::return_key;
+        ASSERT_TRUE(tick_batches(run.port, tick, {{yes}}));
+        ASSERT_EQ(impl.projects_room->view().publish_menu.dialog(), UgcPublishDialog::publishing);
         EXPECT_EQ(impl.status_message, "Uploading the saved map to the Emberline Workshop...");
+        yes.type = WindowEventType::key_up;
+        ASSERT_TRUE(tick_batches(run.port, tick, {{yes}}));
     }
     // Ticks until the publication's outcome has been taken.
     void finish(Impl& impl) {
-        for (int i = 0; i < 2000 && impl.projects_room->ugc_publish_task.valid(); ++i) {
-            if (impl.projects_room->ugc_publish_task.wait_for(std::chrono::seconds(5)) !=
-                std::future_status::ready)
-                break;
+        const std::future<network::EmberlineWorkshopResult>& publication =
+            impl.projects_room->view().publication;
+        for (int i = 0; i < 2000 && publication.valid(); ++i) {
+            if (publication.wait_for(std::chrono::seconds(5)) != std::future_status::ready) break;
             tick();
         }
-        EXPECT_FALSE(impl.projects_room->ugc_publish_task.valid());
+        EXPECT_FALSE(publication.valid());
     }
 
     SettingsRun run;
@@ -165,8 +170,8 @@ TEST(NativeFrontendUgcPublish, ASuccessOpensTheMapsPageOnTheWorkshopOnly) {
         publish.publish_first(impl);
         publish.finish(impl);
         EXPECT_EQ(impl.status_message, "");
-        EXPECT_EQ(impl.projects_room->ugc_publish_menu.dialog(), UgcPublishDialog::none);
-        EXPECT_EQ(impl.projects_room->ugc_publish_menu.local_maps()[0].state,
+        EXPECT_EQ(impl.projects_room->view().publish_menu.dialog(), UgcPublishDialog::none);
+        EXPECT_EQ(impl.projects_room->view().publish_menu.local_maps()[0].state,
                   UgcLocalMapState::published);
         EXPECT_EQ(publish.run.port.opened_urls,
                   std::vector<std::string>{c.on_site ? page : UgcPublishMenuModel::workshop_url()});
@@ -222,7 +227,8 @@ TEST(NativeFrontendUgcPublish, FailuresAndThrowingPublishersLeaveTheClientRunnin
         publish.publish_first(impl);
         publish.finish(impl);
         EXPECT_EQ(impl.status_message, c.status);
-        EXPECT_EQ(impl.projects_room->ugc_publish_menu.dialog(), UgcPublishDialog::publish_failed);
+        EXPECT_EQ(impl.projects_room->view().publish_menu.dialog(),
+                  UgcPublishDialog::publish_failed);
         EXPECT_TRUE(publish.tick());
         EXPECT_TRUE(publish.run.port.opened_urls.empty());
     }
@@ -233,43 +239,50 @@ TEST(NativeFrontendUgcPublish, StoppingTheFrontendCancelsARunningPublication) {
     std::mutex mutex;
     std::condition_variable_any woken;
     std::atomic<bool> started{false};
+    // What the publisher answered once the stop woke it.
+    std::string answered;
     Impl& impl = publish.start(
         [&](const auto&, const auto&, const auto&, const auto&, std::stop_token stop) {
             started = true;
             std::unique_lock lock(mutex);
             woken.wait(lock, stop, [] { return false; });
-            return network::EmberlineWorkshopResult{"", "Publication cancelled.", ""};
+            network::EmberlineWorkshopResult result{"", "Publication cancelled.", ""};
+            answered = result.message;
+            return result;
         });
     publish.publish_first(impl);
     publish.run.frontend->stop();
-    ASSERT_EQ(impl.projects_room->ugc_publish_task.wait_for(std::chrono::seconds(30)),
+    ASSERT_EQ(impl.projects_room->view().publication.wait_for(std::chrono::seconds(30)),
               std::future_status::ready);
     EXPECT_TRUE(started);
-    EXPECT_EQ(impl.projects_room->ugc_publish_task.get().message, "Publication cancelled.");
+    EXPECT_EQ(answered, "Publication cancelled.");
 }
 
 TEST(NativeFrontendUgcPublish, DeletingRemovesTheProjectsFilesAndReportsFailures) {
     PublishRun publish;
     Impl& impl = publish.start();
-    impl.projects_room->open_ugc_publish_screen();
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::UgcSelect));
+    ASSERT_TRUE(click_drawn_text(publish.run.port, impl, publish.tick, "UGC_MENU_PUBLISH_MAP"));
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::UgcPublish);
     const std::filesystem::path maps = publish.run.own / "hosted_ugc/maps";
-    impl.projects_room->consume_ugc_publish_effect(
-        impl.projects_room->ugc_publish_menu.request_delete());
-    impl.projects_room->consume_ugc_publish_effect(
-        impl.projects_room->ugc_publish_menu.confirm_dialog());
-    EXPECT_EQ(impl.projects_room->ugc_publish_menu.dialog(), UgcPublishDialog::deleted);
+    // Delete, then yes on its confirmation.
+    const auto delete_selected = [&] {
+        ASSERT_TRUE(click_drawn_text(publish.run.port, impl, publish.tick, "DELETE"));
+        ASSERT_EQ(impl.projects_room->view().publish_menu.dialog(),
+                  UgcPublishDialog::confirm_delete);
+        ASSERT_TRUE(click_drawn_text(publish.run.port, impl, publish.tick, "KICK_YES"));
+    };
+    delete_selected();
+    EXPECT_EQ(impl.projects_room->view().publish_menu.dialog(), UgcPublishDialog::deleted);
     EXPECT_FALSE(std::filesystem::exists(maps / "Custommap_1.ugc"));
     EXPECT_FALSE(std::filesystem::exists(maps / "Custommap_1.vxl"));
-    impl.projects_room->consume_ugc_publish_effect(
-        impl.projects_room->ugc_publish_menu.acknowledge_dialog());
+    ASSERT_TRUE(press_window_key(publish.run.port, impl, publish.tick, scancode::return_key));
+    ASSERT_EQ(impl.projects_room->view().publish_menu.dialog(), UgcPublishDialog::none);
 
     // A link planted among the project's files: nothing is removed.
     std::filesystem::create_symlink(publish.run.own / "settings.toml", maps / "Custommap_2.png");
-    impl.projects_room->consume_ugc_publish_effect(
-        impl.projects_room->ugc_publish_menu.request_delete());
-    impl.projects_room->consume_ugc_publish_effect(
-        impl.projects_room->ugc_publish_menu.confirm_dialog());
-    EXPECT_EQ(impl.projects_room->ugc_publish_menu.dialog(), UgcPublishDialog::delete_failed);
+    delete_selected();
+    EXPECT_EQ(impl.projects_room->view().publish_menu.dialog(), UgcPublishDialog::delete_failed);
     EXPECT_EQ(impl.status_message, "UGC project contains a symlink");
     EXPECT_TRUE(std::filesystem::exists(maps / "Custommap_2.ugc"));
 }

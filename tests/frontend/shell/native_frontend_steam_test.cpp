@@ -374,7 +374,7 @@ TEST(SteamRuntime, TheSignInScreenOffersSteamOnlyWhenTheRuntimeStarts) {
         EXPECT_EQ(driver.draws("LITERAL|SIGN IN THROUGH STEAM"), installed);
         EXPECT_TRUE(driver.draws("LITERAL|PLAY AS GUEST"));
         if (installed) {
-            EXPECT_EQ(driver.impl().projects_room->ugc_select_menu.steam_app_id(),
+            EXPECT_EQ(driver.impl().projects_room->view().select_menu.steam_app_id(),
                       platform::steam_example_app_id);
         }
     }

@@ -397,22 +397,37 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
     // Publish: the saved projects, the details page and the delete dialog.
     SCOPED_TRACE("publish");
     visitor.screen(FrontendScreen::UgcPublish);
-    impl.projects_room->open_ugc_publish_screen();
+    // Opened from the maps menu's entry, then stepped through by its keys
+    // and clicks as the input routing hands them on.
+    show_on_main_menu(impl, FrontendScreen::UgcSelect);
+    ProjectsRoom& projects = *impl.projects_room;
+    for (const UgcSelectControl& control : projects.view().select_menu.controls())
+        if (control.action == UgcSelectAction::publish_map) {
+            const ui::Rect& bounds = control.widget.bounds;
+            const ui::Point centre{bounds.x + bounds.width / 2, bounds.y + bounds.height / 2};
+            projects.ugc_select_pointer_press(centre);
+            projects.ugc_select_pointer_release(centre);
+        }
+    const UgcPublishMenuModel& publish = projects.view().publish_menu;
+    const auto key = [&](ui::InputEventKind kind) { projects.handle_ugc_publish_input({kind}); };
     // A walk before this one left the details page open.
-    if (impl.projects_room->ugc_publish_menu.page() == UgcPublishPage::details)
-        impl.projects_room->ugc_publish_menu.back();
-    if (impl.projects_room->ugc_publish_menu.select_map(0)) {
+    if (publish.page() == UgcPublishPage::details) key(ui::InputEventKind::Back);
+    key(ui::InputEventKind::Up);  // the first map
+    if (publish.selected_index() == std::optional<std::size_t>(0)) {
         visitor.screen(FrontendScreen::UgcPublish);
-        impl.projects_room->ugc_publish_menu.request_delete();
+        const UgcPublishRect& remove = ugc_publish_classic_layout().delete_button;
+        projects.handle_ugc_publish_click(
+            {static_cast<std::int32_t>(remove.x + remove.width / 2),
+             static_cast<std::int32_t>(remove.y + remove.height / 2)});
         visitor.screen(FrontendScreen::UgcPublish);
-        impl.projects_room->ugc_publish_menu.cancel_dialog();
-        impl.projects_room->ugc_publish_menu.activate_primary();
+        key(ui::InputEventKind::Back);  // no to the deletion
+        key(ui::InputEventKind::Activate);
         visitor.screen(FrontendScreen::UgcPublish);
         // The details page's publish asks first, with the rights notice.
-        if (impl.projects_room->ugc_publish_menu.activate_primary() &&
-            impl.projects_room->ugc_publish_menu.dialog() == UgcPublishDialog::confirm_publish) {
+        key(ui::InputEventKind::Activate);
+        if (publish.dialog() == UgcPublishDialog::confirm_publish) {
             visitor.screen(FrontendScreen::UgcPublish);
-            impl.projects_room->ugc_publish_menu.cancel_dialog();
+            key(ui::InputEventKind::Back);
         }
     } else {
         ADD_FAILURE() << "the fixture's saved projects are not on the publish screen";

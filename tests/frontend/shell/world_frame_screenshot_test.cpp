@@ -196,13 +196,13 @@ TEST(WorldFrameScreenshot, TheResultsKeyWritesTheWindowBesideTheSettingsAndMoves
         ASSERT_TRUE(
             run.tick_with({LiveClient::key(platform::WindowEventType::key_down, scancode::f11)}))
             << impl.last_error;
-        for (int i = 0; i < 60 && impl.editor_room->retail_screenshot_requested; ++i)
+        for (int i = 0; i < 60 && impl.editor_room->view().screenshot_requested; ++i)
             ASSERT_TRUE(run.tick()) << impl.last_error;
-        ASSERT_FALSE(impl.editor_room->retail_screenshot_requested) << "the capture never came";
-        ASSERT_TRUE(impl.editor_room->retail_screenshot_write.valid());
-        impl.editor_room->retail_screenshot_write.wait();
+        ASSERT_FALSE(impl.editor_room->view().screenshot_requested) << "the capture never came";
+        ASSERT_TRUE(impl.editor_room->view().screenshot_write.valid());
+        impl.editor_room->view().screenshot_write.wait();
         ASSERT_TRUE(run.tick()) << impl.last_error;
-        EXPECT_FALSE(impl.editor_room->retail_screenshot_write.valid());
+        EXPECT_FALSE(impl.editor_room->view().screenshot_write.valid());
     };
 
     ::testing::internal::CaptureStderr();
@@ -293,7 +293,7 @@ TEST(WorldFrameScreenshot, TheEditorsScreenshotViewShowsItsHelpAndTheChosenPrevi
     // The right button makes the map's overview the preview, shown in the
     // lower right corner under the help.
     ASSERT_TRUE(press(platform::MouseButton::right));
-    ASSERT_EQ(impl.editor_room->pending_ugc_preview_extent, 512U) << impl.status_message;
+    ASSERT_EQ(impl.editor_room->view().pending_preview_extent, 512U) << impl.status_message;
     const std::optional<render::BackbufferCapture> shown =
         presented_frame(run.impl().ui_renderer, [&] { return run.tick(); });
     ASSERT_TRUE(shown) << impl.last_error;
@@ -310,14 +310,14 @@ TEST(WorldFrameScreenshot, TheEditorsScreenshotViewShowsItsHelpAndTheChosenPrevi
 
     // A left click: the next frame is captured without the view's HUD and
     // becomes the preview.
-    const std::vector<std::uint8_t> overview = impl.editor_room->pending_ugc_preview_rgba;
+    const std::vector<std::uint8_t> overview = impl.editor_room->view().pending_preview_rgba;
     ASSERT_TRUE(press(platform::MouseButton::left));
-    EXPECT_EQ(impl.editor_room->ugc_preview_capture_state, 1);
-    for (int i = 0; i < 60 && (i == 0 || impl.editor_room->ugc_preview_capture_state != 0); ++i)
+    EXPECT_EQ(impl.editor_room->view().preview_capture_state, 1);
+    for (int i = 0; i < 60 && (i == 0 || impl.editor_room->view().preview_capture_state != 0); ++i)
         present();
-    EXPECT_EQ(impl.editor_room->ugc_preview_capture_state, 0);
-    EXPECT_EQ(impl.editor_room->pending_ugc_preview_extent, 512U) << impl.status_message;
-    EXPECT_NE(impl.editor_room->pending_ugc_preview_rgba, overview)
+    EXPECT_EQ(impl.editor_room->view().preview_capture_state, 0);
+    EXPECT_EQ(impl.editor_room->view().pending_preview_extent, 512U) << impl.status_message;
+    EXPECT_NE(impl.editor_room->view().pending_preview_rgba, overview)
         << "the captured view replaced it";
     match.run.reset();
     window.stop();

@@ -614,19 +614,32 @@ TEST(NativeFrontendSocialPump, TheEditorLobbyReadsAndListsThroughTheSocialClient
     NativeFrontendModule::Impl& impl = *social.impl;
     ASSERT_TRUE(social.pump_until(
         [&] { return impl.social_room->view().client->snapshot().active_lobby.has_value(); }));
-    const std::optional<UgcSocialLobbyView> view = impl.projects_room->ugc_social_lobby_source();
+    const std::optional<UgcSocialLobbyView> view = impl.projects_room->active_ugc_social_lobby();
     ASSERT_TRUE(view);
     EXPECT_EQ(view->id, "lobby-1");
     EXPECT_EQ(view->lobby_type, "ugc");
     EXPECT_EQ(view->members.size(), 2U);
 
-    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::UgcEditorBrowser));
-    impl.projects_room->ugc_editor_browser.set_network_available(true);
+    // The browser searches as it opens, every editor lobby first.
+    impl.projects_room->open_ugc_editor_browser();
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::UgcEditorBrowser);
+    const UgcEditorBrowserModel& browser = impl.projects_room->view().editor_browser;
     const auto listed_ids = [&] {
         std::vector<std::string> ids;
-        for (const UgcEditorLobbyRecord& record : impl.projects_room->ugc_editor_browser.lobbies())
+        for (const UgcEditorLobbyRecord& record : browser.lobbies())
             ids.push_back(record.lobby_id);
         return ids;
+    };
+    // The source button pressed and let go, as the pointer routing hands
+    // them on.
+    const auto click_source = [&] {
+        for (const UgcEditorBrowserControl& control : browser.controls())
+            if (control.kind == UgcEditorBrowserControlKind::Source) {
+                const ui::Rect& bounds = control.widget.bounds;
+                const ui::Point centre{bounds.x + bounds.width / 2, bounds.y + bounds.height / 2};
+                impl.projects_room->ugc_editor_browser_pointer_press(centre);
+                impl.projects_room->ugc_editor_browser_pointer_release(centre);
+            }
     };
     struct Case {
         UgcEditorLobbySource source;
@@ -636,19 +649,18 @@ TEST(NativeFrontendSocialPump, TheEditorLobbyReadsAndListsThroughTheSocialClient
     const std::vector<Case> cases = {{UgcEditorLobbySource::Open, {"lobby-1", "lobby-2"}},
                                      {UgcEditorLobbySource::Friends, {"lobby-1"}}};
     for (const Case& c : cases) {
-        std::optional<UgcEditorBrowserIntent> refresh =
-            impl.projects_room->ugc_editor_browser.set_source(c.source);
-        if (!refresh) refresh = impl.projects_room->ugc_editor_browser.request_refresh();
-        impl.projects_room->consume_ugc_editor_browser_intent(refresh);
-        ASSERT_TRUE(impl.projects_room->ugc_lobby_list_request);
-        ASSERT_TRUE(social.pump_until([&] { return !impl.projects_room->ugc_lobby_list_request; }));
+        if (browser.source() != c.source) click_source();
+        ASSERT_EQ(browser.source(), c.source);
+        ASSERT_TRUE(impl.projects_room->view().lobby_list_request);
+        ASSERT_TRUE(
+            social.pump_until([&] { return !impl.projects_room->view().lobby_list_request; }));
         EXPECT_EQ(listed_ids(), c.ids) << static_cast<int>(c.source);
     }
 
     // A client that may not reach the service (the account signed in again
     // without an online session) queues nothing for the editor.
     impl.social_room->sign_in_social("7", false);
-    EXPECT_FALSE(impl.projects_room->ugc_social_queue(make_ugc_lobby_list_request(5)));
+    EXPECT_FALSE(impl.projects_room->queue_ugc_social_request(make_ugc_lobby_list_request(5)));
 }
 
 EmberlineSocialEvent chat(std::string id, std::string actor, nlohmann::json message,
