@@ -104,7 +104,7 @@ struct InputRoom;
 class InventoryRoom;
 class LiveMatchRoom;
 class LoadoutRoom;
-struct OverlaysRoom;
+class OverlaysRoom;
 struct PresentationRoom;
 struct ProjectsRoom;
 class ScoresRoom;
