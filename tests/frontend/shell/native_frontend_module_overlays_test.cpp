@@ -262,6 +262,7 @@ TEST_F(NativeFrontendChat, TheLineOpensOnlyInALiveMatchAndItsTextReachesTheServe
     EXPECT_EQ(since(f.port.relative_requests, relatives), (std::vector<bool>{false}));
     EXPECT_FALSE(f.impl().input_room->relative_mouse);
     EXPECT_EQ(f.impl().overlays_room->view().chat_presentation.team_label, "Team Chat:");
+    EXPECT_NE(f.words().find("Team Chat:"), std::string::npos) << "the line's caption is drawn";
 
     ASSERT_TRUE(f.type_text("gg"));
     ASSERT_TRUE(f.tick_with({key_down(scancode::return_key)}));
