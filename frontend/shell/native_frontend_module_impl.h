@@ -104,7 +104,7 @@ class InputRoom;
 class InventoryRoom;
 class LiveMatchRoom;
 class LoadoutRoom;
-struct OverlaysRoom;
+class OverlaysRoom;
 struct PresentationRoom;
 class ProjectsRoom;
 class ScoresRoom;

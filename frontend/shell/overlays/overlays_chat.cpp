@@ -17,6 +17,10 @@ constexpr std::size_t fallback_monospace_slot = 5;
 constexpr std::size_t fallback_japanese_slot = 6;
 }  // namespace
 
+OverlaysRoomView OverlaysRoom::view() const {
+    return {chat_presentation, parity_scoreboard, ugc_help_dismissed};
+}
+
 PacketSink OverlaysRoom::live_packet_sink() {
     return [this](std::span<const std::uint8_t> bytes) {
         return shell.live_room->send_to_server(bytes);

@@ -232,7 +232,9 @@ bool OverlaysRoom::in_game_selection_menu() const {
     const std::optional<FrontendScreen> active = shell.navigation.active();
     if (active == FrontendScreen::ClassSelection)
         return !flow.joining && (flow.opened_from_world || flow.return_to_change_team);
-    if (active == FrontendScreen::ChangeTeam) return !flow.joining;
+    // The first side choice after joining is no screen of play either.
+    if (active == FrontendScreen::ChangeTeam)
+        return !flow.joining && !change_team_menu.state.joining;
     return false;
 }
 

@@ -67,14 +67,24 @@
 
 namespace quarrion::frontend {
 
-struct OverlaysRoom {
+// What the overlays room's readers take besides its accessors: the chat's
+// captions, whether the preview draws the scoreboard over its results, and
+// whether the builder dismissed the map editor's tool help. Valid while the
+// room is.
+struct OverlaysRoomView {
+    const GameChatPresentation& chat_presentation;
+    bool parity_scoreboard;
+    bool ugc_help_dismissed;
+};
+
+class OverlaysRoom {
+public:
     explicit OverlaysRoom(NativeFrontendModule::Impl& shell);
     OverlaysRoom(const OverlaysRoom&) = delete;
     OverlaysRoom& operator=(const OverlaysRoom&) = delete;
     ~OverlaysRoom();
 
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
+    OverlaysRoomView view() const;
 
     // How the selection screens on top were reached; the UGC loadout in place
     // of the class cards is `class_selection_ugc_loadout`.
@@ -269,6 +279,8 @@ struct OverlaysRoom {
     // The screen's teams as the match has them now; `without_local_team`
     // gives the look of the first team choice.
     void configure_change_team_menu(bool without_local_team);
+    // The screen's teams as `state` has them (the design walk's full teams).
+    void configure_change_team_menu(const ChangeTeamServerState& state);
     const ChangeTeamMenuModel& change_team_model() const;
     bool change_team_enabled(ChangeTeamAction action) const;
     // Whether the screen shows the first team choice after joining.
@@ -297,6 +309,10 @@ struct OverlaysRoom {
     void load_parity_chat_fixture();
     void load_parity_vote_fixture();
     void load_parity_endgame_fixture(bool scoreboard);
+
+private:
+    // The frontend's services, and the other rooms through their functions.
+    NativeFrontendModule::Impl& shell;
 
     // The chat and its captions.
     GameChatModel chat;

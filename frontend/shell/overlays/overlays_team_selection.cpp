@@ -293,7 +293,11 @@ bool OverlaysRoom::change_team_joining() const {
 }
 
 void OverlaysRoom::configure_change_team_menu(bool without_local_team) {
-    change_team_menu.configure(team_roster_state(without_local_team));
+    configure_change_team_menu(team_roster_state(without_local_team));
+}
+
+void OverlaysRoom::configure_change_team_menu(const ChangeTeamServerState& state) {
+    change_team_menu.configure(state);
 }
 
 void OverlaysRoom::change_team_pointer_press(std::optional<ui::Point> pixels) {

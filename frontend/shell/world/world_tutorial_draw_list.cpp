@@ -176,8 +176,8 @@ void WorldRoom::append_chat_layer(ui::DrawList& list, ui::PixelExtent extent, do
         // stays between it and the message.
         return text.empty() ? 0.0 : shell.text.advance(text, size, font);
     };
-    GameChatPresentation().build_into(chat_layer, shell.overlays_room->chat_model(), extent,
-                                      chat_measure);
+    shell.overlays_room->view().chat_presentation.build_into(
+        chat_layer, shell.overlays_room->chat_model(), extent, chat_measure);
     append_scaled_window_commands(list, chat_layer, scale);
 }
 

@@ -347,11 +347,11 @@ TEST(NativeFrontendInput, APointTheCanvasRefusesReachesTheModelsAsNone) {
         run.open({FrontendScreen::GameHud, FrontendScreen::PauseMenu});
         run.send({pointer(WindowEventType::mouse_motion, 500, 200),
                   pointer(WindowEventType::mouse_button_down, 500, 200)});
-        ASSERT_EQ(run.impl.overlays_room->pause_menu.pressed(), PauseMenuAction::resume);
+        ASSERT_EQ(run.impl.overlays_room->pause_menu_model().pressed(), PauseMenuAction::resume);
         run.send({pointer(WindowEventType::mouse_button_up, x, y)});
         EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::PauseMenu) << "nothing fired";
-        EXPECT_FALSE(run.impl.overlays_room->pause_menu.pressed());
-        EXPECT_FALSE(run.impl.overlays_room->pause_menu.hovered());
+        EXPECT_FALSE(run.impl.overlays_room->pause_menu_model().pressed());
+        EXPECT_FALSE(run.impl.overlays_room->pause_menu_model().hovered());
     }
     InputRun run;
     run.port.logical = {1000, 600};
@@ -497,9 +497,12 @@ TEST_F(NativeFrontendInputInPlay, AWindowRefusingRelativeMouseIsAskedAgainEachTi
 // in place of disconnect.
 InputRun& host_pause_menu(InputRun& run) {
     run.open({FrontendScreen::GameHud, FrontendScreen::PauseMenu});
-    PauseMenuEnvironment host;
+    // The host's menu as the match's refresh builds it, with no rows of the
+    // match's own (the tutorial's mode).
+    PauseMenuServerState host;
+    host.game_mode = 10;
     host.ugc_host = true;
-    run.impl.overlays_room->pause_menu = PauseMenuModel(host);
+    run.impl.overlays_room->rebuild_pause_menu(host);
     return run;
 }
 
@@ -519,17 +522,18 @@ TEST(NativeFrontendInput, RetryOnTheSaveErrorAsksForTheFailedSaveAgain) {
         host_pause_menu(run);
         run.click(c.opening.x, c.opening.y);
         if (c.through_question) {
-            ASSERT_EQ(run.impl.overlays_room->pause_menu.message(),
+            ASSERT_EQ(run.impl.overlays_room->pause_menu_model().message(),
                       PauseMenuMessage::quit_without_saving);
             run.click(cancel_button.x, cancel_button.y);  // KICK_NO: save, then leave
         }
         // No map-editor server takes the request here, so each save fails.
-        ASSERT_EQ(run.impl.overlays_room->pause_menu.message(), PauseMenuMessage::map_save_failed);
+        ASSERT_EQ(run.impl.overlays_room->pause_menu_model().message(),
+                  PauseMenuMessage::map_save_failed);
         EXPECT_EQ(run.impl.editor_room->view().failed_save_origin, c.origin);
         for (int retry = 0; retry < 2; ++retry) {
             run.click(retry_button.x, retry_button.y);
             EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::PauseMenu);
-            EXPECT_EQ(run.impl.overlays_room->pause_menu.message(),
+            EXPECT_EQ(run.impl.overlays_room->pause_menu_model().message(),
                       PauseMenuMessage::map_save_failed)
                 << "asked again and refused again";
             EXPECT_EQ(run.impl.editor_room->view().failed_save_origin, c.origin);
@@ -545,7 +549,8 @@ TEST(NativeFrontendInput, QuitWithoutSavingLeavesOnYesAndSavesFirstOnNo) {
     InputRun run;
     host_pause_menu(run);
     run.click(400, 500);
-    ASSERT_EQ(run.impl.overlays_room->pause_menu.message(), PauseMenuMessage::quit_without_saving);
+    ASSERT_EQ(run.impl.overlays_room->pause_menu_model().message(),
+              PauseMenuMessage::quit_without_saving);
     run.click(cancel_button.x, cancel_button.y);  // KICK_NO
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::PauseMenu)
         << "no leaving before the save";
@@ -553,7 +558,7 @@ TEST(NativeFrontendInput, QuitWithoutSavingLeavesOnYesAndSavesFirstOnNo) {
         << "the save before leaving was asked";
 
     // The save's answer: saved, leaving on acknowledgement.
-    run.impl.overlays_room->pause_menu.show_message(PauseMenuMessage::map_saved_before_quit);
+    run.impl.overlays_room->show_pause_message(PauseMenuMessage::map_saved_before_quit);
     run.click(400, 356);
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu);
 

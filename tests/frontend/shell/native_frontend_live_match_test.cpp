@@ -189,7 +189,7 @@ TEST(LiveMatch, JoinsLoadsTheMapSpawnsSendsItsStateAndLeaves) {
     ASSERT_TRUE(shell_fixture::click_drawn_text(
         client.window, impl, [&] { return client.tick(); }, "START"));
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::ChangeTeam);
-    EXPECT_TRUE(impl.overlays_room->change_team_menu.state.joining);
+    EXPECT_TRUE(impl.overlays_room->change_team_model().state.joining);
     EXPECT_EQ(impl.world, nullptr);
     EXPECT_FALSE(client.live().awaiting_spawn);
     const std::optional<ClientPacket> in_menu = server.wait_for(110);
@@ -436,7 +436,7 @@ TEST(LiveMatch, HeldForwardMovesThePlayerAndATypedLineArrivesAsItsChatPacket) {
     // The chat key opens the line, typed text fills it, Enter sends it.
     const std::uint32_t chat_key = client.key_of(settings::ControlAction::global_chat);
     ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_down, chat_key)}));
-    ASSERT_TRUE(impl.overlays_room->chat.active);
+    ASSERT_TRUE(impl.overlays_room->chat_model().active);
     platform::WindowEvent typed = shell_fixture::event_of(WindowEventType::text_input);
     typed.text = "hold the bridge";
     ASSERT_TRUE(client.tick_with({typed}));
@@ -513,7 +513,7 @@ TEST(LiveMatch, TheBlockToolsClickAndDragGoOutAsBlockLinesAndARefusalReachesTheC
     // A placement the frontend refuses says so in the chat lane of the HUD.
     impl.live_room->send_live_weapon_actions({act(Kind::ugc_place)});
     bool shown = false;
-    for (const ChatFeedEntry& entry : impl.overlays_room->chat.entries)
+    for (const ChatFeedEntry& entry : impl.overlays_room->chat_model().entries)
         shown = shown || entry.text == "UGC Game Data placement is not valid here";
     EXPECT_TRUE(shown);
 }
@@ -755,7 +755,7 @@ TEST(LiveMatch, TheJoiningClassChoiceSendsItsLoadoutThenTheSpawnRequestOnce) {
     // submissions follow.
     ASSERT_TRUE(client.start_and_choose(ChangeTeamAction::Team1));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
-    ASSERT_TRUE(impl.overlays_room->selection_flow.joining);
+    ASSERT_TRUE(impl.overlays_room->selection_flow_state().joining);
     impl.overlays_room->submit_loadout_selection({1, {}, {}, {}}, 2);
     EXPECT_EQ(impl.status_message, "selected class has no valid Protocol 168 loadout");
     EXPECT_FALSE(server.wait_for(13, std::chrono::milliseconds(200)));
@@ -773,7 +773,7 @@ TEST(LiveMatch, TheJoiningClassChoiceSendsItsLoadoutThenTheSpawnRequestOnce) {
     EXPECT_EQ(spawn->packet[2], 1) << "class";
     EXPECT_TRUE(impl.live_room->view().initial_player_submitted);
     EXPECT_TRUE(client.live().awaiting_spawn);
-    EXPECT_FALSE(impl.overlays_room->selection_flow.joining);
+    EXPECT_FALSE(impl.overlays_room->selection_flow_state().joining);
 
     // Until the server spawns the player, a second choice goes nowhere.
     impl.overlays_room->submit_loadout_selection({3, {2}, {}, {}}, 3);
@@ -799,7 +799,9 @@ TEST(LiveMatch, ASpawnThatComesWhileTheMapLoadsEntersTheWorldOnceItHasLoaded) {
                impl.navigation.active() == FrontendScreen::GameLoading;
     }));
     ASSERT_EQ(impl.map, nullptr);
-    impl.overlays_room->selection_flow.joining = true;
+    // The first choice after entering the match, made before the map is
+    // there (START waits for the map, so the choice's flow is begun here).
+    impl.overlays_room->begin_joining_selection();
     impl.overlays_room->submit_loadout_selection({1, {2, 6}, {}, {}}, 2);
     ASSERT_TRUE(impl.live_room->view().initial_player_submitted) << impl.status_message;
     ASSERT_TRUE(client.tick_until([&] { return client.live().local_player_spawned; }, false, 30s))
@@ -920,7 +922,7 @@ TEST(LiveMatch, AChosenTeamGoesToItsClassChoiceOrItsAutomaticClass) {
     const auto tick = [&] { return client.tick(); };
     ASSERT_TRUE(client.start_and_choose(ChangeTeamAction::Team1));
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
-    EXPECT_TRUE(impl.overlays_room->selection_flow.joining);
+    EXPECT_TRUE(impl.overlays_room->selection_flow_state().joining);
     EXPECT_FALSE(impl.live_room->view().initial_player_submitted);
 
     const auto settle = [&] {
@@ -964,7 +966,7 @@ TEST(LiveMatch, TheEditorsLoadoutTakesTheClassCardsPlaceAndItsSelectGoesToTheSer
     const auto tick = [&] { return client.tick(); };
     ASSERT_TRUE(client.start_and_choose(ChangeTeamAction::Team2));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
-    ASSERT_TRUE(impl.overlays_room->class_selection_ugc_loadout);
+    ASSERT_TRUE(impl.overlays_room->selection_shows_ugc_loadout());
     const UgcLoadoutMenuModel& model = impl.loadout_room->view().ugc_loadout;
     EXPECT_FALSE(model.in_game());
     ASSERT_TRUE(shell_fixture::drawn_text(impl, "PREFABS_MENU"));
@@ -1053,8 +1055,8 @@ TEST(LiveMatch, TheEditorsQuickSaveSendsThePreviewThenOneSaveAndTheAnswerGoesWhe
     EXPECT_FALSE(impl.editor_room->take_ugc_save_answer("SOME_OTHER_MESSAGE"));
     EXPECT_TRUE(impl.editor_room->take_ugc_save_answer("UGC_MAP_SAVE_SUCCESSFULLY"));
     EXPECT_FALSE(impl.editor_room->view().save_pending);
-    EXPECT_EQ(impl.overlays_room->pause_menu.message(), PauseMenuMessage::map_saved);
-    impl.overlays_room->pause_menu.hide_message();
+    EXPECT_EQ(impl.overlays_room->pause_menu_model().message(), PauseMenuMessage::map_saved);
+    impl.overlays_room->hide_pause_message();
     ASSERT_TRUE(impl.navigation.pop_instant());
 
     // With a preview on the server the next save is the save alone; when no
@@ -1119,7 +1121,7 @@ TEST(LiveMatch, AnOrdinaryMatchRefusesTheSaveAndThePauseMenuOffersItsRetry) {
     EXPECT_FALSE(impl.editor_room->request_ugc_save(UgcSaveOrigin::hotkey));
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::PauseMenu));
     impl.input_room->consume_pause_action(PauseMenuAction::save);
-    EXPECT_EQ(impl.overlays_room->pause_menu.message(), PauseMenuMessage::map_save_failed);
+    EXPECT_EQ(impl.overlays_room->pause_menu_model().message(), PauseMenuMessage::map_save_failed);
     EXPECT_FALSE(server.wait_for(100, std::chrono::milliseconds(300)));
 }
 

@@ -88,32 +88,6 @@ public:
     testing::Protocol168TestServer server;
 };
 
-network::CreatePlayerPacket player(std::uint8_t id, std::uint8_t team, std::string name) {
-    network::CreatePlayerPacket packet;
-    packet.player_id = id;
-    packet.team = team;
-    packet.class_id = 1;
-    packet.position = {100.0f, 100.0f, 50.0f};
-    packet.orientation = {1.0f, 0.0f, 0.0f};
-    packet.name = std::move(name);
-    packet.loadout = {17};
-    return packet;
-}
-
-network::Protocol168Roster roster_of(std::initializer_list<network::CreatePlayerPacket> players) {
-    network::Protocol168Roster roster;
-    for (const auto& packet : players) {
-        std::string error;
-        EXPECT_TRUE(roster.apply(packet, &error)) << error;
-    }
-    return roster;
-}
-
-// The live match's roster.
-void seat(Impl& impl, std::initializer_list<network::CreatePlayerPacket> players) {
-    impl.live_match.roster = roster_of(players);
-}
-
 // Every text the list draws, one a line.
 std::string drawn_texts(const ui::DrawList& list) {
     std::string out;
@@ -267,7 +241,7 @@ TEST_F(NativeFrontendChat, TheLineOpensOnlyInALiveMatchAndItsTextReachesTheServe
         ASSERT_TRUE(menus.settle());
         const std::size_t switches = menus.port.text_input_switches.size();
         ASSERT_TRUE(menus.press_key(menus.key_of(settings::ControlAction::team_chat)));
-        EXPECT_FALSE(menus.impl().overlays_room->chat.active)
+        EXPECT_FALSE(menus.impl().overlays_room->chat_model().active)
             << "outside a live match the chat key does nothing";
         EXPECT_EQ(menus.port.text_input_switches.size(), switches);
     }
@@ -282,26 +256,27 @@ TEST_F(NativeFrontendChat, TheLineOpensOnlyInALiveMatchAndItsTextReachesTheServe
         return std::vector<bool>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
     };
     ASSERT_TRUE(f.tick_with({key_down(f.key_of(settings::ControlAction::team_chat))}));
-    EXPECT_TRUE(f.impl().overlays_room->chat.active);
-    EXPECT_EQ(f.impl().overlays_room->chat.channel, ChatChannel::team);
+    EXPECT_TRUE(f.impl().overlays_room->chat_model().active);
+    EXPECT_EQ(f.impl().overlays_room->chat_model().channel, ChatChannel::team);
     EXPECT_EQ(since(f.port.text_input_switches, switches), (std::vector<bool>{true}));
     EXPECT_EQ(since(f.port.relative_requests, relatives), (std::vector<bool>{false}));
     EXPECT_FALSE(f.port.relative_mouse_mode());
-    EXPECT_EQ(f.impl().overlays_room->chat_presentation.team_label, "Team Chat:");
+    EXPECT_EQ(f.impl().overlays_room->view().chat_presentation.team_label, "Team Chat:");
+    EXPECT_NE(f.words().find("Team Chat:"), std::string::npos) << "the line's caption is drawn";
 
     ASSERT_TRUE(f.type_text("gg"));
     ASSERT_TRUE(f.tick_with({key_down(scancode::return_key)}));
     EXPECT_EQ(joining.server.wait_for(49)->packet, (Bytes{0x31, 0x05, 0x01, 0x67, 0x67, 0x00}));
-    EXPECT_FALSE(f.impl().overlays_room->chat.active);
+    EXPECT_FALSE(f.impl().overlays_room->chat_model().active);
     EXPECT_EQ(since(f.port.text_input_switches, switches), (std::vector<bool>{true, false}));
     EXPECT_TRUE(f.impl().last_error.empty()) << f.impl().last_error;
 
     // Escape drops the line without sending.
     ASSERT_TRUE(f.tick_with({key_down(f.key_of(settings::ControlAction::global_chat))}));
-    ASSERT_TRUE(f.impl().overlays_room->chat.active);
+    ASSERT_TRUE(f.impl().overlays_room->chat_model().active);
     ASSERT_TRUE(f.type_text("never sent"));
     ASSERT_TRUE(f.tick_with({key_down(scancode::escape)}));
-    EXPECT_FALSE(f.impl().overlays_room->chat.active);
+    EXPECT_FALSE(f.impl().overlays_room->chat_model().active);
     EXPECT_FALSE(joining.server.wait_for(49, 200ms));
 }
 
@@ -352,9 +327,9 @@ TEST_F(NativeFrontendChat, ARefusedLineIsOpenedAgainWithItsTextAndTextInput) {
     ASSERT_TRUE(f.tick_with({key_down(scancode::return_key)}));
     sends.refuse({});
     EXPECT_EQ(f.impl().last_error, "failed to queue ChatMessage(49)");
-    EXPECT_TRUE(room.chat.active);
-    EXPECT_EQ(room.chat.channel, ChatChannel::team);
-    EXPECT_EQ(room.chat.input, "hold the bridge");
+    EXPECT_TRUE(room.chat_model().active);
+    EXPECT_EQ(room.chat_model().channel, ChatChannel::team);
+    EXPECT_EQ(room.chat_model().input, "hold the bridge");
     EXPECT_EQ(std::vector<bool>(
                   f.port.text_input_switches.begin() + static_cast<std::ptrdiff_t>(switches),
                   f.port.text_input_switches.end()),
@@ -362,10 +337,10 @@ TEST_F(NativeFrontendChat, ARefusedLineIsOpenedAgainWithItsTextAndTextInput) {
 
     // A port without text input still opens the line.
     ASSERT_TRUE(f.tick_with({key_down(scancode::escape)}));
-    ASSERT_FALSE(room.chat.active);
+    ASSERT_FALSE(room.chat_model().active);
     f.port.accept_text_input = false;
     ASSERT_TRUE(f.tick_with({key_down(f.key_of(settings::ControlAction::global_chat))}));
-    EXPECT_TRUE(room.chat.active);
+    EXPECT_TRUE(room.chat_model().active);
     EXPECT_EQ(f.impl().last_error, "platform text input could not be enabled");
     f.port.accept_text_input = true;
     ASSERT_TRUE(f.tick_with({key_down(scancode::escape)}));
@@ -387,7 +362,7 @@ TEST(NativeFrontendVotes, ACastReachesTheServerARefusedOneIsTakenBackAndNoneIsCa
     testing::wire::text(start, "Next map");
     testing::wire::text(start, "");
     start.push_back(6);
-    const GenericVotingModel& votes = f.impl().overlays_room->votes;
+    const GenericVotingModel& votes = f.impl().overlays_room->vote_model();
     joining.server.push({testing::ServerStep::send(start)});
     ASSERT_TRUE(f.tick_until([&] { return votes.can_vote; }));
     ASSERT_TRUE(f.press_key(f.key_of(settings::ControlAction::map_vote_1)));
@@ -419,7 +394,7 @@ TEST(NativeFrontendVotes, ACastReachesTheServerARefusedOneIsTakenBackAndNoneIsCa
         return !preview.impl().boot_preload_active && preview.screen() == FrontendScreen::GameHud;
     }));
     ASSERT_TRUE(preview.settle());
-    const GenericVotingModel& shown = preview.impl().overlays_room->votes;
+    const GenericVotingModel& shown = preview.impl().overlays_room->vote_model();
     ASSERT_TRUE(shown.can_vote);
     ASSERT_TRUE(preview.press_key(preview.key_of(settings::ControlAction::map_vote_2)));
     EXPECT_TRUE(shown.can_vote);
@@ -468,7 +443,7 @@ TEST(NativeFrontendKickVote, TheMenuListsSpectatorsAndItsRequestReachesTheServer
         ASSERT_TRUE(menus.start());
         ASSERT_TRUE(menus.settle());
         ASSERT_TRUE(menus.press_key(menus.key_of(settings::ControlAction::kick_player)));
-        EXPECT_FALSE(menus.impl().overlays_room->kick_vote_menu.visible)
+        EXPECT_FALSE(menus.impl().overlays_room->kick_vote_model().visible)
             << "never outside a live match";
     }
     const auto press = [](LiveClient& client, std::uint32_t code) {
@@ -480,7 +455,7 @@ TEST(NativeFrontendKickVote, TheMenuListsSpectatorsAndItsRequestReachesTheServer
         tutorial.match.mode_fields[1] = 10;
         LoopbackMatch match(tutorial);
         ASSERT_TRUE(press(match.client, match.client.key_of(settings::ControlAction::kick_player)));
-        EXPECT_FALSE(match.impl.overlays_room->kick_vote_menu.visible)
+        EXPECT_FALSE(match.impl.overlays_room->kick_vote_model().visible)
             << "never in the tutorial mode";
     }
     testing::HandshakeScript script;
@@ -493,13 +468,14 @@ TEST(NativeFrontendKickVote, TheMenuListsSpectatorsAndItsRequestReachesTheServer
     ASSERT_TRUE(match.feed({wire::create_player(20, 0, 1, "Watcher", {})}));
     ASSERT_TRUE(press(client, kick_key));
     const OverlaysRoom& room = *match.impl.overlays_room;
-    ASSERT_TRUE(room.kick_vote_menu.visible);
-    ASSERT_EQ(room.kick_vote_menu.state.spectators.size(), 1U);
-    EXPECT_EQ(room.kick_vote_menu.state.spectators[0].name, "Watcher");
-    EXPECT_EQ(room.kick_vote_menu.state.spectators[0].player_id, 20);
+    ASSERT_TRUE(room.kick_vote_model().visible);
+    ASSERT_EQ(room.kick_vote_model().state.spectators.size(), 1U);
+    EXPECT_EQ(room.kick_vote_model().state.spectators[0].name, "Watcher");
+    EXPECT_EQ(room.kick_vote_model().state.spectators[0].player_id, 20);
 
     ASSERT_TRUE(match.feed({wire::create_player(21, 2, 1, "Late", {})}));
-    EXPECT_EQ(room.kick_vote_menu.state.team1_players.size(), 2U) << "the rows follow the roster";
+    EXPECT_EQ(room.kick_vote_model().state.team1_players.size(), 2U)
+        << "the rows follow the roster";
 
     // The player's row, the reason list opened by its button, its abuse row
     // and KICK, each clicked where the menu draws it.
@@ -513,15 +489,15 @@ TEST(NativeFrontendKickVote, TheMenuListsSpectatorsAndItsRequestReachesTheServer
     };
     ASSERT_TRUE(request_kick());
     EXPECT_EQ(match.server.wait_for(48)->packet, (Bytes{0x30, 0x05, 0x0C, 0x02}));
-    EXPECT_FALSE(room.kick_vote_menu.visible);
+    EXPECT_FALSE(room.kick_vote_model().visible);
 
     ASSERT_TRUE(press(client, kick_key));
-    ASSERT_TRUE(room.kick_vote_menu.visible);
+    ASSERT_TRUE(room.kick_vote_model().visible);
     // The connection refuses the second request: the menu stays.
     sends.refuse({48});
     ASSERT_TRUE(request_kick());
     EXPECT_EQ(match.impl.last_error, "failed to queue InitiateKickMessage(48)");
-    EXPECT_TRUE(room.kick_vote_menu.visible);
+    EXPECT_TRUE(room.kick_vote_model().visible);
     EXPECT_FALSE(match.server.wait_for(48, 0ms));
     // The server goes away.
     ASSERT_TRUE(match.impl.hud_room->view().minimap.visible) << "the match's world has its minimap";
@@ -534,14 +510,9 @@ TEST(NativeFrontendKickVote, TheMenuListsSpectatorsAndItsRequestReachesTheServer
     ASSERT_TRUE(click_drawn_text(client.window, client.impl(), step, "BACK"));
     ASSERT_TRUE(settle_screens(client.impl(), step));
     EXPECT_NE(match.impl.navigation.active(), FrontendScreen::GameLoading);
-    EXPECT_FALSE(room.kick_vote_menu.visible) << "closed outside the live game view";
+    EXPECT_FALSE(room.kick_vote_model().visible) << "closed outside the live game view";
     EXPECT_EQ(match.impl.world, nullptr);
     EXPECT_FALSE(match.impl.hud_room->view().minimap.visible) << "no world session";
-}
-
-void tick_until_accepting_input(FrontendNavigationModel& navigation) {
-    for (int i = 0; i < 600 && !navigation.shell().accepts_input(); ++i)
-        navigation.tick();
 }
 
 TEST(NativeFrontendTeamSelection, ATeamChangeInPlayReachesTheServerAndTheClassConfirmFollows) {
@@ -561,8 +532,8 @@ TEST(NativeFrontendTeamSelection, ATeamChangeInPlayReachesTheServerAndTheClassCo
     EXPECT_TRUE(impl.last_error.empty()) << impl.last_error;
     ASSERT_TRUE(f.settle());
     ASSERT_EQ(f.screen(), FrontendScreen::ClassSelection);
-    EXPECT_TRUE(impl.overlays_room->selection_flow.return_to_change_team);
-    EXPECT_EQ(impl.overlays_room->class_selection_menu.team(), 3);
+    EXPECT_TRUE(impl.overlays_room->selection_flow_state().return_to_change_team);
+    EXPECT_EQ(impl.overlays_room->class_selection_model().team(), 3);
     EXPECT_TRUE(impl.overlays_room->in_game_selection_menu());
 
     // BACK returns to the change-team screen; picking again and confirming
@@ -573,7 +544,7 @@ TEST(NativeFrontendTeamSelection, ATeamChangeInPlayReachesTheServerAndTheClassCo
     ASSERT_TRUE(f.press_key(scancode::digit_1 + 1));
     ASSERT_TRUE(f.settle());
     ASSERT_EQ(f.screen(), FrontendScreen::ClassSelection);
-    const world::ClassSelection chosen = impl.overlays_room->class_selection_menu.selection();
+    const world::ClassSelection chosen = impl.overlays_room->class_selection_model().selection();
     ASSERT_FALSE(chosen.tools.empty());
     // The join's own loadout and class went out before: the next ones are
     // this change's.
@@ -592,7 +563,7 @@ TEST(NativeFrontendTeamSelection, ATeamChangeInPlayReachesTheServerAndTheClassCo
     EXPECT_EQ(impl.navigation.stack().size(), 1U);
     EXPECT_EQ(f.screen(), FrontendScreen::GameHud);
     EXPECT_EQ(impl.live_match.roster.player(local_id)->class_id, chosen.class_id);
-    EXPECT_FALSE(impl.overlays_room->selection_flow.return_to_change_team);
+    EXPECT_FALSE(impl.overlays_room->selection_flow_state().return_to_change_team);
 }
 
 TEST(NativeFrontendTeamSelection, ThePauseMenusChangeClassOpensTheClassPlayedOverTheMatch) {
@@ -619,10 +590,11 @@ TEST(NativeFrontendTeamSelection, ThePauseMenusChangeClassOpensTheClassPlayedOve
     ASSERT_TRUE(f.click_text("CHANGE_CLASS")) << f.words();
     ASSERT_TRUE(f.settle());
     ASSERT_EQ(f.screen(), FrontendScreen::ClassSelection) << f.words();
-    EXPECT_EQ(impl.overlays_room->class_selection_menu.team(), 2);
-    EXPECT_EQ(impl.overlays_room->class_selection_menu.selected_class(), 1) << "the class played";
-    EXPECT_TRUE(impl.overlays_room->selection_flow.opened_from_world);
-    EXPECT_FALSE(impl.overlays_room->class_selection_ugc_loadout);
+    EXPECT_EQ(impl.overlays_room->class_selection_model().team(), 2);
+    EXPECT_EQ(impl.overlays_room->class_selection_model().selected_class(), 1)
+        << "the class played";
+    EXPECT_TRUE(impl.overlays_room->selection_flow_state().opened_from_world);
+    EXPECT_FALSE(impl.overlays_room->selection_shows_ugc_loadout());
     ASSERT_TRUE(f.click_text("BACK")) << f.words();
     ASSERT_TRUE(f.settle());
     EXPECT_NE(f.screen(), FrontendScreen::ClassSelection);
@@ -718,15 +690,20 @@ TEST(NativeFrontendTeamSelection, ALockedTeamSkipsTheClassScreenAndARefusedChang
 
 TEST(NativeFrontendTeamSelection, AStaleJoinTicketThatCannotBeRenewedJoinsWithItsOwn) {
     Frontend f;
-    LiveServer live(f.impl);
-    seat(f.impl, {player(local_id, 2, "Me")});
+    // The server's roster holds the local player before the spawn request.
+    testing::HandshakeScript script;
+    script.before_state.push_back(
+        testing::wire::create_player(local_id, 2, 1, "Me", {17}, {100.0f, 100.0f, 50.0f}));
+    LiveServer live(f.impl, script);
+    ASSERT_NE(f.impl.live_match.roster.player(local_id), nullptr);
     LiveMatchState& match = f.impl.live_match;
     match.match_player_name = "~ABCDEFGHIJKLMN";
     match.join_ticket_time = std::chrono::steady_clock::now() - 31s;
     ServerConnectRequest request;
     request.server_id = "eu-7";
     match.active_request = request;
-    f.impl.overlays_room->selection_flow.joining = true;
+    // The first choice after entering the match.
+    f.impl.overlays_room->begin_joining_selection();
 
     ::testing::internal::CaptureStderr();
     f.impl.overlays_room->submit_loadout_selection({1, {2, 6}, {}, {}}, 2);
@@ -786,12 +763,12 @@ TEST(NativeFrontendTeamSelection, BackFromTheFirstClassChoiceOffersEveryTeamAgai
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::ChangeTeam);
     ASSERT_TRUE(press(scancode::digit_1));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
-    ASSERT_TRUE(impl.overlays_room->selection_flow.joining);
+    ASSERT_TRUE(impl.overlays_room->selection_flow_state().joining);
 
     ASSERT_TRUE(click_drawn_text(client.window, client.impl(), step, "BACK"));
     ASSERT_TRUE(settle_screens(client.impl(), step));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::ChangeTeam);
-    const ChangeTeamMenuModel& teams = impl.overlays_room->change_team_menu;
+    const ChangeTeamMenuModel& teams = impl.overlays_room->change_team_model();
     EXPECT_TRUE(teams.state.joining);
     EXPECT_TRUE(teams.enabled(ChangeTeamAction::Team1));
     EXPECT_TRUE(teams.enabled(ChangeTeamAction::Spectator));
@@ -806,8 +783,8 @@ TEST(NativeFrontendTeamSelection, BackFromTheFirstClassChoiceOffersEveryTeamAgai
     // the class choice that follows is still part of joining.
     ASSERT_TRUE(press(scancode::digit_1 + 1));
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
-    EXPECT_TRUE(impl.overlays_room->selection_flow.joining);
-    EXPECT_EQ(impl.overlays_room->selection_flow.join_team, 3);
+    EXPECT_TRUE(impl.overlays_room->selection_flow_state().joining);
+    EXPECT_EQ(impl.overlays_room->selection_flow_state().join_team, 3);
     ASSERT_TRUE(click_drawn_text(client.window, client.impl(), step, "SELECT"));
     ASSERT_TRUE(server.wait_for(15));  // the handshake's own
     const Bytes spawn = server.wait_for(15)->packet;
@@ -1380,7 +1357,7 @@ TEST(NativeFrontendTeamSelection, AMapEditingMatchShowsItsLoadoutInPlaceOfTheCla
     ASSERT_TRUE(
         press_window_key(match.client.window, match.client.impl(), tick, scancode::digit_1 + 1));
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
-    ASSERT_TRUE(impl.overlays_room->class_selection_ugc_loadout);
+    ASSERT_TRUE(impl.overlays_room->selection_shows_ugc_loadout());
     const UgcLoadoutMenuModel& model = impl.loadout_room->view().ugc_loadout;
     EXPECT_EQ(model.library(), UgcLoadoutLibrary::construct);
     EXPECT_EQ(model.team(), 3);
@@ -1418,7 +1395,7 @@ TEST(NativeFrontendUgcLoadout, ThePauseMenusEntriesOpenEachLibraryAndKeysAndTheW
     ASSERT_FALSE(impl.boot_preload_active) << "the menus take input";
     ASSERT_TRUE(match.open_from_pause("UGC_GAME_DATA")) << match.texts();
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
-    ASSERT_TRUE(impl.overlays_room->class_selection_ugc_loadout);
+    ASSERT_TRUE(impl.overlays_room->selection_shows_ugc_loadout());
     const UgcLoadoutMenuModel& model = impl.loadout_room->view().ugc_loadout;
     EXPECT_EQ(model.library(), UgcLoadoutLibrary::game_data);
     EXPECT_EQ(model.team(), 2);
@@ -1455,7 +1432,7 @@ TEST(NativeFrontendUgcLoadout, ThePauseMenusEntriesOpenEachLibraryAndKeysAndTheW
     // Back leaves for the match and the menu below.
     ASSERT_TRUE(press_window_key(match.client.window, match.client.impl(), tick, scancode::escape));
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
-    EXPECT_FALSE(impl.overlays_room->class_selection_ugc_loadout);
+    EXPECT_FALSE(impl.overlays_room->selection_shows_ugc_loadout());
 }
 
 TEST(NativeFrontendUgcLoadout, ANewModeResendsTheLoadoutWithoutItsItemsAndFollowsInGameData) {
@@ -1463,7 +1440,7 @@ TEST(NativeFrontendUgcLoadout, ANewModeResendsTheLoadoutWithoutItsItemsAndFollow
     ASSERT_TRUE(match.seated);
     ASSERT_NE(match.impl.world, nullptr) << "the editor is in the world";
     ASSERT_TRUE(match.open_from_pause("UGC_GAME_DATA")) << match.texts();
-    ASSERT_TRUE(match.impl.overlays_room->class_selection_ugc_loadout);
+    ASSERT_TRUE(match.impl.overlays_room->selection_shows_ugc_loadout());
 
     network::UgcObjectivesPacket crates;
     crates.ugc_mode = 4;
@@ -1517,16 +1494,16 @@ TEST(NativeFrontendClassSelection, LeavingToTheWorldKeepsTheLoadoutsAndTellsTheS
     ASSERT_TRUE(click_drawn_text(client.window, client.impl(), step, "CHANGE_CLASS"));
     ASSERT_TRUE(settle_screens(client.impl(), step));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
-    ASSERT_EQ(impl.overlays_room->class_selection_menu.selected_class(), 1);
+    ASSERT_EQ(impl.overlays_room->class_selection_model().selected_class(), 1);
     ASSERT_TRUE(press(scancode::digit_1 + 1));  // the second class's key
-    ASSERT_EQ(impl.overlays_room->class_selection_menu.selected_class(), 2);
-    EXPECT_TRUE(impl.overlays_room->selection_flow.opened_from_world);
+    ASSERT_EQ(impl.overlays_room->class_selection_model().selected_class(), 2);
+    EXPECT_TRUE(impl.overlays_room->selection_flow_state().opened_from_world);
     EXPECT_TRUE(impl.overlays_room->in_game_selection_menu());
 
     // The change-class key closes it to the world.
     ASSERT_TRUE(press(client.key_of(settings::ControlAction::change_class)));
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
-    EXPECT_FALSE(impl.overlays_room->selection_flow.opened_from_world);
+    EXPECT_FALSE(impl.overlays_room->selection_flow_state().opened_from_world);
     const std::optional<testing::ClientPacket> back_in_play = match.server.wait_for(110);
     ASSERT_TRUE(back_in_play);
     EXPECT_EQ(back_in_play->packet, (Bytes{110, 0}));
@@ -1537,29 +1514,54 @@ TEST(NativeFrontendClassSelection, LeavingToTheWorldKeepsTheLoadoutsAndTellsTheS
 }
 
 TEST(NativeFrontendClassSelection, OnlyScreensOpenedDuringPlayCloseBackToTheWorld) {
-    Frontend f;
-    struct Case {
-        FrontendScreen screen;
-        OverlaysRoom::SelectionFlowFlags flow;
-        bool in_game;
+    // Each screen reached as the player reaches it: the first team and class
+    // choice after joining, the game view, the change-team screen in play,
+    // the class cards after a team change and from the pause menu.
+    JoiningFrontend joining(2, 1);
+    FrontendDriver& f = *joining.driver;
+    ASSERT_TRUE(f.start());
+    const Impl& impl = f.impl();
+    const auto in_game = [&](FrontendScreen screen) {
+        EXPECT_TRUE(f.settle());
+        EXPECT_EQ(f.screen(), screen) << f.words();
+        return impl.overlays_room->in_game_selection_menu();
     };
-    const Case cases[] = {
-        {FrontendScreen::ClassSelection, {.opened_from_world = true}, true},
-        {FrontendScreen::ClassSelection, {.return_to_change_team = true}, true},
-        {FrontendScreen::ClassSelection, {}, false},
-        {FrontendScreen::ClassSelection, {.opened_from_world = true, .joining = true}, false},
-        {FrontendScreen::ChangeTeam, {}, true},
-        {FrontendScreen::ChangeTeam, {.joining = true}, false},  // the first side choice
-        {FrontendScreen::GameHud, {.opened_from_world = true}, false},
-    };
-    for (const Case& c : cases) {
-        ASSERT_TRUE(f.impl.navigation.reset(c.screen, NavigationDirection::Forward) ||
-                    f.impl.navigation.start(c.screen));
-        tick_until_accepting_input(f.impl.navigation);
-        f.impl.overlays_room->selection_flow = c.flow;
-        EXPECT_EQ(f.impl.overlays_room->in_game_selection_menu(), c.in_game)
-            << static_cast<int>(c.screen) << ' ' << c.flow.joining;
-    }
+    ASSERT_TRUE(
+        f.tick_until([&] { return impl.live_match.world_map_waiting && live_map_loaded(impl); }));
+    ASSERT_TRUE(f.click_text("START")) << f.words();
+    EXPECT_FALSE(in_game(FrontendScreen::ChangeTeam)) << "the first side choice";
+    // Escape there goes back to the loading screen, not to a world not yet
+    // entered.
+    ASSERT_TRUE(f.press_key(scancode::escape));
+    ASSERT_TRUE(f.settle());
+    EXPECT_EQ(f.screen(), FrontendScreen::GameLoading);
+    ASSERT_TRUE(f.click_text("START")) << f.words();
+    EXPECT_FALSE(in_game(FrontendScreen::ChangeTeam));
+    ASSERT_TRUE(f.press_key(scancode::digit_1 + 1));
+    EXPECT_FALSE(in_game(FrontendScreen::ClassSelection)) << "the first class choice";
+    ASSERT_TRUE(impl.overlays_room->selection_flow_state().joining);
+    ASSERT_TRUE(f.click_text("SELECT")) << f.words();
+    ASSERT_TRUE(f.tick_until([&] { return impl.world != nullptr; }));
+    EXPECT_FALSE(in_game(FrontendScreen::GameHud));
+
+    ASSERT_TRUE(f.press_key(f.key_of(settings::ControlAction::change_team)));
+    EXPECT_TRUE(in_game(FrontendScreen::ChangeTeam));
+    ASSERT_TRUE(f.press_key(scancode::digit_1 + 1));
+    EXPECT_TRUE(in_game(FrontendScreen::ClassSelection)) << "after a team change";
+    ASSERT_TRUE(impl.overlays_room->selection_flow_state().return_to_change_team);
+    ASSERT_TRUE(f.press_key(scancode::escape));
+    ASSERT_TRUE(f.settle());
+    if (f.screen() == FrontendScreen::ChangeTeam) ASSERT_TRUE(f.press_key(scancode::escape));
+    EXPECT_FALSE(in_game(FrontendScreen::GameHud));
+
+    ASSERT_TRUE(f.press_key(scancode::escape));
+    ASSERT_TRUE(f.settle());
+    ASSERT_EQ(f.screen(), FrontendScreen::PauseMenu);
+    ASSERT_TRUE(f.click_text("CHANGE_CLASS")) << f.words();
+    EXPECT_TRUE(in_game(FrontendScreen::ClassSelection)) << "from the pause menu";
+    ASSERT_TRUE(impl.overlays_room->selection_flow_state().opened_from_world);
+    ASSERT_TRUE(f.press_key(scancode::escape));
+    EXPECT_FALSE(in_game(FrontendScreen::GameHud)) << "back in the world";
 }
 
 TEST(NativeFrontendClassSelection, ChoicesFollowTheTeamListsAndLocks) {
@@ -1643,12 +1645,13 @@ TEST(NativeFrontendPauseMenu, TheRefreshReadsTheMatchAndKeepsAHostsMessage) {
         script.initial_info.ugc_role = c.ugc_role;
         LoopbackMatch match(script, c.team, "Local");
         NativeFrontendModule::Impl& impl = match.client.impl();
-        impl.overlays_room->pause_menu.show_message(PauseMenuMessage::map_save_failed);
+        impl.overlays_room->show_pause_message(PauseMenuMessage::map_save_failed);
         // TeamLockClass of the player's team: the menu follows the match's rules.
         ASSERT_TRUE(match.feed({Bytes{80, c.team, c.class_lock}}));
-        EXPECT_EQ(impl.overlays_room->pause_menu.environment(), c.expected);
-        EXPECT_EQ(impl.overlays_room->pause_menu.message().has_value(), c.expected.ugc_host);
-        EXPECT_EQ(impl.overlays_room->change_team_menu.state.local_team, c.team);
+        EXPECT_EQ(impl.overlays_room->pause_menu_model().environment(), c.expected);
+        EXPECT_EQ(impl.overlays_room->pause_menu_model().message().has_value(),
+                  c.expected.ugc_host);
+        EXPECT_EQ(impl.overlays_room->change_team_model().state.local_team, c.team);
     }
 
     // Escape opens the pause menu in play. Until the roster holds the local
@@ -1663,10 +1666,10 @@ TEST(NativeFrontendPauseMenu, TheRefreshReadsTheMatchAndKeepsAHostsMessage) {
     ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_up, menu)}));
     ASSERT_TRUE(settle_screens(client.impl(), step));
     ASSERT_EQ(match.impl.navigation.active(), FrontendScreen::PauseMenu);
-    ASSERT_TRUE(match.impl.overlays_room->pause_menu.environment().change_class_visible);
+    ASSERT_TRUE(match.impl.overlays_room->pause_menu_model().environment().change_class_visible);
     ASSERT_TRUE(match.feed({testing::wire::player_left(local_id), Bytes{80, 2, 0}}));
     ASSERT_EQ(match.impl.live_match.roster.player(local_id), nullptr);
-    EXPECT_TRUE(match.impl.overlays_room->pause_menu.environment().change_class_visible)
+    EXPECT_TRUE(match.impl.overlays_room->pause_menu_model().environment().change_class_visible)
         << "kept until it is";
 
     ASSERT_TRUE(click_drawn_text(client.window, client.impl(), step, "DISCONNECT"));
@@ -1686,40 +1689,40 @@ TEST(NativeFrontendPauseMenu, TheRefreshReadsTheMatchAndKeepsAHostsMessage) {
     ASSERT_TRUE(click_drawn_text(client.window, client.impl(), step, "START"));
     ASSERT_TRUE(client.tick_until([&] { return match.impl.world != nullptr; }));
     EXPECT_FALSE(match.impl.live_room->live_match_running());
-    EXPECT_EQ(match.impl.overlays_room->pause_menu.environment(), PauseMenuEnvironment{});
+    EXPECT_EQ(match.impl.overlays_room->pause_menu_model().environment(), PauseMenuEnvironment{});
 }
 
 TEST_F(NativeFrontendHud, TheTickAgesTheModelsAndCyclesTheResultsCamera) {
     Frontend f;
     Impl& impl = f.impl;
     impl.hud_room->show_banner("first", false, 4.0);
-    impl.overlays_room->chat.add("line", {255, 255, 255, 255});
+    impl.overlays_room->add_chat_line("line", {255, 255, 255, 255});
     int ticks = 0;
     while (!impl.hud_room->view().big_message.empty() && ticks < 1000) {
         impl.overlays_room->tick_hud_overlays(1.0 / 60.0);
         ++ticks;
     }
     EXPECT_EQ(ticks, 240) << "a 4 s message ends on tick 240";
-    EXPECT_NEAR(impl.overlays_room->chat.entries.front().remaining, 1.0, 1e-9)
+    EXPECT_NEAR(impl.overlays_room->chat_model().entries.front().remaining, 1.0, 1e-9)
         << "a chat line lives 5 s";
 
-    impl.overlays_room->match_results.show(2);
+    impl.overlays_room->show_match_results();
     for (int i = 0; i < 301; ++i)
         impl.overlays_room->tick_hud_overlays(1.0 / 60.0);
-    EXPECT_EQ(impl.overlays_room->results_camera_index, 0U) << "the map has no camera points";
+    EXPECT_EQ(impl.overlays_room->results_camera(), 0U) << "the map has no camera points";
     impl.live_match.state_info.screenshot_points.assign(3, {1.0, 2.0, 3.0});
     impl.live_match.state_info.screenshot_rotations.assign(3, {0.0, 0.0, 0.0});
     for (int i = 0; i < 301; ++i)
         impl.overlays_room->tick_hud_overlays(1.0 / 60.0);
-    EXPECT_EQ(impl.overlays_room->results_camera_index, 1U)
-        << "the next point once 5 s have passed";
+    EXPECT_EQ(impl.overlays_room->results_camera(), 1U) << "the next point once 5 s have passed";
 
     impl.overlays_room->load_parity_endgame_fixture(false);
-    const double frozen = impl.overlays_room->match_results.rank_up_time;
+    const double frozen = impl.overlays_room->match_results_model().rank_up_time;
     for (int i = 0; i < 400; ++i)
         impl.overlays_room->tick_hud_overlays(1.0 / 60.0);
-    EXPECT_EQ(impl.overlays_room->match_results.rank_up_time, frozen) << "the preview stays frozen";
-    EXPECT_EQ(impl.overlays_room->results_camera_index, 0U);
+    EXPECT_EQ(impl.overlays_room->match_results_model().rank_up_time, frozen)
+        << "the preview stays frozen";
+    EXPECT_EQ(impl.overlays_room->results_camera(), 0U);
 
     impl.overlays_room->show_retail_help(std::vector<std::string>{"TOOL_HELP_PANEL_CLOSE"}, 0.0);
     impl.overlays_room->tick_hud_overlays(1.0 / 60.0);
@@ -1780,11 +1783,11 @@ TEST_F(NativeFrontendHud, HelpAndTheDeathHintFillTheirKeysFromTheBindings) {
         ASSERT_TRUE(impl.hud_room->view().help_open);
         impl.overlays_room->toggle_tool_help(true);
         EXPECT_FALSE(impl.hud_room->view().help_open);
-        EXPECT_TRUE(impl.overlays_room->ugc_help_dismissed)
+        EXPECT_TRUE(impl.overlays_room->view().ugc_help_dismissed)
             << "the editor keeps a dismissed panel closed";
         impl.overlays_room->toggle_tool_help(true);
         EXPECT_TRUE(impl.hud_room->view().help_open);
-        EXPECT_FALSE(impl.overlays_room->ugc_help_dismissed);
+        EXPECT_FALSE(impl.overlays_room->view().ugc_help_dismissed);
     }
 
     namespace wire = testing::wire;
@@ -2092,16 +2095,16 @@ TEST_F(NativeFrontendWorldLabels, TheLiveZonesAnimateInAndAreDroppedOnceCleared)
 TEST(NativeFrontendParityFixtures, TheChatVoteAndEndOfGamePreviewsFillTheOverlays) {
     Frontend f;
     f.impl.overlays_room->load_parity_chat_fixture();
-    EXPECT_EQ(f.impl.overlays_room->chat.entries.size(), 3U);
-    EXPECT_EQ(f.impl.overlays_room->chat.input, "Meet at the bridge");
+    EXPECT_EQ(f.impl.overlays_room->chat_model().entries.size(), 3U);
+    EXPECT_EQ(f.impl.overlays_room->chat_model().input, "Meet at the bridge");
     f.impl.overlays_room->load_parity_vote_fixture();
-    ASSERT_EQ(f.impl.overlays_room->votes.options.size(), 3U);
-    EXPECT_TRUE(f.impl.overlays_room->votes.can_vote);
+    ASSERT_EQ(f.impl.overlays_room->vote_model().options.size(), 3U);
+    EXPECT_TRUE(f.impl.overlays_room->vote_model().can_vote);
     f.impl.overlays_room->load_parity_endgame_fixture(true);
-    EXPECT_TRUE(f.impl.overlays_room->results_fixture);
-    EXPECT_TRUE(f.impl.overlays_room->parity_scoreboard);
+    EXPECT_TRUE(f.impl.overlays_room->results_preview_frozen());
+    EXPECT_TRUE(f.impl.overlays_room->view().parity_scoreboard);
     EXPECT_EQ(f.impl.world_room->map_name, "City Of Chicago");
-    EXPECT_TRUE(f.impl.overlays_room->match_results.visible);
+    EXPECT_TRUE(f.impl.overlays_room->match_results_model().visible);
     EXPECT_NE(f.impl.live_match.roster.player(8), nullptr);
     const ChangeTeamServerState teams = f.impl.overlays_room->team_roster_state(false);
     EXPECT_EQ(teams.team1_name, "Blue");
@@ -2153,8 +2156,8 @@ TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbac
     const TextLookup lookup = [&](std::string_view key) { return impl.localized_text(key); };
     // Whether the change-team screen draws the second team's join button.
     const auto second_team_button = [&] {
-        const ui::DrawList list =
-            ChangeTeamPresentation(lookup).build(impl.overlays_room->change_team_menu, {1280, 720});
+        const ui::DrawList list = ChangeTeamPresentation(lookup).build(
+            impl.overlays_room->change_team_model(), {1280, 720});
         const double x = ChangeTeamMenuModel::bounds(ChangeTeamAction::Team2, false).x;
         return std::any_of(list.commands().begin(), list.commands().end(), [&](const auto& c) {
             const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&c);
@@ -2173,8 +2176,8 @@ TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbac
     ASSERT_TRUE(second_team_button());
     ASSERT_TRUE(match.feed({Bytes{79, 3, 1}}));
     EXPECT_TRUE(client.tick_until([&] {
-        return !impl.overlays_room->change_team_menu.visible(ChangeTeamAction::Team2) &&
-               !impl.overlays_room->change_team_menu.enabled(ChangeTeamAction::Team2) &&
+        return !impl.overlays_room->change_team_model().visible(ChangeTeamAction::Team2) &&
+               !impl.overlays_room->change_team_model().enabled(ChangeTeamAction::Team2) &&
                !second_team_button();
     })) << "a locked team has no join button";
     ASSERT_TRUE(client.tick_with({key_down(scancode::escape)}));
@@ -2213,13 +2216,13 @@ TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbac
         {"a vote shows its title",
          {vote(0, 0, "Next map?")},
          [&] {
-             return impl.overlays_room->votes.visible &&
+             return impl.overlays_room->vote_model().visible &&
                     hud_texts().find("Next map?") != std::string::npos;
          }},
         {"a cast reaches the server",
          {},
          [&] {
-             if (!impl.overlays_room->votes.selected)
+             if (!impl.overlays_room->vote_model().selected)
                  EXPECT_TRUE(
                      client.tick_with({key_down(vote_key)}) &&
                      client.tick_with({LiveClient::key(WindowEventType::key_up, vote_key)}));
@@ -2230,13 +2233,13 @@ TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbac
         {"an update counts the votes",
          {vote(2, 3, "")},
          [&] {
-             return impl.overlays_room->votes.options.size() == 2 &&
-                    impl.overlays_room->votes.options[0].votes == 3;
+             return impl.overlays_room->vote_model().options.size() == 2 &&
+                    impl.overlays_room->vote_model().options[0].votes == 3;
          }},
         {"the result replaces the vote",
          {vote(3, 0, "Next map won")},
          [&] {
-             return !impl.overlays_room->votes.running &&
+             return !impl.overlays_room->vote_model().running &&
                     hud_texts().find("Next map won") != std::string::npos;
          }},
         {"the results replace the HUD",
@@ -2249,18 +2252,21 @@ TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbac
           }(),
           {53}},
          [&] {
-             return impl.overlays_room->match_results.visible && !impl.live_match.forced_scoreboard;
+             return impl.overlays_room->match_results_model().visible &&
+                    !impl.live_match.forced_scoreboard;
          }},
         {"rank ups and the result text join the results",
          {rank_ups, {73, 1, 0, 0}},
          [&] {
-             return impl.overlays_room->match_results.rank_ups_received &&
-                    impl.overlays_room->match_results.text_message ==
+             return impl.overlays_room->match_results_model().rank_ups_received &&
+                    impl.overlays_room->match_results_model().text_message ==
                         std::optional<std::uint8_t>{1};
          }},
         {"the end of the map keeps the results",
          {{52}},
-         [&] { return impl.live_match.map_ended && impl.overlays_room->match_results.visible; }},
+         [&] {
+             return impl.live_match.map_ended && impl.overlays_room->match_results_model().visible;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -723,7 +723,7 @@ std::string placements(const ui::DrawList& list) {
 TEST(NativeFrontendTutorial, TheHudVotesAndChatAreBuiltAtTheScaledWindowAndMappedBack) {
     WorldStepRun run;
     NativeFrontendModule::Impl& impl = run.world();
-    impl.overlays_room->chat.add("the course is open", {255, 255, 255, 255});
+    impl.overlays_room->add_chat_line("the course is open", {255, 255, 255, 255});
     struct Case {
         double setting;
         double scale;
@@ -767,12 +767,13 @@ TEST(NativeFrontendTutorial, TheHudVotesAndChatAreBuiltAtTheScaledWindowAndMappe
             expected, GameHudPresentation().build(impl.hud_room->view(), context), c.scale);
         const std::array<std::string, 3> keys = {"1", "2", "3"};
         append_scaled_window_commands(
-            expected, GenericVotingPresentation().build(impl.overlays_room->votes, c.built, keys),
+            expected,
+            GenericVotingPresentation().build(impl.overlays_room->vote_model(), c.built, keys),
             c.scale);
         append_scaled_window_commands(
             expected,
             GameChatPresentation().build(
-                impl.overlays_room->chat, c.built,
+                impl.overlays_room->chat_model(), c.built,
                 [&impl](std::string_view text, double size, std::string_view font) {
                     return text.empty() ? 0.0 : impl.text.measure(text, size, font);
                 }),

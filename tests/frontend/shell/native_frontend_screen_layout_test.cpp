@@ -329,10 +329,10 @@ TEST(ScreenLayout, EveryScreenStaysInsideTheWindowAtEverySize) {
                 run.expect_inside_window(run.settings(context, tab), "settings");
         run.expect_inside_window(run.built(FrontendScreen::ResolutionConfirmation),
                                  "resolution confirmation");
-        for (const bool from_world : {false, true}) {
-            impl.overlays_room->selection_flow.opened_from_world = from_world;
-            run.expect_inside_window(run.built(FrontendScreen::ClassSelection), "class selection");
-        }
+        // The join's class cards; those opened from the world are walked in
+        // the live match.
+        impl.overlays_room->begin_joining_selection();
+        run.expect_inside_window(run.built(FrontendScreen::ClassSelection), "class selection");
         run.expect_inside_window(run.built(FrontendScreen::ChangeTeam), "change team");
         run.expect_inside_window(run.built(FrontendScreen::GameHud), "HUD");
         const LoadingPresentationContext loading{size, 1000, false, translate};
@@ -942,7 +942,7 @@ TEST(ScreenLayout, AChatLineKeepsTheSpaceBetweenItsSenderAndItsText) {
     NativeFrontendModule::Impl& impl = run.impl();
     run.resize({800, 600});
     if (HasFatalFailure()) return;
-    impl.overlays_room->chat.add_player_message("Blue", {60, 120, 255, 255}, "hello there", false,
+    impl.overlays_room->add_chat_player_message("Blue", {60, 120, 255, 255}, "hello there", false,
                                                 0);
     const ui::DrawList list = run.built(FrontendScreen::GameHud);
     // Each run is drawn eight times for its stroke, then once in its colour.
@@ -959,7 +959,8 @@ TEST(ScreenLayout, AChatLineKeepsTheSpaceBetweenItsSenderAndItsText) {
     ASSERT_TRUE(sender && message);
     // A space of the 12 pixel chat font is at least two pixels wide.
     EXPECT_GE(message->left - sender->right, 2.0) << *sender << " then " << *message;
-    impl.overlays_room->chat = GameChatModel{};
+    // The line's five seconds pass: it is no longer drawn for the next test.
+    impl.overlays_room->tick_hud_overlays(5.0);
 }
 
 }  // namespace screen_layout_test

@@ -145,8 +145,8 @@ inline void open_settings(NativeFrontendModule::Impl& impl, SettingsMenuContext 
 // teams and a spectator, a full HUD with its health figure.
 inline void prepare_match_menus(NativeFrontendModule::Impl& impl) {
     const std::uint8_t classes[] = {0, 1, 2, 3, 4, 5};
-    impl.overlays_room->class_selection_menu.configure(classes, 1, 0, {}, false, false);
-    impl.overlays_room->change_team_menu.configure(test::teams(12, 11, 3));
+    impl.overlays_room->configure_class_selection(classes, 1, 0, {}, false, false);
+    impl.overlays_room->configure_change_team_menu(test::teams(12, 11, 3));
     impl.hud_room->show_preview();
 }
 
@@ -158,6 +158,13 @@ inline void walk_live_hud(NativeFrontendModule::Impl& impl, Visitor& visitor) {
     EXPECT_NE(impl.world, nullptr) << "no live world under the HUD";
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
     visitor.screen(FrontendScreen::GameHud);
+    // The pause menu's CHANGE CLASS: the class cards over the world, then
+    // back to it.
+    impl.overlays_room->open_class_selection_from_match();
+    EXPECT_TRUE(impl.overlays_room->selection_flow_state().opened_from_world);
+    visitor.screen(FrontendScreen::ClassSelection);
+    impl.overlays_room->close_selection_menu_to_world();
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
 }
 
 // What the walk's server list answers to the next refresh.
@@ -433,14 +440,13 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
         ADD_FAILURE() << "the fixture's saved projects are not on the publish screen";
     }
 
-    // In a match: the class cards from the world and from the join, the
-    // teams, the HUD with everything shown and the pause menu.
+    // In a match: the class cards of the join (walk_live_hud shows them
+    // opened from the world), the teams, the HUD with everything shown and
+    // the pause menu.
     SCOPED_TRACE("match");
     prepare_match_menus(impl);
-    for (const bool from_world : {false, true}) {
-        impl.overlays_room->selection_flow.opened_from_world = from_world;
-        visitor.screen(FrontendScreen::ClassSelection);
-    }
+    impl.overlays_room->begin_joining_selection();
+    visitor.screen(FrontendScreen::ClassSelection);
     visitor.screen(FrontendScreen::ChangeTeam);
     visitor.screen(FrontendScreen::GameHud);
     // Dead: the respawn's countdown, then a match without respawns.
@@ -512,7 +518,8 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
             }
             if (loadout.tabs().empty()) visitor.screen(FrontendScreen::ClassSelection);
         }
-        impl.overlays_room->class_selection_ugc_loadout = false;
+        // The class cards again, as the first choice after joining shows them.
+        impl.overlays_room->begin_joining_selection();
     }
 
     // The match loading screen of every mode, each of its three tabs.

@@ -220,7 +220,7 @@ TEST(MenuGlueScreenshot, TheStartUpScreenUgcLoadoutShowsTheTreesPrefabs) {
         return impl.navigation.active() == FrontendScreen::ClassSelection &&
                !impl.navigation.shell().transitioning();
     }));
-    ASSERT_TRUE(impl.overlays_room->class_selection_ugc_loadout);
+    ASSERT_TRUE(impl.overlays_room->selection_shows_ugc_loadout());
     const UgcLoadoutMenuModel& model = impl.loadout_room->view().ugc_loadout;
     ASSERT_FALSE(model.tabs().empty()) << "the stems of prefabs/*.png";
     EXPECT_EQ(model.team(), 2);
