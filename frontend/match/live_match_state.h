@@ -2,12 +2,11 @@
 // What the frontend keeps of the match it joins or plays: the request and the
 // player name of the connection, the connection pump's loading and password
 // memory, the watchdog counters, the map-change reconnect, the packet pump's
-// server state and tables, live terrain's queues and the senders' counters.
-// One value, held by the frontend's implementation object; main thread only.
+// server state and tables, the server's prefab builds and the senders'
+// counters. One value, held by the frontend's implementation object; main thread only.
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,7 +23,6 @@
 #include "network/protocol168/packets/roster.h"
 #include "network/protocol168/packets/runtime.h"
 #include "network/protocol168/packets/state_info.h"
-#include "network/protocol168/replicas/terrain_replica.h"
 #include "world/gameplay/class_selection.h"
 #include "world/gameplay/local_entity.h"
 #include "world/map/voxel_types.h"
@@ -122,7 +120,6 @@ struct LiveMatchState {
     std::optional<ServerConnectRequest> active_request;
     std::string match_player_name;
     std::optional<std::chrono::steady_clock::time_point> join_ticket_time;
-    std::string match_presence_label;
 
     // The connection pump.
     std::uint64_t map_generation = 0;
@@ -153,13 +150,11 @@ struct LiveMatchState {
     std::vector<std::array<std::uint8_t, 4>> ground_color_table;
 
     // The map-change reconnect.
-    bool map_transition_pending = false;
     std::uint64_t map_transition_attempts = 0;
     std::chrono::steady_clock::time_point map_transition_next_attempt{};
     std::chrono::steady_clock::time_point map_transition_deadline{};
 
     // The packet pump.
-    bool awaiting_spawn = false;
     bool local_player_spawned = false;
     bool ugc_entities_requested = false;
     std::uint8_t ugc_mode = 0;
@@ -169,34 +164,7 @@ struct LiveMatchState {
     network::Protocol168StateInfo state_info;
     std::array<KnownPosition, 128> last_known_positions{};
     std::array<CombatTool, 128> combat_tools{};
-    std::unique_ptr<network::Protocol168TerrainReplica> terrain_replica;
-    // Packets taken after a Damage whose collapse is still pending; they are
-    // handled, in order, once it is out of the map.
-    std::deque<std::vector<std::uint8_t>> packets_behind_collapse;
-    std::vector<std::vector<std::uint8_t>> terrain_catchup_queue;
-    std::size_t terrain_catchup_bytes = 0;  // the packet bytes the queue holds
-    bool terrain_catchup_active = false;
 
-    // Live terrain.
-    std::deque<world::ChunkKey> remesh_queue;
-    // The chunks last taken from the terrain replica, its storage kept.
-    std::vector<world::ChunkKey> dirty_chunks_taken;
-    std::array<bool, 32 * 32> remesh_queued{};
-    bool live_map_loading = false;
-    std::uint64_t live_map_remesh_total = 0;
-    std::int64_t remesh_cost_estimate = live_match_limits::remesh_initial_estimate_ns;
-    // The ticks in a row that left their re-meshing to the next one.
-    std::uint32_t remesh_deferred_ticks = 0;
-    // The re-mesher's mesh, written over for every chunk so that re-meshing
-    // allocates nothing once it has grown to the largest chunk.
-    world::ChunkMesh remesh_mesh;
-    // The vertex count of each chunk's last uploaded mesh (index y * 32 + x),
-    // and the nanoseconds a vertex costs, learned as the estimate above: a
-    // large chunk does not start at the end of a time slice it cannot fit.
-    std::array<std::optional<std::uint32_t>, 32 * 32> remesh_vertices{};
-    double remesh_vertex_cost_ns = 0.0;  // 0 until a chunk was timed
-    std::uint64_t terrain_catchup_read_index = 0;
-    std::optional<bool> live_mesh_legacy_lighting;
     // The server's prefab builds: the model last used and the staged build
     // that PrefabComplete commits.
     std::shared_ptr<const world::Kv6Model> live_prefab_model;

@@ -220,29 +220,7 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
         const PerformanceScope catchup_scope("terrain_catchup", 2000);
         live_room->pump_live_terrain_catchup(live_match_limits::catchup_packets_per_tick);
     }
-    if (context.present) {
-        // A tick whose packets already took the heavy share (a collapse's
-        // terrain lands in one) meshes only what fits before its re-mesh end,
-        // or nothing, a few ticks at most in a row, so that the two do not add
-        // up in one frame. The chunks keep their order; they only show a tick
-        // or two later.
-        namespace lim = live_match_limits;
-        if (live_match.live_map_loading || live_match.remesh_queue.empty()) {
-            live_match.remesh_deferred_ticks = 0;
-            live_room->pump_live_chunk_remeshes(lim::remesh_chunks_per_tick, {});
-        } else if (live_match.remesh_deferred_ticks >= lim::max_remesh_deferred_ticks) {
-            live_match.remesh_deferred_ticks = 0;
-            live_room->pump_live_chunk_remeshes(lim::remesh_chunks_per_tick, {});
-        } else {
-            const auto now = std::chrono::steady_clock::now();
-            const auto end =
-                std::min(tick_start + std::chrono::nanoseconds(lim::remesh_tick_end_ns),
-                         now + std::chrono::nanoseconds(live_room->remesh_budget_ns()));
-            const std::uint64_t done = live_room->pump_live_chunk_remeshes(
-                lim::remesh_chunks_per_tick, std::max(end, now));
-            live_match.remesh_deferred_ticks = done == 0 ? live_match.remesh_deferred_ticks + 1 : 0;
-        }
-    }
+    if (context.present) live_room->pump_tick_remeshes(tick_start);
     if (world_room->has_world_session() &&
         std::ranges::count(navigation.stack(),
                            static_cast<ui::ScreenId>(FrontendScreen::GameHud))) {
@@ -284,8 +262,7 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
 }
 
 void NativeFrontendModule::Impl::idle(std::chrono::steady_clock::time_point deadline) {
-    if (started && !quit_requested && !live_match.live_map_loading)
-        live_room->pump_live_chunk_remeshes(live_match_limits::remesh_chunks_per_tick, deadline);
+    if (started && !quit_requested) live_room->pump_idle_remeshes(deadline);
 }
 
 }  // namespace quarrion::frontend

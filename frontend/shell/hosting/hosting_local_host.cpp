@@ -335,7 +335,7 @@ void HostingRoom::begin_owned_local_server(platform::LocalServerLaunchConfig lau
                                            const std::string& title, bool classic,
                                            const std::string& skin,
                                            std::optional<RelayLobbyRequest> request) {
-    shell.live_match.match_presence_label = presence_label(launch.map, title);
+    shell.live_room->name_match_presence(presence_label(launch.map, title));
     if (request && shell.config.steam_only_hosting) {
         core::diagnostic("steam", "--steam-only: no Tindervale relay lobby will be published");
         request.reset();
@@ -558,7 +558,7 @@ void HostingRoom::pump_local_match_start() {
         release_owned_local_match_host();
         shell.status_message = message;
     } else if (local_host.server && !shell.live_room->has_connection() &&
-               !shell.live_match.map_transition_pending &&
+               !shell.live_room->view().map_transition_pending &&
                std::ranges::none_of(shell.navigation.stack(),
                                     [](ui::ScreenId id) { return match_screen_id(id); })) {
         // The player left the hosted match; its lobby hears that it is over.

@@ -110,7 +110,7 @@ bool LiveMatchRoom::send_initial_player(std::uint8_t team, std::uint8_t class_id
         shell.status_message = "failed to queue NewPlayerConnection(15)";
         return false;
     }
-    live.awaiting_spawn = true;
+    awaiting_spawn = true;
     return true;
 }
 
@@ -384,8 +384,8 @@ bool LiveMatchRoom::send_live_weapon_action(const world::WeaponAction& action) {
             action.tool, shell.world->player().position, shell.world->action_velocity(action),
             std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
                 .count());
-    if (!expected_colors.empty() && live.terrain_replica)
-        live.terrain_replica->expect_owner_build_colors(context.sequence, player, expected_colors);
+    if (!expected_colors.empty() && terrain_replica)
+        terrain_replica->expect_owner_build_colors(context.sequence, player, expected_colors);
     return true;
 }
 

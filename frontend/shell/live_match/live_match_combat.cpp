@@ -345,7 +345,7 @@ void LiveMatchRoom::apply_live_explode_corpse(const network::ExplodeCorpsePacket
 
 void LiveMatchRoom::complete_live_prefab_packet(bool effects) {
     LiveMatchState& live = shell.live_match;
-    if (!live.terrain_replica) {
+    if (!terrain_replica) {
         live.live_prefab_transaction.clear();
         shell.status_message = "prefab completion arrived before terrain replica";
         return;
@@ -371,13 +371,13 @@ void LiveMatchRoom::complete_live_prefab_packet(bool effects) {
         if (map->solid(x, y, z)) continue;
         cells.push_back({x, y, z, voxel.color});
     }
-    const network::TerrainReplicaResult result = live.terrain_replica->apply_colored_cells(cells);
+    const network::TerrainReplicaResult result = terrain_replica->apply_colored_cells(cells);
     if (!result.error.empty()) {
         shell.status_message = result.error;
         return;
     }
-    live.terrain_replica->take_dirty_chunks(live.dirty_chunks_taken);
-    queue_live_chunk_remeshes(live.dirty_chunks_taken);
+    terrain_replica->take_dirty_chunks(dirty_chunks_taken);
+    queue_live_chunk_remeshes(dirty_chunks_taken);
     if (!effects || !result.applied.changed) return;
     // Puffs over the new cells and the build sound at the first of them.
     const std::uint32_t seed = static_cast<std::uint32_t>(staged.size() * 0x9E3779B9ULL) ^
@@ -411,7 +411,7 @@ void LiveMatchRoom::apply_live_terrain_packet(std::span<const std::uint8_t> pack
     const network::TerrainReplicaResult result =
         id == packet_id::build_prefab_action || id == packet_id::erase_prefab_action
             ? apply_live_prefab_mutation(packet, true)
-            : live.terrain_replica->apply(packet);
+            : terrain_replica->apply(packet);
     if (!result.decoded || !result.error.empty()) {
         shell.status_message = result.error;
         return;
@@ -426,8 +426,7 @@ void LiveMatchRoom::apply_live_terrain_packet(std::span<const std::uint8_t> pack
             shell.world->grant_blocks(static_cast<std::uint16_t>(
                 std::min<std::uint64_t>(result.applied.destroyed_count, 65'535)));
     }
-    for (std::vector<world::FallingVoxel>& component :
-         live.terrain_replica->take_falling_components())
+    for (std::vector<world::FallingVoxel>& component : terrain_replica->take_falling_components())
         shell.terrain_effects.spawn_falling(std::move(component));
     if (shell.world && damage) {
         if (live.local_player_spawned && !shell.presentation_room->death_camera_active())
@@ -437,7 +436,7 @@ void LiveMatchRoom::apply_live_terrain_packet(std::span<const std::uint8_t> pack
             shell.world->apply_server_drill_contact(damage->entity_id, damage->player_id,
                                                     vec3(damage->position));
     }
-    for (const world::TerrainImpactEvent& impact : live.terrain_replica->take_impact_events())
+    for (const world::TerrainImpactEvent& impact : terrain_replica->take_impact_events())
         present_live_terrain_impact(impact, damage);
     if (colored) {
         const network::RemotePlayerReplica* builder = live.roster.player(colored->player_id);
@@ -462,8 +461,8 @@ void LiveMatchRoom::apply_live_terrain_packet(std::span<const std::uint8_t> pack
                                     1.0f);
         }
     }
-    live.terrain_replica->take_dirty_chunks(live.dirty_chunks_taken);
-    queue_live_chunk_remeshes(live.dirty_chunks_taken);
+    terrain_replica->take_dirty_chunks(dirty_chunks_taken);
+    queue_live_chunk_remeshes(dirty_chunks_taken);
 }
 
 void LiveMatchRoom::apply_live_set_color(const network::SetColorPacket& set) {

@@ -66,7 +66,7 @@ bool server_silent_past_limit(LiveMatchState& live, std::uint64_t packets_receiv
 
 void LiveMatchRoom::pump_match_connection() {
     LiveMatchState& live = shell.live_match;
-    if (live.map_transition_pending && live.active_request) {
+    if (map_transition_pending && live.active_request) {
         if (shell.navigation.active() != FrontendScreen::GameLoading)
             shell.navigation.replace(FrontendScreen::GameLoading, NavigationDirection::Forward);
         const auto now = Clock::now();
@@ -99,7 +99,7 @@ void LiveMatchRoom::pump_match_connection() {
             transition = live.map_ended;
         if (!transition)
             fail_match_connection(status);
-        else if (live.map_transition_pending)
+        else if (map_transition_pending)
             schedule_map_transition_retry(status.error);
         else
             begin_map_transition_reconnect(status.error);
@@ -107,7 +107,7 @@ void LiveMatchRoom::pump_match_connection() {
     }
     const MatchLoadingPhase phase = match_loading.phase;
     const bool waiting_on_server =
-        !live_match_active && !live.map_transition_pending && !live.password_prompt_open &&
+        !live_match_active && !map_transition_pending && !live.password_prompt_open &&
         !status.password_prompt.needed &&
         shell.navigation.active() == FrontendScreen::GameLoading &&
         phase != MatchLoadingPhase::initialising && phase != MatchLoadingPhase::ready &&
@@ -196,7 +196,7 @@ void LiveMatchRoom::take_match_live(network::Protocol168WorldBootstrap& bootstra
         core::diagnostic("network", note);
     live.state_info = std::move(bootstrap.state_info);
     live.map_ended = live.state_info.map_ended;
-    live.map_transition_pending = false;
+    map_transition_pending = false;
     live.map_transition_attempts = 0;
     live.ugc_role = live.live_initial_info.ugc_role;
     live.ugc_mode = live.live_initial_info.ugc_mode;
@@ -205,7 +205,7 @@ void LiveMatchRoom::take_match_live(network::Protocol168WorldBootstrap& bootstra
     shell.hud_room->reset_objectives();
     local_player = bootstrap.local_player_id;
     if (live.map_ended) shell.overlays_room->show_results_of_ended_map();
-    live.awaiting_spawn = false;
+    awaiting_spawn = false;
     live_match_active = true;
     if (!live.active_request->server_id.empty())
         shell.social_room->show_match_presence(live.active_request->server_id);
@@ -222,15 +222,14 @@ void LiveMatchRoom::take_match_live(network::Protocol168WorldBootstrap& bootstra
     live.local_player_spawned = false;
     live.last_known_positions = {};
     live.combat_tools = {};
-    live.terrain_replica.reset();
-    live.packets_behind_collapse.clear();
-    live.terrain_catchup_queue.clear();
-    live.terrain_catchup_active = false;
-    live.terrain_catchup_read_index = 0;
-    live.remesh_queue.clear();
-    live.remesh_queued = {};
-    live.live_map_loading = false;
-    live.live_map_remesh_total = 0;
+    terrain_replica.reset();
+    packets_behind_collapse.clear();
+    terrain_catchup_queue.clear();
+    terrain_catchup_active = false;
+    terrain_catchup_read_index = 0;
+    remesh.clear(false);
+    live_map_loading = false;
+    live_map_remesh_total = 0;
     live.world_map_waiting = false;
     live.ground_color_table = live.live_initial_info.ground_color_rows;
     if (!apply_live_map_environment(bootstrap.skybox))
@@ -342,7 +341,7 @@ void LiveMatchRoom::fail_match_connection(const network::LiveProtocol168Status& 
         }
     retire_match_connection(false);
     live.map_ended = false;
-    live.map_transition_pending = false;
+    map_transition_pending = false;
     live.map_transition_attempts = 0;
     fail_match_loading(message);
     shell.status_message =
@@ -433,7 +432,7 @@ void LiveMatchRoom::begin_map_transition_reconnect(std::string message) {
     shell.world_room->teardown_tutorial(false, false);
     live.active_request = request;
     live.map_ended = true;
-    live.map_transition_pending = true;
+    map_transition_pending = true;
     live.map_transition_attempts = 0;
     const auto now = Clock::now();
     live.map_transition_next_attempt = now + map_transition_first_delay;
@@ -463,7 +462,7 @@ void LiveMatchRoom::fail_map_transition_reconnect(std::string message,
     LiveMatchState& live = shell.live_match;
     retire_match_connection(false);
     live.map_ended = false;
-    live.map_transition_pending = false;
+    map_transition_pending = false;
     live.map_transition_attempts = 0;
     fail_match_loading(std::string(failure_key));
     shell.status_message =
@@ -506,7 +505,7 @@ bool LiveMatchRoom::start_world_bootstrap(std::shared_ptr<world::VxlMap> live_ma
         if (!grounds.empty()) base = {grounds.back()[0], grounds.back()[1], grounds.back()[2], 255};
         bootstrap->base_color = base;
         bootstrap->legacy_lighting = effective_legacy_lighting();
-        shell.live_match.live_mesh_legacy_lighting = bootstrap->legacy_lighting;
+        live_mesh_legacy_lighting = bootstrap->legacy_lighting;
         shell.world_room->adopt_world_bootstrap(std::move(bootstrap), std::move(reservation));
         return true;
     } catch (const std::exception& error) {

@@ -34,9 +34,17 @@ namespace msg = live_match_messages;
 namespace lim = live_match_limits;
 
 LiveMatchRoomView LiveMatchRoom::view() const {
-    return {match_loading,           password_prompt,          connection.get(),
-            pending_connect_request, initial_player_submitted, submitted_selection,
-            pending_entity_blasts,   server_entity_attachments};
+    return {match_loading,           password_prompt,           connection.get(),
+            pending_connect_request, initial_player_submitted,  submitted_selection,
+            pending_entity_blasts,   server_entity_attachments, terrain_replica.get(),
+            terrain_catchup_queue,   terrain_catchup_bytes,     terrain_catchup_read_index,
+            terrain_catchup_active,  packets_behind_collapse,   remesh.view(),
+            live_map_loading,        live_map_remesh_total,     map_transition_pending,
+            awaiting_spawn,          match_presence_label};
+}
+
+void LiveMatchRoom::name_match_presence(std::string label) {
+    match_presence_label = std::move(label);
 }
 
 bool LiveMatchRoom::live_match_running() const {
@@ -57,19 +65,17 @@ void LiveMatchRoom::forget_match_records() {
 void LiveMatchRoom::end_live_match(bool keep_steam_tunnel, bool keep_connection) {
     LiveMatchState& live = shell.live_match;
     const bool was_live = live_match_active;
-    live.terrain_replica.reset();
-    live.packets_behind_collapse.clear();
+    terrain_replica.reset();
+    packets_behind_collapse.clear();
     live_match_active = false;
     live.world_map_waiting = false;
     live.local_player_spawned = false;
-    live.awaiting_spawn = false;
-    live.remesh_queue.clear();
-    live.remesh_queued = {};
-    live.remesh_vertices = {};
-    live.live_map_loading = false;
-    live.terrain_catchup_queue.clear();
-    live.terrain_catchup_active = false;
-    live.terrain_catchup_read_index = 0;
+    awaiting_spawn = false;
+    remesh.clear(true);
+    live_map_loading = false;
+    terrain_catchup_queue.clear();
+    terrain_catchup_active = false;
+    terrain_catchup_read_index = 0;
     // The packet pump's tables and the selection's memory go with the match.
     live.cosmetic_appearances.clear();
     live.ignored_entities.clear();
@@ -123,7 +129,7 @@ void LiveMatchRoom::end_live_match(bool keep_steam_tunnel, bool keep_connection)
     live.active_request.reset();
     live.match_player_name.clear();
     live.map_generation = 0;
-    live.map_transition_pending = false;
+    map_transition_pending = false;
     live.map_transition_attempts = 0;
 }
 
@@ -163,7 +169,7 @@ void LiveMatchRoom::begin_match_loading(const ServerConnectRequest& request) {
         shell.status_message = msg::invalid_endpoint;
         return;
     }
-    shell.live_match.match_presence_label = presence_label(request.map, request.mode);
+    name_match_presence(presence_label(request.map, request.mode));
     shell.world_room->teardown_tutorial(shell.steam_room->targets_running_steam_tunnel(request),
                                         false);
     // A ticket still on its way belongs to the entry torn down here.

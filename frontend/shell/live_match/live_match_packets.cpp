@@ -62,16 +62,15 @@ void LiveMatchRoom::pump_live_match_packets() {
     // so the map and the session see the server's changes in their order.
     // Replayed packets wait in the catch-up instead.
     const auto collapse_holds = [&] {
-        return !live.terrain_catchup_active && live.terrain_replica &&
-               live.terrain_replica->collapse_pending();
+        return !terrain_catchup_active && terrain_replica && terrain_replica->collapse_pending();
     };
-    if (!live.terrain_catchup_active && !advance_live_collapse()) {
+    if (!terrain_catchup_active && !advance_live_collapse()) {
         if (status.inbound_queued != 0) live.last_packet_tick = live.match_tick_count + 1;
         return;
     }
-    while (!live.packets_behind_collapse.empty() && !collapse_holds()) {
-        const std::vector<std::uint8_t> packet = std::move(live.packets_behind_collapse.front());
-        live.packets_behind_collapse.pop_front();
+    while (!packets_behind_collapse.empty() && !collapse_holds()) {
+        const std::vector<std::uint8_t> packet = std::move(packets_behind_collapse.front());
+        packets_behind_collapse.pop_front();
         const PerformanceScope packet_scope("network_packet", 2000);
         handle_live_packet(packet);
         if (!connection) return;
@@ -97,8 +96,7 @@ void LiveMatchRoom::pump_live_match_packets() {
         if (!connection) return;  // a refusal retired the connection
         if (collapse_holds()) {
             for (std::size_t k = i + 1; k < packets.size(); ++k)
-                if (!packets[k].empty())
-                    live.packets_behind_collapse.push_back(std::move(packets[k]));
+                if (!packets[k].empty()) packets_behind_collapse.push_back(std::move(packets[k]));
             return;
         }
     }
@@ -126,26 +124,26 @@ void LiveMatchRoom::handle_live_packet(std::span<const std::uint8_t> packet) {
     const std::optional<network::PacketLane> lane = network::protocol168_lane(id);
     if (!lane) return;
     if (*lane == network::PacketLane::terrain) {
-        if (live.terrain_replica && !live.terrain_catchup_active) {
+        if (terrain_replica && !terrain_catchup_active) {
             apply_live_terrain_packet(packet);
             return;
         }
         // Whoever emptied the queue, it holds no bytes now.
-        if (live.terrain_catchup_queue.empty()) live.terrain_catchup_bytes = 0;
-        if (live.terrain_catchup_queue.size() >= lim::terrain_catchup_capacity ||
-            lim::terrain_catchup_max_bytes - live.terrain_catchup_bytes < packet.size()) {
+        if (terrain_catchup_queue.empty()) terrain_catchup_bytes = 0;
+        if (terrain_catchup_queue.size() >= lim::terrain_catchup_capacity ||
+            lim::terrain_catchup_max_bytes - terrain_catchup_bytes < packet.size()) {
             // Playing on without this packet would leave the map unlike the
             // server's, so this world never goes live.
             shell.status_message = msg::catchup_overflow;
             fail_match_loading(msg::catchup_failed_key);
-            live.terrain_catchup_queue.clear();
-            live.terrain_catchup_bytes = 0;
-            live.terrain_catchup_active = false;
+            terrain_catchup_queue.clear();
+            terrain_catchup_bytes = 0;
+            terrain_catchup_active = false;
             retire_match_connection(false);
             return;
         }
-        live.terrain_catchup_queue.emplace_back(packet.begin(), packet.end());
-        live.terrain_catchup_bytes += packet.size();
+        terrain_catchup_queue.emplace_back(packet.begin(), packet.end());
+        terrain_catchup_bytes += packet.size();
         return;
     }
     switch (*lane) {
@@ -331,8 +329,8 @@ void LiveMatchRoom::apply_live_create_player(std::span<const std::uint8_t> packe
     } else {
         live.poi_focus_active = false;
     }
-    if (local && replica && live.awaiting_spawn && !shell.world) {
-        live.awaiting_spawn = false;
+    if (local && replica && awaiting_spawn && !shell.world) {
+        awaiting_spawn = false;
         live.local_player_spawned = true;
         // A spawn that comes while the map still loads waits for it: the
         // loading's completion enters the world.

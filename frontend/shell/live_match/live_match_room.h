@@ -3,12 +3,15 @@
 // It owns the match loading screen's model and the server password prompt,
 // the launch's pending join, the join ticket fetched for an entry, the
 // protocol connection and its clean-up slot, the map transition's reconnect,
-// the live world's loading (the bootstrap it starts, the chunk remeshes, the
-// terrain catch-up), the packet pump that turns the server's packets into the
-// shell's client world, match state and HUD model, what the client sends
+// the live world's loading and terrain (the bootstrap it starts, the terrain
+// replica, the catch-up of the terrain packets that came before it, the
+// packets held behind a collapse, the re-mesh scheduler), the packet pump
+// that turns the server's packets into the shell's client world, match state
+// and HUD model, what the client sends
 // (client data, weapon actions, spawn requests, clock syncs, the room admin
-// claim) and the spawn choice's records (the spectator join held for a class,
-// the join ticket renewed before a late first spawn).
+// claim), the spawn choice's records (the spectator join held for a class,
+// the spawn request waiting for its answer, the join ticket renewed before a
+// late first spawn) and what friends see the match called.
 //
 // Thread: the frontend thread runs every function here. Off it run: the join
 // ticket request (std::async, match_identity_task) and the renewal before a
@@ -47,6 +50,7 @@
 // set_text_input).
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <future>
 #include <map>
@@ -63,6 +67,7 @@
 #include "frontend/match/loading_screen.h"
 #include "frontend/match/server_connect_request.h"
 #include "frontend/match/server_password_prompt.h"
+#include "frontend/shell/live_match/remesh_scheduler.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/shell_types.h"
 #include "network/online/emberline_identity_service.h"
@@ -112,6 +117,25 @@ struct LiveMatchRoomView {
     // Blasts waiting for their tick, and the carried entities by id.
     const std::vector<PendingEntityBlast>& pending_entity_blasts;
     const std::map<std::uint64_t, LiveServerEntityAttachment>& server_entity_attachments;
+    // The live terrain: the replica of the server's map (null before the map
+    // is in), the terrain packets that came before it and how far their
+    // replay is, the packets waiting behind a collapse, the re-mesher, and
+    // the map loading's re-meshing behind the loading screen with the queue's
+    // largest size in it.
+    const network::Protocol168TerrainReplica* terrain_replica;
+    const std::vector<std::vector<std::uint8_t>>& terrain_catchup_queue;
+    std::size_t terrain_catchup_bytes;
+    std::uint64_t terrain_catchup_read_index;
+    bool terrain_catchup_active;
+    const std::deque<std::vector<std::uint8_t>>& packets_behind_collapse;
+    RemeshSchedulerView remesh;
+    bool live_map_loading;
+    std::uint64_t live_map_remesh_total;
+    // A map change reconnects; the spawn request waits for the server's
+    // answer; what friends see the match called.
+    bool map_transition_pending;
+    bool awaiting_spawn;
+    const std::string& match_presence_label;
 };
 
 class LiveMatchRoom {
@@ -215,6 +239,12 @@ public:
     // how many it meshed.
     std::uint64_t pump_live_chunk_remeshes(
         std::uint64_t max_chunks, std::optional<std::chrono::steady_clock::time_point> deadline);
+    // The presenting tick's re-meshing after its packets: a tick whose
+    // packets already took the heavy share meshes only what fits before its
+    // re-mesh end, or nothing, a few ticks at most in a row.
+    void pump_tick_remeshes(std::chrono::steady_clock::time_point tick_start);
+    // The time left before the next tick re-meshes, once the map is loaded.
+    void pump_idle_remeshes(std::chrono::steady_clock::time_point deadline);
     // The re-meshing a frame may take: less while frames are drawn in between.
     std::int64_t remesh_budget_ns() const;
     void complete_live_map_loading();
@@ -222,6 +252,8 @@ public:
     bool advance_live_collapse();
 
     // The match state.
+    // What friends see the match called, from the entry or the hosted launch.
+    void name_match_presence(std::string label);
     bool live_match_running() const;
     std::optional<std::uint8_t> local_player_id() const;
     // The match's records go with its world: the local player, the server's
@@ -387,6 +419,33 @@ private:
     std::vector<PendingEntityBlast> pending_entity_blasts;
     double clock_sync_accumulator = 0.0;  // seconds
     std::map<std::uint64_t, ServerEntityAttachment> server_entity_attachments;
+
+    // The live terrain: the replica of the server's map, the terrain packets
+    // taken before it with their bytes and the replay's read index, the
+    // packets taken after a Damage whose collapse is still pending (handled,
+    // in order, once it is out of the map), and the chunks last taken from
+    // the replica, their storage kept.
+    std::unique_ptr<network::Protocol168TerrainReplica> terrain_replica;
+    std::vector<std::vector<std::uint8_t>> terrain_catchup_queue;
+    std::size_t terrain_catchup_bytes = 0;
+    std::uint64_t terrain_catchup_read_index = 0;
+    bool terrain_catchup_active = false;
+    std::deque<std::vector<std::uint8_t>> packets_behind_collapse;
+    std::vector<world::ChunkKey> dirty_chunks_taken;
+    // The re-mesher on the steady clock, the ticks in a row that left their
+    // re-meshing to the next one, the map loading's re-meshing and its queue's
+    // largest size, and the lighting the live meshes were built with.
+    RemeshScheduler remesh{&std::chrono::steady_clock::now};
+    std::uint32_t remesh_deferred_ticks = 0;
+    bool live_map_loading = false;
+    std::uint64_t live_map_remesh_total = 0;
+    std::optional<bool> live_mesh_legacy_lighting;
+
+    // A map change's reconnect is under way, the spawn request waits for the
+    // server's answer, and what friends see the match called.
+    bool map_transition_pending = false;
+    bool awaiting_spawn = false;
+    std::string match_presence_label;
 };
 
 }  // namespace quarrion::frontend

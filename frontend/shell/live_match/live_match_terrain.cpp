@@ -45,24 +45,6 @@ assets::PreloadSnapshot preload_snapshot(assets::PreloadBatchState state, double
     return snapshot;
 }
 
-// What the re-mesher remembers of a chunk it uploaded: its vertex count.
-void remember_chunk_vertices(LiveMatchState& live, const world::ChunkMesh& mesh) {
-    if (mesh.key.x >= lim::chunks_per_side || mesh.key.y >= lim::chunks_per_side) return;
-    live.remesh_vertices[mesh.key.y * lim::chunks_per_side + mesh.key.x] =
-        static_cast<std::uint32_t>(mesh.vertices.size());
-}
-
-// The time the chunk will take to mesh and upload: from its last vertex count
-// at the learned rate, or the estimate for any chunk before the first timed one
-// and for a chunk never meshed.
-std::int64_t predicted_remesh_ns(const LiveMatchState& live, world::ChunkKey key) {
-    const std::optional<std::uint32_t> vertices =
-        live.remesh_vertices[key.y * lim::chunks_per_side + key.x];
-    if (!vertices || live.remesh_vertex_cost_ns <= 0.0) return live.remesh_cost_estimate;
-    return static_cast<std::int64_t>(live.remesh_vertex_cost_ns *
-                                     static_cast<double>(*vertices + lim::remesh_base_vertices));
-}
-
 }  // namespace
 
 void LiveMatchRoom::pump_live_world_loading() {
@@ -87,7 +69,7 @@ void LiveMatchRoom::pump_live_world_loading() {
             retire_match_connection(false);
             return;
         }
-        remember_chunk_vertices(live, mesh);
+        remesh.remember(mesh);
     }
     match_loading.world_build_progress(progress.fraction);
     // Ready, and every mesh taken: the derived world completes the map.
@@ -105,60 +87,41 @@ void LiveMatchRoom::pump_live_world_loading() {
     shell.world_room->retire_world_bootstrap();
     apply_ground_color_table();
     const network::Protocol168InitialInfo& info = live.live_initial_info;
-    live.terrain_replica = std::make_unique<network::Protocol168TerrainReplica>(
+    terrain_replica = std::make_unique<network::Protocol168TerrainReplica>(
         *shell.map, info.block_health_multiplier, false, false);
-    live.terrain_replica->set_background_collapse(true);
+    terrain_replica->set_background_collapse(true);
     live.world_map_waiting = true;
-    if (!live.terrain_catchup_queue.empty()) {
-        live.terrain_catchup_active = true;
-        live.terrain_catchup_read_index = 0;
+    if (!terrain_catchup_queue.empty()) {
+        terrain_catchup_active = true;
+        terrain_catchup_read_index = 0;
         match_loading.syncing_map();
         match_loading.set_preload_snapshot(preload_snapshot(assets::PreloadBatchState::Running, 0));
-    } else if (live.remesh_queue.empty()) {
+    } else if (remesh.empty()) {
         complete_live_map_loading();
     } else {
-        live.live_map_loading = true;
-        live.live_map_remesh_total = live.remesh_queue.size();
+        live_map_loading = true;
+        live_map_remesh_total = remesh.size();
         match_loading.syncing_map();
     }
 }
 
 void LiveMatchRoom::queue_live_chunk_remeshes(std::span<const world::ChunkKey> keys) {
-    LiveMatchState& live = shell.live_match;
-    std::deque<world::ChunkKey>& queue = live.remesh_queue;
-    for (const world::ChunkKey key : keys) {
-        if (key.x >= lim::chunks_per_side || key.y >= lim::chunks_per_side) continue;
-        bool& queued = live.remesh_queued[key.y * lim::chunks_per_side + key.x];
-        if (queued) {
-            // Edited again while it waits: it moves to the back, among the
-            // newest edits, which the re-mesher takes first.
-            if (!queue.empty() && queue.back() == key) continue;
-            if (const auto it = std::find(queue.begin(), queue.end(), key); it != queue.end())
-                queue.erase(it);
-        }
-        queued = true;
-        queue.push_back(key);
-    }
-    if (live.live_map_loading)
-        live.live_map_remesh_total =
-            std::max<std::uint64_t>(live.live_map_remesh_total, live.remesh_queue.size());
+    remesh.queue(keys);
+    if (live_map_loading)
+        live_map_remesh_total = std::max<std::uint64_t>(live_map_remesh_total, remesh.size());
 }
 
 void LiveMatchRoom::queue_all_live_chunks() {
-    std::vector<world::ChunkKey> keys;
-    keys.reserve(lim::chunks_per_side * lim::chunks_per_side);
-    for (std::uint32_t y = 0; y < lim::chunks_per_side; ++y)
-        for (std::uint32_t x = 0; x < lim::chunks_per_side; ++x)
-            keys.push_back({x, y});
-    queue_live_chunk_remeshes(keys);
+    remesh.queue_all();
+    if (live_map_loading)
+        live_map_remesh_total = std::max<std::uint64_t>(live_map_remesh_total, remesh.size());
 }
 
 void LiveMatchRoom::complete_live_map_loading() {
-    LiveMatchState& live = shell.live_match;
     match_loading.syncing_map();
     match_loading.set_preload_snapshot(preload_snapshot(assets::PreloadBatchState::Complete, 1.0));
-    live.live_map_loading = false;
-    live.live_map_remesh_total = 0;
+    live_map_loading = false;
+    live_map_remesh_total = 0;
     // The load's transfer, decoding and meshes went free on several threads;
     // their pages go back before the match is played.
     (void)core::return_freed_memory(core::runtime_limits::kept_freed_memory_bytes);
@@ -176,10 +139,10 @@ std::uint64_t LiveMatchRoom::pump_live_chunk_remeshes(
     std::uint64_t max_chunks, std::optional<std::chrono::steady_clock::time_point> deadline) {
     LiveMatchState& live = shell.live_match;
     const bool legacy = effective_legacy_lighting();
-    if (!live.live_mesh_legacy_lighting) {
-        live.live_mesh_legacy_lighting = legacy;
-    } else if (*live.live_mesh_legacy_lighting != legacy && shell.world) {
-        live.live_mesh_legacy_lighting = legacy;
+    if (!live_mesh_legacy_lighting) {
+        live_mesh_legacy_lighting = legacy;
+    } else if (*live_mesh_legacy_lighting != legacy && shell.world) {
+        live_mesh_legacy_lighting = legacy;
         if (world::palette_is_empty(world::emissive_palette_for(live.live_map_name))) {
             std::vector<world::ChunkKey> keys;
             for (const auto& light : shell.world->static_lights().lights())
@@ -193,17 +156,16 @@ std::uint64_t LiveMatchRoom::pump_live_chunk_remeshes(
             queue_all_live_chunks();
         }
     }
-    if (live.remesh_queue.empty()) {
-        if (live.live_map_loading) complete_live_map_loading();
+    if (remesh.empty()) {
+        if (live_map_loading) complete_live_map_loading();
         return 0;
     }
     // A collapse part-way out of the map would have its chunks show the group
     // half gone and nothing falling: they wait the tick or few until it is
     // out whole and falls as a body.
-    if (live.terrain_replica && live.terrain_replica->collapse_taking_out()) return 0;
+    if (terrain_replica && terrain_replica->collapse_taking_out()) return 0;
     const std::shared_ptr<world::VxlMap>& target = shell.world ? shell.world->map() : shell.map;
     if (!target || !shell.world_renderer.is_initialized()) return 0;
-    const Clock::time_point start = Clock::now();
     const PerformanceScope scope("terrain_remesh", 2000);
 
     world::ChunkMesherConfig mesher_config;
@@ -216,94 +178,70 @@ std::uint64_t LiveMatchRoom::pump_live_chunk_remeshes(
     mesher_config.legacy_lighting = legacy;
     const world::ChunkMesher mesher(mesher_config);
 
-    // The call's time slice. Without a deadline the first chunk is always
-    // done, so the cost estimates keep learning; after it, a chunk starts only
-    // when it would end inside the slice even at twice its predicted cost, as
-    // a chunk slowed by the rest of the machine does. The newest edits wait at
-    // the back of the queue and go first.
-    const Clock::time_point slice_end =
-        deadline ? *deadline : start + std::chrono::nanoseconds(remesh_budget_ns());
-    world::ChunkMesh& mesh = live.remesh_mesh;
-    std::uint64_t done = 0;
-    while (done < max_chunks && !live.remesh_queue.empty()) {
-        const world::ChunkKey key = live.remesh_queue.back();
-        if ((deadline || done > 0) &&
-            Clock::now() + std::chrono::nanoseconds(lim::remesh_slice_margin *
-                                                    predicted_remesh_ns(live, key)) >
-                slice_end) {
-            // A slice with time left that fits not even its first chunk may
-            // hold a cost one chunk slowed by the rest of the machine left,
-            // which only a chunk meshed would lower: it falls an eighth, so
-            // that idle time meshes again before long, and a chunk that does
-            // cost that much raises it again at once.
-            if (done == 0 && Clock::now() < slice_end) {
-                live.remesh_cost_estimate -= live.remesh_cost_estimate >> 3;
-                live.remesh_vertex_cost_ns -= live.remesh_vertex_cost_ns / 8.0;
-            }
-            break;
-        }
-        const Clock::time_point before = Clock::now();
-        mesher.mesh_into(*target, key, mesh);
-        if (!shell.world_renderer.upload_chunk(mesh)) {
-            shell.status_message = "terrain chunk synchronization failed: " +
-                                   std::string(shell.world_renderer.last_error());
-            if (live.live_map_loading) fail_match_loading(msg::catchup_failed_key);
-            return done;
-        }
-        live.remesh_queue.pop_back();
-        live.remesh_queued[key.y * lim::chunks_per_side + key.x] = false;
-        const std::uint32_t x0 = key.x * lim::chunk_size;
-        const std::uint32_t y0 = key.y * lim::chunk_size;
-        shell.skylight.refresh_region(*target, x0, y0, x0 + lim::chunk_size - 1,
-                                      y0 + lim::chunk_size - 1);
-        const std::int64_t elapsed =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - before).count();
-        if (elapsed > live.remesh_cost_estimate)
-            live.remesh_cost_estimate = elapsed;
-        else
-            live.remesh_cost_estimate -= (live.remesh_cost_estimate - elapsed) >> 3;
-        const double vertex_ns =
-            static_cast<double>(elapsed) /
-            static_cast<double>(mesh.vertices.size() + lim::remesh_base_vertices);
-        if (vertex_ns > live.remesh_vertex_cost_ns)
-            live.remesh_vertex_cost_ns = vertex_ns;
-        else
-            live.remesh_vertex_cost_ns -= (live.remesh_vertex_cost_ns - vertex_ns) / 8.0;
-        remember_chunk_vertices(live, mesh);
-        // A chunk far larger than the map's usual ones hands its storage back,
-        // so that the scratch stays the size of an ordinary chunk.
-        if (mesh.vertices.capacity() * sizeof(world::ChunkVertex) +
-                mesh.indices.capacity() * sizeof(std::uint32_t) >
-            lim::remesh_scratch_kept_bytes) {
-            std::vector<world::ChunkVertex>().swap(mesh.vertices);
-            std::vector<std::uint32_t>().swap(mesh.indices);
-        }
-        ++done;
-        if (Clock::now() >= slice_end) break;
+    const RemeshScheduler::Slice slice = remesh.run(
+        max_chunks, deadline, remesh_budget_ns(), [&](world::ChunkKey key, world::ChunkMesh& mesh) {
+            mesher.mesh_into(*target, key, mesh);
+            if (!shell.world_renderer.upload_chunk(mesh)) return false;
+            const std::uint32_t x0 = key.x * lim::chunk_size;
+            const std::uint32_t y0 = key.y * lim::chunk_size;
+            shell.skylight.refresh_region(*target, x0, y0, x0 + lim::chunk_size - 1,
+                                          y0 + lim::chunk_size - 1);
+            return true;
+        });
+    const std::uint64_t done = slice.done;
+    if (slice.failed) {
+        shell.status_message = "terrain chunk synchronization failed: " +
+                               std::string(shell.world_renderer.last_error());
+        if (live_map_loading) fail_match_loading(msg::catchup_failed_key);
+        return done;
     }
-    if (!live.live_map_loading) return done;
-    if (live.remesh_queue.empty()) {
+    if (!live_map_loading) return done;
+    if (remesh.empty()) {
         complete_live_map_loading();
         return done;
     }
-    const double total = static_cast<double>(live.live_map_remesh_total);
-    match_loading.set_preload_snapshot(preload_snapshot(
-        assets::PreloadBatchState::Running,
-        total == 0 ? 1.0 : 1.0 - static_cast<double>(live.remesh_queue.size()) / total));
+    const double total = static_cast<double>(live_map_remesh_total);
+    match_loading.set_preload_snapshot(
+        preload_snapshot(assets::PreloadBatchState::Running,
+                         total == 0 ? 1.0 : 1.0 - static_cast<double>(remesh.size()) / total));
     return done;
 }
 
+void LiveMatchRoom::pump_tick_remeshes(Clock::time_point tick_start) {
+    // A tick whose packets already took the heavy share (a collapse's
+    // terrain lands in one) meshes only what fits before its re-mesh end, or
+    // nothing, a few ticks at most in a row, so that the two do not add up in
+    // one frame. The chunks keep their order; they only show a tick or two
+    // later.
+    if (live_map_loading || remesh.empty() ||
+        remesh_deferred_ticks >= lim::max_remesh_deferred_ticks) {
+        remesh_deferred_ticks = 0;
+        pump_live_chunk_remeshes(lim::remesh_chunks_per_tick, {});
+        return;
+    }
+    const Clock::time_point now = Clock::now();
+    const Clock::time_point end =
+        std::min(tick_start + std::chrono::nanoseconds(lim::remesh_tick_end_ns),
+                 now + std::chrono::nanoseconds(remesh_budget_ns()));
+    const std::uint64_t done =
+        pump_live_chunk_remeshes(lim::remesh_chunks_per_tick, std::max(end, now));
+    remesh_deferred_ticks = done == 0 ? remesh_deferred_ticks + 1 : 0;
+}
+
+void LiveMatchRoom::pump_idle_remeshes(Clock::time_point deadline) {
+    if (!live_map_loading) pump_live_chunk_remeshes(lim::remesh_chunks_per_tick, deadline);
+}
+
 void LiveMatchRoom::pump_live_terrain_catchup(std::uint64_t max_packets) {
-    LiveMatchState& live = shell.live_match;
-    if (!live.terrain_catchup_active || !live.terrain_replica) return;
-    std::vector<std::vector<std::uint8_t>>& queue = live.terrain_catchup_queue;
+    if (!terrain_catchup_active || !terrain_replica) return;
+    std::vector<std::vector<std::uint8_t>>& queue = terrain_catchup_queue;
     // A collapse the replay set off is out of the map before the next packet.
-    const bool collapsed = live.terrain_replica->advance_collapse(
+    const bool collapsed = terrain_replica->advance_collapse(
         Clock::now() + std::chrono::nanoseconds(lim::collapse_budget_ns));
-    for (std::uint64_t n = 0; collapsed && !live.terrain_replica->collapse_pending() &&
-                              n < max_packets && live.terrain_catchup_read_index < queue.size();
+    for (std::uint64_t n = 0; collapsed && !terrain_replica->collapse_pending() &&
+                              n < max_packets && terrain_catchup_read_index < queue.size();
          ++n) {
-        const std::vector<std::uint8_t>& packet = queue[live.terrain_catchup_read_index++];
+        const std::vector<std::uint8_t>& packet = queue[terrain_catchup_read_index++];
         if (packet.empty()) continue;
         if (packet[0] == 29) {
             complete_live_prefab_packet(false);
@@ -311,62 +249,59 @@ void LiveMatchRoom::pump_live_terrain_catchup(std::uint64_t max_packets) {
         }
         const network::TerrainReplicaResult result = packet[0] == 30 || packet[0] == 31
                                                          ? apply_live_prefab_mutation(packet, false)
-                                                         : live.terrain_replica->apply(packet);
+                                                         : terrain_replica->apply(packet);
         if (!result.decoded || !result.error.empty()) {
-            live.terrain_catchup_active = false;
+            terrain_catchup_active = false;
             fail_match_loading(msg::catchup_failed_key);
             shell.status_message = result.error;
             return;
         }
     }
     // Replayed packets show no effects.
-    (void)live.terrain_replica->take_impact_events();
-    (void)live.terrain_replica->take_falling_components();
-    if (live.terrain_catchup_read_index < queue.size() ||
-        live.terrain_replica->collapse_pending()) {
+    (void)terrain_replica->take_impact_events();
+    (void)terrain_replica->take_falling_components();
+    if (terrain_catchup_read_index < queue.size() || terrain_replica->collapse_pending()) {
         match_loading.set_preload_snapshot(
             preload_snapshot(assets::PreloadBatchState::Running,
-                             0.5 * static_cast<double>(live.terrain_catchup_read_index) /
+                             0.5 * static_cast<double>(terrain_catchup_read_index) /
                                  static_cast<double>(queue.size())));
-        if (live.terrain_catchup_read_index > lim::catchup_compact_index &&
-            2 * live.terrain_catchup_read_index >= queue.size()) {
-            queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(
-                                                           live.terrain_catchup_read_index));
-            live.terrain_catchup_read_index = 0;
+        if (terrain_catchup_read_index > lim::catchup_compact_index &&
+            2 * terrain_catchup_read_index >= queue.size()) {
+            queue.erase(queue.begin(),
+                        queue.begin() + static_cast<std::ptrdiff_t>(terrain_catchup_read_index));
+            terrain_catchup_read_index = 0;
             // The erase moved every packet left; counting them again costs no more.
-            live.terrain_catchup_bytes = 0;
+            terrain_catchup_bytes = 0;
             for (const std::vector<std::uint8_t>& left : queue)
-                live.terrain_catchup_bytes += left.size();
+                terrain_catchup_bytes += left.size();
         }
         return;
     }
     queue.clear();
-    live.terrain_catchup_bytes = 0;
-    live.terrain_catchup_read_index = 0;
-    live.terrain_catchup_active = false;
-    live.terrain_replica->take_dirty_chunks(live.dirty_chunks_taken);
-    queue_live_chunk_remeshes(live.dirty_chunks_taken);
-    if (live.remesh_queue.empty()) {
+    terrain_catchup_bytes = 0;
+    terrain_catchup_read_index = 0;
+    terrain_catchup_active = false;
+    terrain_replica->take_dirty_chunks(dirty_chunks_taken);
+    queue_live_chunk_remeshes(dirty_chunks_taken);
+    if (remesh.empty()) {
         complete_live_map_loading();
     } else {
-        live.live_map_loading = true;
-        live.live_map_remesh_total = live.remesh_queue.size();
+        live_map_loading = true;
+        live_map_remesh_total = remesh.size();
         match_loading.syncing_map();
     }
 }
 
 bool LiveMatchRoom::advance_live_collapse() {
-    LiveMatchState& live = shell.live_match;
-    if (!live.terrain_replica || !live.terrain_replica->collapse_pending()) return true;
+    if (!terrain_replica || !terrain_replica->collapse_pending()) return true;
     const PerformanceScope scope("terrain_collapse", lim::collapse_budget_ns / 1000);
-    if (!live.terrain_replica->advance_collapse(Clock::now() +
-                                                std::chrono::nanoseconds(lim::collapse_budget_ns)))
+    if (!terrain_replica->advance_collapse(Clock::now() +
+                                           std::chrono::nanoseconds(lim::collapse_budget_ns)))
         return false;
-    for (std::vector<world::FallingVoxel>& component :
-         live.terrain_replica->take_falling_components())
+    for (std::vector<world::FallingVoxel>& component : terrain_replica->take_falling_components())
         shell.terrain_effects.spawn_falling(std::move(component));
-    live.terrain_replica->take_dirty_chunks(live.dirty_chunks_taken);
-    queue_live_chunk_remeshes(live.dirty_chunks_taken);
+    terrain_replica->take_dirty_chunks(dirty_chunks_taken);
+    queue_live_chunk_remeshes(dirty_chunks_taken);
     return true;
 }
 
@@ -375,7 +310,7 @@ network::TerrainReplicaResult LiveMatchRoom::apply_live_prefab_mutation(
     LiveMatchState& live = shell.live_match;
     network::TerrainReplicaResult result;
     result.decoded = true;
-    if (!live.terrain_replica) {
+    if (!terrain_replica) {
         result.error = "prefab mutation arrived before terrain replica";
         return result;
     }
@@ -463,7 +398,7 @@ network::TerrainReplicaResult LiveMatchRoom::apply_live_prefab_mutation(
                  static_cast<std::uint32_t>(cell.z),
                  world::retail_prefab_blend(tint, {voxel.r, voxel.g, voxel.b, voxel.a})});
         }
-        result = live.terrain_replica->apply_prefab_user_blocks(cells);
+        result = terrain_replica->apply_prefab_user_blocks(cells);
         if (present && result.applied.changed && local_player == player)
             play_live_one_shot(world::placement_sound_stem(world::PlacementFeedbackKind::prefab),
                                {origin.x + 0.5, origin.y + 0.5, origin.z + 0.5}, false);
@@ -487,7 +422,7 @@ network::TerrainReplicaResult LiveMatchRoom::apply_live_prefab_mutation(
                                static_cast<std::uint32_t>(cell.y),
                                static_cast<std::uint32_t>(cell.z)});
     }
-    if (!build) return live.terrain_replica->apply_removed_cells(removed);
+    if (!build) return terrain_replica->apply_removed_cells(removed);
     if (!live.live_prefab_transaction.stage(staged)) {
         live.live_prefab_transaction.clear();
         result.error = "server prefab transaction exceeded its bounded voxel budget";

@@ -358,7 +358,7 @@ bool PresentationRoom::compose_menu_backdrop() {
     // The match's map streamed into the renderer before a session holds it:
     // it turns behind the loading screen and the team and class choices.
     const std::shared_ptr<world::VxlMap>& map = shell.map;
-    if (!map || shell.live_match.live_map_loading || !shell.world_renderer.is_initialized())
+    if (!map || shell.live_room->view().live_map_loading || !shell.world_renderer.is_initialized())
         return true;
     const std::optional<FrontendScreen> active = shell.navigation.active();
     const bool loading = active == FrontendScreen::GameLoading;

@@ -46,9 +46,9 @@ world::VxlColor model_team_color(std::uint8_t team) {
 // The colour the server last relayed for a player's blocks (its SetColor).
 std::optional<world::VxlColor> relayed_build_color(const NativeFrontendModule::Impl& impl,
                                                    std::uint8_t player) {
-    if (!impl.live_match.terrain_replica) return std::nullopt;
-    const std::optional<std::uint32_t> packed =
-        impl.live_match.terrain_replica->player_color(player);
+    const network::Protocol168TerrainReplica* replica = impl.live_room->view().terrain_replica;
+    if (!replica) return std::nullopt;
+    const std::optional<std::uint32_t> packed = replica->player_color(player);
     if (!packed) return std::nullopt;
     return world::VxlColor{static_cast<std::uint8_t>(*packed >> 16),
                            static_cast<std::uint8_t>(*packed >> 8),

@@ -206,7 +206,7 @@ bool PresentationRoom::sync_minimap_texture() {
     const std::optional<render::UiTextureInfo> texture = shell.sprites.find(key);
     if (!shell.world_room->minimap_image_current(revision)) {
         // The re-mesher repaints the image piece by piece while chunks wait.
-        if (!shell.live_match.remesh_queue.empty()) return true;
+        if (!shell.live_room->view().remesh.queue.empty()) return true;
         shell.world_room->refresh_minimap_image(*shell.world->map());
     }
     if (!texture) {

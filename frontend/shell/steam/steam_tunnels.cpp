@@ -188,9 +188,9 @@ void SteamRoom::publish_match_presence(const ServerConnectRequest& request) {
     if (const std::optional<std::string> connect =
             platform::endpoint_connect_string(request.host, request.port)) {
         presence_connect_string = *connect;
-        const std::string label = shell.live_match.match_presence_label.empty()
+        const std::string label = shell.live_room->view().match_presence_label.empty()
                                       ? request.identifier
-                                      : shell.live_match.match_presence_label;
+                                      : shell.live_room->view().match_presence_label;
         if (steam.ready())
             steam.publish_presence("Playing " + label, *connect,
                                    request.host + ":" + std::to_string(request.port));
@@ -262,9 +262,9 @@ void SteamRoom::pump_steam_host() {
         return;
     }
     const std::uint64_t id = steam.steam_id();
-    const std::string text = "Hosting " + (shell.live_match.match_presence_label.empty()
+    const std::string text = "Hosting " + (shell.live_room->view().match_presence_label.empty()
                                                ? std::string("a Quarrion match")
-                                               : shell.live_match.match_presence_label);
+                                               : shell.live_room->view().match_presence_label);
     hosted_steam_connect = platform::steam_host_connect_string(id);
     presence_connect_string = hosted_steam_connect;
     steam.publish_presence(text, hosted_steam_connect, std::to_string(id));

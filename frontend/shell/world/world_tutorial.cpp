@@ -333,7 +333,7 @@ void WorldRoom::start_tutorial_pressed() {
     }
     // A live match asks for the team and class first; the world is entered
     // when the server's CreatePlayer for the local player answers.
-    if (shell.live_room->live_match_running() && shell.live_match.awaiting_spawn) return;
+    if (shell.live_room->live_match_running() && shell.live_room->view().awaiting_spawn) return;
     if (choose_live_team_and_class()) return;
 
     const bool live = shell.live_room->live_match_running();

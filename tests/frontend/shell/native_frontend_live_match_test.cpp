@@ -155,7 +155,7 @@ TEST(LiveMatch, JoinsLoadsTheMapSpawnsSendsItsStateAndLeaves) {
     EXPECT_EQ(impl.map->save(), sent.map->save()) << "the client holds the server's map";
     // Every chunk of the map went through the live match's own upload, which
     // keeps its size for the re-mesh budget.
-    const auto& meshed = client.live().remesh_vertices;
+    const auto& meshed = client.impl().live_room->view().remesh.vertices;
     EXPECT_EQ(std::count_if(meshed.begin(), meshed.end(), [](const auto& v) { return v; }),
               static_cast<std::ptrdiff_t>(meshed.size()));
     const network::RemotePlayerReplica* other = client.live().roster.player(3);
@@ -191,12 +191,12 @@ TEST(LiveMatch, JoinsLoadsTheMapSpawnsSendsItsStateAndLeaves) {
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::ChangeTeam);
     EXPECT_TRUE(impl.overlays_room->change_team_model().state.joining);
     EXPECT_EQ(impl.world, nullptr);
-    EXPECT_FALSE(client.live().awaiting_spawn);
+    EXPECT_FALSE(client.impl().live_room->view().awaiting_spawn);
     const std::optional<ClientPacket> in_menu = server.wait_for(110);
     ASSERT_TRUE(in_menu);
     EXPECT_EQ(in_menu->packet, (Bytes{110, 1}));
     ASSERT_TRUE(shell_fixture::join_live_team(impl)) << impl.status_message;
-    EXPECT_TRUE(client.live().awaiting_spawn);
+    EXPECT_TRUE(client.impl().live_room->view().awaiting_spawn);
     ASSERT_TRUE(impl.live_room->view().submitted_selection);
     const std::optional<ClientPacket> loadout = server.wait_for(13);
     ASSERT_TRUE(loadout);
@@ -772,7 +772,7 @@ TEST(LiveMatch, TheJoiningClassChoiceSendsItsLoadoutThenTheSpawnRequestOnce) {
     EXPECT_EQ(spawn->packet[1], 2) << "team";
     EXPECT_EQ(spawn->packet[2], 1) << "class";
     EXPECT_TRUE(impl.live_room->view().initial_player_submitted);
-    EXPECT_TRUE(client.live().awaiting_spawn);
+    EXPECT_TRUE(client.impl().live_room->view().awaiting_spawn);
     EXPECT_FALSE(impl.overlays_room->selection_flow_state().joining);
 
     // Until the server spawns the player, a second choice goes nowhere.
@@ -849,19 +849,42 @@ TEST(LiveMatch, AFirstSpawnOnTheSpectatorTeamEntersWatching) {
 }
 
 TEST(LiveMatch, TheWorldIsEnteredOnlyFromTheLocalRosterEntry) {
+    // The server answers the spawn request while the map loads, then the
+    // local player leaves before the map is in.
+    std::vector<ServerStep> steps = quarrion::testing::handshake_steps({});
+    steps.push_back(ServerStep::await(15));
+    steps.push_back(
+        ServerStep::send(wire::create_player(7, 2, 1, "Local", {11, 2}, {128.0f, 129.0f, 205.0f})));
+    steps.push_back(ServerStep::send(wire::player_left(7)));
     Protocol168TestServer server;
-    ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
+    ASSERT_TRUE(server.start(steps));
     LiveClient client(server.port());
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     NativeFrontendModule::Impl& impl = client.impl();
-    ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
-
-    // The join was answered, but the server's map came without the local
-    // player's CreatePlayer: nothing is built on a guess.
+    // Live, on the loading screen; ticks that do not present then leave the
+    // map loading unfinished while the packets still come in.
+    ASSERT_TRUE(client.tick_until([&] {
+        return client.impl().live_room->live_match_running() && !impl.boot_preload_active &&
+               impl.navigation.active() == FrontendScreen::GameLoading;
+    }));
+    ASSERT_EQ(impl.map, nullptr);
     ASSERT_TRUE(impl.live_room->submit_initial_player(2, 1));
-    impl.live_match.awaiting_spawn = false;
-    impl.live_match.roster.remove(7);
-    impl.world_room->start_tutorial_pressed();
+    EXPECT_TRUE(impl.live_room->view().awaiting_spawn);
+    ASSERT_TRUE(client.tick_until(
+        [&] { return !impl.live_room->view().awaiting_spawn && !client.live().roster.player(7); },
+        false, 30s))
+        << client.join_report();
+    ASSERT_EQ(impl.map, nullptr);
+
+    // The join was answered, but once the map is in the roster holds no
+    // local player: nothing is built on a guess.
+    ASSERT_TRUE(client.tick_until(
+        [&] {
+            return impl.world ||
+                   impl.live_room->view().match_loading.phase == MatchLoadingPhase::failed;
+        },
+        true, 60s))
+        << impl.status_message;
     EXPECT_EQ(impl.world, nullptr);
     EXPECT_EQ(impl.live_room->view().match_loading.snapshot().phase, MatchLoadingPhase::failed);
     EXPECT_EQ(impl.live_room->view().match_loading.snapshot().status, "PLAYER_STATE_MISSING");
@@ -1270,7 +1293,7 @@ TEST(LiveMatchServerEvents, AMapChangeReconnectsToTheSameServerWithTheRemembered
     ASSERT_TRUE(client.tick_until([&] {
         tick_began = checked;
         checked = std::chrono::steady_clock::now();
-        return client.live().map_transition_pending;
+        return client.impl().live_room->view().map_transition_pending;
     })) << impl.status_message;
     const auto disconnected = checked;
     const auto scheduled = client.live().map_transition_next_attempt;
@@ -1293,7 +1316,7 @@ TEST(LiveMatchServerEvents, AMapChangeReconnectsToTheSameServerWithTheRemembered
             attempt = std::chrono::steady_clock::now();
         prompted = prompted || client.live().password_prompt_open;
         return client.impl().live_room->live_match_running() &&
-               !client.live().map_transition_pending;
+               !client.impl().live_room->view().map_transition_pending;
     })) << impl.status_message;
     ASSERT_TRUE(attempt);
     EXPECT_GE(*attempt, scheduled) << "the first attempt waits until it is due";
@@ -1441,7 +1464,8 @@ TEST(LiveMatchServerEvents, TerrainPacketsOfTheLoadingAreReplayedIntoTheMapWithi
         bool within_tick_limit = true;
         const auto deferred_up_to = [&](std::size_t count) {
             return [&, count] {
-                const std::size_t now = client.live().terrain_catchup_queue.size();
+                const std::size_t now =
+                    client.impl().live_room->view().terrain_catchup_queue.size();
                 within_tick_limit = within_tick_limit && (now < queued || now - queued <= 128);
                 queued = now;
                 return now == count || impl.live_room->view().connection == nullptr;
@@ -1454,7 +1478,7 @@ TEST(LiveMatchServerEvents, TerrainPacketsOfTheLoadingAreReplayedIntoTheMapWithi
         ASSERT_TRUE(client.tick_until(deferred_up_to(builds.size()), false)) << impl.status_message;
         client.paced = false;
         EXPECT_TRUE(within_tick_limit);
-        EXPECT_FALSE(client.live().terrain_replica) << "the map is not ready yet";
+        EXPECT_FALSE(client.impl().live_room->view().terrain_replica) << "the map is not ready yet";
 
         if (!c.fits) {
             EXPECT_EQ(impl.live_room->view().connection, nullptr)
@@ -1468,8 +1492,8 @@ TEST(LiveMatchServerEvents, TerrainPacketsOfTheLoadingAreReplayedIntoTheMapWithi
         }
         ASSERT_TRUE(impl.live_room->view().connection) << impl.status_message;
         ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
-        EXPECT_TRUE(client.live().terrain_catchup_queue.empty());
-        EXPECT_FALSE(client.live().terrain_catchup_active);
+        EXPECT_TRUE(client.impl().live_room->view().terrain_catchup_queue.empty());
+        EXPECT_FALSE(client.impl().live_room->view().terrain_catchup_active);
 
         // The server's map: the sent map with the same builds applied.
         world::VxlLoadResult expected = world::VxlMap::load(wire::generated_vxl());
@@ -2060,16 +2084,19 @@ TEST(LiveMatchServerEvents, APacketBehindASlabCutLooseWaitsForItsCollapse) {
 
     ASSERT_TRUE(client.tick());
     const LiveMatchState& live = client.live();
-    ASSERT_TRUE(live.terrain_replica);
-    EXPECT_TRUE(live.terrain_replica->collapse_pending()) << "the search left the frame";
-    EXPECT_EQ(live.packets_behind_collapse.size(), 2U) << "the build and the chat line wait";
+    ASSERT_TRUE(impl.live_room->view().terrain_replica);
+    EXPECT_TRUE(impl.live_room->view().terrain_replica->collapse_pending())
+        << "the search left the frame";
+    EXPECT_EQ(impl.live_room->view().packets_behind_collapse.size(), 2U)
+        << "the build and the chat line wait";
     EXPECT_TRUE(impl.map->solid(x0, y0, z0)) << "the slab is still there";
     EXPECT_FALSE(impl.map->solid(pillar, pillar, z0 + 5)) << "the Damage's own cells went";
     EXPECT_EQ(impl.terrain_effects.effects().size(), 0U);
     std::size_t ticks = 1;
     ASSERT_TRUE(client.tick_until([&] {
         ++ticks;
-        return !live.terrain_replica->collapse_pending() && live.packets_behind_collapse.empty();
+        return !impl.live_room->view().terrain_replica->collapse_pending() &&
+               impl.live_room->view().packets_behind_collapse.empty();
     })) << impl.status_message;
     EXPECT_GE(ticks, 3U);
 
@@ -2111,7 +2138,7 @@ TEST(LiveMatchServerEvents, ASlabCutLooseShowsItsChunksNewMeshesOnlyAfterItLeave
     LiveClient& client = *joined;
     NativeFrontendModule::Impl& impl = client.impl();
     const LiveMatchState& live = client.live();
-    ASSERT_TRUE(client.tick_until([&] { return live.remesh_queue.empty(); }));
+    ASSERT_TRUE(client.tick_until([&] { return impl.live_room->view().remesh.queue.empty(); }));
 
     // The chunks the slab lies in, with the bytes the device holds for each.
     const gpu::Device& device = *impl.ui_renderer.device();
@@ -2132,9 +2159,10 @@ TEST(LiveMatchServerEvents, ASlabCutLooseShowsItsChunksNewMeshesOnlyAfterItLeave
 
     ASSERT_TRUE(trigger_burst(impl, slab_cut_trigger, burst.size()));
     ASSERT_TRUE(client.tick());
-    ASSERT_TRUE(live.terrain_replica);
-    EXPECT_TRUE(live.terrain_replica->collapse_pending()) << "the take-out waits a tick";
-    EXPECT_EQ(live.packets_behind_collapse.size(), 1U) << "the chat line waits";
+    ASSERT_TRUE(impl.live_room->view().terrain_replica);
+    EXPECT_TRUE(impl.live_room->view().terrain_replica->collapse_pending())
+        << "the take-out waits a tick";
+    EXPECT_EQ(impl.live_room->view().packets_behind_collapse.size(), 1U) << "the chat line waits";
     EXPECT_FALSE(impl.map->solid(pillar, pillar, z0 + 3)) << "the Damage's own cell went";
     EXPECT_TRUE(impl.map->solid(x0, y0, z0)) << "the slab is still there";
     EXPECT_EQ(impl.terrain_effects.effects().size(), 0U);
@@ -2157,8 +2185,9 @@ TEST(LiveMatchServerEvents, ASlabCutLooseShowsItsChunksNewMeshesOnlyAfterItLeave
                              << " shows its new mesh before the slab left the map";
             EXPECT_TRUE(body) << "and before the slab falls";
         }
-        return !live.terrain_replica->collapse_pending() && live.packets_behind_collapse.empty() &&
-               live.remesh_queue.empty();
+        return !impl.live_room->view().terrain_replica->collapse_pending() &&
+               impl.live_room->view().packets_behind_collapse.empty() &&
+               impl.live_room->view().remesh.queue.empty();
     })) << impl.status_message;
     for (std::size_t i = 0; i < keys.size(); ++i)
         EXPECT_NE(bytes_of(keys[i]), original[i])
@@ -2202,20 +2231,19 @@ TEST(LiveMatchServerEvents, ReMeshingAHugeChunkKeepsTheScratchSmall) {
     ASSERT_TRUE(joined);
     LiveClient& client = *joined;
     NativeFrontendModule::Impl& impl = client.impl();
-    const LiveMatchState& live = client.live();
-    ASSERT_TRUE(client.tick_until([&] { return live.remesh_queue.empty(); }));
+    ASSERT_TRUE(client.tick_until([&] { return impl.live_room->view().remesh.queue.empty(); }));
     const render::ChunkSlot& slot = impl.world_renderer.implementation().chunks[cy * 32 + cx];
     const std::uint32_t loaded_bytes = slot.vertex_bytes;
 
     ASSERT_TRUE(trigger_burst(impl, slab_cut_trigger, burst.size()));
     ASSERT_TRUE(client.tick_until([&] {
-        return !impl.map->solid(hit_x, hit_y, hit_z) && live.remesh_queue.empty();
+        return !impl.map->solid(hit_x, hit_y, hit_z) && impl.live_room->view().remesh.queue.empty();
     })) << impl.status_message;
     EXPECT_TRUE(impl.status_message.empty()) << impl.status_message;
     // One cell less: its six faces are gone, and its air neighbours show none.
     EXPECT_LT(slot.vertex_bytes, loaded_bytes) << "the chunk shows its new mesh";
     EXPECT_GT(slot.vertex_bytes, live_match_limits::remesh_scratch_kept_bytes);
-    const world::ChunkMesh& scratch = live.remesh_mesh;
+    const world::ChunkMesh& scratch = impl.live_room->view().remesh.scratch;
     EXPECT_LE(scratch.vertices.capacity() * sizeof(world::ChunkVertex) +
                   scratch.indices.capacity() * sizeof(std::uint32_t),
               live_match_limits::remesh_scratch_kept_bytes);

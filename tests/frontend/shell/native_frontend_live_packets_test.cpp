@@ -218,10 +218,10 @@ TEST_F(LivePackets, TerrainPacketsWaitForTheReplicaAndTheLocalColourTakesEffectA
     LoadingFrontend f(
         {wire::set_color(local_id, 200, 40, 10), wire::block_build(1, 3, 10, 10, 10, 0)});
     ASSERT_TRUE(f.client.tick_until([&] {
-        return f.impl.live_match.terrain_catchup_queue.size() == 2U || f.client.loaded();
+        return f.impl.live_room->view().terrain_catchup_queue.size() == 2U || f.client.loaded();
     })) << f.impl.status_message;
-    EXPECT_EQ(f.impl.live_match.terrain_replica, nullptr) << "the map is not ready yet";
-    EXPECT_EQ(f.impl.live_match.terrain_catchup_queue.size(), 2U);
+    EXPECT_EQ(f.impl.live_room->view().terrain_replica, nullptr) << "the map is not ready yet";
+    EXPECT_EQ(f.impl.live_room->view().terrain_catchup_queue.size(), 2U);
     EXPECT_EQ(f.impl.live_match.picked_block_color, 0xC8280AU);
 }
 
@@ -252,29 +252,29 @@ TEST_F(LivePackets, TerrainPacketsPastTheCatchUpByteBoundFailTheJoin) {
         // The packets go straight to the routing in one go: over loopback
         // the map is built before 32 MiB have come.
         LoadingFrontend f({});
-        LiveMatchState& live = f.impl.live_match;
+        const LiveMatchRoom& room = *f.impl.live_room;
         ASSERT_TRUE(f.client.tick_until([&] {
             return f.impl.live_room->live_match_running() || !f.impl.status_message.empty();
         })) << f.impl.status_message;
-        ASSERT_EQ(live.terrain_replica, nullptr) << "the map is not ready yet";
+        ASSERT_EQ(room.view().terrain_replica, nullptr) << "the map is not ready yet";
         const auto feed = [&](const Bytes& packet) {
             f.impl.live_room->handle_live_packet(packet);
         };
         for (std::size_t queued = 0; queued + mebibyte < bound; queued += mebibyte)
             feed(build(mebibyte));
-        ASSERT_EQ(live.terrain_catchup_bytes, bound - mebibyte);
+        ASSERT_EQ(room.view().terrain_catchup_bytes, bound - mebibyte);
         ASSERT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
         feed(build(c.last_packet_bytes));
         if (c.fits) {
-            EXPECT_EQ(live.terrain_catchup_queue.size(), bound / mebibyte);
-            EXPECT_EQ(live.terrain_catchup_bytes, bound);
+            EXPECT_EQ(room.view().terrain_catchup_queue.size(), bound / mebibyte);
+            EXPECT_EQ(room.view().terrain_catchup_bytes, bound);
             EXPECT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
             continue;
         }
         EXPECT_EQ(f.impl.status_message, "terrain catch-up exceeded its bounded queue");
         EXPECT_EQ(f.impl.live_room->view().match_loading.snapshot().status, "MAP_CATCHUP_FAILED");
-        EXPECT_TRUE(live.terrain_catchup_queue.empty());
-        EXPECT_EQ(live.terrain_catchup_bytes, 0U);
+        EXPECT_TRUE(room.view().terrain_catchup_queue.empty());
+        EXPECT_EQ(room.view().terrain_catchup_bytes, 0U);
     }
 }
 

@@ -235,8 +235,8 @@ TEST(LocalHost, WithSteamRunningTheHostedMatchIsOpenToSteamPlayersUntilItIsLeft)
     EXPECT_TRUE(impl.steam_room->steam_host_tunnel.running());
     EXPECT_EQ(impl.steam_room->hosted_steam_id, impl.steam_room->steam.steam_id());
     const std::string presence = standin.call<const char*>("standin_presence", "status");
-    EXPECT_EQ(presence, "Hosting " + impl.live_match.match_presence_label);
-    EXPECT_FALSE(impl.live_match.match_presence_label.empty());
+    EXPECT_EQ(presence, "Hosting " + impl.live_room->view().match_presence_label);
+    EXPECT_FALSE(impl.live_room->view().match_presence_label.empty());
     EXPECT_STREQ(standin.call<const char*>("standin_presence", "connect"),
                  ("+connect steam:" + std::to_string(impl.steam_room->hosted_steam_id)).c_str());
 

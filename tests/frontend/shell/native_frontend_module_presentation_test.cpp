@@ -512,10 +512,12 @@ TEST(Minimap, TheOverviewIsUploadedOnceAndFollowsTheMapWhenNoChunksWait) {
     // the re-mesher; once they are done the image equals a new one of the map.
     const std::vector<std::uint8_t> before = impl.world_room->minimap_rgba;
     impl.map->set_voxel(40, 20, 0, {200, 10, 10, 255});
-    impl.live_match.remesh_queue.push_back({});
+    const world::ChunkKey edited[] = {{40 / 16, 20 / 16}};
+    impl.live_room->queue_live_chunk_remeshes(edited);
     ASSERT_TRUE(impl.presentation_room->sync_minimap_texture());
     EXPECT_TRUE(impl.world_room->minimap_rgba == before) << "left for the re-mesher";
-    impl.live_match.remesh_queue.clear();
+    EXPECT_EQ(impl.live_room->pump_live_chunk_remeshes(1, {}), 1U) << impl.status_message;
+    ASSERT_TRUE(impl.live_room->view().remesh.queue.empty());
     ASSERT_TRUE(impl.presentation_room->sync_minimap_texture()) << impl.status_message;
     EXPECT_FALSE(impl.world_room->minimap_rgba == before);
     EXPECT_TRUE(impl.world_room->minimap_rgba == world::build_minimap_overview_rgba(*impl.map));

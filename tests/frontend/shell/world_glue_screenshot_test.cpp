@@ -489,10 +489,10 @@ TEST(WorldGlueScreenshot, EveryLessonOfTheTutorialAsANewcomerPlaysItToTheEnd) {
             // between frames does, for as long as a busy machine needs.
             NativeFrontendModule::Impl& impl = walk.impl();
             const auto meshed_by = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (!impl.live_match.remesh_queue.empty() &&
+            while (!impl.live_room->view().remesh.queue.empty() &&
                    std::chrono::steady_clock::now() < meshed_by)
                 impl.idle(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
-            EXPECT_TRUE(impl.live_match.remesh_queue.empty());
+            EXPECT_TRUE(impl.live_room->view().remesh.queue.empty());
             const std::optional<render::BackbufferCapture> frame =
                 presented_frame(impl, walk.tick_index);
             ASSERT_TRUE(frame) << impl.last_error << impl.ui_renderer.last_error();
