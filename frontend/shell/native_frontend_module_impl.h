@@ -111,7 +111,7 @@ class ScoresRoom;
 class SettingsRoom;
 class SocialRoom;
 struct SteamRoom;
-struct WorldRoom;
+class WorldRoom;
 
 struct NativeFrontendModule::Impl {
     Impl(platform::WindowPort& window, NativeFrontendConfig config);

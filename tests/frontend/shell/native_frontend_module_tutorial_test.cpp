@@ -121,14 +121,15 @@ TEST(NativeFrontendTutorial, TheCourseLoadsEntersAtItsSpawnPlaysEveryStageAndRun
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         impl.world_room->begin_tutorial();
-        EXPECT_EQ(impl.world_room->map_name, "Training");
+        EXPECT_EQ(impl.world_room->view().map_name, "Training");
         EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
         ASSERT_TRUE(run.load()) << impl.status_message;
-        EXPECT_EQ(impl.world_room->uploaded_chunk_count, impl.world_room->expected_chunk_count);
-        EXPECT_GT(impl.world_room->expected_chunk_count, 0U);
+        EXPECT_EQ(impl.world_room->view().uploaded_chunk_count,
+                  impl.world_room->view().expected_chunk_count);
+        EXPECT_GT(impl.world_room->view().expected_chunk_count, 0U);
         EXPECT_TRUE(impl.live_room->view().match_loading.snapshot().ready);
         EXPECT_EQ(impl.presentation_room->tutorial_tool_meshes.size(), 3U);
-        EXPECT_FALSE(impl.world_room->minimap_rgba.empty());
+        EXPECT_FALSE(impl.world_room->minimap_image().empty());
 
         impl.world_room->start_tutorial_pressed();
         ASSERT_TRUE(impl.world);
@@ -164,30 +165,30 @@ TEST(NativeFrontendTutorial, TheCourseLoadsEntersAtItsSpawnPlaysEveryStageAndRun
         EXPECT_EQ(impl.hud_room->view().help_lines.size(), 3U);
         EXPECT_EQ(impl.world->selected_tool_id(), std::optional<std::uint8_t>(2));
         EXPECT_EQ(impl.world->blocks_remaining(), 50U);
-        EXPECT_EQ(impl.world_room->destroyed_targets_shown, 5U);
+        EXPECT_EQ(impl.world_room->view().destroyed_targets_shown, 5U);
 
         // On the tower's top the course is complete; ten seconds later the
         // frontend is back in the main menu, in a tick that draws nothing.
         impl.world->apply_authoritative_transform({118.5, 51.5, tower_top - 2.25}, {-1, 0, 0}, {});
         ASSERT_TRUE(run.step_until(world::TutorialLessonStage::complete));
         EXPECT_EQ(impl.hud_room->view().help_lines.size(), 3U);
-        EXPECT_TRUE(impl.world_room->tutorial_end_pending);
+        EXPECT_TRUE(impl.world_room->view().tutorial_end_pending);
         int ticks = 0;
         while (impl.navigation.active() != FrontendScreen::MainMenu && ticks < 700) {
             ASSERT_EQ(run.tick(false), 0);
             ++ticks;
         }
         EXPECT_NEAR(ticks, 600, 2);
-        EXPECT_FALSE(impl.world_room->tutorial_end_pending);
+        EXPECT_FALSE(impl.world_room->view().tutorial_end_pending);
 
         impl.world_room->teardown_tutorial(false, false);
         EXPECT_FALSE(impl.world);
         EXPECT_FALSE(impl.map);
-        EXPECT_FALSE(impl.world_room->world_bootstrap);
-        EXPECT_EQ(impl.world_room->uploaded_chunk_count, 0U);
+        EXPECT_FALSE(impl.world_room->has_world_bootstrap());
+        EXPECT_EQ(impl.world_room->view().uploaded_chunk_count, 0U);
         EXPECT_EQ(impl.world_renderer.resident_chunks(), 0U);
-        EXPECT_EQ(impl.world_room->skydome_name, "Classic_B.txt");
-        EXPECT_TRUE(impl.world_room->minimap_rgba.empty());
+        EXPECT_EQ(impl.world_room->view().skydome_name, "Classic_B.txt");
+        EXPECT_TRUE(impl.world_room->minimap_image().empty());
         impl.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
         run.settle();
     }
@@ -322,7 +323,7 @@ TEST(NativeFrontendTutorial, AMissingOrBrokenMapEndsTheLoadingWithLoadFailed) {
             EXPECT_EQ(impl.live_room->view().match_loading.phase, MatchLoadingPhase::failed);
             EXPECT_EQ(impl.live_room->view().match_loading.status, "LOAD_FAILED");
             EXPECT_FALSE(impl.status_message.empty());
-            EXPECT_FALSE(impl.world_room->world_bootstrap);
+            EXPECT_FALSE(impl.world_room->has_world_bootstrap());
             impl.world_room->start_tutorial_pressed();
             EXPECT_FALSE(impl.world);
         }
@@ -414,10 +415,10 @@ TEST(NativeFrontendTutorial, AMatchLeftByNavigationIsTornDownByTheNextTick) {
     // The loading screen keeps the map on its way; BACK lets it go.
     impl.world_room->begin_tutorial();
     ASSERT_EQ(run.tick(false), 0);
-    EXPECT_TRUE(impl.world_room->world_bootstrap);
+    EXPECT_TRUE(impl.world_room->has_world_bootstrap());
     ASSERT_TRUE(impl.navigation.pop_instant());
     ASSERT_EQ(run.tick(false), 0);
-    EXPECT_FALSE(impl.world_room->world_bootstrap);
+    EXPECT_FALSE(impl.world_room->has_world_bootstrap());
     EXPECT_FALSE(impl.map);
 
     // A world session is kept by the HUD and by the selection screens, but
@@ -833,7 +834,7 @@ TEST(NativeFrontendTutorial, AStartWithBothClosingSlotsTakenSaysSo) {
         EXPECT_EQ(impl.status_message,
                   "Previous maps are still closing. Go back and try again shortly.");
         EXPECT_EQ(impl.live_room->view().match_loading.phase, MatchLoadingPhase::failed);
-        EXPECT_FALSE(impl.world_room->world_bootstrap);
+        EXPECT_FALSE(impl.world_room->has_world_bootstrap());
         EXPECT_FALSE(impl.world);  // the teardown ran first
     }
 }
@@ -850,21 +851,32 @@ TEST(NativeFrontendTutorial, AMissingRequestedMapSaysSoAndTheDefaultCourseLoads)
         << impl.status_message;
     EXPECT_NE(impl.status_message.find("NoSuchCourse.vxl"), std::string::npos);
     impl.world_room->begin_tutorial();
-    EXPECT_EQ(impl.world_room->map_name, "Training");  // the default course loads instead
-    EXPECT_TRUE(impl.world_room->world_bootstrap);
+    EXPECT_EQ(impl.world_room->view().map_name, "Training");  // the default course loads instead
+    EXPECT_TRUE(impl.world_room->has_world_bootstrap());
     impl.world_room->teardown_tutorial(false, false);
-    EXPECT_FALSE(impl.world_room->world_bootstrap);
+    EXPECT_FALSE(impl.world_room->has_world_bootstrap());
 }
 
 // A retired bootstrap's destructor joins its threads, so it must run on the
 // clean-up worker, never on the main thread, even when the worker is done
 // with the task before the retire returns. That order is up to the
 // scheduler, so the test retires many; each bootstrap's thread starter
-// records the thread that destroys it along with the bootstrap.
+// records the thread that destroys it along with the bootstrap. The loader
+// the started bootstrap runs keeps a copy of the starter, which records
+// nothing, so only the bootstrap's own starter says where it went.
 TEST(NativeFrontendTutorial, ARetiredBootstrapIsNeverDestroyedOnTheMainThread) {
     struct Recorder {
         std::shared_ptr<std::thread::id> destroyed_on = std::make_shared<std::thread::id>();
         ~Recorder() { *destroyed_on = std::this_thread::get_id(); }
+    };
+    struct Witness {
+        explicit Witness(std::shared_ptr<Recorder> held) : recorder(std::move(held)) {}
+        Witness(const Witness&) {}
+        Witness(Witness&&) = default;
+        Witness& operator=(const Witness&) = delete;
+        Witness& operator=(Witness&&) = delete;
+        ~Witness() = default;
+        std::shared_ptr<Recorder> recorder;
     };
     shell_fixture::SettingsRun run;
     NativeFrontendModule::Impl& impl = run.start();
@@ -877,13 +889,13 @@ TEST(NativeFrontendTutorial, ARetiredBootstrapIsNeverDestroyedOnTheMainThread) {
         core::DeferredCleanupQueue::Reservation reservation = impl.bootstrap_cleanup.try_reserve();
         ASSERT_TRUE(reservation);
         auto bootstrap = std::make_unique<world::TutorialWorldBootstrap>(fs::path("probe.vxl"), 1);
-        bootstrap->thread_starter = [recorder = std::move(recorder)](std::function<void()> job) {
+        bootstrap->thread_starter = [witness =
+                                         Witness(std::move(recorder))](std::function<void()> job) {
             return std::thread(std::move(job));
         };
-        impl.world_room->world_bootstrap = std::move(bootstrap);
-        impl.world_room->bootstrap_reservation = std::move(reservation);
+        impl.world_room->adopt_world_bootstrap(std::move(bootstrap), std::move(reservation));
         impl.world_room->retire_world_bootstrap();
-        EXPECT_FALSE(impl.world_room->world_bootstrap);
+        EXPECT_FALSE(impl.world_room->has_world_bootstrap());
         impl.bootstrap_cleanup.wait_idle();
         ASSERT_NE(*destroyed_on, std::thread::id()) << "destroyed by round " << round;
         if (*destroyed_on == main_thread) ++on_main;
