@@ -422,7 +422,9 @@ TEST(NativeFrontendTutorial, AMatchLeftByNavigationIsTornDownByTheNextTick) {
     EXPECT_FALSE(impl.map);
 
     // A world session is kept by the HUD and by the selection screens, but
-    // not by a loading screen with nothing on its way.
+    // not by a loading screen with nothing on its way. A world kept goes on
+    // to the next case; after one that is let go the course is entered
+    // again, as the tutorial's START enters it.
     struct Case {
         FrontendScreen screen;
         bool kept;
@@ -432,14 +434,21 @@ TEST(NativeFrontendTutorial, AMatchLeftByNavigationIsTornDownByTheNextTick) {
           Case{FrontendScreen::ClassSelection, true}, Case{FrontendScreen::GameLoading, false},
           Case{FrontendScreen::PauseMenu, false}}) {
         SCOPED_TRACE(static_cast<int>(c.screen));
+        if (!impl.world) {
+            impl.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
+            run.settle();
+            impl.world_room->begin_tutorial();
+            ASSERT_TRUE(run.load()) << impl.status_message;
+            impl.world_room->start_tutorial_pressed();
+            ASSERT_TRUE(impl.world) << impl.status_message;
+            run.settle();  // the HUD has slid in
+        }
         impl.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
         ASSERT_TRUE(impl.navigation.push_instant(c.screen));
-        impl.world = std::make_unique<world::TutorialWorldSession>(
-            std::make_shared<world::VxlMap>(), world::TutorialSessionConfig{});
         ASSERT_EQ(run.tick(false), 0);
         EXPECT_EQ(impl.world != nullptr, c.kept);
-        impl.world_room->teardown_tutorial(false, false);
     }
+    impl.world_room->teardown_tutorial(false, false);
 }
 
 TEST(NativeFrontendTutorial, MissingArmsAreReadOnceNotInEveryFrameOfTheViewModel) {
@@ -482,25 +491,69 @@ struct WorldStepRun : CourseRun {
     }
 };
 
-// The map editor's builder, predicted by the server, holding the construct
-// tool with one prefab.
-void hold_construct_prefab(NativeFrontendModule::Impl& impl) {
-    world::TutorialSessionConfig config;
-    config.network_authoritative = true;
-    config.spawn_position = {140.5, 76.5, course_ground - 2.25};
-    config.class_id = 13;
-    config.tool_ids = {41, 42, 43};
-    config.prefab_names = {"step_tower"};
-    config.initial_tool = 42;
-    impl.world = std::make_unique<world::TutorialWorldSession>(impl.world->map(), config);
-}
+// A loopback match whose server hands the local player a class with these
+// tools and prefabs; the wheel goes round the toolbar to a tool and the keys
+// bound to the controls are tapped.
+struct LoadoutMatch {
+    LoadoutMatch(const quarrion::testing::HandshakeScript& script, std::uint8_t class_id,
+                 const quarrion::testing::wire::Bytes& tools,
+                 const std::vector<std::string>& prefabs = {})
+        : match(script) {
+        ready = match.playing &&
+                match.run->deliver(match.server, {quarrion::stand_in::wire::set_class_loadout(
+                                                     7, class_id, tools, prefabs, {})});
+    }
+    std::string status() { return match.status(); }
+    NativeFrontendModule::Impl& impl() { return match.run->impl(); }
+    world::TutorialWorldSession& session() { return *impl().world; }
+    // The wheel goes round the toolbar to the tool.
+    bool hold(std::uint8_t tool) {
+        for (int i = 0; i < 8 && session().selected_tool_id() != tool; ++i) {
+            platform::WindowEvent turned = event_of(platform::WindowEventType::mouse_wheel);
+            turned.delta_y = -1.0F;
+            if (!match.run->tick_with({turned})) return false;
+        }
+        return session().selected_tool_id() == std::optional<std::uint8_t>(tool);
+    }
+    // The key bound to the control, pressed in one tick and let go in the next.
+    bool tap(std::uint32_t code) {
+        return match.run->tick_with({LiveClient::key(platform::WindowEventType::key_down, code)}) &&
+               match.run->tick_with({LiveClient::key(platform::WindowEventType::key_up, code)});
+    }
+    WorldStepResult step(double period) {
+        return impl().presentation_room->step_match_world(period, false);
+    }
+
+    JoinedMatch match;
+    bool ready = false;
+};
+
+// A loopback match whose server lets the players choose their colours and
+// hands the local player these tools.
+struct PaletteMatch : LoadoutMatch {
+    static quarrion::testing::HandshakeScript colours_allowed() {
+        quarrion::testing::HandshakeScript script;
+        script.initial_info.header_flags[5] = 1;
+        return script;
+    }
+    explicit PaletteMatch(const quarrion::testing::wire::Bytes& tools)
+        : LoadoutMatch(colours_allowed(), 1, tools) {}
+};
+
+// The map editor's builder, whose class the server gives with the construct
+// tools and one prefab, holding the construct tool.
+struct ConstructPrefabMatch : LoadoutMatch {
+    ConstructPrefabMatch() : LoadoutMatch({}, 13, {41, 42, 43}, {"step_tower"}) {
+        ready = ready && hold(42);
+    }
+};
 
 TEST(NativeFrontendWorldStep, TheConstructToolsPrefabEngagesTheEditorsPrefabControl) {
     GeneratedModels models{fixture_program().root()};
     models.add("kv6/prefab_step_tower.kv6", 3);
-    WorldStepRun run;
-    NativeFrontendModule::Impl& impl = run.world();
-    hold_construct_prefab(impl);
+    ConstructPrefabMatch run;
+    ASSERT_TRUE(run.ready) << run.status();
+    NativeFrontendModule::Impl& impl = run.impl();
     ASSERT_NE(impl.world->selected_prefab(), nullptr);
     EXPECT_TRUE(impl.editor_room->ugc_prefab_selected());
 
@@ -521,9 +574,9 @@ TEST(NativeFrontendWorldStep, TheConstructToolsPrefabEngagesTheEditorsPrefabCont
 TEST(NativeFrontendWorldStep, TheAimButtonHandsTheConstructToolsPrefabToTheSteeringKeys) {
     GeneratedModels models{fixture_program().root()};
     models.add("kv6/prefab_step_tower.kv6", 3);
-    WorldStepRun run;
-    NativeFrontendModule::Impl& impl = run.world();
-    hold_construct_prefab(impl);
+    ConstructPrefabMatch run;
+    ASSERT_TRUE(run.ready) << run.status();
+    NativeFrontendModule::Impl& impl = run.impl();
     ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
     ASSERT_TRUE(impl.editor_room->ugc_prefab_control.primed());
     const auto before = impl.editor_room->prefab_candidate;
@@ -651,42 +704,6 @@ TEST(NativeFrontendUgcTools, TheEditorRefusesBlocksOnlyPastBothTheVoxelAndTheChu
     EXPECT_TRUE(impl.editor_room->ugc_space_to_add_blocks())
         << "an ordinary match has no editor limit";
 }
-
-// A loopback match whose server lets the players choose their colours and
-// hands the local player these tools.
-struct PaletteMatch {
-    static quarrion::testing::HandshakeScript colours_allowed() {
-        quarrion::testing::HandshakeScript script;
-        script.initial_info.header_flags[5] = 1;
-        return script;
-    }
-    explicit PaletteMatch(const quarrion::testing::wire::Bytes& tools) : match(colours_allowed()) {
-        ready =
-            match.playing &&
-            match.run->deliver(match.server,
-                               {quarrion::stand_in::wire::set_class_loadout(7, 1, tools, {}, {})});
-    }
-    std::string status() { return match.status(); }
-    NativeFrontendModule::Impl& impl() { return match.run->impl(); }
-    world::TutorialWorldSession& session() { return *impl().world; }
-    // The wheel goes round the toolbar to the tool.
-    bool hold(std::uint8_t tool) {
-        for (int i = 0; i < 8 && session().selected_tool_id() != tool; ++i) {
-            platform::WindowEvent turned = event_of(platform::WindowEventType::mouse_wheel);
-            turned.delta_y = -1.0F;
-            if (!match.run->tick_with({turned})) return false;
-        }
-        return session().selected_tool_id() == std::optional<std::uint8_t>(tool);
-    }
-    // The key bound to the control, pressed in one tick and let go in the next.
-    bool tap(std::uint32_t code) {
-        return match.run->tick_with({LiveClient::key(platform::WindowEventType::key_down, code)}) &&
-               match.run->tick_with({LiveClient::key(platform::WindowEventType::key_up, code)});
-    }
-
-    JoinedMatch match;
-    bool ready = false;
-};
 
 TEST(NativeFrontendUgcTools, TheFirstPaletteMoveRightSelectsRowTwoColumnOne) {
     PaletteMatch palette_match({5});
@@ -1169,26 +1186,31 @@ TEST(NativeFrontendTutorial, ThePaletteKeysMoveTheBuildColourOnlyWithAPaletteToo
 }
 
 TEST(NativeFrontendTutorial, ASelectedPrefabsPlacementFollowsTheAim) {
-    WorldStepRun run;
-    NativeFrontendModule::Impl& impl = run.world();
     GeneratedModels models(fixture_program().root());
     models.add("kv6/prefab_tower.kv6", 3);
-    world::TutorialSessionConfig config;
-    config.spawn_position = {140.5, 76.5, 230.75};
-    config.spawn_look_direction = {-0.7, 0.0, 0.7};  // at the ground ahead
-    config.network_authoritative = true;
-    config.tool_ids = {5};
-    config.prefab_names = {"tower"};
-    impl.world = std::make_unique<world::TutorialWorldSession>(impl.world->map(), config);
-    for (int i = 0; i < 4 && !impl.world->selected_prefab(); ++i)
-        impl.world->cycle_tool(1);
+    // The server gives the player a block with one prefab; the wheel goes
+    // round the toolbar to the prefab and the player looks at the ground
+    // ahead.
+    LoadoutMatch run({}, 1, {5}, {"tower"});
+    ASSERT_TRUE(run.ready) << run.status();
+    NativeFrontendModule::Impl& impl = run.impl();
+    for (int i = 0; i < 4 && !impl.world->selected_prefab(); ++i) {
+        platform::WindowEvent turned = event_of(platform::WindowEventType::mouse_wheel);
+        turned.delta_y = -1.0F;
+        ASSERT_TRUE(run.match.run->tick_with({turned})) << run.status();
+    }
     ASSERT_TRUE(impl.world->selected_prefab());
+    const world::Vec3 eye = impl.world->player().position;
+    const auto [yaw, pitch] = look_angles(eye, {eye.x - 3.0, eye.y, eye.z + 3.0});
+    impl.world->set_look_angles(yaw, pitch);
+    ASSERT_TRUE(run.match.run->tick()) << run.status();  // the look turns the player
+    ASSERT_LT(impl.world->player().orientation.x, 0.0);
 
     impl.editor_room->update_prefab_candidate();
     EXPECT_TRUE(impl.editor_room->prefab_candidate.valid) << impl.status_message;
     EXPECT_EQ(impl.editor_room->prefab_candidate.block_cost, 27U);
     EXPECT_TRUE(impl.editor_room->prefab_candidate.placeable);
-    EXPECT_LT(impl.editor_room->prefab_candidate.position.x, 140.5) << "ahead of the player";
+    EXPECT_LT(impl.editor_room->prefab_candidate.position.x, eye.x) << "ahead of the player";
     // Only the map editor's prefab tool steers its placement with the keys.
     EXPECT_FALSE(impl.editor_room->ugc_prefab_selected());
     EXPECT_FALSE(impl.editor_room->ugc_prefab_control.primed());
