@@ -673,36 +673,59 @@ TEST(NativeFrontendUgcTools, AnItemsMarkerIdPacksItsCellAndOnlyItsModesItemsAreS
 }
 
 TEST(NativeFrontendUgcTools, TheEditorRefusesBlocksOnlyPastBothTheVoxelAndTheChunkLimit) {
-    WorldStepRun run;
-    NativeFrontendModule::Impl& impl = run.world();
-    // 3,000,000 solid voxels spread over 3,199 chunks, in rows of 16 cells.
-    auto map = std::make_shared<world::VxlMap>();
+    // A map file of 3,000,000 solid voxels in 3,199 chunks. Each column is
+    // solid from its top to the bottom row; in each 16 x 16 tile of columns
+    // one tall column reaches down through three chunks (four in the first
+    // 127 tiles), the others are 11 or 12 cells deep and stay in the bottom
+    // chunk.
     constexpr std::uint32_t chunks = 3'199, voxels = 3'000'000;
-    for (std::uint32_t chunk = 0; chunk < chunks; ++chunk) {
-        const std::uint32_t cx = chunk % 32, cy = (chunk / 32) % 32, cz = chunk / 1024;
-        const std::uint32_t share = voxels / chunks + (chunk < voxels % chunks ? 1 : 0);
-        for (std::uint32_t n = 0; n < share; ++n)
-            map->set_voxel(cx * 16 + n % 16, cy * 16 + n / 16 % 16, cz * 16 + n / 256,
-                           {90, 90, 90, 255});
+    constexpr std::uint32_t four_chunk_tiles = 127, tall_deep = 56, tall = 40;
+    constexpr std::uint32_t others = 512 * 512 - 1024;
+    constexpr std::uint32_t twelve_deep =
+        voxels - four_chunk_tiles * tall_deep - (1024 - four_chunk_tiles) * tall - others * 11;
+    std::vector<std::uint8_t> vxl;
+    vxl.reserve(512 * 512 * 8);
+    std::uint32_t other = 0;
+    for (std::uint32_t y = 0; y < 512; ++y) {
+        for (std::uint32_t x = 0; x < 512; ++x) {
+            const std::uint32_t tile = y / 16 * 32 + x / 16;
+            std::uint32_t depth = 11 + (other < twelve_deep ? 1 : 0);
+            if (x % 16 == 0 && y % 16 == 0)
+                depth = tile < four_chunk_tiles ? tall_deep : tall;
+            else
+                ++other;
+            // One span: its top cell coloured, solid below it to the bottom.
+            const auto top = static_cast<std::uint8_t>(240 - depth);
+            vxl.insert(vxl.end(), {0, top, top, 0, 90, 90, 90, 0x7F});
+        }
     }
-    ASSERT_EQ(map->solid_voxels(), voxels);
-    ASSERT_EQ(map->occupied_chunks(), chunks);
-    // A live match with the loopback server.
-    quarrion::testing::Protocol168TestServer server;
-    ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
-    ASSERT_TRUE(pump_join(impl, server.port())) << impl.status_message;
-    world::TutorialSessionConfig config;
-    config.spawn_position = {140.5, 76.5, 100.0};
-    impl.world = std::make_unique<world::TutorialWorldSession>(map, config);
-    LiveMatchState& live = impl.live_match;
-    live.ugc_role = 2;
-    EXPECT_TRUE(impl.editor_room->ugc_space_to_add_blocks());
-    // One more chunk passes the chunk limit as well.
-    map->set_voxel(500, 500, 230, {90, 90, 90, 255});
-    EXPECT_FALSE(impl.editor_room->ugc_space_to_add_blocks());
-    live.ugc_role = 0;
-    EXPECT_TRUE(impl.editor_room->ugc_space_to_add_blocks())
-        << "an ordinary match has no editor limit";
+    // A match on that map, whose server says whether it is the map editor's
+    // (role 2) or an ordinary one (role 0); then the server's build in a new
+    // chunk passes the chunk limit as well.
+    struct Case {
+        std::uint8_t ugc_role;
+        bool space_past_both;
+    };
+    for (const Case c : {Case{2, false}, Case{0, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.ugc_role));
+        quarrion::testing::HandshakeScript script;
+        script.vxl = vxl;
+        script.initial_info.ugc_role = c.ugc_role;
+        JoinedMatch match(script);
+        ASSERT_TRUE(match.playing) << match.status();
+        NativeFrontendModule::Impl& impl = match.run->impl();
+        ASSERT_EQ(impl.live_match.ugc_role, c.ugc_role);
+        ASSERT_EQ(impl.world->map()->solid_voxels(), voxels);
+        ASSERT_EQ(impl.world->map()->occupied_chunks(), chunks);
+        EXPECT_TRUE(impl.editor_room->ugc_space_to_add_blocks());
+        ASSERT_TRUE(match.run->deliver(
+            match.server, {quarrion::testing::wire::set_color(3, 90, 90, 90),
+                           quarrion::testing::wire::block_build(1, 3, 500, 500, 100, 0)}))
+            << match.status();
+        ASSERT_EQ(impl.world->map()->occupied_chunks(), chunks + 1);
+        EXPECT_EQ(impl.editor_room->ugc_space_to_add_blocks(), c.space_past_both)
+            << (c.space_past_both ? "an ordinary match has no editor limit" : "");
+    }
 }
 
 TEST(NativeFrontendUgcTools, TheFirstPaletteMoveRightSelectsRowTwoColumnOne) {
