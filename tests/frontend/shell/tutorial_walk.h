@@ -153,9 +153,7 @@ public:
     using ShotTaken = std::function<void(NewcomerWalk&, const Shot&)>;
 
     explicit NewcomerWalk(const platform::WindowPort* shown = nullptr)
-        : DrivenFrontend(newcomer_program().config(), shown) {
-        world().applied_settings.controls = world().settings.committed().controls;
-    }
+        : DrivenFrontend(newcomer_program().config(), shown) {}
 
     NativeFrontendModule::Impl& impl() { return world(); }
     world::TutorialWorldSession& session() { return *world().world; }
