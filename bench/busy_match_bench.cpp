@@ -574,7 +574,7 @@ int main(int argc, char** argv) {
     const std::uint64_t textures = text_bytes;
     const std::uint64_t sounds = impl.audio ? impl.audio->resident_music_ambience_bytes() : 0;
     const std::uint64_t caches =
-        impl.world_room->minimap_rgba.capacity() + impl.live_match.terrain_catchup_bytes;
+        impl.world_room->minimap_image().capacity() + impl.live_match.terrain_catchup_bytes;
     const std::uint64_t named =
         client_map + replica + server_map + meshes + textures + sounds + caches;
     const std::uint64_t in_use = heap.uordblks + heap.hblkhd;

@@ -112,7 +112,7 @@ class ScreenRoom;
 class SettingsRoom;
 class SocialRoom;
 struct SteamRoom;
-struct WorldRoom;
+class WorldRoom;
 
 struct NativeFrontendModule::Impl {
     Impl(platform::WindowPort& window, NativeFrontendConfig config);

@@ -20,6 +20,11 @@
 
 namespace quarrion::frontend {
 
+WorldRoomView WorldRoom::view() const {
+    return {map_name,      skydome_name,         uploaded_chunk_count,    expected_chunk_count,
+            pending_enter, tutorial_end_pending, destroyed_targets_shown, minimap_revision};
+}
+
 bool WorldRoom::load_grave_effect_model() {
     // The grave's first part, pivot shifted by the part's offset, is the
     // model whose voxels the grave effect scatters, in a match and in the

@@ -46,7 +46,6 @@
 //   step_kick_vote_menu, submit_loadout_selection, team_class_locked,
 //   team_roster_state;
 // - the key names (settings_key_names.h): control_key_names.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -60,9 +59,7 @@
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/shell_types.h"
 #include "ui/draw_list.h"
-#include "world/gameplay/class_selection.h"
 #include "world/map/voxel_types.h"
-#include "world/motion/player_movement.h"
 
 namespace quarrion::world {
 struct BootstrapDerivedWorld;
@@ -72,14 +69,34 @@ class TutorialWorldBootstrap;
 
 namespace quarrion::frontend {
 
-struct WorldRoom {
+// What the room shows its readers beside its accessors: the map the world
+// shows and its load, the tutorial's end and the minimap image's revision.
+// Valid while the room is.
+struct WorldRoomView {
+    // The name of the map the world shows and the skydome it is drawn under.
+    const std::string& map_name;
+    const std::string& skydome_name;
+    // The map's chunks uploaded so far and the chunks its bootstrap meshes.
+    std::uint64_t uploaded_chunk_count;
+    std::uint64_t expected_chunk_count;
+    // A spawn came while the map still loaded: its end enters the world.
+    bool pending_enter;
+    // The final lesson reached, the end counting down, and the targets the
+    // HUD has shown destroyed.
+    bool tutorial_end_pending;
+    std::uint32_t destroyed_targets_shown;
+    // The map revision the minimap image was last uploaded at.
+    std::uint64_t minimap_revision;
+};
+
+class WorldRoom {
+public:
     explicit WorldRoom(NativeFrontendModule::Impl& shell);
     WorldRoom(const WorldRoom&) = delete;
     WorldRoom& operator=(const WorldRoom&) = delete;
     ~WorldRoom();
 
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
+    WorldRoomView view() const;
 
     // --- The world session and its teardown.
     bool has_world_session() const;
@@ -94,7 +111,6 @@ struct WorldRoom {
     std::filesystem::path tutorial_map_path();
     void begin_tutorial();
     void pump_tutorial_loading();
-    void finish_tutorial_map_loading();
     bool has_world_bootstrap() const;
     // Takes the bootstrap and its clean-up reservation and starts it.
     void adopt_world_bootstrap(std::unique_ptr<world::TutorialWorldBootstrap> bootstrap,
@@ -124,8 +140,6 @@ struct WorldRoom {
     // --- The tutorial's tool and arm meshes.
     void load_tool_meshes();
     bool load_tutorial_class_arms(std::uint8_t class_id);
-    // The local player's character colour: its team's in a live match.
-    world::VxlColor local_arm_color() const;
     // The world-model slot holding a character accessory's mesh in the
     // colour, uploading it within the pass's budget; none when it cannot be
     // drawn this pass.
@@ -136,7 +150,6 @@ struct WorldRoom {
 
     // --- The HUD screen's 2D layer above the world view.
     ui::DrawList tutorial_world_draw_list();
-    void append_vote_layer(ui::DrawList& list, ui::PixelExtent extent, double scale);
     void append_chat_layer(ui::DrawList& list, ui::PixelExtent extent, double scale);
 
     // --- The minimap's overview image, which the presentation uploads.
@@ -169,21 +182,28 @@ struct WorldRoom {
     // is remembered.
     bool note_destroyed_targets(std::uint32_t destroyed);
 
-    // --- State: the map's load.
+private:
+    // The tutorial's map is in: the loading screen offers START.
+    void finish_tutorial_map_loading();
+    // The local player's character colour: its team's in a live match.
+    world::VxlColor local_arm_color() const;
+    void append_vote_layer(ui::DrawList& list, ui::PixelExtent extent, double scale);
+
+    // The frontend's services, and the other rooms through their functions.
+    NativeFrontendModule::Impl& shell;
+
+    // --- The map's load.
     std::unique_ptr<world::TutorialWorldBootstrap> world_bootstrap;
     core::DeferredCleanupQueue::Reservation bootstrap_reservation;
     std::string map_name = "Training";
     std::string skydome_name = "Classic_B.txt";
     std::uint64_t uploaded_chunk_count = 0;
     std::uint64_t expected_chunk_count = 0;
-    bool legacy_lighting = false;  // compatibility shading, also for live re-meshes
 
-    // --- State: the world's entry.
+    // --- The world's entry.
     bool pending_enter = false;
-    std::optional<std::array<std::uint8_t, 3>> pending_block_color;
-    std::optional<world::ClassSelection> pending_class_selection;
 
-    // --- State: the minimap.
+    // --- The minimap.
     std::vector<std::uint8_t> minimap_rgba;  // the derived world's overview
     std::uint64_t minimap_revision = ~std::uint64_t{0};
     bool minimap_changed = false;
@@ -193,12 +213,12 @@ struct WorldRoom {
     std::uint64_t minimap_generation = 0;
     std::string minimap_image_name = "runtime/minimap";
 
-    // --- State: the HUD screen's layers, kept so that a frame drawn in the
-    // shape of the one before writes into the storage it left.
+    // --- The HUD screen's layers, kept so that a frame drawn in the shape of
+    // the one before writes into the storage it left.
     ui::DrawList hud_layer;
     ui::DrawList chat_layer;
 
-    // --- State: the tutorial's end.
+    // --- The tutorial's end.
     bool tutorial_end_pending = false;
     double tutorial_end_timer = 0.0;  // seconds
     std::uint32_t destroyed_targets_shown = 0;

@@ -201,8 +201,7 @@ void WorldRoom::begin_tutorial() {
         bootstrap->base_color = default_ground_color;
         const settings::ShaderQuality quality =
             shell.config.shader_quality.value_or(shell.applied_settings.graphics.shader_quality);
-        legacy_lighting = quality == settings::ShaderQuality::compatibility;
-        bootstrap->legacy_lighting = legacy_lighting;
+        bootstrap->legacy_lighting = quality == settings::ShaderQuality::compatibility;
         adopt_world_bootstrap(std::move(bootstrap), std::move(reservation));
     } catch (const std::exception& error) {
         retire_world_bootstrap();
@@ -400,12 +399,6 @@ void WorldRoom::start_tutorial_pressed() {
         session.tool_ids = entry->loadout;
         session.prefab_names = entry->prefabs;
         session.ugc_items = entry->items;
-        if (entry->loadout.empty() && pending_class_selection) {
-            session.class_id = pending_class_selection->class_id;
-            session.tool_ids = pending_class_selection->tools;
-            session.prefab_names = pending_class_selection->prefabs;
-            session.ugc_items = pending_class_selection->ugc_items;
-        }
         session.movement_speed_scale =
             network::protocol168_movement_scale(match.live_initial_info, session.class_id);
         if (const world::ClassDefinition* definition =
@@ -428,11 +421,6 @@ void WorldRoom::start_tutorial_pressed() {
                                                  entry->pickup, entry->applied_loop_count);
     }
     if (!live) shell.map.reset();
-    if (pending_block_color) {
-        const auto& c = *pending_block_color;
-        shell.world->set_block_color({c[2], c[1], c[0], 255});
-        pending_block_color.reset();
-    }
     {
         const PerformanceScope minimap("enter_minimap", 1000);
         if (!shell.presentation_room->sync_minimap_texture()) drop_minimap_image();
@@ -483,8 +471,6 @@ void WorldRoom::start_tutorial_pressed() {
                 shell.status_message = std::string(shell.audio->last_error());
         }
     }
-    pending_class_selection.reset();
-
     const PerformanceScope navigate("enter_navigation", 1000);
     const std::optional<FrontendScreen> active = shell.navigation.active();
     if (active == FrontendScreen::GameLoading || active == FrontendScreen::ChangeTeam ||
@@ -501,8 +487,6 @@ void WorldRoom::teardown_tutorial(bool keep_steam_tunnel, bool keep_connection) 
     shell.live_room->forget_match_records();
     shell.ui_skin = "default";
     skydome_name = "Classic_B.txt";
-    pending_block_color.reset();
-    pending_class_selection.reset();
     shell.editor_room->forget_edited_world();
     teardown_world();
 }

@@ -124,7 +124,7 @@ inline bool play_tutorial_from_main_menu(FrontendDriver& driver) {
     const auto design = [](std::int32_t subpixels) { return static_cast<float>(subpixels) / 8.0F; };
     return driver.click_design(
                {design(bounds.x), design(bounds.y), design(bounds.width), design(bounds.height)}) &&
-           driver.tick_until([&] { return impl.map && !impl.world_room->world_bootstrap; },
+           driver.tick_until([&] { return impl.map && !impl.world_room->has_world_bootstrap(); },
                              std::chrono::seconds(300)) &&
            driver.click_text("START") && impl.world != nullptr && driver.settle();
 }

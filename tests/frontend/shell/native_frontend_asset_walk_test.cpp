@@ -349,7 +349,7 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
     ASSERT_TRUE(walk.click_main_menu(MainMenuAction::tutorial));
     EXPECT_EQ(walk.active(), FrontendScreen::GameLoading);
     ASSERT_TRUE(walk.tick_until([&] {
-        return (impl.map && !impl.world_room->world_bootstrap) ||
+        return (impl.map && !impl.world_room->has_world_bootstrap()) ||
                impl.live_room->view().match_loading.phase == MatchLoadingPhase::failed;
     })) << impl.status_message;
     ASSERT_TRUE(impl.map) << impl.status_message;

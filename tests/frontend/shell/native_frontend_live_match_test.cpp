@@ -814,7 +814,7 @@ TEST(LiveMatch, ASpawnThatComesWhileTheMapLoadsEntersTheWorldOnceItHasLoaded) {
     EXPECT_EQ(impl.world->player().position.x, 128.0);
     EXPECT_EQ(impl.world->player().position.y, 129.0);
     EXPECT_FALSE(impl.live_room->view().initial_player_submitted);
-    EXPECT_FALSE(impl.world_room->pending_enter);
+    EXPECT_FALSE(impl.world_room->view().pending_enter);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
 }
 

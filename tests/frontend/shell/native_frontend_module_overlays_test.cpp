@@ -1681,9 +1681,9 @@ TEST(NativeFrontendPauseMenu, TheRefreshReadsTheMatchAndKeepsAHostsMessage) {
     // The tutorial's map is built while the loading screen waits, ticked at
     // the loop's period as the client's loop would.
     client.paced = true;
-    ASSERT_TRUE(
-        client.tick_until([&] { return match.impl.map && !match.impl.world_room->world_bootstrap; },
-                          true, std::chrono::seconds(300)))
+    ASSERT_TRUE(client.tick_until(
+        [&] { return match.impl.map && !match.impl.world_room->has_world_bootstrap(); }, true,
+        std::chrono::seconds(300)))
         << match.impl.status_message;
     client.paced = false;
     ASSERT_TRUE(click_drawn_text(client.window, client.impl(), step, "START"));
@@ -2103,7 +2103,7 @@ TEST(NativeFrontendParityFixtures, TheChatVoteAndEndOfGamePreviewsFillTheOverlay
     f.impl.overlays_room->load_parity_endgame_fixture(true);
     EXPECT_TRUE(f.impl.overlays_room->results_preview_frozen());
     EXPECT_TRUE(f.impl.overlays_room->view().parity_scoreboard);
-    EXPECT_EQ(f.impl.world_room->map_name, "City Of Chicago");
+    EXPECT_EQ(f.impl.world_room->view().map_name, "City Of Chicago");
     EXPECT_TRUE(f.impl.overlays_room->match_results_model().visible);
     EXPECT_NE(f.impl.live_match.roster.player(8), nullptr);
     const ChangeTeamServerState teams = f.impl.overlays_room->team_roster_state(false);

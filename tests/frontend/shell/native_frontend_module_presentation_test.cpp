@@ -504,24 +504,24 @@ TEST(Minimap, TheOverviewIsUploadedOnceAndFollowsTheMapWhenNoChunksWait) {
     const std::string key = texture_key(impl.minimap_texture_key, render::TextureFilter::linear);
     ASSERT_TRUE(impl.presentation_room->sync_minimap_texture()) << impl.status_message;
     ASSERT_TRUE(impl.sprites.find(key));
-    EXPECT_EQ(impl.world_room->minimap_rgba.size(), world::minimap_bytes);
-    EXPECT_EQ(impl.world_room->minimap_revision, impl.map->revision());
-    EXPECT_FALSE(impl.world_room->minimap_changed);
+    EXPECT_EQ(impl.world_room->minimap_image().size(), world::minimap_bytes);
+    EXPECT_EQ(impl.world_room->view().minimap_revision, impl.map->revision());
+    EXPECT_FALSE(impl.world_room->minimap_image_changed());
 
     // An edit the image has not seen: nothing happens while chunks wait for
     // the re-mesher; once they are done the image equals a new one of the map.
-    const std::vector<std::uint8_t> before = impl.world_room->minimap_rgba;
+    const std::vector<std::uint8_t> before = impl.world_room->minimap_image();
     impl.map->set_voxel(40, 20, 0, {200, 10, 10, 255});
     const world::ChunkKey edited[] = {{40 / 16, 20 / 16}};
     impl.live_room->queue_live_chunk_remeshes(edited);
     ASSERT_TRUE(impl.presentation_room->sync_minimap_texture());
-    EXPECT_TRUE(impl.world_room->minimap_rgba == before) << "left for the re-mesher";
+    EXPECT_TRUE(impl.world_room->minimap_image() == before) << "left for the re-mesher";
     EXPECT_EQ(impl.live_room->pump_live_chunk_remeshes(1, {}), 1U) << impl.status_message;
     ASSERT_TRUE(impl.live_room->view().remesh.queue.empty());
     ASSERT_TRUE(impl.presentation_room->sync_minimap_texture()) << impl.status_message;
-    EXPECT_FALSE(impl.world_room->minimap_rgba == before);
-    EXPECT_TRUE(impl.world_room->minimap_rgba == world::build_minimap_overview_rgba(*impl.map));
-    EXPECT_EQ(impl.world_room->minimap_revision, impl.map->revision());
+    EXPECT_FALSE(impl.world_room->minimap_image() == before);
+    EXPECT_TRUE(impl.world_room->minimap_image() == world::build_minimap_overview_rgba(*impl.map));
+    EXPECT_EQ(impl.world_room->view().minimap_revision, impl.map->revision());
 }
 
 TEST(WorldFrame, TheResultsCameraShowsTheMatchFromItsPointsWithoutAViewModel) {

@@ -121,14 +121,15 @@ TEST(NativeFrontendTutorial, TheCourseLoadsEntersAtItsSpawnPlaysEveryStageAndRun
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         impl.world_room->begin_tutorial();
-        EXPECT_EQ(impl.world_room->map_name, "Training");
+        EXPECT_EQ(impl.world_room->view().map_name, "Training");
         EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
         ASSERT_TRUE(run.load()) << impl.status_message;
-        EXPECT_EQ(impl.world_room->uploaded_chunk_count, impl.world_room->expected_chunk_count);
-        EXPECT_GT(impl.world_room->expected_chunk_count, 0U);
+        EXPECT_EQ(impl.world_room->view().uploaded_chunk_count,
+                  impl.world_room->view().expected_chunk_count);
+        EXPECT_GT(impl.world_room->view().expected_chunk_count, 0U);
         EXPECT_TRUE(impl.live_room->view().match_loading.snapshot().ready);
         EXPECT_EQ(impl.presentation_room->tutorial_tool_meshes.size(), 3U);
-        EXPECT_FALSE(impl.world_room->minimap_rgba.empty());
+        EXPECT_FALSE(impl.world_room->minimap_image().empty());
 
         impl.world_room->start_tutorial_pressed();
         ASSERT_TRUE(impl.world);
@@ -164,30 +165,30 @@ TEST(NativeFrontendTutorial, TheCourseLoadsEntersAtItsSpawnPlaysEveryStageAndRun
         EXPECT_EQ(impl.hud_room->view().help_lines.size(), 3U);
         EXPECT_EQ(impl.world->selected_tool_id(), std::optional<std::uint8_t>(2));
         EXPECT_EQ(impl.world->blocks_remaining(), 50U);
-        EXPECT_EQ(impl.world_room->destroyed_targets_shown, 5U);
+        EXPECT_EQ(impl.world_room->view().destroyed_targets_shown, 5U);
 
         // On the tower's top the course is complete; ten seconds later the
         // frontend is back in the main menu, in a tick that draws nothing.
         impl.world->apply_authoritative_transform({118.5, 51.5, tower_top - 2.25}, {-1, 0, 0}, {});
         ASSERT_TRUE(run.step_until(world::TutorialLessonStage::complete));
         EXPECT_EQ(impl.hud_room->view().help_lines.size(), 3U);
-        EXPECT_TRUE(impl.world_room->tutorial_end_pending);
+        EXPECT_TRUE(impl.world_room->view().tutorial_end_pending);
         int ticks = 0;
         while (impl.navigation.active() != FrontendScreen::MainMenu && ticks < 700) {
             ASSERT_EQ(run.tick(false), 0);
             ++ticks;
         }
         EXPECT_NEAR(ticks, 600, 2);
-        EXPECT_FALSE(impl.world_room->tutorial_end_pending);
+        EXPECT_FALSE(impl.world_room->view().tutorial_end_pending);
 
         impl.world_room->teardown_tutorial(false, false);
         EXPECT_FALSE(impl.world);
         EXPECT_FALSE(impl.map);
-        EXPECT_FALSE(impl.world_room->world_bootstrap);
-        EXPECT_EQ(impl.world_room->uploaded_chunk_count, 0U);
+        EXPECT_FALSE(impl.world_room->has_world_bootstrap());
+        EXPECT_EQ(impl.world_room->view().uploaded_chunk_count, 0U);
         EXPECT_EQ(impl.world_renderer.resident_chunks(), 0U);
-        EXPECT_EQ(impl.world_room->skydome_name, "Classic_B.txt");
-        EXPECT_TRUE(impl.world_room->minimap_rgba.empty());
+        EXPECT_EQ(impl.world_room->view().skydome_name, "Classic_B.txt");
+        EXPECT_TRUE(impl.world_room->minimap_image().empty());
         impl.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
         run.settle();
     }
@@ -310,7 +311,7 @@ TEST(NativeFrontendTutorial, AMissingOrBrokenMapEndsTheLoadingWithLoadFailed) {
             EXPECT_EQ(impl.live_room->view().match_loading.phase, MatchLoadingPhase::failed);
             EXPECT_EQ(impl.live_room->view().match_loading.status, "LOAD_FAILED");
             EXPECT_FALSE(impl.status_message.empty());
-            EXPECT_FALSE(impl.world_room->world_bootstrap);
+            EXPECT_FALSE(impl.world_room->has_world_bootstrap());
             impl.world_room->start_tutorial_pressed();
             EXPECT_FALSE(impl.world);
         }
@@ -402,14 +403,16 @@ TEST(NativeFrontendTutorial, AMatchLeftByNavigationIsTornDownByTheNextTick) {
     // The loading screen keeps the map on its way; BACK lets it go.
     impl.world_room->begin_tutorial();
     ASSERT_EQ(run.tick(false), 0);
-    EXPECT_TRUE(impl.world_room->world_bootstrap);
+    EXPECT_TRUE(impl.world_room->has_world_bootstrap());
     ASSERT_TRUE(impl.navigation.pop_instant());
     ASSERT_EQ(run.tick(false), 0);
-    EXPECT_FALSE(impl.world_room->world_bootstrap);
+    EXPECT_FALSE(impl.world_room->has_world_bootstrap());
     EXPECT_FALSE(impl.map);
 
     // A world session is kept by the HUD and by the selection screens, but
-    // not by a loading screen with nothing on its way.
+    // not by a loading screen with nothing on its way. A world kept goes on
+    // to the next case; after one that is let go the course is entered
+    // again, as the tutorial's START enters it.
     struct Case {
         FrontendScreen screen;
         bool kept;
@@ -419,14 +422,21 @@ TEST(NativeFrontendTutorial, AMatchLeftByNavigationIsTornDownByTheNextTick) {
           Case{FrontendScreen::ClassSelection, true}, Case{FrontendScreen::GameLoading, false},
           Case{FrontendScreen::PauseMenu, false}}) {
         SCOPED_TRACE(static_cast<int>(c.screen));
+        if (!impl.world) {
+            impl.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
+            run.settle();
+            impl.world_room->begin_tutorial();
+            ASSERT_TRUE(run.load()) << impl.status_message;
+            impl.world_room->start_tutorial_pressed();
+            ASSERT_TRUE(impl.world) << impl.status_message;
+            run.settle();  // the HUD has slid in
+        }
         impl.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
         ASSERT_TRUE(impl.navigation.push_instant(c.screen));
-        impl.world = std::make_unique<world::TutorialWorldSession>(
-            std::make_shared<world::VxlMap>(), world::TutorialSessionConfig{});
         ASSERT_EQ(run.tick(false), 0);
         EXPECT_EQ(impl.world != nullptr, c.kept);
-        impl.world_room->teardown_tutorial(false, false);
     }
+    impl.world_room->teardown_tutorial(false, false);
 }
 
 TEST(NativeFrontendTutorial, MissingArmsAreReadOnceNotInEveryFrameOfTheViewModel) {
@@ -469,25 +479,69 @@ struct WorldStepRun : CourseRun {
     }
 };
 
-// The map editor's builder, predicted by the server, holding the construct
-// tool with one prefab.
-void hold_construct_prefab(NativeFrontendModule::Impl& impl) {
-    world::TutorialSessionConfig config;
-    config.network_authoritative = true;
-    config.spawn_position = {140.5, 76.5, course_ground - 2.25};
-    config.class_id = 13;
-    config.tool_ids = {41, 42, 43};
-    config.prefab_names = {"step_tower"};
-    config.initial_tool = 42;
-    impl.world = std::make_unique<world::TutorialWorldSession>(impl.world->map(), config);
-}
+// A loopback match whose server hands the local player a class with these
+// tools and prefabs; the wheel goes round the toolbar to a tool and the keys
+// bound to the controls are tapped.
+struct LoadoutMatch {
+    LoadoutMatch(const quarrion::testing::HandshakeScript& script, std::uint8_t class_id,
+                 const quarrion::testing::wire::Bytes& tools,
+                 const std::vector<std::string>& prefabs = {})
+        : match(script) {
+        ready = match.playing &&
+                match.run->deliver(match.server, {quarrion::stand_in::wire::set_class_loadout(
+                                                     7, class_id, tools, prefabs, {})});
+    }
+    std::string status() { return match.status(); }
+    NativeFrontendModule::Impl& impl() { return match.run->impl(); }
+    world::TutorialWorldSession& session() { return *impl().world; }
+    // The wheel goes round the toolbar to the tool.
+    bool hold(std::uint8_t tool) {
+        for (int i = 0; i < 8 && session().selected_tool_id() != tool; ++i) {
+            platform::WindowEvent turned = event_of(platform::WindowEventType::mouse_wheel);
+            turned.delta_y = -1.0F;
+            if (!match.run->tick_with({turned})) return false;
+        }
+        return session().selected_tool_id() == std::optional<std::uint8_t>(tool);
+    }
+    // The key bound to the control, pressed in one tick and let go in the next.
+    bool tap(std::uint32_t code) {
+        return match.run->tick_with({LiveClient::key(platform::WindowEventType::key_down, code)}) &&
+               match.run->tick_with({LiveClient::key(platform::WindowEventType::key_up, code)});
+    }
+    WorldStepResult step(double period) {
+        return impl().presentation_room->step_match_world(period, false);
+    }
+
+    JoinedMatch match;
+    bool ready = false;
+};
+
+// A loopback match whose server lets the players choose their colours and
+// hands the local player these tools.
+struct PaletteMatch : LoadoutMatch {
+    static quarrion::testing::HandshakeScript colours_allowed() {
+        quarrion::testing::HandshakeScript script;
+        script.initial_info.header_flags[5] = 1;
+        return script;
+    }
+    explicit PaletteMatch(const quarrion::testing::wire::Bytes& tools)
+        : LoadoutMatch(colours_allowed(), 1, tools) {}
+};
+
+// The map editor's builder, whose class the server gives with the construct
+// tools and one prefab, holding the construct tool.
+struct ConstructPrefabMatch : LoadoutMatch {
+    ConstructPrefabMatch() : LoadoutMatch({}, 13, {41, 42, 43}, {"step_tower"}) {
+        ready = ready && hold(42);
+    }
+};
 
 TEST(NativeFrontendWorldStep, TheConstructToolsPrefabEngagesTheEditorsPrefabControl) {
     GeneratedModels models{fixture_program().root()};
     models.add("kv6/prefab_step_tower.kv6", 3);
-    WorldStepRun run;
-    NativeFrontendModule::Impl& impl = run.world();
-    hold_construct_prefab(impl);
+    ConstructPrefabMatch run;
+    ASSERT_TRUE(run.ready) << run.status();
+    NativeFrontendModule::Impl& impl = run.impl();
     ASSERT_NE(impl.world->selected_prefab(), nullptr);
     EXPECT_TRUE(impl.editor_room->ugc_prefab_selected());
 
@@ -519,9 +573,9 @@ TEST(NativeFrontendWorldStep, TheConstructToolsPrefabEngagesTheEditorsPrefabCont
 TEST(NativeFrontendWorldStep, TheAimButtonHandsTheConstructToolsPrefabToTheSteeringKeys) {
     GeneratedModels models{fixture_program().root()};
     models.add("kv6/prefab_step_tower.kv6", 3);
-    WorldStepRun run;
-    NativeFrontendModule::Impl& impl = run.world();
-    hold_construct_prefab(impl);
+    ConstructPrefabMatch run;
+    ASSERT_TRUE(run.ready) << run.status();
+    NativeFrontendModule::Impl& impl = run.impl();
     ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
     ASSERT_TRUE(impl.editor_room->view().prefab_control.primed());
     const auto before = impl.editor_room->view().prefab_candidate;
@@ -619,73 +673,60 @@ TEST(NativeFrontendUgcTools, AnItemsMarkerIdPacksItsCellAndOnlyItsModesItemsAreS
 }
 
 TEST(NativeFrontendUgcTools, TheEditorRefusesBlocksOnlyPastBothTheVoxelAndTheChunkLimit) {
-    WorldStepRun run;
-    NativeFrontendModule::Impl& impl = run.world();
-    // 3,000,000 solid voxels spread over 3,199 chunks, in rows of 16 cells.
-    auto map = std::make_shared<world::VxlMap>();
+    // A map file of 3,000,000 solid voxels in 3,199 chunks. Each column is
+    // solid from its top to the bottom row; in each 16 x 16 tile of columns
+    // one tall column reaches down through three chunks (four in the first
+    // 127 tiles), the others are 11 or 12 cells deep and stay in the bottom
+    // chunk.
     constexpr std::uint32_t chunks = 3'199, voxels = 3'000'000;
-    for (std::uint32_t chunk = 0; chunk < chunks; ++chunk) {
-        const std::uint32_t cx = chunk % 32, cy = (chunk / 32) % 32, cz = chunk / 1024;
-        const std::uint32_t share = voxels / chunks + (chunk < voxels % chunks ? 1 : 0);
-        for (std::uint32_t n = 0; n < share; ++n)
-            map->set_voxel(cx * 16 + n % 16, cy * 16 + n / 16 % 16, cz * 16 + n / 256,
-                           {90, 90, 90, 255});
-    }
-    ASSERT_EQ(map->solid_voxels(), voxels);
-    ASSERT_EQ(map->occupied_chunks(), chunks);
-    // A live match with the loopback server.
-    quarrion::testing::Protocol168TestServer server;
-    ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
-    ASSERT_TRUE(pump_join(impl, server.port())) << impl.status_message;
-    world::TutorialSessionConfig config;
-    config.spawn_position = {140.5, 76.5, 100.0};
-    impl.world = std::make_unique<world::TutorialWorldSession>(map, config);
-    LiveMatchState& live = impl.live_match;
-    live.ugc_role = 2;
-    EXPECT_TRUE(impl.editor_room->ugc_space_to_add_blocks());
-    // One more chunk passes the chunk limit as well.
-    map->set_voxel(500, 500, 230, {90, 90, 90, 255});
-    EXPECT_FALSE(impl.editor_room->ugc_space_to_add_blocks());
-    live.ugc_role = 0;
-    EXPECT_TRUE(impl.editor_room->ugc_space_to_add_blocks())
-        << "an ordinary match has no editor limit";
-}
-
-// A loopback match whose server lets the players choose their colours and
-// hands the local player these tools.
-struct PaletteMatch {
-    static quarrion::testing::HandshakeScript colours_allowed() {
-        quarrion::testing::HandshakeScript script;
-        script.initial_info.header_flags[5] = 1;
-        return script;
-    }
-    explicit PaletteMatch(const quarrion::testing::wire::Bytes& tools) : match(colours_allowed()) {
-        ready =
-            match.playing &&
-            match.run->deliver(match.server,
-                               {quarrion::stand_in::wire::set_class_loadout(7, 1, tools, {}, {})});
-    }
-    std::string status() { return match.status(); }
-    NativeFrontendModule::Impl& impl() { return match.run->impl(); }
-    world::TutorialWorldSession& session() { return *impl().world; }
-    // The wheel goes round the toolbar to the tool.
-    bool hold(std::uint8_t tool) {
-        for (int i = 0; i < 8 && session().selected_tool_id() != tool; ++i) {
-            platform::WindowEvent turned = event_of(platform::WindowEventType::mouse_wheel);
-            turned.delta_y = -1.0F;
-            if (!match.run->tick_with({turned})) return false;
+    constexpr std::uint32_t four_chunk_tiles = 127, tall_deep = 56, tall = 40;
+    constexpr std::uint32_t others = 512 * 512 - 1024;
+    constexpr std::uint32_t twelve_deep =
+        voxels - four_chunk_tiles * tall_deep - (1024 - four_chunk_tiles) * tall - others * 11;
+    std::vector<std::uint8_t> vxl;
+    vxl.reserve(512 * 512 * 8);
+    std::uint32_t other = 0;
+    for (std::uint32_t y = 0; y < 512; ++y) {
+        for (std::uint32_t x = 0; x < 512; ++x) {
+            const std::uint32_t tile = y / 16 * 32 + x / 16;
+            std::uint32_t depth = 11 + (other < twelve_deep ? 1 : 0);
+            if (x % 16 == 0 && y % 16 == 0)
+                depth = tile < four_chunk_tiles ? tall_deep : tall;
+            else
+                ++other;
+            // One span: its top cell coloured, solid below it to the bottom.
+            const auto top = static_cast<std::uint8_t>(240 - depth);
+            vxl.insert(vxl.end(), {0, top, top, 0, 90, 90, 90, 0x7F});
         }
-        return session().selected_tool_id() == std::optional<std::uint8_t>(tool);
     }
-    // The key bound to the control, pressed in one tick and let go in the next.
-    bool tap(std::uint32_t code) {
-        return match.run->tick_with({LiveClient::key(platform::WindowEventType::key_down, code)}) &&
-               match.run->tick_with({LiveClient::key(platform::WindowEventType::key_up, code)});
+    // A match on that map, whose server says whether it is the map editor's
+    // (role 2) or an ordinary one (role 0); then the server's build in a new
+    // chunk passes the chunk limit as well.
+    struct Case {
+        std::uint8_t ugc_role;
+        bool space_past_both;
+    };
+    for (const Case c : {Case{2, false}, Case{0, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.ugc_role));
+        quarrion::testing::HandshakeScript script;
+        script.vxl = vxl;
+        script.initial_info.ugc_role = c.ugc_role;
+        JoinedMatch match(script);
+        ASSERT_TRUE(match.playing) << match.status();
+        NativeFrontendModule::Impl& impl = match.run->impl();
+        ASSERT_EQ(impl.live_match.ugc_role, c.ugc_role);
+        ASSERT_EQ(impl.world->map()->solid_voxels(), voxels);
+        ASSERT_EQ(impl.world->map()->occupied_chunks(), chunks);
+        EXPECT_TRUE(impl.editor_room->ugc_space_to_add_blocks());
+        ASSERT_TRUE(match.run->deliver(
+            match.server, {quarrion::testing::wire::set_color(3, 90, 90, 90),
+                           quarrion::testing::wire::block_build(1, 3, 500, 500, 100, 0)}))
+            << match.status();
+        ASSERT_EQ(impl.world->map()->occupied_chunks(), chunks + 1);
+        EXPECT_EQ(impl.editor_room->ugc_space_to_add_blocks(), c.space_past_both)
+            << (c.space_past_both ? "an ordinary match has no editor limit" : "");
     }
-
-    JoinedMatch match;
-    bool ready = false;
-};
+}
 
 TEST(NativeFrontendUgcTools, TheFirstPaletteMoveRightSelectsRowTwoColumnOne) {
     PaletteMatch palette_match({5});
@@ -834,7 +875,7 @@ TEST(NativeFrontendTutorial, AStartWithBothClosingSlotsTakenSaysSo) {
         EXPECT_EQ(impl.status_message,
                   "Previous maps are still closing. Go back and try again shortly.");
         EXPECT_EQ(impl.live_room->view().match_loading.phase, MatchLoadingPhase::failed);
-        EXPECT_FALSE(impl.world_room->world_bootstrap);
+        EXPECT_FALSE(impl.world_room->has_world_bootstrap());
         EXPECT_FALSE(impl.world);  // the teardown ran first
     }
 }
@@ -851,21 +892,32 @@ TEST(NativeFrontendTutorial, AMissingRequestedMapSaysSoAndTheDefaultCourseLoads)
         << impl.status_message;
     EXPECT_NE(impl.status_message.find("NoSuchCourse.vxl"), std::string::npos);
     impl.world_room->begin_tutorial();
-    EXPECT_EQ(impl.world_room->map_name, "Training");  // the default course loads instead
-    EXPECT_TRUE(impl.world_room->world_bootstrap);
+    EXPECT_EQ(impl.world_room->view().map_name, "Training");  // the default course loads instead
+    EXPECT_TRUE(impl.world_room->has_world_bootstrap());
     impl.world_room->teardown_tutorial(false, false);
-    EXPECT_FALSE(impl.world_room->world_bootstrap);
+    EXPECT_FALSE(impl.world_room->has_world_bootstrap());
 }
 
 // A retired bootstrap's destructor joins its threads, so it must run on the
 // clean-up worker, never on the main thread, even when the worker is done
 // with the task before the retire returns. That order is up to the
 // scheduler, so the test retires many; each bootstrap's thread starter
-// records the thread that destroys it along with the bootstrap.
+// records the thread that destroys it along with the bootstrap. The loader
+// the started bootstrap runs keeps a copy of the starter, which records
+// nothing, so only the bootstrap's own starter says where it went.
 TEST(NativeFrontendTutorial, ARetiredBootstrapIsNeverDestroyedOnTheMainThread) {
     struct Recorder {
         std::shared_ptr<std::thread::id> destroyed_on = std::make_shared<std::thread::id>();
         ~Recorder() { *destroyed_on = std::this_thread::get_id(); }
+    };
+    struct Witness {
+        explicit Witness(std::shared_ptr<Recorder> held) : recorder(std::move(held)) {}
+        Witness(const Witness&) {}
+        Witness(Witness&&) = default;
+        Witness& operator=(const Witness&) = delete;
+        Witness& operator=(Witness&&) = delete;
+        ~Witness() = default;
+        std::shared_ptr<Recorder> recorder;
     };
     shell_fixture::SettingsRun run;
     NativeFrontendModule::Impl& impl = run.start();
@@ -878,13 +930,13 @@ TEST(NativeFrontendTutorial, ARetiredBootstrapIsNeverDestroyedOnTheMainThread) {
         core::DeferredCleanupQueue::Reservation reservation = impl.bootstrap_cleanup.try_reserve();
         ASSERT_TRUE(reservation);
         auto bootstrap = std::make_unique<world::TutorialWorldBootstrap>(fs::path("probe.vxl"), 1);
-        bootstrap->thread_starter = [recorder = std::move(recorder)](std::function<void()> job) {
+        bootstrap->thread_starter = [witness =
+                                         Witness(std::move(recorder))](std::function<void()> job) {
             return std::thread(std::move(job));
         };
-        impl.world_room->world_bootstrap = std::move(bootstrap);
-        impl.world_room->bootstrap_reservation = std::move(reservation);
+        impl.world_room->adopt_world_bootstrap(std::move(bootstrap), std::move(reservation));
         impl.world_room->retire_world_bootstrap();
-        EXPECT_FALSE(impl.world_room->world_bootstrap);
+        EXPECT_FALSE(impl.world_room->has_world_bootstrap());
         impl.bootstrap_cleanup.wait_idle();
         ASSERT_NE(*destroyed_on, std::thread::id()) << "destroyed by round " << round;
         if (*destroyed_on == main_thread) ++on_main;
@@ -1158,26 +1210,31 @@ TEST(NativeFrontendTutorial, ThePaletteKeysMoveTheBuildColourOnlyWithAPaletteToo
 }
 
 TEST(NativeFrontendTutorial, ASelectedPrefabsPlacementFollowsTheAim) {
-    WorldStepRun run;
-    NativeFrontendModule::Impl& impl = run.world();
     GeneratedModels models(fixture_program().root());
     models.add("kv6/prefab_tower.kv6", 3);
-    world::TutorialSessionConfig config;
-    config.spawn_position = {140.5, 76.5, 230.75};
-    config.spawn_look_direction = {-0.7, 0.0, 0.7};  // at the ground ahead
-    config.network_authoritative = true;
-    config.tool_ids = {5};
-    config.prefab_names = {"tower"};
-    impl.world = std::make_unique<world::TutorialWorldSession>(impl.world->map(), config);
-    for (int i = 0; i < 4 && !impl.world->selected_prefab(); ++i)
-        impl.world->cycle_tool(1);
+    // The server gives the player a block with one prefab; the wheel goes
+    // round the toolbar to the prefab and the player looks at the ground
+    // ahead.
+    LoadoutMatch run({}, 1, {5}, {"tower"});
+    ASSERT_TRUE(run.ready) << run.status();
+    NativeFrontendModule::Impl& impl = run.impl();
+    for (int i = 0; i < 4 && !impl.world->selected_prefab(); ++i) {
+        platform::WindowEvent turned = event_of(platform::WindowEventType::mouse_wheel);
+        turned.delta_y = -1.0F;
+        ASSERT_TRUE(run.match.run->tick_with({turned})) << run.status();
+    }
     ASSERT_TRUE(impl.world->selected_prefab());
+    const world::Vec3 eye = impl.world->player().position;
+    const auto [yaw, pitch] = look_angles(eye, {eye.x - 3.0, eye.y, eye.z + 3.0});
+    impl.world->set_look_angles(yaw, pitch);
+    ASSERT_TRUE(run.match.run->tick()) << run.status();  // the look turns the player
+    ASSERT_LT(impl.world->player().orientation.x, 0.0);
 
     impl.editor_room->update_prefab_candidate();
     EXPECT_TRUE(impl.editor_room->view().prefab_candidate.valid) << impl.status_message;
     EXPECT_EQ(impl.editor_room->view().prefab_candidate.block_cost, 27U);
     EXPECT_TRUE(impl.editor_room->view().prefab_candidate.placeable);
-    EXPECT_LT(impl.editor_room->view().prefab_candidate.position.x, 140.5) << "ahead of the player";
+    EXPECT_LT(impl.editor_room->view().prefab_candidate.position.x, eye.x) << "ahead of the player";
     // Only the map editor's prefab tool steers its placement with the keys.
     EXPECT_FALSE(impl.editor_room->ugc_prefab_selected());
     EXPECT_FALSE(impl.editor_room->view().prefab_control.primed());

@@ -89,15 +89,17 @@ struct DrivenFrontend {
                 1, std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count());
             last = now;
             if (frontend->tick(context) != 0) return false;
-            const double expected = static_cast<double>(impl.world_room->expected_chunk_count);
+            const double expected =
+                static_cast<double>(impl.world_room->view().expected_chunk_count);
             if (expected > 0) {
-                EXPECT_LE(impl.live_room->view().match_loading.download_progress,
-                          0.25 +
-                              0.75 * static_cast<double>(impl.world_room->uploaded_chunk_count) /
-                                  expected +
-                              1e-12);
+                EXPECT_LE(
+                    impl.live_room->view().match_loading.download_progress,
+                    0.25 +
+                        0.75 * static_cast<double>(impl.world_room->view().uploaded_chunk_count) /
+                            expected +
+                        1e-12);
             }
-            if (impl.map && !impl.world_room->world_bootstrap) return true;
+            if (impl.map && !impl.world_room->has_world_bootstrap()) return true;
             if (impl.live_room->view().match_loading.phase == MatchLoadingPhase::failed)
                 return false;
         }
@@ -151,9 +153,7 @@ public:
     using ShotTaken = std::function<void(NewcomerWalk&, const Shot&)>;
 
     explicit NewcomerWalk(const platform::WindowPort* shown = nullptr)
-        : DrivenFrontend(newcomer_program().config(), shown) {
-        world().applied_settings.controls = world().settings.committed().controls;
-    }
+        : DrivenFrontend(newcomer_program().config(), shown) {}
 
     NativeFrontendModule::Impl& impl() { return world(); }
     world::TutorialWorldSession& session() { return *world().world; }
@@ -642,7 +642,7 @@ inline void play_the_course(NewcomerWalk& run) {
     ASSERT_TRUE(run.step());
     ASSERT_NO_FATAL_FAILURE(run.read_count_down(4));
     ASSERT_TRUE(run.shoot_down_targets()) << session.targets_destroyed() << " boards down";
-    EXPECT_EQ(impl.world_room->destroyed_targets_shown, 5U);
+    EXPECT_EQ(impl.world_room->view().destroyed_targets_shown, 5U);
     ASSERT_TRUE(run.step());
     ASSERT_EQ(session.lessons().stage(), Stage::climb);
     EXPECT_EQ(session.selected_tool_id(), std::optional<std::uint8_t>(2)) << "the spade";
@@ -679,7 +679,7 @@ inline void play_the_course(NewcomerWalk& run) {
     // frontend is back in the main menu without the tutorial's world.
     ASSERT_EQ(session.lessons().stage(), Stage::complete);
     EXPECT_LE(session.player().position.z, 200.0);
-    EXPECT_TRUE(impl.world_room->tutorial_end_pending);
+    EXPECT_TRUE(impl.world_room->view().tutorial_end_pending);
     ASSERT_TRUE(run.look_at({70.5, 76.5, 233.5}));  // the course below
     ASSERT_NO_FATAL_FAILURE(run.read_lesson(Stage::complete));
     // The ticks of the last lesson: those it has run, then those to the menu.

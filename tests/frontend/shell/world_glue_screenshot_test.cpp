@@ -163,9 +163,10 @@ TEST(WorldGlueScreenshot, TheTutorialCourseFromTheMainMenu) {
     ASSERT_TRUE(run.started);
     NativeFrontendModule::Impl& impl = run.impl();
     impl.input_room->activate(MainMenuAction::tutorial);
-    ASSERT_TRUE(run.tick_until([&] { return impl.map && !impl.world_room->world_bootstrap; }))
+    ASSERT_TRUE(run.tick_until([&] { return impl.map && !impl.world_room->has_world_bootstrap(); }))
         << impl.status_message;
-    EXPECT_EQ(impl.world_room->uploaded_chunk_count, impl.world_room->expected_chunk_count);
+    EXPECT_EQ(impl.world_room->view().uploaded_chunk_count,
+              impl.world_room->view().expected_chunk_count);
     impl.world_room->start_tutorial_pressed();
     ASSERT_TRUE(impl.world);
     ASSERT_TRUE(run.tick_until([&] { return !impl.navigation.shell().transitioning(); }));
@@ -405,7 +406,7 @@ TEST(WorldGlueScreenshot, TheFixtureTreesTutorialShowsItsLoadingScreenThenTheWor
 
     impl.input_room->activate(MainMenuAction::tutorial);
     ASSERT_TRUE(run.tick_until([&] {
-        return impl.map && !impl.world_room->world_bootstrap &&
+        return impl.map && !impl.world_room->has_world_bootstrap() &&
                !impl.navigation.shell().transitioning();
     })) << impl.status_message;
     render::BackbufferCapture loading;
