@@ -110,7 +110,7 @@ struct ProjectsRoom;
 class ScoresRoom;
 class SettingsRoom;
 class SocialRoom;
-struct SteamRoom;
+class SteamRoom;
 struct WorldRoom;
 
 struct NativeFrontendModule::Impl {

@@ -24,6 +24,7 @@
 #include "frontend/shell/scores/scores_room.h"
 #include "frontend/shell/settings/settings_room.h"
 #include "frontend/shell/social/social_room.h"
+#include "frontend/shell/steam/steam_room.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {
@@ -212,7 +213,9 @@ void InputRoom::pointer_press(std::optional<ui::Point> drawn_point) {
     const std::optional<ui::Point> point = on_drawn_screen(drawn_point);
     const std::optional<ui::Point> pixels = to_pixels(point);
     if (shell.inventory_room->inventory_view_pointer(pixels, true)) return;
-    switch (shell.navigation.active().value_or(FrontendScreen::MainMenu)) {
+    const FrontendScreen screen = shell.navigation.active().value_or(FrontendScreen::MainMenu);
+    if (pixels && shell.steam_room->press_pending_join_notice(screen, *pixels)) return;
+    switch (screen) {
         case FrontendScreen::Settings:
             shell.settings_room->press_settings_pointer(pixels);
             return;
