@@ -228,7 +228,11 @@ TEST(SteamHost, TheHostStartReturnsAtOnceAndTheRelayWaitIsATickStep) {
     SteamFrontend client;
     ASSERT_TRUE(client.ready) << client.frontend->last_error();
     const NativeFrontendModule::Impl& impl = client.impl();
+    // The runtime's thread reads the relays' state: it holds them once it
+    // has seen them held.
     client.standin.call<void>("standin_hold_relays", true);
+    ASSERT_TRUE(testing::eventually(
+        [&] { return !impl.steam_room->view().runtime.relay_status().available; }));
     quarrion::testing::Protocol168TestServer server;
     ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
 
