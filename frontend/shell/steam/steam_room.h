@@ -5,6 +5,13 @@
 // lobby, the joins Steam hands over (invites, Join Game, the launch command
 // line) and the Workshop sync that brings subscribed maps into create match.
 //
+// The room's state is its own: the other rooms, the shell's routing and the
+// screens' drawing change it through the named functions below and read it
+// through view(). A join Steam handed over that waits for the sign-in is
+// the room's own notice on the sign-in screen, with the CANCEL JOIN that
+// drops it; what the room says of a join or a hosted match elsewhere goes on
+// the shared status line.
+//
 // Thread: the frontend thread runs every function here. Two tasks run off it
 // (std::async): steam_lobby_lookup resolves an invited lobby to its connect
 // text, steam_lobby_creation creates the hosted match's lobby; both only call
@@ -23,7 +30,9 @@
 // (holds_local_server), create_match_room (its custom maps refreshed after a
 // Workshop pass), identity_room (account_ready), input_room
 // (cancel_pointer_capture, menu_input_blocked), cue_room (stop_all_sounds),
-// editor_room (its prefab control's inputs cleared when the overlay opens).
+// editor_room (its prefab control's inputs cleared when the overlay opens),
+// projects_room (the user-made maps menu told the app Steam attached the
+// client as).
 #include <chrono>
 #include <cstdint>
 #include <functional>

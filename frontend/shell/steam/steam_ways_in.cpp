@@ -29,10 +29,10 @@ constexpr auto runtime_retry_interval = std::chrono::seconds(30);
 constexpr auto lobby_lookup_wait = std::chrono::seconds(8);
 constexpr auto workshop_request_interval = std::chrono::seconds(15);
 
-// The notice of a join waiting for the sign-in, above the screen's own
-// notice line, and its CANCEL at the band's right end.
-constexpr ui::DrawRect join_notice_band{60, 546, 680, 22};
-constexpr ui::DrawRect join_notice_cancel{640, 546, 100, 22};
+// The notice of a join waiting for the sign-in, along the top edge above the
+// screen's title, and its CANCEL JOIN at the band's right end.
+constexpr ui::DrawRect join_notice_band{60, 30, 680, 22};
+constexpr ui::DrawRect join_notice_cancel{640, 30, 100, 22};
 
 bool workshop_create_match_shown(std::optional<FrontendScreen> screen) {
     return screen >= FrontendScreen::CreateMatch && screen <= FrontendScreen::CreateMatchLobby;
@@ -152,12 +152,17 @@ void SteamRoom::append_pending_join_notice(FrontendScreen screen, ui::DrawList& 
         : join.kind == platform::SteamJoinTargetKind::lobby  ? std::string("a Steam lobby's match")
                                                              : std::string("a friend's match");
     list.push(menu_draw::fill(join_notice_band, {16, 18, 22, 200}));
-    ui::TextDrawCommand line =
-        menu_draw::text(literal_text("Steam asked to join " + what + ": sign in to play it."),
-                        menu_draw::small_print_font, 13,
-                        {join_notice_band.x + 6, join_notice_band.y,
-                         cancel->x - join_notice_band.x - 12, join_notice_band.height},
-                        menu_draw::menu_color);
+    // A lobby is looked up once Steam runs; any other join goes on once the
+    // player has signed in.
+    const bool waits_for_steam =
+        join.kind == platform::SteamJoinTargetKind::lobby && !steam.ready();
+    ui::TextDrawCommand line = menu_draw::text(
+        literal_text("Steam asked to join " + what +
+                     (waits_for_steam ? ": it waits for Steam to run." : ": sign in to play it.")),
+        menu_draw::small_print_font, 13,
+        {join_notice_band.x + 6, join_notice_band.y, cancel->x - join_notice_band.x - 12,
+         join_notice_band.height},
+        menu_draw::menu_color);
     list.push(std::move(line));
     ui::TextDrawCommand button = menu_draw::text(
         literal_text("CANCEL JOIN"), menu_draw::small_print_font, 13, *cancel, menu_draw::white);
