@@ -530,6 +530,12 @@ STANDIN_EXPORT void standin_set_user(std::uint64_t steam_id, const char* persona
     state.steam_id = steam_id;
     state.persona = persona ? persona : "";
 }
+// The folder where this user meets the world's other users, as the setup's
+// "peers" line names it; taken at the next initialisation.
+STANDIN_EXPORT void standin_meet_peers(const char* folder) {
+    const std::lock_guard guard(lock);
+    state.peers_folder = folder ? folder : "";
+}
 STANDIN_EXPORT void standin_hold_relays(bool held) {
     const std::lock_guard guard(lock);
     state.relays_held = held;
@@ -537,6 +543,15 @@ STANDIN_EXPORT void standin_hold_relays(bool held) {
 STANDIN_EXPORT void standin_set_overlay_enabled(bool enabled) {
     const std::lock_guard guard(lock);
     state.overlay_enabled = enabled;
+}
+// The player opens (or closes) the overlay: its activation callback, as
+// Steam posts it (active, user initiated, app id, the overlay's process).
+STANDIN_EXPORT void standin_show_overlay(bool shown) {
+    const std::lock_guard guard(lock);
+    std::vector<std::uint8_t> record(16, 0);
+    record[0] = shown ? 1 : 0;
+    record[1] = 1;
+    state.callbacks.emplace_back(sw::callback_overlay_activated, std::move(record));
 }
 STANDIN_EXPORT void standin_set_launch_line(const char* line, std::int32_t reported_count) {
     const std::lock_guard guard(lock);
@@ -627,6 +642,7 @@ STANDIN_EXPORT std::int32_t SteamAPI_InitFlat(char* message) {
     note("SteamAPI_InitFlat");
     const char* app = std::getenv("SteamAppId");
     if (state.init_app_ids.empty()) read_world_setup();
+    if (!state.peers_folder.empty() && state.peer_socket < 0) open_peer_socket();
     state.init_app_ids.emplace_back(app ? app : "");
     if (state.init_script.empty()) {
         state.initialised = true;

@@ -111,7 +111,7 @@ class ScoresRoom;
 class ScreenRoom;
 class SettingsRoom;
 class SocialRoom;
-struct SteamRoom;
+class SteamRoom;
 class WorldRoom;
 
 struct NativeFrontendModule::Impl {

@@ -23,6 +23,7 @@
 #include "frontend/shell/projects/projects_room.h"
 #include "frontend/shell/screen_room.h"
 #include "frontend/shell/settings/settings_room.h"
+#include "frontend/shell/steam/steam_room.h"
 #include "frontend/shell/world/world_room.h"
 
 namespace quarrion::frontend {
@@ -185,6 +186,7 @@ ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list(FrontendScreen s
                                                                 ui::PixelExtent extent) {
     ui::DrawList list = build_screen_draw_list_base(screen, extent);
     append_screen_notice(screen, list);
+    steam_room->append_pending_join_notice(screen, list);
     const std::string_view layout = layout_screen_name(screen);
     layout_store.apply(layout, list);
     if (layout_editor.active() &&

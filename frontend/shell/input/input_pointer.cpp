@@ -23,6 +23,7 @@
 #include "frontend/shell/scores/scores_room.h"
 #include "frontend/shell/screen_room.h"
 #include "frontend/shell/settings/settings_room.h"
+#include "frontend/shell/steam/steam_room.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {
@@ -212,6 +213,7 @@ void InputRoom::pointer_press(std::optional<ui::Point> drawn_point) {
     const std::optional<ui::Point> pixels = to_pixels(point);
     if (shell.inventory_room->inventory_view_pointer(pixels, true)) return;
     const FrontendScreen active = shell.navigation.active().value_or(FrontendScreen::MainMenu);
+    if (pixels && shell.steam_room->press_pending_join_notice(active, *pixels)) return;
     if (ScreenRoom* owner = shell.screen_owner(active)) {
         owner->screen_pointer_press(active, {point, pixels});
         return;

@@ -5,6 +5,13 @@
 // lobby, the joins Steam hands over (invites, Join Game, the launch command
 // line) and the Workshop sync that brings subscribed maps into create match.
 //
+// The room's state is its own: the other rooms, the shell's routing and the
+// screens' drawing change it through the named functions below and read it
+// through view(). A join Steam handed over that waits for the sign-in is
+// the room's own notice on the sign-in screen, with the CANCEL JOIN that
+// drops it; what the room says of a join or a hosted match elsewhere goes on
+// the shared status line.
+//
 // Thread: the frontend thread runs every function here. Two tasks run off it
 // (std::async): steam_lobby_lookup resolves an invited lobby to its connect
 // text, steam_lobby_creation creates the hosted match's lobby; both only call
@@ -23,7 +30,9 @@
 // (holds_local_server), create_match_room (its custom maps refreshed after a
 // Workshop pass), identity_room (account_ready), input_room
 // (cancel_pointer_capture, menu_input_blocked), cue_room (stop_all_sounds),
-// editor_room (its prefab control's inputs cleared when the overlay opens).
+// editor_room (its prefab control's inputs cleared when the overlay opens),
+// projects_room (the user-made maps menu told the app Steam attached the
+// client as).
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -36,25 +45,54 @@
 
 #include "frontend/match/server_connect_request.h"
 #include "frontend/match/steam_join_task.h"
+#include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "platform/steam/steam_connect.h"
 #include "platform/steam/steam_networking.h"
 #include "platform/steam/steam_overlay_input_gate.h"
 #include "platform/steam/steam_workshop.h"
+#include "ui/draw_list.h"
 
 namespace quarrion::frontend {
 
-struct SteamRoom {
+// What the room shows its readers: the runtime and the two tunnels, read
+// only, the join waiting for the match flow or for its tunnel, and the
+// hosted match's Steam id, lobby and the lobby's creation; valid while the
+// room is.
+struct SteamRoomView {
+    const platform::SteamNetworkingRuntime& runtime;
+    const platform::SteamP2PClient& client_tunnel;
+    const platform::SteamP2PHost& host_tunnel;
+    // Why the runtime's last start failed (empty once it started).
+    const std::string& unavailable_reason;
+    // A join Steam handed over, waiting for the match flow.
+    const std::optional<platform::SteamJoinTarget>& pending_join;
+    // The step of the join waiting for its tunnel; none without one.
+    std::optional<SteamJoinStep> tunnel_join_step;
+    // The host waiting for the relays; the Steam id a running host is hosted
+    // under (0 when none), its lobby (0 when none), the lobby's creation in
+    // flight and whether it is left as soon as it exists.
+    bool host_waiting;
+    std::uint64_t hosted_steam_id;
+    std::uint64_t hosted_lobby;
+    bool lobby_creation_running;
+    bool leave_lobby_when_created;
+    // The Workshop sync service runs (made once the runtime is ready).
+    bool workshop_sync_running;
+    // While the Steam overlay shows it has the keys, the text and the pointer.
+    bool overlay_open;
+};
+
+class SteamRoom {
+public:
     explicit SteamRoom(NativeFrontendModule::Impl& shell);
     SteamRoom(const SteamRoom&) = delete;
     SteamRoom& operator=(const SteamRoom&) = delete;
     ~SteamRoom();
 
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
+    SteamRoomView view() const;
 
-    // The runtime.
-    bool ensure_steam_runtime(std::chrono::seconds timeout);
+    // The runtime, found beside the program.
     // The start's one try, without waiting: when it fails, the ways in try
     // again later.
     void try_steam_runtime_at_start();
@@ -76,19 +114,22 @@ struct SteamRoom {
     // Steam hands over, the runtime's retries, the hosted match, the join
     // waiting for its tunnel and the Workshop sync.
     void pump_steam_integration();
-    void consume_pending_steam_join();
     // Keeps a join for the match flow unless it is unreadable (logged), the
     // own hosted match, or repeated within 5 s; a server named rather than
     // given by its address is looked up first, off this thread.
     void queue_steam_join(std::optional<platform::SteamJoinTarget> target, std::string_view source);
-    // A checked join: refused (logged, and said when a lobby led to it), or
-    // kept as queue_steam_join keeps it.
-    void admit_steam_join(platform::SteamJoinCheck checked, std::string_view source);
+    // The joins Steam handed over since the last take, queued.
     void take_steam_join_requests();
+    // The player's CANCEL on the notice of a join waiting for the match
+    // flow: the join is dropped (true when one waited).
+    bool dismiss_pending_steam_join();
+    // The notice of a join waiting for the match flow, with its CANCEL, on
+    // the screens it waits on; a press on that CANCEL (true: taken).
+    void append_pending_join_notice(FrontendScreen screen, ui::DrawList& list) const;
+    bool press_pending_join_notice(FrontendScreen screen, ui::Point point);
 
     // The Workshop maps: a pass asked when create match opens, at most every
     // 15 s; the service goes before the runtime stops.
-    void pump_workshop_sync();
     void request_workshop_sync();
     void stop_workshop_sync();
 
@@ -98,7 +139,6 @@ struct SteamRoom {
     bool targets_running_steam_tunnel(const ServerConnectRequest& request) const;
     bool begin_steam_transport(const ServerConnectRequest& request, std::uint32_t timeout_ms,
                                std::string player_name);
-    void pump_steam_transport();
     // The client tunnel's loopback port, which the match connection talks to.
     std::uint16_t client_tunnel_port() const;
     // The next connection through the client tunnel takes it over from the
@@ -112,7 +152,6 @@ struct SteamRoom {
     // relays are awaited by pump_steam_host, tick by tick, and
     // hosted_steam_id is set once the host runs. False when Steam cannot host.
     bool start_steam_host(std::uint16_t port, std::string server_identity);
-    void pump_steam_host();
     // Ends Steam hosting: the waiting or running host, its presence and its
     // lobby (left once created when its creation still runs).
     void stop_steam_host();
@@ -125,6 +164,22 @@ struct SteamRoom {
     // it runs, for the match this player's START GAME hosts (its connect
     // text is the player's Steam id). False when the overlay cannot open it.
     bool invite_steam_friends();
+
+private:
+    bool ensure_steam_runtime(std::chrono::seconds timeout);
+    void consume_pending_steam_join();
+    // A checked join: refused (logged, and said when a lobby led to it), or
+    // kept as queue_steam_join keeps it.
+    void admit_steam_join(platform::SteamJoinCheck checked, std::string_view source);
+    void pump_workshop_sync();
+    void pump_steam_transport();
+    void pump_steam_host();
+    // Where the notice of a waiting join draws its CANCEL, in design pixels;
+    // none on a screen it does not show on.
+    std::optional<ui::DrawRect> pending_join_cancel_bounds(FrontendScreen screen) const;
+
+    // The frontend's services, and the other rooms through their functions.
+    NativeFrontendModule::Impl& shell;
 
     // The state is in its order of construction: the runtime first, so that
     // the tunnels, the tasks and the Workshop service that use it go before it.

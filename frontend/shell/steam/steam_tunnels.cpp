@@ -312,6 +312,22 @@ void SteamRoom::try_steam_runtime_at_start() {
     if (!ensure_steam_runtime(std::chrono::seconds(0))) steam_runtime_start_attempted = false;
 }
 
+SteamRoomView SteamRoom::view() const {
+    return {steam,
+            steam_client_tunnel,
+            steam_host_tunnel,
+            steam_unavailable_reason,
+            pending_steam_join,
+            steam_transport ? std::optional(steam_transport->task.step()) : std::nullopt,
+            steam_host_wait.has_value(),
+            hosted_steam_id,
+            hosted_steam_lobby,
+            steam_lobby_creation.valid(),
+            leave_steam_lobby_when_created,
+            workshop_maps.service != nullptr,
+            steam_overlay_gate.open()};
+}
+
 bool SteamRoom::steam_ready() const {
     return steam.ready();
 }

@@ -7,7 +7,9 @@
 #include <future>
 
 #include "core/diagnostic.h"
+#include "frontend/localization/english_text.h"
 #include "frontend/match/live_match_rules.h"
+#include "frontend/screens/menus/menu_draw.h"
 #include "frontend/shell/create_match/create_match_room.h"
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/editor/editor_room.h"
@@ -26,6 +28,11 @@ namespace {
 constexpr auto runtime_retry_interval = std::chrono::seconds(30);
 constexpr auto lobby_lookup_wait = std::chrono::seconds(8);
 constexpr auto workshop_request_interval = std::chrono::seconds(15);
+
+// The notice of a join waiting for the sign-in, along the top edge above the
+// screen's title, and its CANCEL JOIN at the band's right end.
+constexpr ui::DrawRect join_notice_band{60, 30, 680, 22};
+constexpr ui::DrawRect join_notice_cancel{640, 30, 100, 22};
 
 bool workshop_create_match_shown(std::optional<FrontendScreen> screen) {
     return screen >= FrontendScreen::CreateMatch && screen <= FrontendScreen::CreateMatchLobby;
@@ -120,6 +127,55 @@ void SteamRoom::request_workshop_sync() {
 
 void SteamRoom::stop_workshop_sync() {
     workshop_maps.service.reset();
+}
+
+bool SteamRoom::dismiss_pending_steam_join() {
+    if (!pending_steam_join) return false;
+    pending_steam_join.reset();
+    core::diagnostic("steam", "the waiting join was cancelled");
+    return true;
+}
+
+// A join waits on the sign-in screen until an account is ready; elsewhere
+// the next tick takes it into the match flow.
+std::optional<ui::DrawRect> SteamRoom::pending_join_cancel_bounds(FrontendScreen screen) const {
+    if (!pending_steam_join || screen != FrontendScreen::Identity) return std::nullopt;
+    return join_notice_cancel;
+}
+
+void SteamRoom::append_pending_join_notice(FrontendScreen screen, ui::DrawList& list) const {
+    const std::optional<ui::DrawRect> cancel = pending_join_cancel_bounds(screen);
+    if (!cancel) return;
+    const platform::SteamJoinTarget& join = *pending_steam_join;
+    const std::string what =
+        join.kind == platform::SteamJoinTargetKind::endpoint ? "the match at " + join.endpoint
+        : join.kind == platform::SteamJoinTargetKind::lobby  ? std::string("a Steam lobby's match")
+                                                             : std::string("a friend's match");
+    list.push(menu_draw::fill(join_notice_band, {16, 18, 22, 200}));
+    // A lobby is looked up once Steam runs; any other join goes on once the
+    // player has signed in.
+    const bool waits_for_steam =
+        join.kind == platform::SteamJoinTargetKind::lobby && !steam.ready();
+    ui::TextDrawCommand line = menu_draw::text(
+        literal_text("Steam asked to join " + what +
+                     (waits_for_steam ? ": it waits for Steam to run." : ": sign in to play it.")),
+        menu_draw::small_print_font, 13,
+        {join_notice_band.x + 6, join_notice_band.y, cancel->x - join_notice_band.x - 12,
+         join_notice_band.height},
+        menu_draw::menu_color);
+    list.push(std::move(line));
+    ui::TextDrawCommand button = menu_draw::text(
+        literal_text("CANCEL JOIN"), menu_draw::small_print_font, 13, *cancel, menu_draw::white);
+    button.horizontal = ui::HorizontalTextAlignment::Center;
+    list.push(std::move(button));
+}
+
+bool SteamRoom::press_pending_join_notice(FrontendScreen screen, ui::Point point) {
+    const std::optional<ui::DrawRect> cancel = pending_join_cancel_bounds(screen);
+    if (!cancel || point.x < cancel->x || point.y < cancel->y ||
+        point.x >= cancel->x + cancel->width || point.y >= cancel->y + cancel->height)
+        return false;
+    return dismiss_pending_steam_join();
 }
 
 void SteamRoom::consume_pending_steam_join() {

@@ -27,7 +27,6 @@
 #include "frontend/shell/scores/scores_room.h"
 #include "frontend/shell/settings/settings_room.h"
 #include "frontend/shell/social/social_room.h"
-#include "frontend/shell/steam/steam_room.h"
 #include "settings/settings_store.h"
 #include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
@@ -666,30 +665,6 @@ namespace quarrion::frontend {
 namespace {
 
 using namespace shell_fixture;
-
-TEST(NativeFrontendInput, TheSteamOverlayKeepsKeysTextAndPointerButNotWindowEvents) {
-    InputRun run;
-    // The overlay only shows over a ready Steam runtime, which this build
-    // lacks: a tick would close the gate first, so the events go straight to
-    // the routing here.
-    run.impl.steam_room->steam_overlay_gate.observe(true, 1);
-    const auto [wx, wy] = InputRun::at(400, 208);
-    for (const WindowEvent& event :
-         {key(WindowEventType::key_down, down_key), key(WindowEventType::key_down, return_key),
-          event_of(WindowEventType::focus_lost), pointer(WindowEventType::mouse_motion, wx, wy),
-          pointer(WindowEventType::mouse_button_down, wx, wy),
-          pointer(WindowEventType::mouse_button_up, wx, wy)})
-        run.impl.input_room->route_window_event(event);
-    EXPECT_FALSE(run.impl.last_action) << "no key reached the main menu";
-    EXPECT_FALSE(run.impl.window_focused) << "the window event still did";
-    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu);
-    run.send({});
-    EXPECT_FALSE(run.impl.steam_room->steam_overlay_gate.open()) << "no runtime, no overlay";
-
-    run.impl.steam_room->steam_overlay_gate.reset();
-    run.click(400, 208);  // JOIN_MATCH
-    EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::JoinMatch);
-}
 
 TEST(NativeFrontendInput, TheSettingsScreenTakesKeysCapturesAndItsOwnBack) {
     InputRun run;

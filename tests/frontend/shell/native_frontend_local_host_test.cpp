@@ -219,33 +219,36 @@ TEST(LocalHost, AHostedMatchLeftForTheCreateMatchScreenSaysItHasEnded) {
 
 TEST(LocalHost, WithSteamRunningTheHostedMatchIsOpenToSteamPlayersUntilItIsLeft) {
     quarrion::testing::SteamStandIn standin;
-    HostingClient client(quarrion::testing::gated_ready_fake_server_body());
+    // The stand-in library beside the client, which starts Steam from it.
+    HostingClient client(quarrion::testing::gated_ready_fake_server_body(), false,
+                         [](NativeFrontendConfig&, const fs::path& folder) {
+                             fs::create_symlink(quarrion::testing::steam_standin_path(),
+                                                folder / "libsteam_api.so");
+                         });
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     NativeFrontendModule::Impl& impl = client.impl();
-    std::string error;
-    ASSERT_TRUE(impl.steam_room->steam.start(standin.config(), error)) << error;
+    ASSERT_TRUE(impl.steam_room->steam_ready());
 
     impl.hosting_room->begin_local_match(match_on_a_free_port(), false);
     Protocol168TestServer game;
     ASSERT_TRUE(serve_the_hosted_port(client, game, quarrion::testing::handshake_steps({})));
-    ASSERT_TRUE(client.tick_until([&] {
-        return impl.hosting_room->view().local_host.server != nullptr;
-    })) << impl.status_message;
-    ASSERT_TRUE(client.tick_until([&] { return impl.steam_room->hosted_steam_id != 0; }));
-    EXPECT_TRUE(impl.steam_room->steam_host_tunnel.running());
-    EXPECT_EQ(impl.steam_room->hosted_steam_id, impl.steam_room->steam.steam_id());
+    ASSERT_TRUE(client.tick_until([&] { return impl.hosting_room->view().local_host.server != nullptr; }))
+        << impl.status_message;
+    ASSERT_TRUE(client.tick_until([&] { return impl.steam_room->view().hosted_steam_id != 0; }));
+    EXPECT_TRUE(impl.steam_room->view().host_tunnel.running());
+    EXPECT_EQ(impl.steam_room->view().hosted_steam_id, impl.steam_room->steam_id());
     const std::string presence = standin.call<const char*>("standin_presence", "status");
     EXPECT_EQ(presence, "Hosting " + impl.live_room->view().match_presence_label);
     EXPECT_FALSE(impl.live_room->view().match_presence_label.empty());
-    EXPECT_STREQ(standin.call<const char*>("standin_presence", "connect"),
-                 ("+connect steam:" + std::to_string(impl.steam_room->hosted_steam_id)).c_str());
+    EXPECT_STREQ(
+        standin.call<const char*>("standin_presence", "connect"),
+        ("+connect steam:" + std::to_string(impl.steam_room->view().hosted_steam_id)).c_str());
 
     impl.world_room->teardown_tutorial(false, false);
     ASSERT_TRUE(impl.navigation.leave_match_instant());
-    ASSERT_TRUE(
-        client.tick_until([&] { return impl.hosting_room->view().local_host.server == nullptr; }));
-    EXPECT_FALSE(impl.steam_room->steam_host_tunnel.running());
-    EXPECT_EQ(impl.steam_room->hosted_steam_id, 0U);
+    ASSERT_TRUE(client.tick_until([&] { return impl.hosting_room->view().local_host.server == nullptr; }));
+    EXPECT_FALSE(impl.steam_room->view().host_tunnel.running());
+    EXPECT_EQ(impl.steam_room->view().hosted_steam_id, 0U);
     EXPECT_EQ(standin.call<const char*>("standin_presence", "connect"), nullptr)
         << "the presence is cleared";
     impl.local_host_cleanup.wait_idle();

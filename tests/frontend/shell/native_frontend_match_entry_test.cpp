@@ -134,7 +134,7 @@ TEST(MatchEntry, ASteamJoinLeavesTheMatchForTheMainMenuThenSaysSteamIsNotRunning
     bool main_menu_reached = false;
     ASSERT_TRUE(driver.tick_until([&] {
         main_menu_reached |= impl.navigation.active() == FrontendScreen::MainMenu;
-        return !impl.steam_room->pending_steam_join;
+        return !impl.steam_room->view().pending_join;
     }));
     EXPECT_TRUE(main_menu_reached) << "the match was left first";
     // No Steam library beside the fixture program: the join fails at once on
@@ -152,7 +152,7 @@ TEST(MatchEntry, ASteamJoinLeavesTheMatchForTheMainMenuThenSaysSteamIsNotRunning
         "a Steam lobby invite");
     for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(driver.tick());
-    EXPECT_TRUE(impl.steam_room->pending_steam_join);
+    EXPECT_TRUE(impl.steam_room->view().pending_join);
 }
 
 TEST(MatchEntry, TheDiagnosticsLogKeepsOneLinePerFailureAndStartsOverWhenLarge) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <utility>
 
+#include "frontend/screens/menus/main_menu_model.h"
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/create_match/create_match_room.h"
 #include "frontend/shell/frontend_stand_ins.h"
@@ -44,87 +45,111 @@ using shell_fixture::fixture_program;
 using shell_fixture::presenting_tick;
 using shell_fixture::ScriptedPort;
 
+// Two Steam users in one process, each a client with the stand-in library
+// beside it: the host's is the build's own, the friend's a copy in a folder
+// of his, loaded apart with a state of its own; the two meet through a peers
+// folder, as the clients of the stand-in online world do.
+struct TwoSteamUsers {
+    TwoSteamUsers() {
+        std::filesystem::create_directories(friend_folder.path() / "program");
+        std::filesystem::copy_file(testing::steam_standin_path(), friend_library());
+        friend_user = std::make_unique<testing::SteamStandIn>(friend_library());
+        for (const testing::SteamStandIn* user : {&host, friend_user.get()})
+            user->call<void>("standin_meet_peers", peers.path().c_str());
+        friend_user->call<void>("standin_set_user", friend_id, "Friend");
+    }
+    std::filesystem::path friend_library() const {
+        return friend_folder.path() / "program" / "libsteam_api.so";
+    }
+    static constexpr std::uint64_t friend_id = 76561197960287931ULL;
+    testing::SteamStandIn host;
+    const testing::TempDir friend_folder;
+    const testing::TempDir peers;
+    std::unique_ptr<testing::SteamStandIn> friend_user;
+};
+
 TEST(SteamMatch, AJoinWaitsForTheRelaysWithoutStallingThenReachesTheHostedServer) {
-    testing::SteamStandIn standin;
-    standin.call<void>("standin_hold_relays", true);
-    // The frontend's clock runs with the real one, moved ahead by the test.
+    TwoSteamUsers users;
+    users.host.call<void>("standin_hold_relays", true);
+    users.friend_user->call<void>("standin_hold_relays", true);
+    // The frontends' clock runs with the real one, moved ahead by the test.
     std::chrono::steady_clock::duration ahead{};
     NativeFrontendConfig config = fixture_program().config();
     config.clock = [&ahead] { return std::chrono::steady_clock::now() + ahead; };
-    ScriptedPort port;
-    NativeFrontendModule frontend(port, config);
-    ASSERT_TRUE(frontend.start()) << frontend.last_error();
-    NativeFrontendModule::Impl& impl = frontend.implementation();
-    std::uint64_t ticks = 0;
-    const auto tick_until = [&](const std::function<bool()>& done,
-                                std::chrono::seconds limit = 30s) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (frontend.tick(presenting_tick(++ticks)) != 0) return false;
-            if (std::chrono::steady_clock::now() > deadline) return false;
-        }
-        return true;
+    config.executable_dir = testing::steam_standin_path().parent_path();
+    shell_fixture::FrontendDriver host(config);
+    config.executable_dir = users.friend_library().parent_path();
+    shell_fixture::FrontendDriver joiner(config);
+    ASSERT_TRUE(host.start());
+    ASSERT_TRUE(joiner.start());
+    const NativeFrontendModule::Impl& hosting = host.impl();
+    const NativeFrontendModule::Impl& impl = joiner.impl();
+    const auto at_rest = [](const NativeFrontendModule::Impl& shell) {
+        return shell.navigation.active() == FrontendScreen::MainMenu &&
+               !shell.input_room->menu_input_blocked();
     };
-    ASSERT_TRUE(tick_until([&] {
-        return impl.navigation.active() == FrontendScreen::MainMenu &&
-               !impl.input_room->menu_input_blocked();
-    }));
-    std::string error;
-    ASSERT_TRUE(impl.steam_room->steam.start(standin.config(), error)) << error;
+    ASSERT_TRUE(host.tick_until([&] { return at_rest(hosting); }, 30s));
+    ASSERT_TRUE(joiner.tick_until([&] { return at_rest(impl); }, 30s));
+    // Steam started beside each program, under each user's own id.
+    ASSERT_TRUE(hosting.steam_room->steam_ready());
+    ASSERT_TRUE(impl.steam_room->steam_ready());
+    const std::uint64_t host_id = hosting.steam_room->steam_id();
+    ASSERT_EQ(impl.steam_room->steam_id(), TwoSteamUsers::friend_id);
+    ASSERT_NE(host_id, TwoSteamUsers::friend_id);
 
     quarrion::testing::Protocol168TestServer server;
     ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
     // The host waits for the relays at most 15 s of the frontend's clock,
     // then starts without them.
-    ASSERT_TRUE(impl.steam_room->start_steam_host(server.port(), ""));
-    ASSERT_TRUE(frontend.tick(presenting_tick(++ticks)) == 0);
-    EXPECT_FALSE(impl.steam_room->steam_host_tunnel.running());
+    ASSERT_TRUE(hosting.steam_room->start_steam_host(server.port(), ""));
+    ASSERT_TRUE(host.tick());
+    EXPECT_FALSE(hosting.steam_room->view().host_tunnel.running());
     ahead += 15s;
-    ASSERT_TRUE(frontend.tick(presenting_tick(++ticks)) == 0);
-    ASSERT_TRUE(impl.steam_room->steam_host_tunnel.running());
-    EXPECT_EQ(impl.steam_room->hosted_steam_id, impl.steam_room->steam.steam_id());
-    EXPECT_STREQ(standin.call<const char*>("standin_presence", "connect"),
-                 ("+connect steam:" + std::to_string(impl.steam_room->steam.steam_id())).c_str());
+    ASSERT_TRUE(host.tick());
+    ASSERT_TRUE(hosting.steam_room->view().host_tunnel.running());
+    EXPECT_EQ(hosting.steam_room->view().hosted_steam_id, host_id);
+    EXPECT_STREQ(users.host.call<const char*>("standin_presence", "connect"),
+                 ("+connect steam:" + std::to_string(host_id)).c_str());
 
-    // Joining the own hosted match is ignored; here the host is "someone
-    // else" once the id is forgotten.
-    impl.steam_room->hosted_steam_id = 0;
+    // The friend joins the host's match through Steam.
     impl.steam_room->queue_steam_join(
-        platform::SteamJoinTarget{
-            platform::SteamJoinTargetKind::host, impl.steam_room->steam.steam_id(), {}, {}},
+        platform::SteamJoinTarget{platform::SteamJoinTargetKind::host, host_id, {}, {}},
         "Steam Join Game");
-    ASSERT_TRUE(tick_until([&] { return impl.steam_room->steam_transport.has_value(); }));
+    ASSERT_TRUE(joiner.tick_until(
+        [&] { return impl.steam_room->view().tunnel_join_step.has_value(); }, 30s));
     // Thirty ticks while the relays stay away: each returns well before any
     // of the join's waits (15 s for the relays) could have passed, the
     // loading screen shows, and no connection starts.
     const auto held_since = std::chrono::steady_clock::now();
     for (int i = 0; i < 30; ++i) {
         const auto before = std::chrono::steady_clock::now();
-        ASSERT_EQ(frontend.tick(presenting_tick(++ticks)), 0);
+        ASSERT_TRUE(joiner.tick());
         EXPECT_LT(std::chrono::steady_clock::now() - before, 5s) << "a tick waited";
     }
     ASSERT_LT(std::chrono::steady_clock::now() - held_since, 15s);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
-    ASSERT_TRUE(impl.steam_room->steam_transport);
-    EXPECT_EQ(impl.steam_room->steam_transport->task.step(), SteamJoinStep::relays);
+    EXPECT_EQ(impl.steam_room->view().tunnel_join_step, SteamJoinStep::relays);
     EXPECT_EQ(impl.live_room->view().connection, nullptr);
 
-    standin.call<void>("standin_hold_relays", false);
-    ASSERT_TRUE(tick_until([&] {
+    users.host.call<void>("standin_hold_relays", false);
+    users.friend_user->call<void>("standin_hold_relays", false);
+    // The host's tunnel answers on its own ticks.
+    ASSERT_TRUE(joiner.tick_until([&] {
+        if (!host.tick()) return false;
         return impl.live_room->view().connection &&
                impl.live_room->view().connection->status().state ==
                    network::LiveProtocol168State::live;
     })) << impl.status_message;
     EXPECT_EQ(server.connect_data(), 168u);
-    EXPECT_TRUE(impl.steam_room->steam_client_tunnel.running());
-    EXPECT_EQ(impl.steam_room->steam_host_tunnel.connected_clients(), 1u);
-    EXPECT_STREQ(standin.call<const char*>("standin_presence", "status"),
+    EXPECT_TRUE(impl.steam_room->view().client_tunnel.running());
+    EXPECT_EQ(hosting.steam_room->view().host_tunnel.connected_clients(), 1u);
+    EXPECT_STREQ(users.friend_user->call<const char*>("standin_presence", "status"),
                  "Playing a friend's match");
     // The game connection talks to the tunnel's loopback end: "127.0.0.1"
     // on its port, and no other spelling.
     ServerConnectRequest tunnelled;
     tunnelled.host = "127.0.0.1";
-    tunnelled.port = impl.steam_room->steam_client_tunnel.local_port();
+    tunnelled.port = impl.steam_room->view().client_tunnel.local_port();
     EXPECT_TRUE(impl.steam_room->request_uses_steam_tunnel(tunnelled));
     tunnelled.host = "localhost";
     EXPECT_FALSE(impl.steam_room->request_uses_steam_tunnel(tunnelled));
@@ -132,13 +157,15 @@ TEST(SteamMatch, AJoinWaitsForTheRelaysWithoutStallingThenReachesTheHostedServer
     // A retired connection that is to be followed by another keeps the
     // tunnel; otherwise the tunnel goes with it.
     impl.live_room->retire_match_connection(true);
-    EXPECT_TRUE(impl.steam_room->steam_client_tunnel.running());
+    EXPECT_TRUE(impl.steam_room->view().client_tunnel.running());
     impl.live_room->retire_match_connection(false);
-    EXPECT_FALSE(impl.steam_room->steam_client_tunnel.started());
+    EXPECT_FALSE(impl.steam_room->view().client_tunnel.started());
     tunnelled.host = "127.0.0.1";
     EXPECT_FALSE(impl.steam_room->request_uses_steam_tunnel(tunnelled));
-    frontend.stop();
-    EXPECT_FALSE(impl.steam_room->steam.ready());
+    joiner.frontend->stop();
+    EXPECT_FALSE(impl.steam_room->steam_ready());
+    host.frontend->stop();
+    EXPECT_FALSE(hosting.steam_room->steam_ready());
 }
 
 TEST(SteamMatch, TheJoinTaskGivesUpOnTheRelaysAfterFifteenSecondsAndReportsALostHost) {
@@ -161,75 +188,81 @@ TEST(SteamMatch, TheJoinTaskGivesUpOnTheRelaysAfterFifteenSecondsAndReportsALost
     EXPECT_FALSE(client.started()) << "a failed join stops its tunnel";
 }
 
-// A frontend on the fixture program with the stand-in runtime started and a
-// clock of the test's.
-class SteamFrontend {
+// A frontend on the fixture program with the stand-in library beside it, which
+// the frontend starts Steam from, and a clock of the test's; `prepare` sets
+// up what Steam answers before the frontend starts.
+class SteamFrontend : public shell_fixture::FrontendDriver {
 public:
-    explicit SteamFrontend(NativeFrontendConfig config = fixture_program().config())
-        : frontend(port, [&] {
-              config.clock = [this] { return now; };
-              return std::move(config);
-          }()) {
-        started = frontend.start();
-        std::string error;
-        started = started && impl().steam_room->steam.start(standin.config(), error);
+    explicit SteamFrontend(NativeFrontendConfig config = fixture_program().config(),
+                           const std::function<void(const testing::SteamStandIn&)>& prepare = {})
+        : FrontendDriver(Unopened{}) {
+        config.clock = [this] { return now; };
+        config.executable_dir = testing::steam_standin_path().parent_path();
+        if (prepare) prepare(standin);
+        open(std::move(config));
+        ready = start() && impl().steam_room->steam_ready();
     }
-    NativeFrontendModule::Impl& impl() { return frontend.implementation(); }
-    bool tick() { return frontend.tick(presenting_tick(++ticks)) == 0; }
+    ~SteamFrontend() { frontend->stop(); }
+    SteamFrontend(const SteamFrontend&) = delete;
+    SteamFrontend& operator=(const SteamFrontend&) = delete;
+
     // Hosts the game server on `port` over Steam, as a hosted match does:
     // once the relays are up, a tick starts the host under the player's id.
     bool host_over_steam(std::uint16_t port) {
+        const SteamRoom& room = *impl().steam_room;
         if (!impl().steam_room->start_steam_host(port, "")) return false;
-        if (!testing::eventually([&] { return impl().steam_room->steam.relay_status().available; }))
+        if (!testing::eventually([&] { return room.view().runtime.relay_status().available; }))
             return false;
-        for (int i = 0; i < 100 && !impl().steam_room->steam_host_tunnel.running(); ++i)
+        for (int i = 0; i < 100 && !room.view().host_tunnel.running(); ++i)
             if (!tick()) return false;
-        return impl().steam_room->steam_host_tunnel.running();
+        return room.view().host_tunnel.running();
     }
 
     testing::SteamStandIn standin;
     std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
-    ScriptedPort port;
-    NativeFrontendModule frontend;
-    bool started = false;
-    std::uint64_t ticks = 0;
+    // Started, and Steam with it.
+    bool ready = false;
 };
 
 TEST(SteamHost, TheHostStartReturnsAtOnceAndTheRelayWaitIsATickStep) {
     SteamFrontend client;
-    ASSERT_TRUE(client.started) << client.frontend.last_error();
-    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(client.ready) << client.frontend->last_error();
+    const NativeFrontendModule::Impl& impl = client.impl();
+    // The runtime's thread reads the relays' state: it holds them once it
+    // has seen them held.
     client.standin.call<void>("standin_hold_relays", true);
+    ASSERT_TRUE(testing::eventually(
+        [&] { return !impl.steam_room->view().runtime.relay_status().available; }));
     quarrion::testing::Protocol168TestServer server;
     ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
 
     // Nothing to host on port 0, and a host that ran before is gone.
     ASSERT_TRUE(impl.steam_room->start_steam_host(1, ""));
-    ASSERT_TRUE(impl.steam_room->steam_host_wait) << "waiting for the held relays";
+    ASSERT_TRUE(impl.steam_room->view().host_waiting) << "waiting for the held relays";
     EXPECT_FALSE(impl.steam_room->start_steam_host(0, "srv-1"));
-    EXPECT_FALSE(impl.steam_room->steam_host_wait);
+    EXPECT_FALSE(impl.steam_room->view().host_waiting);
 
     const auto clock_before = client.now;
     const auto wall_before = std::chrono::steady_clock::now();
     ASSERT_TRUE(impl.steam_room->start_steam_host(server.port(), "srv-1"));
     EXPECT_LT(std::chrono::steady_clock::now() - wall_before, 1s) << "the start waited";
     EXPECT_EQ(client.now, clock_before);
-    EXPECT_EQ(impl.steam_room->hosted_steam_id, 0U) << "set only once the host runs";
-    EXPECT_FALSE(impl.steam_room->steam_host_tunnel.running());
+    EXPECT_EQ(impl.steam_room->view().hosted_steam_id, 0U) << "set only once the host runs";
+    EXPECT_FALSE(impl.steam_room->view().host_tunnel.running());
 
     // 14 s without relays: still waiting, every tick returning.
     client.now += 14s;
     ASSERT_TRUE(client.tick());
-    EXPECT_TRUE(impl.steam_room->steam_host_wait);
-    EXPECT_FALSE(impl.steam_room->steam_host_tunnel.running());
+    EXPECT_TRUE(impl.steam_room->view().host_waiting);
+    EXPECT_FALSE(impl.steam_room->view().host_tunnel.running());
     // The relays arrive: the host starts under the player's id and says so.
     client.standin.call<void>("standin_hold_relays", false);
-    ASSERT_TRUE(
-        testing::eventually([&] { return impl.steam_room->steam.relay_status().available; }));
+    ASSERT_TRUE(testing::eventually(
+        [&] { return impl.steam_room->view().runtime.relay_status().available; }));
     ASSERT_TRUE(client.tick());
-    ASSERT_TRUE(impl.steam_room->steam_host_tunnel.running());
-    const std::uint64_t id = impl.steam_room->steam.steam_id();
-    EXPECT_EQ(impl.steam_room->hosted_steam_id, id);
+    ASSERT_TRUE(impl.steam_room->view().host_tunnel.running());
+    const std::uint64_t id = impl.steam_room->steam_id();
+    EXPECT_EQ(impl.steam_room->view().hosted_steam_id, id);
     EXPECT_EQ(impl.status_message, "Friends can join with steam:" + std::to_string(id));
     EXPECT_STREQ(client.standin.call<const char*>("standin_presence", "status"),
                  "Hosting a Quarrion match");
@@ -238,25 +271,26 @@ TEST(SteamHost, TheHostStartReturnsAtOnceAndTheRelayWaitIsATickStep) {
     // The lobby is created off the main thread and kept once it exists.
     ASSERT_TRUE(testing::eventually([&] {
         client.tick();
-        return impl.steam_room->hosted_steam_lobby != 0;
+        return impl.steam_room->view().hosted_lobby != 0;
     }));
-    EXPECT_TRUE(client.standin.call<bool>("standin_in_lobby", impl.steam_room->hosted_steam_lobby));
+    EXPECT_TRUE(
+        client.standin.call<bool>("standin_in_lobby", impl.steam_room->view().hosted_lobby));
 
     // Releasing the hosted match ends all of it.
-    const std::uint64_t lobby = impl.steam_room->hosted_steam_lobby;
+    const std::uint64_t lobby = impl.steam_room->view().hosted_lobby;
     impl.hosting_room->release_owned_local_match_host();
-    EXPECT_FALSE(impl.steam_room->steam_host_tunnel.running());
-    EXPECT_EQ(impl.steam_room->hosted_steam_id, 0U);
+    EXPECT_FALSE(impl.steam_room->view().host_tunnel.running());
+    EXPECT_EQ(impl.steam_room->view().hosted_steam_id, 0U);
     EXPECT_FALSE(client.standin.call<bool>("standin_in_lobby", lobby));
     EXPECT_EQ(client.standin.call<const char*>("standin_presence", "connect"), nullptr)
         << "the presence is cleared";
-    client.frontend.stop();
+    client.frontend->stop();
 }
 
 TEST(SteamHost, AHostReleasedWhileItWaitsNeverStartsAndItsLateLobbyIsLeft) {
     SteamFrontend client;
-    ASSERT_TRUE(client.started) << client.frontend.last_error();
-    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(client.ready) << client.frontend->last_error();
+    const NativeFrontendModule::Impl& impl = client.impl();
     quarrion::testing::Protocol168TestServer server;
     ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
 
@@ -266,8 +300,8 @@ TEST(SteamHost, AHostReleasedWhileItWaitsNeverStartsAndItsLateLobbyIsLeft) {
     impl.hosting_room->release_owned_local_match_host();
     client.now += 20s;
     ASSERT_TRUE(client.tick());
-    EXPECT_FALSE(impl.steam_room->steam_host_tunnel.running());
-    EXPECT_EQ(impl.steam_room->hosted_steam_id, 0U);
+    EXPECT_FALSE(impl.steam_room->view().host_tunnel.running());
+    EXPECT_EQ(impl.steam_room->view().hosted_steam_id, 0U);
 
     // Released while Steam has not yet answered for its lobby: the lobby is
     // left as soon as it exists.
@@ -275,20 +309,20 @@ TEST(SteamHost, AHostReleasedWhileItWaitsNeverStartsAndItsLateLobbyIsLeft) {
     ASSERT_TRUE(impl.steam_room->start_steam_host(server.port(), ""));
     client.now += 15s;
     ASSERT_TRUE(client.tick());
-    ASSERT_TRUE(impl.steam_room->steam_host_tunnel.running());
-    ASSERT_TRUE(impl.steam_room->steam_lobby_creation.valid());
+    ASSERT_TRUE(impl.steam_room->view().host_tunnel.running());
+    ASSERT_TRUE(impl.steam_room->view().lobby_creation_running);
     impl.hosting_room->release_owned_local_match_host();
-    EXPECT_TRUE(impl.steam_room->leave_steam_lobby_when_created);
+    EXPECT_TRUE(impl.steam_room->view().leave_lobby_when_created);
     client.standin.call<void>("standin_hold_call_results", false);
     ASSERT_TRUE(testing::eventually([&] {
         client.tick();
-        return !impl.steam_room->steam_lobby_creation.valid();
+        return !impl.steam_room->view().lobby_creation_running;
     }));
-    EXPECT_EQ(impl.steam_room->hosted_steam_lobby, 0U);
+    EXPECT_EQ(impl.steam_room->view().hosted_lobby, 0U);
     EXPECT_EQ(client.standin.call<std::int32_t>("standin_call_count",
                                                 "SteamAPI_ISteamMatchmaking_LeaveLobby"),
               1);
-    client.frontend.stop();
+    client.frontend->stop();
 }
 
 // The start is retried for the whole session; its line is logged when the
@@ -336,13 +370,13 @@ TEST(SteamRuntime, ARetryFailingForTheSameReasonAddsNoLine) {
     ASSERT_TRUE(started) << driver.frontend->last_error();
     ASSERT_TRUE(ticked);
     EXPECT_FALSE(impl.steam_room->steam_ready());
-    const std::string missing_reason = impl.steam_room->steam_unavailable_reason;
+    const std::string missing_reason = impl.steam_room->view().unavailable_reason;
     EXPECT_FALSE(missing_reason.empty());
     // The player puts that library beside the program, then takes it away.
     const std::filesystem::path beside = missing.path() / broken.filename();
     std::filesystem::copy_file(broken, beside);
     EXPECT_EQ(lines_of_retries(2), 1u) << "a new reason is logged once";
-    EXPECT_NE(impl.steam_room->steam_unavailable_reason, missing_reason);
+    EXPECT_NE(impl.steam_room->view().unavailable_reason, missing_reason);
     std::filesystem::remove(beside);
     EXPECT_EQ(lines_of_retries(2), 1u);
 }
@@ -393,8 +427,8 @@ TEST(SteamFriends, AFriendsConnectTextNamingAListedServerIsThatServersRow) {
     };
     config.stand_ins = std::move(stand_ins);
     SteamFrontend client(std::move(config));
-    ASSERT_TRUE(client.started) << client.frontend.last_error();
-    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(client.ready) << client.frontend->last_error();
+    const NativeFrontendModule::Impl& impl = client.impl();
     client.standin.call<void>("standin_add_friend", std::uint64_t{11}, "Ann", "In a match",
                               "+connect 127.0.0.1:32887");
     client.standin.call<void>("standin_add_friend", std::uint64_t{12}, "Cai", "In a match",
@@ -464,8 +498,8 @@ TEST(SteamFriends, AFriendsSteamMatchIsAFriendsRowAndTheOverlayInvitesWhileOffli
     config.lan_discovery_ports = {1};                            // nor here
     config.lan_discovery_broadcast = false;
     SteamFrontend client(std::move(config));
-    ASSERT_TRUE(client.started) << client.frontend.last_error();
-    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(client.ready) << client.frontend->last_error();
+    const NativeFrontendModule::Impl& impl = client.impl();
     client.standin.call<void>("standin_add_friend", std::uint64_t{11}, "Ann", "In a match",
                               "+connect steam:11");
     client.standin.call<void>("standin_add_friend", std::uint64_t{12}, "Bob", "Menu", "");
@@ -501,10 +535,52 @@ TEST(SteamFriends, AFriendsSteamMatchIsAFriendsRowAndTheOverlayInvitesWhileOffli
     EXPECT_EQ(client.standin.call<std::int32_t>("standin_call_count", dialog), 1);
 }
 
-TEST(SteamJoins, ARepeatedJoinIsQueuedOncePerFiveSecondsAndTheOwnMatchNever) {
+TEST(SteamOverlay, TheOverlayKeepsKeysTextAndPointerButNotWindowEvents) {
+    constexpr std::uint32_t down_key = 81;
+    constexpr std::uint32_t return_key = 40;
     SteamFrontend client;
-    ASSERT_TRUE(client.started) << client.frontend.last_error();
-    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(client.ready) << client.frontend->last_error();
+    const NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(client.tick_until([&] {
+        return impl.navigation.active() == FrontendScreen::MainMenu &&
+               !impl.input_room->menu_input_blocked();
+    }));
+    // The player opens the overlay: Steam says so, and the next ticks find
+    // it open.
+    client.standin.call<void>("standin_show_overlay", true);
+    ASSERT_TRUE(client.tick_until([&] { return impl.steam_room->steam_overlay_open(); }, 30s));
+    EXPECT_TRUE(impl.steam_room->view().overlay_open);
+    ASSERT_TRUE(client.press_key(down_key));
+    ASSERT_TRUE(client.press_key(return_key));
+    ASSERT_TRUE(client.tick_with({shell_fixture::event_of(platform::WindowEventType::focus_lost)}));
+    ASSERT_TRUE(client.click_main_menu(MainMenuAction::join_match));
+    EXPECT_FALSE(impl.last_action) << "no key reached the main menu";
+    EXPECT_FALSE(impl.window_focused) << "the window event still did";
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
+
+    // Closed, the overlay gives the menu its pointer back.
+    client.standin.call<void>("standin_show_overlay", false);
+    ASSERT_TRUE(client.tick_until([&] { return !impl.steam_room->steam_overlay_open(); }, 30s));
+    ASSERT_TRUE(client.click_main_menu(MainMenuAction::join_match));
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::JoinMatch);
+}
+
+TEST(SteamJoins, ARepeatedJoinIsQueuedOncePerFiveSecondsAndTheOwnMatchNever) {
+    // A newcomer with Steam is signed in through it; signed out, he is on the
+    // sign-in screen, where a join waits with its CANCEL JOIN until an
+    // account is ready.
+    const testing::TempDir folder;
+    NativeFrontendConfig config = fixture_program().config();
+    config.identity_state_path = folder.path() / "nobody" / "launcher_state.json";
+    SteamFrontend client(std::move(config));
+    ASSERT_TRUE(client.ready) << client.frontend->last_error();
+    const NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(client.settle());
+    ASSERT_EQ(client.screen(), FrontendScreen::MainMenu);
+    ASSERT_TRUE(client.click_text("LOGOUT"));
+    ASSERT_TRUE(client.settle());
+    ASSERT_EQ(client.screen(), FrontendScreen::Identity);
+    constexpr std::string_view cancel = "LITERAL|CANCEL JOIN";
     const platform::SteamJoinTarget friend_match{platform::SteamJoinTargetKind::host, 5, {}, {}};
     const auto first = client.now;
     struct Step {
@@ -525,22 +601,27 @@ TEST(SteamJoins, ARepeatedJoinIsQueuedOncePerFiveSecondsAndTheOwnMatchNever) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         client.now = first + step.after_first;
-        impl.steam_room->pending_steam_join.reset();
+        ASSERT_FALSE(impl.steam_room->view().pending_join);
+        ASSERT_FALSE(client.draws(cancel));
         ::testing::internal::CaptureStderr();
         impl.steam_room->queue_steam_join(step.target, "Steam Join Game");
         const std::string log = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(impl.steam_room->pending_steam_join == std::optional(step.target), step.queued);
+        EXPECT_EQ(impl.steam_room->view().pending_join == std::optional(step.target), step.queued);
         EXPECT_EQ(log.find("join queued from Steam Join Game") != std::string::npos, step.queued)
             << log;
+        // The player cancels the join the sign-in screen shows.
+        EXPECT_EQ(client.draws(cancel), step.queued);
+        if (step.queued) ASSERT_TRUE(client.click_text(cancel));
+        EXPECT_FALSE(impl.steam_room->view().pending_join);
     }
 
     // The player's own hosted match, and text that is no join.
     quarrion::testing::Protocol168TestServer server;
     ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
     ASSERT_TRUE(client.host_over_steam(server.port()));
-    const std::uint64_t own = impl.steam_room->steam.steam_id();
-    ASSERT_EQ(impl.steam_room->hosted_steam_id, own);
-    impl.steam_room->pending_steam_join.reset();
+    const std::uint64_t own = impl.steam_room->steam_id();
+    ASSERT_EQ(impl.steam_room->view().hosted_steam_id, own);
+    ASSERT_FALSE(impl.steam_room->view().pending_join);
     client.now += 10s;
     ::testing::internal::CaptureStderr();
     impl.steam_room->queue_steam_join(
@@ -548,26 +629,25 @@ TEST(SteamJoins, ARepeatedJoinIsQueuedOncePerFiveSecondsAndTheOwnMatchNever) {
         "Steam Join Game");
     impl.steam_room->queue_steam_join(std::nullopt, "the Steam launch parameters");
     const std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(impl.steam_room->pending_steam_join);
+    EXPECT_FALSE(impl.steam_room->view().pending_join);
     EXPECT_EQ(log.find("join queued"), std::string::npos) << log;
     EXPECT_NE(log.find("ignored an unrecognised join from the Steam launch parameters"),
               std::string::npos)
         << log;
-    client.frontend.stop();
+    client.frontend->stop();
 }
 
 TEST(SteamJoins, NoJoinTextMayNameThisMachine) {
-    SteamFrontend client;
-    ASSERT_TRUE(client.started) << client.frontend.last_error();
-    NativeFrontendModule::Impl& impl = client.impl();
     namespace sw = platform::steamworks;
-
     // The launch line a link set, read at the start.
-    client.standin.call<void>("standin_set_launch_line", "+connect 2130706433:32887", -1);
     ::testing::internal::CaptureStderr();
-    ASSERT_TRUE(impl.start_launch_joins());
+    SteamFrontend client(fixture_program().config(), [](const testing::SteamStandIn& standin) {
+        standin.call<void>("standin_set_launch_line", "+connect 2130706433:32887", -1);
+    });
     std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(impl.steam_room->pending_steam_join);
+    ASSERT_TRUE(client.ready) << client.frontend->last_error();
+    const NativeFrontendModule::Impl& impl = client.impl();
+    EXPECT_FALSE(impl.steam_room->view().pending_join);
     EXPECT_NE(log.find("refused a join from the Steam launch parameters that names this machine"),
               std::string::npos)
         << log;
@@ -590,7 +670,7 @@ TEST(SteamJoins, NoJoinTextMayNameThisMachine) {
         return log.find("from Steam Join Game that names") != std::string::npos &&
                log.find("from a Steam relaunch that names") != std::string::npos;
     })) << log;
-    EXPECT_FALSE(impl.steam_room->pending_steam_join);
+    EXPECT_FALSE(impl.steam_room->view().pending_join);
 
     // A server given by its name is looked up off the frame thread: this
     // machine's own name is refused once the answer comes.
@@ -600,7 +680,7 @@ TEST(SteamJoins, NoJoinTextMayNameThisMachine) {
     impl.steam_room->queue_steam_join(
         platform::parse_steam_join_target("+connect " + std::string(name) + ":32887"),
         "Steam Join Game");
-    EXPECT_FALSE(impl.steam_room->pending_steam_join);
+    EXPECT_FALSE(impl.steam_room->view().pending_join);
     log.clear();
     EXPECT_TRUE(testing::eventually([&] {
         ::testing::internal::CaptureStderr();
@@ -609,14 +689,14 @@ TEST(SteamJoins, NoJoinTextMayNameThisMachine) {
         return log.find("refused a join from Steam Join Game that names this machine") !=
                std::string::npos;
     })) << log;
-    EXPECT_FALSE(impl.steam_room->pending_steam_join);
+    EXPECT_FALSE(impl.steam_room->view().pending_join);
 
     // A server elsewhere still joins.
     client.now += 10s;
     impl.steam_room->queue_steam_join(
         platform::parse_steam_join_target("+connect 203.0.113.5:32887"), "Steam Join Game");
-    EXPECT_TRUE(impl.steam_room->pending_steam_join);
-    client.frontend.stop();
+    EXPECT_TRUE(impl.steam_room->view().pending_join);
+    client.frontend->stop();
 }
 
 }  // namespace

@@ -97,8 +97,8 @@ TEST(WorkshopMaps, CreateMatchListsASubscribedMapAfterThePassAndDropsItOnceUnsub
     EXPECT_FALSE(std::filesystem::exists(maps / "Subscribed_4242.vxl"));
 
     driver.frontend->stop();
-    EXPECT_EQ(impl.steam_room->workshop_maps.service, nullptr);
-    EXPECT_FALSE(impl.steam_room->steam.ready());
+    EXPECT_FALSE(impl.steam_room->view().workshop_sync_running);
+    EXPECT_FALSE(impl.steam_room->steam_ready());
     std::filesystem::remove(maps / platform::workshop_index_file_name);
 }
 

@@ -23,8 +23,12 @@ inline std::filesystem::path steam_standin_path(const char* variant = "full") {
 class SteamStandIn {
 public:
     explicit SteamStandIn(const char* variant = "full")
-        : variant(variant),
-          handle(dlopen(steam_standin_path(variant).c_str(), RTLD_NOW | RTLD_LOCAL)) {
+        : SteamStandIn(steam_standin_path(variant)) {}
+    // A copy of the library elsewhere is loaded apart, with a state of its
+    // own: another Steam user in the same process.
+    explicit SteamStandIn(std::filesystem::path library)
+        : library(std::move(library)),
+          handle(dlopen(this->library.c_str(), RTLD_NOW | RTLD_LOCAL)) {
         if (!handle) ADD_FAILURE() << "cannot load the stand-in: " << dlerror();
         call<void>("standin_reset");
     }
@@ -50,13 +54,13 @@ public:
     platform::SteamNetworkingRuntimeConfig config(std::uint32_t app_id = 1457320) const {
         platform::SteamNetworkingRuntimeConfig c;
         c.app_id = app_id;
-        c.library_path = steam_standin_path(variant);
+        c.library_path = library;
         c.relay_wait = std::chrono::seconds(0);
         return c;
     }
 
 private:
-    const char* variant;
+    std::filesystem::path library;
     void* handle;
 };
 
