@@ -787,25 +787,30 @@ TEST(LiveMatch, ASpawnThatComesWhileTheMapLoadsEntersTheWorldOnceItHasLoaded) {
         ServerStep::send(wire::create_player(7, 2, 1, "Local", {11, 2}, {128.0f, 129.0f, 205.0f})));
     Protocol168TestServer server;
     ASSERT_TRUE(server.start(steps));
-    LiveClient client(server.port());
-    ASSERT_TRUE(client.started) << client.frontend->last_error();
-    NativeFrontendModule::Impl& impl = client.impl();
+    // The player joins once the frontend's start-up is done: the presented
+    // ticks of the start-up would load the map of a join begun with it,
+    // however slow the machine.
+    struct Unjoined : shell_fixture::FrontendDriver {
+        NativeFrontendModule::Impl& joining() { return shell(); }
+    } client;
+    ASSERT_TRUE(client.start());
+    NativeFrontendModule::Impl& impl = client.joining();
+    ASSERT_TRUE(client.tick_until([&] { return !impl.boot_preload_active; }));
 
     // Live, on the loading screen; ticks that do not present then leave the
     // map loading unfinished while the packets still come in: the server
     // answers the join before the map is there.
-    ASSERT_TRUE(client.tick_until([&] {
-        return client.impl().live_room->live_match_running() && !impl.boot_preload_active &&
-               impl.navigation.active() == FrontendScreen::GameLoading;
-    }));
+    ASSERT_TRUE(shell_fixture::pump_join(impl, server.port())) << impl.status_message;
+    ASSERT_TRUE(client.tick_until(
+        [&] { return impl.navigation.active() == FrontendScreen::GameLoading; }, false, 30s));
     ASSERT_EQ(impl.map, nullptr);
     // The first choice after entering the match, made before the map is
     // there (START waits for the map, so the choice's flow is begun here).
     impl.overlays_room->begin_joining_selection();
     impl.overlays_room->submit_loadout_selection({1, {2, 6}, {}, {}}, 2);
     ASSERT_TRUE(impl.live_room->view().initial_player_submitted) << impl.status_message;
-    ASSERT_TRUE(client.tick_until([&] { return client.live().local_player_spawned; }, false, 30s))
-        << client.join_report();
+    ASSERT_TRUE(client.tick_until([&] { return impl.live_match.local_player_spawned; }, false, 30s))
+        << impl.status_message;
     EXPECT_EQ(impl.map, nullptr);
     EXPECT_EQ(impl.world, nullptr);
 
