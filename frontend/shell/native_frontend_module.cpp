@@ -78,7 +78,8 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         config.stand_ins && config.stand_ins->browser_refresh
             ? config.stand_ins->browser_refresh
             : BrowserRefreshStarter(BrowserRoom::start_browser_refresh_thread));
-    steam_room = std::make_unique<SteamRoom>(*this);
+    steam_room = std::make_unique<SteamRoom>(
+        *this, SteamPlaces{config.executable_dir, config.retail_asset_root / "ugc" / "maps"});
     editor_room = std::make_unique<EditorRoom>(*this);
     live_room = std::make_unique<LiveMatchRoom>(*this);
     identity_room = std::make_unique<IdentityRoom>(*this);
@@ -154,7 +155,8 @@ SettingsRoom::SettingsRoom(NativeFrontendModule::Impl& shell, platform::WindowPo
                            settings::TomlSettingsStore store)
     : shell(shell), window(window), store(std::move(store)) {}
 SettingsRoom::~SettingsRoom() = default;
-SteamRoom::SteamRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
+SteamRoom::SteamRoom(NativeFrontendModule::Impl& shell, SteamPlaces places)
+    : shell(shell), places(std::move(places)) {}
 SteamRoom::~SteamRoom() = default;
 WorldRoom::WorldRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
 WorldRoom::~WorldRoom() = default;

@@ -19,9 +19,9 @@
 // worker looks up the server names that joins give. The runtime keeps its own
 // dispatch thread and the Workshop sync service its own worker.
 //
-// Services: shell.config (the runtime's library directory, the Workshop maps
-// folder), shell.navigation, shell.status_message, shell.live_match (the
-// presence label), shell.world (its input cleared when the overlay opens),
+// Services: its places (the runtime's library directory, the Workshop maps
+// folder: SteamPlaces), handed in at its making; shell.navigation, shell.status_message,
+// shell.live_match (the presence label), shell.world (its input cleared when the overlay opens),
 // shell.now() (the frontend's clock: the host's wait for the relays, the join
 // window and tasks, the runtime's retries, the Workshop pass interval).
 //
@@ -35,6 +35,7 @@
 // client as).
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -83,9 +84,16 @@ struct SteamRoomView {
     bool overlay_open;
 };
 
+// Where the room finds the Steamworks library (beside the program) and keeps
+// the subscribed Workshop maps.
+struct SteamPlaces {
+    std::filesystem::path library_directory;
+    std::filesystem::path workshop_maps;
+};
+
 class SteamRoom {
 public:
-    explicit SteamRoom(NativeFrontendModule::Impl& shell);
+    SteamRoom(NativeFrontendModule::Impl& shell, SteamPlaces places);
     SteamRoom(const SteamRoom&) = delete;
     SteamRoom& operator=(const SteamRoom&) = delete;
     ~SteamRoom();
@@ -180,6 +188,7 @@ private:
 
     // The frontend's services, and the other rooms through their functions.
     NativeFrontendModule::Impl& shell;
+    const SteamPlaces places;
 
     // The state is in its order of construction: the runtime first, so that
     // the tunnels, the tasks and the Workshop service that use it go before it.

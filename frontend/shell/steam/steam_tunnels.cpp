@@ -48,7 +48,7 @@ bool SteamRoom::ensure_steam_runtime(std::chrono::seconds timeout) {
     (void)timeout;
     platform::SteamNetworkingRuntimeConfig runtime_config;
     runtime_config.app_id = assets::retail_game::steam_app_id;
-    runtime_config.library_directory = shell.config.executable_dir;
+    runtime_config.library_directory = places.library_directory;
     runtime_config.relay_wait = std::chrono::seconds(0);
     std::string error;
     if (steam.start(std::move(runtime_config), error)) {

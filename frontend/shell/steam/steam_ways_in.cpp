@@ -16,7 +16,6 @@
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/steam/steam_room.h"
 #include "network/discovery/server_endpoint.h"
@@ -96,8 +95,7 @@ void SteamRoom::pump_workshop_sync() {
     const bool shown = workshop_create_match_shown(shell.navigation.active());
     if (!maps.service) {
         if (!steam.ready()) return;
-        maps.service = std::make_unique<platform::WorkshopSyncService>(
-            steam, shell.config.retail_asset_root / "ugc" / "maps");
+        maps.service = std::make_unique<platform::WorkshopSyncService>(steam, places.workshop_maps);
         // Create match opened before Steam was ready: its pass is due now.
         if (shown) request_workshop_sync();
     }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -111,10 +112,15 @@ TEST(SteamMatch, AJoinWaitsForTheRelaysWithoutStallingThenReachesTheHostedServer
     EXPECT_STREQ(users.host.call<const char*>("standin_presence", "connect"),
                  ("+connect steam:" + std::to_string(host_id)).c_str());
 
-    // The friend joins the host's match through Steam.
-    impl.steam_room->queue_steam_join(
-        platform::SteamJoinTarget{platform::SteamJoinTargetKind::host, host_id, {}, {}},
-        "Steam Join Game");
+    // The friend picks Join Game on the host in Steam: Steam hands the host's
+    // connect text to the friend's client.
+    std::array<char, 264> join{};
+    std::memcpy(join.data(), &host_id, sizeof host_id);
+    const std::string connect = "+connect steam:" + std::to_string(host_id);
+    std::copy(connect.begin(), connect.end(), join.begin() + 8);
+    users.friend_user->call<void>("standin_post_callback",
+                                  platform::steamworks::callback_rich_presence_join_requested,
+                                  static_cast<const void*>(join.data()), 264);
     ASSERT_TRUE(joiner.tick_until(
         [&] { return impl.steam_room->view().tunnel_join_step.has_value(); }, 30s));
     // Thirty ticks while the relays stay away: each returns well before any
