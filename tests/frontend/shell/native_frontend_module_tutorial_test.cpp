@@ -506,13 +506,16 @@ struct LoadoutMatch {
     std::string status() { return match.status(); }
     NativeFrontendModule::Impl& impl() { return match.run->impl(); }
     world::TutorialWorldSession& session() { return *impl().world; }
+    // One notch of the wheel: the toolbar's next tool.
+    bool turn_wheel() {
+        platform::WindowEvent turned = event_of(platform::WindowEventType::mouse_wheel);
+        turned.delta_y = -1.0F;
+        return match.run->tick_with({turned});
+    }
     // The wheel goes round the toolbar to the tool.
     bool hold(std::uint8_t tool) {
-        for (int i = 0; i < 8 && session().selected_tool_id() != tool; ++i) {
-            platform::WindowEvent turned = event_of(platform::WindowEventType::mouse_wheel);
-            turned.delta_y = -1.0F;
-            if (!match.run->tick_with({turned})) return false;
-        }
+        for (int i = 0; i < 8 && session().selected_tool_id() != tool; ++i)
+            if (!turn_wheel()) return false;
         return session().selected_tool_id() == std::optional<std::uint8_t>(tool);
     }
     // The key bound to the control, pressed in one tick and let go in the next.
@@ -1217,11 +1220,8 @@ TEST(NativeFrontendTutorial, ASelectedPrefabsPlacementFollowsTheAim) {
     LoadoutMatch run({}, 1, {5}, {"tower"});
     ASSERT_TRUE(run.ready) << run.status();
     NativeFrontendModule::Impl& impl = run.impl();
-    for (int i = 0; i < 4 && !impl.world->selected_prefab(); ++i) {
-        platform::WindowEvent turned = event_of(platform::WindowEventType::mouse_wheel);
-        turned.delta_y = -1.0F;
-        ASSERT_TRUE(run.match.run->tick_with({turned})) << run.status();
-    }
+    for (int i = 0; i < 4 && !impl.world->selected_prefab(); ++i)
+        ASSERT_TRUE(run.turn_wheel()) << run.status();
     ASSERT_TRUE(impl.world->selected_prefab());
     const world::Vec3 eye = impl.world->player().position;
     const auto [yaw, pitch] = look_angles(eye, {eye.x - 3.0, eye.y, eye.z + 3.0});
