@@ -551,7 +551,10 @@ struct ConstructPrefabMatch : LoadoutMatch {
     }
 };
 
-TEST(NativeFrontendWorldStep, TheConstructToolsPrefabEngagesTheEditorsPrefabControl) {
+// One match for both: the construct tool taken in hand again after another
+// tool starts afresh.
+TEST(NativeFrontendWorldStep,
+     TheConstructToolsPrefabEngagesThePrefabControlAndTheAimButtonSteersIt) {
     GeneratedModels models{fixture_program().root()};
     models.add("kv6/prefab_step_tower.kv6", 3);
     ConstructPrefabMatch run;
@@ -572,14 +575,10 @@ TEST(NativeFrontendWorldStep, TheConstructToolsPrefabEngagesTheEditorsPrefabCont
     ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
     EXPECT_FALSE(impl.editor_room->ugc_prefab_control.active());
     EXPECT_FALSE(impl.editor_room->ugc_prefab_control.primed());
-}
 
-TEST(NativeFrontendWorldStep, TheAimButtonHandsTheConstructToolsPrefabToTheSteeringKeys) {
-    GeneratedModels models{fixture_program().root()};
-    models.add("kv6/prefab_step_tower.kv6", 3);
-    ConstructPrefabMatch run;
-    ASSERT_TRUE(run.ready) << run.status();
-    NativeFrontendModule::Impl& impl = run.impl();
+    // The construct tool again: the aim button hands its prefab to the
+    // steering keys.
+    ASSERT_TRUE(run.hold(42));
     ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
     ASSERT_TRUE(impl.editor_room->ugc_prefab_control.primed());
     const auto before = impl.editor_room->prefab_candidate;
