@@ -8,6 +8,10 @@
 // screen's 2D layer above the world view, the minimap's overview image and
 // the tutorial's end.
 //
+// The room's state is its own: the other rooms, the shell's routing and the
+// tests change it through the named functions below and read it through
+// view() and the accessors beside it.
+//
 // Threads: the frontend thread runs every function. The world bootstrap it
 // starts runs its own loader, meshing and derived-world threads; the
 // frontend thread polls its progress and takes its meshes and derived world.

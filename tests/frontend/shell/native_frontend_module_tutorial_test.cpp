@@ -494,13 +494,16 @@ struct LoadoutMatch {
     std::string status() { return match.status(); }
     NativeFrontendModule::Impl& impl() { return match.run->impl(); }
     world::TutorialWorldSession& session() { return *impl().world; }
+    // One notch of the wheel: the toolbar's next tool.
+    bool turn_wheel() {
+        platform::WindowEvent turned = event_of(platform::WindowEventType::mouse_wheel);
+        turned.delta_y = -1.0F;
+        return match.run->tick_with({turned});
+    }
     // The wheel goes round the toolbar to the tool.
     bool hold(std::uint8_t tool) {
-        for (int i = 0; i < 8 && session().selected_tool_id() != tool; ++i) {
-            platform::WindowEvent turned = event_of(platform::WindowEventType::mouse_wheel);
-            turned.delta_y = -1.0F;
-            if (!match.run->tick_with({turned})) return false;
-        }
+        for (int i = 0; i < 8 && session().selected_tool_id() != tool; ++i)
+            if (!turn_wheel()) return false;
         return session().selected_tool_id() == std::optional<std::uint8_t>(tool);
     }
     // The key bound to the control, pressed in one tick and let go in the next.
@@ -536,7 +539,10 @@ struct ConstructPrefabMatch : LoadoutMatch {
     }
 };
 
-TEST(NativeFrontendWorldStep, TheConstructToolsPrefabEngagesTheEditorsPrefabControl) {
+// One match for both: the construct tool taken in hand again after another
+// tool starts afresh.
+TEST(NativeFrontendWorldStep,
+     TheConstructToolsPrefabEngagesThePrefabControlAndTheAimButtonSteersIt) {
     GeneratedModels models{fixture_program().root()};
     models.add("kv6/prefab_step_tower.kv6", 3);
     ConstructPrefabMatch run;
@@ -568,14 +574,11 @@ TEST(NativeFrontendWorldStep, TheConstructToolsPrefabEngagesTheEditorsPrefabCont
     EXPECT_FALSE(impl.editor_room->view().prefab_control.primed());
     impl.world_room->route_tutorial_key(key_w, true);
     EXPECT_TRUE(impl.world->action_held(world::TutorialAction::forward));
-}
+    impl.world_room->route_tutorial_key(key_w, false);
 
-TEST(NativeFrontendWorldStep, TheAimButtonHandsTheConstructToolsPrefabToTheSteeringKeys) {
-    GeneratedModels models{fixture_program().root()};
-    models.add("kv6/prefab_step_tower.kv6", 3);
-    ConstructPrefabMatch run;
-    ASSERT_TRUE(run.ready) << run.status();
-    NativeFrontendModule::Impl& impl = run.impl();
+    // The construct tool again: the aim button hands its prefab to the
+    // steering keys.
+    ASSERT_TRUE(run.hold(42));
     ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
     ASSERT_TRUE(impl.editor_room->view().prefab_control.primed());
     const auto before = impl.editor_room->view().prefab_candidate;
@@ -1218,11 +1221,8 @@ TEST(NativeFrontendTutorial, ASelectedPrefabsPlacementFollowsTheAim) {
     LoadoutMatch run({}, 1, {5}, {"tower"});
     ASSERT_TRUE(run.ready) << run.status();
     NativeFrontendModule::Impl& impl = run.impl();
-    for (int i = 0; i < 4 && !impl.world->selected_prefab(); ++i) {
-        platform::WindowEvent turned = event_of(platform::WindowEventType::mouse_wheel);
-        turned.delta_y = -1.0F;
-        ASSERT_TRUE(run.match.run->tick_with({turned})) << run.status();
-    }
+    for (int i = 0; i < 4 && !impl.world->selected_prefab(); ++i)
+        ASSERT_TRUE(run.turn_wheel()) << run.status();
     ASSERT_TRUE(impl.world->selected_prefab());
     const world::Vec3 eye = impl.world->player().position;
     const auto [yaw, pitch] = look_angles(eye, {eye.x - 3.0, eye.y, eye.z + 3.0});
