@@ -105,7 +105,7 @@ class InventoryRoom;
 class LiveMatchRoom;
 class LoadoutRoom;
 struct OverlaysRoom;
-struct PresentationRoom;
+class PresentationRoom;
 struct ProjectsRoom;
 class ScoresRoom;
 class SettingsRoom;
