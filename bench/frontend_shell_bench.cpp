@@ -121,7 +121,8 @@ bool measure_world_frame(const char* label, frontend::NativeFrontendModule::Impl
         impl.presentation_room->sync_remote_player_rigs(roster);
 
     const world::Vec3 eye = session.eye_position();
-    for (int i = 0; i < 400 && impl.presentation_room->entity_meshes.slots().size() < 256; ++i) {
+    for (int i = 0; i < 400 && impl.presentation_room->view().entity_meshes.slots().size() < 256;
+         ++i) {
         session.spawn_entity(3, {eye.x - 20.0 + (i % 40), eye.y - 10.0 + i / 40, eye.z}, 2, 4);
         for (int sync = 0; sync < 4; ++sync)
             impl.presentation_room->sync_entity_meshes();
@@ -170,11 +171,13 @@ bool measure_world_frame(const char* label, frontend::NativeFrontendModule::Impl
         "%s: sandbox render_frame %.3f ms per frame (budget 8 ms): %zu rigs, %zu entity "
         "parts, %zu projectiles, %zu tracers, %zu zones, %zu world-model draws, %zu "
         "view-model draws\n",
-        label, frame_seconds * 1000.0 / frames, impl.presentation_room->remote_rigs.rigs().size(),
-        impl.presentation_room->entity_meshes.slots().size(), session.projectiles().size(),
-        impl.presentation_room->tracers.size(), impl.presentation_room->world_view.zones.size(),
-        impl.presentation_room->world_view.world_models.size(),
-        impl.presentation_room->world_view.view_models.size());
+        label, frame_seconds * 1000.0 / frames,
+        impl.presentation_room->view().remote_rigs.rigs().size(),
+        impl.presentation_room->view().entity_meshes.slots().size(), session.projectiles().size(),
+        impl.presentation_room->view().tracers.size(),
+        impl.presentation_room->view().world_view.zones.size(),
+        impl.presentation_room->view().world_view.world_models.size(),
+        impl.presentation_room->view().world_view.view_models.size());
     impl.world.reset();
     return true;
 }

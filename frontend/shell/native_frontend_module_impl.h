@@ -105,7 +105,7 @@ class InventoryRoom;
 class LiveMatchRoom;
 class LoadoutRoom;
 class OverlaysRoom;
-struct PresentationRoom;
+class PresentationRoom;
 class ProjectsRoom;
 class ScoresRoom;
 class ScreenRoom;

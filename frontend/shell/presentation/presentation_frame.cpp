@@ -148,6 +148,36 @@ std::vector<render::SpotShadowDraw> PresentationRoom::world_spot_shadow_draws() 
     return spot_shadow_draws({}, shell.world->entities(), *shell.world->map());
 }
 
+PresentationRoom::View PresentationRoom::view() const {
+    return {world_view,
+            interpolation_scene,
+            world_anchors,
+            backdrop_camera,
+            world_pipeline_warmed,
+            death_camera,
+            pending_local_death,
+            death_cry_played,
+            entity_meshes,
+            accessory_pool,
+            parachute_meshes,
+            remote_rigs,
+            status_effect_clock,
+            remote_muzzle_flashes,
+            presented_hitscan_contacts,
+            tracers,
+            tracer_counter,
+            view_muzzle_anchor,
+            tutorial_tool_meshes,
+            pistol_view_meshes,
+            arm_meshes,
+            arm_cache,
+            first_person_models_stale,
+            weapon_view_model,
+            tutorial_view,
+            debug_view_mode,
+            scripted_skin};
+}
+
 bool PresentationRoom::compose_world_view(double& factor) {
     render::WorldCamera camera;
     camera.fov_degrees = default_field_of_view;

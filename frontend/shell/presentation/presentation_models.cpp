@@ -283,22 +283,23 @@ RemoteRigInputs remote_rig_inputs(const NativeFrontendModule::Impl& impl,
     return inputs;
 }
 
-bool sync_roster_rigs(NativeFrontendModule::Impl& impl, const network::Protocol168Roster& roster) {
+bool sync_roster_rigs(NativeFrontendModule::Impl& impl, RemotePlayerRigs& rigs,
+                      std::optional<std::uint8_t> local_player,
+                      const network::Protocol168Roster& roster) {
     ImplMeshServices services(impl,
                               model_detail_factor(impl.applied_settings.graphics.model_quality));
-    return impl.presentation_room->remote_rigs.sync_roster(
+    return rigs.sync_roster(
         roster,
         [&impl](const network::RemotePlayerReplica& replica) {
             return remote_rig_inputs(impl, replica);
         },
-        impl.live_room->live_match_running(), impl.presentation_room->presented_local_player(),
-        services);
+        impl.live_room->live_match_running(), local_player, services);
 }
 
 }  // namespace
 
 bool PresentationRoom::sync_roster_players() {
-    return sync_roster_rigs(shell, shell.live_match.roster);
+    return sync_roster_rigs(shell, remote_rigs, presented_local_player(), shell.live_match.roster);
 }
 
 bool PresentationRoom::sync_remote_player_rig(const network::RemotePlayerReplica& player) {
@@ -376,7 +377,7 @@ std::optional<world::Vec3> PresentationRoom::remote_rig_position(std::uint8_t pl
 
 bool PresentationRoom::sync_remote_player_rigs(const network::Protocol168Roster& roster) {
     remote_rigs.begin_tick();
-    const bool synced = sync_roster_rigs(shell, roster);
+    const bool synced = sync_roster_rigs(shell, remote_rigs, presented_local_player(), roster);
     release_remote_rig_slot();
     return synced;
 }

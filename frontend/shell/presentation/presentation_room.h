@@ -9,6 +9,10 @@
 // tools, a weapon cosmetic's scripted skin, the HUD feed and the minimap's
 // overview texture.
 //
+// The room's state is its own: the frame, the tick, the live match room's
+// packets, the input and the other rooms change it through the named
+// functions below and read it through view().
+//
 // Thread: the frontend thread only; it starts no task or thread.
 //
 // Services: shell.world (the session) and shell.live_match,
@@ -103,14 +107,15 @@ namespace quarrion::frontend {
 
 struct AttachmentAnchor;
 
-struct PresentationRoom {
+class PresentationRoom {
+public:
     explicit PresentationRoom(NativeFrontendModule::Impl& shell);
     PresentationRoom(const PresentationRoom&) = delete;
     PresentationRoom& operator=(const PresentationRoom&) = delete;
     ~PresentationRoom();
 
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
+    struct View;
+    View view() const;
 
     // --- The world view of a frame and the frames between ticks.
     // The world pass of a frame with a session; false when the submission
@@ -125,10 +130,6 @@ struct PresentationRoom {
     // class choices of a live match. False when the submission failed (the
     // frontend's error holds why).
     bool compose_menu_backdrop();
-    bool world_pipeline_warmed = false;
-    std::optional<std::chrono::steady_clock::time_point> backdrop_started;
-    // The camera of the last backdrop frame.
-    std::optional<render::WorldCamera> backdrop_camera;
     // Draws a UI list, shifting world-anchored commands while the factor is
     // below 1; false at the first command that fails.
     bool draw_frame_commands(const ui::DrawList& list, double factor);
@@ -418,13 +419,8 @@ struct PresentationRoom {
     // The held block, flare or prefab tool's cost and placement hint; false
     // for any other tool.
     bool feed_held_building_tool(std::uint8_t tool, const world::WeaponDefinition& definition);
-    // The toolbar and the counter's icon as the feed builds them, kept from
-    // tick to tick so that their strings keep their storage.
-    std::vector<GameHudInventorySlot> hud_slots;
-    std::string hud_icon;
 
-    // --- State: the frames between ticks and the last world view.
-    MotionInterpolation motion_interpolation;
+    // --- The state the view shows, by type.
     struct InterpolationScene {
         bool valid = false;
         render::WorldCamera camera;
@@ -432,14 +428,6 @@ struct PresentationRoom {
         ui::DrawList ui_list;
         bool scripted_images_drawn = false;
     };
-    InterpolationScene interpolation_scene;
-    std::string minimap_texture_lookup;  // the sprite cache's key of the minimap, kept
-    std::vector<ViewMuzzleAnchor> view_muzzle_anchors;  // the frame's, in kept storage
-    // The camera eye and world anchors between ticks, the eye fed this tick
-    // and the last world view.
-    CameraEyeInterpolator eye_interpolator;
-    WorldAnchorTrack world_anchors;
-    world::Vec3 frame_eye;
     // The lists of the last world submission; their storage is reused.
     struct WorldViewLists {
         render::WorldCamera camera;
@@ -452,12 +440,6 @@ struct PresentationRoom {
         std::vector<render::SpotShadowDraw> spot_shadows;
         std::vector<render::ZoneVolumeDraw> zones;
     };
-    WorldViewLists world_view;
-    SessionModelLight model_light;  // handed to the world renderer for its submissions
-    DroppedDrawReport dropped_draws;
-
-    // --- State: the death camera and the local death.
-    DeathCameraController death_camera;
     // A local death waiting for its jetpack wreck to land, and whether this
     // life's death cry was heard.
     struct PendingLocalDeath {
@@ -466,22 +448,6 @@ struct PresentationRoom {
         std::optional<std::uint8_t> kill_type;
         bool never_respawn = false;
     };
-    std::optional<PendingLocalDeath> pending_local_death;
-    bool death_cry_played = false;
-
-    // --- State: the mesh keepers of short-lived objects and their slots.
-    EntityMeshes entity_meshes;
-    ProjectileMeshes projectile_meshes;
-    TerrainEffectMeshes terrain_effect_meshes;
-    EffectModelSlots effect_model_slots;
-    CharacterAccessoryPool accessory_pool;
-    ParachuteMeshState parachute_meshes;
-
-    // --- State: the remote players.
-    RemotePlayerRigs remote_rigs;
-    // Their bodies as the last world step gave them to the session; kept so
-    // that each step refills the same storage.
-    std::vector<world::PlayerCollisionBody> collision_bodies;
     // Each player's spawn blink and the clock of the walk cycle.
     struct SpawnBlinkState {
         std::uint32_t generation = 0;
@@ -489,21 +455,13 @@ struct PresentationRoom {
         double clock = 0.0;  // the status-effect clock at the last update
         world::RetailSpawnBlink blink{1.0};
     };
-    std::map<std::uint8_t, SpawnBlinkState> spawn_blinks;
-    double animation_clock_ms = 0.0;
-    double status_effect_clock = 0.0;
     // Remote shots: the third-person muzzle flashes still lit, oldest first,
     // and each player's shot bloom as seen from here.
     struct RemoteMuzzleFlash {
         Mat4 transform = mat_identity;
         float remaining = 0.0f;  // seconds
     };
-    std::vector<RemoteMuzzleFlash> remote_muzzle_flashes;
-    std::array<world::ObservedShotBloom, 128> observed_shot_blooms{};
-
-    // --- State: shots as presented here: the terrain contacts already shown
-    // (matched against the server's impacts), the tracers in flight and the
-    // muzzle point of the last first-person view, in the view's axes.
+    // A terrain contact already shown, matched against the server's impacts.
     struct PresentedHitscanContact {
         std::uint8_t shooter = 0;
         std::uint32_t x = 0;
@@ -511,21 +469,10 @@ struct PresentationRoom {
         std::uint32_t z = 0;
         std::int32_t stamp = 0;
     };
-    std::deque<PresentedHitscanContact> presented_hitscan_contacts;
     struct PresentedTracer {
         world::TracerState state;
         std::uint32_t id = 0;
     };
-    std::deque<PresentedTracer> tracers;
-    std::uint32_t tracer_counter = 0;
-    std::optional<std::array<float, 3>> view_muzzle_anchor;
-
-    // --- State: the first person.
-    std::map<world::TutorialTool, world::ChunkMesh> tutorial_tool_meshes;
-    std::array<float, 3> pistol_muzzle_tip{};
-    std::array<std::optional<world::WeaponModelPart>, 2> pistol_view_meshes;
-    std::array<world::ChunkMesh, 5> arm_meshes;
-    TutorialArmCache arm_cache;
     // The first-person muzzle flash of the last shot.
     struct MuzzleFlash {
         std::uint8_t tool = 0;
@@ -533,11 +480,6 @@ struct PresentationRoom {
         double spread = 0.0;
         bool present = false;
     };
-    std::uint32_t muzzle_flash_counter = 0;
-    MuzzleFlash last_muzzle_flash;
-    // A changed skin choice: the first-person models (view model, class arms,
-    // tools, scripted weapon) are built again and the flag cleared.
-    bool first_person_models_stale = false;
     // The weapon view model.
     struct WeaponViewModelState {
         std::optional<std::uint8_t> loaded_tool;
@@ -554,7 +496,6 @@ struct PresentationRoom {
         world::VxlColor arms_color{};
         world::VxlColor team_color{};
     };
-    WeaponViewModelState weapon_view_model;
     struct TutorialViewState {
         bool uploaded = false;
         bool visible = false;
@@ -563,10 +504,6 @@ struct PresentationRoom {
         bool pin_loaded = false;
         std::optional<std::array<float, 3>> pistol_tip;
     };
-    TutorialViewState tutorial_view;
-    std::uint8_t debug_view_mode = 0;  // 0..7; odd modes show the tinted arms
-    // The class the debug view mode was chosen for.
-    std::optional<std::uint8_t> debug_view_class;
     // The local muzzle flash.
     struct LocalViewFlash {
         std::uint8_t tool = 0;
@@ -574,8 +511,6 @@ struct PresentationRoom {
         float roll = 0.0f;
         bool active = false;
     };
-    LocalViewFlash local_view_flash;
-    std::optional<world::ChunkMesh> view_flash_mesh;
     // What the preview slots hold: the cubes' colour (0xRRGGBB), the prefab
     // meshed into 22 and 23 with its tint, the marker item there instead,
     // and the deployable whose parts are in 12..15 with each part's lowest
@@ -592,12 +527,7 @@ struct PresentationRoom {
         std::string deployable_cosmetic;
         std::vector<double> deployable_floors;
     };
-    PlacementPreviewCache placement_previews;
-    bool view_flash_mesh_tried = false;
-    std::array<double, 2> mouse_motion{};  // since the last sway
-    FirstPersonSway sway;
-
-    // --- State: the scripted skin.
+    // The scripted skin in first person.
     struct ScriptedSkinState {
         std::unique_ptr<world::ScriptedWeapon> weapon;
         std::string identifier;
@@ -613,6 +543,139 @@ struct PresentationRoom {
         ScriptedWeaponInputState input;
         world::ScriptedWeaponMotion motion;
     };
+
+    // What the world's drawing, the shots, the first person and the remote
+    // players keep between frames, read-only, for the readers and the tests;
+    // valid while the room is.
+    struct View {
+        // The lists of the last world submission, the scene the intermediate
+        // frames replay and the labels' world anchors.
+        const WorldViewLists& world_view;
+        const InterpolationScene& interpolation_scene;
+        const WorldAnchorTrack& world_anchors;
+        // The last backdrop frame's camera, and whether the backdrop's first
+        // frames warmed the world's pipeline.
+        const std::optional<render::WorldCamera>& backdrop_camera;
+        bool world_pipeline_warmed;
+        // The death camera and the local death.
+        const DeathCameraController& death_camera;
+        const std::optional<PendingLocalDeath>& pending_local_death;
+        bool death_cry_played;
+        // The meshes of short-lived objects and their slots.
+        const EntityMeshes& entity_meshes;
+        const CharacterAccessoryPool& accessory_pool;
+        const ParachuteMeshState& parachute_meshes;
+        // The remote players: their rigs, the status-effect clock and the
+        // third-person muzzle flashes still lit.
+        const RemotePlayerRigs& remote_rigs;
+        double status_effect_clock;
+        const std::vector<RemoteMuzzleFlash>& remote_muzzle_flashes;
+        // Shots: the contacts shown, the tracers in flight (and the last
+        // tracer's id) and the first-person muzzle anchor.
+        const std::deque<PresentedHitscanContact>& presented_hitscan_contacts;
+        const std::deque<PresentedTracer>& tracers;
+        std::uint32_t tracer_counter;
+        const std::optional<std::array<float, 3>>& view_muzzle_anchor;
+        // The first person: the tutorial's tools, the pistol's sight and pin,
+        // the class arms, the weapon view model, the tutorial's view, the
+        // debug view mode and the scripted skin.
+        const std::map<world::TutorialTool, world::ChunkMesh>& tutorial_tool_meshes;
+        const std::array<std::optional<world::WeaponModelPart>, 2>& pistol_view_meshes;
+        const std::array<world::ChunkMesh, 5>& arm_meshes;
+        const TutorialArmCache& arm_cache;
+        bool first_person_models_stale;
+        const WeaponViewModelState& weapon_view_model;
+        const TutorialViewState& tutorial_view;
+        std::uint8_t debug_view_mode;
+        const ScriptedSkinState& scripted_skin;
+    };
+
+private:
+    // The frontend's services, and the other rooms through their functions.
+    NativeFrontendModule::Impl& shell;
+
+    // --- State: the backdrop behind the loading screen and the team and
+    // class choices.
+    bool world_pipeline_warmed = false;
+    std::optional<std::chrono::steady_clock::time_point> backdrop_started;
+    // The camera of the last backdrop frame.
+    std::optional<render::WorldCamera> backdrop_camera;
+
+    // --- State: the toolbar and the counter's icon as the HUD feed builds
+    // them, kept from tick to tick so that their strings keep their storage.
+    std::vector<GameHudInventorySlot> hud_slots;
+    std::string hud_icon;
+
+    // --- State: the frames between ticks and the last world view.
+    MotionInterpolation motion_interpolation;
+    InterpolationScene interpolation_scene;
+    std::string minimap_texture_lookup;  // the sprite cache's key of the minimap, kept
+    std::vector<ViewMuzzleAnchor> view_muzzle_anchors;  // the frame's, in kept storage
+    // The camera eye and world anchors between ticks, the eye fed this tick
+    // and the last world view.
+    CameraEyeInterpolator eye_interpolator;
+    WorldAnchorTrack world_anchors;
+    world::Vec3 frame_eye;
+    WorldViewLists world_view;
+    SessionModelLight model_light;  // handed to the world renderer for its submissions
+    DroppedDrawReport dropped_draws;
+
+    // --- State: the death camera and the local death.
+    DeathCameraController death_camera;
+    std::optional<PendingLocalDeath> pending_local_death;
+    bool death_cry_played = false;
+
+    // --- State: the mesh keepers of short-lived objects and their slots.
+    EntityMeshes entity_meshes;
+    ProjectileMeshes projectile_meshes;
+    TerrainEffectMeshes terrain_effect_meshes;
+    EffectModelSlots effect_model_slots;
+    CharacterAccessoryPool accessory_pool;
+    ParachuteMeshState parachute_meshes;
+
+    // --- State: the remote players.
+    RemotePlayerRigs remote_rigs;
+    // Their bodies as the last world step gave them to the session; kept so
+    // that each step refills the same storage.
+    std::vector<world::PlayerCollisionBody> collision_bodies;
+    std::map<std::uint8_t, SpawnBlinkState> spawn_blinks;
+    double animation_clock_ms = 0.0;
+    double status_effect_clock = 0.0;
+    std::vector<RemoteMuzzleFlash> remote_muzzle_flashes;
+    std::array<world::ObservedShotBloom, 128> observed_shot_blooms{};
+
+    // --- State: shots as presented here: the terrain contacts already shown
+    // (matched against the server's impacts), the tracers in flight and the
+    // muzzle point of the last first-person view, in the view's axes.
+    std::deque<PresentedHitscanContact> presented_hitscan_contacts;
+    std::deque<PresentedTracer> tracers;
+    std::uint32_t tracer_counter = 0;
+    std::optional<std::array<float, 3>> view_muzzle_anchor;
+
+    // --- State: the first person.
+    std::map<world::TutorialTool, world::ChunkMesh> tutorial_tool_meshes;
+    std::array<float, 3> pistol_muzzle_tip{};
+    std::array<std::optional<world::WeaponModelPart>, 2> pistol_view_meshes;
+    std::array<world::ChunkMesh, 5> arm_meshes;
+    TutorialArmCache arm_cache;
+    std::uint32_t muzzle_flash_counter = 0;
+    MuzzleFlash last_muzzle_flash;
+    // A changed skin choice: the first-person models (view model, class arms,
+    // tools, scripted weapon) are built again and the flag cleared.
+    bool first_person_models_stale = false;
+    WeaponViewModelState weapon_view_model;
+    TutorialViewState tutorial_view;
+    std::uint8_t debug_view_mode = 0;  // 0..7; odd modes show the tinted arms
+    // The class the debug view mode was chosen for.
+    std::optional<std::uint8_t> debug_view_class;
+    LocalViewFlash local_view_flash;
+    std::optional<world::ChunkMesh> view_flash_mesh;
+    PlacementPreviewCache placement_previews;
+    bool view_flash_mesh_tried = false;
+    std::array<double, 2> mouse_motion{};  // since the last sway
+    FirstPersonSway sway;
+
+    // --- State: the scripted skin.
     ScriptedSkinState scripted_skin;
 };
 

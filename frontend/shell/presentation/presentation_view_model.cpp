@@ -346,11 +346,16 @@ void PresentationRoom::sync_tutorial_view_model() {
     const bool changed_kind = !changed_visibility && visible && *kind != tutorial_view.kind;
     if (changed_kind && shell.audio_ready && shell.audio)
         shell.audio->play_head_relative_one_shot(switch_sound, 1.0f);
+    // While a world is shown the crosshair follows the view model every
+    // sync, as the sandbox's follows its tool: a crosshair something else
+    // showed or hid meanwhile is put right.
+    const bool follow = shell.world && !shell.hud_room->previewing();
     if (changed_visibility || changed_kind) {
         tutorial_view.visible = visible;
         if (kind) tutorial_view.kind = *kind;
-        shell.hud_room->show_crosshair(visible, tutorial_crosshair_radius, true);
     }
+    if (changed_visibility || changed_kind || follow)
+        shell.hud_room->show_crosshair(visible, tutorial_crosshair_radius, true);
 }
 
 void PresentationRoom::view_model_draws(std::vector<render::ViewModelDraw>& draws) {

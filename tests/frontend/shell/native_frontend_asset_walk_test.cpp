@@ -462,7 +462,7 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
     EXPECT_EQ(walk.active(), FrontendScreen::GameHud);
     // The world step does not build the other players' bodies yet; the
     // module's own call stands in for it, as the live screenshot test does.
-    for (int i = 0; i < 3 && !impl.presentation_room->remote_rigs.rig(3); ++i)
+    for (int i = 0; i < 3 && !impl.presentation_room->view().remote_rigs.rig(3); ++i)
         impl.presentation_room->sync_remote_player_rigs(impl.live_match.roster);
     for (int i = 0; i < 120; ++i)
         ASSERT_TRUE(walk.tick({}, i % 10 == 0));

@@ -602,12 +602,13 @@ TEST_F(NativeFrontendInputInPlay, TheDebugViewKeyCyclesOfflineAndIsRefusedInALiv
         const NativeFrontendModule::Impl& impl = run.impl();
         ASSERT_TRUE(run.tick());
         ASSERT_TRUE(run.tick_with({debug_view, debug_view, debug_view}));
-        EXPECT_EQ(impl.presentation_room->debug_view_mode, 3);
+        EXPECT_EQ(impl.presentation_room->view().debug_view_mode, 3);
         EXPECT_EQ(impl.status_message, "");
         ASSERT_TRUE(run.tick_with({key(WindowEventType::key_down, scancode::f3)}));
-        EXPECT_EQ(impl.presentation_room->debug_view_mode, 3) << "F3 alone is no developer key";
+        EXPECT_EQ(impl.presentation_room->view().debug_view_mode, 3)
+            << "F3 alone is no developer key";
         ASSERT_TRUE(run.tick_with(std::vector<WindowEvent>(5, debug_view)));
-        EXPECT_EQ(impl.presentation_room->debug_view_mode, 0)
+        EXPECT_EQ(impl.presentation_room->view().debug_view_mode, 0)
             << "eight modes, then the first again";
     }
     {
@@ -617,7 +618,7 @@ TEST_F(NativeFrontendInputInPlay, TheDebugViewKeyCyclesOfflineAndIsRefusedInALiv
         LiveClient& run = *match.run;
         ASSERT_TRUE(run.tick());
         ASSERT_TRUE(run.tick_with({debug_view, debug_view, debug_view}));
-        EXPECT_EQ(run.impl().presentation_room->debug_view_mode, 0);
+        EXPECT_EQ(run.impl().presentation_room->view().debug_view_mode, 0);
         EXPECT_EQ(run.impl().status_message,
                   "Developer tools are disabled during online and hosted matches.");
     }

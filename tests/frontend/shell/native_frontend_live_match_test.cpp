@@ -593,7 +593,8 @@ public:
     // The preview draws of the last presented frame.
     std::vector<render::WorldModelDraw> previews() {
         std::vector<render::WorldModelDraw> out;
-        for (const render::WorldModelDraw& draw : impl().presentation_room->world_view.world_models)
+        for (const render::WorldModelDraw& draw :
+             impl().presentation_room->view().world_view.world_models)
             if (draw.slot >= world_model_slots::deployable_previews.first &&
                 draw.slot <= world_model_slots::block_previews.last &&
                 !(draw.slot >= 16 && draw.slot <= 19))
@@ -846,11 +847,12 @@ TEST(LiveMatch, AFirstSpawnOnTheSpectatorTeamEntersWatching) {
         << impl.status_message;
     ASSERT_TRUE(client.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
-    EXPECT_TRUE(impl.presentation_room->death_camera.spectating());
-    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
+    EXPECT_TRUE(impl.presentation_room->view().death_camera.spectating());
+    EXPECT_EQ(impl.presentation_room->view().death_camera.chase_player_id(),
               std::optional<std::uint8_t>(3));
     ASSERT_TRUE(client.tick()) << impl.status_message;
-    EXPECT_TRUE(impl.presentation_room->world_view.view_models.empty()) << "no arms of its own";
+    EXPECT_TRUE(impl.presentation_room->view().world_view.view_models.empty())
+        << "no arms of its own";
 }
 
 TEST(LiveMatch, TheWorldIsEnteredOnlyFromTheLocalRosterEntry) {
@@ -903,18 +905,19 @@ TEST(LiveMatch, TheLoadedMapTurnsBehindTheLoadingScreenAndTheTeamAndClassChoices
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     NativeFrontendModule::Impl& impl = client.impl();
     PresentationRoom& presentation = *impl.presentation_room;
-    EXPECT_FALSE(presentation.backdrop_camera) << "nothing to show before the map";
+    EXPECT_FALSE(presentation.view().backdrop_camera) << "nothing to show before the map";
     ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
 
     // On the loading screen the first frames warm the world's pipeline, then
     // the map turns behind it.
-    ASSERT_TRUE(client.tick_until([&] { return presentation.backdrop_camera.has_value(); }))
+    ASSERT_TRUE(client.tick_until([&] { return presentation.view().backdrop_camera.has_value(); }))
         << impl.status_message;
-    EXPECT_TRUE(presentation.world_pipeline_warmed);
+    EXPECT_TRUE(presentation.view().world_pipeline_warmed);
     EXPECT_GT(impl.world_renderer.last_frame_stats().drawn_chunks, 0U) << "the map's ground";
     const auto turns = [&] {
-        const double yaw = presentation.backdrop_camera->yaw_degrees;
-        return client.tick_until([&] { return presentation.backdrop_camera->yaw_degrees != yaw; });
+        const double yaw = presentation.view().backdrop_camera->yaw_degrees;
+        return client.tick_until(
+            [&] { return presentation.view().backdrop_camera->yaw_degrees != yaw; });
     };
     EXPECT_TRUE(turns());
 
@@ -1988,7 +1991,7 @@ TEST(LiveMatchServerEvents, ANewTeamRecoloursTheFirstPersonSleevesAndWeapon) {
     Protocol168TestServer& server = match.server;
     LiveClient& client = *match.client;
     NativeFrontendModule::Impl& impl = client.impl();
-    const auto& view = impl.presentation_room->weapon_view_model;
+    const auto& view = impl.presentation_room->view().weapon_view_model;
     ASSERT_TRUE(client.tick_until([&] { return view.loaded_tool.has_value(); }))
         << impl.status_message;
     const world::VxlColor sleeves = view.arms_color;

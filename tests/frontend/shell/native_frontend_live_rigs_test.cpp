@@ -68,7 +68,8 @@ using LiveRun = LiveClient;
 // The world-model draws of the last frame that belong to a player.
 std::size_t draws_of(LiveRun& run, std::uint8_t player) {
     std::size_t count = 0;
-    for (const render::WorldModelDraw& draw : run.impl().presentation_room->world_view.world_models)
+    for (const render::WorldModelDraw& draw :
+         run.impl().presentation_room->view().world_view.world_models)
         count += draw.key == interpolation_key(interpolation_tag::player, player);
     return count;
 }
@@ -122,11 +123,12 @@ TEST(LiveRigs, TheServersPlayersAreBuiltAndDrawnByTheTicksAndGoWhenTheyLeave) {
     server.push(std::move(steps));
     ASSERT_TRUE(run.tick_until([&] { return last_loop_of(run, second_id) == 109; }))
         << impl.status_message;
-    ASSERT_TRUE(impl.presentation_room->remote_rigs.rig(other_id)) << impl.status_message;
-    ASSERT_TRUE(impl.presentation_room->remote_rigs.rig(second_id)) << impl.status_message;
-    EXPECT_FALSE(impl.presentation_room->remote_rigs.rig(7))
+    ASSERT_TRUE(impl.presentation_room->view().remote_rigs.rig(other_id)) << impl.status_message;
+    ASSERT_TRUE(impl.presentation_room->view().remote_rigs.rig(second_id)) << impl.status_message;
+    EXPECT_FALSE(impl.presentation_room->view().remote_rigs.rig(7))
         << "the local player is seen in first person";
-    const RemotePlayerRenderRig& second = *impl.presentation_room->remote_rigs.rig(second_id);
+    const RemotePlayerRenderRig& second =
+        *impl.presentation_room->view().remote_rigs.rig(second_id);
     EXPECT_EQ(second.class_id, 2);
     EXPECT_EQ(second.team, 3);
     EXPECT_EQ(second.last_sample_stamp, 109) << "the rig follows the updates";
@@ -140,19 +142,19 @@ TEST(LiveRigs, TheServersPlayersAreBuiltAndDrawnByTheTicksAndGoWhenTheyLeave) {
     // are cleared one a tick while the other player stays.
     server.push({ServerStep::send({64, second_id})});
     ASSERT_TRUE(
-        run.tick_until([&] { return !impl.presentation_room->remote_rigs.rig(second_id); }));
+        run.tick_until([&] { return !impl.presentation_room->view().remote_rigs.rig(second_id); }));
     EXPECT_EQ(draws_of(run, second_id), 0U);
     EXPECT_GE(draws_of(run, other_id), 4U);
-    EXPECT_FALSE(impl.presentation_room->remote_rigs.released_slots().empty());
-    for (const std::uint32_t slot : impl.presentation_room->remote_rigs.released_slots()) {
+    EXPECT_FALSE(impl.presentation_room->view().remote_rigs.released_slots().empty());
+    for (const std::uint32_t slot : impl.presentation_room->view().remote_rigs.released_slots()) {
         EXPECT_GE(slot, world_model_slots::rig_slot(second_id, 0));
         EXPECT_LE(slot, world_model_slots::rig_slot(second_id, rig_part::count - 1));
     }
     const std::uint64_t left_at = run.ticks;
     ASSERT_TRUE(run.tick_until(
-        [&] { return impl.presentation_room->remote_rigs.released_slots().empty(); }));
+        [&] { return impl.presentation_room->view().remote_rigs.released_slots().empty(); }));
     EXPECT_LE(run.ticks - left_at, rig_part::count);
-    EXPECT_TRUE(impl.presentation_room->remote_rigs.rig(other_id));
+    EXPECT_TRUE(impl.presentation_room->view().remote_rigs.rig(other_id));
 }
 
 TEST(LiveRigs, APlayerWithoutArtIsReportedOnceAndHoldsUpNeitherTheMatchNorTheOthers) {
@@ -171,7 +173,7 @@ TEST(LiveRigs, APlayerWithoutArtIsReportedOnceAndHoldsUpNeitherTheMatchNorTheOth
     NativeFrontendModule::Impl& impl = run.impl();
     server.push(streamed_updates(100, 3, {other_row}));
     ASSERT_TRUE(run.tick_until([&] { return last_loop_of(run, other_id) == 102; }));
-    ASSERT_TRUE(impl.presentation_room->remote_rigs.rig(other_id)) << impl.status_message;
+    ASSERT_TRUE(impl.presentation_room->view().remote_rigs.rig(other_id)) << impl.status_message;
 
     ::testing::internal::CaptureStderr();
     const wire::WorldRowFixture bare_row{second_id, {140.0f, 129.0f, 205.0f}, {-1, 0, 0}, 2};
@@ -204,9 +206,9 @@ TEST(LiveRigs, APlayerWithoutArtIsReportedOnceAndHoldsUpNeitherTheMatchNorTheOth
         ++reports;
     EXPECT_EQ(reports, 1U) << log;
 
-    EXPECT_FALSE(impl.presentation_room->remote_rigs.rig(second_id));
+    EXPECT_FALSE(impl.presentation_room->view().remote_rigs.rig(second_id));
     EXPECT_TRUE(impl.live_room->view().connection) << "the match goes on";
-    EXPECT_EQ(impl.presentation_room->remote_rigs.rig(other_id)->last_sample_stamp, 204)
+    EXPECT_EQ(impl.presentation_room->view().remote_rigs.rig(other_id)->last_sample_stamp, 204)
         << "the others move on";
     EXPECT_GE(draws_of(run, other_id), 4U);
     EXPECT_EQ(draws_of(run, second_id), 0U);
@@ -219,8 +221,8 @@ TEST(LiveRigs, AnOtherPlayersAnnouncedCosmeticsDressItsRig) {
     NativeFrontendModule::Impl& impl = run.impl();
     match.server.push(streamed_updates(100, 3, {other_row}));
     ASSERT_TRUE(run.tick_until([&] { return last_loop_of(run, other_id) == 102; }));
-    ASSERT_TRUE(impl.presentation_room->remote_rigs.rig(other_id)) << impl.status_message;
-    EXPECT_EQ(impl.presentation_room->remote_rigs.rig(other_id)->cosmetic_key, "/");
+    ASSERT_TRUE(impl.presentation_room->view().remote_rigs.rig(other_id)) << impl.status_message;
+    EXPECT_EQ(impl.presentation_room->view().remote_rigs.rig(other_id)->cosmetic_key, "/");
 
     // The other player (class 2, the shotgun in hand) shows a body skin of
     // its class and a skin of the shotgun; the held tool's skin of another
@@ -235,10 +237,11 @@ TEST(LiveRigs, AnOtherPlayersAnnouncedCosmeticsDressItsRig) {
         steps.push_back(std::move(step));
     match.server.push(std::move(steps));
     ASSERT_TRUE(run.tick_until([&] {
-        const RemotePlayerRenderRig* rig = impl.presentation_room->remote_rigs.rig(other_id);
+        const RemotePlayerRenderRig* rig = impl.presentation_room->view().remote_rigs.rig(other_id);
         return rig && rig->cosmetic_key != "/" && !rig->weapon_skin.empty();
     })) << impl.status_message;
-    const RemotePlayerRenderRig& dressed = *impl.presentation_room->remote_rigs.rig(other_id);
+    const RemotePlayerRenderRig& dressed =
+        *impl.presentation_room->view().remote_rigs.rig(other_id);
     EXPECT_EQ(dressed.cosmetic_key, "pilot-class-2-v2/");
     EXPECT_EQ(dressed.weapon_skin, "sable-shotgun-v2");
     ASSERT_TRUE(run.tick());
@@ -254,7 +257,7 @@ TEST(LiveRigs, AnOtherPlayersBuildColourTintsTheBlockInItsHandsAndItsDisguise) {
     ASSERT_TRUE(match.playing) << match.status();
     LiveRun& run = *match.run;
     NativeFrontendModule::Impl& impl = run.impl();
-    const auto rig = [&] { return impl.presentation_room->remote_rigs.rig(other_id); };
+    const auto rig = [&] { return impl.presentation_room->view().remote_rigs.rig(other_id); };
 
     // Before the server relays a colour, the block in the other player's
     // hands is white; after its SetColor it is that colour.

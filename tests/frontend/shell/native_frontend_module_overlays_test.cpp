@@ -1873,14 +1873,14 @@ TEST_F(NativeFrontendWorldLabels, AnchorsGoToTheLastCommandUpToTheFrameLimit) {
     ASSERT_TRUE(match.joined);
     ASSERT_TRUE(match.client.tick());
     Impl& impl = match.client.impl();
-    ASSERT_TRUE(impl.presentation_room->world_anchors.current().empty());
+    ASSERT_TRUE(impl.presentation_room->view().world_anchors.current().empty());
     const auto view = impl.overlays_room->in_world_view({800, 600});
     ASSERT_TRUE(view);
     EXPECT_DOUBLE_EQ(view->vertical_fov, 75.0);
     ui::DrawList list;
     impl.overlays_room->anchor_last_command(list, {1, 2, 3}, 7,
                                             *view);  // an empty list takes nothing
-    EXPECT_TRUE(impl.presentation_room->world_anchors.current().empty());
+    EXPECT_TRUE(impl.presentation_room->view().world_anchors.current().empty());
     list.push(ui::SpriteDrawCommand{});
     list.push(ui::TextDrawCommand{});
     impl.overlays_room->anchor_last_command(list, {1, 2, 3}, 7, *view);
@@ -1994,7 +1994,7 @@ TEST_F(NativeFrontendWorldLabels, IndicatorsAndCountdownsAreAnchoredToTheirOwner
         ui::ColorRgba8 color;
         std::uint32_t key = 0;
     };
-    const WorldAnchorTrack& anchors = match.impl.presentation_room->world_anchors;
+    const WorldAnchorTrack& anchors = match.impl.presentation_room->view().world_anchors;
     const auto anchored = [&] {
         std::vector<Anchored> found;
         const std::size_t before = anchors.current().size();

@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frontend/input/scancodes.h"
@@ -100,7 +103,8 @@ public:
     world::TutorialWorldSession& session() { return *impl().world; }
 
     world::TutorialWorldSession& enter_world(bool sandbox = true, bool live = false,
-                                             std::vector<std::uint8_t> tools = {}) {
+                                             std::vector<std::uint8_t> tools = {},
+                                             quarrion::testing::HandshakeScript script = {}) {
         world::TutorialSessionConfig config;
         const double ground = testing::generated_map_detail::terrain(256, 256);
         config.spawn_position = {256.5, 256.5, ground - 2.25};
@@ -111,7 +115,6 @@ public:
         if (live) {
             // The match is live once the loopback server's handshake and map
             // are in; the server names the local player 0.
-            quarrion::testing::HandshakeScript script;
             script.local_player_id = 0;
             EXPECT_TRUE(server.start(quarrion::testing::handshake_steps(script)));
             EXPECT_TRUE(pump_join(i, server.port())) << i.status_message;
@@ -128,6 +131,41 @@ public:
         for (int step = 0; step < 80 && session.selected_tool_id() != tool; ++step)
             session.cycle_tool(1);
         ASSERT_EQ(session.selected_tool_id(), tool);
+    }
+
+    // The server sends `packets` once its script has run out, and the live
+    // room's pumps take them, in the tick's order, until every one was
+    // routed and `arrived` (when given) holds; for a frontend the test does
+    // not tick. False when the connection ends or they do not come within
+    // 20 s.
+    bool deliver(const std::vector<wire::Bytes>& packets,
+                 const std::function<bool()>& arrived = nullptr) {
+        NativeFrontendModule::Impl& i = impl();
+        if (!server.wait_script_done()) return false;
+        const auto status = [&] {
+            const network::LiveProtocol168Connection* connection = i.live_room->view().connection;
+            return connection ? connection->status() : network::LiveProtocol168Status{};
+        };
+        const std::uint64_t expected = status().packets_received + packets.size();
+        std::vector<quarrion::testing::ServerStep> steps;
+        for (const wire::Bytes& packet : packets)
+            steps.push_back(quarrion::testing::ServerStep::send(packet));
+        server.push(std::move(steps));
+        // The network thread counts a packet a moment before it queues it:
+        // the pump has routed them all once every packet was counted before
+        // a pass and none is queued after it. The connection is polled by
+        // design.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (i.live_room->has_connection() && std::chrono::steady_clock::now() < deadline) {
+            const bool all_counted = status().packets_received >= expected;
+            i.live_room->pump_match_connection();
+            i.presentation_room->open_rig_build_budget();
+            i.live_room->pump_live_match_packets();
+            i.presentation_room->release_remote_rig_slot();
+            if (all_counted && status().inbound_queued == 0 && (!arrived || arrived())) return true;
+            if (!all_counted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
     }
 
     // A presenting frame of the given tick.
@@ -208,7 +246,7 @@ TEST(WorldFrame, ListsComeInTheirOrderAndPreviewsCarryTheTicksKey) {
     ASSERT_TRUE(impl.presentation_room->sync_entity_meshes()) << impl.status_message;
 
     ASSERT_TRUE(run.frame(0x3456789)) << impl.last_error;
-    const auto& draws = impl.presentation_room->world_view.world_models;
+    const auto& draws = impl.presentation_room->view().world_view.world_models;
     // Projectiles, then the previews, then the entities.
     std::vector<std::uint8_t> tags;
     for (const render::WorldModelDraw& draw : draws)
@@ -225,7 +263,7 @@ TEST(WorldFrame, ListsComeInTheirOrderAndPreviewsCarryTheTicksKey) {
     }
     EXPECT_TRUE(world_model_slots::local_projectiles.contains(draws.front().slot));
     EXPECT_TRUE(world_model_slots::entity_parts.contains(draws.back().slot));
-    EXPECT_EQ(impl.presentation_room->world_view.spot_shadows.size(), 0u)
+    EXPECT_EQ(impl.presentation_room->view().world_view.spot_shadows.size(), 0u)
         << "an ammunition crate casts none";
 }
 
@@ -234,8 +272,8 @@ TEST(WorldFrame, TheFieldOfViewNarrowsWithZoomAndTheDeathCameraStaysInTheMap) {
     world::TutorialWorldSession& session = run.session();
     NativeFrontendModule::Impl& impl = run.impl();
     ASSERT_TRUE(run.frame(1));
-    EXPECT_DOUBLE_EQ(impl.presentation_room->world_view.camera.fov_degrees, 75.0);
-    EXPECT_EQ(impl.presentation_room->world_view.camera.draw_distance,
+    EXPECT_DOUBLE_EQ(impl.presentation_room->view().world_view.camera.fov_degrees, 75.0);
+    EXPECT_EQ(impl.presentation_room->view().world_view.camera.draw_distance,
               impl.applied_settings.graphics.draw_distance);
 
     run.select(18);  // the sniper rifle zooms all the way
@@ -244,18 +282,20 @@ TEST(WorldFrame, TheFieldOfViewNarrowsWithZoomAndTheDeathCameraStaysInTheMap) {
         session.tick();
     ASSERT_DOUBLE_EQ(session.zoom_level(), 1.0);
     ASSERT_TRUE(run.frame(2));
-    EXPECT_DOUBLE_EQ(impl.presentation_room->world_view.camera.fov_degrees, 37.5);
+    EXPECT_DOUBLE_EQ(impl.presentation_room->view().world_view.camera.fov_degrees, 37.5);
 
-    impl.presentation_room->death_camera.begin_death({700.0, -40.0, 400.0}, std::nullopt, false,
-                                                     false);
-    ASSERT_TRUE(impl.presentation_room->death_camera.active());
+    // The server's correction puts the player outside the map, where it dies.
+    session.apply_authoritative_transform({700.0, -40.0, 400.0}, session.player().orientation,
+                                          {0.0, 0.0, 0.0});
+    impl.presentation_room->begin_local_death(std::nullopt, std::nullopt, false);
+    ASSERT_TRUE(impl.presentation_room->view().death_camera.active());
     ASSERT_TRUE(run.frame(3));
-    const auto& eye = impl.presentation_room->world_view.camera.position;
-    EXPECT_DOUBLE_EQ(impl.presentation_room->world_view.camera.fov_degrees, 75.0);
+    const auto& eye = impl.presentation_room->view().world_view.camera.position;
+    EXPECT_DOUBLE_EQ(impl.presentation_room->view().world_view.camera.fov_degrees, 75.0);
     EXPECT_DOUBLE_EQ(eye[0], 511.95);
     EXPECT_DOUBLE_EQ(eye[1], 0.05);
     EXPECT_DOUBLE_EQ(eye[2], 239.95);
-    EXPECT_TRUE(impl.presentation_room->world_view.view_models.empty())
+    EXPECT_TRUE(impl.presentation_room->view().world_view.view_models.empty())
         << "no view model in the death camera";
 }
 
@@ -274,7 +314,7 @@ TEST(WorldFrame, BlockFireLightIsLeftOutUnderCompatibilityShaders) {
         ASSERT_NE(session.spawn_entity(28, {eye.x + 4.0, eye.y, eye.z + 2.0}, 0, 4), 0u);
         ASSERT_NE(session.spawn_entity(31, {eye.x - 4.0, eye.y, eye.z + 2.0}, 0, 4), 0u);
         ASSERT_TRUE(run.frame(1));
-        EXPECT_EQ(impl.presentation_room->world_view.zones.size(), c.zones);
+        EXPECT_EQ(impl.presentation_room->view().world_view.zones.size(), c.zones);
     }
 }
 
@@ -294,13 +334,14 @@ TEST(WorldFrame, WithoutTheHudOnTheStackNoWorldIsSubmitted) {
     };
     ASSERT_TRUE(run.frame(1)) << impl.last_error;
     ASSERT_GT(world_draws(), 0U) << "the HUD's frame draws the world";
-    const render::WorldCamera shown = impl.presentation_room->world_view.camera;
+    const render::WorldCamera shown = impl.presentation_room->view().world_view.camera;
 
     ASSERT_TRUE(impl.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back));
     EXPECT_TRUE(run.frame(2)) << impl.last_error;
     EXPECT_EQ(world_draws(), 0U);
-    EXPECT_DOUBLE_EQ(impl.presentation_room->world_view.camera.fov_degrees, shown.fov_degrees);
-    EXPECT_EQ(impl.presentation_room->world_view.camera.position, shown.position);
+    EXPECT_DOUBLE_EQ(impl.presentation_room->view().world_view.camera.fov_degrees,
+                     shown.fov_degrees);
+    EXPECT_EQ(impl.presentation_room->view().world_view.camera.position, shown.position);
 }
 
 TEST(WorldFrame, IntermediateFramesReplayOnlyAfterASuccessfulInterpolatingFrame) {
@@ -308,7 +349,7 @@ TEST(WorldFrame, IntermediateFramesReplayOnlyAfterASuccessfulInterpolatingFrame)
     NativeFrontendModule::Impl& impl = run.impl();
     ASSERT_GT(impl.presentation_room->intermediate_frame_period(), 0);
     ASSERT_TRUE(run.frame(1)) << impl.last_error;
-    ASSERT_TRUE(impl.presentation_room->interpolation_scene.valid);
+    ASSERT_TRUE(impl.presentation_room->view().interpolation_scene.valid);
     std::uint32_t before = run.recorded_frame();
     EXPECT_TRUE(impl.presentation_room->render_intermediate_frame(0.5)) << impl.last_error;
     EXPECT_EQ(run.recorded_frame(), before + 1) << "the scene was drawn again";
@@ -316,7 +357,7 @@ TEST(WorldFrame, IntermediateFramesReplayOnlyAfterASuccessfulInterpolatingFrame)
     // A UI frame left open makes the next frame fail.
     ASSERT_TRUE(impl.ui_renderer.begin_frame());
     EXPECT_FALSE(run.frame(2));
-    EXPECT_FALSE(impl.presentation_room->interpolation_scene.valid);
+    EXPECT_FALSE(impl.presentation_room->view().interpolation_scene.valid);
     ASSERT_TRUE(impl.ui_renderer.end_frame());
     before = run.recorded_frame();
     EXPECT_TRUE(impl.presentation_room->render_intermediate_frame(0.5));
@@ -332,17 +373,17 @@ TEST(WorldFrame, TheSandboxViewModelFillsSlotsFromZeroAndDrawsThem) {
     NativeFrontendModule::Impl& impl = run.impl();
     run.select(17);
     impl.presentation_room->sync_view_model();
-    ASSERT_EQ(impl.presentation_room->weapon_view_model.loaded_tool,
+    ASSERT_EQ(impl.presentation_room->view().weapon_view_model.loaded_tool,
               std::optional<std::uint8_t>(17))
-        << impl.presentation_room->weapon_view_model.error;
+        << impl.presentation_room->view().weapon_view_model.error;
     // The one part in slot 0, then the class's upper and lower arm.
-    EXPECT_EQ(impl.presentation_room->weapon_view_model.next_free, 3u);
-    ASSERT_TRUE(impl.presentation_room->weapon_view_model.arm_slots);
-    EXPECT_EQ(impl.presentation_room->weapon_view_model.arm_slots->upper, 1u);
-    EXPECT_EQ(impl.presentation_room->weapon_view_model.arm_slots->lower, 2u);
+    EXPECT_EQ(impl.presentation_room->view().weapon_view_model.next_free, 3u);
+    ASSERT_TRUE(impl.presentation_room->view().weapon_view_model.arm_slots);
+    EXPECT_EQ(impl.presentation_room->view().weapon_view_model.arm_slots->upper, 1u);
+    EXPECT_EQ(impl.presentation_room->view().weapon_view_model.arm_slots->lower, 2u);
     ASSERT_TRUE(run.frame(1));
-    ASSERT_FALSE(impl.presentation_room->world_view.view_models.empty());
-    EXPECT_EQ(impl.presentation_room->world_view.view_models[0].slot, 0u);
+    ASSERT_FALSE(impl.presentation_room->view().world_view.view_models.empty());
+    EXPECT_EQ(impl.presentation_room->view().world_view.view_models[0].slot, 0u);
 
     // A tool without model files leaves the loaded one and says why.
     const world::WeaponDefinition* unmodelled = world::find_weapon_definition(6);
@@ -353,7 +394,7 @@ TEST(WorldFrame, TheSandboxViewModelFillsSlotsFromZeroAndDrawsThem) {
     const HiddenFile hidden(fixture_program().root() / "kv6" / "weapons" / folder / "view1.kv6");
     run.select(6);
     impl.presentation_room->sync_view_model();
-    EXPECT_EQ(impl.presentation_room->weapon_view_model.loaded_tool,
+    EXPECT_EQ(impl.presentation_room->view().weapon_view_model.loaded_tool,
               std::optional<std::uint8_t>(17));
     EXPECT_EQ(impl.status_message.rfind("sandbox weapon model failed: ", 0), 0u)
         << impl.status_message;
@@ -436,7 +477,7 @@ TEST(WorldShots, CompatibilityShadingLeavesAShortShotWithoutATracer) {
     // Compatibility shading starts tracers 16 cells out: a shot this short has none.
     impl.presentation_room->present_hitscan_contacts(1, 17, 1, -1, shot.origin, shot.down, false,
                                                      std::nullopt, shot.muzzle);
-    EXPECT_TRUE(impl.presentation_room->tracers.empty());
+    EXPECT_TRUE(impl.presentation_room->view().tracers.empty());
 }
 
 TEST(WorldShots, HitscanContactsAndTracersKeepTheirBounds) {
@@ -451,26 +492,28 @@ TEST(WorldShots, HitscanContactsAndTracersKeepTheirBounds) {
         impl.presentation_room->present_hitscan_contacts(1, 17, static_cast<std::uint8_t>(shot + 1),
                                                          shot, origin, down, false, std::nullopt,
                                                          muzzle);
-    ASSERT_EQ(impl.presentation_room->presented_hitscan_contacts.size(), 128u);
-    EXPECT_EQ(impl.presentation_room->presented_hitscan_contacts.back().stamp, 139);
-    EXPECT_EQ(impl.presentation_room->presented_hitscan_contacts.front().stamp, 12)
+    ASSERT_EQ(impl.presentation_room->view().presented_hitscan_contacts.size(), 128u);
+    EXPECT_EQ(impl.presentation_room->view().presented_hitscan_contacts.back().stamp, 139);
+    EXPECT_EQ(impl.presentation_room->view().presented_hitscan_contacts.front().stamp, 12)
         << "the oldest went first";
-    ASSERT_EQ(impl.presentation_room->tracers.size(), 96u);
-    EXPECT_EQ(impl.presentation_room->tracers.back().id, impl.presentation_room->tracer_counter);
+    ASSERT_EQ(impl.presentation_room->view().tracers.size(), 96u);
+    EXPECT_EQ(impl.presentation_room->view().tracers.back().id,
+              impl.presentation_room->view().tracer_counter);
 
     // Without a muzzle a shot leaves contacts but no tracer.
-    impl.presentation_room->tracers.clear();
+    impl.presentation_room->advance_tracers(5.0);
+    ASSERT_TRUE(impl.presentation_room->view().tracers.empty());
     impl.presentation_room->present_hitscan_contacts(1, 17, 9, 200, origin, down, false,
                                                      std::nullopt, std::nullopt);
-    EXPECT_TRUE(impl.presentation_room->tracers.empty());
-    EXPECT_EQ(impl.presentation_room->presented_hitscan_contacts.back().stamp, 200);
+    EXPECT_TRUE(impl.presentation_room->view().tracers.empty());
+    EXPECT_EQ(impl.presentation_room->view().presented_hitscan_contacts.back().stamp, 200);
 
     // Tracers fly and are gone once they reach their end.
     impl.presentation_room->present_hitscan_contacts(1, 17, 9, 201, origin, down, false,
                                                      std::nullopt, muzzle);
-    ASSERT_FALSE(impl.presentation_room->tracers.empty());
+    ASSERT_FALSE(impl.presentation_room->view().tracers.empty());
     impl.presentation_room->advance_tracers(5.0);
-    EXPECT_TRUE(impl.presentation_room->tracers.empty());
+    EXPECT_TRUE(impl.presentation_room->view().tracers.empty());
 }
 
 TEST(WorldShots, TheLocalMuzzleFollowsTheRecordedViewAnchor) {
@@ -492,8 +535,8 @@ TEST(WorldShots, TheLocalMuzzleFollowsTheRecordedViewAnchor) {
         impl.presentation_room->record_view_muzzle_anchor(anchors);
     ASSERT_TRUE(chosen);
     EXPECT_FLOAT_EQ(chosen->tip[2], -2.0f);
-    ASSERT_TRUE(impl.presentation_room->view_muzzle_anchor);
-    EXPECT_FLOAT_EQ((*impl.presentation_room->view_muzzle_anchor)[0], 0.5f);
+    ASSERT_TRUE(impl.presentation_room->view().view_muzzle_anchor);
+    EXPECT_FLOAT_EQ((*impl.presentation_room->view().view_muzzle_anchor)[0], 0.5f);
     EXPECT_FALSE(impl.presentation_room->record_view_muzzle_anchor({})) << "nothing to choose from";
 }
 
@@ -535,8 +578,8 @@ TEST(WorldFrame, TheResultsCameraShowsTheMatchFromItsPointsWithoutAViewModel) {
     LiveClient& run = *match.run;
     NativeFrontendModule::Impl& impl = run.impl();
     ASSERT_TRUE(run.tick()) << impl.last_error;
-    ASSERT_FALSE(impl.presentation_room->world_view.view_models.empty())
-        << impl.presentation_room->weapon_view_model.error;
+    ASSERT_FALSE(impl.presentation_room->view().world_view.view_models.empty())
+        << impl.presentation_room->view().weapon_view_model.error;
 
     // The server's StateData names the results' camera point, and its
     // ShowGameStats opens the results.
@@ -551,9 +594,9 @@ TEST(WorldFrame, TheResultsCameraShowsTheMatchFromItsPointsWithoutAViewModel) {
         << match.status();
     ASSERT_TRUE(impl.overlays_room->match_results_shown());
     ASSERT_TRUE(run.tick()) << impl.last_error;
-    EXPECT_TRUE(impl.presentation_room->world_view.view_models.empty());
-    EXPECT_DOUBLE_EQ(impl.presentation_room->world_view.camera.fov_degrees, 75.0);
-    EXPECT_NEAR(impl.presentation_room->world_view.camera.position[2], 40.0, 5.0);
+    EXPECT_TRUE(impl.presentation_room->view().world_view.view_models.empty());
+    EXPECT_DOUBLE_EQ(impl.presentation_room->view().world_view.camera.fov_degrees, 75.0);
+    EXPECT_NEAR(impl.presentation_room->view().world_view.camera.position[2], 40.0, 5.0);
 
     // The server's next map on the same connection ends the results: the
     // player started on it is back in first person.
@@ -566,7 +609,8 @@ TEST(WorldFrame, TheResultsCameraShowsTheMatchFromItsPointsWithoutAViewModel) {
     ASSERT_TRUE(run.spawn()) << match.status();
     EXPECT_FALSE(impl.overlays_room->match_results_shown());
     ASSERT_TRUE(run.tick()) << impl.last_error;
-    EXPECT_FALSE(impl.presentation_room->world_view.view_models.empty()) << "back in first person";
+    EXPECT_FALSE(impl.presentation_room->view().world_view.view_models.empty())
+        << "back in first person";
 }
 
 TEST(ViewModel, TheTutorialShowsItsToolWithArmsAndAStaleSkinReloadsTheWeapon) {
@@ -582,16 +626,16 @@ TEST(ViewModel, TheTutorialShowsItsToolWithArmsAndAStaleSkinReloadsTheWeapon) {
     ASSERT_EQ(session.debug_class_id(), 0);
     ASSERT_TRUE(impl.presentation_room->class_arm_cache().loaded) << impl.status_message;
     ASSERT_TRUE(impl.presentation_room->tool_meshes_loaded()) << impl.status_message;
-    // The first lesson holds no tool: the meshes go up, nothing is shown.
+    // The first lesson holds no tool: the meshes go up, nothing is shown,
+    // and a crosshair shown meanwhile goes.
     ASSERT_FALSE(session.equipped_tool());
     impl.hud_room->show_crosshair(true, 6.0, true);
-    impl.presentation_room->tutorial_view.visible = true;
     impl.presentation_room->sync_view_model();
-    ASSERT_TRUE(impl.presentation_room->tutorial_view.uploaded);
-    EXPECT_FALSE(impl.presentation_room->tutorial_view.visible);
+    ASSERT_TRUE(impl.presentation_room->view().tutorial_view.uploaded);
+    EXPECT_FALSE(impl.presentation_room->view().tutorial_view.visible);
     EXPECT_FALSE(impl.hud_room->view().crosshair_visible) << "hidden with the view model";
     ASSERT_TRUE(run.frame(1)) << impl.last_error;
-    EXPECT_TRUE(impl.presentation_room->world_view.view_models.empty());
+    EXPECT_TRUE(impl.presentation_room->view().world_view.view_models.empty());
 
     // The pistol, as the shooting lesson hands it out.
     ASSERT_TRUE(run.driver.tick_until([&] {
@@ -600,19 +644,19 @@ TEST(ViewModel, TheTutorialShowsItsToolWithArmsAndAStaleSkinReloadsTheWeapon) {
         << static_cast<int>(session.lessons().stage());
     EXPECT_EQ(session.lessons().stage(), world::TutorialLessonStage::shooting);
     ASSERT_TRUE(run.frame(2)) << impl.last_error;
-    EXPECT_TRUE(impl.presentation_room->tutorial_view.visible);
+    EXPECT_TRUE(impl.presentation_room->view().tutorial_view.visible);
     EXPECT_TRUE(impl.hud_room->view().crosshair_visible) << "shown with the view model";
-    const auto& draws = impl.presentation_room->world_view.view_models;
+    const auto& draws = impl.presentation_room->view().world_view.view_models;
     ASSERT_EQ(draws.size(), 4u) << "the tool and three arm draws";
     EXPECT_EQ(draws[0].slot, tutorial_view_model_slots::pistol);
-    EXPECT_EQ(draws[0].slot, impl.presentation_room->tutorial_view.kind);
+    EXPECT_EQ(draws[0].slot, impl.presentation_room->view().tutorial_view.kind);
     EXPECT_EQ(draws[1].slot, tutorial_view_model_slots::lower_arm);
     EXPECT_EQ(draws[3].slot, tutorial_view_model_slots::upper_arm);
 
     // A changed skin choice clears every first-person model once.
     ASSERT_TRUE(run.switch_skins_from_the_pause_menu()) << run.driver.words();
-    EXPECT_FALSE(impl.presentation_room->first_person_models_stale);
-    EXPECT_TRUE(impl.presentation_room->tutorial_view.uploaded)
+    EXPECT_FALSE(impl.presentation_room->view().first_person_models_stale);
+    EXPECT_TRUE(impl.presentation_room->view().tutorial_view.uploaded)
         << "uploaded again in the same sync";
 }
 
@@ -624,14 +668,14 @@ TEST(ViewModel, AStaleFlagMakesTheSandboxLoadItsWeaponAgain) {
     NativeFrontendModule::Impl& impl = run.impl();
     run.select(17);
     impl.presentation_room->sync_view_model();
-    ASSERT_EQ(impl.presentation_room->weapon_view_model.loaded_tool,
+    ASSERT_EQ(impl.presentation_room->view().weapon_view_model.loaded_tool,
               std::optional<std::uint8_t>(17));
     impl.world_renderer.clear_view_model();
     // Skins switched on the pause menu's settings and the game taken up
     // again: the first-person models are loaded afresh.
     ASSERT_TRUE(run.switch_skins_from_the_pause_menu()) << run.driver.words();
-    EXPECT_FALSE(impl.presentation_room->first_person_models_stale);
-    EXPECT_EQ(impl.presentation_room->weapon_view_model.loaded_tool,
+    EXPECT_FALSE(impl.presentation_room->view().first_person_models_stale);
+    EXPECT_EQ(impl.presentation_room->view().weapon_view_model.loaded_tool,
               std::optional<std::uint8_t>(17));
     EXPECT_TRUE(impl.world_renderer.view_model_mesh_resident(0)) << "uploaded again";
 }
@@ -682,15 +726,16 @@ TEST(ScriptedSkin, StandsInForTheViewModelUntilItStopsAndIsNotTriedAgain) {
     // A cosmetic for another tool, or without a pack, changes nothing.
     EXPECT_FALSE(impl.presentation_room->load_scripted_weapon(&cosmetic, 18));
     EXPECT_FALSE(impl.presentation_room->load_scripted_weapon(nullptr, 17));
-    EXPECT_FALSE(impl.presentation_room->scripted_skin.weapon);
+    EXPECT_FALSE(impl.presentation_room->view().scripted_skin.weapon);
 
     ASSERT_TRUE(impl.presentation_room->load_scripted_weapon(&cosmetic, 17))
-        << impl.presentation_room->weapon_view_model.error;
-    EXPECT_EQ(impl.presentation_room->weapon_view_model.loaded_tool,
+        << impl.presentation_room->view().weapon_view_model.error;
+    EXPECT_EQ(impl.presentation_room->view().weapon_view_model.loaded_tool,
               std::optional<std::uint8_t>(17));
     ASSERT_TRUE(run.frame(1)) << impl.last_error;
-    ASSERT_EQ(impl.presentation_room->world_view.view_models.size(), 1u) << "the skin's one model";
-    EXPECT_EQ(impl.presentation_room->world_view.view_models[0].slot, 0u);
+    ASSERT_EQ(impl.presentation_room->view().world_view.view_models.size(), 1u)
+        << "the skin's one model";
+    EXPECT_EQ(impl.presentation_room->view().world_view.view_models[0].slot, 0u);
 
     // A shot makes the script overrun its budget: the skin is dropped for good.
     world::WeaponAction shot;
@@ -698,12 +743,13 @@ TEST(ScriptedSkin, StandsInForTheViewModelUntilItStopsAndIsNotTriedAgain) {
     shot.tool = 17;
     impl.presentation_room->note_scripted_weapon_actions({shot});
     ASSERT_TRUE(run.frame(2)) << impl.last_error;
-    EXPECT_FALSE(impl.presentation_room->scripted_skin.weapon);
-    EXPECT_FALSE(impl.presentation_room->weapon_view_model.loaded_tool)
+    EXPECT_FALSE(impl.presentation_room->view().scripted_skin.weapon);
+    EXPECT_FALSE(impl.presentation_room->view().weapon_view_model.loaded_tool)
         << "the ordinary model loads next";
-    EXPECT_EQ(impl.presentation_room->weapon_view_model.error.rfind("Skin animation stopped: ", 0),
-              0u)
-        << impl.presentation_room->weapon_view_model.error;
+    EXPECT_EQ(
+        impl.presentation_room->view().weapon_view_model.error.rfind("Skin animation stopped: ", 0),
+        0u)
+        << impl.presentation_room->view().weapon_view_model.error;
     EXPECT_FALSE(impl.presentation_room->load_scripted_weapon(&cosmetic, 17))
         << "a stopped skin stays off";
 
@@ -711,8 +757,9 @@ TEST(ScriptedSkin, StandsInForTheViewModelUntilItStopsAndIsNotTriedAgain) {
     cosmetic.id = "skin-missing";
     cosmetic.scripted_skin = "skins/test/none.json";
     EXPECT_FALSE(impl.presentation_room->load_scripted_weapon(&cosmetic, 17));
-    EXPECT_EQ(impl.presentation_room->weapon_view_model.error.rfind("Skin animation failed: ", 0),
-              0u);
+    EXPECT_EQ(
+        impl.presentation_room->view().weapon_view_model.error.rfind("Skin animation failed: ", 0),
+        0u);
     EXPECT_TRUE(impl.presentation_room->skin_failed("skin-missing"));
 }
 
@@ -731,15 +778,15 @@ TEST(RemoteRigs, NewPlayersAreBuiltOnePerTickAndMissingArtHoldsNobodyUp) {
     EXPECT_FALSE(impl.presentation_room->sync_remote_player_rigs(roster));
     EXPECT_EQ(impl.status_message.rfind("remote class model failed: ", 0), 0u)
         << impl.status_message;
-    EXPECT_FALSE(impl.presentation_room->remote_rigs.rig(3));
+    EXPECT_FALSE(impl.presentation_room->view().remote_rigs.rig(3));
     EXPECT_TRUE(impl.presentation_room->sync_remote_player_rigs(roster)) << impl.status_message;
-    ASSERT_TRUE(impl.presentation_room->remote_rigs.rig(4)) << "built on the next tick";
-    EXPECT_FALSE(impl.presentation_room->remote_rigs.rig(5)) << "one build per live tick";
+    ASSERT_TRUE(impl.presentation_room->view().remote_rigs.rig(4)) << "built on the next tick";
+    EXPECT_FALSE(impl.presentation_room->view().remote_rigs.rig(5)) << "one build per live tick";
     EXPECT_TRUE(impl.presentation_room->sync_remote_player_rigs(roster)) << impl.status_message;
-    ASSERT_TRUE(impl.presentation_room->remote_rigs.rig(5));
-    EXPECT_EQ(impl.presentation_room->remote_rigs.rig(5)->slots[0],
+    ASSERT_TRUE(impl.presentation_room->view().remote_rigs.rig(5));
+    EXPECT_EQ(impl.presentation_room->view().remote_rigs.rig(5)->slots[0],
               world_model_slots::rig_slot(5, 0));
-    EXPECT_FALSE(impl.presentation_room->remote_rigs.rig(3));
+    EXPECT_FALSE(impl.presentation_room->view().remote_rigs.rig(3));
 }
 
 TEST(HudFeed, TheSandboxToolbarShowsTenSlotsAroundTheSelection) {
@@ -783,13 +830,56 @@ TEST(HudFeed, TheTutorialLabelsEverySlotAndNoSessionHidesTheToolbar) {
     EXPECT_FALSE(impl.hud_room->view().toolbar_visible);
 }
 
-// A live match seen by player 0 of team 2: the others are roster players
-// (player id, 100, 100) looking along +x.
-void enter_live_roster(PresentationRun& run, std::initializer_list<testing::RosterPlayer> players) {
-    run.enter_world(true, true);
+// Where a roster player stands, looking along +x: (player id, 100, 100).
+struct Stance {
+    std::array<double, 3> position;
+    std::array<double, 3> orientation{1.0, 0.0, 0.0};
+};
+Stance roster_stance(const testing::RosterPlayer& player) {
+    return {{static_cast<double>(player.id), 100.0, 100.0}};
+}
+
+// The server's CreatePlayer of a player standing so, holding the first tool
+// of its loadout.
+wire::Bytes created(const testing::RosterPlayer& player, const Stance& stance,
+                    wire::Bytes loadout = {}) {
+    return stand_in::wire::create_player({.player_id = player.id,
+                                          .class_id = player.class_id,
+                                          .team = player.team,
+                                          .dead = player.dead,
+                                          .position = stance.position,
+                                          .orientation = stance.orientation,
+                                          .name = "player" + std::to_string(player.id),
+                                          .loadout = std::move(loadout)});
+}
+wire::Bytes created(const testing::RosterPlayer& player, wire::Bytes loadout = {}) {
+    return created(player, roster_stance(player), std::move(loadout));
+}
+
+// A live match seen by player 0, the first of `players`, spawned where the
+// session stands: the handshake's other player leaves, and the server creates
+// the local player and the others, roster players at (player id, 100, 100)
+// looking along +x.
+void enter_live_roster(PresentationRun& run, std::initializer_list<testing::RosterPlayer> players,
+                       quarrion::testing::HandshakeScript script = {}) {
+    const std::uint8_t other = script.other_player_id;
+    run.enter_world(true, true, {}, std::move(script));
     NativeFrontendModule::Impl& impl = run.impl();
-    impl.live_match.roster = testing::roster_of(players);
-    impl.live_match.local_player_spawned = true;
+    const world::PlayerMovementState& own = impl.world->player();
+    const Stance session{{own.position.x, own.position.y, own.position.z},
+                         {own.orientation.x, own.orientation.y, own.orientation.z}};
+    std::vector<wire::Bytes> packets{{64, other}};  // PlayerLeft
+    for (const testing::RosterPlayer& player : players)
+        packets.push_back(created(player, player.id == 0 ? session : roster_stance(player)));
+    const bool other_stays = std::any_of(players.begin(), players.end(),
+                                         [&](const auto& player) { return player.id == other; });
+    ASSERT_TRUE(run.deliver(packets, [&] {
+        return impl.live_match.local_player_spawned &&
+               (other_stays || !impl.live_match.roster.player(other)) &&
+               std::all_of(players.begin(), players.end(), [&](const testing::RosterPlayer& p) {
+                   return impl.live_match.roster.player(p.id) != nullptr;
+               });
+    })) << impl.status_message;
 }
 
 // A start-up with audio on whose match sounds go to a recording port, which
@@ -835,26 +925,26 @@ TEST(LocalDeath, TheDeathViewOpensOnlyWhenTheServerAllowsItAndASecondReportOnlyA
         ASSERT_TRUE(run.deliver(match.server, {wire::kill_action(7, 3, 2, 5, 3)}))
             << match.status();
         ASSERT_EQ(impl.live_match.kill_streaks[3], 3);
-        ASSERT_TRUE(impl.presentation_room->death_camera.active());
-        EXPECT_EQ(impl.presentation_room->death_camera.mode(), c.mode);
-        EXPECT_EQ(impl.presentation_room->death_camera.killer_player_id(),
+        ASSERT_TRUE(impl.presentation_room->view().death_camera.active());
+        EXPECT_EQ(impl.presentation_room->view().death_camera.mode(), c.mode);
+        EXPECT_EQ(impl.presentation_room->view().death_camera.killer_player_id(),
                   std::optional<std::uint8_t>(3));
         EXPECT_FALSE(impl.world->alive());
         EXPECT_FALSE(impl.hud_room->view().crosshair_visible);
-        EXPECT_TRUE(impl.presentation_room->death_cry_played);
+        EXPECT_TRUE(impl.presentation_room->view().death_cry_played);
         EXPECT_EQ(death_cries(port), 1u);
         const std::size_t cries = death_cries(port);
-        EXPECT_FALSE(impl.presentation_room->death_camera.can_cycle_targets())
+        EXPECT_FALSE(impl.presentation_room->view().death_camera.can_cycle_targets())
             << "the player respawns";
 
         // The same death reported again, now with no respawn: the killer
         // stays, the cry is not heard twice, and the chase targets unlock.
         ASSERT_TRUE(run.deliver(match.server, {wire::kill_action(7, 3, 2, 255, 3)}))
             << match.status();
-        EXPECT_EQ(impl.presentation_room->death_camera.killer_player_id(),
+        EXPECT_EQ(impl.presentation_room->view().death_camera.killer_player_id(),
                   std::optional<std::uint8_t>(3));
         EXPECT_EQ(death_cries(port), cries);
-        EXPECT_EQ(impl.presentation_room->death_camera.can_cycle_targets(),
+        EXPECT_EQ(impl.presentation_room->view().death_camera.can_cycle_targets(),
                   c.mode == DeathCameraController::chase_body)
             << "unlocked, though never in the death view";
     }
@@ -873,7 +963,7 @@ TEST(LocalDeath, TheKillersStreakComesFromTheKillReport) {
         ASSERT_TRUE(match.run->deliver(match.server, {wire::kill_action(7, 3, 2, 5, c.streak)}))
             << match.status();
         EXPECT_EQ(impl.live_match.kill_streaks[3], c.streak);
-        EXPECT_EQ(impl.presentation_room->death_camera.mode(), c.mode)
+        EXPECT_EQ(impl.presentation_room->view().death_camera.mode(), c.mode)
             << "streak " << int{c.streak};
     }
 }
@@ -887,14 +977,16 @@ TEST(LocalDeath, AWreckFallsFirstAndTheDeathCameraStartsWhereItLands) {
     const std::uint32_t life = impl.live_match.roster.player(0)->generation;
 
     impl.presentation_room->begin_local_death(1, 2, false);
-    EXPECT_FALSE(impl.presentation_room->death_camera.active()) << "the wreck is shown first";
-    ASSERT_TRUE(impl.presentation_room->pending_local_death);
-    EXPECT_EQ(impl.presentation_room->pending_local_death->sequence, life);
+    EXPECT_FALSE(impl.presentation_room->view().death_camera.active())
+        << "the wreck is shown first";
+    ASSERT_TRUE(impl.presentation_room->view().pending_local_death);
+    EXPECT_EQ(impl.presentation_room->view().pending_local_death->sequence, life);
     ASSERT_TRUE(impl.presentation_room->local_jetpack_death_state());
     // A second report of the same life merges into the pending death.
     impl.presentation_room->begin_local_death(std::nullopt, std::nullopt, true);
-    EXPECT_TRUE(impl.presentation_room->pending_local_death->never_respawn);
-    EXPECT_EQ(impl.presentation_room->pending_local_death->killer, std::optional<std::uint8_t>(1));
+    EXPECT_TRUE(impl.presentation_room->view().pending_local_death->never_respawn);
+    EXPECT_EQ(impl.presentation_room->view().pending_local_death->killer,
+              std::optional<std::uint8_t>(1));
 
     // The camera rides the wreck: its place, its turn, the wide view, no arms.
     const world::Vec3 fall{300.0, 200.0, 60.0};
@@ -902,24 +994,24 @@ TEST(LocalDeath, AWreckFallsFirstAndTheDeathCameraStartsWhereItLands) {
     impl.live_match.jetpack_deaths.tick(0.5);
     const world::JetpackDeathState wreck = *impl.presentation_room->local_jetpack_death_state();
     ASSERT_TRUE(run.frame(1)) << impl.last_error;
-    const render::WorldCamera& camera = impl.presentation_room->world_view.camera;
+    const render::WorldCamera& camera = impl.presentation_room->view().world_view.camera;
     EXPECT_DOUBLE_EQ(camera.position[0], fall.x);
     EXPECT_DOUBLE_EQ(camera.position[2], fall.z);
     EXPECT_DOUBLE_EQ(camera.yaw_degrees, impl.world->yaw() + wreck.yaw_offset);
     EXPECT_DOUBLE_EQ(camera.pitch_degrees,
                      std::clamp(impl.world->pitch() + wreck.tumble_x, -89.0, 89.0));
     EXPECT_DOUBLE_EQ(camera.fov_degrees, 75.0);
-    EXPECT_TRUE(impl.presentation_room->world_view.view_models.empty());
+    EXPECT_TRUE(impl.presentation_room->view().world_view.view_models.empty());
 
     // Another player's wreck or another life changes nothing.
     world::JetpackDeathState other = wreck;
     other.generation = life + 1;
     impl.presentation_room->finish_local_jetpack_death(other);
-    EXPECT_TRUE(impl.presentation_room->pending_local_death);
+    EXPECT_TRUE(impl.presentation_room->view().pending_local_death);
     impl.presentation_room->finish_local_jetpack_death(impl.live_match.jetpack_deaths.finish(0));
-    EXPECT_FALSE(impl.presentation_room->pending_local_death);
-    ASSERT_TRUE(impl.presentation_room->death_camera.active());
-    EXPECT_TRUE(impl.presentation_room->death_camera.can_cycle_targets())
+    EXPECT_FALSE(impl.presentation_room->view().pending_local_death);
+    ASSERT_TRUE(impl.presentation_room->view().death_camera.active());
+    EXPECT_TRUE(impl.presentation_room->view().death_camera.can_cycle_targets())
         << "never respawn came with it";
     EXPECT_FALSE(impl.presentation_room->local_jetpack_death_state());
 }
@@ -966,21 +1058,21 @@ TEST(LocalDeath, ARespawnEndsTheDeathADeadOneBeginsItAndTheSpectatorTeamSpectate
                     {wire::create_player(4, 3, 1, "Four", {11, 2}, {136.0f, 131.0f, 205.0f}),
                      stand_in::wire::create_player(dead_one), wire::set_hp(0, 0, {0.0, 0.0, 0.0})}))
         << match.status();
-    ASSERT_TRUE(impl.presentation_room->death_camera.active());
+    ASSERT_TRUE(impl.presentation_room->view().death_camera.active());
 
     ASSERT_TRUE(run.deliver(match.server, {local_created(2, false)})) << match.status();
-    EXPECT_FALSE(impl.presentation_room->death_camera.active());
+    EXPECT_FALSE(impl.presentation_room->view().death_camera.active());
     EXPECT_TRUE(impl.world->alive());
-    EXPECT_FALSE(impl.presentation_room->death_cry_played);
+    EXPECT_FALSE(impl.presentation_room->view().death_cry_played);
 
     ASSERT_TRUE(run.deliver(match.server, {local_created(2, true)})) << match.status();
-    EXPECT_TRUE(impl.presentation_room->death_camera.active())
+    EXPECT_TRUE(impl.presentation_room->view().death_camera.active())
         << "created dead: the death begins again";
     EXPECT_FALSE(impl.world->alive());
 
     ASSERT_TRUE(run.deliver(match.server, {local_created(0, false)})) << match.status();
-    ASSERT_TRUE(impl.presentation_room->death_camera.spectating());
-    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
+    ASSERT_TRUE(impl.presentation_room->view().death_camera.spectating());
+    EXPECT_EQ(impl.presentation_room->view().death_camera.chase_player_id(),
               std::optional<std::uint8_t>(3));
     // Cycling runs over the living others only, both ways round.
     const std::optional<std::uint8_t> expected[] = {4, 3, 4};
@@ -988,7 +1080,7 @@ TEST(LocalDeath, ARespawnEndsTheDeathADeadOneBeginsItAndTheSpectatorTeamSpectate
         platform::MouseButton::left, platform::MouseButton::left, platform::MouseButton::right};
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(click_button(run, buttons[i]));
-        EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(), expected[i]) << i;
+        EXPECT_EQ(impl.presentation_room->view().death_camera.chase_player_id(), expected[i]) << i;
     }
 }
 
@@ -998,9 +1090,9 @@ TEST(LocalDeath, WithoutTheServersSpectatorTeamTeamZeroSimplyRespawns) {
     LiveClient& run = *match.run;
     NativeFrontendModule::Impl& impl = run.impl();
     ASSERT_TRUE(run.deliver(match.server, {wire::set_hp(0, 0, {0.0, 0.0, 0.0})})) << match.status();
-    ASSERT_TRUE(impl.presentation_room->death_camera.active());
+    ASSERT_TRUE(impl.presentation_room->view().death_camera.active());
     ASSERT_TRUE(run.deliver(match.server, {local_created(0, false)})) << match.status();
-    EXPECT_FALSE(impl.presentation_room->death_camera.active());
+    EXPECT_FALSE(impl.presentation_room->view().death_camera.active());
     EXPECT_TRUE(impl.world->alive());
 }
 
@@ -1026,8 +1118,8 @@ TEST(LocalDeath, TheSpectatorsButtonsAndWheelChooseThePlayerFollowed) {
     ASSERT_TRUE(run.deliver(match.server,
                             {player(4, 3, 136.0f), player(5, 3, 140.0f), player(7, 0, 128.0f)}))
         << match.status();
-    ASSERT_TRUE(impl.presentation_room->death_camera.spectating());
-    ASSERT_EQ(impl.presentation_room->death_camera.chase_player_id(),
+    ASSERT_TRUE(impl.presentation_room->view().death_camera.spectating());
+    ASSERT_EQ(impl.presentation_room->view().death_camera.chase_player_id(),
               std::optional<std::uint8_t>(3));
     const auto press = [&](platform::MouseButton button) { return click_button(run, button); };
     const auto wheel = [&](float amount) {
@@ -1036,58 +1128,58 @@ TEST(LocalDeath, TheSpectatorsButtonsAndWheelChooseThePlayerFollowed) {
         return run.tick_with({turned});
     };
     ASSERT_TRUE(press(platform::MouseButton::left));
-    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
+    EXPECT_EQ(impl.presentation_room->view().death_camera.chase_player_id(),
               std::optional<std::uint8_t>(4));
     ASSERT_TRUE(press(platform::MouseButton::left));
-    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
+    EXPECT_EQ(impl.presentation_room->view().death_camera.chase_player_id(),
               std::optional<std::uint8_t>(5));
     ASSERT_TRUE(press(platform::MouseButton::right));
-    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
+    EXPECT_EQ(impl.presentation_room->view().death_camera.chase_player_id(),
               std::optional<std::uint8_t>(4));
     ASSERT_TRUE(wheel(1.0F));
-    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
+    EXPECT_EQ(impl.presentation_room->view().death_camera.chase_player_id(),
               std::optional<std::uint8_t>(3));
     ASSERT_TRUE(wheel(-1.0F));
-    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
+    EXPECT_EQ(impl.presentation_room->view().death_camera.chase_player_id(),
               std::optional<std::uint8_t>(4));
     ASSERT_TRUE(wheel(0.0F));
-    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
+    EXPECT_EQ(impl.presentation_room->view().death_camera.chase_player_id(),
               std::optional<std::uint8_t>(4));
 }
 
 TEST(LocalDeath, AFollowedPlayerIsFollowedDownToItsWreckThenTheNextOneIsChosen) {
     PresentationRun run;
-    enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}, {2, 3, 0}});
+    quarrion::testing::HandshakeScript script;
+    script.initial_info.header_flags[8] = 1;  // the spectator team is offered
+    enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}, {2, 3, 0}}, script);
     NativeFrontendModule::Impl& impl = run.impl();
-    impl.live_match.live_initial_info.header_flag_9 = true;
+    ASSERT_TRUE(impl.live_match.live_initial_info.header_flag_9);
     impl.presentation_room->end_local_death(0, false);
-    ASSERT_EQ(impl.presentation_room->death_camera.chase_player_id(),
+    ASSERT_EQ(impl.presentation_room->view().death_camera.chase_player_id(),
               std::optional<std::uint8_t>(1));
 
     // Player 1 dies in flight: the camera follows the wreck.
-    network::Protocol168Roster& roster = impl.live_match.roster;
-    ASSERT_TRUE(roster.update_health(1, 0));
-    network::CreatePlayerPacket dead;
-    dead.player_id = 1;
-    dead.team = 3;
-    dead.dead = true;
-    dead.position = {1, 100, 100};
-    dead.orientation = {1, 0, 0};
-    dead.name = "player1";
-    std::string error;
-    ASSERT_TRUE(roster.apply(dead, &error)) << error;
+    const network::Protocol168Roster& roster = impl.live_match.roster;
+    const std::uint32_t alive = roster.player(1)->generation;
+    ASSERT_TRUE(run.deliver({created({1, 3, 0, true})}, [&] {
+        return roster.player(1)->generation != alive;
+    })) << impl.status_message;
+    ASSERT_TRUE(roster.player(1)->dead);
     const std::uint32_t life = roster.player(1)->generation;
     ASSERT_TRUE(impl.live_match.jetpack_deaths.begin(1, life, 66, {40.0, 50.0, 60.0}));
     impl.presentation_room->refresh_death_camera(1.0 / 60.0);
-    ASSERT_EQ(impl.presentation_room->death_camera.chase_player_id(),
+    ASSERT_EQ(impl.presentation_room->view().death_camera.chase_player_id(),
               std::optional<std::uint8_t>(1));
-    EXPECT_DOUBLE_EQ(impl.presentation_room->death_camera.followed_target()->position.x, 40.0);
+    EXPECT_DOUBLE_EQ(impl.presentation_room->view().death_camera.followed_target()->position.x,
+                     40.0);
 
     // Its wreck burst: the next living player is followed.
-    impl.live_match.jetpack_deaths.finish(1);
-    impl.live_match.exploded_corpses[1] = {life, true};
+    const wire::Bytes burst = {36, 1, 0};  // ExplodeCorpse of player 1, no blast
+    ASSERT_TRUE(run.deliver({burst}, [&] {
+        return !impl.live_match.jetpack_deaths.active(1, life);
+    })) << impl.status_message;
     impl.presentation_room->refresh_death_camera(1.0 / 60.0);
-    EXPECT_EQ(impl.presentation_room->death_camera.chase_player_id(),
+    EXPECT_EQ(impl.presentation_room->view().death_camera.chase_player_id(),
               std::optional<std::uint8_t>(2));
 }
 
@@ -1117,11 +1209,11 @@ TEST(RemoteShots, AShotLeavesContactsTracersAndItsWeaponsSound) {
     const network::RemotePlayerReplica shooter = *impl.live_match.roster.player(1);
 
     impl.presentation_room->present_remote_shot(shot_of(1, 17, 3), shooter);
-    ASSERT_FALSE(impl.presentation_room->presented_hitscan_contacts.empty());
-    EXPECT_EQ(impl.presentation_room->presented_hitscan_contacts.back().shooter, 1);
-    EXPECT_EQ(impl.presentation_room->presented_hitscan_contacts.back().stamp, 77);
-    EXPECT_FALSE(impl.presentation_room->tracers.empty());
-    EXPECT_TRUE(impl.presentation_room->remote_muzzle_flashes.empty())
+    ASSERT_FALSE(impl.presentation_room->view().presented_hitscan_contacts.empty());
+    EXPECT_EQ(impl.presentation_room->view().presented_hitscan_contacts.back().shooter, 1);
+    EXPECT_EQ(impl.presentation_room->view().presented_hitscan_contacts.back().stamp, 77);
+    EXPECT_FALSE(impl.presentation_room->view().tracers.empty());
+    EXPECT_TRUE(impl.presentation_room->view().remote_muzzle_flashes.empty())
         << "no rig: no held weapon to flash at";
     ASSERT_EQ(port.of("shoot").size(), 1u) << "a pistol has no fire loop";
     EXPECT_FLOAT_EQ(port.of("shoot")[0].position.x, static_cast<float>(eye.x + 2.0));
@@ -1150,11 +1242,16 @@ TEST(RemoteShots, MuzzleFlashesStayBoundedAreDrawnAndGoOut) {
     models.add("kv6/muzzleflash_default.kv6");
     enter_live_roster(run, {{0, 2, 0}, {1, 3, 0}});
     NativeFrontendModule::Impl& impl = run.impl();
-    network::WorldPlayerWeaponRow row = row_of(1, {100.0, 100.0, 100.0}, {1.0, 0.0, 0.0}, tool, 0);
-    ASSERT_TRUE(impl.live_match.roster.update_world_state(row, std::nullopt, false));
-    for (int tick = 0; tick < 4 && !impl.presentation_room->remote_rigs.rig(1); ++tick)
+    // Player 1 comes back with the rifle, and the server's WorldUpdate moves
+    // it.
+    ASSERT_TRUE(run.deliver({created({1, 3, 0}, wire::Bytes{tool})})) << impl.status_message;
+    ASSERT_TRUE(
+        run.deliver({wire::world_update(100, {{1, {100.0f, 100.0f, 100.0f}, {1, 0, 0}, tool}})}))
+        << impl.status_message;
+    ASSERT_EQ(impl.live_match.roster.player(1)->tool_id, tool);
+    for (int tick = 0; tick < 4 && !impl.presentation_room->view().remote_rigs.rig(1); ++tick)
         impl.presentation_room->sync_remote_player_rigs(impl.live_match.roster);
-    ASSERT_TRUE(impl.presentation_room->remote_rigs.rig(1)) << impl.status_message;
+    ASSERT_TRUE(impl.presentation_room->view().remote_rigs.rig(1)) << impl.status_message;
     const network::RemotePlayerReplica shooter = *impl.live_match.roster.player(1);
     // The loop's tick of this number, before the shots: the flashes are keyed
     // by its low 24 bits.
@@ -1164,7 +1261,7 @@ TEST(RemoteShots, MuzzleFlashesStayBoundedAreDrawnAndGoOut) {
 
     for (std::uint8_t shot = 0; shot < 40; ++shot)
         impl.presentation_room->present_remote_shot(shot_of(1, tool, shot), shooter);
-    ASSERT_EQ(impl.presentation_room->remote_muzzle_flashes.size(), 32u);
+    ASSERT_EQ(impl.presentation_room->view().remote_muzzle_flashes.size(), 32u);
     std::size_t flashes = 0;
     for (const render::WorldModelDraw& draw : impl.presentation_room->retail_effect_model_draws()) {
         if (tag_of(draw) != interpolation_tag::per_tick) continue;
@@ -1174,10 +1271,10 @@ TEST(RemoteShots, MuzzleFlashesStayBoundedAreDrawnAndGoOut) {
     }
     EXPECT_EQ(flashes, 32u);
     impl.presentation_room->advance_tracers(0.04);
-    EXPECT_EQ(impl.presentation_room->remote_muzzle_flashes.size(), 32u)
+    EXPECT_EQ(impl.presentation_room->view().remote_muzzle_flashes.size(), 32u)
         << "a rifle's flash lasts 0.05 s";
     impl.presentation_room->advance_tracers(0.02);
-    EXPECT_TRUE(impl.presentation_room->remote_muzzle_flashes.empty());
+    EXPECT_TRUE(impl.presentation_room->view().remote_muzzle_flashes.empty());
 }
 
 TEST(RemoteMotion, TheTickCarriesRemotePlayersAndWrecksOnBetweenServerUpdates) {
@@ -1188,12 +1285,12 @@ TEST(RemoteMotion, TheTickCarriesRemotePlayersAndWrecksOnBetweenServerUpdates) {
     NativeFrontendModule::Impl& impl = run.impl();
     // Player 1 stands ten cells up in the air: between updates it falls.
     const world::Vec3 start{100.5, 100.5, testing::generated_map_detail::terrain(100, 100) - 10.0};
-    ASSERT_TRUE(impl.live_match.roster.update_world_state(row_of(1, start, {1.0, 0.0, 0.0}, 6, 0),
-                                                          std::nullopt, false));
-    for (int tick = 0; tick < 4 && !impl.presentation_room->remote_rigs.rig(1); ++tick)
+    ASSERT_TRUE(run.deliver({wire::world_update(100, {{1, floats_at(start), {1, 0, 0}, 6}})}))
+        << impl.status_message;
+    for (int tick = 0; tick < 4 && !impl.presentation_room->view().remote_rigs.rig(1); ++tick)
         impl.presentation_room->sync_remote_player_rigs(impl.live_match.roster);
-    ASSERT_TRUE(impl.presentation_room->remote_rigs.rig(1)) << impl.status_message;
-    ASSERT_DOUBLE_EQ(impl.presentation_room->remote_rigs.rig(1)->motion.sample().position.z,
+    ASSERT_TRUE(impl.presentation_room->view().remote_rigs.rig(1)) << impl.status_message;
+    ASSERT_DOUBLE_EQ(impl.presentation_room->view().remote_rigs.rig(1)->motion.sample().position.z,
                      start.z);
     // Player 2's jetpack gave out: its wreck tumbles on.
     const std::uint32_t life = impl.live_match.roster.player(2)->generation;
@@ -1203,7 +1300,8 @@ TEST(RemoteMotion, TheTickCarriesRemotePlayersAndWrecksOnBetweenServerUpdates) {
     for (std::uint64_t tick = 1; tick <= 10; ++tick)
         ASSERT_EQ(run.frontend->tick(presenting_tick(5000 + tick)), 0) << impl.last_error;
 
-    EXPECT_GT(impl.presentation_room->remote_rigs.rig(1)->motion.sample().position.z, start.z)
+    EXPECT_GT(impl.presentation_room->view().remote_rigs.rig(1)->motion.sample().position.z,
+              start.z)
         << "it fell";
     const world::JetpackDeathState* later = impl.live_match.jetpack_deaths.state(2);
     ASSERT_TRUE(later);
@@ -1220,11 +1318,11 @@ TEST(RemoteMotion, ACarriedShieldIsHeardWhereItsCarrierIsShown) {
     ASSERT_TRUE(recording && impl.audio_ready) << impl.status_message;
     test::RecordingSoundPort& port = *recording;
     const world::Vec3 shown{100.5, 100.5, 30.0};
-    ASSERT_TRUE(impl.live_match.roster.update_world_state(row_of(1, shown, {1.0, 0.0, 0.0}, 52, 0),
-                                                          std::nullopt, false));
-    for (int tick = 0; tick < 4 && !impl.presentation_room->remote_rigs.rig(1); ++tick)
+    ASSERT_TRUE(run.deliver({wire::world_update(100, {{1, floats_at(shown), {1, 0, 0}, 52}})}))
+        << impl.status_message;
+    for (int tick = 0; tick < 4 && !impl.presentation_room->view().remote_rigs.rig(1); ++tick)
         impl.presentation_room->sync_remote_player_rigs(impl.live_match.roster);
-    ASSERT_TRUE(impl.presentation_room->remote_rigs.rig(1)) << impl.status_message;
+    ASSERT_TRUE(impl.presentation_room->view().remote_rigs.rig(1)) << impl.status_message;
     // The roster has moved on; the rig still shows the player where it was.
     ASSERT_TRUE(impl.live_match.roster.update_world_state(
         row_of(1, {140.5, 140.5, 30.0}, {1.0, 0.0, 0.0}, 52, 0), std::nullopt, false));
@@ -1478,27 +1576,29 @@ TEST(ViewModel, TheTutorialPistolSightsThroughItsSightAndPinAndADebugViewFollows
     models.add("kv6/weapons/pistol/sight_pin.kv6", 1);
     NativeFrontendModule::Impl& impl = run.impl();
     impl.world_room->load_tool_meshes();
-    ASSERT_TRUE(impl.presentation_room->pistol_view_meshes[0] &&
-                impl.presentation_room->pistol_view_meshes[1]);
+    ASSERT_TRUE(impl.presentation_room->view().pistol_view_meshes[0] &&
+                impl.presentation_room->view().pistol_view_meshes[1]);
     const world::ChunkMesh sight = runtime_model_mesh(testing::cube_model(2));
     const world::ChunkMesh pin = runtime_model_mesh(testing::cube_model(1));
-    EXPECT_EQ(impl.presentation_room->pistol_view_meshes[0]->mesh.vertices.size(),
+    EXPECT_EQ(impl.presentation_room->view().pistol_view_meshes[0]->mesh.vertices.size(),
               sight.vertices.size());
-    EXPECT_EQ(impl.presentation_room->pistol_view_meshes[1]->mesh.vertices.size(),
+    EXPECT_EQ(impl.presentation_room->view().pistol_view_meshes[1]->mesh.vertices.size(),
               pin.vertices.size());
 
     // The debug view is chosen before the session's class is known.
     for (int step = 0; step < 3; ++step)
         ASSERT_TRUE(run.press_debug_view_key());
-    ASSERT_EQ(impl.presentation_room->debug_view_mode, 3);
+    ASSERT_EQ(impl.presentation_room->view().debug_view_mode, 3);
     world::TutorialWorldSession& session = run.enter_world(false);
     impl.presentation_room->sync_view_model();
-    EXPECT_EQ(impl.presentation_room->debug_view_mode, 0) << "a new class starts with its own arms";
+    EXPECT_EQ(impl.presentation_room->view().debug_view_mode, 0)
+        << "a new class starts with its own arms";
     for (int step = 0; step < 3; ++step)
         ASSERT_TRUE(run.press_debug_view_key());
-    ASSERT_EQ(impl.presentation_room->debug_view_mode, 3);
+    ASSERT_EQ(impl.presentation_room->view().debug_view_mode, 3);
     impl.presentation_room->sync_view_model();
-    EXPECT_EQ(impl.presentation_room->debug_view_mode, 3) << "the same class keeps the chosen view";
+    EXPECT_EQ(impl.presentation_room->view().debug_view_mode, 3)
+        << "the same class keeps the chosen view";
     (void)session;
 }
 
@@ -1541,7 +1641,7 @@ TEST(WorldOverlays, ObjectiveZonesShowToTheirTeamAndBreatheWithTheHud) {
     impl.live_room->handle_live_packet(left);
     EXPECT_EQ(impl.presentation_room->objective_zone_draws().size(), 3u);
     ASSERT_TRUE(run.frame(1)) << impl.last_error;
-    EXPECT_EQ(impl.presentation_room->world_view.zones.size(), 3u);
+    EXPECT_EQ(impl.presentation_room->view().world_view.zones.size(), 3u);
 }
 
 TEST(WorldFrame, AnOpenParachuteHangsAboveTheEyeUnlessTheDeathCameraRuns) {
@@ -1557,18 +1657,18 @@ TEST(WorldFrame, AnOpenParachuteHangsAboveTheEyeUnlessTheDeathCameraRuns) {
     ASSERT_TRUE(session.player().parachute_open);
     const std::optional<render::WorldModelDraw> chute =
         impl.presentation_room->local_parachute_draw();
-    ASSERT_TRUE(chute) << impl.presentation_room->weapon_view_model.error;
+    ASSERT_TRUE(chute) << impl.presentation_room->view().weapon_view_model.error;
     EXPECT_EQ(chute->slot, world_model_slots::first_person_parachute);
     EXPECT_FLOAT_EQ(chute->transform[14], static_cast<float>(session.eye_position().z - 1.5));
     ASSERT_TRUE(run.frame(1));
     const auto has_chute = [&] {
-        return std::any_of(impl.presentation_room->world_view.world_models.begin(),
-                           impl.presentation_room->world_view.world_models.end(),
+        return std::any_of(impl.presentation_room->view().world_view.world_models.begin(),
+                           impl.presentation_room->view().world_view.world_models.end(),
                            [](const render::WorldModelDraw& d) { return d.key == 0x06000000u; });
     };
     EXPECT_TRUE(has_chute());
-    impl.presentation_room->death_camera.begin_death(session.player().position, std::nullopt, false,
-                                                     false);
+    impl.presentation_room->begin_local_death(std::nullopt, std::nullopt, false);
+    ASSERT_TRUE(impl.presentation_room->view().death_camera.active());
     ASSERT_TRUE(run.frame(2));
     EXPECT_FALSE(has_chute());
 }

@@ -990,19 +990,19 @@ TEST(NativeFrontendSettings, AChangedSkinChoiceRebuildsTheFirstPersonModels) {
     NativeFrontendModule::Impl& impl = run.start_on_settings();
     settings::ClientSettings draft = impl.applied_settings;
     impl.settings_room->apply_live_preview(SettingsRowId::show_skins, draft);
-    EXPECT_FALSE(impl.presentation_room->first_person_models_stale) << "the same choice";
+    EXPECT_FALSE(impl.presentation_room->view().first_person_models_stale) << "the same choice";
     draft.main.show_skins = !draft.main.show_skins;
     impl.settings_room->apply_live_preview(SettingsRowId::show_other_skins, draft);
-    EXPECT_TRUE(impl.presentation_room->first_person_models_stale);
+    EXPECT_TRUE(impl.presentation_room->view().first_person_models_stale);
 
     // The next frame builds them; cancelling brings the committed choice
     // back, and the models with it.
     ASSERT_EQ(run.frontend->tick(presenting_tick(1)), 0);
-    ASSERT_FALSE(impl.presentation_room->first_person_models_stale) << "built again";
+    ASSERT_FALSE(impl.presentation_room->view().first_person_models_stale) << "built again";
     run.use_button(SettingsMenuTargetKind::cancel);
     EXPECT_EQ(impl.applied_settings.main.show_skins,
               impl.settings_room->view().committed.main.show_skins);
-    EXPECT_TRUE(impl.presentation_room->first_person_models_stale);
+    EXPECT_TRUE(impl.presentation_room->view().first_person_models_stale);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
 }
 

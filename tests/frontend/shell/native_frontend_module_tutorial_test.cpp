@@ -128,7 +128,7 @@ TEST(NativeFrontendTutorial, TheCourseLoadsEntersAtItsSpawnPlaysEveryStageAndRun
                   impl.world_room->view().expected_chunk_count);
         EXPECT_GT(impl.world_room->view().expected_chunk_count, 0U);
         EXPECT_TRUE(impl.live_room->view().match_loading.snapshot().ready);
-        EXPECT_EQ(impl.presentation_room->tutorial_tool_meshes.size(), 3U);
+        EXPECT_EQ(impl.presentation_room->view().tutorial_tool_meshes.size(), 3U);
         EXPECT_FALSE(impl.world_room->minimap_image().empty());
 
         impl.world_room->start_tutorial_pressed();
@@ -136,8 +136,8 @@ TEST(NativeFrontendTutorial, TheCourseLoadsEntersAtItsSpawnPlaysEveryStageAndRun
         EXPECT_FALSE(impl.map);
         EXPECT_EQ(impl.world->player().position, (world::Vec3{140.5, 76.5, 230.75}));
         EXPECT_NEAR(impl.world->player().orientation.x, -1.0, 1e-9);
-        EXPECT_TRUE(impl.presentation_room->arm_cache.loaded &&
-                    impl.presentation_room->arm_cache.default_arms)
+        EXPECT_TRUE(impl.presentation_room->view().arm_cache.loaded &&
+                    impl.presentation_room->view().arm_cache.default_arms)
             << impl.status_message;
         EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
         EXPECT_EQ(impl.hud_room->view().help_lines.size(), 1U);  // the intro's one message
@@ -197,30 +197,27 @@ TEST(NativeFrontendTutorial, TheCourseLoadsEntersAtItsSpawnPlaysEveryStageAndRun
 TEST(NativeFrontendTutorial, TheTeardownEmptiesTheAccessoryPoolAndForgetsTheParachutes) {
     CourseRun run;
     NativeFrontendModule::Impl& impl = run.world();
-    world::ChunkMesh mesh;
-    mesh.vertices.resize(3);
-    mesh.indices = {0, 1, 2};
-    mesh.bounds_min = {0, 0, 0};
-    mesh.bounds_max = {0, 0, 0};
+    GeneratedModels models{fixture_program().root()};
+    for (const char* name : {"ClassicCorpse", "parachute", "parachute_firstperson"})
+        models.add(std::string("kv6/") + name + ".kv6", 2);
     const auto acquire = [&] {
-        impl.presentation_room->accessory_pool.begin_pass();
-        return impl.presentation_room->accessory_pool
-            .acquire(
-                "corpse", [&] { return &mesh; },
-                [&](std::uint32_t slot, const world::ChunkMesh& m) {
-                    return impl.world_renderer.set_world_model_mesh(slot, m);
-                })
+        return impl.presentation_room
+            ->acquire_accessory_slot("corpse", "ClassicCorpse", 0x101, {90, 90, 90, 255})
             .outcome;
     };
     ASSERT_EQ(acquire(), CharacterAccessoryPool::Outcome::uploaded);
     EXPECT_EQ(acquire(), CharacterAccessoryPool::Outcome::resident);
-    impl.presentation_room->parachute_meshes.tried = {true, true};
-    impl.presentation_room->parachute_meshes.uploaded = {true, true};
+    // Both parachutes, the third person's and the first person's, go up.
+    for (const bool first_person : {false, true})
+        ASSERT_TRUE(impl.presentation_room->ensure_parachute_mesh(first_person))
+            << impl.presentation_room->view().weapon_view_model.error;
+    ASSERT_EQ(impl.presentation_room->view().parachute_meshes.tried, (std::array{true, true}));
+    ASSERT_EQ(impl.presentation_room->view().parachute_meshes.uploaded, (std::array{true, true}));
 
     impl.world_room->teardown_tutorial(false, false);
-    EXPECT_EQ(impl.presentation_room->accessory_pool.size(), 0U);
-    EXPECT_EQ(impl.presentation_room->parachute_meshes.tried, (std::array<bool, 2>{}));
-    EXPECT_EQ(impl.presentation_room->parachute_meshes.uploaded, (std::array<bool, 2>{}));
+    EXPECT_EQ(impl.presentation_room->view().accessory_pool.size(), 0U);
+    EXPECT_EQ(impl.presentation_room->view().parachute_meshes.tried, (std::array<bool, 2>{}));
+    EXPECT_EQ(impl.presentation_room->view().parachute_meshes.uploaded, (std::array<bool, 2>{}));
     // The next world uploads its mesh again rather than drawing the slot the
     // teardown emptied.
     EXPECT_EQ(acquire(), CharacterAccessoryPool::Outcome::uploaded);
@@ -329,15 +326,17 @@ TEST(NativeFrontendTutorial, AMissingToolOrArmModelLeavesItsSentenceAndTheWorldR
     ASSERT_TRUE(run.load());
     EXPECT_NE(impl.status_message.find("tool model failed to load: "), std::string::npos)
         << impl.status_message;
-    EXPECT_EQ(impl.presentation_room->tutorial_tool_meshes.count(world::TutorialTool::spade), 0U);
-    EXPECT_EQ(impl.presentation_room->tutorial_tool_meshes.size(), 2U);
+    EXPECT_EQ(impl.presentation_room->view().tutorial_tool_meshes.count(world::TutorialTool::spade),
+              0U);
+    EXPECT_EQ(impl.presentation_room->view().tutorial_tool_meshes.size(), 2U);
     impl.world_room->start_tutorial_pressed();
     ASSERT_TRUE(impl.world);
     EXPECT_EQ(
         impl.status_message.rfind("tutorial arm model failed: lower FPS arm failed to load: ", 0),
         0U)
         << impl.status_message;
-    EXPECT_EQ(impl.presentation_room->tutorial_tool_meshes.size(), 2U);  // loaded once per frontend
+    EXPECT_EQ(impl.presentation_room->view().tutorial_tool_meshes.size(),
+              2U);  // loaded once per frontend
     EXPECT_EQ(run.tick(), 0);
 }
 
@@ -452,10 +451,10 @@ TEST(NativeFrontendTutorial, MissingArmsAreReadOnceNotInEveryFrameOfTheViewModel
     impl.world->debug_grant_full_loadout();
     for (int i = 0; i < 30; ++i)
         ASSERT_EQ(run.tick(), 0);
-    EXPECT_EQ(
-        impl.presentation_room->weapon_view_model.error.rfind("upper FPS arm failed to load: ", 0),
-        0U)
-        << impl.presentation_room->weapon_view_model.error;
+    EXPECT_EQ(impl.presentation_room->view().weapon_view_model.error.rfind(
+                  "upper FPS arm failed to load: ", 0),
+              0U)
+        << impl.presentation_room->view().weapon_view_model.error;
     std::uint64_t arm_misses = 0;
     for (const core::AssetReadCount& read : reads.reads())
         if (read.path.filename() == "soldier_upper.kv6") arm_misses += read.missed;
@@ -840,15 +839,20 @@ TEST(NativeFrontendTutorial, AccessoriesShareSlotsByKeyAndUploadFourAPass) {
                                       (std::uint32_t{c.b} << 8) | c.a),
             "intel", 0x100, c);
     };
+    // The players' draws of a frame start a pass of the accessory pool.
+    const auto next_pass = [&] {
+        std::vector<render::WorldModelDraw> draws;
+        impl.presentation_room->tutorial_player_draws(draws);
+    };
 
-    impl.presentation_room->accessory_pool.begin_pass();
+    next_pass();
     const std::optional<std::uint32_t> first = intel(blue);
     ASSERT_TRUE(first);
     EXPECT_EQ(*first, 1984U);
     EXPECT_EQ(intel(blue), first);  // a second carrier of the same colour shares it
     EXPECT_FALSE(
         impl.world_room->ensure_accessory_slot("corpse:missing", "NoSuchModel", 0x101, blue));
-    EXPECT_EQ(impl.presentation_room->accessory_pool.uploads_this_pass(),
+    EXPECT_EQ(impl.presentation_room->view().accessory_pool.uploads_this_pass(),
               1U);  // a missing model costs nothing
 
     // Four uploads a pass: the fourth new accessory waits for the next pass.
@@ -856,14 +860,14 @@ TEST(NativeFrontendTutorial, AccessoriesShareSlotsByKeyAndUploadFourAPass) {
     EXPECT_TRUE(impl.world_room->ensure_accessory_slot("corpse:1", "ClassicCorpse", 0x101, blue));
     EXPECT_TRUE(impl.world_room->ensure_accessory_slot("jet:66:1", "jetpack", 66, blue));
     EXPECT_FALSE(impl.world_room->ensure_accessory_slot("jet:66:2", "jetpack", 66, green));
-    impl.presentation_room->accessory_pool.begin_pass();
+    next_pass();
     EXPECT_EQ(impl.world_room->ensure_accessory_slot("jet:66:2", "jetpack", 66, green), 1988U);
 
     // The teardown forgets every slot, so the next world uploads again.
     impl.world_room->teardown_world();
-    impl.presentation_room->accessory_pool.begin_pass();
+    next_pass();
     EXPECT_EQ(intel(blue), 1984U);
-    EXPECT_EQ(impl.presentation_room->accessory_pool.uploads_this_pass(), 1U);
+    EXPECT_EQ(impl.presentation_room->view().accessory_pool.uploads_this_pass(), 1U);
 }
 
 TEST(NativeFrontendTutorial, AStartWithBothClosingSlotsTakenSaysSo) {
@@ -1044,7 +1048,7 @@ TEST(PlayerDraws, CorpsesLieOnlyWhereTheMatchLeavesThem) {
         if (c.draws == 0) continue;
         EXPECT_TRUE(in_accessory_slots(draws[0]));
         const network::RemoteMotionSample& sample =
-            impl.presentation_room->remote_rigs.rig(6)->motion.sample();
+            impl.presentation_room->view().remote_rigs.rig(6)->motion.sample();
         expect_matrix_near(
             draws[0].transform,
             attachment_transform(
@@ -1058,8 +1062,12 @@ TEST(PlayerDraws, ADisguiseIsOneBlockAndAJetpackDeathTumblesWithLevelHeadAndRest
     PlayerDrawRun run;
     NativeFrontendModule::Impl& impl = run.world();
     run.enter({{3, 2, 0}, {4, 3, 0, true}, {5, 2, 0}});
-    RemotePlayerRenderRig& disguised = *impl.presentation_room->remote_rigs.rig(3);
-    disguised.disguised = 1;
+    // The server says player 3 goes disguised: its rig is built again.
+    run.live_state(3, 0x02, 0, {});
+    ASSERT_TRUE(impl.presentation_room->sync_remote_player_rigs(run.roster()))
+        << impl.status_message;
+    const RemotePlayerRenderRig& disguised = *impl.presentation_room->view().remote_rigs.rig(3);
+    ASSERT_EQ(disguised.disguised, 1);
     const std::vector<render::WorldModelDraw> block = run.draws_of(3);
     ASSERT_EQ(block.size(), 1U);
     EXPECT_EQ(block[0].slot, disguised.slots[rig_part::torso]);
@@ -1071,9 +1079,12 @@ TEST(PlayerDraws, ADisguiseIsOneBlockAndAJetpackDeathTumblesWithLevelHeadAndRest
     const network::RemotePlayerReplica& falling = *run.roster().player(4);
     run.give_loadout(4, {2, 66});
     ASSERT_TRUE(impl.live_match.jetpack_deaths.begin(4, falling.generation, 66, falling.position));
-    RemotePlayerRenderRig& wreck = *impl.presentation_room->remote_rigs.rig(4);
-    wreck.jetpack_shown = 1;
-    wreck.jetpack_id = 66;
+    // The dead player's rig takes up the jetpack of its loadout.
+    ASSERT_TRUE(impl.presentation_room->sync_remote_player_rigs(run.roster()))
+        << impl.status_message;
+    const RemotePlayerRenderRig& wreck = *impl.presentation_room->view().remote_rigs.rig(4);
+    ASSERT_EQ(wreck.jetpack_shown, 1) << impl.status_message;
+    ASSERT_EQ(wreck.jetpack_id, 66);
     const world::JetpackDeathState& death = *impl.live_match.jetpack_deaths.state(4);
     const network::RemoteMotionSample& sample = wreck.motion.sample();
     const Mat4 base = jetpack_death_base_frame(
@@ -1089,13 +1100,17 @@ TEST(PlayerDraws, ADisguiseIsOneBlockAndAJetpackDeathTumblesWithLevelHeadAndRest
                            i < 4 ? base : attachment_transform(jetpack_attachment, base));
     }
     // The jetpack the rig holds must be the one the death presents.
-    wreck.jetpack_id = 67;
+    run.models.add("kv6/Jetpack2.kv6", 2);
+    run.give_loadout(4, {2, 67});
+    ASSERT_TRUE(impl.presentation_room->sync_remote_player_rigs(run.roster()))
+        << impl.status_message;
+    ASSERT_EQ(wreck.jetpack_id, 67) << impl.status_message;
     EXPECT_EQ(run.draws_of(4).size(), 4U);
 
     // A living player: body, head and legs at least, none from the others' slots.
     const std::vector<render::WorldModelDraw> living = run.draws_of(5);
     ASSERT_GE(living.size(), 4U);
-    const RemotePlayerRenderRig& own = *impl.presentation_room->remote_rigs.rig(5);
+    const RemotePlayerRenderRig& own = *impl.presentation_room->view().remote_rigs.rig(5);
     for (const render::WorldModelDraw& draw : living)
         EXPECT_TRUE(std::find(own.slots.begin(), own.slots.end(), draw.slot) != own.slots.end() ||
                     in_accessory_slots(draw))
@@ -1110,8 +1125,8 @@ TEST(PlayerDraws, TheIntelCarriersJetpackTakesTheOtherTeamsColour) {
     const std::vector<render::WorldModelDraw> draws = run.draws_of(8);
     const world::VxlColor other = world::retail_character_color({92, 174, 74, 255});
     const std::string colour = std::to_string(color_key(other));
-    EXPECT_TRUE(impl.presentation_room->accessory_pool.holds("intel:" + colour));
-    EXPECT_TRUE(impl.presentation_room->accessory_pool.holds("jet:66:" + colour));
+    EXPECT_TRUE(impl.presentation_room->view().accessory_pool.holds("intel:" + colour));
+    EXPECT_TRUE(impl.presentation_room->view().accessory_pool.holds("jet:66:" + colour));
     EXPECT_EQ(std::count_if(draws.begin(), draws.end(), in_accessory_slots), 2);
 }
 
@@ -1129,7 +1144,7 @@ TEST(PlayerDraws, ASpawnBlinkRunsDownWithTheWorldStepsAndEndsWithTheProtection) 
     EXPECT_TRUE(impl.presentation_room->spawn_flash_on(spawned));
     ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
     ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
-    EXPECT_NEAR(impl.presentation_room->status_effect_clock, 61.0 / 60.0, 1e-9);
+    EXPECT_NEAR(impl.presentation_room->view().status_effect_clock, 61.0 / 60.0, 1e-9);
     EXPECT_FALSE(impl.presentation_room->spawn_flash_on(spawned));
     EXPECT_TRUE(impl.presentation_room->spawn_flash_on(spawned)) << "0.3 s more of the 0.9 s left";
     // Protection over: no more blinking, however long the world runs.
@@ -1138,9 +1153,9 @@ TEST(PlayerDraws, ASpawnBlinkRunsDownWithTheWorldStepsAndEndsWithTheProtection) 
         ASSERT_EQ(run.step(1.0 / 60.0), WorldStepResult::proceed);
     EXPECT_FALSE(impl.presentation_room->spawn_flash_on(spawned));
     // A period longer than the status clock's step counts as its 0.1 s.
-    const double before = impl.presentation_room->status_effect_clock;
+    const double before = impl.presentation_room->view().status_effect_clock;
     ASSERT_EQ(run.step(0.25), WorldStepResult::proceed);
-    EXPECT_NEAR(impl.presentation_room->status_effect_clock - before, 0.1, 1e-12);
+    EXPECT_NEAR(impl.presentation_room->view().status_effect_clock - before, 0.1, 1e-12);
 }
 
 TEST(NativeFrontendTutorial, TheNextWorldUploadsCorpseIntelAndParachuteAgain) {
@@ -1155,7 +1170,7 @@ TEST(NativeFrontendTutorial, TheNextWorldUploadsCorpseIntelAndParachuteAgain) {
         run.live_state(3, 1, 0, {2, 72});  // the parachute open
         std::vector<render::WorldModelDraw> draws;
         impl.presentation_room->tutorial_player_draws(draws);
-        EXPECT_EQ(impl.presentation_room->accessory_pool.uploads_this_pass(), 2U)
+        EXPECT_EQ(impl.presentation_room->view().accessory_pool.uploads_this_pass(), 2U)
             << "the corpse and the intel";
         EXPECT_EQ(std::count_if(draws.begin(), draws.end(), in_accessory_slots), 2);
         EXPECT_EQ(std::count_if(draws.begin(), draws.end(),
@@ -1163,10 +1178,10 @@ TEST(NativeFrontendTutorial, TheNextWorldUploadsCorpseIntelAndParachuteAgain) {
                                     return d.slot == world_model_slots::third_person_parachute;
                                 }),
                   1);
-        EXPECT_TRUE(impl.presentation_room->parachute_meshes.uploaded[0]);
+        EXPECT_TRUE(impl.presentation_room->view().parachute_meshes.uploaded[0]);
         impl.world_room->teardown_tutorial(false, false);
-        EXPECT_FALSE(impl.presentation_room->parachute_meshes.tried[0]);
-        EXPECT_FALSE(impl.presentation_room->remote_rigs.rig(2))
+        EXPECT_FALSE(impl.presentation_room->view().parachute_meshes.tried[0]);
+        EXPECT_FALSE(impl.presentation_room->view().remote_rigs.rig(2))
             << "the rigs' slots were emptied with the world";
         EXPECT_FALSE(impl.live_match.roster.player(2));
     }
@@ -1258,7 +1273,7 @@ TEST(NativeFrontendTutorial, TheArmsWearTheLocalPlayersTeamColourInALiveMatch) {
     CourseRun run;
     NativeFrontendModule::Impl& impl = run.world();
     ASSERT_TRUE(impl.world_room->load_tutorial_class_arms(0)) << impl.status_message;
-    EXPECT_EQ(impl.presentation_room->arm_cache.color,
+    EXPECT_EQ(impl.presentation_room->view().arm_cache.color,
               world::retail_character_color({44, 117, 179, 255}));
 
     // In a live match the arms wear the colour the server's StateData gives
@@ -1268,10 +1283,10 @@ TEST(NativeFrontendTutorial, TheArmsWearTheLocalPlayersTeamColourInALiveMatch) {
     JoinedMatch match(script);
     ASSERT_TRUE(match.playing) << match.status();
     NativeFrontendModule::Impl& live = match.run->impl();
-    EXPECT_EQ(live.presentation_room->arm_cache.color,
+    EXPECT_EQ(live.presentation_room->view().arm_cache.color,
               world::retail_character_color({200, 100, 50, 255}));
-    EXPECT_TRUE(live.presentation_room->arm_cache.default_arms);
-    EXPECT_FALSE(live.presentation_room->arm_meshes[0].vertices.empty());
+    EXPECT_TRUE(live.presentation_room->view().arm_cache.default_arms);
+    EXPECT_FALSE(live.presentation_room->view().arm_meshes[0].vertices.empty());
     const std::string status = live.status_message;
     ASSERT_TRUE(match.run->tick());
     EXPECT_EQ(live.status_message, status);

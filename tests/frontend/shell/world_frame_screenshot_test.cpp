@@ -130,11 +130,13 @@ TEST(WorldFrameScreenshot, ASandboxFrameShowsTheWorldItsObjectsAndTheViewModel) 
 
     const std::optional<render::BackbufferCapture> taken = driver.presented_frame();
     ASSERT_TRUE(taken) << impl.last_error << impl.status_message;
-    ASSERT_EQ(impl.presentation_room->weapon_view_model.loaded_tool, std::optional<std::uint8_t>(5))
-        << impl.presentation_room->weapon_view_model.error;
-    EXPECT_FALSE(impl.presentation_room->world_view.view_models.empty());
+    ASSERT_EQ(impl.presentation_room->view().weapon_view_model.loaded_tool,
+              std::optional<std::uint8_t>(5))
+        << impl.presentation_room->view().weapon_view_model.error;
+    EXPECT_FALSE(impl.presentation_room->view().world_view.view_models.empty());
     const auto has_slot_in = [&](world_model_slots::SlotRange range) {
-        for (const render::WorldModelDraw& draw : impl.presentation_room->world_view.world_models)
+        for (const render::WorldModelDraw& draw :
+             impl.presentation_room->view().world_view.world_models)
             if (range.contains(draw.slot)) return true;
         return false;
     };

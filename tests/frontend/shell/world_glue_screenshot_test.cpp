@@ -572,7 +572,7 @@ TEST(WorldGlueScreenshot, ALiveMatchShowsTheServersOtherPlayer) {
           {-1.0f, 0.0f, 0.0f},
           9}}))});
     ASSERT_TRUE(run.tick_until([&] {
-        const RemotePlayerRenderRig* rig = impl.presentation_room->remote_rigs.rig(3);
+        const RemotePlayerRenderRig* rig = impl.presentation_room->view().remote_rigs.rig(3);
         return rig && rig->last_sample_stamp == static_cast<std::int32_t>(update_loop);
     })) << impl.status_message;
     const auto [yaw, pitch] = course::look_angles(eye, {other.x, other.y, other.z + 0.5});
@@ -580,7 +580,8 @@ TEST(WorldGlueScreenshot, ALiveMatchShowsTheServersOtherPlayer) {
     ASSERT_TRUE(run.tick());
     run.capture("live_match_player.png");
     std::size_t drawn = 0;
-    for (const render::WorldModelDraw& draw : impl.presentation_room->world_view.world_models)
+    for (const render::WorldModelDraw& draw :
+         impl.presentation_room->view().world_view.world_models)
         drawn += draw.key == (0x01000000u | 3u);
     EXPECT_GE(drawn, 4U) << "the other player's body, head and legs";
 }
@@ -639,7 +640,8 @@ TEST(WorldGlueScreenshot, TheMapEditorsHeldToolsShowTheirPreviews) {
             ASSERT_TRUE(run.tick(i >= 170));
         run.capture(c.file);
         std::vector<std::uint32_t> slots;
-        for (const render::WorldModelDraw& draw : impl.presentation_room->world_view.world_models)
+        for (const render::WorldModelDraw& draw :
+             impl.presentation_room->view().world_view.world_models)
             if (draw.slot >= world_model_slots::deployable_previews.first &&
                 draw.slot <= world_model_slots::block_previews.last &&
                 !(draw.slot >= 16 && draw.slot <= 19))
