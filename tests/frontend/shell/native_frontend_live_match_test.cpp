@@ -1834,8 +1834,21 @@ TEST(LiveMatchServerEvents, AStuckChargeRidesOnTheCarrierTheServerNamesUntilItNa
     const world::Vec3 offset{start.x - held_from.x, start.y - held_from.y, start.z - held_from.z};
 
     // The carrier walks along +x, facing the same way: the charge keeps its
-    // place on it, wherever the carrier is shown.
+    // place on it, wherever the carrier is shown. A walk ends with the
+    // carrier shown at rest (the same place over ten ticks in a row), so a
+    // charge let go or taken up after it sees the carrier stand still,
+    // however the server's packets fall into the ticks.
     std::uint32_t loop = 1000;
+    const auto carrier_at_rest = [&] {
+        world::Vec3 last = shown_carrier();
+        int same = 0;
+        return client.tick_until([&] {
+            const world::Vec3 now = shown_carrier();
+            same = now.x == last.x && now.y == last.y && now.z == last.z ? same + 1 : 0;
+            last = now;
+            return same >= 10;
+        });
+    };
     const auto walk_to = [&](std::array<float, 3> to) {
         std::vector<ServerStep> steps;
         for (int i = 0; i < 30; ++i)
@@ -1845,7 +1858,7 @@ TEST(LiveMatchServerEvents, AStuckChargeRidesOnTheCarrierTheServerNamesUntilItNa
             const network::RemotePlayerReplica* carrier = client.live().roster.player(4);
             return carrier && near(carrier->position, world::vec3(to)) &&
                    shown_carrier().x - held_from.x > 5.0;
-        });
+        }) && carrier_at_rest();
     };
     ASSERT_TRUE(walk_to({160.0f, 150.0f, 200.0f}));
     ASSERT_TRUE(client.tick());
