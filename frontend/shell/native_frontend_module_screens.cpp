@@ -143,14 +143,6 @@ ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScr
             case FrontendScreen::CreateMatchLobby:
                 return create_match_draw_list(create_match_room->view().menu, extent,
                                               status_message);
-            case FrontendScreen::UgcSelect:
-                return projects_room->ugc_select_draw_list(extent);
-            case FrontendScreen::UgcPublish:
-                return projects_room->ugc_publish_draw_list(extent);
-            case FrontendScreen::UgcEditorBrowser:
-                return projects_room->ugc_editor_browser_draw_list(extent);
-            case FrontendScreen::UgcEditorLobby:
-                return projects_room->ugc_editor_lobby_draw_list(extent);
             case FrontendScreen::PauseMenu:
                 return PauseMenuPresentation::build(overlays_room->pause_menu_model());
             case FrontendScreen::ParityDebug:

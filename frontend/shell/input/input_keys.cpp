@@ -634,9 +634,6 @@ void InputRoom::route_text(std::string_view text) {
         shell.live_room->type_server_password(text);
     } else if (active == FrontendScreen::Identity) {
         shell.identity_room->type_identity_text(text);
-    } else if (active == FrontendScreen::UgcEditorLobby &&
-               shell.projects_room->editing_ugc_lobby_title()) {
-        shell.projects_room->type_ugc_lobby_title(text);
     } else if (create_match_screen(active) && shell.create_match_room->view().menu.chat_focused()) {
         shell.create_match_room->type_create_match_chat(text);
     } else if (active == FrontendScreen::GameHud && shell.overlays_room->chat_open()) {
@@ -659,10 +656,6 @@ void InputRoom::handle_input(ui::InputEvent event) {
         switch (active.value_or(FrontendScreen::MainMenu)) {
             case FrontendScreen::MainMenu:
             case FrontendScreen::Identity:
-            case FrontendScreen::UgcSelect:
-            case FrontendScreen::UgcPublish:
-            case FrontendScreen::UgcEditorBrowser:
-            case FrontendScreen::UgcEditorLobby:
             case FrontendScreen::CreateMatch:
             case FrontendScreen::CreateMatchRules:
             case FrontendScreen::CreateMatchMaps:
@@ -694,20 +687,6 @@ void InputRoom::handle_input(ui::InputEvent event) {
                 return;
             }
             shell.dispatch_parity_intent(shell.parity_debug_menu.handle(event));
-            return;
-        case FrontendScreen::UgcSelect:
-            shell.projects_room->handle_ugc_select_input(event);
-            return;
-        case FrontendScreen::UgcPublish:
-            shell.projects_room->handle_ugc_publish_input(event);
-            return;
-        case FrontendScreen::UgcEditorBrowser:
-            shell.projects_room->handle_ugc_editor_browser_input(event);
-            return;
-        case FrontendScreen::UgcEditorLobby:
-            shell.projects_room->handle_ugc_editor_lobby_input(event);
-            if (shell.navigation.active() == FrontendScreen::UgcEditorLobby)
-                set_text_input(shell.projects_room->editing_ugc_lobby_title());
             return;
         case FrontendScreen::CreateMatch:
         case FrontendScreen::CreateMatchRules:

@@ -222,15 +222,6 @@ void InputRoom::pointer_press(std::optional<ui::Point> drawn_point) {
         case FrontendScreen::MainMenu:
             shell.main_menu.pointer_press(point);
             return;
-        case FrontendScreen::UgcSelect:
-            shell.projects_room->ugc_select_pointer_press(point);
-            return;
-        case FrontendScreen::UgcEditorBrowser:
-            shell.projects_room->ugc_editor_browser_pointer_press(point);
-            return;
-        case FrontendScreen::UgcEditorLobby:
-            shell.projects_room->ugc_editor_lobby_pointer_press(point);
-            return;
         case FrontendScreen::GameLoading: {
             shell.scores_room->end_score_drag();
             if (!pixels) return;
@@ -297,15 +288,6 @@ void InputRoom::pointer_move(std::optional<ui::Point> drawn_point) {
         case FrontendScreen::MainMenu:
             shell.main_menu.pointer_move(point);
             return;
-        case FrontendScreen::UgcSelect:
-            shell.projects_room->ugc_select_pointer_move(point);
-            return;
-        case FrontendScreen::UgcEditorBrowser:
-            shell.projects_room->ugc_editor_browser_pointer_move(point);
-            return;
-        case FrontendScreen::UgcEditorLobby:
-            shell.projects_room->ugc_editor_lobby_pointer_move(point);
-            return;
         case FrontendScreen::GameLoading: {
             const double track =
                 score_track_height -
@@ -366,20 +348,6 @@ void InputRoom::pointer_release(std::optional<ui::Point> drawn_point, std::uint8
         case FrontendScreen::MainMenu:
             if (const std::optional<MainMenuAction> action = shell.main_menu.pointer_release(point))
                 activate(*action);
-            return;
-        case FrontendScreen::UgcSelect:
-            shell.projects_room->ugc_select_pointer_release(point);
-            return;
-        case FrontendScreen::UgcPublish:
-            if (pixels) shell.projects_room->handle_ugc_publish_click(*pixels);
-            return;
-        case FrontendScreen::UgcEditorBrowser:
-            shell.projects_room->ugc_editor_browser_pointer_release(point);
-            return;
-        case FrontendScreen::UgcEditorLobby:
-            shell.projects_room->ugc_editor_lobby_pointer_release(point);
-            if (shell.navigation.active() == FrontendScreen::UgcEditorLobby)
-                set_text_input(shell.projects_room->editing_ugc_lobby_title());
             return;
         case FrontendScreen::GameLoading:
             // The release that ends a thumb drag is not also a click.
@@ -456,13 +424,6 @@ void InputRoom::mouse_wheel(ui::Point pixels, std::int32_t steps) {
             }
             shell.overlays_room->scroll_class_selection(-steps);
             shell.cue_room->consume_class_selection_audio();
-            return;
-        case FrontendScreen::UgcPublish:
-            // Away from the player (positive steps) scrolls toward the first row.
-            shell.projects_room->scroll_ugc_publish_rows(-steps);
-            return;
-        case FrontendScreen::UgcEditorBrowser:
-            shell.projects_room->scroll_ugc_editor_browser_rows(-steps);
             return;
         case FrontendScreen::CreateMatch:
         case FrontendScreen::CreateMatchRules:

@@ -59,6 +59,7 @@
 #include "frontend/screens/ugc/ugc_publish_menu.h"
 #include "frontend/screens/ugc/ugc_select_menu.h"
 #include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/screen_room.h"
 #include "frontend/shell/shell_types.h"
 #include "frontend/ugc/ugc_editor_social.h"
 #include "network/online/emberline_workshop_result.h"
@@ -87,7 +88,7 @@ struct ProjectsRoomView {
     const std::optional<std::uint64_t>& lobby_list_request;
 };
 
-class ProjectsRoom {
+class ProjectsRoom final : public ScreenRoom {
 public:
     using UgcSocialLobbySource = std::function<std::optional<UgcSocialLobbyView>()>;
     using UgcSocialQueue = std::function<bool(const UgcSocialRequest&)>;
@@ -100,6 +101,18 @@ public:
     ~ProjectsRoom();
 
     ProjectsRoomView view() const;
+
+    // The maps menu, the publish screen, the editor lobby browser and the
+    // editor lobby; each screen's model takes its own Back.
+    std::span<const FrontendScreen> owned_screens() const override;
+    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) override;
+    void screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) override;
+    void screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) override;
+    void screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
+                                std::uint8_t clicks) override;
+    void screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) override;
+    bool screen_input(FrontendScreen screen, ui::InputEvent event) override;
+    void screen_text(FrontendScreen screen, std::string_view text) override;
 
     // "hosted_ugc/maps" beside the settings file.
     std::filesystem::path ugc_maps_root() const;
@@ -232,6 +245,8 @@ public:
     void restore_ugc_settings();
 
 private:
+    // The window takes text while the editor lobby's title is edited.
+    void follow_lobby_title_editing();
     // Where a menu entry leads; the publish screen opened on a fresh scan;
     // what its model asks for carried out; a published map's page opened.
     void open_ugc_route(const UgcSelectActivation& activation);
