@@ -137,12 +137,6 @@ ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScr
                 return match_loading_draw_list(screen, extent);
             case FrontendScreen::GameHud:
                 return world_room->tutorial_world_draw_list();
-            case FrontendScreen::CreateMatch:
-            case FrontendScreen::CreateMatchRules:
-            case FrontendScreen::CreateMatchMaps:
-            case FrontendScreen::CreateMatchLobby:
-                return create_match_draw_list(create_match_room->view().menu, extent,
-                                              status_message);
             case FrontendScreen::PauseMenu:
                 return PauseMenuPresentation::build(overlays_room->pause_menu_model());
             case FrontendScreen::ParityDebug:

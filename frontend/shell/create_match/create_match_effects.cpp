@@ -1,6 +1,7 @@
 // The create-match menu's effects carried out on the running client: cues,
 // the page shell, the lobby and local-match routes, the invite action and the
 // lobby's chat and member actions.
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <utility>
@@ -306,6 +307,48 @@ void CreateMatchRoom::erase_create_match_chat_character() {
 void CreateMatchRoom::send_create_match_chat() {
     create_match_menu.submit_chat();
     consume_create_match_effects(std::nullopt);
+}
+
+namespace {
+
+constexpr std::array create_match_screens{
+    FrontendScreen::CreateMatch, FrontendScreen::CreateMatchRules, FrontendScreen::CreateMatchMaps,
+    FrontendScreen::CreateMatchLobby};
+
+}  // namespace
+
+std::span<const FrontendScreen> CreateMatchRoom::owned_screens() const {
+    return create_match_screens;
+}
+
+ui::DrawList CreateMatchRoom::screen_draw_list(FrontendScreen, ui::PixelExtent extent) {
+    return shell.create_match_draw_list(create_match_menu, extent, shell.status_message);
+}
+
+void CreateMatchRoom::screen_pointer_press(FrontendScreen, const ScreenPointer& pointer) {
+    press_create_match_pointer(pointer.pixels);
+}
+
+void CreateMatchRoom::screen_pointer_move(FrontendScreen, const ScreenPointer& pointer) {
+    move_create_match_pointer(pointer.pixels);
+}
+
+void CreateMatchRoom::screen_pointer_release(FrontendScreen, const ScreenPointer& pointer,
+                                             std::uint8_t) {
+    release_create_match_pointer(pointer.pixels);
+}
+
+void CreateMatchRoom::screen_wheel(FrontendScreen, ui::Point, std::int32_t steps) {
+    scroll_create_match(steps);
+}
+
+bool CreateMatchRoom::screen_input(FrontendScreen, ui::InputEvent event) {
+    handle_create_match_input(event);
+    return true;
+}
+
+void CreateMatchRoom::screen_text(FrontendScreen, std::string_view text) {
+    if (create_match_menu.chat_focused()) type_create_match_chat(text);
 }
 
 }  // namespace quarrion::frontend

@@ -39,6 +39,7 @@
 #include "frontend/screens/create_match/create_match_menu_model.h"
 #include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/screen_room.h"
 #include "ui/draw_list.h"
 #include "ui/input_event.h"
 #include "ui/screen_stack.h"
@@ -56,7 +57,7 @@ struct CreateMatchRoomView {
     const std::optional<CreateMatchMenuPresentation>& presentation;
 };
 
-class CreateMatchRoom {
+class CreateMatchRoom final : public ScreenRoom {
 public:
     explicit CreateMatchRoom(NativeFrontendModule::Impl& shell);
     CreateMatchRoom(const CreateMatchRoom&) = delete;
@@ -64,6 +65,19 @@ public:
     ~CreateMatchRoom();
 
     CreateMatchRoomView view() const;
+
+    // The create-match pages (mode, rules, maps, the lobby): the page shell
+    // takes the pointer and the wheel, the model its keys and Back, and the
+    // lobby chat its typing.
+    std::span<const FrontendScreen> owned_screens() const override;
+    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) override;
+    void screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) override;
+    void screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) override;
+    void screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
+                                std::uint8_t clicks) override;
+    void screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) override;
+    bool screen_input(FrontendScreen screen, ui::InputEvent event) override;
+    void screen_text(FrontendScreen screen, std::string_view text) override;
 
     // The screen opened afresh: host controls, no lobby match to join, the
     // custom maps scanned (and a Workshop sync asked for), the local player

@@ -634,8 +634,6 @@ void InputRoom::route_text(std::string_view text) {
         shell.live_room->type_server_password(text);
     } else if (active == FrontendScreen::Identity) {
         shell.identity_room->type_identity_text(text);
-    } else if (create_match_screen(active) && shell.create_match_room->view().menu.chat_focused()) {
-        shell.create_match_room->type_create_match_chat(text);
     } else if (active == FrontendScreen::GameHud && shell.overlays_room->chat_open()) {
         shell.overlays_room->append_chat_text(text);
     }
@@ -656,10 +654,6 @@ void InputRoom::handle_input(ui::InputEvent event) {
         switch (active.value_or(FrontendScreen::MainMenu)) {
             case FrontendScreen::MainMenu:
             case FrontendScreen::Identity:
-            case FrontendScreen::CreateMatch:
-            case FrontendScreen::CreateMatchRules:
-            case FrontendScreen::CreateMatchMaps:
-            case FrontendScreen::CreateMatchLobby:
                 break;  // the screen's model takes its Back below
             default:
                 handle_back_press();
@@ -687,12 +681,6 @@ void InputRoom::handle_input(ui::InputEvent event) {
                 return;
             }
             shell.dispatch_parity_intent(shell.parity_debug_menu.handle(event));
-            return;
-        case FrontendScreen::CreateMatch:
-        case FrontendScreen::CreateMatchRules:
-        case FrontendScreen::CreateMatchMaps:
-        case FrontendScreen::CreateMatchLobby:
-            shell.create_match_room->handle_create_match_input(event);
             return;
         case FrontendScreen::Identity:
             if (event.phase != ui::InputPhase::Press) return;

@@ -263,12 +263,6 @@ void InputRoom::pointer_press(std::optional<ui::Point> drawn_point) {
         case FrontendScreen::Identity:
             shell.identity_room->press_identity_pointer(point);
             return;
-        case FrontendScreen::CreateMatch:
-        case FrontendScreen::CreateMatchRules:
-        case FrontendScreen::CreateMatchMaps:
-        case FrontendScreen::CreateMatchLobby:
-            shell.create_match_room->press_create_match_pointer(pixels);
-            return;
         default:
             return;
     }
@@ -322,12 +316,6 @@ void InputRoom::pointer_move(std::optional<ui::Point> drawn_point) {
             return;
         case FrontendScreen::Identity:
             shell.identity_room->move_identity_pointer(point);
-            return;
-        case FrontendScreen::CreateMatch:
-        case FrontendScreen::CreateMatchRules:
-        case FrontendScreen::CreateMatchMaps:
-        case FrontendScreen::CreateMatchLobby:
-            shell.create_match_room->move_create_match_pointer(pixels);
             return;
         default:
             return;
@@ -385,12 +373,6 @@ void InputRoom::pointer_release(std::optional<ui::Point> drawn_point, std::uint8
         case FrontendScreen::Identity:
             shell.identity_room->release_identity_pointer(point);
             return;
-        case FrontendScreen::CreateMatch:
-        case FrontendScreen::CreateMatchRules:
-        case FrontendScreen::CreateMatchMaps:
-        case FrontendScreen::CreateMatchLobby:
-            shell.create_match_room->release_create_match_pointer(pixels);
-            return;
         default:
             return;
     }
@@ -424,12 +406,6 @@ void InputRoom::mouse_wheel(ui::Point pixels, std::int32_t steps) {
             }
             shell.overlays_room->scroll_class_selection(-steps);
             shell.cue_room->consume_class_selection_audio();
-            return;
-        case FrontendScreen::CreateMatch:
-        case FrontendScreen::CreateMatchRules:
-        case FrontendScreen::CreateMatchMaps:
-        case FrontendScreen::CreateMatchLobby:
-            shell.create_match_room->scroll_create_match(steps);
             return;
         default:
             return;
