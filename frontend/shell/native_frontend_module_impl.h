@@ -158,7 +158,6 @@ struct NativeFrontendModule::Impl {
     ui::DrawList build_screen_draw_list_base(FrontendScreen screen, ui::PixelExtent extent);
     ui::DrawList build_screen_draw_list(FrontendScreen screen, ui::PixelExtent extent);
     ui::DrawList main_menu_draw_list(ui::PixelExtent extent);
-    ui::DrawList identity_draw_list(ui::PixelExtent extent);
     // The create-match page of the model, with the status line under it.
     ui::DrawList create_match_draw_list(const CreateMatchMenuModel& model, ui::PixelExtent extent,
                                         std::string_view status);

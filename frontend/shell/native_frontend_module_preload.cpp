@@ -105,7 +105,7 @@ std::vector<TexturePreloadRequest> NativeFrontendModule::Impl::frontend_texture_
     const auto keep_empty = [&] { keep({}); };
 
     keep(main_menu_draw_list(pixels));
-    keep(identity_draw_list(pixels));
+    keep(build_screen_draw_list_base(FrontendScreen::Identity, pixels));
     keep(build_screen_draw_list_base(FrontendScreen::FriendsLobby, pixels));
     manifest.add_assets(main_menu_assets::required());
     manifest.add_assets(join_match_assets::required());

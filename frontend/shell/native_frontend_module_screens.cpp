@@ -9,18 +9,14 @@
 #include "frontend/localization/english_text.h"
 #include "frontend/match/loading_presentation.h"
 #include "frontend/screens/create_match/create_match_presentation.h"
-#include "frontend/screens/identity/identity_presentation.h"
 #include "frontend/screens/match_menus/class_selection_presentation.h"
 #include "frontend/screens/match_menus/team_presentations.h"
 #include "frontend/screens/menus/menu_draw.h"
 #include "frontend/screens/menus/pause_menu_presentation.h"
-#include "frontend/shell/create_match/create_match_room.h"
-#include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/loadout/loadout_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
-#include "frontend/shell/projects/projects_room.h"
 #include "frontend/shell/screen_room.h"
 #include "frontend/shell/settings/settings_room.h"
 #include "frontend/shell/steam/steam_room.h"
@@ -57,11 +53,6 @@ bool same_map(const std::weak_ptr<world::VxlMap>& seen,
 ui::DrawList NativeFrontendModule::Impl::main_menu_draw_list(ui::PixelExtent extent) {
     return MainMenuPresentation::build(main_menu,
                                        {window_extent_of(extent), config.player_name, 1000});
-}
-
-ui::DrawList NativeFrontendModule::Impl::identity_draw_list(ui::PixelExtent extent) {
-    return IdentityPresentation::build(identity_room->identity_model(),
-                                       {window_extent_of(extent), 1000});
 }
 
 ui::DrawList NativeFrontendModule::Impl::create_match_draw_list(const CreateMatchMenuModel& model,
@@ -118,8 +109,6 @@ ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScr
         if (ScreenRoom* owner = screen_owner(screen))
             return owner->screen_draw_list(screen, extent);
         switch (screen) {
-            case FrontendScreen::Identity:
-                return identity_draw_list(extent);
             case FrontendScreen::ClassSelection:
                 if (overlays_room->selection_shows_ugc_loadout())
                     return loadout_room->ugc_loadout_draw_list(extent);

@@ -23,18 +23,20 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <thread>
 
 #include "frontend/screens/identity/identity_menu_model.h"
 #include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/screen_room.h"
 #include "network/online/emberline_identity_service.h"
 #include "platform/steam/native_steam_client.h"
 #include "ui/draw_list.h"
 
 namespace quarrion::frontend {
 
-struct IdentityRoom {
+struct IdentityRoom final : ScreenRoom {
     explicit IdentityRoom(NativeFrontendModule::Impl& shell);
     IdentityRoom(const IdentityRoom&) = delete;
     IdentityRoom& operator=(const IdentityRoom&) = delete;
@@ -42,6 +44,18 @@ struct IdentityRoom {
 
     // The frontend's services, and the other rooms through their functions.
     NativeFrontendModule::Impl& shell;
+
+    // The sign-in screen: its fields and buttons take the pointer and the
+    // typing, Next steps to the next field and Activate signs in; Back has
+    // nowhere to go from it.
+    std::span<const FrontendScreen> owned_screens() const override;
+    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) override;
+    void screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) override;
+    void screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) override;
+    void screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
+                                std::uint8_t clicks) override;
+    bool screen_input(FrontendScreen screen, ui::InputEvent event) override;
+    void screen_text(FrontendScreen screen, std::string_view text) override;
 
     // The identity service and the account applied from it.
     void create_identity_service();

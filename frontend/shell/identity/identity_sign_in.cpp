@@ -3,12 +3,14 @@
 // the frontend's identity, Steam sign-in, and the Steam runtime's first
 // start and join queue.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <exception>
 #include <utility>
 
 #include "core/diagnostic.h"
 #include "core/utf8.h"
+#include "frontend/screens/identity/identity_presentation.h"
 #include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/input/input_room.h"
@@ -469,6 +471,49 @@ void IdentityRoom::cancel_pointers() {
     identity_menu.pointer_move(std::nullopt);
     identity_menu.pointer_press(std::nullopt);
     identity_menu.pointer_release(std::nullopt);
+}
+
+namespace {
+
+constexpr std::array identity_screens{FrontendScreen::Identity};
+
+}  // namespace
+
+std::span<const FrontendScreen> IdentityRoom::owned_screens() const {
+    return identity_screens;
+}
+
+ui::DrawList IdentityRoom::screen_draw_list(FrontendScreen, ui::PixelExtent extent) {
+    return IdentityPresentation::build(identity_model(),
+                                       {{static_cast<std::uint32_t>(std::max(extent.width, 0)),
+                                         static_cast<std::uint32_t>(std::max(extent.height, 0))},
+                                        1000});
+}
+
+void IdentityRoom::screen_pointer_press(FrontendScreen, const ScreenPointer& pointer) {
+    press_identity_pointer(pointer.point);
+}
+
+void IdentityRoom::screen_pointer_move(FrontendScreen, const ScreenPointer& pointer) {
+    move_identity_pointer(pointer.point);
+}
+
+void IdentityRoom::screen_pointer_release(FrontendScreen, const ScreenPointer& pointer,
+                                          std::uint8_t) {
+    release_identity_pointer(pointer.point);
+}
+
+bool IdentityRoom::screen_input(FrontendScreen, ui::InputEvent event) {
+    if (event.phase != ui::InputPhase::Press) return true;
+    if (event.kind == ui::InputEventKind::Next)
+        focus_next_identity_field();
+    else if (event.kind == ui::InputEventKind::Activate)
+        launch_identity_operation(IdentityOperation::login);
+    return true;
+}
+
+void IdentityRoom::screen_text(FrontendScreen, std::string_view text) {
+    type_identity_text(text);
 }
 
 }  // namespace quarrion::frontend

@@ -632,8 +632,6 @@ void InputRoom::route_text(std::string_view text) {
     } else if (active == FrontendScreen::GameLoading && shell.live_match.password_prompt_open) {
         shell.live_match.password_prompt_typed = true;
         shell.live_room->type_server_password(text);
-    } else if (active == FrontendScreen::Identity) {
-        shell.identity_room->type_identity_text(text);
     } else if (active == FrontendScreen::GameHud && shell.overlays_room->chat_open()) {
         shell.overlays_room->append_chat_text(text);
     }
@@ -653,7 +651,6 @@ void InputRoom::handle_input(ui::InputEvent event) {
     if (back) {
         switch (active.value_or(FrontendScreen::MainMenu)) {
             case FrontendScreen::MainMenu:
-            case FrontendScreen::Identity:
                 break;  // the screen's model takes its Back below
             default:
                 handle_back_press();
@@ -681,14 +678,6 @@ void InputRoom::handle_input(ui::InputEvent event) {
                 return;
             }
             shell.dispatch_parity_intent(shell.parity_debug_menu.handle(event));
-            return;
-        case FrontendScreen::Identity:
-            if (event.phase != ui::InputPhase::Press) return;
-            if (event.kind == ui::InputEventKind::Next)
-                shell.identity_room->focus_next_identity_field();
-            else if (event.kind == ui::InputEventKind::Activate)
-                shell.identity_room->launch_identity_operation(
-                    IdentityRoom::IdentityOperation::login);
             return;
         default:
             return;

@@ -260,9 +260,6 @@ void InputRoom::pointer_press(std::optional<ui::Point> drawn_point) {
         case FrontendScreen::ChangeTeam:
             shell.overlays_room->change_team_pointer_press(pixels);
             return;
-        case FrontendScreen::Identity:
-            shell.identity_room->press_identity_pointer(point);
-            return;
         default:
             return;
     }
@@ -313,9 +310,6 @@ void InputRoom::pointer_move(std::optional<ui::Point> drawn_point) {
             return;
         case FrontendScreen::ChangeTeam:
             shell.overlays_room->change_team_pointer_move(pixels);
-            return;
-        case FrontendScreen::Identity:
-            shell.identity_room->move_identity_pointer(point);
             return;
         default:
             return;
@@ -369,9 +363,6 @@ void InputRoom::pointer_release(std::optional<ui::Point> drawn_point, std::uint8
         case FrontendScreen::ChangeTeam:
             shell.overlays_room->consume_change_team_action(
                 shell.overlays_room->change_team_pointer_release(pixels));
-            return;
-        case FrontendScreen::Identity:
-            shell.identity_room->release_identity_pointer(point);
             return;
         default:
             return;
