@@ -35,16 +35,14 @@
 #include "bench/best_of.h"
 #include "bench/fixture_frontend.h"
 #include "bench/frontend_bench_window.h"
+#include "bench/live_join.h"
 #include "core/allocator_policy.h"
 #include "core/runtime_limits.h"
 #include "frontend/shell/frame_trace.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/world/world_room.h"
-#include "network/online/emberline_identity_service.h"
-#include "network/online/secret_store.h"
 #include "network/protocol168/replicas/terrain_replica.h"
 #include "render/gpu/device.h"
 #include "render/world/world_renderer.h"
@@ -355,21 +353,7 @@ int main(int argc, char** argv) {
     // A driver holds the buffers on a real GPU; the recording device keeps
     // no copy of them here, so the figure is the client's own.
     frontend_config.keep_recorded_buffers = false;
-    // A player who played as a guest before: no sign-in stands before the
-    // connection. The identity service writes the account itself.
-    frontend_config.identity_state_path = folder / "identity" / "launcher_state.json";
-    {
-        network::EmberlineIdentityConfig identity;
-        identity.api_base = frontend::score_service_address("");
-        identity.state_path = frontend_config.identity_state_path;
-        identity.secrets = std::make_shared<network::MemorySecretStore>();
-        const network::EmberlineAuthResult guest =
-            network::EmberlineIdentityService(std::move(identity)).guest_login();
-        if (!guest.account || !guest.account->offline) {
-            std::fprintf(stderr, "busy_match_bench: no guest account: %s\n", guest.error.c_str());
-            return 1;
-        }
-    }
+    if (!bench::store_offline_guest(frontend_config, folder, "busy_match_bench")) return 1;
     frontend_config.connect_address = "127.0.0.1:" + std::to_string(server.port());
     frontend::NativeFrontendModule frontend(*port, frontend_config);
     if (!bench::start_frontend(frontend, "busy_match_bench")) return 1;
@@ -409,31 +393,16 @@ int main(int argc, char** argv) {
         return true;
     };
     frontend::set_frame_trace_sink(collect);
-    const auto joined = [&] {
-        frontend::LiveMatchState& live = impl.live_match;
-        return live.world_map_waiting && impl.live_room->match_loading.snapshot().ready;
-    };
-    if (!tick_until(joined, 120.0)) {
+    if (!tick_until([&] { return bench::match_map_loaded(impl); }, 120.0)) {
         std::fprintf(stderr, "busy_match_bench: the map did not load: %s\n",
                      impl.status_message.c_str());
         return 1;
     }
     // START, then the first team and its first class, as a player would.
-    const auto settle = [&] {
-        for (int i = 0; i < 600 && impl.navigation.shell().transitioning(); ++i)
-            impl.navigation.tick();
-    };
-    if (!impl.world_room->choose_live_team_and_class()) {
+    if (!bench::choose_first_team_and_class(impl)) {
         std::fprintf(stderr, "busy_match_bench: START was refused\n");
         return 1;
     }
-    settle();
-    if (impl.navigation.active() == frontend::FrontendScreen::ChangeTeam)
-        impl.overlays_room->consume_change_team_action(frontend::ChangeTeamAction::Team1);
-    settle();
-    if (impl.navigation.active() == frontend::FrontendScreen::ClassSelection)
-        impl.overlays_room->handle_class_selection_action(frontend::ClassSelectionAction::Select);
-    settle();
     if (!tick_until([&] { return impl.world != nullptr; }, 60.0)) {
         std::fprintf(stderr, "busy_match_bench: no spawn: %s\n", impl.status_message.c_str());
         return 1;
@@ -462,7 +431,7 @@ int main(int argc, char** argv) {
     }
     CALLGRIND_STOP_INSTRUMENTATION;
     frontend::set_frame_trace_sink(nullptr);
-    const bool connected = impl.live_room->connection != nullptr && impl.world != nullptr;
+    const bool connected = impl.live_room->has_connection() && impl.world != nullptr;
 
     std::printf(
         "busy match (%s device) over %.0f s: %zu players seen, %u bots, edit every 200 ms, "
@@ -550,7 +519,8 @@ int main(int argc, char** argv) {
     // device's copies, which a graphics driver would hold instead.
     const gpu::DeviceMemory held = device.memory();
     const render::TerrainMemory terrain = impl.world_renderer.terrain_memory();
-    const world::ChunkMesh& scratch = impl.live_match.remesh_mesh;
+    const frontend::LiveMatchRoomView live = impl.live_room->view();
+    const world::ChunkMesh& scratch = live.remesh.scratch;
     std::uint64_t text_bytes = 0;
     for (const auto& font : impl.fonts)
         if (font) text_bytes += font->cache_stats().bytes;
@@ -564,8 +534,7 @@ int main(int argc, char** argv) {
     // resident beyond what is in use is its slack. Blocks mapped alone are
     // anonymous mappings of their own, counted with the heap.
     const std::uint64_t client_map = impl.map ? impl.map->memory_bytes() : 0;
-    const std::uint64_t replica =
-        impl.live_match.terrain_replica ? impl.live_match.terrain_replica->memory_bytes() : 0;
+    const std::uint64_t replica = live.terrain_replica ? live.terrain_replica->memory_bytes() : 0;
     const std::uint64_t server_map = server.map_memory_bytes();
     const std::uint64_t meshes = scratch.vertices.capacity() * sizeof(world::ChunkVertex) +
                                  scratch.indices.capacity() * sizeof(std::uint32_t) +
@@ -574,7 +543,7 @@ int main(int argc, char** argv) {
     const std::uint64_t textures = text_bytes;
     const std::uint64_t sounds = impl.audio ? impl.audio->resident_music_ambience_bytes() : 0;
     const std::uint64_t caches =
-        impl.world_room->minimap_image().capacity() + impl.live_match.terrain_catchup_bytes;
+        impl.world_room->minimap_image().capacity() + live.terrain_catchup_bytes;
     const std::uint64_t named =
         client_map + replica + server_map + meshes + textures + sounds + caches;
     const std::uint64_t in_use = heap.uordblks + heap.hblkhd;

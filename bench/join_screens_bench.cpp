@@ -4,6 +4,8 @@
 // frontend on the recording (Noop) device.
 #include <cstdio>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,9 +13,11 @@
 #include "bench/best_of.h"
 #include "bench/fixture_frontend.h"
 #include "bench/frontend_bench_window.h"
+#include "frontend/screens/join/server_browser_columns.h"
 #include "frontend/screens/join/server_browser_model.h"
 #include "frontend/screens/join/server_browser_presentation.h"
 #include "frontend/shell/browser/browser_room.h"
+#include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "render/gpu/device.h"
@@ -47,12 +51,19 @@ frontend::ServerBrowserEntry listed(int index) {
     return entry;
 }
 
-core::TickContext tick_context(std::uint64_t index) {
-    core::TickContext context;
-    context.tick_index = index;
-    context.period = 16'666'667;
-    context.present = true;
-    return context;
+// The same server as the list's refresh gives it.
+network::DiscoveredServer discovered(const frontend::ServerBrowserEntry& entry) {
+    network::DiscoveredServer server;
+    server.endpoint = {entry.host, entry.port};
+    server.name = entry.name;
+    server.map = entry.map;
+    server.mode = entry.mode;
+    server.players = entry.players;
+    server.human_players = entry.human_players;
+    server.max_players = entry.max_players;
+    server.ping_ms = entry.ping_ms;
+    server.password_required = entry.password_required;
+    return server;
 }
 
 }  // namespace
@@ -96,16 +107,44 @@ int main() {
     if (!fixture) return 1;
     const fs::path& folder = *fixture;
     bench::FixedPort port;
-    frontend::NativeFrontendModule frontend(port, bench::fixture_frontend_config(folder, true));
+    // Every refresh the browser starts answers at once with the 512 servers.
+    std::vector<network::DiscoveredServer> servers;
+    for (const frontend::ServerBrowserEntry& entry : entries)
+        servers.push_back(discovered(entry));
+    frontend::NativeFrontendConfig config = bench::fixture_frontend_config(folder, true);
+    auto stand_ins = std::make_shared<frontend::FrontendStandIns>();
+    stand_ins->browser_refresh = [&servers](frontend::BrowserRefreshJob job) {
+        std::promise<frontend::BrowserRefreshOutcome> answer;
+        answer.set_value({job.request, servers, {}});
+        return answer.get_future();
+    };
+    config.stand_ins = std::move(stand_ins);
+    frontend::NativeFrontendModule frontend(port, std::move(config));
     if (!bench::start_frontend(frontend, "join_screens_bench")) return 1;
     frontend::NativeFrontendModule::Impl& impl = frontend.implementation();
     std::uint64_t index = 0;
     while ((impl.boot_preload_active || impl.navigation.shell().transitioning()) && index < 100'000)
-        frontend.tick(tick_context(index++));
-    impl.navigation.push_instant(frontend::FrontendScreen::ServerBrowser);
-    impl.browser_room->server_browser.replace_servers(entries);
-    impl.browser_room->server_browser.select_visible_row(3);
-    impl.browser_room->server_browser_pointer = ui::Point{100, 250};
+        frontend.tick(bench::presented_tick(index++));
+    // The browser opened from the join screen, its refresh taken, the fourth
+    // row clicked and the pointer resting over the table.
+    impl.browser_room->open_join_route(frontend::JoinMatchRoute::server_browser);
+    const frontend::ServerBrowserModel& shown = impl.browser_room->view().server_browser;
+    while ((shown.refreshing() || impl.navigation.shell().transitioning()) && index < 100'000)
+        frontend.tick(bench::presented_tick(index++));
+    if (shown.servers().size() != entries.size()) {
+        std::fprintf(stderr, "join_screens_bench: the browser lists %zu of %zu servers\n",
+                     shown.servers().size(), entries.size());
+        return 1;
+    }
+    namespace table = frontend::server_table;
+    impl.browser_room->handle_server_browser_click(
+        {table::left + 10, table::top + 3 * table::row_height + table::row_height / 2}, 1);
+    if (shown.selected_visible_row() != 3U) {
+        std::fprintf(stderr, "join_screens_bench: the click did not select the fourth row\n");
+        return 1;
+    }
+    impl.browser_room->screen_pointer_move(frontend::FrontendScreen::ServerBrowser,
+                                           {std::nullopt, ui::Point{100, 250}});
     gpu::Device& device = *impl.ui_renderer.device();
     device.set_frame_reuse(false);
     bool drawn = true;

@@ -1,4 +1,5 @@
-// The live match driver's hot paths on the generated map, with the recording
+// The live match driver's hot paths on the generated map, in a match joined
+// on the loopback protocol server as a player joins one, with the recording
 // graphics device: one live tick of 32 players (a 32-row WorldUpdate, 60
 // runtime packets, the session's tick and the state packet) against the
 // 16.667 ms tick; terrain packets per second through the packet pump beside
@@ -8,6 +9,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,13 +19,14 @@
 #include "bench/best_of.h"
 #include "bench/fixture_frontend.h"
 #include "bench/frontend_bench_window.h"
+#include "bench/live_join.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "network/protocol168/packets/create_player.h"
 #include "network/protocol168/packets/weapons.h"
 #include "network/protocol168/replicas/terrain_replica.h"
 #include "render/gpu/device.h"
+#include "tests/network/protocol168/test_server.h"
 #include "tests/support/generated_map.h"
 #include "world/map/chunk_mesher.h"
 #include "world/map/vxl_map.h"
@@ -115,38 +118,77 @@ int main() {
     const std::optional<fs::path> fixture = bench::fresh_fixture_folder("live_match_bench");
     if (!fixture) return 1;
     const fs::path& folder = *fixture;
-    bench::FixedPort port;
-    frontend::NativeFrontendModule frontend(port, bench::fixture_frontend_config(folder, true));
-    if (!bench::start_frontend(frontend, "live_match_bench")) return 1;
-    frontend::NativeFrontendModule::Impl& impl = frontend.implementation();
     const auto loaded = world::VxlMap::load(quarrion::testing::generated_map_vxl());
     if (!loaded.map) return 1;
-    impl.map = std::make_shared<world::VxlMap>(*loaded.map);
 
-    frontend::LiveMatchState& live = impl.live_match;
-    live.live_match_active = true;
-    live.local_player_id = 0;
-    live.local_player_spawned = true;
+    // The 32 players' ground along x.
     constexpr std::uint8_t players = 32;
     std::vector<float> ground(players);
-    for (std::uint8_t id = 0; id < players; ++id) {
+    for (std::uint8_t id = 0; id < players; ++id)
         ground[id] = static_cast<float>(
             quarrion::testing::generated_map_detail::terrain(200 + id * 3, 256) - 2.25);
-        network::CreatePlayerPacket packet;
-        packet.player_id = id;
-        packet.team = id % 2 ? 2 : 3;
-        packet.class_id = 1;
-        packet.position = {200.0f + id * 3.0f, 256.0f, ground[id]};
-        packet.orientation = {1, 0, 0};
-        packet.name = "player" + std::to_string(id);
-        packet.loadout = {2, 6, 5, 11};
-        if (!live.roster.apply(packet, nullptr)) return 1;
+    const quarrion::testing::wire::Bytes loadout{2, 6, 5, 11};
+
+    // The loopback server hands over the generated map with the local
+    // player 0 and player 1 in its handshake, and spawns the local player on
+    // its ground once the player's start asks for it.
+    quarrion::testing::HandshakeScript script;
+    script.vxl = quarrion::testing::generated_map_vxl();
+    script.local_player_id = 0;
+    script.other_player_id = 1;
+    std::vector<quarrion::testing::ServerStep> steps = quarrion::testing::handshake_steps(script);
+    steps.push_back(quarrion::testing::ServerStep::await(15));
+    steps.push_back(quarrion::testing::ServerStep::send(quarrion::testing::wire::create_player(
+        0, 3, 1, "player0", loadout, {200.5f, 256.5f, ground[0]})));
+    quarrion::testing::Protocol168TestServer server;
+    if (!server.start(std::move(steps))) {
+        std::fprintf(stderr, "live_match_bench: the loopback server did not start\n");
+        return 1;
     }
-    world::TutorialSessionConfig session;
-    session.network_authoritative = true;
-    session.spawn_position = {200.5, 256.5, ground[0]};
-    session.tool_ids = {2, 6, 5, 11};
-    impl.world = std::make_unique<world::TutorialWorldSession>(impl.map, session);
+    bench::FixedPort port;
+    frontend::NativeFrontendConfig config = bench::fixture_frontend_config(folder, true);
+    if (!bench::store_offline_guest(config, folder, "live_match_bench")) return 1;
+    config.connect_address = "127.0.0.1:" + std::to_string(server.port());
+    frontend::NativeFrontendModule frontend(port, std::move(config));
+    if (!bench::start_frontend(frontend, "live_match_bench")) return 1;
+    frontend::NativeFrontendModule::Impl& impl = frontend.implementation();
+    const frontend::LiveMatchState& live = impl.live_match;
+    std::uint64_t index = 0;
+    const auto tick_until = [&](const auto& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!done())
+            if (frontend.tick(bench::presented_tick(index++)) != 0 ||
+                std::chrono::steady_clock::now() > until)
+                return false;
+        return true;
+    };
+    // Joined and the map loaded behind the loading screen; then START, the
+    // first team and its first class, as a player would.
+    if (!tick_until([&] { return bench::match_map_loaded(impl); })) {
+        std::fprintf(stderr, "live_match_bench: the map did not load: %s\n",
+                     impl.status_message.c_str());
+        return 1;
+    }
+    if (!bench::choose_first_team_and_class(impl)) {
+        std::fprintf(stderr, "live_match_bench: START was refused\n");
+        return 1;
+    }
+    if (!tick_until([&] { return impl.world != nullptr; })) {
+        std::fprintf(stderr, "live_match_bench: no spawn: %s\n", impl.status_message.c_str());
+        return 1;
+    }
+
+    // The other 30 players as the server creates them, on the ground along x.
+    for (std::uint8_t id = 2; id < players; ++id)
+        impl.live_room->handle_live_packet(quarrion::testing::wire::create_player(
+            id, id % 2 ? 2 : 3, 1, "player" + std::to_string(id), loadout,
+            {200.0f + id * 3.0f, 256.0f, ground[id]}));
+    if (live.roster.players().size() < players) {
+        std::fprintf(stderr, "live_match_bench: %zu players in the roster: %s\n",
+                     live.roster.players().size(), impl.status_message.c_str());
+        return 1;
+    }
+    const std::string status_before = impl.status_message;
 
     // One live tick: the server's update and 60 runtime packets through the
     // pump's routing, the session's tick, the state packet with its sample.
@@ -171,41 +213,38 @@ int main() {
             (void)network::encode_packet(state);
         }
     });
-    if (!impl.status_message.empty())
+    if (impl.status_message != status_before)
         std::fprintf(stderr, "live_match_bench: live tick: %s\n", impl.status_message.c_str());
     const network::RemotePlayerReplica* moved = live.roster.player(players - 1);
     if (!moved || moved->applied_loop_count <= 0) {
         std::fprintf(stderr, "live_match_bench: the world updates did not reach the roster\n");
         return 1;
     }
-    impl.status_message.clear();
+    const std::string status_after_ticks = impl.status_message;
     std::printf(
         "live tick of %u players (32-row WorldUpdate, 60 runtime packets, session tick, "
         "ClientData): %.3f ms per tick (budget 16.667 ms)\n",
         players, tick_seconds * 1000.0 / ticks);
 
-    // Terrain: builds in the sky, one cell each, through the pump and alone.
+    // Terrain: builds in the sky, one cell each, through the pump into the
+    // match's map and alone into a fresh one; each run builds one layer
+    // lower, so that every build fills an empty cell.
     constexpr std::size_t builds = 20'000;
     std::vector<Bytes> packets;
-    packets.reserve(builds + 1);
-    packets.push_back({11, 3, 10, 40, 200});  // the builder's colour first
-    for (std::size_t i = 0; i < builds; ++i)
-        packets.push_back(wire::block_build(static_cast<std::uint32_t>(i), 3,
-                                            static_cast<std::int16_t>(i % 512),
-                                            static_cast<std::int16_t>((i / 512) % 512), 10));
-    const auto fresh_map = [&] { return std::make_shared<world::VxlMap>(*loaded.map); };
     double pump_seconds = 1e30;
     double replica_seconds = 1e30;
     for (int run = 0; run < 3; ++run) {
-        impl.map = fresh_map();
-        impl.world.reset();
-        live.terrain_replica =
-            std::make_unique<network::Protocol168TerrainReplica>(*impl.map, 1.0f, false, false);
+        packets.clear();
+        packets.push_back({11, 3, 10, 40, 200});  // the builder's colour first
+        for (std::size_t i = 0; i < builds; ++i)
+            packets.push_back(wire::block_build(
+                static_cast<std::uint32_t>(i), 3, static_cast<std::int16_t>(i % 512),
+                static_cast<std::int16_t>((i / 512) % 512), static_cast<std::int16_t>(10 - run)));
         pump_seconds = std::min(pump_seconds, bench::best_of(1, [&] {
                                     for (const Bytes& packet : packets)
                                         impl.live_room->handle_live_packet(packet);
                                 }));
-        const std::shared_ptr<world::VxlMap> alone = fresh_map();
+        const auto alone = std::make_shared<world::VxlMap>(*loaded.map);
         network::Protocol168TerrainReplica replica(*alone, 1.0f, false, false);
         replica_seconds = std::min(replica_seconds, bench::best_of(1, [&] {
                                        for (const Bytes& packet : packets) {
@@ -214,7 +253,7 @@ int main() {
                                        }
                                    }));
     }
-    if (!impl.status_message.empty())
+    if (impl.status_message != status_after_ticks)
         std::fprintf(stderr, "live_match_bench: terrain: %s\n", impl.status_message.c_str());
     if (impl.map->solid(0, 0, 10) == loaded.map->solid(0, 0, 10)) {
         std::fprintf(stderr, "live_match_bench: the builds did not reach the map\n");
@@ -232,6 +271,8 @@ int main() {
     const world::ChunkMesher bulk;
     const std::uint32_t side = bulk.chunks_per_axis();
     gpu::Device& device = *impl.ui_renderer.device();
+    const frontend::LiveMatchRoomView room = impl.live_room->view();
+    const frontend::RemeshSchedulerView& remesh = room.remesh;
     double bulk_chunk_ms = 1e30;
     double worst_call = 1e30;
     double worst_call_cpu = 1e30;
@@ -245,29 +286,30 @@ int main() {
                 (void)bulk.mesh(*impl.map, {i % side, i / side});
         });
         bulk_chunk_ms = std::min(bulk_chunk_ms, bulk_seconds * 1000.0 / (side * side));
-        live.remesh_queue.clear();
-        live.remesh_queued.fill(false);
+        // What the builds left queued is meshed first, outside the figures.
+        for (int call = 0; call < 10'000 && !remesh.queue.empty(); ++call)
+            impl.live_room->pump_live_chunk_remeshes(24, {});
         impl.live_room->queue_all_live_chunks();
         double worst = 0.0;
         double worst_cpu = 0.0;
         double total = 0.0;
         calls = 0;
         meshed = 0;
-        while (!live.remesh_queue.empty() && calls < 2'000) {
-            const std::size_t before = live.remesh_queue.size();
+        while (!remesh.queue.empty() && calls < 2'000) {
+            const std::size_t before = remesh.queue.size();
             const double cpu_before = thread_cpu_seconds();
             const double seconds =
                 bench::best_of(1, [&] { impl.live_room->pump_live_chunk_remeshes(24, {}); });
             worst_cpu = std::max(worst_cpu, thread_cpu_seconds() - cpu_before);
             device.frame();
-            meshed += before - live.remesh_queue.size();
+            meshed += before - remesh.queue.size();
             worst = std::max(worst, seconds);
             total += seconds;
             ++calls;
         }
-        if (!live.remesh_queue.empty() || meshed == 0) {
+        if (!remesh.queue.empty() || meshed == 0) {
             std::fprintf(stderr, "live_match_bench: the re-mesher left %zu chunks: %s\n",
-                         live.remesh_queue.size(), impl.status_message.c_str());
+                         remesh.queue.size(), impl.status_message.c_str());
             return 1;
         }
         worst_call = std::min(worst_call, worst);

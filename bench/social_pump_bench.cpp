@@ -160,8 +160,8 @@ int main() {
     report("pump_social with 32 chat events and 512 search rows", answered * 1000.0 / rounds,
            copies_ms);
     std::printf("%-58s %zu players, %zu chat lines\n", "lobby view",
-                impl.create_match_room->create_match_menu.players().size(),
-                impl.create_match_room->create_match_menu.chat_lines().size());
+                impl.create_match_room->view().menu.players().size(),
+                impl.create_match_room->view().menu.chat_lines().size());
     frontend.stop();
     fs::remove_all(folder);
     return 0;
