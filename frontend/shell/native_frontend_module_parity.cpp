@@ -9,6 +9,7 @@
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/projects/projects_room.h"
+#include "frontend/shell/screen_room.h"
 #include "frontend/shell/settings/settings_room.h"
 
 namespace quarrion::frontend {
@@ -94,10 +95,7 @@ void NativeFrontendModule::Impl::dispatch_parity_intent(std::optional<ParityDebu
 }
 
 ui::DrawList NativeFrontendModule::Impl::parity_debug_draw_list(ui::PixelExtent extent) {
-    return ParityDebugPresentation::build(parity_debug_menu,
-                                          {{static_cast<std::uint32_t>(std::max(extent.width, 0)),
-                                            static_cast<std::uint32_t>(std::max(extent.height, 0))},
-                                           1000});
+    return ParityDebugPresentation::build(parity_debug_menu, {window_extent_of(extent), 1000});
 }
 
 }  // namespace quarrion::frontend

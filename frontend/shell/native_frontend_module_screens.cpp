@@ -32,11 +32,6 @@ using Clock = std::chrono::steady_clock;
 constexpr double loading_blink_seconds = 5.0 / 12.0;
 constexpr double loading_fade_seconds = 1.0;
 
-platform::WindowExtent window_extent_of(ui::PixelExtent extent) {
-    return {static_cast<std::uint32_t>(std::max(extent.width, 0)),
-            static_cast<std::uint32_t>(std::max(extent.height, 0))};
-}
-
 double seconds_between(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }

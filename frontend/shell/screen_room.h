@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "frontend/shell/frontend_navigation_model.h"
+#include "platform/window_port.h"
 #include "ui/draw_list.h"
 #include "ui/input_event.h"
 
@@ -26,6 +27,13 @@ struct ScreenPointer {
     std::optional<ui::Point> point;
     std::optional<ui::Point> pixels;
 };
+
+// The window extent a screen's presentation is built for, of the pixel
+// extent its draw list is asked for; a negative side is empty.
+inline platform::WindowExtent window_extent_of(ui::PixelExtent extent) {
+    return {static_cast<std::uint32_t>(extent.width > 0 ? extent.width : 0),
+            static_cast<std::uint32_t>(extent.height > 0 ? extent.height : 0)};
+}
 
 class ScreenRoom {
 public:

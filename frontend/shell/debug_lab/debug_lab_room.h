@@ -76,7 +76,6 @@ public:
     // Wheel steps away from the player step the tool back.
     void wheel(std::int32_t steps);
     void set_grave_model(const world::Kv6Model& model);
-    ui::DrawList draw_list(ui::PixelExtent extent) const;
 
 private:
     NativeFrontendModule::Impl& shell;

@@ -209,12 +209,6 @@ void DebugLabRoom::set_grave_model(const world::Kv6Model& model) {
     gameplay_debug_lab->set_grave_model(model);
 }
 
-ui::DrawList DebugLabRoom::draw_list(ui::PixelExtent extent) const {
-    return GameplayDebugPresentation::build(
-        view().lab, {{static_cast<std::uint32_t>(std::max(extent.width, 0)),
-                      static_cast<std::uint32_t>(std::max(extent.height, 0))}});
-}
-
 namespace {
 
 constexpr std::array debug_lab_screens{FrontendScreen::GameplayDebug};
@@ -226,7 +220,7 @@ std::span<const FrontendScreen> DebugLabRoom::owned_screens() const {
 }
 
 ui::DrawList DebugLabRoom::screen_draw_list(FrontendScreen, ui::PixelExtent extent) {
-    return draw_list(extent);
+    return GameplayDebugPresentation::build(view().lab, {window_extent_of(extent)});
 }
 
 }  // namespace quarrion::frontend

@@ -484,10 +484,7 @@ std::span<const FrontendScreen> IdentityRoom::owned_screens() const {
 }
 
 ui::DrawList IdentityRoom::screen_draw_list(FrontendScreen, ui::PixelExtent extent) {
-    return IdentityPresentation::build(identity_model(),
-                                       {{static_cast<std::uint32_t>(std::max(extent.width, 0)),
-                                         static_cast<std::uint32_t>(std::max(extent.height, 0))},
-                                        1000});
+    return IdentityPresentation::build(identity_model(), {window_extent_of(extent), 1000});
 }
 
 void IdentityRoom::screen_pointer_press(FrontendScreen, const ScreenPointer& pointer) {

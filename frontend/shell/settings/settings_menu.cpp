@@ -329,11 +329,6 @@ namespace {
 constexpr std::array settings_screens{FrontendScreen::Settings,
                                       FrontendScreen::ResolutionConfirmation};
 
-platform::WindowExtent window_of(ui::PixelExtent extent) {
-    return {static_cast<std::uint32_t>(std::max(extent.width, 0)),
-            static_cast<std::uint32_t>(std::max(extent.height, 0))};
-}
-
 }  // namespace
 
 std::span<const FrontendScreen> SettingsRoom::owned_screens() const {
@@ -342,8 +337,8 @@ std::span<const FrontendScreen> SettingsRoom::owned_screens() const {
 
 ui::DrawList SettingsRoom::screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) {
     return screen == FrontendScreen::Settings
-               ? settings_draw_list(window_of(extent))
-               : resolution_confirmation_draw_list(window_of(extent));
+               ? settings_draw_list(window_extent_of(extent))
+               : resolution_confirmation_draw_list(window_extent_of(extent));
 }
 
 void SettingsRoom::screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) {
