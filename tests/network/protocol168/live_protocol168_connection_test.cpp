@@ -66,6 +66,36 @@ bool ended(const LiveProtocol168Status& s) {
     return s.state == State::failed || s.state == State::disconnected || s.state == State::stopped;
 }
 
+// A loopback UDP port bound by a socket that never answers an ENet connect,
+// until it is let go.
+class SilentPort {
+public:
+    SilentPort() : socket_(::socket(AF_INET, SOCK_DGRAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (socket_ >= 0 &&
+            ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port_ = ntohs(address.sin_port);
+    }
+    ~SilentPort() { release(); }
+    SilentPort(const SilentPort&) = delete;
+    SilentPort& operator=(const SilentPort&) = delete;
+
+    // 0 when no port could be bound.
+    std::uint16_t port() const { return port_; }
+    void release() {
+        if (socket_ >= 0) ::close(socket_);
+        socket_ = -1;
+    }
+
+private:
+    int socket_;
+    std::uint16_t port_ = 0;
+};
+
 // The standard handshake and the steps of a later map change.
 std::vector<ServerStep> map_change_steps(std::uint8_t local_id) {
     auto steps = testing::handshake_steps([&] {
@@ -99,12 +129,19 @@ TEST(LiveProtocol168Connection, CompletesTheHandshakeAndGoesLive) {
     Protocol168TestServer server;
     HandshakeScript script;
     script.before_state = {wire::play_sound(4), wire::play_sound(5)};
-    ASSERT_TRUE(server.start(testing::handshake_steps(script)));
+    // The connection starts against a port nothing answers on yet, so its
+    // first state can be read before the network thread moves on; the server
+    // then takes the port over and a retry of the connect reaches it (ENet
+    // backs off, so the limits leave room for a late retry on a busy machine).
+    SilentPort held;
+    ASSERT_NE(held.port(), 0);
     LiveProtocol168Connection connection;
-    ASSERT_TRUE(connection.start(endpoint(server), session_config()));
+    ASSERT_TRUE(connection.start({"127.0.0.1", held.port(), 30'000, 20'000}, session_config()));
 
     // States only move forward: connecting, handshaking, live.
     std::vector<State> seen{connection.status().state};
+    held.release();
+    ASSERT_TRUE(server.start(testing::handshake_steps(script), held.port()));
     ASSERT_TRUE(eventually(connection, [&](const LiveProtocol168Status& s) {
         if (seen.back() != s.state) seen.push_back(s.state);
         return s.state == State::live || ended(s);
@@ -257,15 +294,8 @@ TEST(LiveProtocol168Connection, ToldApartPasswordEndings) {
 }
 
 TEST(LiveProtocol168Connection, ConnectTimesOut) {
-    // A UDP port that never answers the ENet connect.
-    const int silent = ::socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(silent, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const SilentPort silent;
+    ASSERT_NE(silent.port(), 0);
     struct Case {
         std::uint32_t handshake_ms;
         std::uint32_t connect_ms;
@@ -275,9 +305,8 @@ TEST(LiveProtocol168Connection, ConnectTimesOut) {
     const Case cases[] = {{5'000, 200}, {200, 0}, {200, 60'000}};
     for (const Case& c : cases) {
         LiveProtocol168Connection connection;
-        ASSERT_TRUE(
-            connection.start({"127.0.0.1", ntohs(address.sin_port), c.handshake_ms, c.connect_ms},
-                             session_config()));
+        ASSERT_TRUE(connection.start({"127.0.0.1", silent.port(), c.handshake_ms, c.connect_ms},
+                                     session_config()));
         ASSERT_TRUE(reaches(connection, State::failed, 3s))
             << c.handshake_ms << '/' << c.connect_ms;
         const auto status = connection.status();
@@ -286,7 +315,6 @@ TEST(LiveProtocol168Connection, ConnectTimesOut) {
         EXPECT_TRUE(status.failure_key.empty());
         EXPECT_EQ(protocol168_password_failure(status), Protocol168PasswordFailure::none);
     }
-    ::close(silent);
 }
 
 TEST(LiveProtocol168Connection, HandshakeWithoutProgressTimesOut) {
