@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "updater/semantic_version.h"
 #include "updater/codecs/sha256.h"
-#include "updater/update_manifest.h"
-#include "updater/updater_config.h"
-#include "updater/version_constraint.h"
+#include "updater/manifests/update_manifest.h"
+#include "updater/manifests/updater_config.h"
+#include "updater/versions/semantic_version.h"
+#include "updater/versions/version_constraint.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quarrion::updater;

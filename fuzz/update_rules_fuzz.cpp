@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "updater/launcher_arguments.h"
-#include "updater/update_layout.h"
-#include "updater/update_path_rules.h"
+#include "updater/installation/update_layout.h"
+#include "updater/installation/update_path_rules.h"
+#include "updater/launch/launcher_arguments.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "apps/asset_installer/retail_offer.h"
 #include "assets/retail_detection.h"
-#include "updater/first_run_plan.h"
+#include "updater/launch/first_run_plan.h"
 
 struct SDL_Window;
 

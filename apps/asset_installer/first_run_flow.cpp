@@ -15,7 +15,7 @@
 #include "assets/installer_launch.h"
 #include "assets/retail_detection.h"
 #include "assets/steam_roots.h"
-#include "updater/first_run_plan.h"
+#include "updater/launch/first_run_plan.h"
 
 namespace quarrion::installer {
 

@@ -9,10 +9,10 @@
 #include "assets/asset_install.h"
 #include "assets/installer_launch.h"
 #include "assets/retail_detection.h"
-#include "updater/file_util.h"
-#include "updater/mirrors.h"
-#include "updater/package_root.h"
 #include "updater/codecs/zip_archive.h"
+#include "updater/file_util.h"
+#include "updater/manifests/mirrors.h"
+#include "updater/manifests/package_root.h"
 
 namespace quarrion::assets {
 namespace {

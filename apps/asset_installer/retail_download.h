@@ -6,7 +6,7 @@
 
 #include "apps/asset_installer/retail_transport.h"
 #include "assets/asset_manifest.h"
-#include "updater/update_manifest.h"
+#include "updater/manifests/update_manifest.h"
 
 // The whole game-file download task: package into the cache (reused, resumed
 // or fetched from the mirrors), unpacked, checked against the asset manifest

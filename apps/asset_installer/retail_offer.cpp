@@ -3,8 +3,8 @@
 #include <system_error>
 
 #include "apps/asset_installer/installer_settings.h"
+#include "updater/manifests/updater_config.h"
 #include "updater/update_engine_settings.h"
-#include "updater/updater_config.h"
 
 namespace quarrion::assets {
 

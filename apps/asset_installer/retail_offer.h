@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "apps/asset_installer/retail_transport.h"
-#include "updater/update_manifest.h"
+#include "updater/manifests/update_manifest.h"
 
 // Whether the project's release manifest offers the packaged retail assets,
 // and the texts shown when it does not. Nothing here keeps state; the fetch

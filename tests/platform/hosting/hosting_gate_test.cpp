@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/temp_dir.h"
-#include "updater/hosting_status.h"
-#include "updater/update_layout.h"
+#include "updater/installation/update_layout.h"
+#include "updater/launch/hosting_status.h"
 
 namespace quarrion::platform {
 namespace {
