@@ -79,8 +79,17 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
     presentation_room = std::make_unique<PresentationRoom>(*this);
     hosting_room = std::make_unique<HostingRoom>(
         *this, config.stand_ins ? config.stand_ins->relay_lobbies : RelayLobbyService{});
+    projects_room = config.stand_ins
+                        ? std::make_unique<ProjectsRoom>(*this, config.stand_ins->ugc_publisher,
+                                                         config.stand_ins->ugc_social_lobby_source,
+                                                         config.stand_ins->ugc_social_queue)
+                        : std::make_unique<ProjectsRoom>(*this, nullptr, nullptr, nullptr);
     social_room = std::make_unique<SocialRoom>(
-        *this, config.stand_ins ? config.stand_ins->social_transport : nullptr);
+        SocialServices{navigation, frontend_clock, config, live_match, status_message,
+                       *create_match_room, *hosting_room,
+                       [&identity = *identity_room] { return identity.service(); }, *input_room,
+                       *live_room, *projects_room, *scores_room, *steam_room, *world_room},
+        config.stand_ins ? config.stand_ins->social_transport : nullptr);
     browser_room = std::make_unique<BrowserRoom>(
         BrowserServices{navigation, text, frontend_clock, live_match, *input_room, *live_room,
                         *steam_room, *social_room},
@@ -89,11 +98,6 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         config.stand_ins && config.stand_ins->browser_refresh
             ? config.stand_ins->browser_refresh
             : BrowserRefreshStarter(BrowserRoom::start_browser_refresh_thread));
-    projects_room = config.stand_ins
-                        ? std::make_unique<ProjectsRoom>(*this, config.stand_ins->ugc_publisher,
-                                                         config.stand_ins->ugc_social_lobby_source,
-                                                         config.stand_ins->ugc_social_queue)
-                        : std::make_unique<ProjectsRoom>(*this, nullptr, nullptr, nullptr);
     debug_lab_room = std::make_unique<DebugLabRoom>(*this);
     for (ScreenRoom* room : std::initializer_list<ScreenRoom*>{
              browser_room.get(), scores_room.get(), settings_room.get(), social_room.get(),

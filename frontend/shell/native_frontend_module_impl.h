@@ -314,9 +314,9 @@ struct NativeFrontendModule::Impl {
     std::unique_ptr<IdentityRoom> identity_room;
     std::unique_ptr<PresentationRoom> presentation_room;
     std::unique_ptr<HostingRoom> hosting_room;
+    std::unique_ptr<ProjectsRoom> projects_room;
     std::unique_ptr<SocialRoom> social_room;
     std::unique_ptr<BrowserRoom> browser_room;
-    std::unique_ptr<ProjectsRoom> projects_room;
     std::unique_ptr<DebugLabRoom> debug_lab_room;
     // The room that draws and routes each screen, by its identifier less
     // one; empty for a screen the shell still draws and routes itself.

@@ -5,6 +5,7 @@
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/input/input_room.h"
+#include "frontend/shell/shell_types.h"
 
 namespace quarrion::frontend {
 
@@ -15,7 +16,7 @@ void BrowserRoom::consume_custom_match_intent(std::optional<CustomMatchIntent> i
             custom_match_menu.complete_refresh({}, false);
             return;
         case CustomMatchIntentKind::back:
-            if (services_.navigation.pop()) services_.input.play_menu_sound(back_sound);
+            if (services_.navigation.pop()) services_.input.play_menu_sound(menu_sound::back);
             return;
         default:
             return;

@@ -235,11 +235,6 @@ private:
     // The notice of the browser or of quick play, said in the log too.
     void show_notice(std::string& notice, std::string text);
 
-    // The menu sounds the input room plays.
-    static constexpr std::uint8_t confirm_sound = 0;
-    static constexpr std::uint8_t back_sound = 1;
-    static constexpr std::uint8_t scroll_sound = 2;
-
     BrowserServices services_;
     const BrowserPlaces places;
 

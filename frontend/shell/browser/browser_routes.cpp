@@ -6,6 +6,7 @@
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/input/input_room.h"
+#include "frontend/shell/shell_types.h"
 
 namespace quarrion::frontend {
 
@@ -122,7 +123,7 @@ void BrowserRoom::screen_wheel(FrontendScreen screen, ui::Point, std::int32_t st
         custom_match_menu.scroll_rows(-steps);
     else
         return;
-    services_.input.play_menu_sound(scroll_sound);
+    services_.input.play_menu_sound(menu_sound::scroll);
 }
 
 bool BrowserRoom::screen_input(FrontendScreen screen, ui::InputEvent event) {
@@ -158,7 +159,7 @@ void BrowserRoom::dispatch_quick_play_intent(std::optional<QuickPlayIntent> inte
     if (!intent) return;
     if (const auto* search = std::get_if<QuickPlaySearchIntent>(&*intent)) {
         begin_quick_play_refresh(*search);
-        services_.input.play_menu_sound(confirm_sound);
+        services_.input.play_menu_sound(menu_sound::confirm);
     } else if (const auto* start = std::get_if<QuickPlayDirectStartIntent>(&*intent)) {
         consume_quick_play_intent(*start);
     } else if (std::holds_alternative<QuickPlayPlaylistStartIntent>(*intent)) {
@@ -166,7 +167,7 @@ void BrowserRoom::dispatch_quick_play_intent(std::optional<QuickPlayIntent> inte
     } else {
         // Leaving stops a search still running; its answer is dropped.
         leave_quick_play();
-        if (services_.navigation.pop()) services_.input.play_menu_sound(back_sound);
+        if (services_.navigation.pop()) services_.input.play_menu_sound(menu_sound::back);
     }
 }
 

@@ -266,18 +266,18 @@ void BrowserRoom::open_join_route(JoinMatchRoute route) {
             break;
         case JoinMatchRoute::back:
             services_.navigation.pop();
-            services_.input.play_menu_sound(back_sound);
+            services_.input.play_menu_sound(menu_sound::back);
             return;
         default:
             return;
     }
-    services_.input.play_menu_sound(confirm_sound);
+    services_.input.play_menu_sound(menu_sound::confirm);
 }
 
 void BrowserRoom::consume_direct_connect(std::optional<DirectConnectAction> action) {
     if (!action) return;
     if (action->kind == DirectConnectActionKind::back) {
-        if (services_.navigation.pop()) services_.input.play_menu_sound(back_sound);
+        if (services_.navigation.pop()) services_.input.play_menu_sound(menu_sound::back);
         return;
     }
     const EndpointPassword typed = split_endpoint_password(action->endpoint);
@@ -310,7 +310,7 @@ void BrowserRoom::consume_direct_connect(std::optional<DirectConnectAction> acti
         switch (change_favourite_server(identifier, true)) {
             case FavoriteChange::saved:
                 direct_connect_menu.set_notice("Added to your favourites.");
-                services_.input.play_menu_sound(confirm_sound);
+                services_.input.play_menu_sound(menu_sound::confirm);
                 return;
             case FavoriteChange::unchanged:
                 direct_connect_menu.set_notice("Already in your favourites.");
@@ -332,13 +332,13 @@ void BrowserRoom::handle_server_browser_click(ui::Point point, std::uint32_t cli
     const auto cue = [this](std::uint8_t sound) { services_.input.play_menu_sound(sound); };
     if (controls::back.contains(point)) {
         services_.navigation.pop();
-        cue(back_sound);
+        cue(menu_sound::back);
         return;
     }
     if (controls::previous_source.contains(point) || controls::next_source.contains(point)) {
         server_browser.cycle_source(controls::previous_source.contains(point) ? -1 : +1);
         begin_server_browser_refresh();
-        cue(scroll_sound);
+        cue(menu_sound::scroll);
         return;
     }
     if (server_browser.region_tabs_visible()) {
@@ -351,19 +351,19 @@ void BrowserRoom::handle_server_browser_click(ui::Point point, std::uint32_t cli
     }
     if (controls::empty_filter.contains(point)) {
         server_browser.set_show_empty_servers(!server_browser.show_empty_servers());
-        cue(scroll_sound);
+        cue(menu_sound::scroll);
         return;
     }
     if (controls::full_filter.contains(point)) {
         server_browser.set_show_full_servers(!server_browser.show_full_servers());
-        cue(scroll_sound);
+        cue(menu_sound::scroll);
         return;
     }
     if (const std::optional<ServerTableHit> hit = hit_server_table(point)) {
         switch (hit->part) {
             case ServerTableHit::Part::header:
                 server_browser.select_sort_column(hit->column);
-                cue(scroll_sound);
+                cue(menu_sound::scroll);
                 return;
             case ServerTableHit::Part::row: {
                 const std::optional<std::uint64_t> before = server_browser.selected_visible_row();
@@ -373,27 +373,27 @@ void BrowserRoom::handle_server_browser_click(ui::Point point, std::uint32_t cli
                             row, static_cast<std::uint8_t>(std::min<std::uint32_t>(clicks, 255)))) {
                     services_.live.begin_match_loading(*request);
                 } else if (server_browser.selected_visible_row() != before) {
-                    cue(scroll_sound);
+                    cue(menu_sound::scroll);
                 }
                 return;
             }
             case ServerTableHit::Part::scroll_up:
             case ServerTableHit::Part::scroll_down:
                 server_browser.scroll_rows(hit->part == ServerTableHit::Part::scroll_up ? -1 : +1);
-                cue(scroll_sound);
+                cue(menu_sound::scroll);
                 return;
             case ServerTableHit::Part::scroll_track: {
                 // The thumb's middle comes to the click.
                 const double before = server_browser.scroll_fraction();
                 server_browser.scroll_to_fraction(hit->fraction);
-                if (server_browser.scroll_fraction() != before) cue(scroll_sound);
+                if (server_browser.scroll_fraction() != before) cue(menu_sound::scroll);
                 return;
             }
         }
     }
     if (controls::refresh.contains(point)) {
         begin_server_browser_refresh();
-        cue(confirm_sound);
+        cue(menu_sound::confirm);
         return;
     }
     if (controls::favourite.contains(point)) {
@@ -418,7 +418,7 @@ void BrowserRoom::handle_server_browser_input(ui::InputEvent event) {
 void BrowserRoom::server_region_taken() {
     save_server_region();
     begin_server_browser_refresh();
-    services_.input.play_menu_sound(scroll_sound);
+    services_.input.play_menu_sound(menu_sound::scroll);
 }
 
 void BrowserRoom::toggle_browser_favourite() {
@@ -432,7 +432,7 @@ void BrowserRoom::toggle_browser_favourite() {
         return;
     }
     server_browser.toggle_selected_favourite();
-    services_.input.play_menu_sound(confirm_sound);
+    services_.input.play_menu_sound(menu_sound::confirm);
 }
 
 FavoriteChange BrowserRoom::change_favourite_server(std::string_view identifier, bool favourite) {
