@@ -193,9 +193,9 @@ struct NativeFrontendModule::Impl {
 
     // The menu sounds' numbers, and the status line when the class loadouts
     // could not be written.
-    static constexpr std::uint8_t confirm_sound = 0;
-    static constexpr std::uint8_t back_sound = 1;
-    static constexpr std::uint8_t scroll_sound = 2;
+    static constexpr std::uint8_t confirm_sound = menu_sound::confirm;
+    static constexpr std::uint8_t back_sound = menu_sound::back;
+    static constexpr std::uint8_t scroll_sound = menu_sound::scroll;
     static constexpr std::string_view loadout_save_failed = "Could not save class loadouts";
 
     // live_match/live_match_events.cpp: the runtime packets, one
