@@ -71,13 +71,6 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         *this, config.stand_ins && config.stand_ins->inventory_preview_builder
                    ? config.stand_ins->inventory_preview_builder
                    : InventoryPreviewBuilder(build_inventory_preview));
-    browser_room = std::make_unique<BrowserRoom>(
-        *this,
-        BrowserPlaces{config.server_list_url, config.ca_file, config.lan_discovery_ports,
-                      config.lan_discovery_broadcast, config.settings_file.parent_path()},
-        config.stand_ins && config.stand_ins->browser_refresh
-            ? config.stand_ins->browser_refresh
-            : BrowserRefreshStarter(BrowserRoom::start_browser_refresh_thread));
     steam_room = std::make_unique<SteamRoom>(
         *this, SteamPlaces{config.executable_dir, config.retail_asset_root / "ugc" / "maps"});
     editor_room = std::make_unique<EditorRoom>(*this);
@@ -86,13 +79,25 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
     presentation_room = std::make_unique<PresentationRoom>(*this);
     hosting_room = std::make_unique<HostingRoom>(
         *this, config.stand_ins ? config.stand_ins->relay_lobbies : RelayLobbyService{});
-    social_room = std::make_unique<SocialRoom>(
-        *this, config.stand_ins ? config.stand_ins->social_transport : nullptr);
     projects_room = config.stand_ins
                         ? std::make_unique<ProjectsRoom>(*this, config.stand_ins->ugc_publisher,
                                                          config.stand_ins->ugc_social_lobby_source,
                                                          config.stand_ins->ugc_social_queue)
                         : std::make_unique<ProjectsRoom>(*this, nullptr, nullptr, nullptr);
+    social_room = std::make_unique<SocialRoom>(
+        SocialServices{navigation, frontend_clock, config, live_match, status_message,
+                       *create_match_room, *hosting_room,
+                       [&identity = *identity_room] { return identity.service(); }, *input_room,
+                       *live_room, *projects_room, *scores_room, *steam_room, *world_room},
+        config.stand_ins ? config.stand_ins->social_transport : nullptr);
+    browser_room = std::make_unique<BrowserRoom>(
+        BrowserServices{navigation, text, frontend_clock, live_match, *input_room, *live_room,
+                        *steam_room, *social_room},
+        BrowserPlaces{config.server_list_url, config.ca_file, config.lan_discovery_ports,
+                      config.lan_discovery_broadcast, config.settings_file.parent_path()},
+        config.stand_ins && config.stand_ins->browser_refresh
+            ? config.stand_ins->browser_refresh
+            : BrowserRefreshStarter(BrowserRoom::start_browser_refresh_thread));
     debug_lab_room = std::make_unique<DebugLabRoom>(*this);
     for (ScreenRoom* room : std::initializer_list<ScreenRoom*>{
              browser_room.get(), scores_room.get(), settings_room.get(), social_room.get(),
@@ -115,12 +120,6 @@ ScreenRoom* NativeFrontendModule::Impl::screen_owner(std::optional<FrontendScree
     return index < screen_owners.size() ? screen_owners[index] : nullptr;
 }
 
-BrowserRoom::BrowserRoom(NativeFrontendModule::Impl& shell, BrowserPlaces places,
-                         BrowserRefreshStarter start_browser_refresh)
-    : shell(shell),
-      places(std::move(places)),
-      start_browser_refresh(std::move(start_browser_refresh)) {}
-BrowserRoom::~BrowserRoom() = default;
 CreateMatchRoom::CreateMatchRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
 CreateMatchRoom::~CreateMatchRoom() = default;
 CueRoom::CueRoom(NativeFrontendModule::Impl& shell, SoundClock sound_clock) : shell(shell) {

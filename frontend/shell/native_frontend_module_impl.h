@@ -193,9 +193,9 @@ struct NativeFrontendModule::Impl {
 
     // The menu sounds' numbers, and the status line when the class loadouts
     // could not be written.
-    static constexpr std::uint8_t confirm_sound = 0;
-    static constexpr std::uint8_t back_sound = 1;
-    static constexpr std::uint8_t scroll_sound = 2;
+    static constexpr std::uint8_t confirm_sound = menu_sound::confirm;
+    static constexpr std::uint8_t back_sound = menu_sound::back;
+    static constexpr std::uint8_t scroll_sound = menu_sound::scroll;
     static constexpr std::string_view loadout_save_failed = "Could not save class loadouts";
 
     // live_match/live_match_events.cpp: the runtime packets, one
@@ -296,7 +296,8 @@ struct NativeFrontendModule::Impl {
     world::SkylightMap skylight;
     world::EmissiveVolume emissive;
 
-    // The rooms, made by the constructor; they go before every service.
+    // The rooms, made by the constructor; they go before every service, and
+    // a room handed others at its making goes before them.
     std::unique_ptr<HudRoom> hud_room;
     std::unique_ptr<CreateMatchRoom> create_match_room;
     std::unique_ptr<WorldRoom> world_room;
@@ -307,15 +308,15 @@ struct NativeFrontendModule::Impl {
     std::unique_ptr<ScoresRoom> scores_room;
     std::unique_ptr<OverlaysRoom> overlays_room;
     std::unique_ptr<InventoryRoom> inventory_room;
-    std::unique_ptr<BrowserRoom> browser_room;
     std::unique_ptr<SteamRoom> steam_room;
     std::unique_ptr<EditorRoom> editor_room;
     std::unique_ptr<LiveMatchRoom> live_room;
     std::unique_ptr<IdentityRoom> identity_room;
     std::unique_ptr<PresentationRoom> presentation_room;
     std::unique_ptr<HostingRoom> hosting_room;
-    std::unique_ptr<SocialRoom> social_room;
     std::unique_ptr<ProjectsRoom> projects_room;
+    std::unique_ptr<SocialRoom> social_room;
+    std::unique_ptr<BrowserRoom> browser_room;
     std::unique_ptr<DebugLabRoom> debug_lab_room;
     // The room that draws and routes each screen, by its identifier less
     // one; empty for a screen the shell still draws and routes itself.

@@ -82,7 +82,8 @@ void NativeFrontendModule::Impl::pump_identity_gate() {
     // match connection takes it from pending_connect_request.
     loadout_room->open_fixture_screen();
     inventory_room->open_inventory_fixture_screen();
-    social_room->open_friends_fixture_screen();
+    if (!fixture_screen_opened && !boot_preload_active)
+        fixture_screen_opened = social_room->open_friends_fixture_screen();
     open_start_fixture_screen();
 }
 

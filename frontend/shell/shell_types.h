@@ -41,6 +41,13 @@ inline constexpr std::uint32_t palette_columns = 8;          // of the map edito
 inline constexpr std::uint8_t zoomed_action_flag = 1u << 6;  // of a replica's action flags
 }  // namespace shell_limits
 
+// The menu sounds the input room plays (InputRoom::play_menu_sound).
+namespace menu_sound {
+inline constexpr std::uint8_t confirm = 0;
+inline constexpr std::uint8_t back = 1;
+inline constexpr std::uint8_t scroll = 2;
+}  // namespace menu_sound
+
 // A world point as the renderer's floats.
 inline std::array<float, 3> floats_of(world::Vec3 v) {
     return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};

@@ -3,8 +3,9 @@
 // screen, and a join or create has nothing to open.
 #include "frontend/screens/join/custom_match_presentation.h"
 #include "frontend/shell/browser/browser_room.h"
+#include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/shell_types.h"
 
 namespace quarrion::frontend {
 
@@ -15,7 +16,7 @@ void BrowserRoom::consume_custom_match_intent(std::optional<CustomMatchIntent> i
             custom_match_menu.complete_refresh({}, false);
             return;
         case CustomMatchIntentKind::back:
-            if (shell.navigation.pop()) shell.input_room->play_menu_sound(1);
+            if (services_.navigation.pop()) services_.input.play_menu_sound(menu_sound::back);
             return;
         default:
             return;

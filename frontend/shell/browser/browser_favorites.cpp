@@ -1,10 +1,10 @@
 // The server of the running match as a favourite: whether it can be kept,
 // under which identifier and label, and the settings menu's add and remove.
+#include "frontend/match/live_match_state.h"
+#include "frontend/match/server_connect_request.h"
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/steam/steam_room.h"
-#include "network/protocol168/connection/live_protocol168_connection.h"
 
 namespace quarrion::frontend {
 
@@ -12,15 +12,15 @@ std::optional<BrowserRoom::LiveFavourite> BrowserRoom::live_favourite() const {
     // Only a server joined by its address: neither a Steam host, nor the
     // tunnel to one, nor a map-editor session. This build runs no local
     // server process of its own.
-    if (!shell.live_room->live_match_running() || !shell.live_room->has_connection() ||
-        !shell.live_match.active_request)
+    if (!services_.live.live_match_running() || !services_.live.has_connection() ||
+        !services_.live_match.active_request)
         return std::nullopt;
-    const ServerConnectRequest& request = *shell.live_match.active_request;
-    if (request.steam_host_id != 0 || shell.steam_room->request_uses_steam_tunnel(request) ||
-        shell.live_match.live_initial_info.ugc_mode != 0)
+    const ServerConnectRequest& request = *services_.live_match.active_request;
+    if (request.steam_host_id != 0 || services_.steam.request_uses_steam_tunnel(request) ||
+        services_.live_match.live_initial_info.ugc_mode != 0)
         return std::nullopt;
     if (!FavoriteServerStore::valid_identifier(request.identifier)) return std::nullopt;
-    const std::string& name = shell.live_match.live_initial_info.server_name;
+    const std::string& name = services_.live_match.live_initial_info.server_name;
     return LiveFavourite{request.identifier, name.empty() ? request.identifier : name};
 }
 
@@ -29,8 +29,8 @@ bool BrowserRoom::is_favorite_server(std::string_view identifier) const {
 }
 
 std::string BrowserRoom::live_server_name() const {
-    return shell.live_room->live_match_running() ? shell.live_match.live_initial_info.server_name
-                                                 : std::string();
+    return services_.live.live_match_running() ? services_.live_match.live_initial_info.server_name
+                                               : std::string();
 }
 
 void BrowserRoom::set_live_favourite(bool favorite) {

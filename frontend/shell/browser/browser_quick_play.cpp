@@ -6,8 +6,9 @@
 #include "frontend/screens/menus/quick_play_presentation.h"
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/finished_task.h"
+#include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/shell_types.h"
 #include "network/discovery/server_endpoint.h"
 #include "platform/steam/steam_connect.h"
 
@@ -62,7 +63,7 @@ void BrowserRoom::launch_quick_play_refresh() {
 
 void BrowserRoom::pump_quick_play_refresh() {
     // Quick play's notice is not shown on another screen.
-    if (shell.navigation.active() != FrontendScreen::PublicMatch) quick_play_notice.clear();
+    if (services_.navigation.active() != FrontendScreen::PublicMatch) quick_play_notice.clear();
     if (!quick_play_refresh.valid() ||
         quick_play_refresh.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
@@ -132,7 +133,7 @@ void BrowserRoom::consume_quick_play_intent(const QuickPlayDirectStartIntent& in
     request.classic = intent.classic;
     request.server_id = intent.server_id;
     request.identity_required = intent.identity_required;
-    shell.live_room->begin_match_loading(request);
+    services_.live.begin_match_loading(request);
 }
 
 ui::DrawList BrowserRoom::quick_play_draw_list(ui::PixelExtent extent) {

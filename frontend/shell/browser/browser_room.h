@@ -16,13 +16,15 @@
 // browser's and quick play's, drawn on their screens, and the address
 // screen's error line).
 //
-// Services: shell.navigation, shell.live_match, shell.localized_text and
-// shell.frontend_clock; the list's address, the LAN ports and the folder of
-// its files are handed in at its making (BrowserPlaces).
-// Other rooms: the input room (play_menu_sound, set_text_input), the live
+// It is made with the services it uses (BrowserServices): the screens'
+// stack, the texts, the frontend's clock, the running match's state, and the
+// rooms it calls: the input room (play_menu_sound, set_text_input), the live
 // match room (begin_match_loading, live_match_running, its connection), the
 // Steam room (its runtime's friend matches, request_uses_steam_tunnel) and the
-// social room (its client's friends, the friends lobby menu's enter).
+// social room (its client's friends, the friends lobby menu's enter). The
+// list's address, the LAN ports and the folder of its files are handed in as
+// well (BrowserPlaces).
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -42,7 +44,6 @@
 #include "frontend/screens/join/server_browser_model.h"
 #include "frontend/screens/menus/quick_play_menu_model.h"
 #include "frontend/shell/browser/browser_refresh.h"
-#include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/screen_room.h"
 #include "network/discovery/server_endpoint.h"
 #include "platform/steam/steam_networking.h"
@@ -50,6 +51,14 @@
 #include "ui/input_event.h"
 
 namespace quarrion::frontend {
+
+class FrontendNavigationModel;
+class FrontendText;
+class InputRoom;
+class LiveMatchRoom;
+class SocialRoom;
+class SteamRoom;
+struct LiveMatchState;
 
 // What the join screens draw from and the other rooms and the tests read:
 // the room's state, read-only, valid while the room is.
@@ -87,11 +96,23 @@ struct BrowserPlaces {
     std::filesystem::path folder;  // beside the settings: the favourites and the region
 };
 
+// What the room uses of the frontend, valid while the room is.
+struct BrowserServices {
+    FrontendNavigationModel& navigation;
+    const FrontendText& text;
+    const std::function<std::chrono::steady_clock::time_point()>& clock;
+    const LiveMatchState& live_match;  // the running match's request and server
+    InputRoom& input;
+    LiveMatchRoom& live;
+    SteamRoom& steam;
+    SocialRoom& social;
+};
+
 class BrowserRoom final : public ScreenRoom {
 public:
     // The server list's refreshes and quick play's searches start through
     // `start_browser_refresh` on the list and the ports of `places`.
-    BrowserRoom(NativeFrontendModule::Impl& shell, BrowserPlaces places,
+    BrowserRoom(BrowserServices services, BrowserPlaces places,
                 BrowserRefreshStarter start_browser_refresh);
     BrowserRoom(const BrowserRoom&) = delete;
     BrowserRoom& operator=(const BrowserRoom&) = delete;
@@ -214,8 +235,7 @@ private:
     // The notice of the browser or of quick play, said in the log too.
     void show_notice(std::string& notice, std::string text);
 
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
+    BrowserServices services_;
     const BrowserPlaces places;
 
     JoinMatchMenuModel join_match_menu;

@@ -1,10 +1,12 @@
 // The join screens as the shell meets them: each one's draw list, pointer,
 // wheel, menu input and typed text.
 #include <array>
+#include <utility>
 
 #include "frontend/shell/browser/browser_room.h"
+#include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/shell_types.h"
 
 namespace quarrion::frontend {
 
@@ -19,6 +21,13 @@ bool back_press(ui::InputEvent event) {
 }
 
 }  // namespace
+
+BrowserRoom::BrowserRoom(BrowserServices services, BrowserPlaces places,
+                         BrowserRefreshStarter start_browser_refresh)
+    : services_(services),
+      places(std::move(places)),
+      start_browser_refresh(std::move(start_browser_refresh)) {}
+BrowserRoom::~BrowserRoom() = default;
 
 std::span<const FrontendScreen> BrowserRoom::owned_screens() const {
     return browser_screens;
@@ -114,7 +123,7 @@ void BrowserRoom::screen_wheel(FrontendScreen screen, ui::Point, std::int32_t st
         custom_match_menu.scroll_rows(-steps);
     else
         return;
-    shell.input_room->play_menu_sound(shell.scroll_sound);
+    services_.input.play_menu_sound(menu_sound::scroll);
 }
 
 bool BrowserRoom::screen_input(FrontendScreen screen, ui::InputEvent event) {
@@ -150,7 +159,7 @@ void BrowserRoom::dispatch_quick_play_intent(std::optional<QuickPlayIntent> inte
     if (!intent) return;
     if (const auto* search = std::get_if<QuickPlaySearchIntent>(&*intent)) {
         begin_quick_play_refresh(*search);
-        shell.input_room->play_menu_sound(shell.confirm_sound);
+        services_.input.play_menu_sound(menu_sound::confirm);
     } else if (const auto* start = std::get_if<QuickPlayDirectStartIntent>(&*intent)) {
         consume_quick_play_intent(*start);
     } else if (std::holds_alternative<QuickPlayPlaylistStartIntent>(*intent)) {
@@ -158,7 +167,7 @@ void BrowserRoom::dispatch_quick_play_intent(std::optional<QuickPlayIntent> inte
     } else {
         // Leaving stops a search still running; its answer is dropped.
         leave_quick_play();
-        if (shell.navigation.pop()) shell.input_room->play_menu_sound(shell.back_sound);
+        if (services_.navigation.pop()) services_.input.play_menu_sound(menu_sound::back);
     }
 }
 

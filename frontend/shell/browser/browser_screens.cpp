@@ -15,11 +15,13 @@
 #include "frontend/screens/menus/menu_draw.h"
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/finished_task.h"
+#include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/shell_types.h"
 #include "frontend/shell/social/social_room.h"
 #include "frontend/shell/steam/steam_room.h"
+#include "frontend/ui_text/frontend_text.h"
 #include "network/discovery/server_discovery.h"
 #include "network/online/emberline_social_client.h"
 #include "platform/steam/steam_connect.h"
@@ -28,8 +30,6 @@
 namespace quarrion::frontend {
 
 namespace {
-
-enum class Cue : std::uint8_t { confirm = 0, back = 1, scroll = 2 };
 
 constexpr std::chrono::milliseconds ping_wait{500};
 
@@ -116,9 +116,9 @@ void BrowserRoom::launch_browser_refresh(ServerBrowserRefreshRequest request) {
     // reports them; without it a friends refresh has the social friends only.
     steam_friend_matches.clear();
     if (request.source == ServerBrowserSource::friends) {
-        job.friend_servers = friend_servers(shell.social_room->social_snapshot());
-        if (shell.steam_room->steam_ready())
-            steam_friend_matches = shell.steam_room->steam_friend_matches();
+        job.friend_servers = friend_servers(services_.social.social_snapshot());
+        if (services_.steam.steam_ready())
+            steam_friend_matches = services_.steam.steam_friend_matches();
         // A Steam friend on a listed server is found on the list like a
         // social friend.
         for (const platform::SteamFriendMatch& match : steam_friend_matches)
@@ -139,7 +139,7 @@ BrowserRoom::BrowserRefreshJob BrowserRoom::refresh_job(ServerBrowserRefreshRequ
 void BrowserRoom::pump_server_browser_refresh() {
     // Leaving the browser, by any way out, ends its search; its notice is
     // not shown on another screen.
-    const bool shown = shell.navigation.active() == FrontendScreen::ServerBrowser;
+    const bool shown = services_.navigation.active() == FrontendScreen::ServerBrowser;
     if (browser_shown && !shown) stop_browser_refresh();
     if (!shown) browser_notice.clear();
     browser_shown = shown;
@@ -232,7 +232,7 @@ void BrowserRoom::accept_browser_outcome(const BrowserRefreshOutcome& outcome) {
     const std::size_t found = server_browser.servers().size();
     const std::string count = std::to_string(found);
     browser_status = format_retail_template(
-        shell.localized_text(found == 1 ? "RECEIVED_ONE_SERVER" : "RECEIVED_N_SERVERS"),
+        services_.text.localized(found == 1 ? "RECEIVED_ONE_SERVER" : "RECEIVED_N_SERVERS"),
         {&count, 1});
 }
 
@@ -243,42 +243,41 @@ void BrowserRoom::open_join_route(JoinMatchRoute route) {
             server_browser.set_visible_row_capacity(server_table::row_capacity);
             server_browser.set_source(ServerBrowserSource::internet);
             begin_server_browser_refresh();
-            shell.navigation.push(FrontendScreen::ServerBrowser);
+            services_.navigation.push(FrontendScreen::ServerBrowser);
             break;
         case JoinMatchRoute::direct_connect:
             // A fresh screen: no address and no line left from a visit before.
             direct_connect_menu.clear();
             direct_connect_menu.focus_input();
-            shell.input_room->set_text_input(true);
-            shell.navigation.push(FrontendScreen::DirectConnect);
+            services_.input.set_text_input(true);
+            services_.navigation.push(FrontendScreen::DirectConnect);
             break;
         case JoinMatchRoute::friends_lobby:
-            shell.social_room->enter_friends_lobby(shell.frontend_clock());
-            shell.input_room->set_text_input(true);
-            shell.navigation.push(FrontendScreen::FriendsLobby);
+            services_.social.enter_friends_lobby(services_.clock());
+            services_.input.set_text_input(true);
+            services_.navigation.push(FrontendScreen::FriendsLobby);
             break;
         case JoinMatchRoute::public_match:
             quick_play_menu.set_network_available(false);
             quick_play_menu.set_network_available(true);
-            shell.navigation.push(FrontendScreen::PublicMatch);
+            services_.navigation.push(FrontendScreen::PublicMatch);
             if (const std::optional<QuickPlaySearchIntent> search = quick_play_menu.begin_search())
                 begin_quick_play_refresh(*search);
             break;
         case JoinMatchRoute::back:
-            shell.navigation.pop();
-            shell.input_room->play_menu_sound(static_cast<std::uint8_t>(Cue::back));
+            services_.navigation.pop();
+            services_.input.play_menu_sound(menu_sound::back);
             return;
         default:
             return;
     }
-    shell.input_room->play_menu_sound(static_cast<std::uint8_t>(Cue::confirm));
+    services_.input.play_menu_sound(menu_sound::confirm);
 }
 
 void BrowserRoom::consume_direct_connect(std::optional<DirectConnectAction> action) {
     if (!action) return;
     if (action->kind == DirectConnectActionKind::back) {
-        if (shell.navigation.pop())
-            shell.input_room->play_menu_sound(static_cast<std::uint8_t>(Cue::back));
+        if (services_.navigation.pop()) services_.input.play_menu_sound(menu_sound::back);
         return;
     }
     const EndpointPassword typed = split_endpoint_password(action->endpoint);
@@ -292,7 +291,7 @@ void BrowserRoom::consume_direct_connect(std::optional<DirectConnectAction> acti
         request.identifier = "steam:" + std::to_string(steam_host);
         request.steam_host_id = steam_host;
         request.password = typed.password;
-        shell.live_room->begin_match_loading(request);
+        services_.live.begin_match_loading(request);
         return;
     }
     network::ServerEndpoint endpoint;
@@ -311,7 +310,7 @@ void BrowserRoom::consume_direct_connect(std::optional<DirectConnectAction> acti
         switch (change_favourite_server(identifier, true)) {
             case FavoriteChange::saved:
                 direct_connect_menu.set_notice("Added to your favourites.");
-                shell.input_room->play_menu_sound(static_cast<std::uint8_t>(Cue::confirm));
+                services_.input.play_menu_sound(menu_sound::confirm);
                 return;
             case FavoriteChange::unchanged:
                 direct_connect_menu.set_notice("Already in your favourites.");
@@ -326,22 +325,20 @@ void BrowserRoom::consume_direct_connect(std::optional<DirectConnectAction> acti
     request.host = endpoint.host;
     request.port = endpoint.port;
     request.password = typed.password;
-    shell.live_room->begin_match_loading(request);
+    services_.live.begin_match_loading(request);
 }
 
 void BrowserRoom::handle_server_browser_click(ui::Point point, std::uint32_t clicks) {
-    const auto cue = [this](Cue sound) {
-        shell.input_room->play_menu_sound(static_cast<std::uint8_t>(sound));
-    };
+    const auto cue = [this](std::uint8_t sound) { services_.input.play_menu_sound(sound); };
     if (controls::back.contains(point)) {
-        shell.navigation.pop();
-        cue(Cue::back);
+        services_.navigation.pop();
+        cue(menu_sound::back);
         return;
     }
     if (controls::previous_source.contains(point) || controls::next_source.contains(point)) {
         server_browser.cycle_source(controls::previous_source.contains(point) ? -1 : +1);
         begin_server_browser_refresh();
-        cue(Cue::scroll);
+        cue(menu_sound::scroll);
         return;
     }
     if (server_browser.region_tabs_visible()) {
@@ -354,19 +351,19 @@ void BrowserRoom::handle_server_browser_click(ui::Point point, std::uint32_t cli
     }
     if (controls::empty_filter.contains(point)) {
         server_browser.set_show_empty_servers(!server_browser.show_empty_servers());
-        cue(Cue::scroll);
+        cue(menu_sound::scroll);
         return;
     }
     if (controls::full_filter.contains(point)) {
         server_browser.set_show_full_servers(!server_browser.show_full_servers());
-        cue(Cue::scroll);
+        cue(menu_sound::scroll);
         return;
     }
     if (const std::optional<ServerTableHit> hit = hit_server_table(point)) {
         switch (hit->part) {
             case ServerTableHit::Part::header:
                 server_browser.select_sort_column(hit->column);
-                cue(Cue::scroll);
+                cue(menu_sound::scroll);
                 return;
             case ServerTableHit::Part::row: {
                 const std::optional<std::uint64_t> before = server_browser.selected_visible_row();
@@ -374,29 +371,29 @@ void BrowserRoom::handle_server_browser_click(ui::Point point, std::uint32_t cli
                 if (const std::optional<ServerConnectRequest> request =
                         server_browser.activate_visible_row(
                             row, static_cast<std::uint8_t>(std::min<std::uint32_t>(clicks, 255)))) {
-                    shell.live_room->begin_match_loading(*request);
+                    services_.live.begin_match_loading(*request);
                 } else if (server_browser.selected_visible_row() != before) {
-                    cue(Cue::scroll);
+                    cue(menu_sound::scroll);
                 }
                 return;
             }
             case ServerTableHit::Part::scroll_up:
             case ServerTableHit::Part::scroll_down:
                 server_browser.scroll_rows(hit->part == ServerTableHit::Part::scroll_up ? -1 : +1);
-                cue(Cue::scroll);
+                cue(menu_sound::scroll);
                 return;
             case ServerTableHit::Part::scroll_track: {
                 // The thumb's middle comes to the click.
                 const double before = server_browser.scroll_fraction();
                 server_browser.scroll_to_fraction(hit->fraction);
-                if (server_browser.scroll_fraction() != before) cue(Cue::scroll);
+                if (server_browser.scroll_fraction() != before) cue(menu_sound::scroll);
                 return;
             }
         }
     }
     if (controls::refresh.contains(point)) {
         begin_server_browser_refresh();
-        cue(Cue::confirm);
+        cue(menu_sound::confirm);
         return;
     }
     if (controls::favourite.contains(point)) {
@@ -405,7 +402,7 @@ void BrowserRoom::handle_server_browser_click(ui::Point point, std::uint32_t cli
     }
     if (controls::connect.contains(point)) {
         if (const std::optional<ServerConnectRequest> request = server_browser.connect_request())
-            shell.live_room->begin_match_loading(*request);
+            services_.live.begin_match_loading(*request);
     }
 }
 
@@ -421,7 +418,7 @@ void BrowserRoom::handle_server_browser_input(ui::InputEvent event) {
 void BrowserRoom::server_region_taken() {
     save_server_region();
     begin_server_browser_refresh();
-    shell.input_room->play_menu_sound(static_cast<std::uint8_t>(Cue::scroll));
+    services_.input.play_menu_sound(menu_sound::scroll);
 }
 
 void BrowserRoom::toggle_browser_favourite() {
@@ -435,7 +432,7 @@ void BrowserRoom::toggle_browser_favourite() {
         return;
     }
     server_browser.toggle_selected_favourite();
-    shell.input_room->play_menu_sound(static_cast<std::uint8_t>(Cue::confirm));
+    services_.input.play_menu_sound(menu_sound::confirm);
 }
 
 FavoriteChange BrowserRoom::change_favourite_server(std::string_view identifier, bool favourite) {

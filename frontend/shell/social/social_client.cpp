@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "frontend/shell/identity/identity_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/projects/projects_room.h"
 #include "frontend/shell/social/social_room.h"
 #include "frontend/shell/social/social_settings.h"
@@ -32,9 +31,8 @@ network::EmberlineSocialClientConfig social_client_bounds() {
 
 }  // namespace
 
-SocialRoom::SocialRoom(NativeFrontendModule::Impl& shell,
-                       std::function<SocialTransport()> transport_factory)
-    : shell(shell), social_transport_factory(std::move(transport_factory)) {}
+SocialRoom::SocialRoom(SocialServices services, std::function<SocialTransport()> transport_factory)
+    : services_(std::move(services)), social_transport_factory(std::move(transport_factory)) {}
 
 SocialRoom::~SocialRoom() = default;
 
@@ -48,8 +46,8 @@ SocialRoom::SocialTransport SocialRoom::make_social_transport() const {
     if (social_transport_factory) return social_transport_factory();
     // The transport holds the identity service while the client lives;
     // without one every request answers that an online account is needed.
-    return [service = shell.identity_room->service()](
-               const network::EmberlineSocialRequest& request, std::stop_token stop) {
+    return [service = services_.identity_service()](const network::EmberlineSocialRequest& request,
+                                                    std::stop_token stop) {
         if (service) return service->social_request(request, std::move(stop));
         network::EmberlineSocialResult result;
         result.request = request;
@@ -69,7 +67,7 @@ std::optional<UgcSocialLobbyView> SocialRoom::social_client_ugc_lobby() const {
 bool SocialRoom::enqueue_ugc_social_request(const UgcSocialRequest& request) {
     // A client that may not reach the service (no online account) sends
     // nothing: the editor stays local, as without a client.
-    if (!social_client || !social_client->status(shell.now()).enabled) return false;
+    if (!social_client || !social_client->status(services_.clock()).enabled) return false;
     network::EmberlineSocialRequest queued;
     queued.operation_id = request.id;
     switch (request.kind) {
@@ -104,7 +102,7 @@ bool SocialRoom::enqueue_ugc_social_request(const UgcSocialRequest& request) {
 }
 
 void SocialRoom::initialize_social_client() {
-    shell.projects_room->attach_ugc_social_service(
+    services_.projects.attach_ugc_social_service(
         [this] { return social_client_ugc_lobby(); },
         [this](const UgcSocialRequest& request) { return enqueue_ugc_social_request(request); });
     // The previous account's lobby requests, views and chat are forgotten.
@@ -124,7 +122,8 @@ void SocialRoom::initialize_social_client() {
 }
 
 void SocialRoom::ensure_social_client() {
-    if (!social_client || social_client->status(shell.now()).stopped) initialize_social_client();
+    if (!social_client || social_client->status(services_.clock()).stopped)
+        initialize_social_client();
 }
 
 std::optional<network::EmberlineSocialSnapshot> SocialRoom::social_snapshot() const {

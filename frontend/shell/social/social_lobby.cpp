@@ -12,8 +12,9 @@
 #include "frontend/screens/friends/friends_lobby_presentation.h"
 #include "frontend/screens/menus/menu_draw.h"
 #include "frontend/shell/create_match/create_match_room.h"
+#include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/projects/projects_room.h"
 #include "frontend/shell/scores/scores_room.h"
 #include "frontend/shell/social/social_room.h"
@@ -66,23 +67,22 @@ bool write_intent(FriendsLobbyActionKind kind) {
 }  // namespace
 
 bool SocialRoom::on_create_match_screen() const {
-    const std::optional<FrontendScreen> active = shell.navigation.active();
+    const std::optional<FrontendScreen> active = services_.navigation.active();
     return active && *active >= FrontendScreen::CreateMatch &&
            *active <= FrontendScreen::CreateMatchLobby;
 }
 
 bool SocialRoom::friends_design_preview() const {
-    return shell.config.fixture_screen && shell.config.fixture_screen->starts_with("friends");
+    return services_.config.fixture_screen &&
+           services_.config.fixture_screen->starts_with("friends");
 }
 
-void SocialRoom::open_friends_fixture_screen() {
-    const std::optional<std::string>& name = shell.config.fixture_screen;
-    if (shell.fixture_screen_opened || !friends_design_preview() || shell.boot_preload_active ||
-        shell.navigation.active() != FrontendScreen::MainMenu ||
-        shell.navigation.shell().transitioning())
-        return;
-    shell.fixture_screen_opened = true;
-    const auto now = shell.now();
+bool SocialRoom::open_friends_fixture_screen() {
+    const std::optional<std::string>& name = services_.config.fixture_screen;
+    if (!friends_design_preview() || services_.navigation.active() != FrontendScreen::MainMenu ||
+        services_.navigation.shell().transitioning())
+        return false;
+    const auto now = services_.clock();
     friends_lobby_menu.set_identity("preview-host");
     friends_lobby_menu.enter(now);
     if (*name == "friends/offline")
@@ -123,16 +123,17 @@ void SocialRoom::open_friends_fixture_screen() {
     // An operation in flight that no service answers.
     if (*name == "friends/busy")
         friends_lobby_menu.begin({FriendsLobbyActionKind::create_lobby, "", ""}, now);
-    shell.input_room->set_text_input(true);
-    if (!shell.navigation.push(FrontendScreen::FriendsLobby)) {
+    services_.input.set_text_input(true);
+    if (!services_.navigation.push(FrontendScreen::FriendsLobby)) {
         friends_lobby_menu.leave();
-        shell.input_room->set_text_input(false);
+        services_.input.set_text_input(false);
     }
+    return true;
 }
 
 void SocialRoom::show_friends_preview(FriendsLobbySnapshot snapshot,
                                       std::optional<FriendsLobbyTab> tab) {
-    friends_lobby_menu.apply_snapshot(std::move(snapshot), shell.now());
+    friends_lobby_menu.apply_snapshot(std::move(snapshot), services_.clock());
     if (tab) friends_lobby_menu.set_tab(*tab);
 }
 
@@ -198,8 +199,8 @@ void SocialRoom::leave_friends_lobby_screen() {
     drop_pending_lobby_request();
     social_lobby.pending_lobby_view.reset();
     friends_lobby_menu.leave();
-    shell.input_room->set_text_input(false);
-    if (shell.navigation.pop()) shell.input_room->play_menu_sound(1);
+    services_.input.set_text_input(false);
+    if (services_.navigation.pop()) services_.input.play_menu_sound(menu_sound::back);
 }
 
 // A player's row carries their legacy id, which is their score account when
@@ -214,11 +215,11 @@ void SocialRoom::open_friend_profile(std::string_view account) {
     const char* const end = account.data() + account.size();
     const auto [stop, fault] = std::from_chars(account.data(), end, id);
     if (fault != std::errc{} || stop != end) id = 0;
-    shell.scores_room->open_other_player_profile(id, row->display_name);
+    services_.scores.open_other_player_profile(id, row->display_name);
 }
 
 void SocialRoom::submit_social_intent(FriendsLobbyIntent intent) {
-    const auto now = shell.now();
+    const auto now = services_.clock();
     using Kind = FriendsLobbyActionKind;
     if (intent.kind == Kind::view_profile) {
         if (!friends_design_preview()) open_friend_profile(intent.target);
@@ -246,15 +247,15 @@ void SocialRoom::submit_social_intent(FriendsLobbyIntent intent) {
         if (const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby) {
             open_social_match_lobby(snapshot);
             if (lobby->lobby_type == "ugc") {
-                shell.projects_room->stage_ugc_start_from_lobby();
+                services_.projects.stage_ugc_start_from_lobby();
                 if (!start_active_social_lobby(CreateMatchConfiguration{}, false))
-                    shell.projects_room->drop_pending_ugc_start();
+                    services_.projects.drop_pending_ugc_start();
             } else {
                 // The lobby's settings come from outside: the create-match
                 // model checks them against its tables, and the start uses
                 // what it kept.
-                shell.create_match_room->apply_lobby_configuration(social_configuration(*lobby));
-                if (!start_active_social_lobby(shell.create_match_room->view().menu.configuration(),
+                services_.create_match.apply_lobby_configuration(social_configuration(*lobby));
+                if (!start_active_social_lobby(services_.create_match.view().menu.configuration(),
                                                false))
                     say("Could not start the lobby. Please retry.");
             }
@@ -269,7 +270,7 @@ void SocialRoom::submit_social_intent(FriendsLobbyIntent intent) {
     const std::optional<FriendsLobbyOperation> operation = friends_lobby_menu.begin(intent, now);
     if (!operation) {
         if (intent.kind == Kind::create_lobby && on_create_match_screen())
-            say(without_online_account() && shell.steam_room->steam_ready()
+            say(without_online_account() && services_.steam.steam_ready()
                     ? "No online account: START GAME hosts a match here that your Steam friends "
                       "join through Steam."
                     : "Online lobbies are unavailable. Use Local Match or reconnect and retry.");
@@ -297,10 +298,10 @@ void SocialRoom::submit_social_intent(FriendsLobbyIntent intent) {
             social_lobby.lobby_chat_lobby_id.clear();
             social_lobby.seen_chat_event_ids.clear();
             social_lobby.seen_chat_event_order.clear();
-            shell.create_match_room->show_lobby_chat({});
+            services_.create_match.show_lobby_chat({});
         }
         if (on_create_match_screen()) {
-            shell.create_match_room->show_lobby_host_authority(false);
+            services_.create_match.show_lobby_host_authority(false);
             say("Creating your online lobby...");
         }
     }
@@ -316,7 +317,7 @@ void SocialRoom::submit_social_intent(FriendsLobbyIntent intent) {
             return;
         }
         if (on_create_match_screen()) {
-            shell.create_match_room->show_lobby_match_join(true, true);
+            services_.create_match.show_lobby_match_join(true, true);
             say("Finding the lobby server...");
         }
         return;
@@ -362,9 +363,9 @@ void SocialRoom::submit_social_intent(FriendsLobbyIntent intent) {
             break;
         case Kind::create_lobby: {
             const CreateMatchConfiguration& configuration =
-                shell.create_match_room->view().menu.configuration();
+                services_.create_match.view().menu.configuration();
             request.kind = EmberlineSocialRequestKind::create_lobby;
-            request.payload = {{"name", shell.config.player_name + "'s Lobby"},
+            request.payload = {{"name", services_.config.player_name + "'s Lobby"},
                                {"privacy", social_privacy(configuration.privacy)},
                                {"max_members", configuration.max_players},
                                {"settings", social_settings(configuration)}};
@@ -438,9 +439,9 @@ void SocialRoom::apply_social_lobby_events(const EmberlineSocialSnapshot& snapsh
         state.lobby_chat_lobby_id = lobby->id;
         state.seen_chat_event_ids.clear();
         state.seen_chat_event_order.clear();
-        shell.create_match_room->show_lobby_chat({});
+        services_.create_match.show_lobby_chat({});
     }
-    std::vector<CreateMatchChatLine> lines = shell.create_match_room->view().menu.chat_lines();
+    std::vector<CreateMatchChatLine> lines = services_.create_match.view().menu.chat_lines();
     bool added = false;
     for (const network::EmberlineSocialEvent& event : snapshot.events) {
         if (event.type != "lobby.chat" || event.lobby_id != lobby->id || event.id.empty() ||
@@ -464,7 +465,7 @@ void SocialRoom::apply_social_lobby_events(const EmberlineSocialSnapshot& snapsh
         lines.push_back({std::move(sender), message->get<std::string>()});
         added = true;
     }
-    if (added) shell.create_match_room->show_lobby_chat(std::move(lines));
+    if (added) services_.create_match.show_lobby_chat(std::move(lines));
 }
 
 void SocialRoom::trace_social_lobby(const EmberlineSocialLobby& lobby) {
@@ -515,17 +516,17 @@ void SocialRoom::sync_social_match_lobby(const EmberlineSocialSnapshot& snapshot
         player.local = member.legacy_id == local;
         player.in_game = member.in_game;
     }
-    shell.create_match_room->show_lobby_players(std::move(players));
+    services_.create_match.show_lobby_players(std::move(players));
     const bool joinable =
         !lobby->server_id.empty() && (lobby->state == "ready" || lobby->state == "in_game");
-    shell.create_match_room->show_lobby_match_join(joinable, social_join_busy());
-    shell.create_match_room->show_lobby_host_authority(
+    services_.create_match.show_lobby_match_join(joinable, social_join_busy());
+    services_.create_match.show_lobby_host_authority(
         !local.empty() && lobby->owner_id == local && lobby->state == "forming" &&
         !state.start_pending && !state.start_configuration && !state.leave_pending);
-    shell.create_match_room->enable_lobby_member_management(lobby->state == "forming");
-    if (!lobby->name.empty()) shell.create_match_room->show_lobby_name(lobby->name);
+    services_.create_match.enable_lobby_member_management(lobby->state == "forming");
+    if (!lobby->name.empty()) services_.create_match.show_lobby_name(lobby->name);
     if (apply_configuration)
-        shell.create_match_room->apply_lobby_configuration(social_configuration(*lobby));
+        services_.create_match.apply_lobby_configuration(social_configuration(*lobby));
 }
 
 bool SocialRoom::social_join_busy() const {
@@ -537,11 +538,11 @@ void SocialRoom::open_social_match_lobby(const EmberlineSocialSnapshot& snapshot
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
     if (!lobby) return;
     social_lobby.pending_lobby_view = lobby->id;
-    if (!shell.navigation.shell().accepts_input()) return;
+    if (!services_.navigation.shell().accepts_input()) return;
     const bool editor = lobby->lobby_type == "ugc";
     const FrontendScreen target =
         editor ? FrontendScreen::UgcEditorLobby : FrontendScreen::CreateMatch;
-    const std::optional<FrontendScreen> active = shell.navigation.active();
+    const std::optional<FrontendScreen> active = services_.navigation.active();
     if (!active) {
         social_lobby.pending_lobby_view.reset();
         return;
@@ -554,20 +555,20 @@ void SocialRoom::open_social_match_lobby(const EmberlineSocialSnapshot& snapshot
             social_lobby.pending_lobby_view.reset();
             return;
         }
-        if (!shell.navigation.return_to(target) &&
-            !shell.navigation.replace(target, NavigationDirection::Forward))
+        if (!services_.navigation.return_to(target) &&
+            !services_.navigation.replace(target, NavigationDirection::Forward))
             return;
     }
     social_lobby.pending_lobby_view.reset();
     say({});
     if (editor) {
-        shell.projects_room->sync_ugc_social_lobby(ugc_social_lobby_view(*lobby));
+        services_.projects.sync_ugc_social_lobby(ugc_social_lobby_view(*lobby));
     } else {
         sync_social_match_lobby(snapshot, true);
-        shell.create_match_room->restart_create_match_pages();
+        services_.create_match.restart_create_match_pages();
     }
     friends_lobby_menu.leave();
-    shell.input_room->set_text_input(false);
+    services_.input.set_text_input(false);
 }
 
 void SocialRoom::enter_friends_lobby(std::chrono::steady_clock::time_point now) {
@@ -577,10 +578,10 @@ void SocialRoom::enter_friends_lobby(std::chrono::steady_clock::time_point now) 
 
 void SocialRoom::open_friends_lobby(std::chrono::steady_clock::time_point now) {
     enter_friends_lobby(now);
-    shell.input_room->set_text_input(true);
-    if (!shell.navigation.push(FrontendScreen::FriendsLobby)) {
+    services_.input.set_text_input(true);
+    if (!services_.navigation.push(FrontendScreen::FriendsLobby)) {
         friends_lobby_menu.leave();
-        shell.input_room->set_text_input(false);
+        services_.input.set_text_input(false);
     }
 }
 
@@ -601,7 +602,7 @@ void SocialRoom::open_or_create_match_lobby() {
     if (snapshot.active_lobby) {
         open_social_match_lobby(snapshot);
     } else {
-        friends_lobby_menu.enter(shell.frontend_clock());
+        friends_lobby_menu.enter(services_.clock());
         submit_social_intent({FriendsLobbyActionKind::create_lobby, {}, {}});
     }
 }
@@ -694,7 +695,7 @@ ui::DrawList SocialRoom::screen_draw_list(FrontendScreen, ui::PixelExtent extent
 }
 
 void SocialRoom::screen_pointer_press(FrontendScreen, const ScreenPointer& pointer) {
-    press_friends_pointer(pointer.point, shell.frontend_clock());
+    press_friends_pointer(pointer.point, services_.clock());
 }
 
 void SocialRoom::screen_pointer_move(FrontendScreen, const ScreenPointer& pointer) {
@@ -703,12 +704,12 @@ void SocialRoom::screen_pointer_move(FrontendScreen, const ScreenPointer& pointe
 
 void SocialRoom::screen_pointer_release(FrontendScreen, const ScreenPointer& pointer,
                                         std::uint8_t) {
-    release_friends_pointer(pointer.point, shell.frontend_clock());
+    release_friends_pointer(pointer.point, services_.clock());
 }
 
 void SocialRoom::screen_wheel(FrontendScreen, ui::Point pixels, std::int32_t steps) {
     if (scroll_friends_rows_at(-steps, ui::Point{pixels.x * 8, pixels.y * 8}))
-        shell.input_room->play_menu_sound(shell.scroll_sound);
+        services_.input.play_menu_sound(menu_sound::scroll);
 }
 
 bool SocialRoom::screen_input(FrontendScreen, ui::InputEvent event) {
@@ -718,7 +719,7 @@ bool SocialRoom::screen_input(FrontendScreen, ui::InputEvent event) {
     }
     if (event.phase == ui::InputPhase::Release) return true;
     // Moved the selection or the tab: the scroll sound.
-    if (handle_friends_lobby_input(event)) shell.input_room->play_menu_sound(shell.scroll_sound);
+    if (handle_friends_lobby_input(event)) services_.input.play_menu_sound(menu_sound::scroll);
     return true;
 }
 

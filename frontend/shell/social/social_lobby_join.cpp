@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/social/social_room.h"
 #include "network/discovery/server_discovery.h"
 #include "network/online/emberline_social_client.h"
@@ -23,8 +23,8 @@ bool SocialRoom::begin_social_lobby_join(std::uint64_t operation_id, std::string
         join.outcome.reset();
     }
     network::PublicDiscoveryConfig discovery;
-    discovery.url = shell.config.server_list_url;
-    discovery.ca_file = shell.config.ca_file;
+    discovery.url = services_.config.server_list_url;
+    discovery.ca_file = services_.config.ca_file;
     discovery.timeout = std::chrono::milliseconds(6000);
     discovery.max_response_bytes = 1'048'576;
     discovery.max_servers = 512;
@@ -64,7 +64,7 @@ void SocialRoom::pump_social_lobby_join() {
         outcome = std::exchange(social_lobby_join.outcome, std::nullopt);
     }
     if (!outcome || social_lobby.leave_pending) return;
-    const auto now = shell.now();
+    const auto now = services_.clock();
     if (!outcome->lobby_id.empty()) {
         const network::EmberlineSocialSnapshot snapshot =
             social_client ? social_client->snapshot() : network::EmberlineSocialSnapshot{};
@@ -96,8 +96,8 @@ void SocialRoom::pump_social_lobby_join() {
         request.classic = server->classic;
         request.server_id = server->identifier;
         request.identity_required = server->identity_ticket;
-        shell.live_room->begin_match_loading(request);
-        shell.live_room->show_custom_game_rules(custom_match_rules());
+        services_.live.begin_match_loading(request);
+        services_.live.show_custom_game_rules(custom_match_rules());
         return;
     }
     const std::string message = outcome->error.empty()

@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "core/diagnostic.h"
+#include "frontend/match/live_match_state.h"
 #include "frontend/shell/create_match/create_match_room.h"
 #include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/hosting/hosting_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/projects/projects_room.h"
 #include "frontend/shell/social/social_room.h"
 #include "frontend/shell/social/social_settings.h"
@@ -32,7 +32,7 @@ bool joinable(const EmberlineSocialLobby& lobby) {
 }  // namespace
 
 bool SocialRoom::read_steam_friends(std::chrono::steady_clock::time_point now) {
-    if (!without_online_account() || !shell.steam_room->steam_ready()) {
+    if (!without_online_account() || !services_.steam.steam_ready()) {
         const bool had_rows = !steam_friend_rows.empty();
         steam_friend_rows.clear();
         return had_rows;
@@ -40,7 +40,7 @@ bool SocialRoom::read_steam_friends(std::chrono::steady_clock::time_point now) {
     if (now < next_steam_friends_read) return false;
     next_steam_friends_read = now + std::chrono::seconds(1);
     steam_friend_rows.clear();
-    for (const platform::SteamFriendMatch& f : shell.steam_room->steam_friends()) {
+    for (const platform::SteamFriendMatch& f : services_.steam.steam_friends()) {
         FriendsLobbyFriend row;
         row.account_id = "steam:" + std::to_string(f.steam_id);
         row.display_name = f.persona_name.empty() ? "Steam friend" : f.persona_name;
@@ -61,11 +61,11 @@ bool SocialRoom::read_steam_friends(std::chrono::steady_clock::time_point now) {
 
 void SocialRoom::submit_steam_friend_intent(const FriendsLobbyIntent& intent) {
     if (intent.kind == FriendsLobbyActionKind::join_steam_match) {
-        shell.steam_room->queue_steam_join(platform::parse_steam_join_target(intent.target),
-                                           "the friends screen");
+        services_.steam.queue_steam_join(platform::parse_steam_join_target(intent.target),
+                                         "the friends screen");
         return;
     }
-    if (shell.steam_room->invite_steam_friends()) {
+    if (services_.steam.invite_steam_friends()) {
         show_friends_notice(
             "Steam's invite dialog is open: friends who accept join your match through Steam.");
         return;
@@ -82,8 +82,8 @@ void SocialRoom::show_friends_notice(std::string text) {
 }
 
 void SocialRoom::say(std::string text) {
-    if (shell.navigation.active() != FrontendScreen::FriendsLobby) {
-        shell.status_message = std::move(text);
+    if (services_.navigation.active() != FrontendScreen::FriendsLobby) {
+        services_.status_line = std::move(text);
     } else if (text.empty()) {
         friends_notice.clear();
     } else {
@@ -94,22 +94,22 @@ void SocialRoom::say(std::string text) {
 void SocialRoom::pump_social() {
     // The friends screen's notice goes with the screen, as every screen's
     // notice does.
-    if (!friends_notice.empty() && shell.navigation.active() != FrontendScreen::FriendsLobby)
+    if (!friends_notice.empty() && services_.navigation.active() != FrontendScreen::FriendsLobby)
         friends_notice.clear();
     if (friends_design_preview() || !social_client) return;
-    const auto now = shell.now();
+    const auto now = services_.clock();
     SocialLobbyState& state = social_lobby;
 
-    if (lobby_request_in_flight && !shell.projects_room->ugc_lobby_create_waiting()) {
+    if (lobby_request_in_flight && !services_.projects.ugc_lobby_create_waiting()) {
         const std::optional<FriendsLobbyOperation> operation = friends_lobby_menu.operation();
         if (!operation || operation->id != state.pending_lobby_operation ||
             !(operation->deadline > now)) {
             drop_pending_lobby_request();
-            if (leave_after_lobby_request && on_create_match_screen()) shell.navigation.pop();
+            if (leave_after_lobby_request && on_create_match_screen()) services_.navigation.pop();
         }
     }
 
-    const std::optional<FrontendScreen> active = shell.navigation.active();
+    const std::optional<FrontendScreen> active = services_.navigation.active();
     social_client->set_foreground(
         on_create_match_screen() || active == FrontendScreen::UgcEditorBrowser ||
         active == FrontendScreen::UgcEditorLobby || active == FrontendScreen::FriendsLobby);
@@ -131,7 +131,7 @@ void SocialRoom::pump_social() {
     }
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
 
-    shell.create_match_room->show_lobby_match_join(lobby && joinable(*lobby), social_join_busy());
+    services_.create_match.show_lobby_match_join(lobby && joinable(*lobby), social_join_busy());
 
     if (leave_after_lobby_request && lobby && !state.leave_pending && leave_active_social_lobby()) {
         leave_after_lobby_request = false;
@@ -145,7 +145,7 @@ void SocialRoom::pump_social() {
         (state.pending_lobby_target.empty() || state.pending_lobby_target == lobby->id)) {
         friends_lobby_menu.complete(state.pending_lobby_operation, true, "", now);
         drop_pending_lobby_request();
-        shell.projects_room->forget_ugc_lobby_create();
+        services_.projects.forget_ugc_lobby_create();
         if (active == FrontendScreen::FriendsLobby || active == FrontendScreen::UgcEditorBrowser ||
             active == FrontendScreen::UgcEditorLobby)
             open_social_match_lobby(snapshot);
@@ -177,11 +177,11 @@ void SocialRoom::pump_social() {
     friends_lobby_menu.tick(now);
 
     if (on_create_match_screen() && !lobby && !friends_lobby_menu.busy()) {
-        shell.create_match_room->show_lobby_host_authority(true);
+        services_.create_match.show_lobby_host_authority(true);
         if (!friends_lobby_menu.error().empty()) say(std::string(friends_lobby_menu.error()));
-        if (lobby_request_in_flight && !shell.projects_room->ugc_lobby_create_waiting()) {
+        if (lobby_request_in_flight && !services_.projects.ugc_lobby_create_waiting()) {
             drop_pending_lobby_request();
-            if (leave_after_lobby_request) shell.navigation.pop();
+            if (leave_after_lobby_request) services_.navigation.pop();
         }
     }
 
@@ -197,18 +197,18 @@ void SocialRoom::pump_social() {
     if (state.start_pending && now >= state.start_deadline) {
         state.start_pending = false;
         state.start_configuration.reset();
-        shell.projects_room->drop_pending_ugc_start();
+        services_.projects.drop_pending_ugc_start();
         const std::string timeout =
             "Tindervale could not confirm the match start. Retry after the lobby synchronizes.";
         say(timeout);
         queue_social_start_failed(timeout);
     }
 
-    shell.projects_room->pump_ugc_social_settings(now);
+    services_.projects.pump_ugc_social_settings(now);
 
-    if (lobby_request_in_flight && shell.projects_room->ugc_lobby_create_expired(now)) {
+    if (lobby_request_in_flight && services_.projects.ugc_lobby_create_expired(now)) {
         drop_pending_lobby_request();
-        shell.projects_room->abandon_ugc_lobby_create();
+        services_.projects.abandon_ugc_lobby_create();
     }
 
     if (state.held_connect_request && !state.publish_pending) {
@@ -303,16 +303,16 @@ void SocialRoom::dispatch_social_result(const EmberlineSocialResult& result,
         const std::optional<EmberlineSocialLobby>& lobby = result.snapshot.active_lobby;
         if (lobby &&
             (state.pending_lobby_target.empty() || state.pending_lobby_target == lobby->id) &&
-            !shell.projects_room->ugc_lobby_to_leave() && !leave_after_lobby_request)
+            !services_.projects.ugc_lobby_to_leave() && !leave_after_lobby_request)
             open_social_match_lobby(result.snapshot);
         drop_pending_lobby_request();
-        shell.projects_room->forget_ugc_lobby_create();
+        services_.projects.forget_ugc_lobby_create();
     } else if (!may_have_committed) {
         drop_pending_lobby_request();
-        shell.projects_room->forget_ugc_lobby_create();
+        services_.projects.forget_ugc_lobby_create();
         if (leave_after_lobby_request && !result.snapshot.active_lobby) {
             leave_after_lobby_request = false;
-            if (on_create_match_screen()) shell.navigation.pop();
+            if (on_create_match_screen()) services_.navigation.pop();
         }
     }
 }
@@ -332,7 +332,7 @@ void SocialRoom::check_social_lobby_changes(const EmberlineSocialSnapshot& snaps
     if (!(lobby && lobby->id == state.started_lobby_id && owned)) {
         state.start_pending = false;
         state.start_configuration.reset();
-        shell.projects_room->drop_pending_ugc_start();
+        services_.projects.drop_pending_ugc_start();
         state.deferred_start_configuration.reset();
     }
 
@@ -342,9 +342,9 @@ void SocialRoom::check_social_lobby_changes(const EmberlineSocialSnapshot& snaps
             lobby->state != "closed" &&
             (state.hosted_start_id.empty() || lobby->start_id == state.hosted_start_id);
         if (!keeps) {
-            shell.hosting_room->release_owned_local_match_host();
-            shell.world_room->teardown_tutorial(false, false);
-            shell.navigation.leave_match_instant();
+            services_.hosting.release_owned_local_match_host();
+            services_.world.teardown_tutorial(false, false);
+            services_.navigation.leave_match_instant();
             say("The lobby or hosted match changed. The previous server was stopped.");
         }
     }
@@ -357,14 +357,15 @@ void SocialRoom::check_social_lobby_changes(const EmberlineSocialSnapshot& snaps
         if (!continues) {
             // Only the lobby's own match is left: a player who has gone on
             // to another server since stays in that match.
-            const std::optional<ServerConnectRequest>& playing = shell.live_match.active_request;
+            const std::optional<ServerConnectRequest>& playing =
+                services_.live_match.active_request;
             const bool in_followed = playing && !followed.server_id.empty() &&
                                      (playing->server_id == followed.server_id ||
                                       playing->identifier == followed.server_id);
             followed = {};
             if (in_followed) {
-                shell.world_room->teardown_tutorial(false, false);
-                shell.navigation.leave_match_instant();
+                services_.world.teardown_tutorial(false, false);
+                services_.navigation.leave_match_instant();
                 say("The hosted match ended or the lobby changed. Returned to the lobby.");
             }
         }
@@ -372,9 +373,9 @@ void SocialRoom::check_social_lobby_changes(const EmberlineSocialSnapshot& snaps
 
     if (!state.synced_lobby_id.empty() && !lobby) {
         state.forget_synced_lobby();
-        shell.create_match_room->show_lobby_host_authority(false);
-        shell.create_match_room->show_lobby_players({});
-        while (on_create_match_screen() && shell.navigation.pop_instant()) {
+        services_.create_match.show_lobby_host_authority(false);
+        services_.create_match.show_lobby_players({});
+        while (on_create_match_screen() && services_.navigation.pop_instant()) {
         }
         say("The lobby has closed or you are no longer a member.");
     }
@@ -384,19 +385,19 @@ bool SocialRoom::dispatch_editor_social_result(const EmberlineSocialResult& resu
                                                SocialLobbyState::TimePoint now) {
     const std::uint64_t id = result.request.operation_id;
     const bool failed = !result.message.empty();
-    if (shell.projects_room->take_ugc_settings_answer(id, now)) {
+    if (services_.projects.take_ugc_settings_answer(id, now)) {
         if (failed) {
             say(result.message);
             // Sent again unless it may have landed or waits for the new
             // revision: the next sync makes the owner known anew.
             if (!social_write_may_have_committed(result) &&
                 result.error != "lobby_revision_conflict")
-                shell.projects_room->forget_ugc_lobby_owner();
+                services_.projects.forget_ugc_lobby_owner();
         }
         return true;
     }
-    if (!shell.projects_room->take_ugc_lobby_list_answer(id)) return false;
-    if (shell.navigation.active() != FrontendScreen::UgcEditorBrowser) return true;
+    if (!services_.projects.take_ugc_lobby_list_answer(id)) return false;
+    if (services_.navigation.active() != FrontendScreen::UgcEditorBrowser) return true;
     std::vector<UgcEditorLobbyRecord> records;
     if (!failed) {
         const EmberlineSocialSnapshot known = social_client->snapshot();
@@ -406,7 +407,7 @@ bool SocialRoom::dispatch_editor_social_result(const EmberlineSocialResult& resu
             return false;
         };
         const bool every_lobby =
-            shell.projects_room->ugc_lobby_list_source() != UgcEditorLobbySource::Friends;
+            services_.projects.ugc_lobby_list_source() != UgcEditorLobbySource::Friends;
         for (const EmberlineSocialLobby& listed : result.snapshot.lobbies) {
             if (listed.lobby_type != "ugc") continue;
             if (!every_lobby && !by_friend(listed.owner_id) && !social_lobby_owned(listed))
@@ -420,27 +421,27 @@ bool SocialRoom::dispatch_editor_social_result(const EmberlineSocialResult& resu
                  u16(listed.max_members), 0, listed.privacy == "open"});
         }
     }
-    shell.projects_room->complete_ugc_lobby_list(std::move(records), !failed);
+    services_.projects.complete_ugc_lobby_list(std::move(records), !failed);
     return true;
 }
 
 void SocialRoom::check_editor_lobby_changes(const EmberlineSocialSnapshot& snapshot) {
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
-    if (shell.projects_room->ugc_lobby_to_leave() && lobby && lobby->lobby_type == "ugc" &&
+    if (services_.projects.ugc_lobby_to_leave() && lobby && lobby->lobby_type == "ugc" &&
         !social_lobby.leave_pending && leave_active_social_lobby()) {
-        shell.projects_room->forget_abandoned_ugc_lobby();
+        services_.projects.forget_abandoned_ugc_lobby();
         lobby_request_in_flight = false;
     }
-    if (shell.projects_room->ugc_social_lobby_synced() && !lobby) {
-        shell.projects_room->forget_ugc_social_lobby();
-        if (shell.navigation.active() == FrontendScreen::UgcEditorLobby) {
+    if (services_.projects.ugc_social_lobby_synced() && !lobby) {
+        services_.projects.forget_ugc_social_lobby();
+        if (services_.navigation.active() == FrontendScreen::UgcEditorLobby) {
             say("The editor lobby has closed or you are no longer a member.");
-            shell.navigation.pop();
+            services_.navigation.pop();
         }
     }
     if (lobby && lobby->lobby_type == "ugc" &&
-        shell.navigation.active() == FrontendScreen::UgcEditorLobby)
-        shell.projects_room->sync_ugc_social_lobby(ugc_social_lobby_view(*lobby));
+        services_.navigation.active() == FrontendScreen::UgcEditorLobby)
+        services_.projects.sync_ugc_social_lobby(ugc_social_lobby_view(*lobby));
 }
 
 void SocialRoom::follow_social_lobby_match(const EmberlineSocialSnapshot& snapshot,
@@ -448,8 +449,8 @@ void SocialRoom::follow_social_lobby_match(const EmberlineSocialSnapshot& snapsh
     const SocialLobbyState& state = social_lobby;
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
     const bool on_lobby_screen =
-        on_create_match_screen() || shell.navigation.active() == FrontendScreen::UgcEditorLobby;
-    if (!on_lobby_screen || !shell.navigation.shell().accepts_input() || state.leave_pending ||
+        on_create_match_screen() || services_.navigation.active() == FrontendScreen::UgcEditorLobby;
+    if (!on_lobby_screen || !services_.navigation.shell().accepts_input() || state.leave_pending ||
         !lobby || !joinable(*lobby) || social_lobby_owned(*lobby) ||
         now < state.lobby_join_retry_at || social_lobby_join.in_flight.load())
         return;
@@ -459,7 +460,7 @@ void SocialRoom::follow_social_lobby_match(const EmberlineSocialSnapshot& snapsh
         friends_lobby_menu.begin({FriendsLobbyActionKind::join_game, lobby->server_id, {}}, now);
     if (!operation || !begin_social_lobby_join(operation->id, lobby->server_id)) return;
     if (on_create_match_screen()) {
-        shell.create_match_room->show_lobby_match_join(true, true);
+        services_.create_match.show_lobby_match_join(true, true);
         say("Finding the lobby server...");
     }
 }
@@ -480,10 +481,10 @@ bool SocialRoom::leave_active_social_lobby() {
     if (const std::optional<FriendsLobbyOperation> operation = friends_lobby_menu.operation();
         operation && operation->kind == FriendsLobbyActionKind::join_game)
         friends_lobby_menu.complete(operation->id, false, std::string(social_join_cancelled),
-                                    shell.now());
+                                    services_.clock());
     state.abandoned_lobby_match = SocialLobbyMatch{lobby->id, lobby->start_id, lobby->server_id};
     state.pending_lobby_view.reset();
-    shell.create_match_room->show_lobby_match_join(false, false);
+    services_.create_match.show_lobby_match_join(false, false);
     say("Leaving the lobby...");
     return true;
 }
@@ -491,16 +492,16 @@ bool SocialRoom::leave_active_social_lobby() {
 void SocialRoom::complete_social_leave() {
     SocialLobbyState& state = social_lobby;
     state.leave_pending = false;
-    shell.hosting_room->release_owned_local_match_host();
+    services_.hosting.release_owned_local_match_host();
     // The lobby the player left is no lobby that disappeared: the next pump
     // neither reports it closed nor takes the host authority away.
     state.forget_synced_lobby();
     state.start_pending = false;
     state.start_configuration.reset();
-    shell.projects_room->forget_left_ugc_lobby();
-    shell.create_match_room->show_lobby_host_authority(true);
+    services_.projects.forget_left_ugc_lobby();
+    services_.create_match.show_lobby_host_authority(true);
     say({});
-    if (on_create_match_screen()) shell.navigation.pop();
+    if (on_create_match_screen()) services_.navigation.pop();
 }
 
 void SocialRoom::queue_social_settings(const CreateMatchConfiguration& configuration) {

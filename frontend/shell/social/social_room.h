@@ -28,29 +28,29 @@
 // server list and hands the outcome back under the join's mutex; leaving
 // the lobby or its screen, and the frontend's stop, ask it to stop.
 //
-// Services: shell.navigation (the lobby screens, back out of a closed lobby,
-// leave_match_instant), shell.status_message (off the friends screen),
-// shell.live_match (the match the player is in), shell.config (player_name,
-// fixture_screen for the design preview, server_list_url and ca_file for the
-// join), shell.now() and shell.frontend_clock.
-//
-// Other rooms:
-// - create_match_room: view() (its model's configuration and chat lines),
+// It is made with the services it uses (SocialServices): the navigation
+// (the lobby screens, back out of a closed lobby, leave_match_instant), the
+// frontend's clock, the configuration (player_name, fixture_screen for the
+// design preview, server_list_url and ca_file for the join), the match state
+// (the match the player is in), the shared status line (off the friends
+// screen; the hosting room says there why it refused a lobby's match), and
+// the identity service a client's transport holds, and the rooms it calls:
+// - create_match: view() (its model's configuration and chat lines),
 //   show_lobby_players, show_lobby_chat, show_lobby_host_authority,
 //   show_lobby_match_join, enable_lobby_member_management, show_lobby_name,
 //   apply_lobby_configuration, restart_create_match_pages;
-// - hosting_room: begin_local_match, release_owned_local_match_host,
+// - hosting: begin_local_match, release_owned_local_match_host,
 //   show_host_start_failure and the local host's server and relay lobby;
-// - live_room: begin_match_loading and the loading screen's custom rules;
+// - live: begin_match_loading and the loading screen's custom rules;
 //   it sets the presence (show_match_presence) as a match goes live and ends;
-// - projects_room: the map editor's lobby (sync_ugc_social_lobby,
+// - projects: the map editor's lobby (sync_ugc_social_lobby,
 //   begin_ugc_editor_loading, pump_ugc_social_settings, its pending start,
 //   lobby id, requests and deadlines, and the social hooks
 //   initialize_social_client installs);
-// - identity_room: the identity service the transport holds;
-// - input_room: set_text_input, play_menu_sound;
-// - scores_room: open_other_player_profile;
-// - world_room: teardown_tutorial.
+// - input: set_text_input, play_menu_sound;
+// - scores: open_other_player_profile;
+// - steam: the Steam friends, their joins and the invite dialog;
+// - world: teardown_tutorial.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -66,7 +66,6 @@
 #include "frontend/screens/create_match/create_match_configuration.h"
 #include "frontend/screens/create_match/create_match_menu_model.h"
 #include "frontend/screens/friends/friends_lobby_menu_model.h"
-#include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/screen_room.h"
 #include "frontend/shell/shell_types.h"
 #include "frontend/shell/social/social_lobby_state.h"
@@ -85,6 +84,40 @@ struct EmberlineSocialStatus;
 }  // namespace quarrion::network
 
 namespace quarrion::frontend {
+
+class CreateMatchRoom;
+class FrontendNavigationModel;
+class HostingRoom;
+class InputRoom;
+class LiveMatchRoom;
+class ProjectsRoom;
+class ScoresRoom;
+class SteamRoom;
+class WorldRoom;
+struct LiveMatchState;
+struct NativeFrontendConfig;
+
+// What the room uses of the frontend, valid while the room is.
+struct SocialServices {
+    FrontendNavigationModel& navigation;
+    const std::function<std::chrono::steady_clock::time_point()>& clock;
+    const NativeFrontendConfig& config;
+    const LiveMatchState& live_match;  // the match the player is in
+    // The shared status line: what the room says off the friends screen,
+    // which the create-match and map-editor screens draw, and where the
+    // hosting room says why it refused a lobby's match.
+    std::string& status_line;
+    CreateMatchRoom& create_match;
+    HostingRoom& hosting;
+    // The identity service a client's transport holds; null without one.
+    std::function<std::shared_ptr<network::EmberlineIdentityService>()> identity_service;
+    InputRoom& input;
+    LiveMatchRoom& live;
+    ProjectsRoom& projects;
+    ScoresRoom& scores;
+    SteamRoom& steam;
+    WorldRoom& world;
+};
 
 // What the social screens draw from and the other rooms and the tests read:
 // the room's state, read-only, valid while the room is.
@@ -113,8 +146,7 @@ public:
     using SocialTransport = frontend::SocialTransport;
     // Each social client's transport is made by `transport_factory`; empty,
     // it is the identity service's social request.
-    SocialRoom(NativeFrontendModule::Impl& shell,
-               std::function<SocialTransport()> transport_factory);
+    SocialRoom(SocialServices services, std::function<SocialTransport()> transport_factory);
     SocialRoom(const SocialRoom&) = delete;
     SocialRoom& operator=(const SocialRoom&) = delete;
     ~SocialRoom();
@@ -165,8 +197,10 @@ public:
     // QUARRION_FIXTURE_SCREEN's "friends" and "friends/...": the friends
     // screen over the settled main menu, with the design preview's friends
     // and, by the text, its invitations, lobby, tab, a refused service or an
-    // operation in flight.
-    void open_friends_fixture_screen();
+    // operation in flight. The shell asks once the start-up preload is done
+    // and no start-up screen was opened; true: this one was (even when the
+    // navigation then refused it, as once is all it is tried).
+    bool open_friends_fixture_screen();
     // The design preview's friends: the screen shows `snapshot` as if the
     // service had answered it, on `tab` when one is given.
     void show_friends_preview(FriendsLobbySnapshot snapshot,
@@ -307,8 +341,7 @@ private:
     // dialog opened.
     void submit_steam_friend_intent(const FriendsLobbyIntent& intent);
 
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
+    SocialServices services_;
 
     // The transport of every client made; empty, the identity service's.
     std::function<SocialTransport()> social_transport_factory;

@@ -6,7 +6,6 @@
 #include <limits>
 #include <utility>
 
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/social/social_room.h"
 #include "network/online/emberline_social_client.h"
 

@@ -7,7 +7,6 @@
 #include "frontend/shell/create_match/create_match_room.h"
 #include "frontend/shell/hosting/hosting_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/projects/projects_room.h"
 #include "frontend/shell/social/social_room.h"
 #include "frontend/shell/social/social_settings.h"
@@ -44,20 +43,20 @@ bool SocialRoom::start_active_social_lobby(const CreateMatchConfiguration& confi
     if (state.settings_in_flight || state.pending_lobby_settings || state.lobby_settings_resync) {
         state.started_lobby_id = lobby->id;
         state.deferred_start_configuration = configuration;
-        shell.create_match_room->show_lobby_host_authority(false);
+        services_.create_match.show_lobby_host_authority(false);
         say("Saving your latest settings before starting...");
         lobby_match_starting = true;
         return true;
     }
     nlohmann::json body;
-    if (lobby->lobby_type == "ugc" && shell.projects_room->pending_editor_start()) {
-        const UgcEditorConfiguration& editor = *shell.projects_room->pending_editor_start();
+    if (lobby->lobby_type == "ugc" && services_.projects.pending_editor_start()) {
+        const UgcEditorConfiguration& editor = *services_.projects.pending_editor_start();
         body = {{"settings", ugc_social_settings_object(editor)},
                 {"max_members", editor.max_players},
                 {"privacy", ugc_privacy_word(editor.privacy)},
                 {"revision", lobby->revision}};
     } else {
-        if (lobby->lobby_type != "ugc") shell.projects_room->drop_pending_ugc_start();
+        if (lobby->lobby_type != "ugc") services_.projects.drop_pending_ugc_start();
         body = social_lobby_body(configuration, lobby->revision);
     }
     body["start_id"] = state.pending_start_id;
@@ -67,9 +66,9 @@ bool SocialRoom::start_active_social_lobby(const CreateMatchConfiguration& confi
     state.start_request_id = id;
     state.start_pending = true;
     state.started_lobby_id = lobby->id;
-    state.start_deadline = shell.now() + start_confirmation_limit;
+    state.start_deadline = services_.clock() + start_confirmation_limit;
     state.start_configuration = configuration;
-    shell.create_match_room->show_lobby_host_authority(false);
+    services_.create_match.show_lobby_host_authority(false);
     say("Starting the lobby match...");
     lobby_match_starting = true;
     return true;
@@ -99,7 +98,7 @@ void SocialRoom::handle_social_start_result(const EmberlineSocialResult& result)
             return;
         }
         state.start_pending = false;
-        shell.projects_room->drop_pending_ugc_start();
+        services_.projects.drop_pending_ugc_start();
         if (!state.start_configuration) {
             say("The lobby could not start.");
         } else {
@@ -126,20 +125,20 @@ void SocialRoom::handle_social_start_result(const EmberlineSocialResult& result)
     }
     state.start_pending = false;
     state.start_configuration.reset();
-    shell.projects_room->drop_pending_ugc_start();
+    services_.projects.drop_pending_ugc_start();
     say(result.message);
 }
 
 void SocialRoom::launch_social_session(const CreateMatchConfiguration& configuration) {
-    if (shell.projects_room->launch_pending_ugc_start()) return;
-    shell.hosting_room->begin_local_match(configuration, true);
-    if (!shell.hosting_room->has_local_host_start()) {
+    if (services_.projects.launch_pending_ugc_start()) return;
+    services_.hosting.begin_local_match(configuration, true);
+    if (!services_.hosting.has_local_host_start()) {
         // Hosting refused the match (its reason is in the status line): the
         // lobby hears that this start failed instead of waiting for a server.
-        const std::string reason = shell.status_message.empty()
+        const std::string reason = services_.status_line.empty()
                                        ? std::string("The lobby match could not be hosted.")
-                                       : shell.status_message;
-        if (shell.status_message.empty()) say(reason);
+                                       : services_.status_line;
+        if (services_.status_line.empty()) say(reason);
         queue_social_start_failed(reason);
         return;
     }
@@ -154,7 +153,7 @@ void SocialRoom::launch_social_session(const CreateMatchConfiguration& configura
 
 void SocialRoom::hold_social_connect_request(ServerConnectRequest request) {
     SocialLobbyState& state = social_lobby;
-    const auto now = shell.now();
+    const auto now = services_.clock();
     state.held_connect_request = std::move(request);
     state.publish_attempts = 0;
     state.publish_retry_at = now;
@@ -165,14 +164,14 @@ void SocialRoom::hold_social_connect_request(ServerConnectRequest request) {
 
 bool SocialRoom::queue_social_publish() {
     SocialLobbyState& state = social_lobby;
-    if (!social_client || state.publish_pending || !shell.hosting_room->hosted_relay_lobby() ||
+    if (!social_client || state.publish_pending || !services_.hosting.hosted_relay_lobby() ||
         !state.held_connect_request)
         return false;
     const EmberlineSocialSnapshot snapshot = social_client->snapshot();
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
     if (!lobby || !social_lobby_owned(*lobby)) return false;
-    nlohmann::json body = {{"relay_lobby_id", shell.hosting_room->hosted_relay_lobby()->lobby_id},
-                           {"server_id", shell.hosting_room->hosted_relay_lobby()->server_id}};
+    nlohmann::json body = {{"relay_lobby_id", services_.hosting.hosted_relay_lobby()->lobby_id},
+                           {"server_id", services_.hosting.hosted_relay_lobby()->server_id}};
     if (!state.hosted_start_id.empty()) body["start_id"] = state.hosted_start_id;
     const std::uint64_t id = take_frontend_social_request_id();
     if (!social_client->enqueue(
@@ -198,8 +197,8 @@ void SocialRoom::handle_social_publish_result(const EmberlineSocialResult& resul
         state.held_connect_request.reset();
         state.publish_attempts = 0;
         say("Community match published. Connecting...");
-        shell.live_room->begin_match_loading(request);
-        shell.live_room->show_custom_game_rules(custom_match_rules());
+        services_.live.begin_match_loading(request);
+        services_.live.show_custom_game_rules(custom_match_rules());
         const std::string lobby_id = result.snapshot.active_lobby ? result.snapshot.active_lobby->id
                                                                   : result.request.lobby_id;
         nlohmann::json body = nlohmann::json::object();
@@ -228,11 +227,11 @@ void SocialRoom::handle_social_publish_result(const EmberlineSocialResult& resul
 }
 
 void SocialRoom::fail_social_host_start(std::string message) {
-    shell.projects_room->drop_pending_ugc_start();
+    services_.projects.drop_pending_ugc_start();
     if (message.empty()) message = "The public match could not be published.";
     queue_social_start_failed(message);
-    shell.hosting_room->show_host_start_failure(message);
-    shell.hosting_room->release_owned_local_match_host();
+    services_.hosting.show_host_start_failure(message);
+    services_.hosting.release_owned_local_match_host();
 }
 
 void SocialRoom::queue_social_start_failed(const std::string& message) {
@@ -257,7 +256,7 @@ std::vector<std::pair<std::string, std::string>> SocialRoom::custom_match_rules(
     const EmberlineSocialSnapshot snapshot = social_client->snapshot();
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
     if (!lobby || lobby->lobby_type == "ugc" || lobby->server_id.empty()) return {};
-    if (!shell.hosting_room->holds_local_server() &&
+    if (!services_.hosting.holds_local_server() &&
         lobby->server_id != social_lobby.followed_lobby_match.server_id)
         return {};
     const CreateMatchConfiguration configuration = social_configuration(*lobby);
