@@ -23,13 +23,18 @@ blanked out first:
 (d) One-statement forwarders: functions of a room (defined as `XRoom::f` in
     frontend/shell/) whose body is one statement that is a call through
     `shell.` of an implementation function or of another room's function,
-    optionally returned (`return shell.live_room->f(a);`); beside them, how
+    or through `services_.` of a room handed in (a member of the room's
+    `XServices` struct of type `YRoom&` or `std::unique_ptr<YRoom>&`),
+    optionally returned (`return shell.live_room->f(a);`,
+    `return services_.live.f(a);`); beside them, how
     many room functions there are and how many of them are one statement
     that only calls another function (of a service, a model, a free
     function: `return live_match.x(a);`, `cue::play(shell.audio, id);`).
 (e) For each room, how many other rooms the bodies of its functions reach
-    through `shell.<room>` (a call or a read of its members).
-(f) Writers of `status_message`: assignments to it (any assignment operator)
+    through `shell.<room>` or through a room handed in as `services_.<name>`
+    (a call or a read of its members).
+(f) Writers of `status_message`: assignments to it (any assignment operator;
+    a room handed the shared line as `services_.status_message` counts too)
     in product sources (everything outside tests/, fuzz/ and bench/), and the
     number of files they sit in.
 (g) `#include` lines in frontend/shell/native_frontend_module_impl.h.
@@ -180,8 +185,16 @@ def function_bodies(text):
         yield m.group(1), m.group(2), text[j + 1 : k - 1]
 
 
+# The rooms a room is handed in its services struct, by member name.
+handed_rooms = collections.defaultdict(dict)
+for path in sources("frontend/shell", {".h"}):
+    for m in re.finditer(r"\bstruct\s+(\w+)Services\s*\{(.*?)\n\};", read(path), re.S):
+        for f in re.finditer(r"(?:std::unique_ptr<\s*(\w+Room)\s*>|\b(\w+Room))\s*&\s*(\w+)\s*;", m.group(2)):
+            handed_rooms[m.group(1) + "Room"][f.group(3)] = f.group(1) or f.group(2)
+
 CALL = re.compile(r"^(?:return\s+)?[\w\s.:\->*&\[\]]*\w\s*(?:<[^;]*>)?\s*\(.*\)\s*;$", re.S)
 FORWARD = re.compile(r"^(?:return\s+)?shell\s*\.\s*(?:(\w+)\s*->\s*)?\w+\s*\(.*\)\s*;$", re.S)
+HANDED_FORWARD = re.compile(r"^(?:return\s+)?services_\s*\.\s*(\w+)\s*(?:\.|->)\s*\w+\s*\(.*\)\s*;$", re.S)
 forwarders = 0
 room_functions = 0
 one_call = 0
@@ -196,9 +209,16 @@ for path in sources("frontend/shell", {".cpp", ".h"}):
             f = FORWARD.match(statement)
             if f and (f.group(1) is None or (f.group(1) in member_room and f.group(1) != room_member[room])):
                 forwarders += 1
+            h = HANDED_FORWARD.match(statement)
+            if h and handed_rooms[room].get(h.group(1), room) != room:
+                forwarders += 1
         for other in re.findall(r"\bshell\s*\.\s*(\w+)\s*->", body):
             if other in member_room and other != room_member[room]:
                 reached[room].add(other)
+        for name in re.findall(r"\bservices_\s*\.\s*(\w+)\s*(?:\.|->)", body):
+            other = handed_rooms[room].get(name)
+            if other in room_member and other != room:
+                reached[room].add(room_member[other])
 room_line = ", ".join(f"{room_member[r]} {len(reached[r])}" for r in sorted(room_member, key=room_member.get))
 
 # (f)
@@ -218,7 +238,7 @@ includes = len(re.findall(r"(?m)^\s*#\s*include\b", header_text))
 print(f"test writes into the implementation or its rooms: {writes} in {write_files} test files")
 print(f"implementation() calls in tests: {impl_calls} in {impl_call_files} test files")
 print(f"frontend test driver copies: {copy_count} definitions of {len(copied)} helpers in {copy_files} test files ({tick_until})")
-print(f"one-statement forwarders among room functions: {forwarders} through shell; {one_call} of {room_functions} room functions are one call")
+print(f"one-statement forwarders among room functions: {forwarders} through shell or a room handed in; {one_call} of {room_functions} room functions are one call")
 print(f"other rooms each room reaches: {room_line}")
 print(f"status_message writers: {status_writes} in {status_files} sources")
 print(f"includes in the implementation header: {includes}")

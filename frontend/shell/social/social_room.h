@@ -106,7 +106,7 @@ struct SocialServices {
     // The shared status line: what the room says off the friends screen,
     // which the create-match and map-editor screens draw, and where the
     // hosting room says why it refused a lobby's match.
-    std::string& status_line;
+    std::string& status_message;
     CreateMatchRoom& create_match;
     HostingRoom& hosting;
     // The identity service a client's transport holds; null without one.

@@ -135,10 +135,10 @@ void SocialRoom::launch_social_session(const CreateMatchConfiguration& configura
     if (!services_.hosting.has_local_host_start()) {
         // Hosting refused the match (its reason is in the status line): the
         // lobby hears that this start failed instead of waiting for a server.
-        const std::string reason = services_.status_line.empty()
+        const std::string reason = services_.status_message.empty()
                                        ? std::string("The lobby match could not be hosted.")
-                                       : services_.status_line;
-        if (services_.status_line.empty()) say(reason);
+                                       : services_.status_message;
+        if (services_.status_message.empty()) say(reason);
         queue_social_start_failed(reason);
         return;
     }
