@@ -232,6 +232,9 @@ void LiveMatchRoom::take_match_live(network::Protocol168WorldBootstrap& bootstra
     live_map_remesh_total = 0;
     live.world_map_waiting = false;
     live.ground_color_table = live.live_initial_info.ground_color_rows;
+    // The sky is the server's, whether or not this client can draw it: the
+    // editor's map settings start from it.
+    live.environment_name = bootstrap.skybox;
     if (!apply_live_map_environment(bootstrap.skybox))
         shell.status_message =
             "live map environment failed: " + std::string(shell.world_renderer.last_error());

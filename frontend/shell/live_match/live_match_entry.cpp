@@ -306,7 +306,7 @@ bool LiveMatchRoom::start_match_transport(const ServerConnectRequest& request,
     shell.live_match.match_player_name = std::move(player_name);
     if (!shell.live_match.match_player_name.empty() &&
         shell.live_match.match_player_name.front() == '~')
-        shell.live_match.join_ticket_time = std::chrono::steady_clock::now();
+        shell.live_match.join_ticket_time = shell.now();
     else
         shell.live_match.join_ticket_time.reset();
     shell.live_match.last_failure_text.clear();

@@ -33,15 +33,24 @@ namespace quarrion::frontend::shell_fixture {
 // The loopback server at `port` joined as a player's connect request joins
 // it, with the live room's connection pump taking the handshake and the map
 // until the match is live; for a frontend the test does not tick. False when
-// the join is given up or the match is not live within 20 s.
-inline bool pump_join(NativeFrontendModule::Impl& impl, std::uint16_t port) {
-    ServerConnectRequest request;
+// the join is given up or the match is not live within 20 s. A `request`
+// that needs a join ticket (a listed server's) waits for the identity
+// service's answer first.
+inline bool pump_join(NativeFrontendModule::Impl& impl, std::uint16_t port,
+                      ServerConnectRequest request = {}) {
     request.host = "127.0.0.1";
     request.port = port;
     request.identifier = "zhq://127.0.0.1:" + std::to_string(port);
     impl.live_room->begin_match_loading(request);
-    // The connection is polled by design.
+    // The ticket and the connection are polled by design.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (request.identity_required && !impl.live_room->has_connection() &&
+           impl.live_room->view().match_loading.phase != MatchLoadingPhase::failed &&
+           std::chrono::steady_clock::now() < deadline) {
+        impl.live_room->pump_match_identity();
+        if (!impl.live_room->has_connection())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     while (!impl.live_room->live_match_running() && impl.live_room->has_connection() &&
            std::chrono::steady_clock::now() < deadline) {
         impl.live_room->pump_match_connection();

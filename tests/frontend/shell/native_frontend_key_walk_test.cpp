@@ -87,8 +87,11 @@ TEST(KeyWalk, EveryKeyTheScreensDrawHasAText) {
     KeyWalk walk;
     NativeFrontendModule::Impl& impl = walk.impl();
 
-    screen_walk::walk_every_screen(impl, walk);
-    for (const auto& rows : screen_walk::full_profile("Walker").rows)
+    // The guest the program starts as is the walk's player.
+    screen_walk::WalkTexts texts;
+    texts.player_name = impl.config.player_name;
+    screen_walk::walk_every_screen(impl, walk, texts);
+    for (const auto& rows : screen_walk::full_profile(texts.player_name).rows)
         for (const PlayerProfileRow& row : rows)
             impl.localized_text(row.label);
 

@@ -37,19 +37,25 @@ std::string record(std::uint64_t id, const std::string& name, double total,
            stats + "," + std::to_string(rank) + "]";
 }
 
-struct LeaderboardFrontend {
-    explicit LeaderboardFrontend(const HttpsServer& server) : module{port, config_of(server)} {}
+struct LeaderboardFrontend : FrontendDriver {
+    // Made for a player of this name.
+    explicit LeaderboardFrontend(const HttpsServer& server,
+                                 std::string player_name = NativeFrontendConfig{}.player_name)
+        : FrontendDriver(config_of(server, std::move(player_name), this)) {}
     // The fixture program's configuration with the score services at `server`,
-    // asked through the frontend's own fetch unless a failure is armed.
-    NativeFrontendConfig config_of(const HttpsServer& server) {
+    // asked through the frontend's own fetch unless a failure is armed on
+    // `self`.
+    static NativeFrontendConfig config_of(const HttpsServer& server, std::string player_name,
+                                          LeaderboardFrontend* self) {
         NativeFrontendConfig config = fixture_program().config();
+        config.player_name = std::move(player_name);
         config.leaderboard_url = server.url("/leaderboard");
         config.profile_url = server.url("/profile");
         config.ca_file = server.ca_file().string();
         auto stand_ins = std::make_shared<FrontendStandIns>();
-        stand_ins->leaderboard_fetcher = [this](const ScoresRoom::LeaderboardQuery& query) {
-            if (throw_next.exchange(false)) {
-                released.wait();
+        stand_ins->leaderboard_fetcher = [self](const ScoresRoom::LeaderboardQuery& query) {
+            if (self->throw_next.exchange(false)) {
+                self->released.wait();
                 throw std::runtime_error("out of memory");
             }
             return ScoresRoom::fetch_leaderboard_page(query);
@@ -77,9 +83,7 @@ struct LeaderboardFrontend {
 
     std::shared_future<void> released;
     std::atomic<bool> throw_next{false};
-    ScriptedPort port;
-    NativeFrontendModule module;
-    Impl& impl = module.implementation();
+    const Impl& impl = FrontendDriver::impl();
 };
 
 // A frontend whose player signs in on the identity screen as "Me" (score
@@ -157,7 +161,8 @@ TEST(NativeFrontendLeaderboard, AGeneralPageBecomesRowsWithTheLocalNameAndRatios
 TEST(NativeFrontendLeaderboard, FailuresReachTheStatusLineAndTheQueuedRequestStillRuns) {
     HttpsServer server(ServerScheme::https);
     server.set_routes({{"/leaderboard", {{"status", 503}, {"body", "busy"}}}});
-    LeaderboardFrontend f(server);
+    // A player without a name or a known account.
+    LeaderboardFrontend f(server, "");
     f.impl.scores_room->open_leaderboard();
     f.finish();
     EXPECT_EQ(f.impl.scores_room->view().leaderboard.state(), LeaderboardLoadState::failed);
@@ -165,7 +170,6 @@ TEST(NativeFrontendLeaderboard, FailuresReachTheStatusLineAndTheQueuedRequestSti
 
     // The local board without a known account and without a name fails
     // with the look-up's reason, before any request.
-    f.impl.config.player_name.clear();
     ASSERT_TRUE(f.impl.scores_room->select_leaderboard_scope(LeaderboardScope::local));
     f.impl.scores_room->dispatch_leaderboard_request();
     f.finish();

@@ -41,6 +41,7 @@
 #include "network/protocol168/packets/weapons.h"
 #include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/frontend/shell/loopback_identity.h"
 #include "tests/frontend/shell/loopback_live_match.h"
 #include "tests/frontend/ugc/ugc_project_fixture.h"
 #include "tests/network/protocol168/test_server.h"
@@ -63,20 +64,24 @@ constexpr std::uint8_t local_id = 5;
 
 // A frontend that is not started: the overlays need no device or window.
 struct Frontend {
+    explicit Frontend(NativeFrontendConfig config = fixture_program().config())
+        : module{port, std::move(config)} {}
     ScriptedPort port;
-    NativeFrontendModule module{port, fixture_program().config()};
+    NativeFrontendModule module;
     Impl& impl = module.implementation();
 };
 
-// The loopback server joined as a player's connect request joins it, its
-// handshake and map taken by the live room's connection pump, so that sends
-// are queued; the server names the local player `local_id`.
+// The loopback server joined as a player's connect request joins it (one
+// like `request`, at the server's address), its handshake and map taken by
+// the live room's connection pump, so that sends are queued; the server
+// names the local player `local_id`.
 class LiveServer {
 public:
-    explicit LiveServer(Impl& impl, testing::HandshakeScript script = {}) {
+    explicit LiveServer(Impl& impl, testing::HandshakeScript script = {},
+                        ServerConnectRequest request = {}) {
         script.local_player_id = local_id;
         EXPECT_TRUE(server.start(testing::handshake_steps(script)));
-        EXPECT_TRUE(pump_join(impl, server.port())) << impl.status_message;
+        EXPECT_TRUE(pump_join(impl, server.port(), std::move(request))) << impl.status_message;
         EXPECT_EQ(impl.live_room->local_player_id(), local_id);
     }
 
@@ -689,19 +694,43 @@ TEST(NativeFrontendTeamSelection, ALockedTeamSkipsTheClassScreenAndARefusedChang
 }
 
 TEST(NativeFrontendTeamSelection, AStaleJoinTicketThatCannotBeRenewedJoinsWithItsOwn) {
-    Frontend f;
+    // A signed-in player joins a listed server with the join ticket the
+    // identity service gives for it; by the first choice the ticket is 31 s
+    // old on the frontend's clock, and the service has lost the session.
+    LoopbackIdentity identity;
+    nlohmann::json session = LoopbackIdentity::session("Me", 4021);
+    session["authenticated"] = true;
+    identity.server.set_routes(
+        {{"/api/auth/login", LoopbackIdentity::route(session)},
+         {"/api/auth/me", LoopbackIdentity::route(session)},
+         {"/api/auth/game-ticket", LoopbackIdentity::route({{"join_code", "~ABCDEFGHIJKLMN"}})}});
+    const std::shared_ptr<network::EmberlineIdentityService> service = identity.service();
+    const network::EmberlineAuthResult signed_in = service->login("player", "secret");
+    ASSERT_TRUE(signed_in.account) << signed_in.error << ": " << signed_in.message;
+    std::chrono::steady_clock::duration ahead{};
+    NativeFrontendConfig config = fixture_program().config();
+    config.clock = [&ahead] { return std::chrono::steady_clock::now() + ahead; };
+    auto stand_ins = std::make_shared<FrontendStandIns>();
+    stand_ins->identity_service = service;
+    config.stand_ins = std::move(stand_ins);
+    Frontend f(std::move(config));
     // The server's roster holds the local player before the spawn request.
     testing::HandshakeScript script;
     script.before_state.push_back(
         testing::wire::create_player(local_id, 2, 1, "Me", {17}, {100.0f, 100.0f, 50.0f}));
-    LiveServer live(f.impl, script);
+    ServerConnectRequest listed;
+    listed.server_id = "eu-7";
+    listed.identity_required = true;
+    LiveServer live(f.impl, script, listed);
     ASSERT_NE(f.impl.live_match.roster.player(local_id), nullptr);
     LiveMatchState& match = f.impl.live_match;
-    match.match_player_name = "~ABCDEFGHIJKLMN";
-    match.join_ticket_time = std::chrono::steady_clock::now() - 31s;
-    ServerConnectRequest request;
-    request.server_id = "eu-7";
-    match.active_request = request;
+    ASSERT_TRUE(match.join_ticket_time) << "the ticket's age is kept";
+    ahead = 31s;
+    identity.server.set_routes(
+        {{"/api/auth/game-ticket",
+          LoopbackIdentity::route({{"error", "authentication_required"},
+                                   {"message", "Choose Sign in or Play as guest first."}},
+                                  401)}});
     // The first choice after entering the match.
     f.impl.overlays_room->begin_joining_selection();
 
@@ -714,7 +743,7 @@ TEST(NativeFrontendTeamSelection, AStaleJoinTicketThatCannotBeRenewedJoinsWithIt
     f.impl.live_room->ticket_refresh()->ticket.wait();
     f.impl.overlays_room->pump_join_ticket_refresh();
     const std::string log = ::testing::internal::GetCapturedStderr();
-    // The fixture's player plays offline: the service has no session to ask with.
+    // The service refuses the renewal: the session it knew is gone.
     EXPECT_NE(log.find("[identity] join code refresh failed: Choose Sign in or Play as guest "
                        "first."),
               std::string::npos)
@@ -962,13 +991,13 @@ struct EditorHost {
         script.initial_info.ugc_role = 1;
         script.initial_info.ugc_mode = 6;
         script.initial_info.ground_rows.clear();
+        script.skybox = "Desert.txt";
         return script;
     }
     EditorHost() {
         testing::write_ugc_project(maps(), "map_a", testing::ugc_sidecar("Harbour"));
         testing::write_ugc_project(maps(), "map_b", testing::ugc_sidecar("Harbour"));
         impl.projects_room->adopt_session_project("Harbour", "map_b");
-        impl.live_match.environment_name = "Desert.txt";
     }
     std::filesystem::path maps() const { return folder / "hosted_ugc" / "maps"; }
 
@@ -1753,12 +1782,12 @@ TEST_F(NativeFrontendHud, TheMinimapShowsTheLocalPlayerAndOnlyTheVisibleOthers) 
     ASSERT_EQ(state.markers.size(), 2U) << "the local player and the team mate";
     EXPECT_EQ(state.markers[0].color, (ui::ColorRgba8{66, 175, 255, 255}));
 
-    // No rule of the server's names this flag yet: the match's own state
-    // stands in for it.
-    Impl& impl = match.client.impl();
-    impl.live_match.minimap_all_players = true;
+    // The server opens the whole map to the local player's team: every
+    // player shows, the enemy too.
+    ASSERT_TRUE(match.feed({Bytes{83, 2, 1}}));  // TeamMapVisibility
     ASSERT_TRUE(match.client.tick());
     EXPECT_EQ(match.impl.hud_room->view().minimap.markers.size(), 3U);
+    EXPECT_TRUE(match.feed({Bytes{83, 2, 0}})) << "the map closes again for the suite's next";
 }
 
 // HelpMessage(109): the display time as a big-endian float, then the keys.

@@ -36,12 +36,11 @@ namespace profile_test {
 using namespace shell_fixture;
 using Impl = NativeFrontendModule::Impl;
 
-struct ProfileFrontend {
+// A frontend that is not started, read through its rooms' views.
+struct ProfileFrontend : FrontendDriver {
     explicit ProfileFrontend(NativeFrontendConfig config = fixture_program().config())
-        : module(port, std::move(config)) {}
-    ScriptedPort port;
-    NativeFrontendModule module;
-    Impl& impl = module.implementation();
+        : FrontendDriver(std::move(config)) {}
+    const Impl& impl = FrontendDriver::impl();
 
     // Opens the profile and hands the task's answer to the model.
     void load() {
@@ -178,7 +177,7 @@ TEST(NativeFrontendProfile, ARequestWhileOneRunsWaitsAndTheAchievementsOpenTheAc
 }
 
 // The drop-down's entries as drawn: each label's rectangle.
-std::vector<std::pair<std::string, ui::DrawRect>> drawn_filter_entries(Impl& impl) {
+std::vector<std::pair<std::string, ui::DrawRect>> drawn_filter_entries(const Impl& impl) {
     std::vector<std::pair<std::string, ui::DrawRect>> entries;
     const ui::DrawList list = impl.scores_room->player_profile_draw_list({800, 600});
     for (const ui::DrawCommand& command : list.commands())

@@ -25,6 +25,8 @@
 #include "frontend/screens/inventory/inventory_view_impl.h"
 #include "frontend/screens/menus/menu_draw.h"
 #include "frontend/settings/settings_presentation.h"
+#include "frontend/shell/frontend_stand_ins.h"
+#include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -37,7 +39,9 @@
 #include "tests/frontend/screens/roster_fixture.h"
 #include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/frontend/shell/loopback_identity.h"
 #include "tests/frontend/shell/screen_walk.h"
+#include "tests/frontend/shell/stored_identity.h"
 #include "tests/network/protocol168/test_server.h"
 
 namespace quarrion::frontend {
@@ -96,12 +100,20 @@ class LayoutRun final : public screen_walk::Visitor,
 public:
     // With an address the frontend joins that server from its command line
     // and the run waits only for the boot; with a text, its settings file
-    // holds it at start.
-    explicit LayoutRun(std::string connect_address = {}, std::string settings_text = {})
-        : FrontendDriver(Unopened{}) {
+    // holds it at start. With `identity`, the player signs in there (see
+    // sign_in_as), starting as the guest its state file holds.
+    explicit LayoutRun(std::string connect_address = {}, std::string settings_text = {},
+                       const LoopbackIdentity* identity = nullptr)
+        : FrontendDriver(Unopened{}), identity(identity) {
         NativeFrontendConfig config = fixture_program().config();
         config.settings_file = folder / "settings.toml";
         if (!settings_text.empty()) folder.write("settings.toml", settings_text);
+        if (identity) {
+            store_offline_guest(identity->state_path());
+            auto stand_ins = std::make_shared<FrontendStandIns>();
+            stand_ins->identity_service = identity->service();
+            config.stand_ins = std::move(stand_ins);
+        }
         screen_walk::refuse_leaderboards(config);
         screen_walk::answer_server_lists(config);
         if (!connect_address.empty()) config.connect_address = connect_address;
@@ -293,10 +305,51 @@ public:
         screen_walk::open_settings(impl(), context, tab);
         return impl().build_screen_draw_list(FrontendScreen::Settings, extent());
     }
+
+    // The player signed in as an account named `name`: from the main menu's
+    // LOG OUT to the sign-in form, where the identity service answers with
+    // that account. Nothing to do when the player has that name already.
+    ::testing::AssertionResult sign_in_as(const std::string& name) {
+        if (impl().config.player_name == name) return ::testing::AssertionSuccess();
+        if (!identity) return ::testing::AssertionFailure() << "no identity service to sign in at";
+        nlohmann::json account = LoopbackIdentity::session(name, 4021);
+        account["authenticated"] = true;
+        identity->server.set_routes({{"/api/auth/login", LoopbackIdentity::route(account)},
+                                     {"/api/auth/me", LoopbackIdentity::route(account)}});
+        screen_walk::show_on_main_menu(impl(), FrontendScreen::MainMenu);
+        if (!click_main_menu(MainMenuAction::logout) || !tick_until([this] {
+                return impl().navigation.active() == FrontendScreen::Identity &&
+                       !impl().identity_room->identity_menu.busy();
+            }))
+            return ::testing::AssertionFailure() << "LOG OUT did not lead to the sign-in form";
+        // The form keeps the name of the last player who signed in here: the
+        // password is all there is to type.
+        const bool remembered = impl().identity_room->identity_menu.username() == "walker";
+        const bool signed_in =
+            remembered ? click_text("Password") && type_text("secret") && click_text("SIGN IN") &&
+                             tick_until([this] { return identity_ready(impl()); }) && settle()
+                       : sign_in("walker", "secret");
+        if (!signed_in)
+            return ::testing::AssertionFailure()
+                   << "the sign-in as " << name << " did not end on the main menu: "
+                   << impl().identity_room->identity_menu.status() << " "
+                   << impl().identity_room->identity_menu.error();
+        if (impl().config.player_name != name)
+            return ::testing::AssertionFailure() << "signed in as " << impl().config.player_name;
+        return ::testing::AssertionSuccess();
+    }
+
+    const LoopbackIdentity* identity;
 };
 
+// The identity service the shared run's player signs in at.
+const LoopbackIdentity& walk_identity() {
+    static const LoopbackIdentity identity;
+    return identity;
+}
+
 LayoutRun& shared_run() {
-    static LayoutRun run;
+    static LayoutRun run({}, {}, &walk_identity());
     return run;
 }
 
@@ -814,12 +867,15 @@ TEST(ScreenLayout, EveryTextOfEveryScreenIsReadableInItsBoxAndClearOfTheOthers) 
     LayoutRun& run = shared_run();
     TextChecks checks(run);
     run.check = [&checks](const ui::DrawList& list) { checks.check(list); };
-    for (const ui::PixelExtent size : walk_sizes) {
-        run.resize(size);
-        if (HasFatalFailure()) break;
-        for (const screen_walk::WalkTexts& texts :
-             {screen_walk::WalkTexts{}, screen_walk::long_texts()})
+    // Each walk's player signed in under the walk's name, at every size.
+    for (const screen_walk::WalkTexts& texts :
+         {screen_walk::WalkTexts{}, screen_walk::long_texts()}) {
+        ASSERT_TRUE(run.sign_in_as(texts.player_name));
+        for (const ui::PixelExtent size : walk_sizes) {
+            run.resize(size);
+            if (HasFatalFailure()) break;
             screen_walk::walk_every_screen(run.impl(), run, texts);
+        }
     }
     run.check = nullptr;
     EXPECT_EQ(checks.count(), 0u) << checks.report();

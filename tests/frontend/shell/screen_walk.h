@@ -206,9 +206,11 @@ inline void refuse_leaderboards(NativeFrontendConfig& config) {
     config.stand_ins = std::move(stand_ins);
 }
 
+// The walked frontend's player is the one `texts` names: signed in under
+// that name, or the guest whose name it gives.
 inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor,
                               const WalkTexts& texts = {}) {
-    impl.config.player_name = texts.player_name;
+    EXPECT_EQ(impl.config.player_name, texts.player_name) << "the player the walk shows";
     for (std::uint32_t id = 1; id <= frontend_screen_count; ++id) {
         const auto screen = static_cast<FrontendScreen>(id);
         SCOPED_TRACE(layout_screen_name(screen));

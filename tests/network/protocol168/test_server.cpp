@@ -376,7 +376,7 @@ std::vector<ServerStep> handshake_steps(const HandshakeScript& script) {
         steps.push_back(ServerStep::send(packet));
     steps.push_back(ServerStep::send(wire::state_data(script.local_player_id, script.prefab_names,
                                                       script.map_ended, script.match)));
-    if (script.send_skybox) steps.push_back(ServerStep::send(wire::skybox_data("Night Sky.txt")));
+    if (script.send_skybox) steps.push_back(ServerStep::send(wire::skybox_data(script.skybox)));
     steps.push_back(ServerStep::await(15));
     steps.push_back(
         ServerStep::send(wire::create_player(script.other_player_id, 3, 2, "Other", {9, 2})));

@@ -58,6 +58,7 @@ struct HandshakeScript {
     std::uint8_t local_player_id = 7;
     std::vector<wire::Bytes> before_state;  // packets sent just before StateData
     bool send_skybox = true;
+    std::string skybox = "Night Sky.txt";  // the sky SkyboxData names
     std::uint8_t other_player_id = 3;
     std::vector<std::string> prefab_names{"bunker"};  // the map's, in StateData
     bool map_ended = false;                           // StateData: the match is over
