@@ -357,8 +357,11 @@ TEST(NativeFrontendProfile, ASignedInPlayerGetsThePersistentProfileAndOthersCome
     EXPECT_NE(f.words().find(f.impl().localized_text("KILL_DEATH_RATIO") + ": 10.000"),
               std::string::npos)
         << f.words();
+    // The own profile is asked of the identity service once; the inventory's
+    // snapshot, asked for the same screen, may come before or after it.
     std::vector<std::string> asked = request_paths(identity.server);
-    EXPECT_EQ(asked.back(), "/api/profile/me ");
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "/api/profile/me "), 1)
+        << ::testing::PrintToString(asked);
     EXPECT_EQ(std::count_if(asked.begin(), asked.end(),
                             [](const std::string& path) { return !path.starts_with("/api/"); }),
               0);
