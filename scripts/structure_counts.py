@@ -15,6 +15,10 @@ blanked out first:
     least one member (`impl.x = ...`, `impl.x.y = ...`, `impl.x[i] = ...`,
     `impl.room->x = ...`, `live.x = ...`); rebinding the reference itself
     does not count. The statement starts a line or follows `;`, `{` or `}`.
+    Beside them, calls through the same left sides of a member function that
+    changes a container or a handle (assign, clear, reset, push_back,
+    emplace_back, insert, erase, resize, swap, try_reserve):
+    `impl.live_match.ground_color_table.assign(...)`.
 (b) Calls of `implementation()` in the same files.
 (c) Copies of a frontend test driver: functions defined (free or as a
     member) in .cpp and .h files under tests/frontend/ whose name starts with
@@ -100,6 +104,7 @@ def read(path):
 # (a) and (b)
 BASE = r"(?:\b\w+\.)?(?:\bimpl\b|\bimplementation\(\))"
 STEP = r"(?:\s*(?:\.|->)\s*\w+|\s*\[[^\];]*\])"
+CHANGE = r"(?:assign|clear|reset|push_back|emplace_back|insert|erase|resize|swap|try_reserve)"
 
 
 def test_writes(text):
@@ -111,18 +116,23 @@ def test_writes(text):
     names = [BASE] + [r"\b" + re.escape(a) + r"\b" for a in sorted(aliases)]
     lhs = r"(?:\*\s*)?(?:" + "|".join(names) + r")(?:" + STEP + r")+"
     write = re.compile(r"(?:^|(?<=[;{}]))\s*(" + lhs + r")\s*" + ASSIGN, re.M)
-    return len(write.findall(text))
+    change = re.compile(r"(?:^|(?<=[;{}]))\s*(?:" + lhs + r")\s*(?:\.|->)\s*" + CHANGE + r"\s*\(", re.M)
+    return len(write.findall(text)), len(change.findall(text))
 
 
 writes = 0
 write_files = 0
+changes = 0
+change_files = 0
 impl_calls = 0
 impl_call_files = 0
 for path in sources("tests", {".cpp", ".h"}):
     text = read(path)
-    w = test_writes(text)
+    w, k = test_writes(text)
     writes += w
     write_files += w > 0
+    changes += k
+    change_files += k > 0
     c = len(re.findall(r"\bimplementation\(\)", text))
     impl_calls += c
     impl_call_files += c > 0
@@ -236,6 +246,7 @@ for path in sources(".", {".cpp", ".h"}):
 includes = len(re.findall(r"(?m)^\s*#\s*include\b", header_text))
 
 print(f"test writes into the implementation or its rooms: {writes} in {write_files} test files")
+print(f"test calls that change the implementation's or its rooms' state: {changes} in {change_files} test files")
 print(f"implementation() calls in tests: {impl_calls} in {impl_call_files} test files")
 print(f"frontend test driver copies: {copy_count} definitions of {len(copied)} helpers in {copy_files} test files ({tick_until})")
 print(f"one-statement forwarders among room functions: {forwarders} through shell or a room handed in; {one_call} of {room_functions} room functions are one call")
