@@ -1156,6 +1156,30 @@ TEST(NativeFrontendInput, TheSignInFormTakesTextTabBackspaceAndAFirstEnter) {
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu);
 }
 
+// A client whose identity service address is refused (plain HTTP off this
+// machine) has no online sign-in: the form says why as the player first sees
+// it, and PLAY AS GUEST says it cannot sign in.
+TEST(NativeFrontendInput, TheSignInFormSaysWhyOnlineSignInIsUnavailable) {
+    (void)fixture_program();  // written first, through a service on an address it takes
+    const testing::ScopedEnv refused("ZHQ_EMBERLINE_API_BASE", "http://identity.example");
+    FrontendDriver app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.settle());
+    ASSERT_EQ(app.screen(), FrontendScreen::Identity);
+    const IdentityRoom& identity = *app.impl().identity_room;
+    EXPECT_EQ(identity.service(), nullptr);
+    EXPECT_EQ(identity.view().menu.error(),
+              "Online sign-in is not available: Tindervale identity API must use HTTPS or "
+              "loopback HTTP");
+    ASSERT_TRUE(app.click_text("PLAY AS GUEST"));
+    ASSERT_TRUE(app.tick_until([&] {
+        return identity.view().operation == IdentityRoom::IdentityOperation::none &&
+               identity.view().menu.error() == "Online sign-in is not available.";
+    }));
+    EXPECT_FALSE(identity.account_ready());
+    EXPECT_EQ(app.screen(), FrontendScreen::Identity);
+}
+
 TEST(NativeFrontendInput, ARegistrationOnAFullDiskShowsItsCodeAndThatTheSessionWasNotSaved) {
     LoopbackIdentity identity;
     testing::FullDisk disk;
