@@ -75,7 +75,9 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         *this, SteamPlaces{config.executable_dir, config.retail_asset_root / "ugc" / "maps"});
     editor_room = std::make_unique<EditorRoom>(*this);
     live_room = std::make_unique<LiveMatchRoom>(*this);
-    identity_room = std::make_unique<IdentityRoom>(*this);
+    identity_room = std::make_unique<IdentityRoom>(
+        *this, IdentityPlaces{config.identity_state_path, config.ca_file, config.executable_dir},
+        config.stand_ins ? config.stand_ins->identity_service : nullptr);
     presentation_room = std::make_unique<PresentationRoom>(*this);
     hosting_room = std::make_unique<HostingRoom>(
         *this, config.stand_ins ? config.stand_ins->relay_lobbies : RelayLobbyService{});
@@ -129,7 +131,9 @@ CueRoom::~CueRoom() = default;
 HostingRoom::HostingRoom(NativeFrontendModule::Impl& shell, RelayLobbyService relay_lobbies)
     : shell(shell), relay_lobbies(std::move(relay_lobbies)) {}
 HostingRoom::~HostingRoom() = default;
-IdentityRoom::IdentityRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
+IdentityRoom::IdentityRoom(NativeFrontendModule::Impl& shell, IdentityPlaces places,
+                           std::shared_ptr<network::EmberlineIdentityService> stand_in)
+    : shell(shell), places(std::move(places)), stand_in_service(std::move(stand_in)) {}
 IdentityRoom::~IdentityRoom() = default;
 InputRoom::InputRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
 InputRoom::~InputRoom() = default;

@@ -99,7 +99,7 @@ class DebugLabRoom;
 class EditorRoom;
 class HostingRoom;
 class HudRoom;
-struct IdentityRoom;
+class IdentityRoom;
 class InputRoom;
 class InventoryRoom;
 class LiveMatchRoom;

@@ -11,7 +11,6 @@
 #include "core/diagnostic.h"
 #include "core/utf8.h"
 #include "frontend/screens/identity/identity_presentation.h"
-#include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/inventory/inventory_room.h"
@@ -113,22 +112,22 @@ std::string_view native_state_word(std::uint8_t state) {
 }  // namespace identity_glue
 
 void IdentityRoom::create_identity_service() {
-    if (shell.config.stand_ins && shell.config.stand_ins->identity_service) {
-        identity_service = shell.config.stand_ins->identity_service;
+    if (stand_in_service) {
+        identity_service = std::move(stand_in_service);
         return;
     }
     network::EmberlineIdentityConfig identity;
     identity.api_base = score_service_address("");
-    identity.state_path = shell.config.identity_state_path;
+    identity.state_path = places.state_path;
     identity.timeout = std::chrono::milliseconds(5000);
     identity.max_response_bytes = 65'536;
-    identity.ca_file = shell.config.ca_file;
+    identity.ca_file = places.ca_file;
     network::EmberlineIdentityServiceResult created =
         network::EmberlineIdentityService::create(std::move(identity));
     // A refused API base leaves the client without online identity; the
-    // sign-in screen says so when it is used.
+    // sign-in form says why when the player first sees it.
     if (!created.service) {
-        shell.status_message = created.error;
+        start_notice = "Online sign-in is not available: " + created.error;
         core::diagnostic("identity", created.error);
     }
     identity_service = std::move(created.service);
@@ -161,7 +160,12 @@ void IdentityRoom::begin_identity_bootstrap() {
             return;
         }
     }
+    if (!start_notice.empty()) show_sign_in_error(std::exchange(start_notice, {}));
     shell.input_room->set_text_input(true);
+}
+
+void IdentityRoom::show_sign_in_error(std::string message) {
+    identity_menu.set_error(std::move(message));
 }
 
 void IdentityRoom::launch_identity_operation(IdentityOperation operation) {
@@ -193,10 +197,13 @@ void IdentityRoom::sign_out_locally() {
     shell.scores_room->set_score_account_id(0);
 }
 
+bool IdentityRoom::operation_answered(std::chrono::milliseconds within) const {
+    return identity_operation != IdentityOperation::none && identity_task.valid() &&
+           identity_task.wait_for(within) == std::future_status::ready;
+}
+
 void IdentityRoom::pump_identity_operation() {
-    if (identity_operation == IdentityOperation::none || !identity_task.valid() ||
-        identity_task.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-        return;
+    if (!operation_answered(std::chrono::milliseconds(0))) return;
     const IdentityOperation operation = std::exchange(identity_operation, IdentityOperation::none);
     network::EmberlineAuthResult result;
     std::string failure;
@@ -384,8 +391,14 @@ void IdentityRoom::sync_identity_steam_button() {
         identity_menu.set_steam_available(available);
 }
 
-const IdentityMenuModel& IdentityRoom::identity_model() const {
-    return identity_menu;
+std::vector<platform::SteamJoinRequest> IdentityRoom::take_native_steam_join_events() {
+    if (!steam_client) return {};
+    return steam_client->take_join_events();
+}
+
+IdentityRoomView IdentityRoom::view() const {
+    return {identity_menu, identity_operation, identity_ready, return_to_main_menu_pending,
+            hosted_results.running->load()};
 }
 
 std::shared_ptr<network::EmberlineIdentityService> IdentityRoom::service() const {
@@ -416,7 +429,7 @@ void IdentityRoom::prepare_sign_out() {
 
 void IdentityRoom::create_steam_client() {
     steam_client = std::make_unique<platform::NativeSteamClient>(
-        platform::default_native_steam_config(shell.config.executable_dir));
+        platform::default_native_steam_config(places.program_folder));
 }
 
 void IdentityRoom::start_steam_client() {
@@ -484,7 +497,7 @@ std::span<const FrontendScreen> IdentityRoom::owned_screens() const {
 }
 
 ui::DrawList IdentityRoom::screen_draw_list(FrontendScreen, ui::PixelExtent extent) {
-    return IdentityPresentation::build(identity_model(), {window_extent_of(extent), 1000});
+    return IdentityPresentation::build(identity_menu, {window_extent_of(extent), 1000});
 }
 
 void IdentityRoom::screen_pointer_press(FrontendScreen, const ScreenPointer& pointer) {

@@ -205,9 +205,8 @@ void SteamRoom::take_steam_join_requests() {
     std::vector<platform::SteamJoinRequest> requests;
     if (steam.ready()) requests = steam.take_join_requests();
     // The native client's own join requests join them, once per tick.
-    if (const auto& native = shell.identity_room->steam_client)
-        for (platform::SteamJoinRequest& request : native->take_join_events())
-            requests.push_back(std::move(request));
+    for (platform::SteamJoinRequest& request : shell.identity_room->take_native_steam_join_events())
+        requests.push_back(std::move(request));
     for (platform::SteamJoinRequest& request : requests) {
         if (request.lobby_id != 0) {
             queue_steam_join(

@@ -21,7 +21,7 @@ bool world_still_meshing(const NativeFrontendModule::Impl& impl) {
 }
 
 bool identity_ready(const NativeFrontendModule::Impl& impl) {
-    return impl.identity_room->identity_ready;
+    return impl.identity_room->account_ready();
 }
 
 bool live_map_loaded(const NativeFrontendModule::Impl& impl) {

@@ -337,15 +337,15 @@ public:
         // a sign-in: PLAY AS GUEST leads on only once the service's refusal
         // is back, and a player waits for that screen before the next click.
         for (int wait = 0;
-             wait < 600 && (impl().navigation.shell().active_offset() != 0.0 ||
-                            impl().create_match_room->view().pages.active_offset() != 0.0 ||
-                            impl().inventory_room->view().menu.busy ||
-                            impl().identity_room->identity_task.valid());
+             wait < 600 &&
+             (impl().navigation.shell().active_offset() != 0.0 ||
+              impl().create_match_room->view().pages.active_offset() != 0.0 ||
+              impl().inventory_room->view().menu.busy ||
+              impl().identity_room->view().operation != IdentityRoom::IdentityOperation::none);
              ++wait) {
             if (impl().inventory_room->view().session && impl().inventory_room->view().menu.busy)
                 impl().inventory_room->view().session->wait();
-            if (impl().identity_room->identity_task.valid())
-                impl().identity_room->identity_task.wait_for(std::chrono::milliseconds(50));
+            (void)impl().identity_room->operation_answered(std::chrono::milliseconds(50));
             if (!tick(false)) return false;
         }
         std::string before = shown();

@@ -72,7 +72,7 @@ TEST(HostedResults, AQueuedResultGoesUpOnceAtStartAndTheNextWaitsForItsTurn) {
     // Signed in at start: the queue goes up.
     ASSERT_TRUE(app.tick_until([&] { return !fs::exists(folder / "match-1.json"); }));
     ASSERT_TRUE(
-        app.tick_until([&] { return !impl.identity_room->hosted_results.running->load(); }));
+        app.tick_until([&] { return !impl.identity_room->view().hosted_results_uploading; }));
     EXPECT_EQ(stored(world, "match-1"), 1u);
 
     // The next result waits for the upload's 30 s turn.
@@ -83,7 +83,7 @@ TEST(HostedResults, AQueuedResultGoesUpOnceAtStartAndTheNextWaitsForItsTurn) {
     clock += 31s;
     ASSERT_TRUE(app.tick_until([&] { return !fs::exists(folder / "match-2.json"); }));
     ASSERT_TRUE(
-        app.tick_until([&] { return !impl.identity_room->hosted_results.running->load(); }));
+        app.tick_until([&] { return !impl.identity_room->view().hosted_results_uploading; }));
     EXPECT_EQ(stored(world, "match-1"), 1u);
     EXPECT_EQ(stored(world, "match-2"), 1u);
 }

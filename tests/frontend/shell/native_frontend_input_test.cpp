@@ -1058,7 +1058,7 @@ TEST(NativeFrontendInput, SigningOutLeavesNoInventoryForTheNextPlayer) {
         ASSERT_TRUE(app.start());
         const InventoryRoom& inventory = *app.impl().inventory_room;
         ASSERT_TRUE(app.tick_until([&] {
-            if (!app.impl().identity_room->identity_ready) return false;
+            if (!app.impl().identity_room->account_ready()) return false;
             if (c.pending) return inventory.view().menu.busy;  // the request is out
             return !inventory.view().load_pending && !inventory.view().menu.busy &&
                    !inventory.view().menu.error.empty();
@@ -1083,12 +1083,26 @@ WindowEvent typed(std::string text) {
 // Ticks until the sign-in task's answer has been taken. A quick task may
 // already have been taken by the tick that sent the last key.
 void finish_identity_task(InputRun& run) {
-    if (run.impl.identity_room->identity_task.valid()) {
-        run.impl.identity_room->identity_task.wait();
+    const IdentityRoom& identity = *run.impl.identity_room;
+    if (identity.view().operation != IdentityRoom::IdentityOperation::none) {
+        EXPECT_TRUE(identity.operation_answered(std::chrono::seconds(60)));
         run.send({});
     }
-    EXPECT_FALSE(run.impl.identity_room->identity_task.valid());
-    EXPECT_EQ(run.impl.identity_room->identity_operation, IdentityRoom::IdentityOperation::none);
+    EXPECT_EQ(identity.view().operation, IdentityRoom::IdentityOperation::none);
+}
+
+// A click on the centre of a sign-in screen rectangle (canvas subpixels,
+// eight to a window pixel on the 800 x 600 window).
+void click_sign_in_rect(InputRun& run, ui::Rect bounds) {
+    run.click((bounds.x + bounds.width / 2) / 8, (bounds.y + bounds.height / 2) / 8);
+}
+
+// Clicks the sign-in screen's shown control for `action`.
+void click_sign_in(InputRun& run, IdentityAction action) {
+    for (const IdentityControl& control : run.impl.identity_room->view().menu.controls())
+        if (control.action == action && control.visible)
+            return click_sign_in_rect(run, control.bounds);
+    ADD_FAILURE() << "the sign-in screen shows no control for the action";
 }
 
 // The sign-in form shown, as LOG OUT on the main menu leaves the player on
@@ -1113,19 +1127,18 @@ TEST(NativeFrontendInput, TheSignInFormTakesTextTabBackspaceAndAFirstEnter) {
     run.send({typed("ali-ce"), typed("alice"), key(WindowEventType::key_down, tab), typed("pw!x"),
               key(WindowEventType::key_down, backspace),
               key(WindowEventType::key_down, return_key, 0, true)});
-    EXPECT_EQ(run.impl.identity_room->identity_menu.username(), "alice")
+    EXPECT_EQ(run.impl.identity_room->view().menu.username(), "alice")
         << "a hyphen is refused whole";
-    EXPECT_EQ(run.impl.identity_room->identity_menu.password(), "pw!");
-    EXPECT_FALSE(run.impl.identity_room->identity_task.valid())
+    EXPECT_EQ(run.impl.identity_room->view().menu.password(), "pw!");
+    EXPECT_EQ(run.impl.identity_room->view().operation, IdentityRoom::IdentityOperation::none)
         << "an auto-repeated Enter signs nobody in";
 
     run.send({key(WindowEventType::key_down, return_key)});
-    EXPECT_TRUE(run.impl.identity_room->identity_menu.busy());
-    EXPECT_EQ(run.impl.identity_room->identity_menu.status(), "Signing in...");
-    EXPECT_EQ(run.impl.identity_room->identity_menu.password(), "")
-        << "the task holds the one copy";
+    EXPECT_TRUE(run.impl.identity_room->view().menu.busy());
+    EXPECT_EQ(run.impl.identity_room->view().menu.status(), "Signing in...");
+    EXPECT_EQ(run.impl.identity_room->view().menu.password(), "") << "the task holds the one copy";
     run.send({key(WindowEventType::key_down, return_key)});
-    EXPECT_TRUE(run.impl.identity_room->identity_menu.busy());
+    EXPECT_TRUE(run.impl.identity_room->view().menu.busy());
     finish_identity_task(run);
     // Sign-in requests only: once signed in, the collection asks for itself.
     std::vector<nlohmann::json> asked;
@@ -1143,6 +1156,30 @@ TEST(NativeFrontendInput, TheSignInFormTakesTextTabBackspaceAndAFirstEnter) {
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu);
 }
 
+// A client whose identity service address is refused (plain HTTP off this
+// machine) has no online sign-in: the form says why as the player first sees
+// it, and PLAY AS GUEST says it cannot sign in.
+TEST(NativeFrontendInput, TheSignInFormSaysWhyOnlineSignInIsUnavailable) {
+    (void)fixture_program();  // written first, through a service on an address it takes
+    const testing::ScopedEnv refused("ZHQ_EMBERLINE_API_BASE", "http://identity.example");
+    FrontendDriver app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.settle());
+    ASSERT_EQ(app.screen(), FrontendScreen::Identity);
+    const IdentityRoom& identity = *app.impl().identity_room;
+    EXPECT_EQ(identity.service(), nullptr);
+    EXPECT_EQ(identity.view().menu.error(),
+              "Online sign-in is not available: Tindervale identity API must use HTTPS or "
+              "loopback HTTP");
+    ASSERT_TRUE(app.click_text("PLAY AS GUEST"));
+    ASSERT_TRUE(app.tick_until([&] {
+        return identity.view().operation == IdentityRoom::IdentityOperation::none &&
+               identity.view().menu.error() == "Online sign-in is not available.";
+    }));
+    EXPECT_FALSE(identity.account_ready());
+    EXPECT_EQ(app.screen(), FrontendScreen::Identity);
+}
+
 TEST(NativeFrontendInput, ARegistrationOnAFullDiskShowsItsCodeAndThatTheSessionWasNotSaved) {
     LoopbackIdentity identity;
     testing::FullDisk disk;
@@ -1158,10 +1195,10 @@ TEST(NativeFrontendInput, ARegistrationOnAFullDiskShowsItsCodeAndThatTheSessionW
     run.send(
         {typed("bob_player"), key(WindowEventType::key_down, tab), typed("correct-horse-battery")});
     disk.fill();
-    run.impl.identity_room->submit_identity(IdentityAction::register_account);
+    click_sign_in(run, IdentityAction::register_account);
     finish_identity_task(run);
     disk.release();
-    const IdentityMenuModel& menu = run.impl.identity_room->identity_menu;
+    const IdentityMenuModel& menu = run.impl.identity_room->view().menu;
     EXPECT_EQ(menu.phase(), IdentityPhase::recovery_code);
     EXPECT_EQ(menu.recovery_code(), "CODE-2");
     EXPECT_TRUE(
@@ -1190,29 +1227,31 @@ TEST(NativeFrontendInput, ARegistrationShowsItsCodeUntilEnterContinues) {
     run.send({typed("bob_player")});
     for (const auto& [answer, shown] : answers) {
         identity.server.set_routes({{"/api/auth/register", answer}});
-        run.send({key(WindowEventType::key_down, tab), typed("correct-horse-battery")});
-        run.impl.identity_room->submit_identity(IdentityAction::register_account);
+        // The player goes back to the password, which the refusal emptied.
+        click_sign_in_rect(run, IdentityMenuModel::password_bounds());
+        run.send({typed("correct-horse-battery")});
+        click_sign_in(run, IdentityAction::register_account);
         finish_identity_task(run);
-        EXPECT_EQ(run.impl.identity_room->identity_menu.error(), shown);
+        EXPECT_EQ(run.impl.identity_room->view().menu.error(), shown);
         EXPECT_EQ(run.impl.config.player_name, "Player") << shown << ": nothing applied";
         EXPECT_TRUE(run.port.text_input);
-        run.impl.identity_room->identity_menu.reset_form();
     }
     identity.server.set_routes(
         {{"/api/auth/register",
           LoopbackIdentity::route(LoopbackIdentity::session("Bob", "12a", "CODE-1"))}});
-    run.send({key(WindowEventType::key_down, tab), typed("correct-horse-battery")});
-    run.impl.identity_room->submit_identity(IdentityAction::register_account);
+    click_sign_in_rect(run, IdentityMenuModel::password_bounds());
+    run.send({typed("correct-horse-battery")});
+    click_sign_in(run, IdentityAction::register_account);
     finish_identity_task(run);
-    EXPECT_EQ(run.impl.identity_room->identity_menu.phase(), IdentityPhase::recovery_code);
-    EXPECT_EQ(run.impl.identity_room->identity_menu.recovery_code(), "CODE-1");
+    EXPECT_EQ(run.impl.identity_room->view().menu.phase(), IdentityPhase::recovery_code);
+    EXPECT_EQ(run.impl.identity_room->view().menu.recovery_code(), "CODE-1");
     EXPECT_EQ(run.impl.scores_room->view().score_account_id, 0U)
         << "\"12a\" is not an account number";
     run.settle();
     run.send({});
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::Identity) << "the code stays up";
     run.send({key(WindowEventType::key_down, return_key)});
-    EXPECT_EQ(run.impl.identity_room->identity_menu.phase(), IdentityPhase::form);
+    EXPECT_EQ(run.impl.identity_room->view().menu.phase(), IdentityPhase::form);
     run.send({});
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu);
 }
@@ -1222,22 +1261,30 @@ TEST(NativeFrontendInput, SigningOutRunsTheSignOutAndForgetsTheAccount) {
     identity.server.set_routes(
         {{"/api/auth/login", LoopbackIdentity::route(LoopbackIdentity::session("Alice", 4021))}});
     InputRun run(identity.service());
-    ASSERT_EQ(run.impl.identity_room->identity_service->login("alice", "pw").message, "");
-    run.impl.identity_room->apply_identity(
-        *run.impl.identity_room->identity_service->cached_account());
+    open_sign_in(run);
+    run.send({typed("alice"), key(WindowEventType::key_down, tab), typed("pw"),
+              key(WindowEventType::key_down, return_key)});
+    finish_identity_task(run);
+    ASSERT_TRUE(run.impl.identity_room->account_ready())
+        << run.impl.identity_room->view().menu.error();
+    // LOG OUT is chosen on the main menu the sign-in leads to.
+    run.settle();
+    run.send({});
+    run.settle();
+    ASSERT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu);
     EXPECT_EQ(run.impl.scores_room->view().score_account_id, 4021U);
     // The state folder becomes a file: the sign-out cannot rewrite it.
     std::filesystem::remove_all(identity.state_path().parent_path());
     testing::write_file(identity.state_path().parent_path(), "");
     run.impl.input_room->activate(MainMenuAction::logout);
-    EXPECT_EQ(run.impl.identity_room->identity_menu.status(), "Signing out...");
+    EXPECT_EQ(run.impl.identity_room->view().menu.status(), "Signing out...");
     finish_identity_task(run);
     EXPECT_EQ(run.impl.config.player_name, "Player") << "even when the sign-out reports a failure";
     EXPECT_EQ(run.impl.scores_room->view().score_account_id, 0U);
-    EXPECT_EQ(run.impl.identity_room->identity_menu.error(),
+    EXPECT_EQ(run.impl.identity_room->view().menu.error(),
               "Signed out, but could not update the protected state.");
-    EXPECT_FALSE(run.impl.identity_room->identity_ready);
-    EXPECT_FALSE(run.impl.identity_room->identity_service->has_online_session());
+    EXPECT_FALSE(run.impl.identity_room->account_ready());
+    EXPECT_FALSE(run.impl.identity_room->has_online_session());
 }
 
 TEST(NativeFrontendInput, ASignedInPlayerStaysSignedInOverARestartAndAGuestPlaysOffline) {
@@ -1254,33 +1301,34 @@ TEST(NativeFrontendInput, ASignedInPlayerStaysSignedInOverARestartAndAGuestPlays
          {"/api/auth/guest/challenge", LoopbackIdentity::route({{"error", "down"}}, 503)}});
     {
         InputRun run(identity.service());
-        EXPECT_EQ(run.impl.identity_room->identity_operation, IdentityRoom::IdentityOperation::none)
+        EXPECT_EQ(run.impl.identity_room->view().operation, IdentityRoom::IdentityOperation::none)
             << "no stored account: the form waits";
         open_sign_in(run);
         run.send({typed("alice"), key(WindowEventType::key_down, tab), typed("secret")});
-        run.impl.identity_room->submit_identity(IdentityAction::sign_in);
+        click_sign_in(run, IdentityAction::sign_in);
         finish_identity_task(run);
-        ASSERT_TRUE(run.impl.identity_room->identity_ready)
-            << run.impl.identity_room->identity_menu.error();
+        ASSERT_TRUE(run.impl.identity_room->account_ready())
+            << run.impl.identity_room->view().menu.error();
     }
     // The next start checks the stored session and lets the player in.
     {
         InputRun run(identity.service());
-        EXPECT_EQ(run.impl.identity_room->identity_menu.status(),
+        EXPECT_EQ(run.impl.identity_room->view().menu.status(),
                   "Checking your Tindervale session...");
         finish_identity_task(run);
-        EXPECT_TRUE(run.impl.identity_room->identity_ready);
+        EXPECT_TRUE(run.impl.identity_room->account_ready());
         EXPECT_EQ(run.impl.config.player_name, "Alice");
         EXPECT_EQ(run.impl.scores_room->view().score_account_id, 4021U);
-        EXPECT_TRUE(run.impl.identity_room->return_to_main_menu_pending);
+        EXPECT_TRUE(run.impl.identity_room->view().main_menu_due);
         // Signed out, a guest with the service down plays on this machine.
         run.impl.input_room->activate(MainMenuAction::logout);
         finish_identity_task(run);
-        ASSERT_FALSE(run.impl.identity_room->identity_ready);
-        run.impl.identity_room->submit_identity(IdentityAction::play_as_guest);
+        ASSERT_FALSE(run.impl.identity_room->account_ready());
+        run.settle();
+        click_sign_in(run, IdentityAction::play_as_guest);
         finish_identity_task(run);
-        EXPECT_TRUE(run.impl.identity_room->identity_ready)
-            << run.impl.identity_room->identity_menu.error();
+        EXPECT_TRUE(run.impl.identity_room->account_ready())
+            << run.impl.identity_room->view().menu.error();
         EXPECT_TRUE(run.impl.config.player_name.starts_with("Guest-"))
             << run.impl.config.player_name;
         EXPECT_EQ(run.impl.scores_room->view().score_account_id, 0U)

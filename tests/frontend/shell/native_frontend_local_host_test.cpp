@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -232,8 +233,9 @@ TEST(LocalHost, WithSteamRunningTheHostedMatchIsOpenToSteamPlayersUntilItIsLeft)
     impl.hosting_room->begin_local_match(match_on_a_free_port(), false);
     Protocol168TestServer game;
     ASSERT_TRUE(serve_the_hosted_port(client, game, quarrion::testing::handshake_steps({})));
-    ASSERT_TRUE(client.tick_until([&] { return impl.hosting_room->view().local_host.server != nullptr; }))
-        << impl.status_message;
+    ASSERT_TRUE(client.tick_until([&] {
+        return impl.hosting_room->view().local_host.server != nullptr;
+    })) << impl.status_message;
     ASSERT_TRUE(client.tick_until([&] { return impl.steam_room->view().hosted_steam_id != 0; }));
     EXPECT_TRUE(impl.steam_room->view().host_tunnel.running());
     EXPECT_EQ(impl.steam_room->view().hosted_steam_id, impl.steam_room->steam_id());
@@ -246,7 +248,8 @@ TEST(LocalHost, WithSteamRunningTheHostedMatchIsOpenToSteamPlayersUntilItIsLeft)
 
     impl.world_room->teardown_tutorial(false, false);
     ASSERT_TRUE(impl.navigation.leave_match_instant());
-    ASSERT_TRUE(client.tick_until([&] { return impl.hosting_room->view().local_host.server == nullptr; }));
+    ASSERT_TRUE(
+        client.tick_until([&] { return impl.hosting_room->view().local_host.server == nullptr; }));
     EXPECT_FALSE(impl.steam_room->view().host_tunnel.running());
     EXPECT_EQ(impl.steam_room->view().hosted_steam_id, 0U);
     EXPECT_EQ(standin.call<const char*>("standin_presence", "connect"), nullptr)
@@ -792,11 +795,27 @@ TEST(LocalHost, WithoutASignedInOnlineServiceAPublicMatchIsRefusedAndNothingStar
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HostingClient client(quarrion::testing::ready_fake_server_body());
+        // Without the service: its address is refused (plain HTTP off this
+        // machine), and the player comes in as Steam's user, Steam running
+        // from the stand-in library beside the client.
+        std::optional<quarrion::testing::SteamStandIn> steam;
+        std::optional<quarrion::testing::ScopedEnv> refused_address;
+        std::function<void(NativeFrontendConfig&, const fs::path&)> beside_steam;
+        if (!c.service) {
+            steam.emplace();
+            // The shared program folder is written first: its offline guest
+            // is stored through a service on an address it takes.
+            (void)fixture_program();
+            refused_address.emplace("ZHQ_EMBERLINE_API_BASE", "http://identity.example");
+            beside_steam = [](NativeFrontendConfig&, const fs::path& folder) {
+                fs::create_symlink(quarrion::testing::steam_standin_path(),
+                                   folder / "libsteam_api.so");
+            };
+        }
+        HostingClient client(quarrion::testing::ready_fake_server_body(), false, beside_steam);
         ASSERT_TRUE(client.started) << client.frontend->last_error();
         NativeFrontendModule::Impl& impl = client.impl();
-        if (!c.service) impl.identity_room->identity_service.reset();
-        ASSERT_EQ(impl.identity_room->identity_service != nullptr, c.service);
+        ASSERT_EQ(impl.identity_room->service() != nullptr, c.service);
         impl.hosting_room->begin_local_match(match_on_a_free_port(), true);
         EXPECT_EQ(impl.status_message, "Allocating and starting the public community match");
         ASSERT_TRUE(client.tick_until([&] { return !impl.hosting_room->server_launching(); }));

@@ -323,7 +323,7 @@ TEST(NativeFrontendModule, BootsBehindTheLoadingScreenThenShowsIdentityAndTheMai
     EXPECT_GE(frames, *warm_up_start + 24) << "every kept list prepared first";
     EXPECT_TRUE(impl.screen_draw_lists.empty());
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
-    EXPECT_TRUE(impl.identity_room->identity_ready);
+    EXPECT_TRUE(impl.identity_room->account_ready());
 
     port.queued = {event_of(WindowEventType::close_requested)};
     EXPECT_EQ(frontend.tick(presenting_tick(++frames)), 1);

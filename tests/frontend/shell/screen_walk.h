@@ -221,11 +221,11 @@ inline void walk_every_screen(NativeFrontendModule::Impl& impl, Visitor& visitor
     // show: an unreachable service and a server that did not answer.
     {
         SCOPED_TRACE("errors");
-        impl.identity_room->identity_menu.set_error(
+        impl.identity_room->show_sign_in_error(
             "Sign-in failed: the online service at https://127.0.0.1:38331 could not be reached "
             "(Couldn't connect to server).");
         visitor.screen(FrontendScreen::Identity);
-        impl.identity_room->identity_menu.set_error({});
+        impl.identity_room->show_sign_in_error({});
         impl.browser_room->show_direct_connect_error(
             "Unable to connect to 203.0.113.250:32887: the server did not answer within 10 "
             "seconds.");

@@ -4,6 +4,7 @@
 // over the shared fixture tree with its inventory document hidden, so the
 // profile's inventory tab falls back to the native screen as a run's does.
 // The test builds its frontend on config() and drives it with its own ticks.
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -46,13 +47,14 @@ public:
 
     // Ticks until the stored session is checked and the collection loaded.
     static bool sign_in_and_load(NativeFrontendModule::Impl& impl, const TickFunction& tick) {
-        for (int i = 0; i < 100 && !impl.identity_room->identity_ready; ++i) {
-            if (impl.identity_room->identity_task.valid()) impl.identity_room->identity_task.wait();
+        const IdentityRoom& identity = *impl.identity_room;
+        for (int i = 0; i < 100 && !identity.account_ready(); ++i) {
+            // The session check's answer, waited on where it runs.
+            (void)identity.operation_answered(std::chrono::seconds(60));
             if (!tick()) return false;
         }
-        EXPECT_TRUE(impl.identity_room->identity_ready)
-            << impl.identity_room->identity_menu.error();
-        return impl.identity_room->identity_ready && finish_request(impl, tick) &&
+        EXPECT_TRUE(identity.account_ready()) << identity.view().menu.error();
+        return identity.account_ready() && finish_request(impl, tick) &&
                impl.inventory_room->view().menu.received;
     }
 
@@ -77,7 +79,7 @@ public:
 
 // Ticks until the stored session is checked and its collection loaded.
 inline bool load_signed_in_collection(FrontendDriver& app) {
-    return app.tick_until([&] { return app.impl().identity_room->identity_ready; }) &&
+    return app.tick_until([&] { return app.impl().identity_room->account_ready(); }) &&
            app.tick_until([&] {
                const InventoryMenuModel& menu = app.impl().inventory_room->view().menu;
                return menu.received && !menu.busy;

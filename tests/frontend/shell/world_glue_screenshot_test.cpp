@@ -10,6 +10,7 @@
 // sign-in form with a service's error, a new account's recovery code and a
 // leaderboard; a signed-in player's crate opening and equipped award on the
 // native inventory screen; and the gameplay debug lab on its start-up effect.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 
 #include "frontend/presentation/models/world_model_slots.h"
 #include "frontend/shell/debug_lab/debug_lab_room.h"
+#include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/inventory/inventory_room.h"
@@ -39,6 +41,7 @@
 #include "render/gpu/image_decode.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/generated_world.h"
+#include "tests/frontend/shell/loopback_identity.h"
 #include "tests/frontend/shell/presented_frame.h"
 #include "tests/frontend/shell/signed_in_inventory.h"
 #include "tests/frontend/shell/tutorial_course.h"
@@ -96,8 +99,54 @@ public:
         keep_live_period();
         core::TickContext context = presenting_tick(++ticks);
         context.present = present;
+        // Once input is queued, the window takes it before the frontend's
+        // tick as the client's loop has it; until then the pointer the
+        // display holds reaches no screenshot.
+        if (window_input && window.tick(context) != 0) return false;
         return frontend->tick(context) == 0;
     }
+    // The window system's input for this window, taken by the next tick:
+    // typed text, a key tapped, a left click at a window point.
+    void type(const char* text) {
+        SDL_Event typed{};
+        typed.type = SDL_TEXTINPUT;
+        typed.text.windowID = window.platform_window_id();
+        std::snprintf(typed.text.text, sizeof typed.text.text, "%s", text);
+        push(typed);
+    }
+    void tap(SDL_Scancode key) {
+        for (const Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event event{};
+            event.type = type;
+            event.key.windowID = window.platform_window_id();
+            event.key.keysym.scancode = key;
+            event.key.keysym.sym = SDL_GetKeyFromScancode(key);
+            push(event);
+        }
+    }
+    void click(std::int32_t x, std::int32_t y) {
+        SDL_Event moved{};
+        moved.type = SDL_MOUSEMOTION;
+        moved.motion.windowID = window.platform_window_id();
+        moved.motion.x = x;
+        moved.motion.y = y;
+        push(moved);
+        for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event button{};
+            button.type = type;
+            button.button.windowID = window.platform_window_id();
+            button.button.button = SDL_BUTTON_LEFT;
+            button.button.clicks = 1;
+            button.button.x = x;
+            button.button.y = y;
+            push(button);
+        }
+    }
+    void push(SDL_Event event) {
+        window_input = true;
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    }
+
     bool tick_until(const std::function<bool()>& done, std::uint64_t limit = 20'000) {
         for (std::uint64_t i = 0; i < limit && !done(); ++i)
             if (!tick()) return false;
@@ -155,6 +204,7 @@ public:
     std::uint64_t ticks = 0;
     WorldBuildPacing pacing;
     std::chrono::steady_clock::time_point live_next{};
+    bool window_input = false;  // input was pushed for the window
 };
 
 TEST(WorldGlueScreenshot, TheTutorialCourseFromTheMainMenu) {
@@ -277,7 +327,6 @@ TEST(MenuGlueScreenshot, TheStartUpEffectShowsTheGameplayDebugLab) {
 
 TEST(MenuGlueScreenshot, TheSignInFormWithAnErrorTheRecoveryCodeAndALeaderboard) {
     const LeakCheckPause pause;
-    testing::TempDir home;
     // The score service's board: five rows, the figures in pairs as the
     // service sends them; the board shows the second figure, of the row's
     // score (TOTAL) as of every stat.
@@ -291,27 +340,63 @@ TEST(MenuGlueScreenshot, TheSignInFormWithAnErrorTheRecoveryCodeAndALeaderboard)
                         {{"1", {0, 30 - 4 * i}}, {"220", {0, 12 - i}}, {"159", {0, 3 + i}}},
                         i + 1});
     scores.set_routes({{"/leaderboard", {{"body", nlohmann::json{{"leaderboard", rows}}.dump()}}}});
+    // The identity service refuses the sign-in in its own words and makes
+    // the account the player registers instead, with its recovery code.
+    LoopbackIdentity identity;
+    identity.server.set_routes(
+        {{"/api/auth/login",
+          LoopbackIdentity::route(
+              {{"error", "invalid_credentials"}, {"message", "Invalid username or password <b>."}},
+              401)},
+         {"/api/auth/register", LoopbackIdentity::route(LoopbackIdentity::session(
+                                    "Ann", "ann", "QR7K-2M9D-XW4P-81HC"))}});
     NativeFrontendConfig config = newcomer_program().config();
-    config.identity_state_path = home / "identity.json";  // nobody has signed in here
+    auto stand_ins = config.stand_ins ? std::make_shared<FrontendStandIns>(*config.stand_ins)
+                                      : std::make_shared<FrontendStandIns>();
+    stand_ins->identity_service = identity.service();  // nobody has signed in there
+    config.stand_ins = std::move(stand_ins);
     config.leaderboard_url = scores.url("/leaderboard");
     config.ca_file = scores.ca_file().string();
     WindowRun run(std::move(config));
     ASSERT_TRUE(run.started);
     NativeFrontendModule::Impl& impl = run.impl();
+    const IdentityRoom& sign_in = *impl.identity_room;
     const auto settled_on = [&](FrontendScreen screen) { return run.settled_on(screen); };
     ASSERT_TRUE(settled_on(FrontendScreen::Identity)) << impl.last_error;
+    // The sign-in form's control for an action, clicked at its centre (its
+    // bounds are canvas subpixels, eight to a pixel of the 800 x 600 window).
+    const auto click_control = [&](IdentityAction action) {
+        for (const IdentityControl& control : sign_in.view().menu.controls())
+            if (control.action == action && control.visible)
+                return run.click((control.bounds.x + control.bounds.width / 2) / 8,
+                                 (control.bounds.y + control.bounds.height / 2) / 8);
+        ADD_FAILURE() << "the sign-in form shows no control for the action";
+    };
+    const ui::Rect password = IdentityMenuModel::password_bounds();
+    const auto answered = [&] {
+        return sign_in.view().operation == IdentityRoom::IdentityOperation::none &&
+               !sign_in.view().menu.busy();
+    };
+    run.type("ann");
+    run.tap(SDL_SCANCODE_TAB);
+    run.type("wrong-horse");
+    click_control(IdentityAction::sign_in);
+    ASSERT_TRUE(run.tick_until([&] { return answered() && !sign_in.view().menu.error().empty(); }));
     // The service's own words, as a failed sign-in shows them.
-    impl.identity_room->identity_menu.set_error("Invalid username or password <b>.");
+    EXPECT_EQ(sign_in.view().menu.error(), "Invalid username or password <b>.");
     run.capture("sign_in_error.png");
     // A registration applies the new account, then shows its code once.
-    network::EmberlineAccount account;
-    account.nickname = "Ann";
-    account.offline = true;
-    impl.identity_room->apply_identity(account);
-    impl.identity_room->identity_menu.show_recovery_code("QR7K-2M9D-XW4P-81HC");
+    run.click((password.x + password.width / 2) / 8, (password.y + password.height / 2) / 8);
+    run.type("correct-horse");
+    click_control(IdentityAction::register_account);
+    ASSERT_TRUE(run.tick_until([&] {
+        return sign_in.view().menu.phase() == IdentityPhase::recovery_code;
+    })) << sign_in.view().menu.error();
+    EXPECT_EQ(sign_in.view().menu.recovery_code(), "QR7K-2M9D-XW4P-81HC");
+    EXPECT_EQ(impl.config.player_name, "Ann");
     run.capture("sign_in_recovery_code.png");
 
-    impl.identity_room->submit_identity(IdentityAction::continue_to_menu);
+    run.tap(SDL_SCANCODE_RETURN);
     ASSERT_TRUE(settled_on(FrontendScreen::MainMenu)) << impl.last_error;
     impl.scores_room->open_leaderboard();
     ASSERT_TRUE(settled_on(FrontendScreen::Leaderboard)) << impl.last_error;
