@@ -319,12 +319,12 @@ public:
         screen_walk::show_on_main_menu(impl(), FrontendScreen::MainMenu);
         if (!click_main_menu(MainMenuAction::logout) || !tick_until([this] {
                 return impl().navigation.active() == FrontendScreen::Identity &&
-                       !impl().identity_room->identity_menu.busy();
+                       !impl().identity_room->view().menu.busy();
             }))
             return ::testing::AssertionFailure() << "LOG OUT did not lead to the sign-in form";
         // The form keeps the name of the last player who signed in here: the
         // password is all there is to type.
-        const bool remembered = impl().identity_room->identity_menu.username() == "walker";
+        const bool remembered = impl().identity_room->view().menu.username() == "walker";
         const bool signed_in =
             remembered ? click_text("Password") && type_text("secret") && click_text("SIGN IN") &&
                              tick_until([this] { return identity_ready(impl()); }) && settle()
@@ -332,8 +332,8 @@ public:
         if (!signed_in)
             return ::testing::AssertionFailure()
                    << "the sign-in as " << name << " did not end on the main menu: "
-                   << impl().identity_room->identity_menu.status() << " "
-                   << impl().identity_room->identity_menu.error();
+                   << impl().identity_room->view().menu.status() << " "
+                   << impl().identity_room->view().menu.error();
         if (impl().config.player_name != name)
             return ::testing::AssertionFailure() << "signed in as " << impl().config.player_name;
         return ::testing::AssertionSuccess();
