@@ -93,7 +93,8 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
                                                          config.stand_ins->ugc_social_lobby_source,
                                                          config.stand_ins->ugc_social_queue)
                         : std::make_unique<ProjectsRoom>(*this, nullptr, nullptr, nullptr);
-    debug_lab_room = std::make_unique<DebugLabRoom>(*this);
+    debug_lab_room = std::make_unique<DebugLabRoom>(
+        DebugLabServices{navigation, *input_room, boot_preload_active});
     for (ScreenRoom* room : std::initializer_list<ScreenRoom*>{
              browser_room.get(), scores_room.get(), settings_room.get(), social_room.get(),
              debug_lab_room.get(), projects_room.get(), create_match_room.get(),
