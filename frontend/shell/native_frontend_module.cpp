@@ -58,14 +58,6 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
     settings_room = std::make_unique<SettingsRoom>(
         *this, window, settings::TomlSettingsStore(this->config.settings_file));
     input_room = std::make_unique<InputRoom>(*this);
-    scores_room = std::make_unique<ScoresRoom>(
-        *this,
-        config.stand_ins && config.stand_ins->leaderboard_fetcher
-            ? config.stand_ins->leaderboard_fetcher
-            : ScoresRoom::LeaderboardFetcher(ScoresRoom::fetch_leaderboard_page),
-        config.stand_ins && config.stand_ins->profile_score_request
-            ? config.stand_ins->profile_score_request
-            : ScoresRoom::ProfileScoreRequest(ScoresRoom::run_profile_query));
     overlays_room = std::make_unique<OverlaysRoom>(*this);
     inventory_room = std::make_unique<InventoryRoom>(
         *this, config.stand_ins && config.stand_ins->inventory_preview_builder
@@ -88,6 +80,15 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         *this, config.stand_ins ? config.stand_ins->relay_lobbies : RelayLobbyService{});
     social_room = std::make_unique<SocialRoom>(
         *this, config.stand_ins ? config.stand_ins->social_transport : nullptr);
+    scores_room = std::make_unique<ScoresRoom>(
+        ScoresServices{config, navigation, window, text, frontend_clock, last_error, *input_room,
+                       *identity_room, *inventory_room, *social_room},
+        config.stand_ins && config.stand_ins->leaderboard_fetcher
+            ? config.stand_ins->leaderboard_fetcher
+            : ScoresRoom::LeaderboardFetcher(ScoresRoom::fetch_leaderboard_page),
+        config.stand_ins && config.stand_ins->profile_score_request
+            ? config.stand_ins->profile_score_request
+            : ScoresRoom::ProfileScoreRequest(ScoresRoom::run_profile_query));
     projects_room = config.stand_ins
                         ? std::make_unique<ProjectsRoom>(*this, config.stand_ins->ugc_publisher,
                                                          config.stand_ins->ugc_social_lobby_source,
@@ -147,9 +148,9 @@ OverlaysRoom::OverlaysRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
 OverlaysRoom::~OverlaysRoom() = default;
 PresentationRoom::PresentationRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
 PresentationRoom::~PresentationRoom() = default;
-ScoresRoom::ScoresRoom(NativeFrontendModule::Impl& shell, LeaderboardFetcher leaderboard_fetcher,
+ScoresRoom::ScoresRoom(ScoresServices services, LeaderboardFetcher leaderboard_fetcher,
                        ProfileScoreRequest profile_score_request)
-    : shell(shell),
+    : services_(services),
       profile_score_request(std::move(profile_score_request)),
       leaderboard_fetcher(std::move(leaderboard_fetcher)) {}
 ScoresRoom::~ScoresRoom() = default;
