@@ -55,8 +55,6 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
     world_room = std::make_unique<WorldRoom>(*this);
     cue_room = std::make_unique<CueRoom>(*this, config.sound_clock);
     loadout_room = std::make_unique<LoadoutRoom>(*this);
-    settings_room = std::make_unique<SettingsRoom>(
-        *this, window, settings::TomlSettingsStore(this->config.settings_file));
     input_room = std::make_unique<InputRoom>(*this);
     overlays_room = std::make_unique<OverlaysRoom>(*this);
     inventory_room = std::make_unique<InventoryRoom>(
@@ -76,6 +74,15 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
     live_room = std::make_unique<LiveMatchRoom>(*this);
     identity_room = std::make_unique<IdentityRoom>(*this);
     presentation_room = std::make_unique<PresentationRoom>(*this);
+    settings_room = std::make_unique<SettingsRoom>(
+        SettingsServices{
+            config, window, navigation, settings, applied_settings, localization,
+            catalogue_generation_seen, text, ui_renderer, audio, audio_ready, world, tick_record,
+            [this](FrontendScreen screen, std::string notice) {
+                show_screen_notice(screen, std::move(notice));
+            },
+            *hud_room, *inventory_room, *loadout_room, *browser_room, *presentation_room},
+        settings::TomlSettingsStore(this->config.settings_file));
     hosting_room = std::make_unique<HostingRoom>(
         *this, config.stand_ins ? config.stand_ins->relay_lobbies : RelayLobbyService{});
     social_room = std::make_unique<SocialRoom>(
@@ -154,9 +161,8 @@ ScoresRoom::ScoresRoom(ScoresServices services, LeaderboardFetcher leaderboard_f
       profile_score_request(std::move(profile_score_request)),
       leaderboard_fetcher(std::move(leaderboard_fetcher)) {}
 ScoresRoom::~ScoresRoom() = default;
-SettingsRoom::SettingsRoom(NativeFrontendModule::Impl& shell, platform::WindowPort& window,
-                           settings::TomlSettingsStore store)
-    : shell(shell), window(window), store(std::move(store)) {}
+SettingsRoom::SettingsRoom(SettingsServices services, settings::TomlSettingsStore store)
+    : services_(std::move(services)), store(std::move(store)) {}
 SettingsRoom::~SettingsRoom() = default;
 SteamRoom::SteamRoom(NativeFrontendModule::Impl& shell, SteamPlaces places)
     : shell(shell), places(std::move(places)) {}
