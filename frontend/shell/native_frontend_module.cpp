@@ -50,6 +50,8 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
                               &frame_counter,
                               &frame_extent}) {
     if (config.clock) frontend_clock = config.clock;
+    // A room is made after the rooms its services name; the inventory room,
+    // which the scores room names, holds the scores room's slot instead.
     hud_room = std::make_unique<HudRoom>();
     create_match_room = std::make_unique<CreateMatchRoom>(*this);
     world_room = std::make_unique<WorldRoom>(*this);
@@ -57,10 +59,6 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
     loadout_room = std::make_unique<LoadoutRoom>(*this);
     input_room = std::make_unique<InputRoom>(*this);
     overlays_room = std::make_unique<OverlaysRoom>(*this);
-    inventory_room = std::make_unique<InventoryRoom>(
-        *this, config.stand_ins && config.stand_ins->inventory_preview_builder
-                   ? config.stand_ins->inventory_preview_builder
-                   : InventoryPreviewBuilder(build_inventory_preview));
     browser_room = std::make_unique<BrowserRoom>(
         *this,
         BrowserPlaces{config.server_list_url, config.ca_file, config.lan_discovery_ports,
@@ -74,6 +72,14 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
     live_room = std::make_unique<LiveMatchRoom>(*this);
     identity_room = std::make_unique<IdentityRoom>(*this);
     presentation_room = std::make_unique<PresentationRoom>(*this);
+    inventory_room = std::make_unique<InventoryRoom>(
+        InventoryServices{config, navigation, window, ui_renderer, sprites, canvas, frame_extent,
+                          applied_settings, live_match, boot_preload_active, fixture_screen_opened,
+                          prefab_block_counts, last_error, *identity_room, *input_room, *live_room,
+                          scores_room},
+        config.stand_ins && config.stand_ins->inventory_preview_builder
+            ? config.stand_ins->inventory_preview_builder
+            : InventoryPreviewBuilder(build_inventory_preview));
     settings_room = std::make_unique<SettingsRoom>(
         SettingsServices{
             config, window, navigation, settings, applied_settings, localization,
@@ -143,9 +149,8 @@ IdentityRoom::IdentityRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
 IdentityRoom::~IdentityRoom() = default;
 InputRoom::InputRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
 InputRoom::~InputRoom() = default;
-InventoryRoom::InventoryRoom(NativeFrontendModule::Impl& shell,
-                             InventoryPreviewBuilder preview_builder)
-    : shell(shell), inventory_preview_builder(std::move(preview_builder)) {}
+InventoryRoom::InventoryRoom(InventoryServices services, InventoryPreviewBuilder preview_builder)
+    : services_(services), inventory_preview_builder(std::move(preview_builder)) {}
 InventoryRoom::~InventoryRoom() = default;
 LiveMatchRoom::LiveMatchRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
 LiveMatchRoom::~LiveMatchRoom() = default;
