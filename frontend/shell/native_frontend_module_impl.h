@@ -25,8 +25,9 @@
 //   input_room         window events, keys, pointer and the menu actions (input/)
 //   debug_lab_room     the gameplay debug lab, a developer screen (debug_lab/)
 //
-// Rooms reach the services and each other through `shell`, and another room
-// only through its functions. Everything here runs on the frontend's thread;
+// A room reaches the services and the other rooms through what it is made
+// with: the narrow services its header names (a `...Services` struct), or
+// else `shell`; another room only through its functions. Everything here runs on the frontend's thread;
 // a room that starts a task or a worker says so in its header. The per-tick
 // order is one function, `tick` (native_frontend_module_tick.cpp).
 //

@@ -86,8 +86,8 @@ struct InventoryServices {
     IdentityRoom& identity;
     InputRoom& input;
     LiveMatchRoom& live;
-    // The scores room is made after this one, with it: it is there from the
-    // first call on.
+    // The scores room's slot: that room names this one and is made after
+    // it, before any call.
     const std::unique_ptr<ScoresRoom>& scores;
 };
 
