@@ -358,7 +358,11 @@ TEST(NativeFrontendProfile, ASignedInPlayerGetsThePersistentProfileAndOthersCome
     EXPECT_NE(f.words().find(f.impl().localized_text("KILL_DEATH_RATIO") + ": 10.000"),
               std::string::npos)
         << f.words();
+    // The social client syncs with the same service on a thread of its own,
+    // at any moment: the profile's request is the last of the others.
     std::vector<std::string> asked = request_paths(identity.server);
+    std::erase_if(asked, [](const std::string& path) { return path.starts_with("/api/social/"); });
+    ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.back(), "/api/profile/me ");
     EXPECT_EQ(std::count_if(asked.begin(), asked.end(),
                             [](const std::string& path) { return !path.starts_with("/api/"); }),
