@@ -27,9 +27,10 @@
 //
 // A room reaches the services and the other rooms through what it is made
 // with: the narrow services its header names (a `...Services` struct), or
-// else `shell`; another room only through its functions. Everything here runs on the frontend's thread;
-// a room that starts a task or a worker says so in its header. The per-tick
-// order is one function, `tick` (native_frontend_module_tick.cpp).
+// else `shell`; another room only through its functions. Everything here
+// runs on the frontend's thread; a room that starts a task or a worker says
+// so in its header. The per-tick order is one function, `tick`
+// (native_frontend_module_tick.cpp).
 //
 // Declaration order is construction order, and its reverse the destruction
 // order: the text services and textures before the UI renderer that owns the
