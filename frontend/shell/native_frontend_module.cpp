@@ -50,27 +50,16 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
                               &frame_counter,
                               &frame_extent}) {
     if (config.clock) frontend_clock = config.clock;
+    // A room is made after the rooms its services name; of two rooms that
+    // call each other, the one made first holds the other's slot instead (the
+    // inventory and the social room, of the scores room).
     hud_room = std::make_unique<HudRoom>();
     create_match_room = std::make_unique<CreateMatchRoom>(*this);
     world_room = std::make_unique<WorldRoom>(*this);
     cue_room = std::make_unique<CueRoom>(*this, config.sound_clock);
     loadout_room = std::make_unique<LoadoutRoom>(*this);
-    settings_room = std::make_unique<SettingsRoom>(
-        *this, window, settings::TomlSettingsStore(this->config.settings_file));
     input_room = std::make_unique<InputRoom>(*this);
-    scores_room = std::make_unique<ScoresRoom>(
-        *this,
-        config.stand_ins && config.stand_ins->leaderboard_fetcher
-            ? config.stand_ins->leaderboard_fetcher
-            : ScoresRoom::LeaderboardFetcher(ScoresRoom::fetch_leaderboard_page),
-        config.stand_ins && config.stand_ins->profile_score_request
-            ? config.stand_ins->profile_score_request
-            : ScoresRoom::ProfileScoreRequest(ScoresRoom::run_profile_query));
     overlays_room = std::make_unique<OverlaysRoom>(*this);
-    inventory_room = std::make_unique<InventoryRoom>(
-        *this, config.stand_ins && config.stand_ins->inventory_preview_builder
-                   ? config.stand_ins->inventory_preview_builder
-                   : InventoryPreviewBuilder(build_inventory_preview));
     steam_room = std::make_unique<SteamRoom>(
         *this, SteamPlaces{config.executable_dir, config.retail_asset_root / "ugc" / "maps"});
     editor_room = std::make_unique<EditorRoom>(*this);
@@ -79,6 +68,14 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         *this, IdentityPlaces{config.identity_state_path, config.ca_file, config.executable_dir},
         config.stand_ins ? config.stand_ins->identity_service : nullptr);
     presentation_room = std::make_unique<PresentationRoom>(*this);
+    inventory_room = std::make_unique<InventoryRoom>(
+        InventoryServices{config, navigation, window, ui_renderer, sprites, canvas, frame_extent,
+                          applied_settings, live_match, boot_preload_active, fixture_screen_opened,
+                          prefab_block_counts, last_error, *identity_room, *input_room, *live_room,
+                          scores_room},
+        config.stand_ins && config.stand_ins->inventory_preview_builder
+            ? config.stand_ins->inventory_preview_builder
+            : InventoryPreviewBuilder(build_inventory_preview));
     hosting_room = std::make_unique<HostingRoom>(
         *this, config.stand_ins ? config.stand_ins->relay_lobbies : RelayLobbyService{});
     projects_room = config.stand_ins
@@ -90,8 +87,17 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         SocialServices{navigation, frontend_clock, config, live_match, status_message,
                        *create_match_room, *hosting_room,
                        [&identity = *identity_room] { return identity.service(); }, *input_room,
-                       *live_room, *projects_room, *scores_room, *steam_room, *world_room},
+                       *live_room, *projects_room, scores_room, *steam_room, *world_room},
         config.stand_ins ? config.stand_ins->social_transport : nullptr);
+    scores_room = std::make_unique<ScoresRoom>(
+        ScoresServices{config, navigation, window, text, frontend_clock, last_error, *input_room,
+                       *identity_room, *inventory_room, *social_room},
+        config.stand_ins && config.stand_ins->leaderboard_fetcher
+            ? config.stand_ins->leaderboard_fetcher
+            : ScoresRoom::LeaderboardFetcher(ScoresRoom::fetch_leaderboard_page),
+        config.stand_ins && config.stand_ins->profile_score_request
+            ? config.stand_ins->profile_score_request
+            : ScoresRoom::ProfileScoreRequest(ScoresRoom::run_profile_query));
     browser_room = std::make_unique<BrowserRoom>(
         BrowserServices{navigation, text, frontend_clock, live_match, *input_room, *live_room,
                         *steam_room, *social_room},
@@ -100,7 +106,17 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         config.stand_ins && config.stand_ins->browser_refresh
             ? config.stand_ins->browser_refresh
             : BrowserRefreshStarter(BrowserRoom::start_browser_refresh_thread));
-    debug_lab_room = std::make_unique<DebugLabRoom>(*this);
+    settings_room = std::make_unique<SettingsRoom>(
+        SettingsServices{
+            config, window, navigation, settings, applied_settings, localization,
+            catalogue_generation_seen, text, ui_renderer, audio, audio_ready, world, tick_record,
+            [this](FrontendScreen screen, std::string notice) {
+                show_screen_notice(screen, std::move(notice));
+            },
+            *hud_room, *inventory_room, *loadout_room, *browser_room, *presentation_room},
+        settings::TomlSettingsStore(this->config.settings_file));
+    debug_lab_room = std::make_unique<DebugLabRoom>(
+        DebugLabServices{navigation, *input_room, boot_preload_active});
     for (ScreenRoom* room : std::initializer_list<ScreenRoom*>{
              browser_room.get(), scores_room.get(), settings_room.get(), social_room.get(),
              debug_lab_room.get(), projects_room.get(), create_match_room.get(),
@@ -137,9 +153,8 @@ IdentityRoom::IdentityRoom(NativeFrontendModule::Impl& shell, IdentityPlaces pla
 IdentityRoom::~IdentityRoom() = default;
 InputRoom::InputRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
 InputRoom::~InputRoom() = default;
-InventoryRoom::InventoryRoom(NativeFrontendModule::Impl& shell,
-                             InventoryPreviewBuilder preview_builder)
-    : shell(shell), inventory_preview_builder(std::move(preview_builder)) {}
+InventoryRoom::InventoryRoom(InventoryServices services, InventoryPreviewBuilder preview_builder)
+    : services_(services), inventory_preview_builder(std::move(preview_builder)) {}
 InventoryRoom::~InventoryRoom() = default;
 LiveMatchRoom::LiveMatchRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
 LiveMatchRoom::~LiveMatchRoom() = default;
@@ -149,15 +164,14 @@ OverlaysRoom::OverlaysRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
 OverlaysRoom::~OverlaysRoom() = default;
 PresentationRoom::PresentationRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
 PresentationRoom::~PresentationRoom() = default;
-ScoresRoom::ScoresRoom(NativeFrontendModule::Impl& shell, LeaderboardFetcher leaderboard_fetcher,
+ScoresRoom::ScoresRoom(ScoresServices services, LeaderboardFetcher leaderboard_fetcher,
                        ProfileScoreRequest profile_score_request)
-    : shell(shell),
+    : services_(services),
       profile_score_request(std::move(profile_score_request)),
       leaderboard_fetcher(std::move(leaderboard_fetcher)) {}
 ScoresRoom::~ScoresRoom() = default;
-SettingsRoom::SettingsRoom(NativeFrontendModule::Impl& shell, platform::WindowPort& window,
-                           settings::TomlSettingsStore store)
-    : shell(shell), window(window), store(std::move(store)) {}
+SettingsRoom::SettingsRoom(SettingsServices services, settings::TomlSettingsStore store)
+    : services_(std::move(services)), store(std::move(store)) {}
 SettingsRoom::~SettingsRoom() = default;
 SteamRoom::SteamRoom(NativeFrontendModule::Impl& shell, SteamPlaces places)
     : shell(shell), places(std::move(places)) {}

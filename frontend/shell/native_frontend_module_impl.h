@@ -25,10 +25,12 @@
 //   input_room         window events, keys, pointer and the menu actions (input/)
 //   debug_lab_room     the gameplay debug lab, a developer screen (debug_lab/)
 //
-// Rooms reach the services and each other through `shell`, and another room
-// only through its functions. Everything here runs on the frontend's thread;
-// a room that starts a task or a worker says so in its header. The per-tick
-// order is one function, `tick` (native_frontend_module_tick.cpp).
+// A room reaches the services and the other rooms through what it is made
+// with: the narrow services its header names (a `...Services` struct), or
+// else `shell`; another room only through its functions. Everything here
+// runs on the frontend's thread; a room that starts a task or a worker says
+// so in its header. The per-tick order is one function, `tick`
+// (native_frontend_module_tick.cpp).
 //
 // Declaration order is construction order, and its reverse the destruction
 // order: the text services and textures before the UI renderer that owns the
@@ -303,20 +305,20 @@ struct NativeFrontendModule::Impl {
     std::unique_ptr<WorldRoom> world_room;
     std::unique_ptr<CueRoom> cue_room;
     std::unique_ptr<LoadoutRoom> loadout_room;
-    std::unique_ptr<SettingsRoom> settings_room;
     std::unique_ptr<InputRoom> input_room;
-    std::unique_ptr<ScoresRoom> scores_room;
     std::unique_ptr<OverlaysRoom> overlays_room;
-    std::unique_ptr<InventoryRoom> inventory_room;
     std::unique_ptr<SteamRoom> steam_room;
     std::unique_ptr<EditorRoom> editor_room;
     std::unique_ptr<LiveMatchRoom> live_room;
     std::unique_ptr<IdentityRoom> identity_room;
     std::unique_ptr<PresentationRoom> presentation_room;
+    std::unique_ptr<InventoryRoom> inventory_room;
     std::unique_ptr<HostingRoom> hosting_room;
     std::unique_ptr<ProjectsRoom> projects_room;
     std::unique_ptr<SocialRoom> social_room;
+    std::unique_ptr<ScoresRoom> scores_room;
     std::unique_ptr<BrowserRoom> browser_room;
+    std::unique_ptr<SettingsRoom> settings_room;
     std::unique_ptr<DebugLabRoom> debug_lab_room;
     // The room that draws and routes each screen, by its identifier less
     // one; empty for a screen the shell still draws and routes itself.

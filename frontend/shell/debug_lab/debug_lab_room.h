@@ -12,18 +12,13 @@
 //
 // Thread: the frontend thread; the room starts no task or thread.
 //
-// Services: shell.navigation, shell.config (the start-up effect),
-// shell.boot_preload_active, shell.terrain_effects (the grave model),
-// shell.back_sound and shell.confirm_sound.
-//
-// Other rooms:
-// - input_room: developer_tools_blocked, show_developer_tools_message,
-//   cancel_pointer_capture, play_menu_sound.
+// Services (DebugLabServices, handed in at its making): the navigation,
+// whether the boot's preload still runs, and the input room's developer
+// gate, pointer capture and menu sounds.
 #include <cstdint>
 #include <memory>
 #include <string_view>
 
-#include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/screen_room.h"
 #include "ui/draw_list.h"
 
@@ -34,6 +29,15 @@ class Kv6Model;
 
 namespace quarrion::frontend {
 
+class InputRoom;
+
+// What the lab uses of the frontend, by reference; each outlives the room.
+struct DebugLabServices {
+    FrontendNavigationModel& navigation;
+    InputRoom& input;  // developer gate, pointer capture, menu sounds
+    const bool& boot_preload_active;
+};
+
 // What the lab's screen draws from and the tests read: the room's state,
 // read-only, valid while the room is.
 struct DebugLabRoomView {
@@ -42,7 +46,7 @@ struct DebugLabRoomView {
 
 class DebugLabRoom final : public ScreenRoom {
 public:
-    explicit DebugLabRoom(NativeFrontendModule::Impl& shell);
+    explicit DebugLabRoom(DebugLabServices services);
     DebugLabRoom(const DebugLabRoom&) = delete;
     DebugLabRoom& operator=(const DebugLabRoom&) = delete;
     ~DebugLabRoom();
@@ -78,7 +82,7 @@ public:
     void set_grave_model(const world::Kv6Model& model);
 
 private:
-    NativeFrontendModule::Impl& shell;
+    DebugLabServices services_;
     std::unique_ptr<world::GameplayDebugLab> gameplay_debug_lab;
     // The start-up effect waits for the boot's preload to play once.
     bool start_effect_pending = false;

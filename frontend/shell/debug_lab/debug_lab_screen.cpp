@@ -33,8 +33,8 @@ world::DebugVfxKind lab_effect_of(std::string_view text) {
 
 }  // namespace
 
-DebugLabRoom::DebugLabRoom(NativeFrontendModule::Impl& shell)
-    : shell(shell), gameplay_debug_lab(std::make_unique<world::GameplayDebugLab>()) {}
+DebugLabRoom::DebugLabRoom(DebugLabServices services)
+    : services_(services), gameplay_debug_lab(std::make_unique<world::GameplayDebugLab>()) {}
 
 DebugLabRoom::~DebugLabRoom() = default;
 
@@ -43,7 +43,7 @@ DebugLabRoomView DebugLabRoom::view() const {
 }
 
 bool DebugLabRoom::start_on_effect(std::string_view effect) {
-    if (!shell.navigation.start(FrontendScreen::GameplayDebug)) return false;
+    if (!services_.navigation.start(FrontendScreen::GameplayDebug)) return false;
     gameplay_debug_lab->set_vfx_origin(lab_start_effect_origin[0], lab_start_effect_origin[1],
                                        lab_start_effect_origin[2]);
     gameplay_debug_lab->select_vfx(lab_effect_of(effect), false);
@@ -52,24 +52,24 @@ bool DebugLabRoom::start_on_effect(std::string_view effect) {
 }
 
 void DebugLabRoom::toggle() {
-    if (shell.navigation.active() == FrontendScreen::GameplayDebug) {
+    if (services_.navigation.active() == FrontendScreen::GameplayDebug) {
         close();
         return;
     }
-    if (shell.input_room->developer_tools_blocked()) {
-        shell.input_room->show_developer_tools_message();
+    if (services_.input.developer_tools_blocked()) {
+        services_.input.show_developer_tools_message();
         return;
     }
-    shell.input_room->cancel_pointer_capture();
-    if (shell.navigation.push(FrontendScreen::GameplayDebug))
-        shell.input_room->play_menu_sound(NativeFrontendModule::Impl::confirm_sound);
+    services_.input.cancel_pointer_capture();
+    if (services_.navigation.push(FrontendScreen::GameplayDebug))
+        services_.input.play_menu_sound(NativeFrontendModule::Impl::confirm_sound);
 }
 
 void DebugLabRoom::close() {
-    shell.input_room->cancel_pointer_capture();
+    services_.input.cancel_pointer_capture();
     release_triggers();
-    if (shell.navigation.pop())
-        shell.input_room->play_menu_sound(NativeFrontendModule::Impl::back_sound);
+    if (services_.navigation.pop())
+        services_.input.play_menu_sound(NativeFrontendModule::Impl::back_sound);
 }
 
 void DebugLabRoom::release_triggers() {
@@ -78,11 +78,11 @@ void DebugLabRoom::release_triggers() {
 }
 
 void DebugLabRoom::pump(double period_seconds) {
-    if (start_effect_pending && !shell.boot_preload_active) {
+    if (start_effect_pending && !services_.boot_preload_active) {
         start_effect_pending = false;
         gameplay_debug_lab->trigger_vfx();
     }
-    if (shell.navigation.active() != FrontendScreen::GameplayDebug) return;
+    if (services_.navigation.active() != FrontendScreen::GameplayDebug) return;
     gameplay_debug_lab->tick(period_seconds, nullptr);
     // The lab's weapon has no world to act in: its actions are counted and
     // shown, then dropped.

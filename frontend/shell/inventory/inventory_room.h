@@ -15,11 +15,13 @@
 // The room's state is its own: the other rooms and the screens' drawing
 // change it through the named functions below and read it through view().
 //
-// Services: shell.config, shell.navigation, shell.window (the creator pages),
-// shell.ui_renderer, shell.canvas, shell.frame_extent, shell.sprites,
-// shell.applied_settings (skins shown), shell.live_match (the others'
-// cosmetics), shell.boot_preload_active, shell.fixture_screen_opened,
-// shell.prefab_block_counts and shell.last_error (a failed draw).
+// Services (InventoryServices, handed in at its making with the preview
+// builder): the configuration (the retail assets, the start-up screen), the
+// navigation, the window (the creator pages), the UI renderer, the sprites,
+// the canvas and the frame's extent, the settings in force (skins shown),
+// the match state (the others' cosmetics), the boot preload's flag, the
+// start-up screen's flag it shares with the shell, the prefab block counts
+// and the module's last error (a failed draw, which the program reads).
 // Other rooms: the scores room for the profile screen it sits on
 // (profile_tab, select_profile_tab, open_player_profile,
 // load_parity_profile_fixture, update_profile_control_states), the identity
@@ -43,14 +45,51 @@
 #include "frontend/screens/inventory/inventory_menu.h"
 #include "frontend/screens/inventory/inventory_preview.h"
 #include "frontend/screens/inventory/inventory_view.h"
+#include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/inventory/inventory_preview_builder.h"
-#include "frontend/shell/native_frontend_module.h"
+#include "platform/window_port.h"
+#include "render/ui_renderer.h"
 #include "render/ui_types.h"
+#include "settings/client_settings.h"
+#include "ui/design_canvas.h"
 #include "ui/draw_list.h"
 #include "ui/input_event.h"
 #include "world/models/skin_variant.h"
 
 namespace quarrion::frontend {
+
+class IdentityRoom;
+class InputRoom;
+class LiveMatchRoom;
+struct LiveMatchState;
+struct NativeFrontendConfig;
+class PrefabBlockCounts;
+class ScoresRoom;
+class SpriteTextureCache;
+
+// What the inventory room uses of the frontend, by reference; each outlives
+// the room.
+struct InventoryServices {
+    const NativeFrontendConfig& config;
+    FrontendNavigationModel& navigation;
+    platform::WindowPort& window;
+    render::UiRenderer& ui_renderer;
+    SpriteTextureCache& sprites;
+    const ui::DesignCanvas& canvas;
+    const ui::PixelExtent& frame_extent;
+    const settings::ClientSettings& applied;
+    const LiveMatchState& live_match;
+    const bool& boot_preload_active;
+    bool& fixture_screen_opened;
+    PrefabBlockCounts& prefab_block_counts;
+    std::string& last_error;
+    IdentityRoom& identity;
+    InputRoom& input;
+    LiveMatchRoom& live;
+    // The scores room's slot: that room names this one and is made after
+    // it, before any call.
+    const std::unique_ptr<ScoresRoom>& scores;
+};
 
 // A finished item preview: its pixels, RGBA8 540 x 264, or why it failed.
 struct InventoryPreviewOutcome {
@@ -86,7 +125,7 @@ struct InventoryRoomView {
 class InventoryRoom {
 public:
     // The previews are rendered by `preview_builder`.
-    InventoryRoom(NativeFrontendModule::Impl& shell, InventoryPreviewBuilder preview_builder);
+    InventoryRoom(InventoryServices services, InventoryPreviewBuilder preview_builder);
     InventoryRoom(const InventoryRoom&) = delete;
     InventoryRoom& operator=(const InventoryRoom&) = delete;
     ~InventoryRoom();
@@ -181,7 +220,7 @@ public:
 
 private:
     // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
+    InventoryServices services_;
 
     InventoryMenuModel inventory_menu;
     std::unique_ptr<InventoryView> inventory_view;

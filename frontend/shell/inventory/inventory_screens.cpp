@@ -60,7 +60,7 @@ const InventoryCosmetic& crate_preview() {
 
 void InventoryRoom::pump_inventory() {
     if (inventory_session) inventory_session->pump(inventory_menu);
-    if (cosmetic_icons) cosmetic_icons->pump(shell.ui_renderer);
+    if (cosmetic_icons) cosmetic_icons->pump(services_.ui_renderer);
     if (inventory_load_pending && !inventory_fixture && !inventory_menu.busy) {
         dispatch_inventory_action(InventoryAction::refresh);
         // While the load does not start, it is tried again next tick.
@@ -88,7 +88,7 @@ void InventoryRoom::pump_inventory() {
     const std::string& key = inventory_preview_wanted;
     if (key != inventory_preview_key) inventory_menu.preview_ready = false;
     if (!take_inventory_preview(key)) return;
-    if (shell.scores_room->profile_tab() != PlayerProfileTab::inventory) return;
+    if (services_.scores->profile_tab() != PlayerProfileTab::inventory) return;
     if (key.empty()) {
         inventory_preview_key.clear();
         return;
@@ -105,9 +105,9 @@ void InventoryRoom::take_cosmetic_preload() {
 
 void InventoryRoom::start_cosmetic_preload() {
     if (cosmetic_preload_task.valid() || cosmetic_preload.empty()) return;
-    cosmetic_preload_task = std::async(
-        std::launch::async,
-        [cosmetics = std::exchange(cosmetic_preload, {}), root = shell.config.retail_asset_root] {
+    cosmetic_preload_task =
+        std::async(std::launch::async, [cosmetics = std::exchange(cosmetic_preload, {}),
+                                        root = services_.config.retail_asset_root] {
             // Reading the models fills the verified-asset cache, so the match
             // later finds the files already verified; a cosmetic that fails is
             // left for the match to report.
@@ -143,7 +143,7 @@ void InventoryRoom::start_inventory_preview(const InventoryCosmetic& item, const
     inventory_menu.preview_ready = false;
     inventory_preview_task = std::async(
         std::launch::async,
-        [builder = inventory_preview_builder, item, root = shell.config.retail_asset_root, key,
+        [builder = inventory_preview_builder, item, root = services_.config.retail_asset_root, key,
          blue_team = inventory_menu.blue_team, yaw = inventory_menu.preview_yaw,
          zoom = inventory_menu.preview_zoom]() -> InventoryPreviewOutcome {
             try {
@@ -156,31 +156,31 @@ void InventoryRoom::start_inventory_preview(const InventoryCosmetic& item, const
 
 void InventoryRoom::upload_inventory_preview(const std::vector<std::uint8_t>& pixels) {
     const std::string key = texture_key(inventory_preview_asset, render::TextureFilter::linear);
-    if (const std::optional<render::UiTextureInfo> texture = shell.sprites.find(key)) {
+    if (const std::optional<render::UiTextureInfo> texture = services_.sprites.find(key)) {
         inventory_menu.preview_ready =
-            shell.ui_renderer.update_texture_rgba8(texture->texture, pixels);
+            services_.ui_renderer.update_texture_rgba8(texture->texture, pixels);
         return;
     }
-    const std::optional<render::UiTextureInfo> created = shell.ui_renderer.create_texture_rgba8(
+    const std::optional<render::UiTextureInfo> created = services_.ui_renderer.create_texture_rgba8(
         pixels, {inventory_preview_width, inventory_preview_height}, render::TextureFilter::linear);
-    if (created) shell.sprites.insert(key, *created);
+    if (created) services_.sprites.insert(key, *created);
     inventory_menu.preview_ready = created.has_value();
 }
 
 void InventoryRoom::dispatch_inventory_action(InventoryAction action) {
     if (action == InventoryAction::none) return;
     if (action == InventoryAction::open_creator_pages) {
-        if (!shell.window.open_external_url(web_page_address("/creators/skin-packs")))
+        if (!services_.window.open_external_url(web_page_address("/creators/skin-packs")))
             inventory_menu.error = "The creator page could not be opened.";
         return;
     }
     if (inventory_fixture) return;  // the design preview's collection is not the service's
-    if (!shell.identity_room->service()) {
+    if (!services_.identity.service()) {
         inventory_menu.fail("Sign in to use your persistent collection.");
         return;
     }
     if (!inventory_session)
-        inventory_session = std::make_unique<InventorySession>(shell.identity_room->service());
+        inventory_session = std::make_unique<InventorySession>(services_.identity.service());
     inventory_session->start(inventory_menu, action);
 }
 
@@ -188,17 +188,18 @@ void InventoryRoom::open_inventory_fixture_screen() {
     // "inventory" opens the signed-in player's own collection;
     // "inventory_preview" and "inventory/..." the design preview's, in one of
     // its looks.
-    const std::optional<std::string>& name = shell.config.fixture_screen;
+    const std::optional<std::string>& name = services_.config.fixture_screen;
     const bool live = name == "inventory";
-    if (shell.fixture_screen_opened ||
+    if (services_.fixture_screen_opened ||
         (!live && name != "inventory_preview" && !(name && name->starts_with("inventory/"))) ||
-        shell.boot_preload_active || shell.navigation.active() != FrontendScreen::MainMenu ||
-        shell.navigation.shell().transitioning())
+        services_.boot_preload_active ||
+        services_.navigation.active() != FrontendScreen::MainMenu ||
+        services_.navigation.shell().transitioning())
         return;
-    shell.fixture_screen_opened = true;
+    services_.fixture_screen_opened = true;
     if (live) {
-        shell.scores_room->open_player_profile();
-        shell.scores_room->select_profile_tab(PlayerProfileTab::inventory);
+        services_.scores->open_player_profile();
+        services_.scores->select_profile_tab(PlayerProfileTab::inventory);
         dispatch_inventory_action(InventoryAction::refresh);
         return;
     }
@@ -227,10 +228,10 @@ void InventoryRoom::open_inventory_fixture_screen() {
         }
     }
     // The preview asks no service for the profile either.
-    shell.scores_room->load_parity_profile_fixture();
-    shell.scores_room->update_profile_control_states(std::nullopt);
-    shell.navigation.push(FrontendScreen::PlayerProfile);
-    shell.scores_room->select_profile_tab(PlayerProfileTab::inventory);
+    services_.scores->load_parity_profile_fixture();
+    services_.scores->update_profile_control_states(std::nullopt);
+    services_.navigation.push(FrontendScreen::PlayerProfile);
+    services_.scores->select_profile_tab(PlayerProfileTab::inventory);
 }
 
 void InventoryRoom::show_design_preview(InventoryData data) {
@@ -246,7 +247,7 @@ void InventoryRoom::show_design_preview(InventoryData data) {
 }
 
 bool InventoryRoom::handle_inventory_input(ui::InputEvent event) {
-    if (shell.scores_room->profile_tab() != PlayerProfileTab::inventory || inventory_view)
+    if (services_.scores->profile_tab() != PlayerProfileTab::inventory || inventory_view)
         return false;
     if (event.phase == ui::InputPhase::Release) return true;
     switch (event.kind) {
@@ -274,7 +275,7 @@ bool InventoryRoom::handle_inventory_input(ui::InputEvent event) {
 }
 
 bool InventoryRoom::inventory_wheel(std::int32_t steps) {
-    if (shell.scores_room->profile_tab() != PlayerProfileTab::inventory || inventory_view)
+    if (services_.scores->profile_tab() != PlayerProfileTab::inventory || inventory_view)
         return false;
     inventory_menu.move_selection(-steps);
     return true;
@@ -291,10 +292,10 @@ InventoryRoomView InventoryRoom::view() const {
 CosmeticSources InventoryRoom::cosmetic_sources() const {
     CosmeticSources sources;
     sources.collection = &inventory_menu;
-    sources.announced = &shell.live_match.cosmetic_appearances;
-    sources.local_player = shell.live_room->local_player_id();
-    sources.show_skins = shell.applied_settings.main.show_skins;
-    sources.show_other_skins = shell.applied_settings.main.show_other_skins;
+    sources.announced = &services_.live_match.cosmetic_appearances;
+    sources.local_player = services_.live.local_player_id();
+    sources.show_skins = services_.applied.main.show_skins;
+    sources.show_other_skins = services_.applied.main.show_other_skins;
     return sources;
 }
 
@@ -305,7 +306,7 @@ const InventoryCosmetic* InventoryRoom::equipped_cosmetic(std::uint8_t player,
 
 CosmeticIconCache& InventoryRoom::cosmetic_icon_cache() {
     if (!cosmetic_icons)
-        cosmetic_icons = std::make_unique<CosmeticIconCache>(shell.config.retail_asset_root);
+        cosmetic_icons = std::make_unique<CosmeticIconCache>(services_.config.retail_asset_root);
     return *cosmetic_icons;
 }
 
@@ -339,19 +340,21 @@ void InventoryRoom::consume_inventory_view() {
     dispatch_inventory_action(inventory_view->take_action());
     const std::int32_t target = inventory_view->take_navigation();
     if (target == 0) {
-        if (shell.navigation.pop()) shell.input_room->play_menu_sound(shell.back_sound);
+        if (services_.navigation.pop())
+            services_.input.play_menu_sound(NativeFrontendModule::Impl::back_sound);
     } else if (target >= 1 && target <= 4) {
-        shell.scores_room->select_profile_tab(static_cast<PlayerProfileTab>(target - 1));
+        services_.scores->select_profile_tab(static_cast<PlayerProfileTab>(target - 1));
     }
     const std::int32_t sound = inventory_view->take_sound();
-    if (sound == 1) shell.input_room->play_menu_sound(2);
-    if (sound == 2 || sound == 3) shell.input_room->play_menu_sound(shell.confirm_sound);
+    if (sound == 1) services_.input.play_menu_sound(2);
+    if (sound == 2 || sound == 3)
+        services_.input.play_menu_sound(NativeFrontendModule::Impl::confirm_sound);
 }
 
 bool InventoryRoom::markup_inventory_active() const {
-    return !shell.boot_preload_active && inventory_view &&
-           shell.navigation.active() == FrontendScreen::PlayerProfile &&
-           shell.scores_room->profile_tab() == PlayerProfileTab::inventory;
+    return !services_.boot_preload_active && inventory_view &&
+           services_.navigation.active() == FrontendScreen::PlayerProfile &&
+           services_.scores->profile_tab() == PlayerProfileTab::inventory;
 }
 
 void InventoryRoom::fail_inventory_view(std::string message) {
@@ -362,15 +365,18 @@ void InventoryRoom::fail_inventory_view(std::string message) {
 }
 
 void InventoryRoom::prepare_inventory_view() {
-    if (shell.boot_preload_active || shell.navigation.active() != FrontendScreen::PlayerProfile ||
-        shell.scores_room->profile_tab() != PlayerProfileTab::inventory)
+    if (services_.boot_preload_active ||
+        services_.navigation.active() != FrontendScreen::PlayerProfile ||
+        services_.scores->profile_tab() != PlayerProfileTab::inventory)
         return;
     if (!inventory_view && !inventory_view_failed)
-        inventory_view = std::make_unique<InventoryView>(
-            shell.ui_renderer, shell.config.retail_asset_root, skin_variant_preferences.get());
+        inventory_view = std::make_unique<InventoryView>(services_.ui_renderer,
+                                                         services_.config.retail_asset_root,
+                                                         skin_variant_preferences.get());
     if (!inventory_view) return;
     if (!inventory_view->ready()) return fail_inventory_view(std::string(inventory_view->error()));
-    const std::optional<ui::CanvasViewport> viewport = shell.canvas.viewport(shell.frame_extent);
+    const std::optional<ui::CanvasViewport> viewport =
+        services_.canvas.viewport(services_.frame_extent);
     const float scale = viewport ? static_cast<float>(viewport->scale) : 1.0F;
     // Whatever escapes the frame ends the document screen, not the client.
     try {
@@ -385,7 +391,8 @@ void InventoryRoom::prepare_inventory_view() {
 
 bool InventoryRoom::draw_inventory_view() {
     if (!markup_inventory_active() || inventory_view->draw()) return true;
-    shell.last_error = "inventory drawing failed: " + std::string(shell.ui_renderer.last_error());
+    services_.last_error =
+        "inventory drawing failed: " + std::string(services_.ui_renderer.last_error());
     return false;
 }
 
@@ -418,7 +425,7 @@ bool InventoryRoom::inventory_view_wheel(std::int32_t steps) {
 void InventoryRoom::drop_cosmetic_models() {}
 
 std::optional<std::uint64_t> InventoryRoom::prefab_block_count(std::string_view name) {
-    const std::optional<std::size_t> count = shell.prefab_block_counts.count(name);
+    const std::optional<std::size_t> count = services_.prefab_block_counts.count(name);
     if (!count) return std::nullopt;
     return static_cast<std::uint64_t>(*count);
 }
@@ -493,7 +500,7 @@ std::optional<render::UiTextureInfo> InventoryRoom::cosmetic_icon_texture(
 }
 
 void InventoryRoom::release_cosmetic_icons() {
-    if (cosmetic_icons) cosmetic_icons->clear(shell.ui_renderer);
+    if (cosmetic_icons) cosmetic_icons->clear(services_.ui_renderer);
     cosmetic_icons.reset();  // a later start makes a new one
 }
 

@@ -110,7 +110,7 @@ ScoresRoom::LeaderboardOutcome ScoresRoom::fetch_leaderboard_page(const Leaderbo
 std::vector<LeaderboardPersona> ScoresRoom::social_leaderboard_personas() const {
     std::vector<LeaderboardPersona> personas;
     const std::optional<network::EmberlineSocialSnapshot> social =
-        shell.social_room->social_snapshot();
+        services_.social.social_snapshot();
     if (!social) return personas;
     for (const network::EmberlineSocialFriend& entry : social->friends) {
         if (entry.friendship_status != "accepted") continue;
@@ -124,7 +124,7 @@ std::vector<LeaderboardPersona> ScoresRoom::social_leaderboard_personas() const 
 void ScoresRoom::open_leaderboard() {
     leaderboard_menu.invalidate();
     dispatch_leaderboard_request();
-    shell.navigation.push(FrontendScreen::Leaderboard);
+    services_.navigation.push(FrontendScreen::Leaderboard);
 }
 
 void ScoresRoom::launch_leaderboard_request(LeaderboardRequest request) {
@@ -132,10 +132,10 @@ void ScoresRoom::launch_leaderboard_request(LeaderboardRequest request) {
     leaderboard_task_request = request;
     LeaderboardQuery query;
     query.request = request;
-    query.leaderboard_url = shell.config.leaderboard_url;
-    query.profile_url = shell.config.profile_url;
-    query.ca_file = shell.config.ca_file;
-    query.player_name = shell.config.player_name;
+    query.leaderboard_url = services_.config.leaderboard_url;
+    query.profile_url = services_.config.profile_url;
+    query.ca_file = services_.config.ca_file;
+    query.player_name = services_.config.player_name;
     query.account_id = own_score_account_id();
     if (request.scope == LeaderboardScope::friends)
         for (const LeaderboardPersona& persona : social_leaderboard_personas())
@@ -189,7 +189,7 @@ void ScoresRoom::pump_leaderboard_request() {
                 leaderboard_glue::leaderboard_rows(outcome->request.type, outcome->records);
             const std::vector<LeaderboardPersona> personas = social_leaderboard_personas();
             apply_retail_leaderboard_personas(rows, own_score_account_id(),
-                                              shell.config.player_name, personas);
+                                              services_.config.player_name, personas);
             // Rows the model refuses would leave the board loading for good.
             if (!leaderboard_menu.complete(outcome->request, std::move(rows)) &&
                 leaderboard_menu.fail(outcome->request))
@@ -206,12 +206,12 @@ LeaderboardPresentationContext ScoresRoom::leaderboard_context(std::int32_t widt
                                                                bool with_names) {
     LeaderboardPresentationContext context{width, height, 1000, {}, {}};
     context.header_text_width = [this](std::string_view key, double size) {
-        return shell.text.measure_key(key, std::max(std::round(size), 1.0));
+        return services_.text.measure_key(key, std::max(std::round(size), 1.0));
     };
     if (with_names)
         context.name_text_width = [this](std::string_view name, double size) {
-            return shell.text.measure(name, std::max(std::round(size), 1.0),
-                                      menu_draw::small_print_font);
+            return services_.text.measure(name, std::max(std::round(size), 1.0),
+                                          menu_draw::small_print_font);
         };
     return context;
 }
@@ -250,7 +250,7 @@ void ScoresRoom::handle_leaderboard_click(ui::Point point) {
         const ui::DrawRect items = dropdown_list(box, type ? 200 : 60);
         if (hits(box, point)) {
             leaderboard_menu.toggle_dropdown(open);
-            shell.input_room->play_menu_sound(scroll_sound);
+            services_.input.play_menu_sound(scroll_sound);
             return;
         }
         if (hits(items, point)) {
@@ -259,13 +259,14 @@ void ScoresRoom::handle_leaderboard_click(ui::Point point) {
             if (type ? select_leaderboard_type(LeaderboardType{index})
                      : select_leaderboard_scope(LeaderboardScope{index}))
                 dispatch_leaderboard_request();
-            shell.input_room->play_menu_sound(scroll_sound);
+            services_.input.play_menu_sound(scroll_sound);
             return;
         }
         leaderboard_menu.close_dropdown();
     }
     if (hits(classic.back_button, point)) {
-        if (shell.navigation.pop()) shell.input_room->play_menu_sound(shell.back_sound);
+        if (services_.navigation.pop())
+            services_.input.play_menu_sound(NativeFrontendModule::Impl::back_sound);
         return;
     }
     if (grid.has_horizontal_scrollbar) {
@@ -275,7 +276,7 @@ void ScoresRoom::handle_leaderboard_click(ui::Point point) {
               std::pair{ui::DrawRect{h.x + h.width - 22, h.y, 22, h.height}, 1}})
             if (hits(arrow, point)) {
                 if (leaderboard_menu.scroll_stat_columns(delta, grid.visible_stat_columns))
-                    shell.input_room->play_menu_sound(scroll_sound);
+                    services_.input.play_menu_sound(scroll_sound);
                 return;
             }
     }
@@ -286,7 +287,7 @@ void ScoresRoom::handle_leaderboard_click(ui::Point point) {
               std::pair{ui::DrawRect{v.x, v.y + v.height - 22, v.width, 22}, 1}})
             if (hits(arrow, point)) {
                 if (leaderboard_menu.scroll_rows(delta, grid.visible_rows))
-                    shell.input_room->play_menu_sound(scroll_sound);
+                    services_.input.play_menu_sound(scroll_sound);
                 return;
             }
     }
@@ -296,7 +297,7 @@ void ScoresRoom::handle_leaderboard_click(ui::Point point) {
             for (const LeaderboardVisibleColumn& column : grid.columns)
                 if (hits(column.rect, point)) {
                     if (leaderboard_menu.sort_by(column.index))
-                        shell.input_room->play_menu_sound(scroll_sound);
+                        services_.input.play_menu_sound(scroll_sound);
                     break;
                 }
         } else if (dy > 24 && point.x >= grid.x && point.x < grid.x + grid.width) {
@@ -304,27 +305,27 @@ void ScoresRoom::handle_leaderboard_click(ui::Point point) {
             const std::size_t row = leaderboard_menu.first_visible_row() + n;
             if (n >= grid.visible_rows || row >= leaderboard_menu.rows().size()) return;
             // A double click on a row opens that player's profile.
-            const auto at = shell.now();
+            const auto at = services_.clock();
             const bool twice = leaderboard_menu.selected_row() == row && leaderboard_row_click &&
                                leaderboard_row_click->first == row &&
                                at - leaderboard_row_click->second <= ui::double_click_interval;
             leaderboard_row_click = twice ? std::nullopt : std::optional(std::pair(row, at));
             if (twice) {
                 const LeaderboardRow& chosen = leaderboard_menu.rows()[row];
-                shell.input_room->play_menu_sound(shell.confirm_sound);
+                services_.input.play_menu_sound(NativeFrontendModule::Impl::confirm_sound);
                 open_other_player_profile(chosen.account_id, chosen.name);
             } else if (leaderboard_menu.select_row(row)) {
-                shell.input_room->play_menu_sound(scroll_sound);
+                services_.input.play_menu_sound(scroll_sound);
             }
         }
         return;
     }
     if (hits(classic.type_dropdown, point)) {
         if (leaderboard_menu.toggle_dropdown(LeaderboardDropdown::type))
-            shell.input_room->play_menu_sound(scroll_sound);
+            services_.input.play_menu_sound(scroll_sound);
     } else if (hits(classic.scope_dropdown, point)) {
         if (leaderboard_menu.toggle_dropdown(LeaderboardDropdown::scope))
-            shell.input_room->play_menu_sound(scroll_sound);
+            services_.input.play_menu_sound(scroll_sound);
     }
 }
 
@@ -354,7 +355,7 @@ void ScoresRoom::leaderboard_wheel(std::int32_t steps) {
     const LeaderboardGridLayout grid =
         leaderboard_grid_layout(leaderboard_menu, leaderboard_context(800, 600, false));
     if (leaderboard_menu.scroll_rows(-steps, grid.visible_rows))
-        shell.input_room->play_menu_sound(scroll_sound);
+        services_.input.play_menu_sound(scroll_sound);
 }
 
 void ScoresRoom::load_parity_leaderboard_fixture() {
@@ -362,7 +363,7 @@ void ScoresRoom::load_parity_leaderboard_fixture() {
     std::vector<LeaderboardRow> rows;
     for (std::uint32_t i = 1; i <= 12; ++i) {
         LeaderboardRow row{
-            i, i, i == 1 ? shell.config.player_name : "Sample Player " + std::to_string(i), {}};
+            i, i, i == 1 ? services_.config.player_name : "Sample Player " + std::to_string(i), {}};
         row.values = {std::to_string(2500 - 73 * i),
                       std::to_string(180 - 3 * i),
                       std::to_string(i + 90),

@@ -71,10 +71,11 @@ ScoresRoom::ProfileOutcome ScoresRoom::run_profile_query(const ProfileQuery& que
 }
 
 std::uint64_t ScoresRoom::own_score_account_id() const {
-    if (shell.config.player_id != 0) return shell.config.player_id;  // the signed-in account's
+    if (services_.config.player_id != 0)
+        return services_.config.player_id;  // the signed-in account's
     // An id found under another name (before a sign-in or a sign-out) is
     // someone else's.
-    return score_account_name == shell.config.player_name ? score_account_id : 0;
+    return score_account_name == services_.config.player_name ? score_account_id : 0;
 }
 
 void ScoresRoom::open_player_profile() {
@@ -102,18 +103,18 @@ void ScoresRoom::show_player_profile(std::uint64_t account_id) {
             launch_profile_request(*request);
     }
     update_profile_control_states(std::nullopt);
-    shell.navigation.push(FrontendScreen::PlayerProfile);
+    services_.navigation.push(FrontendScreen::PlayerProfile);
 }
 
 void ScoresRoom::launch_profile_request(PlayerProfileRequest request) {
     queued_profile_request.reset();
     ProfileQuery query;
     query.request = request;
-    query.score.leaderboard_url = shell.config.leaderboard_url;
-    query.score.profile_url = shell.config.profile_url;
-    query.score.ca_file = shell.config.ca_file;
-    query.identity = shell.identity_room->service();
-    query.player_name = shell.config.player_name;
+    query.score.leaderboard_url = services_.config.leaderboard_url;
+    query.score.profile_url = services_.config.profile_url;
+    query.score.ca_file = services_.config.ca_file;
+    query.identity = services_.identity.service();
+    query.player_name = services_.config.player_name;
     // Another player's id is loaded as given. The own profile comes from
     // the identity service while the player holds an online session, else
     // from the score service by the known id or, with none known, by the
@@ -128,7 +129,7 @@ void ScoresRoom::launch_profile_request(PlayerProfileRequest request) {
         query.account_id = request.account_id;
     } else if (own != 0) {
         query.account_id = own;
-        query.own_profile = shell.identity_room->has_online_session();
+        query.own_profile = services_.identity.has_online_session();
     }
     profile_task_request = request;
     profile_task_player_name = query.player_name;
@@ -170,7 +171,7 @@ void ScoresRoom::load_parity_profile_fixture() {
     constexpr std::uint64_t sample_account = 2565;
     profile_notice.clear();
     PlayerProfileData data;
-    data.player_name = shell.config.player_name;
+    data.player_name = services_.config.player_name;
     data.kill_death_ratio = 1.75;
     for (const std::string_view rank :
          {"SOLDIER", "SCOUT", "ENGINEER2", "MINER", "GANGSTER", "SPECIALIST", "MEDIC", "TDM_TITLE",
@@ -209,16 +210,18 @@ bool ScoresRoom::show_profile(std::uint64_t account_id, PlayerProfileData data) 
 void ScoresRoom::handle_profile_click(ui::Point point) {
     const PlayerProfileLayout layout = player_profile_classic_layout();
     if (profile_menu.selected_tab() == PlayerProfileTab::inventory && point.y > 137) {
-        if (!shell.inventory_room->inventory_revealing() &&
+        if (!services_.inventory.inventory_revealing() &&
             ui::Rect{60, 500, 170, 48}.contains(point)) {
-            if (shell.navigation.pop()) shell.input_room->play_menu_sound(shell.back_sound);
+            if (services_.navigation.pop())
+                services_.input.play_menu_sound(NativeFrontendModule::Impl::back_sound);
             return;
         }
-        shell.inventory_room->handle_inventory_click(point);
+        services_.inventory.handle_inventory_click(point);
         return;
     }
     if (whole(layout.back_button).contains(point)) {
-        if (shell.navigation.pop()) shell.input_room->play_menu_sound(shell.back_sound);
+        if (services_.navigation.pop())
+            services_.input.play_menu_sound(NativeFrontendModule::Impl::back_sound);
         return;
     }
     if (whole(layout.achievements_button).contains(point)) {
@@ -227,15 +230,15 @@ void ScoresRoom::handle_profile_click(ui::Point point) {
             if (effect != PlayerProfileEffect::open_achievements) continue;
             // The page opens outside the client; the status line says where.
             const std::string address = web_page_address("/account");
-            if (shell.window.open_external_url(address)) {
+            if (services_.window.open_external_url(address)) {
                 profile_notice = "The achievements page opened in your web browser.";
             } else {
-                shell.last_error = std::string(achievements_failed);
+                services_.last_error = std::string(achievements_failed);
                 profile_notice =
                     "The desktop could not open the achievements page (" + address + ").";
             }
         }
-        shell.input_room->play_menu_sound(shell.confirm_sound);
+        services_.input.play_menu_sound(NativeFrontendModule::Impl::confirm_sound);
         return;
     }
     if (profile_menu.filter_open()) {
@@ -248,7 +251,7 @@ void ScoresRoom::handle_profile_click(ui::Point point) {
                             entry_height * entries};
         if (list.contains(point)) {
             select_profile_filter(static_cast<std::uint64_t>((point.y - list.y) / entry_height));
-            shell.input_room->play_menu_sound(2);
+            services_.input.play_menu_sound(2);
             return;
         }
         profile_menu.close_filter();
@@ -264,14 +267,14 @@ void ScoresRoom::handle_profile_click(ui::Point point) {
         }
         select_profile_tab(static_cast<PlayerProfileTab>(index));
         if (profile_menu.selected_tab() == PlayerProfileTab::inventory &&
-            !shell.inventory_room->inventory_received())
-            shell.inventory_room->dispatch_inventory_action(InventoryAction::refresh);
-        shell.input_room->play_menu_sound(2);
+            !services_.inventory.inventory_received())
+            services_.inventory.dispatch_inventory_action(InventoryAction::refresh);
+        services_.input.play_menu_sound(2);
         return;
     }
     if (profile_menu.filter_visible() && whole(layout.filter).contains(point)) {
         toggle_profile_filter();
-        shell.input_room->play_menu_sound(2);
+        services_.input.play_menu_sound(2);
     }
 }
 
@@ -292,8 +295,8 @@ ui::DrawList ScoresRoom::player_profile_draw_list(ui::PixelExtent extent) {
     context.back_state = profile_back_state;
     context.achievements_state = profile_achievements_state;
     context.filter_state = profile_filter_state;
-    context.kill_death_label = shell.localized_text("KILL_DEATH_RATIO");
-    context.level_label = shell.localized_text("LEVEL");
+    context.kill_death_label = services_.text.localized("KILL_DEATH_RATIO");
+    context.level_label = services_.text.localized("LEVEL");
     // A load that failed for a reason other than a missing profile (the
     // service refused or could not be reached) is not a "not found".
     context.load_failed = profile_menu.state() == PlayerProfileMenuState::failed &&
@@ -311,8 +314,8 @@ ui::DrawList ScoresRoom::player_profile_draw_list(ui::PixelExtent extent) {
     // Until the document-based screen exists, the inventory tab shows the
     // native one.
     if (profile_menu.selected_tab() == PlayerProfileTab::inventory &&
-        !shell.inventory_room->has_inventory_view()) {
-        ui::DrawList inventory = shell.inventory_room->view().menu.build();
+        !services_.inventory.has_inventory_view()) {
+        ui::DrawList inventory = services_.inventory.view().menu.build();
         for (ui::DrawCommand& command : inventory.mutable_commands())
             list.push(std::move(command));
     }
@@ -395,8 +398,9 @@ void ScoresRoom::screen_wheel(FrontendScreen screen, ui::Point, std::int32_t ste
         return;
     }
     // The profile's inventory tab scrolls its own grid.
-    if (shell.inventory_room->inventory_wheel(steps)) return;
-    if (scroll_profile_rows(-steps)) shell.input_room->play_menu_sound(shell.scroll_sound);
+    if (services_.inventory.inventory_wheel(steps)) return;
+    if (scroll_profile_rows(-steps))
+        services_.input.play_menu_sound(NativeFrontendModule::Impl::scroll_sound);
 }
 
 bool ScoresRoom::screen_input(FrontendScreen screen, ui::InputEvent event) {
@@ -404,8 +408,7 @@ bool ScoresRoom::screen_input(FrontendScreen screen, ui::InputEvent event) {
     // rest of its keys.
     if (event.kind == ui::InputEventKind::Back && event.phase == ui::InputPhase::Press)
         return false;
-    if (screen == FrontendScreen::PlayerProfile)
-        shell.inventory_room->handle_inventory_input(event);
+    if (screen == FrontendScreen::PlayerProfile) services_.inventory.handle_inventory_input(event);
     return true;
 }
 

@@ -15,14 +15,17 @@
 // change it through the named functions below and read it through view().
 // Why the last load failed is the room's own notice (view().load_failure).
 //
-// Services: shell.config, shell.navigation,
-// shell.window (the achievements page), shell.text, shell.localized_text,
-// shell.now and shell.last_error.
+// Services (ScoresServices, handed in at its making): the configuration (the
+// score service's addresses, the player's name and id), the navigation, the
+// window (the achievements page), the texts, the frontend's clock and the
+// module's last error (the achievements page that could not be opened, which
+// the program reads through the module).
 // Other rooms: the input room (play_menu_sound), the identity room (service,
 // has_online_session), the inventory room for the profile's inventory tab
 // (inventory_revealing, inventory_received, has_inventory_view,
-// handle_inventory_click, dispatch_inventory_action,
-// its view) and the social room (its client's friends).
+// handle_inventory_click, dispatch_inventory_action, inventory_wheel,
+// handle_inventory_input, its view) and the social room (its client's
+// friends).
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -38,7 +41,6 @@
 #include "frontend/screens/leaderboard/leaderboard_presentation.h"
 #include "frontend/screens/profile/player_profile_menu_model.h"
 #include "frontend/screens/profile/player_profile_presentation.h"
-#include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/scores/score_queries.h"
 #include "frontend/shell/screen_room.h"
 #include "network/online/emberline_identity_service.h"
@@ -46,6 +48,28 @@
 #include "ui/draw_list.h"
 
 namespace quarrion::frontend {
+
+class FrontendText;
+class IdentityRoom;
+class InputRoom;
+class InventoryRoom;
+struct NativeFrontendConfig;
+class SocialRoom;
+
+// What the scores room uses of the frontend, by reference; each outlives the
+// room.
+struct ScoresServices {
+    const NativeFrontendConfig& config;
+    FrontendNavigationModel& navigation;
+    platform::WindowPort& window;
+    FrontendText& text;
+    const std::function<std::chrono::steady_clock::time_point()>& clock;
+    std::string& last_error;
+    InputRoom& input;
+    IdentityRoom& identity;
+    InventoryRoom& inventory;
+    SocialRoom& social;
+};
 
 // What the score screens draw from and the other rooms read: the room's
 // state, read-only, valid while the room is.
@@ -73,7 +97,7 @@ class ScoresRoom final : public ScreenRoom {
 public:
     // The boards are fetched by `leaderboard_fetcher`, the profiles by
     // `profile_score_request`.
-    ScoresRoom(NativeFrontendModule::Impl& shell, LeaderboardFetcher leaderboard_fetcher,
+    ScoresRoom(ScoresServices services, LeaderboardFetcher leaderboard_fetcher,
                ProfileScoreRequest profile_score_request);
     ScoresRoom(const ScoresRoom&) = delete;
     ScoresRoom& operator=(const ScoresRoom&) = delete;
@@ -174,7 +198,7 @@ private:
     void press_profile_pointer(std::optional<ui::Point> pixels);
     void release_profile_pointer(std::optional<ui::Point> pixels);
     // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
+    ScoresServices services_;
 
     PlayerProfileMenuModel profile_menu;
     bool profile_pointer_held = false;

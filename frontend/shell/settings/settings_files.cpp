@@ -23,20 +23,20 @@ void SettingsRoom::load_settings() {
         if (!load_notice.empty()) load_notice += "; ";
         load_notice += part;
     };
-    const std::filesystem::path folder = shell.config.settings_file.parent_path();
+    const std::filesystem::path folder = services_.config.settings_file.parent_path();
     if (const std::optional<std::string> error =
-            shell.inventory_room->load_skin_variant_preferences(folder / "skin-variants.json"))
+            services_.inventory.load_skin_variant_preferences(folder / "skin-variants.json"))
         fell_short("Skin choices: " + *error);
-    skin_variant_revision_seen = shell.inventory_room->skin_variant_revision();
-    shell.loadout_room->open_class_loadouts(folder / "class_loadouts.json");
-    if (!shell.config.settings_file.empty())
+    skin_variant_revision_seen = services_.inventory.skin_variant_revision();
+    services_.loadout.open_class_loadouts(folder / "class_loadouts.json");
+    if (!services_.config.settings_file.empty())
         if (const std::optional<std::uint8_t> region =
                 read_server_region(folder / "server_region.txt")) {
-            shell.browser_room->restore_server_region(*region);
+            services_.browser.restore_server_region(*region);
         }
     // Mode titles in the active language, or the built-in English text.
-    shell.browser_room->set_mode_title_lookup(
-        [this](std::string_view key) { return shell.localized_text(key); });
+    services_.browser.set_mode_title_lookup(
+        [this](std::string_view key) { return services_.text.localized(key); });
 
     settings::SettingsLoadResult loaded = store.load();
     // A file that was found but refused is kept for the player: it is set
@@ -45,13 +45,13 @@ void SettingsRoom::load_settings() {
     settings::ClientSettings values =
         loaded.loaded ? std::move(loaded.settings) : settings::retail_default_settings();
     if (!loaded.loaded) fell_short(loaded.error);
-    if (!shell.localization.set_active_locale(values.main.language))
-        values.main.language = std::string(shell.localization.active_locale());
+    if (!services_.localization.set_active_locale(values.main.language))
+        values.main.language = std::string(services_.localization.active_locale());
     const bool saved_display = loaded.loaded && loaded.file_existed;
     if (!saved_display) {
-        const platform::WindowExtent extent = window.logical_extent();
+        const platform::WindowExtent extent = services_.window.logical_extent();
         values.graphics.resolution = {extent.width, extent.height};
-        values.main.fullscreen = window.is_fullscreen();
+        values.main.fullscreen = services_.window.is_fullscreen();
     }
     const std::vector<render::GraphicsBackend> supported = render::supported_graphics_backends();
     if (std::find(supported.begin(), supported.end(),
@@ -62,25 +62,25 @@ void SettingsRoom::load_settings() {
                    "' is unavailable on this platform; using auto");
         values.graphics.graphics_api = settings::GraphicsApi::automatic;
     }
-    shell.settings = settings::SettingsSession(values);
-    shell.browser_room->load_favourite_servers();
-    committed_snapshot = shell.settings.committed();
-    shell.applied_settings = committed_snapshot;
+    services_.session = settings::SettingsSession(values);
+    services_.browser.load_favourite_servers();
+    committed_snapshot = services_.session.committed();
+    services_.applied = committed_snapshot;
     pending_revert_settings.reset();
     restart_notice_pending = false;
-    if (saved_display && !window.apply_display_mode(
+    if (saved_display && !services_.window.apply_display_mode(
                              {values.graphics.resolution.width, values.graphics.resolution.height},
                              values.main.fullscreen, fullscreen_kind_of(values))) {
         fell_short("saved display mode could not be applied");
-        const platform::WindowExtent extent = window.logical_extent();
-        shell.applied_settings.graphics.resolution = {extent.width, extent.height};
-        shell.applied_settings.main.fullscreen = window.is_fullscreen();
+        const platform::WindowExtent extent = services_.window.logical_extent();
+        services_.applied.graphics.resolution = {extent.width, extent.height};
+        services_.applied.main.fullscreen = services_.window.is_fullscreen();
     }
     rebuild_settings_menu(SettingsMenuContext::main_menu);
 }
 
 void SettingsRoom::apply_player_language() {
-    shell.localization.set_active_locale(shell.applied_settings.main.language);
+    services_.localization.set_active_locale(services_.applied.main.language);
 }
 
 settings::SettingsSaveResult SettingsRoom::save_settings(const settings::ClientSettings& values) {
@@ -96,10 +96,10 @@ settings::SettingsSaveResult SettingsRoom::save_settings(const settings::ClientS
 }
 
 bool SettingsRoom::apply_display(const settings::ClientSettings& values) {
-    if (display_mode_current(values, window.is_fullscreen(), window.fullscreen_kind(),
-                             window.logical_extent()))
+    if (display_mode_current(values, services_.window.is_fullscreen(),
+                             services_.window.fullscreen_kind(), services_.window.logical_extent()))
         return true;
-    if (window.apply_display_mode(
+    if (services_.window.apply_display_mode(
             {values.graphics.resolution.width, values.graphics.resolution.height},
             values.main.fullscreen, fullscreen_kind_of(values)))
         return true;
@@ -110,48 +110,48 @@ bool SettingsRoom::apply_display(const settings::ClientSettings& values) {
 bool SettingsRoom::apply_runtime_settings(const settings::ClientSettings& values,
                                           bool with_display) {
     bool failed = false;
-    const std::string locale_before(shell.localization.active_locale());
+    const std::string locale_before(services_.localization.active_locale());
     // The language already in use needs nothing of the catalogue, which may
     // hold no languages at all.
     if (values.main.language == locale_before ||
-        shell.localization.set_active_locale(values.main.language)) {
-        if (shell.localization.active_locale() != locale_before) {
-            shell.catalogue_generation_seen = shell.localization.generation();
-            shell.release_text_textures();
+        services_.localization.set_active_locale(values.main.language)) {
+        if (services_.localization.active_locale() != locale_before) {
+            services_.catalogue_generation_seen = services_.localization.generation();
+            services_.text.release_text_textures();
         }
     } else {
         notice = "selected language pack is unavailable";
         failed = true;
     }
-    if (shell.audio && shell.audio_ready) {
-        if (!shell.audio->set_master_volume(static_cast<float>(values.main.master_volume)))
+    if (services_.audio && services_.audio_ready) {
+        if (!services_.audio->set_master_volume(static_cast<float>(values.main.master_volume)))
             failed = true;
-        if (!shell.audio->set_music_volume(static_cast<float>(values.main.music_volume)))
+        if (!services_.audio->set_music_volume(static_cast<float>(values.main.music_volume)))
             failed = true;
     }
-    if (shell.ui_renderer.is_initialized() &&
-        !shell.ui_renderer.set_presentation_options(values.graphics.vsync,
-                                                    values.graphics.antialiasing))
+    if (services_.ui_renderer.is_initialized() &&
+        !services_.ui_renderer.set_presentation_options(values.graphics.vsync,
+                                                        values.graphics.antialiasing))
         failed = true;
     if (failed && !with_display) return false;
     if (with_display && !apply_display(values)) return false;
     if (failed) return false;
-    if (values.main.show_skins != shell.applied_settings.main.show_skins)
-        shell.presentation_room->mark_first_person_models_stale();
-    shell.applied_settings = values;
-    if (shell.world)
-        shell.world->set_look_preferences(values.controls.mouse_sensitivity,
-                                          values.main.invert_mouse);
+    if (values.main.show_skins != services_.applied.main.show_skins)
+        services_.presentation.mark_first_person_models_stale();
+    services_.applied = values;
+    if (services_.world)
+        services_.world->set_look_preferences(values.controls.mouse_sensitivity,
+                                              values.main.invert_mouse);
     return true;
 }
 
 void SettingsRoom::apply_live_preview(SettingsRowId row, const settings::ClientSettings& draft) {
-    settings::MainSettings& applied = shell.applied_settings.main;
+    settings::MainSettings& applied = services_.applied.main;
     const auto preview_volume = [&](double wanted, double& applied_volume, bool music,
                                     const char* refusal) {
-        if (shell.audio && shell.audio_ready &&
-            !(music ? shell.audio->set_music_volume(static_cast<float>(wanted))
-                    : shell.audio->set_master_volume(static_cast<float>(wanted)))) {
+        if (services_.audio && services_.audio_ready &&
+            !(music ? services_.audio->set_music_volume(static_cast<float>(wanted))
+                    : services_.audio->set_master_volume(static_cast<float>(wanted)))) {
             notice = refusal;
             return;
         }
@@ -161,13 +161,13 @@ void SettingsRoom::apply_live_preview(SettingsRowId row, const settings::ClientS
         case SettingsRowId::language:
             // The language in use is kept even by a catalogue without
             // languages, as when applying settings.
-            if (draft.main.language != shell.localization.active_locale() &&
-                !shell.localization.set_active_locale(draft.main.language)) {
+            if (draft.main.language != services_.localization.active_locale() &&
+                !services_.localization.set_active_locale(draft.main.language)) {
                 notice = "selected language pack is unavailable";
                 return;
             }
-            shell.catalogue_generation_seen = shell.localization.generation();
-            shell.release_text_textures();
+            services_.catalogue_generation_seen = services_.localization.generation();
+            services_.text.release_text_textures();
             applied.language = draft.main.language;
             return;
         case SettingsRowId::master_volume:
@@ -181,11 +181,11 @@ void SettingsRoom::apply_live_preview(SettingsRowId row, const settings::ClientS
         case SettingsRowId::fullscreen:
             if (apply_display(draft)) {
                 applied.fullscreen = draft.main.fullscreen;
-                shell.applied_settings.graphics.resolution = draft.graphics.resolution;
+                services_.applied.graphics.resolution = draft.graphics.resolution;
             } else {
                 settings::MainSettings shown = draft.main;
                 shown.fullscreen = applied.fullscreen;
-                shell.settings.set_main(std::move(shown));
+                services_.session.set_main(std::move(shown));
             }
             return;
         case SettingsRowId::show_skins:
@@ -193,20 +193,20 @@ void SettingsRoom::apply_live_preview(SettingsRowId row, const settings::ClientS
         case SettingsRowId::weapon_motion:
         case SettingsRowId::ability_hints:
             if (draft.main.show_skins != applied.show_skins)
-                shell.presentation_room->mark_first_person_models_stale();
+                services_.presentation.mark_first_person_models_stale();
             applied.show_skins = draft.main.show_skins;
             applied.show_other_skins = draft.main.show_other_skins;
             applied.weapon_motion = draft.main.weapon_motion;
             applied.ability_hints = draft.main.ability_hints;
             return;
         case SettingsRowId::vsync:
-            if (shell.ui_renderer.is_initialized() &&
-                !shell.ui_renderer.set_presentation_options(
-                    draft.graphics.vsync, shell.applied_settings.graphics.antialiasing)) {
+            if (services_.ui_renderer.is_initialized() &&
+                !services_.ui_renderer.set_presentation_options(
+                    draft.graphics.vsync, services_.applied.graphics.antialiasing)) {
                 notice = "VSync preview was rejected by graphics device";
                 return;
             }
-            shell.applied_settings.graphics.vsync = draft.graphics.vsync;
+            services_.applied.graphics.vsync = draft.graphics.vsync;
             return;
         default:
             return;  // the other rows take effect on commit
@@ -214,12 +214,12 @@ void SettingsRoom::apply_live_preview(SettingsRowId row, const settings::ClientS
 }
 
 void SettingsRoom::restore_settings() {
-    shell.settings = settings::SettingsSession(committed_snapshot);
+    services_.session = settings::SettingsSession(committed_snapshot);
     apply_runtime_settings(committed_snapshot, true);
 }
 
 void SettingsRoom::revert_commit(const settings::ClientSettings& previous, bool show_graphics_tab) {
-    shell.settings = settings::SettingsSession(previous);
+    services_.session = settings::SettingsSession(previous);
     apply_runtime_settings(previous, true);
     if (show_graphics_tab) show_settings_graphics_tab();
     return_to_settings();
@@ -236,9 +236,9 @@ void SettingsRoom::commit_settings(const SettingsCommitCommand& command) {
         if (apply_runtime_settings(command.settings, true)) {
             restart_notice_pending = restart_notice_needed(
                 command.restart_required, *pending_revert_settings, command.settings,
-                shell.ui_renderer.multisample_restart_pending());
+                services_.ui_renderer.multisample_restart_pending());
             resolution_confirmation.restart();
-            shell.navigation.push(FrontendScreen::ResolutionConfirmation);
+            services_.navigation.push(FrontendScreen::ResolutionConfirmation);
             return;
         }
         const settings::ClientSettings previous = std::move(*pending_revert_settings);
@@ -261,18 +261,18 @@ void SettingsRoom::commit_settings(const SettingsCommitCommand& command) {
     committed_snapshot = command.settings;
     close_settings(settings_from_pause);
     if (restart_notice_needed(command.restart_required, previous, command.settings,
-                              shell.ui_renderer.multisample_restart_pending()))
+                              services_.ui_renderer.multisample_restart_pending()))
         show_restart_notice();
 }
 
 void SettingsRoom::show_restart_notice() {
     constexpr double hud_notice_seconds = 5.0;
-    std::string text = shell.localized_text("CHANGE_MSAA_SETTINGS");
-    if (shell.navigation.active() == FrontendScreen::GameHud)
-        shell.hud_room->show_banner(std::move(text), true, hud_notice_seconds);
+    std::string text = services_.text.localized("CHANGE_MSAA_SETTINGS");
+    if (services_.navigation.active() == FrontendScreen::GameHud)
+        services_.hud.show_banner(std::move(text), true, hud_notice_seconds);
     else
-        shell.show_screen_notice(shell.navigation.active().value_or(FrontendScreen::MainMenu),
-                                 std::move(text));
+        services_.show_screen_notice(
+            services_.navigation.active().value_or(FrontendScreen::MainMenu), std::move(text));
 }
 
 void SettingsRoom::show_settings_graphics_tab() {
@@ -280,29 +280,29 @@ void SettingsRoom::show_settings_graphics_tab() {
 }
 
 void SettingsRoom::return_to_settings() {
-    const std::optional<FrontendScreen> active = shell.navigation.active();
+    const std::optional<FrontendScreen> active = services_.navigation.active();
     if (active == FrontendScreen::ResolutionConfirmation) {
-        shell.navigation.pop();
+        services_.navigation.pop();
     } else if (active != FrontendScreen::Settings) {
-        shell.navigation.replace(FrontendScreen::Settings, NavigationDirection::Back);
+        services_.navigation.replace(FrontendScreen::Settings, NavigationDirection::Back);
     }
 }
 
 void SettingsRoom::close_settings(bool instant) {
     const bool from_pause = settings_from_pause;
     settings_from_pause = false;
-    if (shell.navigation.active() != FrontendScreen::Settings || !from_pause) {
-        shell.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
+    if (services_.navigation.active() != FrontendScreen::Settings || !from_pause) {
+        services_.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
         return;
     }
     // Opened from the pause menu, every way out (CANCEL, DONE, Escape) goes
     // back one screen, to the pause menu the player came from; the instant
     // close only skips the slide.
     if (!instant) {
-        shell.navigation.pop();
+        services_.navigation.pop();
         return;
     }
-    shell.navigation.pop_instant();
+    services_.navigation.pop_instant();
 }
 
 void SettingsRoom::handle_resolution_confirmation(ResolutionConfirmationAction action) {
@@ -314,18 +314,18 @@ void SettingsRoom::handle_resolution_confirmation(ResolutionConfirmationAction a
         const settings::ClientSettings previous = std::move(*pending_revert_settings);
         pending_revert_settings.reset();
         restart_notice_pending = false;
-        shell.settings = settings::SettingsSession(previous);
+        services_.session = settings::SettingsSession(previous);
         committed_snapshot = previous;
         apply_runtime_settings(previous, true);
         show_settings_graphics_tab();
         return_to_settings();
-        if (shell.audio && shell.audio_ready) shell.audio->play_menu_back();
+        if (services_.audio && services_.audio_ready) services_.audio->play_menu_back();
     };
     if (action == ResolutionConfirmationAction::revert) {
         go_back();
         return;
     }
-    const settings::ClientSettings kept = shell.settings.committed();
+    const settings::ClientSettings kept = services_.session.committed();
     const settings::SettingsSaveResult saved = save_settings(kept);
     if (!saved.ok) {
         notice = saved.error;
@@ -338,13 +338,13 @@ void SettingsRoom::handle_resolution_confirmation(ResolutionConfirmationAction a
     const bool restart = restart_notice_pending;
     restart_notice_pending = false;
     if (settings_from_pause) {
-        shell.navigation.pop_instant();
+        services_.navigation.pop_instant();
         close_settings(false);
     } else {
-        shell.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
+        services_.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
     }
     if (restart) show_restart_notice();
-    if (shell.audio && shell.audio_ready) shell.audio->play_menu_confirm();
+    if (services_.audio && services_.audio_ready) services_.audio->play_menu_confirm();
 }
 
 }  // namespace quarrion::frontend

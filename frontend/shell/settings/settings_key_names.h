@@ -14,6 +14,11 @@
 
 namespace quarrion::frontend {
 
+class LocalizationCatalog;
+
+// The catalogue's text of a key, read when asked; the catalogue outlives
+// the lookup.
+settings::KeyTextLookup retail_string_lookup(const LocalizationCatalog& localization);
 settings::KeyTextLookup retail_string_lookup(const NativeFrontendModule::Impl& shell);
 std::string retail_key_name_for(const NativeFrontendModule::Impl& shell,
                                 settings::ControlAction action);

@@ -19,7 +19,7 @@ namespace quarrion::frontend {
 
 std::vector<SettingsLanguageOption> SettingsRoom::settings_language_options() const {
     std::vector<SettingsLanguageOption> options;
-    for (const LanguageInfo& language : shell.localization.languages())
+    for (const LanguageInfo& language : services_.localization.languages())
         options.push_back({language.code, language.native_name});
     return options;
 }
@@ -28,20 +28,19 @@ SettingsMenuEnvironment SettingsRoom::make_settings_environment(
     SettingsMenuContext context, settings::Resolution resolution) const {
     SettingsMenuSources sources;
     sources.context = context;
-    sources.active_backend = shell.ui_renderer.active_backend();
+    sources.active_backend = services_.ui_renderer.active_backend();
     if (context == SettingsMenuContext::pause_menu) {
         if (const std::optional<BrowserRoom::LiveFavourite> favourite =
-                shell.browser_room->live_favourite()) {
+                services_.browser.live_favourite()) {
             sources.favorite_available = true;
-            sources.favorite_initial =
-                shell.browser_room->is_favorite_server(favourite->identifier);
+            sources.favorite_initial = services_.browser.is_favorite_server(favourite->identifier);
             sources.server_text = "LITERAL|" + favourite->label;
-        } else if (const std::string name = shell.browser_room->live_server_name(); !name.empty()) {
+        } else if (const std::string name = services_.browser.live_server_name(); !name.empty()) {
             sources.server_text = "LITERAL|" + name;
         }
     }
     sources.languages = settings_language_options();
-    sources.display_modes = window.display_modes();
+    sources.display_modes = services_.window.display_modes();
     sources.current = resolution;
     sources.backends = render::supported_graphics_backends();
     return settings_menu_environment(std::move(sources));
@@ -49,13 +48,13 @@ SettingsMenuEnvironment SettingsRoom::make_settings_environment(
 
 void SettingsRoom::rebuild_settings_menu(SettingsMenuContext context) {
     settings_menu = std::make_unique<SettingsMenuModel>(
-        shell.settings,
-        make_settings_environment(context, shell.settings.draft().graphics.resolution));
-    settings_menu->set_key_text_lookup(retail_string_lookup(shell));
+        services_.session,
+        make_settings_environment(context, services_.session.draft().graphics.resolution));
+    settings_menu->set_key_text_lookup(retail_string_lookup(services_.localization));
 }
 
 void SettingsRoom::prepare_settings_menu(SettingsMenuContext context) {
-    shell.settings = settings::SettingsSession(committed_snapshot);
+    services_.session = settings::SettingsSession(committed_snapshot);
     rebuild_settings_menu(context);
     settings_menu->cancel_pointer_capture();
     settings_menu->cancel_binding_capture();
@@ -65,7 +64,7 @@ void SettingsRoom::prepare_settings_menu(SettingsMenuContext context) {
 
 void SettingsRoom::set_settings_text_input(bool enabled) {
     settings_text_input = enabled;
-    window.set_text_input_enabled(enabled);
+    services_.window.set_text_input_enabled(enabled);
 }
 
 void SettingsRoom::apply_settings_defaults(const SettingsDefaultsCommand& command) {
@@ -91,16 +90,16 @@ void SettingsRoom::consume_settings_effects() {
             [&](const auto& value) {
                 using Effect = std::decay_t<decltype(value)>;
                 if constexpr (std::is_same_v<Effect, SettingsSoundEffect>) {
-                    if (!shell.audio || !shell.audio_ready) return;
+                    if (!services_.audio || !services_.audio_ready) return;
                     switch (value.sound) {
                         case SettingsSound::confirm:
-                            shell.audio->play_menu_confirm();
+                            services_.audio->play_menu_confirm();
                             break;
                         case SettingsSound::back:
-                            shell.audio->play_menu_back();
+                            services_.audio->play_menu_back();
                             break;
                         case SettingsSound::scroll:
-                            shell.audio->play_menu_scroll();
+                            services_.audio->play_menu_scroll();
                             break;
                     }
                 } else if constexpr (std::is_same_v<Effect, SettingsPreviewEffect>) {
@@ -112,11 +111,11 @@ void SettingsRoom::consume_settings_effects() {
                 } else if constexpr (std::is_same_v<Effect, SettingsRestoreCommand>) {
                     restore_settings();
                 } else if constexpr (std::is_same_v<Effect, SettingsFavoriteServerCommand>) {
-                    shell.browser_room->set_live_favourite(value.favorite);
+                    services_.browser.set_live_favourite(value.favorite);
                 } else if constexpr (std::is_same_v<Effect, SettingsCloseCommand>) {
                     if (settings_skip_next_close) {
                         settings_skip_next_close = false;
-                    } else if (shell.navigation.active() == FrontendScreen::Settings) {
+                    } else if (services_.navigation.active() == FrontendScreen::Settings) {
                         close_settings(value.instant);
                     }
                 } else {
@@ -129,14 +128,14 @@ void SettingsRoom::consume_settings_effects() {
             effect);
     }
     if (settings_text_input && (!settings_menu || !settings_menu->text_editing() ||
-                                shell.navigation.active() != FrontendScreen::Settings))
+                                services_.navigation.active() != FrontendScreen::Settings))
         set_settings_text_input(false);
 }
 
 void SettingsRoom::tick_resolution_confirmation() {
-    if (shell.navigation.active() != FrontendScreen::ResolutionConfirmation) return;
+    if (services_.navigation.active() != FrontendScreen::ResolutionConfirmation) return;
     if (const std::optional<ResolutionConfirmationAction> outcome =
-            resolution_confirmation.tick(std::chrono::nanoseconds(shell.tick_record.period)))
+            resolution_confirmation.tick(std::chrono::nanoseconds(services_.tick_record.period)))
         handle_resolution_confirmation(*outcome);
 }
 
@@ -145,14 +144,14 @@ ui::DrawList SettingsRoom::settings_draw_list(platform::WindowExtent extent) {
     SettingsPresentationSnapshot snapshot = presentation_snapshot(settings_menu->presentation());
     frontend::apply_binding_conflict_text(
         settings_menu->presentation(), snapshot,
-        [this](std::string_view key) { return shell.localized_text(key); },
-        retail_string_lookup(shell));
+        [this](std::string_view key) { return services_.text.localized(key); },
+        retail_string_lookup(services_.localization));
     if (snapshot.message.empty() && !(notice.empty() && load_notice.empty())) {
         snapshot.message = notice.empty() ? load_notice : notice;
         snapshot.message_is_error = true;
-    } else if (snapshot.message.empty() && shell.config.audio_enabled && shell.audio &&
-               !shell.audio->last_error().empty()) {
-        snapshot.message = std::string(shell.audio->last_error());
+    } else if (snapshot.message.empty() && services_.config.audio_enabled && services_.audio &&
+               !services_.audio->last_error().empty()) {
+        snapshot.message = std::string(services_.audio->last_error());
         snapshot.message_is_error = true;
     }
     return build_settings_screen(snapshot, {extent, 1000});
@@ -162,12 +161,16 @@ ui::DrawList SettingsRoom::resolution_confirmation_draw_list(platform::WindowExt
     return build_settings_screen(confirmation_snapshot(resolution_confirmation), {extent, 1000});
 }
 
-settings::KeyTextLookup retail_string_lookup(const NativeFrontendModule::Impl& shell) {
-    return [&shell](std::string_view key) -> std::optional<std::string> {
-        if (const std::optional<std::string_view> text = shell.localization.lookup(key))
+settings::KeyTextLookup retail_string_lookup(const LocalizationCatalog& localization) {
+    return [&localization](std::string_view key) -> std::optional<std::string> {
+        if (const std::optional<std::string_view> text = localization.lookup(key))
             return std::string(*text);
         return std::nullopt;
     };
+}
+
+settings::KeyTextLookup retail_string_lookup(const NativeFrontendModule::Impl& shell) {
+    return retail_string_lookup(shell.localization);
 }
 
 std::string retail_key_name_for(const NativeFrontendModule::Impl& shell,
@@ -207,18 +210,18 @@ void SettingsRoom::cancel_skipped_close() {
 void SettingsRoom::open_settings_from_main_menu() {
     if (!settings_menu) return;
     prepare_settings_menu(SettingsMenuContext::main_menu);
-    shell.navigation.push(FrontendScreen::Settings);
+    services_.navigation.push(FrontendScreen::Settings);
 }
 
 bool SettingsRoom::open_settings_from_pause() {
     if (!settings_menu) return false;
     prepare_settings_menu(SettingsMenuContext::pause_menu);
-    settings_from_pause = shell.navigation.push(FrontendScreen::Settings);
+    settings_from_pause = services_.navigation.push(FrontendScreen::Settings);
     return settings_from_pause;
 }
 
 void SettingsRoom::select_shown_settings_tab(settings::SettingsTab tab) {
-    if (settings_menu && shell.navigation.active() == FrontendScreen::Settings)
+    if (settings_menu && services_.navigation.active() == FrontendScreen::Settings)
         settings_menu->set_active_tab(tab);
 }
 

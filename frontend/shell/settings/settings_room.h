@@ -14,20 +14,25 @@
 // notice, drawn on its screen; the load's shortfall and the restart notice
 // are also said on the screen the player is on when they come.
 //
-// Services: the window and the settings store it is made with (display
-// modes and text input; settings.toml), shell.config (the side files' folder), shell.settings (the
-// session) and shell.applied_settings, shell.ui_renderer (presentation
-// options), shell.audio, shell.localization and shell.localized_text,
-// shell.navigation, shell.show_screen_notice, shell.world (look preferences)
-// and shell.tick_record.
+// Services (SettingsServices, handed in at its making, with the settings
+// store, settings.toml): the configuration (the side files' folder, whether
+// audio is on), the window (display modes and text input), the navigation,
+// the settings session and the settings in force, which every room reads,
+// the localisation and the catalogue generation the shell has seen (a
+// language switch is no reload of the catalogue), the texts (localised
+// texts; their textures go on a language switch), the UI renderer
+// (presentation options), the audio, the client world (look preferences),
+// the tick's record (its period) and the shell's screen notice (the restart
+// notice off the HUD).
 // Other rooms: the HUD room (show_banner: the restart notice), the
 // inventory room (load_skin_variant_preferences,
 // skin_variant_revision), the browser room (restore_server_region,
 // set_mode_title_lookup, load_favourite_servers and the live favourite:
 // live_favourite, is_favorite_server, live_server_name, set_live_favourite),
-// the loadout room (its class loadout store) and the presentation room
+// the loadout room (open_class_loadouts) and the presentation room
 // (mark_first_person_models_stale).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,15 +42,59 @@
 #include "frontend/settings/resolution_confirmation_model.h"
 #include "frontend/settings/settings_menu_model.h"
 #include "frontend/settings/settings_menu_types.h"
-#include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/screen_room.h"
 #include "platform/window_port.h"
+#include "render/ui_renderer.h"
 #include "settings/client_settings.h"
+#include "settings/settings_session.h"
 #include "settings/settings_store.h"
 #include "ui/draw_list.h"
 #include "ui/input_event.h"
 
+namespace quarrion::audio {
+class OpenAlFrontendAudio;
+}  // namespace quarrion::audio
+
+namespace quarrion::world {
+class TutorialWorldSession;
+}  // namespace quarrion::world
+
 namespace quarrion::frontend {
+
+class BrowserRoom;
+class FrontendText;
+struct FrontendTickRecord;
+class HudRoom;
+class InventoryRoom;
+class LoadoutRoom;
+class LocalizationCatalog;
+struct NativeFrontendConfig;
+class PresentationRoom;
+
+// What the settings room uses of the frontend, by reference; each outlives
+// the room. The audio and the client world come and go with the frontend's
+// start and a match.
+struct SettingsServices {
+    const NativeFrontendConfig& config;
+    platform::WindowPort& window;
+    FrontendNavigationModel& navigation;
+    settings::SettingsSession& session;
+    settings::ClientSettings& applied;
+    LocalizationCatalog& localization;
+    std::uint64_t& catalogue_generation_seen;
+    FrontendText& text;
+    render::UiRenderer& ui_renderer;
+    const std::unique_ptr<audio::OpenAlFrontendAudio>& audio;
+    const bool& audio_ready;
+    const std::unique_ptr<world::TutorialWorldSession>& world;
+    const FrontendTickRecord& tick_record;
+    std::function<void(FrontendScreen, std::string)> show_screen_notice;
+    HudRoom& hud;
+    InventoryRoom& inventory;
+    LoadoutRoom& loadout;
+    BrowserRoom& browser;
+    PresentationRoom& presentation;
+};
 
 // What the settings screens draw from and the other rooms read: the room's
 // state, read-only, valid while the room is.
@@ -72,10 +121,9 @@ struct SettingsRoomView {
 
 class SettingsRoom final : public ScreenRoom {
 public:
-    // Display modes and text input go through `window`; the settings are
-    // read from and saved to `store`.
-    SettingsRoom(NativeFrontendModule::Impl& shell, platform::WindowPort& window,
-                 settings::TomlSettingsStore store);
+    // Display modes and text input go through the services' window; the
+    // settings are read from and saved to `store`.
+    SettingsRoom(SettingsServices services, settings::TomlSettingsStore store);
     SettingsRoom(const SettingsRoom&) = delete;
     SettingsRoom& operator=(const SettingsRoom&) = delete;
     ~SettingsRoom();
@@ -191,8 +239,7 @@ private:
     void set_settings_text_input(bool enabled);
 
     // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
-    platform::WindowPort& window;
+    SettingsServices services_;
 
     const settings::TomlSettingsStore store;
     std::unique_ptr<SettingsMenuModel> settings_menu;

@@ -215,7 +215,7 @@ void SocialRoom::open_friend_profile(std::string_view account) {
     const char* const end = account.data() + account.size();
     const auto [stop, fault] = std::from_chars(account.data(), end, id);
     if (fault != std::errc{} || stop != end) id = 0;
-    services_.scores.open_other_player_profile(id, row->display_name);
+    services_.scores->open_other_player_profile(id, row->display_name);
 }
 
 void SocialRoom::submit_social_intent(FriendsLobbyIntent intent) {

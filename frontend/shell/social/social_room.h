@@ -114,7 +114,9 @@ struct SocialServices {
     InputRoom& input;
     LiveMatchRoom& live;
     ProjectsRoom& projects;
-    ScoresRoom& scores;
+    // The scores room's slot: that room names this one and is made after
+    // it; filled before any call.
+    const std::unique_ptr<ScoresRoom>& scores;
     SteamRoom& steam;
     WorldRoom& world;
 };

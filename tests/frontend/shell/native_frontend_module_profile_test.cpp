@@ -358,7 +358,8 @@ TEST(NativeFrontendProfile, ASignedInPlayerGetsThePersistentProfileAndOthersCome
               std::string::npos)
         << f.words();
     // The own profile is asked of the identity service once; the inventory's
-    // snapshot, asked for the same screen, may come before or after it.
+    // snapshot, asked for the same screen, and the social client's sync, on a
+    // thread of its own, may come before or after it.
     std::vector<std::string> asked = request_paths(identity.server);
     EXPECT_EQ(std::count(asked.begin(), asked.end(), "/api/profile/me "), 1)
         << ::testing::PrintToString(asked);
