@@ -162,8 +162,7 @@ RoomResult LiveMatchRoom::route_live_packet(std::span<const std::uint8_t> packet
         case network::PacketLane::class_loadout:
             return apply_live_class_loadout(packet);
         case network::PacketLane::sound:
-            shell.cue_room->apply_live_sound_packet(packet);
-            return {};
+            return shell.cue_room->apply_live_sound_packet(packet);
         case network::PacketLane::force_team_join:
             return apply_live_force_team_join(packet);
         case network::PacketLane::handshake:  // the session took these before the match
