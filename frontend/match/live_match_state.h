@@ -63,7 +63,6 @@ inline constexpr const char* next_map_unavailable = "The next map did not become
 inline constexpr const char* next_map_late =
     "The official server did not publish its next map in time";
 inline constexpr const char* invalid_endpoint = "The server endpoint is invalid";
-inline constexpr const char* start_failed = "Could not start the server connection.";
 inline constexpr const char* packet_not_handled = "server packet is not handled yet: id ";
 }  // namespace live_match_messages
 

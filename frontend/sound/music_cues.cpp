@@ -22,36 +22,41 @@ void play_class_selection_cue(SoundPort* port, std::optional<ClassSelectionAudio
     }
 }
 
-void start_secondary_selection_music(SoundPort* port, std::string& status) {
-    if (port == nullptr || port->play_secondary_menu_music()) return;
-    status = "secondary selection music could not start: " + std::string(port->last_error());
+std::string start_secondary_selection_music(SoundPort* port) {
+    if (port == nullptr || port->play_secondary_menu_music()) return {};
+    return "secondary selection music could not start: " + std::string(port->last_error());
 }
 
-void play_match_start_jingle(SoundPort* port, bool classic, std::string& status) {
-    if (port == nullptr) return;
+std::string play_match_start_jingle(SoundPort* port, bool classic) {
+    if (port == nullptr) return {};
+    std::string failure;
     const std::string_view jingle = classic ? "classic_mu_start_game" : "mu_start_game";
     if (!port->play_named_one_shot(jingle, {}, port->music_volume(), true, 0.0f, 0.15f, true, 1.0f,
                                    true))
-        status = "start jingle " + std::string(jingle) +
-                 " could not play: " + std::string(port->last_error());
-    if (!classic) start_secondary_selection_music(port, status);
+        failure = "start jingle " + std::string(jingle) +
+                  " could not play: " + std::string(port->last_error());
+    if (classic) return failure;
+    std::string music = start_secondary_selection_music(port);
+    return music.empty() ? failure : music;
 }
 
-void play_match_result_audio_if_ready(bool& played, SoundPort* port,
-                                      const MatchResultAudioInput& input, std::string& status) {
-    if (played || port == nullptr || !input.local_player || input.roster == nullptr) return;
+std::string play_match_result_audio_if_ready(bool& played, SoundPort* port,
+                                             const MatchResultAudioInput& input) {
+    if (played || port == nullptr || !input.local_player || input.roster == nullptr) return {};
     const network::RemotePlayerReplica* player = input.roster->player(*input.local_player);
-    if (player == nullptr || input.results == nullptr || !input.results->visible) return;
+    if (player == nullptr || input.results == nullptr || !input.results->visible) return {};
+    std::string failure;
     port->stop_menu_music();
     if (!port->play_named_music("secondary_menu_bed_002", 2.0f))
-        status = "end-of-match stats music could not start: " + std::string(port->last_error());
+        failure = "end-of-match stats music could not start: " + std::string(port->last_error());
     if (const auto sting = match_result_audio_stem(input.results->winner, player->team)) {
         if (!port->play_named_one_shot(*sting, {}, port->music_volume(), true, 0.0f, 0.15f, true,
                                        1.0f, true))
-            status = "result sting " + std::string(*sting) +
-                     " could not play: " + std::string(port->last_error());
+            failure = "result sting " + std::string(*sting) +
+                      " could not play: " + std::string(port->last_error());
     }
     played = true;
+    return failure;
 }
 
 }  // namespace quarrion::frontend

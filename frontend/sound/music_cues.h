@@ -19,13 +19,15 @@ enum class ClassSelectionAudioCue : std::uint8_t;
 // The taken cue of the class-selection menu, played when there is sound.
 void play_class_selection_cue(SoundPort* port, std::optional<ClassSelectionAudioCue> cue);
 
-// Sets `status` when the music does not start.
-void start_secondary_selection_music(SoundPort* port, std::string& status);
+// Each returns why a sound did not play (the last one that did not), or
+// nothing when all of them played.
+
+std::string start_secondary_selection_music(SoundPort* port);
 
 // The jingle of a match's first team choice, at the music's volume; a classic
 // match has its own, the other kinds go on into the secondary selection
-// music. Sets `status` when a sound does not play.
-void play_match_start_jingle(SoundPort* port, bool classic, std::string& status);
+// music.
+std::string play_match_start_jingle(SoundPort* port, bool classic);
 
 struct MatchResultAudioInput {
     std::optional<std::uint8_t> local_player;
@@ -34,8 +36,8 @@ struct MatchResultAudioInput {
 };
 
 // Plays the end-of-match audio once `played` is clear and the results screen
-// shows the local player's match; sets `played` and, on failures, `status`.
-void play_match_result_audio_if_ready(bool& played, SoundPort* port,
-                                      const MatchResultAudioInput& input, std::string& status);
+// shows the local player's match, and sets `played`.
+std::string play_match_result_audio_if_ready(bool& played, SoundPort* port,
+                                             const MatchResultAudioInput& input);
 
 }  // namespace quarrion::frontend

@@ -71,6 +71,10 @@ void CueRoom::release_sound_port() {
     sound_port.reset();
 }
 
+void CueRoom::report_sound_failure(std::string failure) {
+    if (!failure.empty()) shell.status_message = std::move(failure);
+}
+
 void CueRoom::report_audio_failure() {
     shell.status_message = std::string(shell.audio->last_error());
     // One line says that sound is off and why; the status trace would say the
@@ -195,7 +199,7 @@ void CueRoom::consume_class_selection_audio() {
 }
 
 void CueRoom::start_secondary_selection_music() {
-    frontend::start_secondary_selection_music(sound_access().live(), shell.status_message);
+    report_sound_failure(frontend::start_secondary_selection_music(sound_access().live()));
 }
 
 void CueRoom::advance_selection_music() {
@@ -214,7 +218,7 @@ void CueRoom::advance_selection_music() {
         if (match_world_entered) return;
         const bool classic =
             shell.live_match.active_request && shell.live_match.active_request->classic;
-        play_match_start_jingle(sound_access().live(), classic, shell.status_message);
+        report_sound_failure(play_match_start_jingle(sound_access().live(), classic));
     } else {
         selection_music_played = false;
     }
@@ -222,12 +226,11 @@ void CueRoom::advance_selection_music() {
 
 void CueRoom::play_match_result_audio_if_ready() {
     const LiveMatchView live = live_audio_view();
-    frontend::play_match_result_audio_if_ready(
+    report_sound_failure(frontend::play_match_result_audio_if_ready(
         sound.match_result_audio_played, sound_access().live(),
         {.local_player = live.players.local_player,
          .roster = live.roster,
-         .results = &shell.overlays_room->match_results_model()},
-        shell.status_message);
+         .results = &shell.overlays_room->match_results_model()}));
 }
 
 void CueRoom::stop_world_audio_loops() {

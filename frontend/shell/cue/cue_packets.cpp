@@ -22,25 +22,23 @@ void CueRoom::note_melee_sound_hint(PendingMeleeSoundHint hint) {
     note_melee_hint(sound.server_sounds, hint);
 }
 
-void CueRoom::apply_live_sound_packet(std::span<const std::uint8_t> packet) {
+RoomResult CueRoom::apply_live_sound_packet(std::span<const std::uint8_t> packet) {
     const network::RuntimeDecodeResult decoded = network::decode_runtime_packet(packet);
-    if (!decoded.packet) {
-        shell.status_message = decoded.error;
-        return;
-    }
+    if (!decoded.packet) return {decoded.error};
     if (const auto* path = std::get_if<network::CreateAmbientSoundPacket>(&*decoded.packet)) {
         define_server_ambient(sound.server_sounds, *path);
         if (SoundPort* port = sound_access().live();
             port != nullptr && !port->preload_named_ambience_async(path->name))
-            shell.status_message = std::string(port->last_error());
+            return {std::string(port->last_error())};
     } else if (const auto* play = std::get_if<network::PlaySoundPacket>(&*decoded.packet)) {
-        play_server_sound(*play);
+        return play_server_sound(*play);
     } else if (const auto* ambient =
                    std::get_if<network::PlayAmbientSoundPacket>(&*decoded.packet)) {
-        play_server_ambient(*ambient);
+        return play_server_ambient(*ambient);
     } else if (const auto* stop = std::get_if<network::StopSoundPacket>(&*decoded.packet)) {
         if (SoundPort* port = sound_access().live()) port->stop_named_loop(stop->loop_id);
     }
+    return {};
 }
 
 void CueRoom::present_live_player_created(const network::RemotePlayerReplica& player) {

@@ -29,11 +29,13 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "audio/sound_types.h"
 #include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/room_result.h"
 #include "frontend/sound/cue_direction.h"
 #include "frontend/sound/server_sounds.h"
 #include "frontend/sound/sound_port.h"
@@ -162,18 +164,20 @@ public:
                                    audio::SoundPosition position, bool relative, double seconds);
     void advance_paint_spray_audio(PaintSprayAudioState& state);
 
-    // The server's sounds.
+    // The server's sounds; a sound the port refuses comes back with the
+    // port's reason (a sound by id says it on the status line itself).
     void play_server_sound_id(std::uint16_t sound);
-    void play_server_sound(const network::PlaySoundPacket& message);
-    void play_server_ambient(const network::PlayAmbientSoundPacket& message);
+    RoomResult play_server_sound(const network::PlaySoundPacket& message);
+    RoomResult play_server_ambient(const network::PlayAmbientSoundPacket& message);
     void refresh_server_ambient_positions(audio::SoundPosition listener);
     // The packet pump: the melee hints of the last pump forgotten;
     // CreateAmbientSound, PlaySound,
-    // PlayAmbientSound and StopSound carried out.
+    // PlayAmbientSound and StopSound carried out, what fails handed back to
+    // the live match's packet router.
     void begin_live_sound_pump();
     // A melee impact's sound hint, for the server sound the pump may bring.
     void note_melee_sound_hint(PendingMeleeSoundHint hint);
-    void apply_live_sound_packet(std::span<const std::uint8_t> packet);
+    RoomResult apply_live_sound_packet(std::span<const std::uint8_t> packet);
     // A player the server created (the local one spawns its voice line), a
     // remote player's world update, and a player who left the match.
     void present_live_player_created(const network::RemotePlayerReplica& player);
@@ -196,6 +200,10 @@ public:
     void reset_match_connection_audio();
 
 private:
+    // A sound that did not play says why on the status line; nothing when
+    // it played.
+    void report_sound_failure(std::string failure);
+
     // The frontend's services, and the other rooms through their functions.
     NativeFrontendModule::Impl& shell;
 

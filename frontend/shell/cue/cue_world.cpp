@@ -48,7 +48,7 @@ void CueRoom::play_server_sound_id(std::uint16_t sound_id) {
     network::PlaySoundPacket message;
     message.sound_id = static_cast<std::uint8_t>(sound_id);
     message.value_a = 1.0f;
-    play_server_sound(message);
+    report_sound_failure(play_server_sound(message).error);
 }
 
 void CueRoom::advance_world_audio(double period) {
@@ -149,21 +149,23 @@ void CueRoom::consume_entity_events(double period) {
         shell.hud_room->tell_health(*health);
 }
 
-void CueRoom::play_server_sound(const network::PlaySoundPacket& message) {
+RoomResult CueRoom::play_server_sound(const network::PlaySoundPacket& message) {
     const EquippedCosmeticLookup equipped = [](std::uint8_t, std::string_view) {
         return std::string{};  // the inventory is not loaded: nobody wears anything
     };
     const ServerSoundOutcome outcome = frontend::play_server_sound(
         sound.server_sounds, sound_access().live(), message, sound_clock(), equipped);
-    if (outcome.failed) shell.status_message = std::string(sound_port->last_error());
+    if (outcome.failed) return {std::string(sound_port->last_error())};
+    return {};
 }
 
-void CueRoom::play_server_ambient(const network::PlayAmbientSoundPacket& message) {
+RoomResult CueRoom::play_server_ambient(const network::PlayAmbientSoundPacket& message) {
     std::optional<audio::SoundPosition> eye;
     if (shell.world) eye = sound_position(shell.world->eye_position());
     const ServerSoundOutcome outcome =
         frontend::play_server_ambient(sound.server_sounds, sound_access().live(), message, eye);
-    if (outcome.failed) shell.status_message = std::string(sound_port->last_error());
+    if (outcome.failed) return {std::string(sound_port->last_error())};
+    return {};
 }
 
 void CueRoom::refresh_server_ambient_positions(audio::SoundPosition listener) {

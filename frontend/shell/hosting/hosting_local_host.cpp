@@ -245,27 +245,26 @@ std::vector<std::filesystem::path> HostingRoom::custom_map_files(
     return files;
 }
 
-std::optional<std::filesystem::path> HostingRoom::hostable_local_server_bundle(
-    std::string_view busy_message) {
+HostableServerBundle HostingRoom::hostable_local_server_bundle(std::string_view busy_message) {
     pump_local_host_flags();
-    if (local_host.start.valid() || (local_host.server && local_host.server->running())) {
-        shell.status_message = std::string(busy_message);
-        return std::nullopt;
-    }
+    if (local_host.start.valid() || (local_host.server && local_host.server->running()))
+        return {std::nullopt, std::string(busy_message)};
     std::optional<std::filesystem::path> bundle = resolve_local_server_bundle();
     const platform::HostingGateResult gate =
         platform::check_hosting_gate(shell.config.executable_dir, bundle.has_value());
-    if (!gate.allowed) {
-        shell.status_message = gate.message;
-        return std::nullopt;
-    }
-    return bundle;
+    if (!gate.allowed) return {std::nullopt, gate.message};
+    return {std::move(bundle), {}};
 }
 
-void HostingRoom::begin_local_match(const CreateMatchConfiguration& requested, bool publish) {
-    const std::optional<std::filesystem::path> bundle =
+void HostingRoom::begin_local_match(const CreateMatchConfiguration& configuration, bool publish) {
+    RoomResult started = start_local_match(configuration, publish);
+    if (!started.error.empty()) shell.status_message = std::move(started.error);
+}
+
+RoomResult HostingRoom::start_local_match(const CreateMatchConfiguration& requested, bool publish) {
+    HostableServerBundle bundle =
         hostable_local_server_bundle("A client-owned local match is already active");
-    if (!bundle) return;
+    if (!bundle.folder) return {std::move(bundle.error)};
     CreateMatchConfiguration configuration = requested;
     const CreateMatchModeDefinition& mode = create_match_mode_or_tdm(configuration.mode_id);
     const std::string title(mode.title_key);
@@ -274,7 +273,7 @@ void HostingRoom::begin_local_match(const CreateMatchConfiguration& requested, b
     const bool classic = mode.ruleset == CreateMatchRuleset::classic;
 
     platform::LocalServerLaunchConfig launch;
-    launch.bundle_directory = *bundle;
+    launch.bundle_directory = *bundle.folder;
     launch.session_root = shell.config.executable_dir / "local-server-sessions";
     if (!shell.create_match_room->view().menu.lobby_name().empty())
         launch.name = shell.create_match_room->view().menu.lobby_name();
@@ -305,10 +304,7 @@ void HostingRoom::begin_local_match(const CreateMatchConfiguration& requested, b
         launch.custom_map_files = custom_map_files(configuration);
         const std::string refusal =
             platform::validate_custom_map_files(configuration.map, launch.custom_map_files);
-        if (!refusal.empty()) {
-            shell.status_message = "The selected custom map cannot be hosted: " + refusal;
-            return;
-        }
+        if (!refusal.empty()) return {"The selected custom map cannot be hosted: " + refusal};
         if (!configuration.custom_map_title.empty()) map_title = configuration.custom_map_title;
     }
 
@@ -328,13 +324,13 @@ void HostingRoom::begin_local_match(const CreateMatchConfiguration& requested, b
         if (shell.steam_room->steam_ready())
             request->steam_host_id = std::to_string(shell.steam_room->steam_id());
     }
-    begin_owned_local_server(std::move(launch), title, classic, ruleset, std::move(request));
+    return begin_owned_local_server(std::move(launch), title, classic, ruleset, std::move(request));
 }
 
-void HostingRoom::begin_owned_local_server(platform::LocalServerLaunchConfig launch,
-                                           const std::string& title, bool classic,
-                                           const std::string& skin,
-                                           std::optional<RelayLobbyRequest> request) {
+RoomResult HostingRoom::begin_owned_local_server(platform::LocalServerLaunchConfig launch,
+                                                 const std::string& title, bool classic,
+                                                 const std::string& skin,
+                                                 std::optional<RelayLobbyRequest> request) {
     shell.live_room->name_match_presence(presence_label(launch.map, title));
     if (request && shell.config.steam_only_hosting) {
         core::diagnostic("steam", "--steam-only: no Tindervale relay lobby will be published");
@@ -342,17 +338,12 @@ void HostingRoom::begin_owned_local_server(platform::LocalServerLaunchConfig lau
     }
     if (local_host.server && !local_host.server->running()) release_owned_local_match_host();
     core::DeferredCleanupQueue::Reservation reservation = shell.local_host_cleanup.try_reserve();
-    if (!reservation) {
-        shell.status_message =
-            "The previous hosted sessions are still closing. Please try again shortly.";
-        return;
-    }
+    if (!reservation)
+        return {"The previous hosted sessions are still closing. Please try again shortly."};
     local_host.admin_password = platform::generate_local_room_admin_password();
     local_host.creator_token = platform::generate_local_room_creator_token();
-    if (local_host.admin_password.empty() || local_host.creator_token.empty()) {
-        shell.status_message = "The room secrets for the local server could not be generated.";
-        return;
-    }
+    if (local_host.admin_password.empty() || local_host.creator_token.empty())
+        return {"The room secrets for the local server could not be generated."};
     launch.admin_password = local_host.admin_password;
     launch.creator_token = local_host.creator_token;
     local_host.host_claimed = false;
@@ -387,6 +378,7 @@ void HostingRoom::begin_owned_local_server(platform::LocalServerLaunchConfig lau
     local_host.start = std::async(std::launch::async, run_local_host_start, std::move(start),
                                   std::move(reservation));
     pump_local_host_flags();
+    return {};
 }
 
 HostingRoom::LocalHostOutcome HostingRoom::run_local_host_start(

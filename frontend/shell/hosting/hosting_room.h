@@ -40,6 +40,7 @@
 #include "frontend/match/server_connect_request.h"
 #include "frontend/screens/create_match/create_match_configuration.h"
 #include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/room_result.h"
 #include "frontend/shell/steam/relay_lobby_service.h"
 #include "platform/hosting/local_server_launch_config.h"
 #include "platform/hosting/local_server_process.h"
@@ -48,6 +49,12 @@
 namespace quarrion::frontend {
 
 struct HostingRoomView;
+
+// The bundle a new client-owned server starts from, or why none may start.
+struct HostableServerBundle {
+    std::optional<std::filesystem::path> folder;  // present when a server may start
+    std::string error;                            // else the refusal
+};
 
 class HostingRoom {
 public:
@@ -60,18 +67,18 @@ public:
 
     HostingRoomView view() const;
 
-    // Starting a hosted match.
+    // Starting a hosted match; a refusal is said on the status line.
     void begin_local_match(const CreateMatchConfiguration& configuration, bool publish);
-    // The bundle a new client-owned server starts from; empty, with the
-    // refusal in the status line, while one runs or starts already
-    // (`busy_message`) or while the hosting gate refuses.
-    std::optional<std::filesystem::path> hostable_local_server_bundle(
-        std::string_view busy_message);
+    // No folder while a server runs or starts already (`busy_message`) or
+    // while the hosting gate refuses.
+    HostableServerBundle hostable_local_server_bundle(std::string_view busy_message);
     // With a relay lobby request the match is public: listed by the online
-    // service and reachable through its relay.
-    void begin_owned_local_server(platform::LocalServerLaunchConfig launch,
-                                  const std::string& title, bool classic, const std::string& skin,
-                                  std::optional<RelayLobbyRequest> request = std::nullopt);
+    // service and reachable through its relay. A start refused at once comes
+    // back for the caller to say.
+    RoomResult begin_owned_local_server(platform::LocalServerLaunchConfig launch,
+                                        const std::string& title, bool classic,
+                                        const std::string& skin,
+                                        std::optional<RelayLobbyRequest> request = std::nullopt);
     // Once a tick: the start worker's answer taken, a hosted server that
     // stopped or was left released, a start left on its loading screen
     // canceled.
@@ -111,6 +118,9 @@ public:
     void mark_host_claimed();
 
 private:
+    // The configured match's server started, or why it was refused.
+    RoomResult start_local_match(const CreateMatchConfiguration& configuration, bool publish);
+
     friend struct HostingRoomView;
     // What the start worker is handed, and what it hands back.
     struct LocalHostStart;

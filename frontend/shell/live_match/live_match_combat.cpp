@@ -60,48 +60,35 @@ void LiveMatchRoom::remember_combat_tool(const network::RemotePlayerReplica& rep
     shell.live_match.combat_tools[replica.player_id] = {replica.generation, tool, true};
 }
 
-void LiveMatchRoom::apply_live_weapon_packet(std::span<const std::uint8_t> packet) {
+RoomResult LiveMatchRoom::apply_live_weapon_packet(std::span<const std::uint8_t> packet) {
     LiveMatchState& live = shell.live_match;
     const network::WeaponDecodeResult decoded = network::decode_weapon_packet(packet);
-    if (!decoded.packet) {
-        shell.status_message = decoded.error;
-        return;
-    }
+    if (!decoded.packet) return {decoded.error};
     const std::uint8_t id = packet[0];
     if (id == packet_id::shoot_feedback) {
         const auto* shot = std::get_if<network::ShootFeedbackPacket>(&*decoded.packet);
-        if (!shot) {
-            shell.status_message = "ShootFeedback decoded to wrong variant";
-            return;
-        }
+        if (!shot) return {"ShootFeedback decoded to wrong variant"};
         if (const network::RemotePlayerReplica* replica = live.roster.player(shot->player_id))
             remember_combat_tool(*replica, shot->tool);
-        if (local_player == shot->player_id) return;
+        if (local_player == shot->player_id) return {};
         shell.presentation_room->note_remote_shot(shot->player_id, live.latest_world_update_stamp);
         if (const network::RemotePlayerReplica* replica = live.roster.player(shot->player_id))
             shell.presentation_room->present_remote_shot(*shot, *replica);
-        return;
+        return {};
     }
     if (id == packet_id::shoot_response) {
         const auto* response = std::get_if<network::ShootResponsePacket>(&*decoded.packet);
-        if (!response) {
-            shell.status_message = "ShootResponse decoded to wrong variant";
-            return;
-        }
+        if (!response) return {"ShootResponse decoded to wrong variant"};
         apply_live_shoot_response(*response);
-        return;
+        return {};
     }
     if (id == packet_id::use_oriented_item) {
         const auto* item = std::get_if<network::UseOrientedItemPacket>(&*decoded.packet);
-        if (!item) {
-            shell.status_message = "UseOrientedItem decoded to wrong variant";
-            return;
-        }
+        if (!item) return {"UseOrientedItem decoded to wrong variant"};
         if (!shell.world ||
             !shell.world->apply_server_oriented_item(item->player_id, item->tool, item->fuse,
                                                      vec3(item->position), vec3(item->velocity))) {
-            shell.status_message = "UseOrientedItem referenced an unsupported projectile";
-            return;
+            return {"UseOrientedItem referenced an unsupported projectile"};
         }
         if (shell.audio_ready && shell.audio) {
             const audio::SoundPosition at{item->position[0], item->position[1], item->position[2]};
@@ -113,15 +100,12 @@ void LiveMatchRoom::apply_live_weapon_packet(std::span<const std::uint8_t> packe
                 shell.audio->play_weapon_shoot(item->tool, item->player_id, at, 0.5f, false,
                                                audio::SpatialSoundProfile::remote, {});
         }
-        return;
+        return {};
     }
     if (id == packet_id::restock) {
         const auto* restock = std::get_if<network::RestockPacket>(&*decoded.packet);
-        if (!restock) {
-            shell.status_message = "Restock packet decoded to wrong variant";
-            return;
-        }
-        if (!shell.world || local_player != restock->player_id) return;
+        if (!restock) return {"Restock packet decoded to wrong variant"};
+        if (!shell.world || local_player != restock->player_id) return {};
         switch (restock->kind) {
             case 0:
                 shell.world->restock_ammunition();
@@ -140,14 +124,14 @@ void LiveMatchRoom::apply_live_weapon_packet(std::span<const std::uint8_t> packe
             default:
                 break;
         }
-        return;
+        return {};
     }
     if (id == packet_id::weapon_reload) {
         const auto* reload = std::get_if<network::WeaponReloadPacket>(&*decoded.packet);
-        if (!reload || local_player == reload->player_id) return;
+        if (!reload || local_player == reload->player_id) return {};
         const network::RemotePlayerReplica* replica = live.roster.player(reload->player_id);
         SoundPort* port = shell.cue_room->sound_access().live();
-        if (!replica || !port) return;
+        if (!replica || !port) return {};
         const audio::SoundPosition at{static_cast<float>(replica->position.x),
                                       static_cast<float>(replica->position.y),
                                       static_cast<float>(replica->position.z)};
@@ -157,13 +141,14 @@ void LiveMatchRoom::apply_live_weapon_packet(std::span<const std::uint8_t> packe
                 live.cosmetic_appearances.item(reload->player_id, slot))
             if (port->play_cosmetic_cue(*cosmetic, reload->done ? "reload-done" : "reload",
                                         variation, at, 1.0f, false))
-                return;
-        if (!shell.audio_ready || !shell.audio) return;
+                return {};
+        if (!shell.audio_ready || !shell.audio) return {};
         if (reload->done)
             shell.audio->play_weapon_reload_done(reload->tool, variation, at, 1.0f, false);
         else
             shell.audio->play_weapon_reload(reload->tool, variation, at, 1.0f, false);
     }
+    return {};
 }
 
 void LiveMatchRoom::apply_live_shoot_response(const network::ShootResponsePacket& response) {
@@ -206,29 +191,27 @@ void LiveMatchRoom::apply_live_shoot_response(const network::ShootResponsePacket
     play_live_one_shot("you_hit", {}, true);
 }
 
-void LiveMatchRoom::apply_live_tool_action(std::span<const std::uint8_t> packet) {
+RoomResult LiveMatchRoom::apply_live_tool_action(std::span<const std::uint8_t> packet) {
     LiveMatchState& live = shell.live_match;
     const network::ToolActionDecodeResult decoded = network::decode_tool_action_packet(packet);
-    if (!decoded.packet) {
-        shell.status_message = decoded.error;
-        return;
-    }
+    if (!decoded.packet) return {decoded.error};
     if (const auto* drop = std::get_if<network::DropPickupPacket>(&*decoded.packet)) {
         if (shell.world && local_player == drop->player_id)
             shell.world->apply_server_pickup_burden(false);
         live.roster.update_pickup(drop->player_id, 255);
-        return;
+        return {};
     }
     if (const auto* sucker = std::get_if<network::BlockSuckerPacket>(&*decoded.packet)) {
-        if (local_player == sucker->player_id) return;
+        if (local_player == sucker->player_id) return {};
         shell.presentation_room->note_remote_block_sucker(sucker->player_id, sucker->stage,
                                                           sucker->sequence, sucker->release);
         if (const network::RemotePlayerReplica* replica = live.roster.player(sucker->player_id))
             shell.cue_room->set_remote_block_sucker_audio(*replica, sucker->stage);
-        return;
+        return {};
     }
     if (const auto* place = std::get_if<network::PlaceUgcPacket>(&*decoded.packet))
         apply_live_ugc_placement(*place);
+    return {};
 }
 
 void LiveMatchRoom::apply_live_ugc_placement(const network::PlaceUgcPacket& place) {
@@ -261,8 +244,9 @@ void LiveMatchRoom::apply_live_ugc_placement(const network::PlaceUgcPacket& plac
     }
 }
 
-void LiveMatchRoom::apply_live_ugc_batch(const network::InitialUgcBatchPacket& batch) {
+RoomResult LiveMatchRoom::apply_live_ugc_batch(const network::InitialUgcBatchPacket& batch) {
     auto& items = shell.live_match.ugc_items;
+    RoomResult result;
     for (const network::InitialUgcItem& item : batch.items) {
         const LiveUgcItem entry{item.mode, item.position, item.item};
         const bool present = std::any_of(items.begin(), items.end(), [&](const LiveUgcItem& kept) {
@@ -270,12 +254,13 @@ void LiveMatchRoom::apply_live_ugc_batch(const network::InitialUgcBatchPacket& b
         });
         if (present) continue;
         if (items.size() >= lim::ugc_items_capacity) {
-            shell.status_message = "InitialUGCBatch exceeded the retained item budget";
+            result.error = "InitialUGCBatch exceeded the retained item budget";
             break;
         }
         items.push_back(entry);
     }
     shell.editor_room->sync_ugc_item_presentations();
+    return result;
 }
 
 void LiveMatchRoom::apply_live_pick_pickup(const network::PickPickupPacket& pickup) {
@@ -290,16 +275,14 @@ void LiveMatchRoom::apply_live_pick_pickup(const network::PickPickupPacket& pick
     play_live_one_shot(cue, relative ? world::Vec3{} : replica->position, relative);
 }
 
-void LiveMatchRoom::apply_live_explode_corpse(const network::ExplodeCorpsePacket& corpse) {
+RoomResult LiveMatchRoom::apply_live_explode_corpse(const network::ExplodeCorpsePacket& corpse) {
     LiveMatchState& live = shell.live_match;
     const std::uint8_t id = corpse.player_id;
-    if (id >= 128) {
-        shell.status_message = "ExplodeCorpse player id exceeds the retail roster";
-        return;
-    }
+    if (id >= 128) return {"ExplodeCorpse player id exceeds the retail roster"};
     const std::optional<world::JetpackDeathState> jetpack = live.jetpack_deaths.finish(id);
     const network::RemotePlayerReplica* replica = live.roster.player(id);
     if (replica && replica->dead) live.exploded_corpses[id] = {replica->generation, true};
+    RoomResult result;
     if (corpse.flag) {
         std::optional<world::Vec3> position;
         if (jetpack)
@@ -311,7 +294,7 @@ void LiveMatchRoom::apply_live_explode_corpse(const network::ExplodeCorpsePacket
         else if (live.last_known_positions[id].valid)
             position = live.last_known_positions[id].position;
         if (!position) {
-            shell.status_message = "ExplodeCorpse referenced an unknown player";
+            result.error = "ExplodeCorpse referenced an unknown player";
         } else {
             const std::array<float, 3> at{static_cast<float>(position->x),
                                           static_cast<float>(position->y),
@@ -341,21 +324,20 @@ void LiveMatchRoom::apply_live_explode_corpse(const network::ExplodeCorpsePacket
     }
     shell.presentation_room->finish_local_jetpack_death(jetpack);
     live.jetpack_corpse_positions[id].valid = false;
+    return result;
 }
 
-void LiveMatchRoom::complete_live_prefab_packet(bool effects) {
+RoomResult LiveMatchRoom::complete_live_prefab_packet(bool effects) {
     LiveMatchState& live = shell.live_match;
     if (!terrain_replica) {
         live.live_prefab_transaction.clear();
-        shell.status_message = "prefab completion arrived before terrain replica";
-        return;
+        return {"prefab completion arrived before terrain replica"};
     }
-    if (live.live_prefab_transaction.empty()) return;
+    if (live.live_prefab_transaction.empty()) return {};
     const std::shared_ptr<world::VxlMap>& map = shell.world ? shell.world->map() : shell.map;
     if (!map) {
         live.live_prefab_transaction.clear();
-        shell.status_message = "prefab completion has no active map";
-        return;
+        return {"prefab completion has no active map"};
     }
     const std::vector<world::PrefabPlacementVoxel> staged(
         live.live_prefab_transaction.voxels().begin(), live.live_prefab_transaction.voxels().end());
@@ -372,13 +354,10 @@ void LiveMatchRoom::complete_live_prefab_packet(bool effects) {
         cells.push_back({x, y, z, voxel.color});
     }
     const network::TerrainReplicaResult result = terrain_replica->apply_colored_cells(cells);
-    if (!result.error.empty()) {
-        shell.status_message = result.error;
-        return;
-    }
+    if (!result.error.empty()) return {result.error};
     terrain_replica->take_dirty_chunks(dirty_chunks_taken);
     queue_live_chunk_remeshes(dirty_chunks_taken);
-    if (!effects || !result.applied.changed) return;
+    if (!effects || !result.applied.changed) return {};
     // Puffs over the new cells and the build sound at the first of them.
     const std::uint32_t seed = static_cast<std::uint32_t>(staged.size() * 0x9E3779B9ULL) ^
                                static_cast<std::uint32_t>(live.latest_world_update_stamp);
@@ -386,15 +365,13 @@ void LiveMatchRoom::complete_live_prefab_packet(bool effects) {
     const world::PrefabPlacementVoxel& first = staged.front();
     play_live_one_shot(world::placement_sound_stem(world::PlacementFeedbackKind::prefab),
                        {first.x + 0.5, first.y + 0.5, first.z + 0.5}, false);
+    return {};
 }
 
-void LiveMatchRoom::apply_live_terrain_packet(std::span<const std::uint8_t> packet) {
+RoomResult LiveMatchRoom::apply_live_terrain_packet(std::span<const std::uint8_t> packet) {
     LiveMatchState& live = shell.live_match;
     const std::uint8_t id = packet[0];
-    if (id == packet_id::prefab_complete) {
-        apply_live_runtime_packet(packet);
-        return;
-    }
+    if (id == packet_id::prefab_complete) return apply_live_runtime_packet(packet);
     // What the effects below need of the packet before it is applied (the
     // local SetColor took effect before the deferral).
     std::optional<network::DamagePacket> damage;
@@ -412,10 +389,7 @@ void LiveMatchRoom::apply_live_terrain_packet(std::span<const std::uint8_t> pack
         id == packet_id::build_prefab_action || id == packet_id::erase_prefab_action
             ? apply_live_prefab_mutation(packet, true)
             : terrain_replica->apply(packet);
-    if (!result.decoded || !result.error.empty()) {
-        shell.status_message = result.error;
-        return;
-    }
+    if (!result.decoded || !result.error.empty()) return {result.error};
     if (shell.world && local_player) {
         if (const std::uint16_t cost =
                 network::confirmed_owner_block_cost(packet, result, *local_player))
@@ -463,6 +437,7 @@ void LiveMatchRoom::apply_live_terrain_packet(std::span<const std::uint8_t> pack
     }
     terrain_replica->take_dirty_chunks(dirty_chunks_taken);
     queue_live_chunk_remeshes(dirty_chunks_taken);
+    return {};
 }
 
 void LiveMatchRoom::apply_live_set_color(const network::SetColorPacket& set) {

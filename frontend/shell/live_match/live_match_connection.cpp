@@ -77,8 +77,8 @@ void LiveMatchRoom::pump_match_connection() {
         if (!connection && now >= live.map_transition_next_attempt) {
             ++live.map_transition_attempts;
             const ServerConnectRequest request = *live.active_request;
-            if (!begin_match_identity(request, lim::identity_timeout_ms, true))
-                schedule_map_transition_retry(shell.status_message);
+            RoomResult started = begin_match_identity(request, lim::identity_timeout_ms, true);
+            if (!started.error.empty()) schedule_map_transition_retry(std::move(started.error));
         }
         if (!connection) return;
     }
@@ -239,10 +239,13 @@ void LiveMatchRoom::take_match_live(network::Protocol168WorldBootstrap& bootstra
         shell.status_message =
             "live map environment failed: " + std::string(shell.world_renderer.last_error());
 
-    if (start_world_bootstrap(bootstrap.map, live.live_map_name))
+    RoomResult loading = start_world_bootstrap(bootstrap.map, live.live_map_name);
+    if (loading.error.empty()) {
         shell.browser_room->remember_joined_server(live.active_request->identifier);
-    else
-        retire_match_connection(false);
+        return;
+    }
+    fail_match_entry(std::move(loading.error));
+    retire_match_connection(false);
 }
 
 void LiveMatchRoom::present_initial_info(const network::Protocol168InitialInfo& info) {
@@ -491,15 +494,11 @@ bool LiveMatchRoom::effective_legacy_lighting() const {
     return quality == settings::ShaderQuality::compatibility;
 }
 
-bool LiveMatchRoom::start_world_bootstrap(std::shared_ptr<world::VxlMap> live_map,
-                                          const std::string& live_map_name) {
+RoomResult LiveMatchRoom::start_world_bootstrap(std::shared_ptr<world::VxlMap> live_map,
+                                                const std::string& live_map_name) {
     shell.world_room->retire_world_bootstrap();
     core::DeferredCleanupQueue::Reservation reservation = shell.bootstrap_cleanup.try_reserve();
-    if (!reservation) {
-        shell.status_message = msg::maps_closing;
-        fail_match_loading(shell.status_message);
-        return false;
-    }
+    if (!reservation) return {msg::maps_closing};
     try {
         auto bootstrap =
             std::make_unique<world::TutorialWorldBootstrap>(std::move(live_map), live_map_name, 0);
@@ -510,17 +509,11 @@ bool LiveMatchRoom::start_world_bootstrap(std::shared_ptr<world::VxlMap> live_ma
         bootstrap->legacy_lighting = effective_legacy_lighting();
         live_mesh_legacy_lighting = bootstrap->legacy_lighting;
         shell.world_room->adopt_world_bootstrap(std::move(bootstrap), std::move(reservation));
-        return true;
+        return {};
     } catch (const std::exception& error) {
         shell.world_room->retire_world_bootstrap();
-        shell.status_message = std::string("Could not prepare the map: ") + error.what();
-        fail_match_loading(shell.status_message);
-        return false;
+        return {std::string("Could not prepare the map: ") + error.what()};
     }
-}
-
-std::string LiveMatchRoom::connection_failure_text() const {
-    return connection ? connection->status().error : shell.status_message;
 }
 
 bool LiveMatchRoom::type_server_password(std::string_view text) {

@@ -148,6 +148,11 @@ void LiveMatchRoom::fail_match_loading(const std::string& text) {
     match_loading.fail(text);
 }
 
+void LiveMatchRoom::fail_match_entry(std::string text) {
+    match_loading.fail(text);
+    shell.status_message = std::move(text);
+}
+
 void LiveMatchRoom::leave_timed_out_loading() {
     // Read from the model itself: a snapshot, every loading tick, would
     // pick the screen's textures and build its score rows for one field.
@@ -181,24 +186,20 @@ void LiveMatchRoom::begin_match_loading(const ServerConnectRequest& request) {
         shell.navigation.push(FrontendScreen::GameLoading);
     if (shell.audio_ready && shell.audio) shell.audio->play_menu_confirm();
     shell.live_match.active_request = request;
-    if (!begin_match_identity(request, lim::identity_timeout_ms, false)) {
-        if (shell.status_message.empty()) shell.status_message = msg::start_failed;
-        fail_match_loading(shell.status_message);
-    }
+    RoomResult started = begin_match_identity(request, lim::identity_timeout_ms, false);
+    if (!started.error.empty()) fail_match_entry(std::move(started.error));
 }
 
-bool LiveMatchRoom::begin_match_identity(const ServerConnectRequest& request,
-                                         std::uint32_t timeout_ms, bool map_transition) {
+RoomResult LiveMatchRoom::begin_match_identity(const ServerConnectRequest& request,
+                                               std::uint32_t timeout_ms, bool map_transition) {
     if (!request.identity_required)
         return start_match_transport(request, timeout_ms, shell.config.player_name);
-    if (request.server_id.empty() || !shell.identity_room->has_online_session()) {
-        shell.status_message = msg::identity_unavailable;
-        return false;
-    }
+    if (request.server_id.empty() || !shell.identity_room->has_online_session())
+        return {msg::identity_unavailable};
     if (pending_match_identity) {
         // Only the newest entry waits for the running request.
         queued_match_identity = MatchIdentityRequest{request, timeout_ms, map_transition};
-        return true;
+        return {};
     }
     const std::uint64_t generation = match_identity_generation++;
     pending_match_identity = MatchIdentityRequest{request, timeout_ms, map_transition};
@@ -214,7 +215,7 @@ bool LiveMatchRoom::begin_match_identity(const ServerConnectRequest& request,
                                      " as generation " + std::to_string(generation));
     shell.status_message = "Authorizing with Tindervale...";
     match_loading.set_status(shell.status_message);
-    return true;
+    return {};
 }
 
 void LiveMatchRoom::pump_match_identity() {
@@ -241,12 +242,13 @@ void LiveMatchRoom::pump_match_identity() {
         if (map_transition)
             schedule_map_transition_retry(std::move(message));
         else
-            fail_match_loading(message);
+            fail_match_entry(std::move(message));
     };
     if (outcome.generation != current_match_identity_generation || !same_entry(asked)) {
         if (queued && same_entry(queued->request)) {
-            if (!begin_match_identity(queued->request, queued->timeout_ms, queued->map_transition))
-                report(queued->map_transition, shell.status_message);
+            RoomResult started =
+                begin_match_identity(queued->request, queued->timeout_ms, queued->map_transition);
+            if (!started.error.empty()) report(queued->map_transition, std::move(started.error));
             return;
         }
         core::diagnostic("identity",
@@ -254,10 +256,9 @@ void LiveMatchRoom::pump_match_identity() {
                              std::to_string(outcome.generation) + " expected " +
                              std::to_string(current_match_identity_generation) +
                              (active ? ", active " + active->identifier : ", no active match"));
-        if (active && active->identifier == asked.identifier) {
-            shell.status_message = "Server authorization was interrupted. Go back to retry.";
-            report(outcome.asked.map_transition, shell.status_message);
-        }
+        if (active && active->identifier == asked.identifier)
+            report(outcome.asked.map_transition,
+                   "Server authorization was interrupted. Go back to retry.");
         return;
     }
     if (!granted) {
@@ -265,31 +266,24 @@ void LiveMatchRoom::pump_match_identity() {
             schedule_map_transition_retry(outcome.ticket.message);
             return;
         }
-        shell.status_message = outcome.ticket.message.empty()
-                                   ? "Server authorization failed. Go back to retry."
-                                   : outcome.ticket.message;
-        fail_match_loading(shell.status_message);
+        fail_match_entry(outcome.ticket.message.empty()
+                             ? "Server authorization failed. Go back to retry."
+                             : outcome.ticket.message);
         return;
     }
     shell.status_message.clear();
     core::diagnostic("identity", "connecting with the join ticket to " + asked.host + ":" +
                                      std::to_string(asked.port));
-    if (start_match_transport(asked, outcome.asked.timeout_ms, ticket)) {
+    RoomResult started = start_match_transport(asked, outcome.asked.timeout_ms, ticket);
+    if (started.error.empty()) {
         match_loading.set_status("CONNECTING_TO_SERVER");
         return;
     }
-    std::string message = connection ? connection->status().error : shell.status_message;
-    if (outcome.asked.map_transition) {
-        schedule_map_transition_retry(std::move(message));
-        return;
-    }
-    shell.status_message =
-        message.empty() ? "Could not connect to the server. Go back to retry." : std::move(message);
-    fail_match_loading(shell.status_message);
+    report(outcome.asked.map_transition, std::move(started.error));
 }
 
-bool LiveMatchRoom::start_match_transport(const ServerConnectRequest& request,
-                                          std::uint32_t timeout_ms, std::string player_name) {
+RoomResult LiveMatchRoom::start_match_transport(const ServerConnectRequest& request,
+                                                std::uint32_t timeout_ms, std::string player_name) {
     const bool through_running_tunnel = shell.steam_room->targets_running_steam_tunnel(request);
     retire_match_connection(through_running_tunnel);
     // A Steam host is reached through the client tunnel, which comes up over
@@ -297,10 +291,7 @@ bool LiveMatchRoom::start_match_transport(const ServerConnectRequest& request,
     if (request.steam_host_id != 0 && !through_running_tunnel)
         return shell.steam_room->begin_steam_transport(request, timeout_ms, std::move(player_name));
     core::DeferredCleanupQueue::Reservation reservation = shell.connection_cleanup.try_reserve();
-    if (!reservation) {
-        shell.status_message = msg::connections_closing;
-        return false;
-    }
+    if (!reservation) return {msg::connections_closing};
     connection_reservation = std::move(reservation);
 
     shell.live_match.match_player_name = std::move(player_name);
@@ -339,13 +330,11 @@ bool LiveMatchRoom::start_match_transport(const ServerConnectRequest& request,
     }
     endpoint.handshake_timeout_ms = timeout_ms;
     endpoint.connect_timeout_ms = lim::connect_timeout_ms;
-    if (!connection->start(std::move(endpoint), std::move(session))) {
-        shell.status_message = connection->status().error;
-        return false;
-    }
+    if (!connection->start(std::move(endpoint), std::move(session)))
+        return {connection->status().error};
     match_loading.set_status("CONNECTING_TO_SERVER");
     shell.steam_room->publish_match_presence(request);
-    return true;
+    return {};
 }
 
 void LiveMatchRoom::handle_loading_click(ui::Point point) {

@@ -112,22 +112,25 @@ concept IgnoredRuntimeRecord = std::same_as<Packet, network::CreateAmbientSoundP
     std::same_as<Packet, network::SetUgcEditModePacket>;
 
 // One overload per runtime record and no fallback: a new record that is
-// neither handled here nor listed above does not compile.
+// neither handled here nor listed above does not compile. A record the match
+// cannot take leaves its sentence in `failure`.
 struct NativeFrontendModule::Impl::LiveRuntimeHandler {
     Impl& impl;
     LiveMatchState& live = impl.live_match;
+    // What the record could not do, for the router to report.
+    RoomResult failure{};
 
     template <IgnoredRuntimeRecord Packet>
     void operator()(const Packet&) {}
 
     void operator()(const network::ClockSyncPacket& clock) {
         if (clock.server_loop < 0 || clock.server_loop > lim::clock_sync_max_server_loop) {
-            impl.status_message = "ClockSync returned an invalid server loop";
+            failure.error = "ClockSync returned an invalid server loop";
             return;
         }
         // The client sent its time modulo 10000; any other echo is not ours.
         if (clock.client_time < 0 || clock.client_time >= 10'000) {
-            impl.status_message = "ClockSync returned an invalid client time";
+            failure.error = "ClockSync returned an invalid client time";
             return;
         }
         const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -196,7 +199,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
     void operator()(const network::ChangeEntityPacket& change) {
         if (!impl.world) return;
         if (change.action > 7) {
-            impl.status_message = "ChangeEntity carried an unsupported action";
+            failure.error = "ChangeEntity carried an unsupported action";
             return;
         }
         world::ServerEntityMutation mutation;
@@ -229,7 +232,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
                 break;
         }
         if (!impl.world->apply_server_entity_update(mutation)) {
-            impl.status_message = "ChangeEntity referenced an unknown or invalid entity";
+            failure.error = "ChangeEntity referenced an unknown or invalid entity";
             return;
         }
         if (change.action == 5) {
@@ -255,8 +258,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
                 live.roster.update_mode_visibility(static_cast<std::uint8_t>(change.player_id),
                                                    std::nullopt, change.mode_visibility_second);
         }
-        if (!applied)
-            impl.status_message = "ChangePlayer referenced a player absent from the roster";
+        if (!applied) failure.error = "ChangePlayer referenced a player absent from the roster";
     }
 
     void operator()(const network::HitEntityPacket& hit) {
@@ -266,7 +268,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
             return e.id == hit.entity_id && !e.removed;
         });
         if (it == entities.end()) {
-            impl.status_message = "HitEntity referenced an unknown entity";
+            failure.error = "HitEntity referenced an unknown entity";
             return;
         }
         world::emit_entity_hit(
@@ -287,7 +289,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
             live.launcher_muzzles.consume(entity, steady_seconds());
         if (create.kind == 14) impl.cue_room->note_ground_bomb_fuse(create.entity_id, create.timer);
         if (!impl.world->apply_server_entity(entity)) {
-            impl.status_message = "CreateEntity rejected invalid type, face, or entity budget";
+            failure.error = "CreateEntity rejected invalid type, face, or entity budget";
             return;
         }
         const bool own = impl.live_room->local_player_id() == create.owner_id;
@@ -397,7 +399,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
                           static_cast<double>(lock.maximum[2])};
         if (bounds.minimum.x > bounds.maximum.x || bounds.minimum.y > bounds.maximum.y ||
             bounds.minimum.z > bounds.maximum.z) {
-            impl.status_message = "LockToZone contained invalid movement bounds";
+            failure.error = "LockToZone contained invalid movement bounds";
             return;
         }
         impl.world->set_server_movement_bounds(bounds);
@@ -411,7 +413,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
             (impl.audio && impl.audio->is_playing_named_music("secondary_menu_bed_001")))
             return;
         if (!port->play_named_music(music.name, music.value))
-            impl.status_message = std::string(port->last_error());
+            failure.error = std::string(port->last_error());
     }
     void operator()(const network::StopMusicPacket&) {
         live.server_music_seen = true;
@@ -436,7 +438,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
         else if (kill.victim_id < 128 && live.last_known_positions[kill.victim_id].valid)
             position = live.last_known_positions[kill.victim_id].position;
         if (!position) {
-            impl.status_message = "KillAction referenced a player absent from the roster";
+            failure.error = "KillAction referenced a player absent from the roster";
             return;
         }
         if (kill.victim_id < 128) live.jetpack_corpse_positions[kill.victim_id] = {*position, true};
@@ -696,16 +698,16 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
 
     // The combat area's runtime packets.
     void operator()(const network::ExplodeCorpsePacket& corpse) {
-        impl.live_room->apply_live_explode_corpse(corpse);
+        failure = impl.live_room->apply_live_explode_corpse(corpse);
     }
     void operator()(const network::PickPickupPacket& pickup) {
         impl.live_room->apply_live_pick_pickup(pickup);
     }
     void operator()(const network::InitialUgcBatchPacket& batch) {
-        impl.live_room->apply_live_ugc_batch(batch);
+        failure = impl.live_room->apply_live_ugc_batch(batch);
     }
     void operator()(const network::PrefabCompletePacket&) {
-        impl.live_room->complete_live_prefab_packet(true);
+        failure = impl.live_room->complete_live_prefab_packet(true);
     }
 
     static double steady_seconds() {
@@ -714,28 +716,23 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
     }
 };
 
-void LiveMatchRoom::apply_live_runtime_packet(std::span<const std::uint8_t> packet) {
+RoomResult LiveMatchRoom::apply_live_runtime_packet(std::span<const std::uint8_t> packet) {
     const network::RuntimeDecodeResult decoded = network::decode_runtime_packet(packet);
-    if (!decoded.packet) {
-        shell.status_message = decoded.error;
-        return;
-    }
-    std::visit(NativeFrontendModule::Impl::LiveRuntimeHandler{shell}, *decoded.packet);
+    if (!decoded.packet) return {decoded.error};
+    NativeFrontendModule::Impl::LiveRuntimeHandler handler{shell};
+    std::visit(handler, *decoded.packet);
+    return std::move(handler.failure);
 }
 
-void LiveMatchRoom::apply_live_skybox(std::span<const std::uint8_t> packet) {
+RoomResult LiveMatchRoom::apply_live_skybox(std::span<const std::uint8_t> packet) {
     std::string error;
     const std::optional<std::string> name = network::decode_protocol168_skybox_info(packet, error);
-    if (!name) {
-        shell.status_message = error;
-        return;
-    }
-    if (!apply_live_map_environment(*name)) {
-        shell.status_message =
-            "live map environment update failed: " + std::string(shell.world_renderer.last_error());
-        return;
-    }
+    if (!name) return {std::move(error)};
+    if (!apply_live_map_environment(*name))
+        return {"live map environment update failed: " +
+                std::string(shell.world_renderer.last_error())};
     shell.live_match.environment_name = *name;
+    return {};
 }
 
 }  // namespace quarrion::frontend

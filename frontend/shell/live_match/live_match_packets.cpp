@@ -105,12 +105,12 @@ void LiveMatchRoom::pump_live_match_packets() {
 // A lane the router does not name is an error, not a packet dropped.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic error "-Wswitch"
-void LiveMatchRoom::handle_live_packet(std::span<const std::uint8_t> packet) {
+RoomResult LiveMatchRoom::route_live_packet(std::span<const std::uint8_t> packet) {
     LiveMatchState& live = shell.live_match;
     const std::uint8_t id = packet[0];
     if (id == network::CosmeticAppearances::frame_id) {
         live.cosmetic_appearances.ingest(packet);
-        return;
+        return {};
     }
     if (id == packet_id::set_color) {
         // The local player's colour takes effect before any deferral.
@@ -122,108 +122,98 @@ void LiveMatchRoom::handle_live_packet(std::span<const std::uint8_t> packet) {
     // Every id has its lane in the protocol's table; one it does not have is
     // not the protocol's, and is dropped.
     const std::optional<network::PacketLane> lane = network::protocol168_lane(id);
-    if (!lane) return;
+    if (!lane) return {};
     if (*lane == network::PacketLane::terrain) {
-        if (terrain_replica && !terrain_catchup_active) {
-            apply_live_terrain_packet(packet);
-            return;
-        }
+        if (terrain_replica && !terrain_catchup_active) return apply_live_terrain_packet(packet);
         // Whoever emptied the queue, it holds no bytes now.
         if (terrain_catchup_queue.empty()) terrain_catchup_bytes = 0;
         if (terrain_catchup_queue.size() >= lim::terrain_catchup_capacity ||
             lim::terrain_catchup_max_bytes - terrain_catchup_bytes < packet.size()) {
             // Playing on without this packet would leave the map unlike the
             // server's, so this world never goes live.
-            shell.status_message = msg::catchup_overflow;
             fail_match_loading(msg::catchup_failed_key);
             terrain_catchup_queue.clear();
             terrain_catchup_bytes = 0;
             terrain_catchup_active = false;
             retire_match_connection(false);
-            return;
+            return {msg::catchup_overflow};
         }
         terrain_catchup_queue.emplace_back(packet.begin(), packet.end());
         terrain_catchup_bytes += packet.size();
-        return;
+        return {};
     }
     switch (*lane) {
         case network::PacketLane::terrain:
-            return;  // taken above
+            return {};  // taken above
         case network::PacketLane::runtime:
-            apply_live_runtime_packet(packet);
-            return;
+            return apply_live_runtime_packet(packet);
         case network::PacketLane::world_update:
-            apply_live_world_update(packet);
-            return;
+            return apply_live_world_update(packet);
         case network::PacketLane::create_player:
-            apply_live_create_player(packet);
-            return;
+            return apply_live_create_player(packet);
         case network::PacketLane::state_data:
-            apply_live_state_data(packet);
-            return;
+            return apply_live_state_data(packet);
         case network::PacketLane::skybox:
-            apply_live_skybox(packet);
-            return;
+            return apply_live_skybox(packet);
         case network::PacketLane::weapon:
-            apply_live_weapon_packet(packet);
-            return;
+            return apply_live_weapon_packet(packet);
         case network::PacketLane::tool_action:
-            apply_live_tool_action(packet);
-            return;
+            return apply_live_tool_action(packet);
         case network::PacketLane::class_loadout:
-            apply_live_class_loadout(packet);
-            return;
+            return apply_live_class_loadout(packet);
         case network::PacketLane::sound:
-            shell.cue_room->apply_live_sound_packet(packet);
-            return;
+            return shell.cue_room->apply_live_sound_packet(packet);
         case network::PacketLane::force_team_join:
-            apply_live_force_team_join(packet);
-            return;
+            return apply_live_force_team_join(packet);
         case network::PacketLane::handshake:  // the session took these before the match
         case network::PacketLane::client:     // the client's own; a server's copy means nothing
-            return;
+            return {};
     }
+    return {};
 }
 #pragma GCC diagnostic pop
 
-void LiveMatchRoom::apply_live_class_loadout(std::span<const std::uint8_t> packet) {
+// The one place a server packet's failure is reported: the status line
+// says it until something else does.
+void LiveMatchRoom::handle_live_packet(std::span<const std::uint8_t> packet) {
+    RoomResult result = route_live_packet(packet);
+    if (!result.error.empty()) shell.status_message = std::move(result.error);
+}
+
+RoomResult LiveMatchRoom::apply_live_class_loadout(std::span<const std::uint8_t> packet) {
     LiveMatchState& live = shell.live_match;
     const network::WeaponDecodeResult decoded = network::decode_weapon_packet(packet);
-    if (!decoded.packet) {
-        shell.status_message = decoded.error;
-        return;
-    }
+    if (!decoded.packet) return {decoded.error};
     const auto* loadout = std::get_if<network::SetClassLoadoutPacket>(&*decoded.packet);
     if (loadout == nullptr ||
         !live.roster.update_loadout(loadout->player_id, loadout->class_id, loadout->tools,
-                                    loadout->prefabs, loadout->ugc_tools)) {
-        shell.status_message = "SetClassLoadout referenced an unknown player";
-        return;
-    }
-    if (!shell.world) return;
+                                    loadout->prefabs, loadout->ugc_tools))
+        return {"SetClassLoadout referenced an unknown player"};
+    if (!shell.world) return {};
+    RoomResult result;
     if (local_player == loadout->player_id) {
         const world::ClassDefinition* definition = world::find_class_definition(loadout->class_id);
         const std::optional<std::uint8_t> preferred =
             definition ? world::preferred_spawn_tool(*definition, loadout->tools) : std::nullopt;
         if (!shell.world->apply_server_selection(loadout->class_id, loadout->tools,
                                                  loadout->prefabs, loadout->ugc_tools, preferred))
-            shell.status_message = "server loadout could not replace local inventory";
+            result.error = "server loadout could not replace local inventory";
     }
+    // The presentation room says on the status line why its models failed.
     if (!shell.presentation_room->sync_roster_players())
-        shell.status_message = "live loadout model refresh failed: " + shell.status_message;
+        result.error = "live loadout model refresh failed: " + shell.status_message;
+    return result;
 }
 
-void LiveMatchRoom::apply_live_force_team_join(std::span<const std::uint8_t> packet) {
+RoomResult LiveMatchRoom::apply_live_force_team_join(std::span<const std::uint8_t> packet) {
     LiveMatchState& live = shell.live_match;
-    if (packet.size() < 3) return;
+    if (packet.size() < 3) return {};
     // A team the match does not have would leave the player on a team screen
     // with no team to take.
     const std::uint8_t team = packet[1];
-    if (team != spectator_team_id && team != first_team_id && team != second_team_id) {
-        shell.status_message =
-            "ForceTeamJoin named team " + std::to_string(team) + ", which the match does not have";
-        return;
-    }
+    if (team != spectator_team_id && team != first_team_id && team != second_team_id)
+        return {"ForceTeamJoin named team " + std::to_string(team) +
+                ", which the match does not have"};
     live.forced_team = team;
     core::diagnostic(
         "join", "ForceTeamJoin team=" + std::to_string(packet[1]) +
@@ -235,22 +225,18 @@ void LiveMatchRoom::apply_live_force_team_join(std::span<const std::uint8_t> pac
         shell.overlays_room->configure_change_team_menu(false);
         shell.navigation.push(FrontendScreen::ChangeTeam);
     }
+    return {};
 }
 
-void LiveMatchRoom::apply_live_world_update(std::span<const std::uint8_t> packet) {
+RoomResult LiveMatchRoom::apply_live_world_update(std::span<const std::uint8_t> packet) {
     LiveMatchState& live = shell.live_match;
     network::decode_world_update_weapon_rows(packet, world_rows);
     const network::WorldWeaponRowsResult& rows = world_rows;
-    if (!rows.error.empty()) {
-        shell.status_message = rows.error;
-        return;
-    }
+    if (!rows.error.empty()) return {rows.error};
     const network::WorldUpdateTailResult tail =
         network::decode_world_update_tail(packet, rows.tail_offset);
-    if (!tail.error.empty()) {
-        shell.status_message = tail.error;
-        return;
-    }
+    if (!tail.error.empty()) return {tail.error};
+    RoomResult result;
     const auto stamp = static_cast<std::int32_t>(rows.server_loop);
     live.latest_world_update_stamp = std::max(live.latest_world_update_stamp, stamp);
     for (const network::WorldPlayerWeaponRow& row : rows.rows) {
@@ -289,17 +275,18 @@ void LiveMatchRoom::apply_live_world_update(std::span<const std::uint8_t> packet
         shell.world->reconcile_authoritative(sequence, vec3(row.position), vec3(row.velocity));
         if (live.pending_tool_change && sequence < live.pending_tool_change->sequence) continue;
         if (row.tool_id != 255 && !shell.world->apply_server_tool(row.tool_id))
-            shell.status_message = "owner WorldUpdate selected a tool outside the active loadout";
+            result.error = "owner WorldUpdate selected a tool outside the active loadout";
         live.pending_tool_change.reset();
     }
-    if (!shell.world) return;
+    if (!shell.world) return result;
     for (const network::WorldEntityRow& row : tail.entities)
         shell.world->apply_server_entity_snapshot(live_server_entity(row), stamp);
     for (const network::WorldTurretRow& row : tail.turrets)
         shell.world->apply_server_turret_aim(row.entity_id, row.yaw, row.pitch, stamp);
+    return result;
 }
 
-void LiveMatchRoom::apply_live_create_player(std::span<const std::uint8_t> packet) {
+RoomResult LiveMatchRoom::apply_live_create_player(std::span<const std::uint8_t> packet) {
     LiveMatchState& live = shell.live_match;
     network::CreatePlayerDecodeResult decoded;
     {
@@ -312,12 +299,9 @@ void LiveMatchRoom::apply_live_create_player(std::span<const std::uint8_t> packe
     {
         const PerformanceScope scope("create_player_roster", lim::create_player_step_budget_us);
         std::string error;
-        if (!live.roster.apply(packet, &error)) {
-            shell.status_message = error;
-            return;
-        }
+        if (!live.roster.apply(packet, &error)) return {std::move(error)};
     }
-    if (!decoded.packet) return;
+    if (!decoded.packet) return {};
     const std::uint8_t id = decoded.packet->player_id;
     const network::RemotePlayerReplica* replica = live.roster.player(id);
     if (id < live.combat_tools.size())
@@ -339,12 +323,14 @@ void LiveMatchRoom::apply_live_create_player(std::span<const std::uint8_t> packe
         else
             shell.world_room->enter_when_map_loaded();
         if (!replica->dead) shell.cue_room->begin_local_spawn_audio(replica->class_id);
-        return;
+        return {};
     }
-    if (!shell.world) return;
+    if (!shell.world) return {};
+    RoomResult result;
+    // The presentation room says on the status line why its models failed.
     if (!shell.presentation_room->sync_roster_players())
-        shell.status_message = "live CreatePlayer model failed: " + shell.status_message;
-    if (!local || !replica) return;
+        result.error = "live CreatePlayer model failed: " + shell.status_message;
+    if (!local || !replica) return result;
     live.local_player_spawned = true;
     shell.world->apply_server_class(
         replica->class_id,
@@ -360,18 +346,16 @@ void LiveMatchRoom::apply_live_create_player(std::span<const std::uint8_t> packe
         definition ? world::preferred_spawn_tool(*definition, replica->loadout) : std::nullopt;
     if (!shell.world->apply_server_selection(replica->class_id, replica->loadout, replica->prefabs,
                                              replica->items, preferred))
-        shell.status_message = "CreatePlayer loadout could not replace local inventory";
+        result.error = "CreatePlayer loadout could not replace local inventory";
+    return result;
 }
 
-void LiveMatchRoom::apply_live_state_data(std::span<const std::uint8_t> packet) {
+RoomResult LiveMatchRoom::apply_live_state_data(std::span<const std::uint8_t> packet) {
     LiveMatchState& live = shell.live_match;
     std::string error;
     std::optional<network::Protocol168StateInfo> state =
         network::decode_protocol168_state_info(packet, error);
-    if (!state) {
-        shell.status_message = error;
-        return;
-    }
+    if (!state) return {std::move(error)};
     for (const std::string& note : state->notes)
         core::diagnostic("network", note);
     live.state_info = std::move(*state);
@@ -390,6 +374,7 @@ void LiveMatchRoom::apply_live_state_data(std::span<const std::uint8_t> packet) 
     apply_retail_state_lighting();
     shell.input_room->refresh_pause_menu();
     if (shell.world) shell.presentation_room->sync_roster_players();
+    return {};
 }
 
 }  // namespace quarrion::frontend

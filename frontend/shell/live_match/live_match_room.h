@@ -69,6 +69,7 @@
 #include "frontend/match/server_password_prompt.h"
 #include "frontend/shell/live_match/remesh_scheduler.h"
 #include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/room_result.h"
 #include "frontend/shell/shell_types.h"
 #include "network/online/emberline_identity_service.h"
 #include "network/protocol168/packets/roster.h"
@@ -165,11 +166,13 @@ public:
     void drop_connect_request();
     void take_pending_connect_request();
     void begin_match_loading(const ServerConnectRequest& request);
-    bool begin_match_identity(const ServerConnectRequest& request, std::uint32_t timeout_ms,
-                              bool map_transition);
+    // The entry's steps return their failure to the one that fails the
+    // loading (or retries a map change's reconnect).
+    RoomResult begin_match_identity(const ServerConnectRequest& request, std::uint32_t timeout_ms,
+                                    bool map_transition);
     void pump_match_identity();
-    bool start_match_transport(const ServerConnectRequest& request, std::uint32_t timeout_ms,
-                               std::string player_name);
+    RoomResult start_match_transport(const ServerConnectRequest& request, std::uint32_t timeout_ms,
+                                     std::string player_name);
 
     // The loading screen.
     MatchLoadingSnapshot loading_snapshot() const;
@@ -191,6 +194,9 @@ public:
     bool scroll_loading_scores(int rows);
     bool scroll_loading_scores_to(double fraction);
     void fail_match_loading(const std::string& text);
+    // A way in that cannot go on: the loading screen fails with the
+    // sentence, and the status line says it too.
+    void fail_match_entry(std::string text);
     // The loading screen gave up waiting: back to where the player came from
     // with "ERROR_TIMEOUT".
     void leave_timed_out_loading();
@@ -201,8 +207,6 @@ public:
     // Queues a packet to the server; false without a connection or when the
     // send is refused.
     bool send_to_server(std::span<const std::uint8_t> packet);
-    // The connection's error, or the status line without a connection.
-    std::string connection_failure_text() const;
     void pump_match_connection();
     void take_match_live(network::Protocol168WorldBootstrap& bootstrap);
     void present_handshake_progress(const network::LiveProtocol168Status& status);
@@ -228,8 +232,8 @@ public:
     void fail_map_transition_reconnect(std::string message, std::string_view failure_key);
 
     // The live world's loading.
-    bool start_world_bootstrap(std::shared_ptr<world::VxlMap> live_map,
-                               const std::string& live_map_name);
+    RoomResult start_world_bootstrap(std::shared_ptr<world::VxlMap> live_map,
+                                     const std::string& live_map_name);
     bool effective_legacy_lighting() const;
     void pump_live_world_loading();
     void queue_live_chunk_remeshes(std::span<const world::ChunkKey> keys);
@@ -263,29 +267,30 @@ public:
     // the world itself goes with teardown_world.
     void end_live_match(bool keep_steam_tunnel, bool keep_connection);
 
-    // The packet pump.
+    // The packet pump. Each handler returns what it could not take of its
+    // packet; the router (and the terrain catch-up's replay) reports it.
     void pump_live_match_packets();
     void handle_live_packet(std::span<const std::uint8_t> packet);
-    void apply_live_terrain_packet(std::span<const std::uint8_t> packet);
-    void apply_live_runtime_packet(std::span<const std::uint8_t> packet);
-    void apply_live_world_update(std::span<const std::uint8_t> packet);
-    void apply_live_create_player(std::span<const std::uint8_t> packet);
-    void apply_live_state_data(std::span<const std::uint8_t> packet);
-    void apply_live_class_loadout(std::span<const std::uint8_t> packet);
-    void apply_live_force_team_join(std::span<const std::uint8_t> packet);
+    RoomResult apply_live_terrain_packet(std::span<const std::uint8_t> packet);
+    RoomResult apply_live_runtime_packet(std::span<const std::uint8_t> packet);
+    RoomResult apply_live_world_update(std::span<const std::uint8_t> packet);
+    RoomResult apply_live_create_player(std::span<const std::uint8_t> packet);
+    RoomResult apply_live_state_data(std::span<const std::uint8_t> packet);
+    RoomResult apply_live_class_loadout(std::span<const std::uint8_t> packet);
+    RoomResult apply_live_force_team_join(std::span<const std::uint8_t> packet);
 
     // Combat: shots, thrown items, restocks, pickups, the block sucker, UGC
     // items, corpse explosions, prefab completion and terrain.
     void remember_combat_tool(const network::RemotePlayerReplica& replica, std::uint8_t tool);
-    void apply_live_weapon_packet(std::span<const std::uint8_t> packet);
+    RoomResult apply_live_weapon_packet(std::span<const std::uint8_t> packet);
     void apply_live_shoot_response(const network::ShootResponsePacket& response);
-    void apply_live_tool_action(std::span<const std::uint8_t> packet);
+    RoomResult apply_live_tool_action(std::span<const std::uint8_t> packet);
     void apply_live_ugc_placement(const network::PlaceUgcPacket& place);
-    void apply_live_ugc_batch(const network::InitialUgcBatchPacket& batch);
+    RoomResult apply_live_ugc_batch(const network::InitialUgcBatchPacket& batch);
     void apply_live_pick_pickup(const network::PickPickupPacket& pickup);
-    void apply_live_explode_corpse(const network::ExplodeCorpsePacket& corpse);
+    RoomResult apply_live_explode_corpse(const network::ExplodeCorpsePacket& corpse);
     // The staged prefab into the map; with `effects` its puffs and sound.
-    void complete_live_prefab_packet(bool effects);
+    RoomResult complete_live_prefab_packet(bool effects);
     void apply_live_set_color(const network::SetColorPacket& set);
     void present_live_terrain_impact(const world::TerrainImpactEvent& impact,
                                      const std::optional<network::DamagePacket>& damage);
@@ -293,7 +298,7 @@ public:
     // (not for replayed packets).
     network::TerrainReplicaResult apply_live_prefab_mutation(std::span<const std::uint8_t> packet,
                                                              bool present);
-    void apply_live_skybox(std::span<const std::uint8_t> packet);
+    RoomResult apply_live_skybox(std::span<const std::uint8_t> packet);
 
     // The match's look and sound.
     ui::ColorRgba8 kill_feed_color(std::uint8_t player) const;
@@ -367,6 +372,9 @@ public:
     void reset_world_timers();
 
 private:
+    // The packet's lane by its id; handle_live_packet reports what fails.
+    RoomResult route_live_packet(std::span<const std::uint8_t> packet);
+
     // The frontend's services, and the other rooms through their functions.
     NativeFrontendModule::Impl& shell;
 

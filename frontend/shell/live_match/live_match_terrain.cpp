@@ -52,8 +52,7 @@ void LiveMatchRoom::pump_live_world_loading() {
     if (!live_match_active || !shell.world_room->has_world_bootstrap()) return;
     const world::BootstrapProgress progress = shell.world_room->world_bootstrap_progress();
     if (progress.phase == world::bootstrap_phase::failed) {
-        shell.status_message = "live map loading failed: " + progress.error;
-        fail_match_loading(shell.status_message);
+        fail_match_entry("live map loading failed: " + progress.error);
         shell.world_room->retire_world_bootstrap();
         retire_match_connection(false);
         return;
@@ -243,8 +242,10 @@ void LiveMatchRoom::pump_live_terrain_catchup(std::uint64_t max_packets) {
          ++n) {
         const std::vector<std::uint8_t>& packet = queue[terrain_catchup_read_index++];
         if (packet.empty()) continue;
+        // The replay reports its packets' failures as the router does.
         if (packet[0] == 29) {
-            complete_live_prefab_packet(false);
+            RoomResult completed = complete_live_prefab_packet(false);
+            if (!completed.error.empty()) shell.status_message = std::move(completed.error);
             continue;
         }
         const network::TerrainReplicaResult result = packet[0] == 30 || packet[0] == 31

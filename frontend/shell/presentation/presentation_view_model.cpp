@@ -102,8 +102,9 @@ std::uint8_t PresentationRoom::first_person_class() const {
 bool PresentationRoom::sync_sandbox_view_model() {
     if (!shell.world) return true;
     WeaponViewModelState& state = weapon_view_model;
-    if (!shell.world_room->load_tutorial_class_arms(first_person_class())) {
-        state.error = shell.status_message;
+    if (RoomResult arms = shell.world_room->load_tutorial_class_arms(first_person_class());
+        !arms.error.empty()) {
+        state.error = std::move(arms.error);
         return false;
     }
     // Other arms (a new class or colour) are a new model, and so is a new

@@ -42,10 +42,12 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 }  // namespace
 
 void ProjectsRoom::begin_ugc_editor_loading(const UgcEditorConfiguration& configuration) {
-    const std::optional<std::filesystem::path> bundle =
-        shell.hosting_room->hostable_local_server_bundle(
-            "A client-owned local session is already active");
-    if (!bundle) return;
+    HostableServerBundle bundle = shell.hosting_room->hostable_local_server_bundle(
+        "A client-owned local session is already active");
+    if (!bundle.folder) {
+        shell.status_message = std::move(bundle.error);
+        return;
+    }
     const auto row =
         std::find_if(terrain_by_baseplate.begin(), terrain_by_baseplate.end(),
                      [&](const auto& entry) { return entry.first == configuration.map_name; });
@@ -66,7 +68,7 @@ void ProjectsRoom::begin_ugc_editor_loading(const UgcEditorConfiguration& config
     const std::filesystem::path settings_folder = shell.config.settings_file.parent_path();
     platform::LocalServerLaunchConfig launch;
     launch.kind = platform::LocalServerLaunchKind::map_creator;
-    launch.bundle_directory = *bundle;
+    launch.bundle_directory = *bundle.folder;
     launch.session_root = settings_folder / "local-server-sessions";
     launch.name = "Map Creator - " + configuration.map_title;
     launch.mode = "ugc";
@@ -100,8 +102,9 @@ void ProjectsRoom::begin_ugc_editor_loading(const UgcEditorConfiguration& config
         request->texture_skin = "ugc";
         request->classic = false;
     }
-    shell.hosting_room->begin_owned_local_server(std::move(launch), "MAP_CREATOR", false, "ugc",
-                                                 std::move(request));
+    RoomResult started = shell.hosting_room->begin_owned_local_server(
+        std::move(launch), "MAP_CREATOR", false, "ugc", std::move(request));
+    if (!started.error.empty()) shell.status_message = std::move(started.error);
     // The project is the session's once its start is under way; a start
     // refused at once leaves no project behind.
     if (shell.hosting_room->local_host_in_use())

@@ -26,7 +26,7 @@
 // window and tasks, the runtime's retries, the Workshop pass interval).
 //
 // Other rooms: live_room (begin_match_loading, start_match_transport,
-// fail_match_loading, connection_failure_text), hosting_room
+// fail_match_loading, fail_match_entry), hosting_room
 // (holds_local_server), create_match_room (its custom maps refreshed after a
 // Workshop pass), identity_room (account_ready), input_room
 // (cancel_pointer_capture, menu_input_blocked), cue_room (stop_all_sounds),
@@ -48,6 +48,7 @@
 #include "frontend/match/steam_join_task.h"
 #include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/room_result.h"
 #include "platform/steam/steam_connect.h"
 #include "platform/steam/steam_networking.h"
 #include "platform/steam/steam_overlay_input_gate.h"
@@ -145,8 +146,10 @@ public:
     // Whether the request points at the local end of the running client tunnel.
     bool request_uses_steam_tunnel(const ServerConnectRequest& request) const;
     bool targets_running_steam_tunnel(const ServerConnectRequest& request) const;
-    bool begin_steam_transport(const ServerConnectRequest& request, std::uint32_t timeout_ms,
-                               std::string player_name);
+    // Starts the join over the relay network (or, without Steam, over the
+    // request's direct endpoint); its failure goes back to the entry step.
+    RoomResult begin_steam_transport(const ServerConnectRequest& request, std::uint32_t timeout_ms,
+                                     std::string player_name);
     // The client tunnel's loopback port, which the match connection talks to.
     std::uint16_t client_tunnel_port() const;
     // The next connection through the client tunnel takes it over from the

@@ -27,7 +27,6 @@ namespace quarrion::frontend {
 namespace {
 constexpr const char* steam_not_running = "Steam is not running, so this match cannot be joined";
 constexpr const char* friend_unreachable = "Could not reach that friend's match through Steam.";
-constexpr const char* connect_failed = "Could not connect to the server. Go back to retry.";
 constexpr std::int32_t hosted_lobby_members = 24;
 constexpr auto lobby_answer_wait = std::chrono::seconds(5);
 constexpr auto host_relay_wait = std::chrono::seconds(15);
@@ -116,8 +115,8 @@ void SteamRoom::stop_steam_client_tunnel() {
     steam_tunnel_host = 0;
 }
 
-bool SteamRoom::begin_steam_transport(const ServerConnectRequest& request, std::uint32_t timeout_ms,
-                                      std::string player_name) {
+RoomResult SteamRoom::begin_steam_transport(const ServerConnectRequest& request,
+                                            std::uint32_t timeout_ms, std::string player_name) {
     stop_steam_client_tunnel();
     std::string error;
     if (ensure_steam_runtime(std::chrono::seconds(20))) {
@@ -125,7 +124,7 @@ bool SteamRoom::begin_steam_transport(const ServerConnectRequest& request, std::
         steam_transport.emplace(PendingSteamTransport{
             request, timeout_ms, std::move(player_name),
             SteamJoinTask(request.steam_host_id, connect_timeout, shell.now())});
-        return true;
+        return {};
     }
     error = steam_not_running;
     core::diagnostic("steam",
@@ -138,9 +137,7 @@ bool SteamRoom::begin_steam_transport(const ServerConnectRequest& request, std::
         direct.steam_host_id = 0;
         return shell.live_room->start_match_transport(direct, timeout_ms, std::move(player_name));
     }
-    shell.status_message = error;
-    shell.live_room->fail_match_loading(shell.status_message);
-    return false;
+    return {std::move(error)};
 }
 
 void SteamRoom::pump_steam_transport() {
@@ -158,13 +155,12 @@ void SteamRoom::pump_steam_transport() {
                                           " over the relay network failed (" + error +
                                           "), using the Tindervale relay instead");
             pending.request.steam_host_id = 0;
-            if (!shell.live_room->start_match_transport(pending.request, pending.timeout_ms,
-                                                        std::move(pending.player_name)))
-                shell.live_room->fail_match_loading(shell.live_room->connection_failure_text());
+            RoomResult started = shell.live_room->start_match_transport(
+                pending.request, pending.timeout_ms, std::move(pending.player_name));
+            if (!started.error.empty()) shell.live_room->fail_match_entry(std::move(started.error));
             return;
         }
-        shell.status_message = error.empty() ? std::string(friend_unreachable) : error;
-        shell.live_room->fail_match_loading(shell.status_message);
+        shell.live_room->fail_match_entry(error.empty() ? std::string(friend_unreachable) : error);
         return;
     }
     steam_tunnel_host = host;
@@ -172,12 +168,9 @@ void SteamRoom::pump_steam_transport() {
     presence_connect_string = platform::steam_host_connect_string(host);
     steam.publish_presence("Playing a friend's match", presence_connect_string,
                            std::to_string(host));
-    if (!shell.live_room->start_match_transport(pending.request, pending.timeout_ms,
-                                                std::move(pending.player_name))) {
-        std::string message = shell.live_room->connection_failure_text();
-        shell.status_message = message.empty() ? std::string(connect_failed) : std::move(message);
-        shell.live_room->fail_match_loading(shell.status_message);
-    }
+    RoomResult started = shell.live_room->start_match_transport(pending.request, pending.timeout_ms,
+                                                                std::move(pending.player_name));
+    if (!started.error.empty()) shell.live_room->fail_match_entry(std::move(started.error));
 }
 
 // Friends see where the player plays, when other players can reach it.

@@ -61,6 +61,7 @@
 
 #include "core/deferred_cleanup_queue.h"
 #include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/room_result.h"
 #include "frontend/shell/shell_types.h"
 #include "ui/draw_list.h"
 #include "world/map/voxel_types.h"
@@ -143,7 +144,9 @@ public:
 
     // --- The tutorial's tool and arm meshes.
     void load_tool_meshes();
-    bool load_tutorial_class_arms(std::uint8_t class_id);
+    // The class's first-person arms in the local player's colour; a failure
+    // comes back for the caller to report.
+    RoomResult load_tutorial_class_arms(std::uint8_t class_id);
     // The world-model slot holding a character accessory's mesh in the
     // colour, uploading it within the pass's budget; none when it cannot be
     // drawn this pass.

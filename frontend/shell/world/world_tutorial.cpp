@@ -191,8 +191,7 @@ void WorldRoom::begin_tutorial() {
     retire_world_bootstrap();
     core::DeferredCleanupQueue::Reservation reservation = shell.bootstrap_cleanup.try_reserve();
     if (!reservation) {
-        shell.status_message = std::string(maps_closing_message);
-        shell.live_room->fail_match_loading(shell.status_message);
+        shell.live_room->fail_match_entry(std::string(maps_closing_message));
         return;
     }
 
@@ -205,8 +204,8 @@ void WorldRoom::begin_tutorial() {
         adopt_world_bootstrap(std::move(bootstrap), std::move(reservation));
     } catch (const std::exception& error) {
         retire_world_bootstrap();
-        shell.status_message = std::string("Could not prepare the map: ") + error.what();
-        shell.live_room->fail_match_loading(shell.status_message);
+        shell.live_room->fail_match_entry(std::string("Could not prepare the map: ") +
+                                          error.what());
     }
 }
 
@@ -430,8 +429,10 @@ void WorldRoom::start_tutorial_pressed() {
         const PerformanceScope tools("enter_tools", 1000);
         load_tool_meshes();
     }
-    if (!live && !load_tutorial_class_arms(shell.world->debug_class_id()))
-        shell.status_message = "tutorial arm model failed: " + shell.status_message;
+    if (!live)
+        if (RoomResult arms = load_tutorial_class_arms(shell.world->debug_class_id());
+            !arms.error.empty())
+            shell.status_message = "tutorial arm model failed: " + arms.error;
     {
         const PerformanceScope clear("enter_viewmodel_clear", 1000);
         shell.world_renderer.clear_view_model();
@@ -451,8 +452,9 @@ void WorldRoom::start_tutorial_pressed() {
         if (entry->team == spectator_team_id && match.live_initial_info.header_flag_9)
             shell.presentation_room->end_local_death(entry->team, entry->dead);
         {
-            const PerformanceScope arms("enter_arms", 1000);
-            load_tutorial_class_arms(entry->class_id);
+            const PerformanceScope scope("enter_arms", 1000);
+            RoomResult arms = load_tutorial_class_arms(entry->class_id);
+            if (!arms.error.empty()) shell.status_message = std::move(arms.error);
         }
         if (shell.audio_ready && shell.audio) {
             const PerformanceScope sounds("enter_audio", 1000);

@@ -69,40 +69,32 @@ world::VxlColor WorldRoom::local_arm_color() const {
         entry ? shell.presentation_room->remote_team_color(entry->team) : tutorial_arm_color);
 }
 
-bool WorldRoom::load_tutorial_class_arms(std::uint8_t class_id) {
+RoomResult WorldRoom::load_tutorial_class_arms(std::uint8_t class_id) {
     const world::VxlColor color = local_arm_color();
     const TutorialArmCache& cache = shell.presentation_room->class_arm_cache();
     if (cache.loaded && cache.class_id == class_id && cache.color_valid && cache.color == color)
-        return true;
+        return {};
     if (const std::optional<TutorialArmFailure>& failed = cache.failure;
-        failed && failed->class_id == class_id && failed->color == color) {
-        shell.status_message = failed->sentence;
-        return false;
-    }
+        failed && failed->class_id == class_id && failed->color == color)
+        return {failed->sentence};
 
     const world::ClassDefinition* definition = world::find_class_definition(class_id);
-    if (!definition) {
-        shell.status_message = "debug class is outside the retail catalog";
-        return false;
-    }
+    if (!definition) return {"debug class is outside the retail catalog"};
     const auto remember = [&](std::array<world::ChunkMesh, 5> meshes, bool default_arms) {
         shell.presentation_room->keep_class_arms(
             std::move(meshes), {class_id, true, color, true, default_arms, std::nullopt});
     };
     if (definition->arm_model_upper.empty() && definition->arm_model_lower.empty()) {
         remember({}, false);
-        return true;
+        return {};
     }
-    if (definition->arm_model_upper.empty() || definition->arm_model_lower.empty()) {
-        shell.status_message = "debug class has an incomplete FPS arm pair";
-        return false;
-    }
+    if (definition->arm_model_upper.empty() || definition->arm_model_lower.empty())
+        return {"debug class has an incomplete FPS arm pair"};
 
     const auto fail = [&](std::string sentence) {
-        shell.status_message = sentence;
         shell.presentation_room->remember_class_arm_failure(
-            TutorialArmFailure{class_id, color, std::move(sentence)});
-        return false;
+            TutorialArmFailure{class_id, color, sentence});
+        return RoomResult{std::move(sentence)};
     };
     std::string error;
     std::optional<world::Kv6Model> upper =
@@ -143,7 +135,7 @@ bool WorldRoom::load_tutorial_class_arms(std::uint8_t class_id) {
               runtime_model_mesh(*lower, {0.4f, 2.0f, 0.4f}),
               runtime_model_mesh(*lower, {0.4f, 0.4f, 2.0f})},
              true);
-    return true;
+    return {};
 }
 
 }  // namespace quarrion::frontend

@@ -734,7 +734,9 @@ TEST(LocalHost, APublicMatchIsListedThroughItsRelayLobbyAndReachedThroughTheRela
     request.name = launch.name;
     request.map = launch.map;
     ::testing::internal::CaptureStderr();
-    impl.hosting_room->begin_owned_local_server(launch, "TDM_TITLE", false, "classic", request);
+    const RoomResult started =
+        impl.hosting_room->begin_owned_local_server(launch, "TDM_TITLE", false, "classic", request);
+    EXPECT_EQ(started.error, "");
     EXPECT_EQ(impl.status_message, "Allocating and starting the public community match");
     const bool hosted =
         client.tick_until([&] { return impl.hosting_room->view().local_host.server != nullptr; });

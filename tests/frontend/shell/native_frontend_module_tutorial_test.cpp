@@ -1272,7 +1272,8 @@ TEST(NativeFrontendTutorial, ASelectedPrefabsPlacementFollowsTheAim) {
 TEST(NativeFrontendTutorial, TheArmsWearTheLocalPlayersTeamColourInALiveMatch) {
     CourseRun run;
     NativeFrontendModule::Impl& impl = run.world();
-    ASSERT_TRUE(impl.world_room->load_tutorial_class_arms(0)) << impl.status_message;
+    const RoomResult arms = impl.world_room->load_tutorial_class_arms(0);
+    ASSERT_TRUE(arms.error.empty()) << arms.error;
     EXPECT_EQ(impl.presentation_room->view().arm_cache.color,
               world::retail_character_color({44, 117, 179, 255}));
 

@@ -293,20 +293,17 @@ TEST(MusicCues, ClassSelectionCuesAndTheResultBedOnce) {
     results.visible = true;
     results.winner = 3;  // the local player is on team 2: a loss
     bool played = false;
-    std::string status;
+    const MatchResultAudioInput input{.local_player = 2, .roster = &roster, .results = &results};
     port.calls.clear();
-    play_match_result_audio_if_ready(
-        played, &port, {.local_player = 2, .roster = &roster, .results = &results}, status);
+    EXPECT_EQ(play_match_result_audio_if_ready(played, &port, input), "");
     EXPECT_FALSE(played);  // not in the roster yet
     test::add_roster_player(roster, 2, 0, {0, 0, 0});
     port.refuse_named = true;
-    play_match_result_audio_if_ready(
-        played, &port, {.local_player = 2, .roster = &roster, .results = &results}, status);
-    play_match_result_audio_if_ready(
-        played, &port, {.local_player = 2, .roster = &roster, .results = &results}, status);
+    const std::string refused = play_match_result_audio_if_ready(played, &port, input);
+    EXPECT_EQ(play_match_result_audio_if_ready(played, &port, input), "");  // played once
     EXPECT_TRUE(played);
     EXPECT_EQ(port.names(), (std::vector<std::string>{"secondary_menu_bed_002", "mu_lose_game"}));
-    EXPECT_EQ(status, "result sting mu_lose_game could not play: refused");
+    EXPECT_EQ(refused, "result sting mu_lose_game could not play: refused");
     EXPECT_TRUE(port.of("named")[0].priority);
     EXPECT_FLOAT_EQ(port.of("named")[0].gain, port.music);
 }
