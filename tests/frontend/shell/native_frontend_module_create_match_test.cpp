@@ -72,7 +72,10 @@ TEST(NativeFrontendCreateMatch, RoutesAndLobbyActionsReportTheirRefusals) {
         CreateMatchEffect effect;
         std::string status;
     };
+    // Each case's text differs from the one before it, so each is the
+    // case's own; the silent cue comes first, on the empty line of a start.
     const std::vector<Case> cases = {
+        {"cue", CreateMatchSoundEffect{static_cast<CreateMatchSound>(5)}, ""},
         {"local without a server bundle", local_route(2),
          "The complete Quarrion server bundle is missing. Put it in server/ beside "
          "QuarrionClient.exe."},
@@ -81,19 +84,19 @@ TEST(NativeFrontendCreateMatch, RoutesAndLobbyActionsReportTheirRefusals) {
         {"chat", CreateMatchChatEffect{"hello"}, "Could not send lobby chat. Please retry."},
         {"member", CreateMatchMemberEffect{7, 1},
          "The member action could not be queued. Refresh the lobby and retry."},
-        {"cue", CreateMatchSoundEffect{static_cast<CreateMatchSound>(5)}, ""},
     };
     impl.create_match_room->show_lobby_match_join(true, true);
+    ASSERT_EQ(impl.status_message, "") << "a start writes no status";
     for (const Case& c : cases) {
-        impl.status_message.clear();
         impl.create_match_room->carry_out_create_match_effect(c.effect);
         EXPECT_EQ(impl.status_message, c.status) << c.name;
     }
     EXPECT_FALSE(impl.create_match_room->view().menu.match_join_available())
         << "the last join was refused";
 
+    const std::string last = impl.status_message;
     impl.create_match_room->carry_out_create_match_effect(local_route(1));
-    EXPECT_EQ(impl.status_message, "") << "with a social client a lobby is asked for";
+    EXPECT_EQ(impl.status_message, last) << "with a social client a lobby is asked for";
     // Signed out, the player has no social client until the next sign-in.
     impl.social_room->sign_out_social();
     impl.create_match_room->carry_out_create_match_effect(local_route(1));

@@ -824,7 +824,10 @@ TEST(HudFeed, TheTutorialLabelsEverySlotAndNoSessionHidesTheToolbar) {
     ASSERT_EQ(impl.hud_room->view().inventory_slots.size(), session.inventory().slots().size());
     for (std::size_t i = 0; i < impl.hud_room->view().inventory_slots.size(); ++i)
         EXPECT_EQ(impl.hud_room->view().inventory_slots[i].key_label, std::to_string(i + 1));
-    impl.world.reset();
+    // The tutorial ends as the program ends it; a feed after it finds no
+    // session and shows no toolbar.
+    impl.world_room->teardown_tutorial(false, false);
+    ASSERT_FALSE(impl.world);
     impl.presentation_room->feed_hud_inventory();
     EXPECT_TRUE(impl.hud_room->view().inventory_slots.empty());
     EXPECT_FALSE(impl.hud_room->view().toolbar_visible);

@@ -239,9 +239,10 @@ TEST(NativeFrontendScreens, TheParityBrowserOpensEveryNativeRowItEnables) {
             continue;
         }
         EXPECT_EQ(left->brightness_permille, 1000);
-        impl.status_message.clear();
+        const std::string_view refusal = "opens only from its own menu";
+        ASSERT_EQ(impl.status_message.find(refusal), std::string::npos) << "before the press";
         impl.dispatch_parity_intent(intent);
-        EXPECT_EQ(impl.status_message.find("opens only from its own menu"), std::string::npos);
+        EXPECT_EQ(impl.status_message.find(refusal), std::string::npos);
         EXPECT_NE(impl.navigation.active(), FrontendScreen::ParityDebug);
         ++opened;
     }

@@ -189,7 +189,6 @@ TEST(NativeFrontendTutorial, TheCourseLoadsEntersAtItsSpawnPlaysEveryStageAndRun
         EXPECT_EQ(impl.world_renderer.resident_chunks(), 0U);
         EXPECT_EQ(impl.world_room->view().skydome_name, "Classic_B.txt");
         EXPECT_TRUE(impl.world_room->minimap_image().empty());
-        impl.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
         run.settle();
     }
 }

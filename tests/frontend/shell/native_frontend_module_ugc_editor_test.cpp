@@ -284,7 +284,7 @@ TEST(UgcEditor, ARefusedStartSaysWhyOnTheLobbysStatusLine) {
     const quarrion::testing::ScopedEnv no_server("ZHQ_QUARRION_SERVER", nullptr);
     open_new_editor_lobby(client);
     const auto status_line = [&] { return lobby_status_line(impl); };
-    impl.status_message.clear();
+    ASSERT_EQ(impl.status_message, "") << "the lobby opens with no status";
     EXPECT_TRUE(status_line().empty()) << "no status, no box";
 
     ASSERT_TRUE(click_control(client, lobby_control(client, UgcEditorLobbyControlKind::Start)));
@@ -416,9 +416,10 @@ TEST(UgcEditor, ASocialEditorLobbyIsCreatedPushedAndFollowedThroughTheSeam) {
     EXPECT_FALSE(lobby.members()[1].second);
     view.id = "L2";
     view.settings_json = R"({"map_name":"SnowyBaseplate"})";
-    impl.status_message.clear();
+    const std::string invalid = "The editor lobby settings are invalid.";
+    ASSERT_NE(impl.status_message, invalid) << "the first lobby's settings were sound";
     impl.projects_room->sync_ugc_social_lobby(view);
-    EXPECT_EQ(impl.status_message, "The editor lobby settings are invalid.");
+    EXPECT_EQ(impl.status_message, invalid);
     EXPECT_EQ(projects.lobby_id, "L2");
 
     // The start of a social lobby the player owns waits for the social
@@ -430,7 +431,8 @@ TEST(UgcEditor, ASocialEditorLobbyIsCreatedPushedAndFollowedThroughTheSeam) {
     // Start pressed and let go as the pointer routing hands them on, before
     // a tick: the frontend's own social client knows no such lobby and
     // would close it.
-    impl.status_message.clear();
+    const std::string owner_only = "Only the lobby owner can start this match";
+    ASSERT_NE(impl.status_message, owner_only) << "before the press";
     const ui::Rect start = lobby_control(client, UgcEditorLobbyControlKind::Start);
     const ui::Point centre{start.x + start.width / 2, start.y + start.height / 2};
     impl.projects_room->ugc_editor_lobby_pointer_press(centre);
@@ -439,7 +441,7 @@ TEST(UgcEditor, ASocialEditorLobbyIsCreatedPushedAndFollowedThroughTheSeam) {
         << "no local start under a social lobby";
     // The start went to the social session, whose own client knows of no
     // lobby here.
-    EXPECT_EQ(impl.status_message, "Only the lobby owner can start this match");
+    EXPECT_EQ(impl.status_message, owner_only);
 }
 
 // A signed-in player's new editor lobby is asked of the social service; a

@@ -577,7 +577,6 @@ TEST(ScreenLayout, ALongStatusLineKeepsAReadableSize) {
             EXPECT_TRUE(
                 drawn->inside(run.to_window(layout.message_box, ui::CoordinateSpace::Canvas)))
                 << size.width << ": " << *drawn;
-            impl.status_message.clear();
         }
     }
 }
