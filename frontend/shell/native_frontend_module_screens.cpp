@@ -9,10 +9,7 @@
 #include "frontend/localization/english_text.h"
 #include "frontend/match/loading_presentation.h"
 #include "frontend/screens/create_match/create_match_presentation.h"
-#include "frontend/screens/match_menus/class_selection_presentation.h"
-#include "frontend/screens/match_menus/team_presentations.h"
 #include "frontend/screens/menus/menu_draw.h"
-#include "frontend/screens/menus/pause_menu_presentation.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/loadout/loadout_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -104,25 +101,9 @@ ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScr
         if (ScreenRoom* owner = screen_owner(screen))
             return owner->screen_draw_list(screen, extent);
         switch (screen) {
-            case FrontendScreen::ClassSelection:
-                if (overlays_room->selection_shows_ugc_loadout())
-                    return loadout_room->ugc_loadout_draw_list(extent);
-                return ClassSelectionPresentation().build(
-                    overlays_room->class_selection_model(), extent,
-                    overlays_room->selection_flow_state().opened_from_world ||
-                        overlays_room->selection_flow_state().return_to_change_team,
-                    overlays_room->class_selection_icons(), std::chrono::steady_clock::now());
-            case FrontendScreen::ChangeTeam:
-                return ChangeTeamPresentation(
-                           [this](std::string_view key) { return localized_text(key); })
-                    .build(overlays_room->change_team_model(), extent);
             case FrontendScreen::StartupLoading:
             case FrontendScreen::GameLoading:
                 return match_loading_draw_list(screen, extent);
-            case FrontendScreen::GameHud:
-                return world_room->tutorial_world_draw_list();
-            case FrontendScreen::PauseMenu:
-                return PauseMenuPresentation::build(overlays_room->pause_menu_model());
             case FrontendScreen::ParityDebug:
                 return parity_debug_draw_list(extent);
             default:

@@ -632,8 +632,6 @@ void InputRoom::route_text(std::string_view text) {
     } else if (active == FrontendScreen::GameLoading && shell.live_match.password_prompt_open) {
         shell.live_match.password_prompt_typed = true;
         shell.live_room->type_server_password(text);
-    } else if (active == FrontendScreen::GameHud && shell.overlays_room->chat_open()) {
-        shell.overlays_room->append_chat_text(text);
     }
 }
 
@@ -657,20 +655,10 @@ void InputRoom::handle_input(ui::InputEvent event) {
                 return;
         }
     }
-    const bool release = event.phase == ui::InputPhase::Release;
     switch (active.value_or(FrontendScreen::MainMenu)) {
         case FrontendScreen::MainMenu:
             if (const std::optional<MainMenuAction> action = shell.main_menu.handle(event))
                 activate(*action);
-            return;
-        case FrontendScreen::ClassSelection:
-            if (shell.overlays_room->selection_shows_ugc_loadout()) {
-                shell.loadout_room->ugc_loadout_input(event);
-                return;
-            }
-            if (!release && event.kind == ui::InputEventKind::Activate &&
-                !shell.overlays_room->class_selection_locked())
-                shell.overlays_room->handle_class_selection_action(ClassSelectionAction::Select);
             return;
         case FrontendScreen::ParityDebug:
             if (developer_tools_blocked()) {

@@ -236,29 +236,8 @@ void InputRoom::pointer_press(std::optional<ui::Point> drawn_point) {
             }
             return;
         }
-        case FrontendScreen::ClassSelection:
-            if (shell.overlays_room->selection_shows_ugc_loadout()) {
-                shell.loadout_room->ugc_loadout_pointer_move(pixels);
-                return;
-            }
-            shell.overlays_room->class_selection_pointer_move(pixels,
-                                                              std::chrono::steady_clock::now());
-            shell.overlays_room->class_selection_pointer_press(pixels);
-            return;
-        case FrontendScreen::GameHud:
-            if (shell.overlays_room->kick_vote_menu_open()) {
-                shell.overlays_room->refresh_kick_vote_roster();
-                shell.overlays_room->kick_vote_pointer_press(pixels);
-            }
-            return;
-        case FrontendScreen::PauseMenu:
-            shell.overlays_room->pause_menu_pointer_press(pixels);
-            return;
         case FrontendScreen::ParityDebug:
             shell.parity_debug_menu.pointer_press(pixels);
-            return;
-        case FrontendScreen::ChangeTeam:
-            shell.overlays_room->change_team_pointer_press(pixels);
             return;
         default:
             return;
@@ -289,27 +268,8 @@ void InputRoom::pointer_move(std::optional<ui::Point> drawn_point) {
                                                           track);
             return;
         }
-        case FrontendScreen::ClassSelection:
-            if (shell.overlays_room->selection_shows_ugc_loadout())
-                shell.loadout_room->ugc_loadout_pointer_move(pixels);
-            else
-                shell.overlays_room->class_selection_pointer_move(pixels,
-                                                                  std::chrono::steady_clock::now());
-            return;
-        case FrontendScreen::GameHud:
-            if (shell.overlays_room->kick_vote_menu_open()) {
-                shell.overlays_room->refresh_kick_vote_roster();
-                shell.overlays_room->kick_vote_pointer_move(pixels);
-            }
-            return;
-        case FrontendScreen::PauseMenu:
-            shell.overlays_room->pause_menu_pointer_move(pixels);
-            return;
         case FrontendScreen::ParityDebug:
             shell.parity_debug_menu.pointer_move(pixels);
-            return;
-        case FrontendScreen::ChangeTeam:
-            shell.overlays_room->change_team_pointer_move(pixels);
             return;
         default:
             return;
@@ -336,33 +296,8 @@ void InputRoom::pointer_release(std::optional<ui::Point> drawn_point, std::uint8
             if (shell.scores_room->end_score_drag()) return;
             if (pixels) shell.live_room->handle_loading_click(*pixels);
             return;
-        case FrontendScreen::ClassSelection: {
-            if (shell.overlays_room->selection_shows_ugc_loadout()) {
-                shell.loadout_room->ugc_loadout_pointer_release(pixels);
-                return;
-            }
-            if (!pixels) {
-                shell.overlays_room->class_selection_pointer_release(std::nullopt);
-                return;
-            }
-            const std::optional<ClassSelectionAction> action =
-                shell.overlays_room->class_selection_pointer_release(pixels);
-            if (action)
-                shell.overlays_room->take_class_selection_cue();
-            else
-                shell.cue_room->consume_class_selection_audio();
-            shell.overlays_room->handle_class_selection_action(action);
-            return;
-        }
-        case FrontendScreen::PauseMenu:
-            consume_pause_action(shell.overlays_room->pause_menu_pointer_release(pixels));
-            return;
         case FrontendScreen::ParityDebug:
             shell.dispatch_parity_intent(shell.parity_debug_menu.pointer_release(pixels));
-            return;
-        case FrontendScreen::ChangeTeam:
-            shell.overlays_room->consume_change_team_action(
-                shell.overlays_room->change_team_pointer_release(pixels));
             return;
         default:
             return;
@@ -390,14 +325,6 @@ void InputRoom::mouse_wheel(ui::Point pixels, std::int32_t steps) {
                 shell.parity_debug_menu.scroll_rows(step);
             return;
         }
-        case FrontendScreen::ClassSelection:
-            if (shell.overlays_room->selection_shows_ugc_loadout()) {
-                shell.loadout_room->ugc_loadout_wheel(steps);
-                return;
-            }
-            shell.overlays_room->scroll_class_selection(-steps);
-            shell.cue_room->consume_class_selection_audio();
-            return;
         default:
             return;
     }
