@@ -97,7 +97,7 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
     for (ScreenRoom* room : std::initializer_list<ScreenRoom*>{
              browser_room.get(), scores_room.get(), settings_room.get(), social_room.get(),
              debug_lab_room.get(), projects_room.get(), create_match_room.get(),
-             identity_room.get(), overlays_room.get()})
+             identity_room.get(), overlays_room.get(), live_room.get()})
         for (const FrontendScreen screen : room->owned_screens())
             screen_owners.at(static_cast<std::size_t>(screen) - 1) = room;
     identity_room->create_identity_service();

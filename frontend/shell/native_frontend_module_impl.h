@@ -163,7 +163,6 @@ struct NativeFrontendModule::Impl {
                                         std::string_view status);
     // The match loading screen of the tutorial and every match; it keeps the
     // START glow's phase and the splash's fade between frames.
-    ui::DrawList match_loading_draw_list(FrontendScreen screen, ui::PixelExtent extent);
     // Why a click on a screen without a status line of its own did not do
     // what its control says (or where it went instead), drawn under the
     // screen until the player leaves it.
@@ -284,12 +283,6 @@ struct NativeFrontendModule::Impl {
     LiveMatchState live_match;
     render::WorldRenderer world_renderer;
     std::shared_ptr<world::VxlMap> map;
-    // The loading screen's START glow blinks from the moment the match is
-    // ready; its splash fades out over a second once a loaded map is held.
-    bool loading_blink_active = false;
-    std::chrono::steady_clock::time_point loading_blink_start{};
-    std::weak_ptr<world::VxlMap> loading_fade_world;
-    std::chrono::steady_clock::time_point loading_fade_start{};
     std::unique_ptr<world::TutorialWorldSession> world;
     world::TerrainEffectSimulation terrain_effects;
     world::ParticleSystem particles;

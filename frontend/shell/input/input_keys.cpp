@@ -629,9 +629,6 @@ void InputRoom::route_text(std::string_view text) {
         return;
     if (ScreenRoom* owner = shell.screen_owner(active)) {
         owner->screen_text(*active, text);
-    } else if (active == FrontendScreen::GameLoading && shell.live_match.password_prompt_open) {
-        shell.live_match.password_prompt_typed = true;
-        shell.live_room->type_server_password(text);
     }
 }
 
@@ -639,7 +636,6 @@ void InputRoom::handle_input(ui::InputEvent event) {
     if (menu_input_blocked()) return;
     if (shell.inventory_room->inventory_view_input(event)) return;
     const std::optional<FrontendScreen> active = shell.navigation.active();
-    if (active == FrontendScreen::GameLoading) shell.live_room->mark_loading_tab_chosen();
     const bool back =
         event.kind == ui::InputEventKind::Back && event.phase == ui::InputPhase::Press;
     if (ScreenRoom* owner = shell.screen_owner(active)) {

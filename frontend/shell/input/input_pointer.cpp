@@ -39,14 +39,6 @@ std::optional<ui::Point> to_pixels(std::optional<ui::Point> point) {
     return ui::Point{point->x / 8, point->y / 8};
 }
 
-// The score list of the loading screen, in canvas pixels, both ends inclusive.
-bool in_score_list(ui::Point p) {
-    return p.x >= 83 && p.x <= 716 && p.y >= 157 && p.y <= 416;
-}
-
-constexpr double score_track_top = 179.0;
-constexpr double score_track_height = 216.0;
-
 }  // namespace
 
 std::optional<ui::Point> InputRoom::canvas_point(float x, float y) const {
@@ -222,20 +214,6 @@ void InputRoom::pointer_press(std::optional<ui::Point> drawn_point) {
         case FrontendScreen::MainMenu:
             shell.main_menu.pointer_press(point);
             return;
-        case FrontendScreen::GameLoading: {
-            shell.scores_room->end_score_drag();
-            if (!pixels) return;
-            const MatchLoadingSnapshot snapshot = shell.live_room->loading_snapshot();
-            const ui::DrawRect thumb = loading_layout::score_thumb(snapshot);
-            const bool scores = snapshot.selected_tab < snapshot.tabs.size() &&
-                                snapshot.tabs[snapshot.selected_tab] == MatchLoadingTab::scores;
-            const double x = pixels->x, y = pixels->y;
-            if (scores && thumb.height < score_track_height && x >= thumb.x &&
-                x < thumb.x + thumb.width && y >= thumb.y && y < thumb.y + thumb.height) {
-                shell.scores_room->begin_score_drag(y - thumb.y);
-            }
-            return;
-        }
         case FrontendScreen::ParityDebug:
             shell.parity_debug_menu.pointer_press(pixels);
             return;
@@ -258,16 +236,6 @@ void InputRoom::pointer_move(std::optional<ui::Point> drawn_point) {
         case FrontendScreen::MainMenu:
             shell.main_menu.pointer_move(point);
             return;
-        case FrontendScreen::GameLoading: {
-            const double track =
-                score_track_height -
-                loading_layout::score_thumb(shell.live_room->loading_snapshot()).height;
-            if (const std::optional<double> grip = shell.scores_room->score_drag_grip();
-                grip && pixels && track > 0)
-                shell.live_room->scroll_loading_scores_to((pixels->y - *grip - score_track_top) /
-                                                          track);
-            return;
-        }
         case FrontendScreen::ParityDebug:
             shell.parity_debug_menu.pointer_move(pixels);
             return;
@@ -291,11 +259,6 @@ void InputRoom::pointer_release(std::optional<ui::Point> drawn_point, std::uint8
             if (const std::optional<MainMenuAction> action = shell.main_menu.pointer_release(point))
                 activate(*action);
             return;
-        case FrontendScreen::GameLoading:
-            // The release that ends a thumb drag is not also a click.
-            if (shell.scores_room->end_score_drag()) return;
-            if (pixels) shell.live_room->handle_loading_click(*pixels);
-            return;
         case FrontendScreen::ParityDebug:
             shell.dispatch_parity_intent(shell.parity_debug_menu.pointer_release(pixels));
             return;
@@ -312,10 +275,6 @@ void InputRoom::mouse_wheel(ui::Point pixels, std::int32_t steps) {
         return;
     }
     switch (*shell.navigation.active()) {
-        case FrontendScreen::GameLoading:
-            if (in_score_list(pixels) && shell.live_room->scroll_loading_scores(-steps))
-                play_menu_sound(2);
-            return;
         case FrontendScreen::ParityDebug: {
             // One notch a step, over the detail panel or the list.
             const std::int32_t step = steps > 0 ? -1 : 1;

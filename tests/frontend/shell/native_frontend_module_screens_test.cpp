@@ -103,7 +103,7 @@ TEST(NativeFrontendScreens, TheTutorialsLoadingScreenIsDrawnAndOffersStartOnceRe
     const ui::DrawList ready = impl.build_screen_draw_list(FrontendScreen::GameLoading, extent);
     EXPECT_TRUE(sprite(ready, ready_start));
     EXPECT_FALSE(has_text(ready, status)) << "no status line once ready";
-    EXPECT_TRUE(impl.loading_blink_active);
+    EXPECT_TRUE(impl.live_room->view().loading_blink_active);
     const std::chrono::steady_clock::time_point ready_at = now;
     struct Blink {
         std::chrono::milliseconds since_ready;
@@ -119,7 +119,7 @@ TEST(NativeFrontendScreens, TheTutorialsLoadingScreenIsDrawnAndOffersStartOnceRe
     // A loading screen that is not ready forgets the blink.
     impl.live_room->show_receiving_map();
     const ui::DrawList again = impl.build_screen_draw_list(FrontendScreen::GameLoading, extent);
-    EXPECT_FALSE(impl.loading_blink_active);
+    EXPECT_FALSE(impl.live_room->view().loading_blink_active);
     EXPECT_FALSE(sprite(again, glow));
 }
 
@@ -169,7 +169,7 @@ TEST(NativeFrontendScreens, TheSplashFadesOutOverASecondOnceALoadedMapIsHeld) {
     EXPECT_GE(splash_opacity(FrontendScreen::GameLoading), 990);
     fade_started(1200ms);
     EXPECT_EQ(splash_opacity(FrontendScreen::StartupLoading), 1000);
-    EXPECT_TRUE(impl.loading_fade_world.expired());
+    EXPECT_TRUE(impl.live_room->view().loading_fade_world.expired());
     EXPECT_GE(splash_opacity(FrontendScreen::GameLoading), 990) << "seen anew";
 }
 
