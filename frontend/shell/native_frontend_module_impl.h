@@ -24,6 +24,7 @@
 //   settings_room      the settings screen, its previews and commits (settings/)
 //   input_room         window events, keys, pointer and the menu actions (input/)
 //   debug_lab_room     the gameplay debug lab, a developer screen (debug_lab/)
+//   menu_room          the main menu and the parity browser (menu/)
 //
 // Rooms reach the services and each other through `shell`, and another room
 // only through its functions. Everything here runs on the frontend's thread;
@@ -55,7 +56,6 @@
 #include "frontend/match/live_match_state.h"
 #include "frontend/screens/match_menus/prefab_block_counts.h"
 #include "frontend/screens/menus/main_menu_model.h"
-#include "frontend/screens/parity/parity_debug_menu_model.h"
 #include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/intermediate_frames.h"
 #include "frontend/shell/native_frontend_config.h"
@@ -104,6 +104,7 @@ class InputRoom;
 class InventoryRoom;
 class LiveMatchRoom;
 class LoadoutRoom;
+class MenuRoom;
 class OverlaysRoom;
 class PresentationRoom;
 class ProjectsRoom;
@@ -157,7 +158,6 @@ struct NativeFrontendModule::Impl {
     // native_frontend_module_screens.cpp
     ui::DrawList build_screen_draw_list_base(FrontendScreen screen, ui::PixelExtent extent);
     ui::DrawList build_screen_draw_list(FrontendScreen screen, ui::PixelExtent extent);
-    ui::DrawList main_menu_draw_list(ui::PixelExtent extent);
     // The create-match page of the model, with the status line under it.
     ui::DrawList create_match_draw_list(const CreateMatchMenuModel& model, ui::PixelExtent extent,
                                         std::string_view status);
@@ -175,12 +175,6 @@ struct NativeFrontendModule::Impl {
 
     // native_frontend_module_trace.cpp
     void trace_frontend_state();
-
-    // menus/native_frontend_module_parity.cpp: the parity browser past the
-    // developer gate.
-    void open_parity_browser();
-    void dispatch_parity_intent(std::optional<ParityDebugIntent> intent);
-    ui::DrawList parity_debug_draw_list(ui::PixelExtent extent);
 
     // native_frontend_module.cpp: the text and texture services.
     std::string localized_text(std::string_view key) const;
@@ -207,8 +201,6 @@ struct NativeFrontendModule::Impl {
 
     // Navigation and the shell's own screens.
     FrontendNavigationModel navigation{shell_limits::navigation_depth};
-    MainMenuModel main_menu;
-    ParityDebugMenuModel parity_debug_menu;
     bool fixture_screen_opened = false;
 
     // Localisation, settings, layout and the canvas.
@@ -309,6 +301,7 @@ struct NativeFrontendModule::Impl {
     std::unique_ptr<HostingRoom> hosting_room;
     std::unique_ptr<SocialRoom> social_room;
     std::unique_ptr<ProjectsRoom> projects_room;
+    std::unique_ptr<MenuRoom> menu_room;
     std::unique_ptr<DebugLabRoom> debug_lab_room;
     // The room that draws and routes each screen, by its identifier less
     // one; empty for a screen the shell still draws and routes itself.

@@ -13,11 +13,6 @@
 
 namespace quarrion::frontend {
 
-ui::DrawList NativeFrontendModule::Impl::main_menu_draw_list(ui::PixelExtent extent) {
-    return MainMenuPresentation::build(main_menu,
-                                       {window_extent_of(extent), config.player_name, 1000});
-}
-
 ui::DrawList NativeFrontendModule::Impl::create_match_draw_list(const CreateMatchMenuModel& model,
                                                                 ui::PixelExtent extent,
                                                                 std::string_view status) {
@@ -30,15 +25,10 @@ ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScr
     // A presentation refuses only a context the frontend never builds (an
     // empty window); the screen then draws nothing that frame.
     try {
+        // Every screen has its room; nothing is drawn for a number outside them.
         if (ScreenRoom* owner = screen_owner(screen))
             return owner->screen_draw_list(screen, extent);
-        switch (screen) {
-            case FrontendScreen::ParityDebug:
-                return parity_debug_draw_list(extent);
-            default:
-                // The main menu stands in for every screen still to come.
-                return main_menu_draw_list(extent);
-        }
+        return {};
     } catch (const std::exception& e) {
         core::diagnostic(
             "ui", std::string(layout_screen_name(screen)) + " could not be presented: " + e.what());

@@ -20,6 +20,7 @@
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/loadout/loadout_room.h"
+#include "frontend/shell/menu/menu_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/presentation/presentation_room.h"
@@ -448,7 +449,7 @@ void InputRoom::route_key_down(const platform::WindowEvent& event) {
             cancel_pointer_capture();
             if (shell.navigation.pop()) play_menu_sound(1);
         } else {
-            shell.open_parity_browser();  // past the developer gate only
+            shell.menu_room->open_parity_browser();  // past the developer gate only
         }
         return;
     }
@@ -627,9 +628,8 @@ void InputRoom::route_text(std::string_view text) {
     const std::optional<FrontendScreen> active = shell.navigation.active();
     if (active == FrontendScreen::GameHud && shell.projects_room->route_ugc_settings_text(text))
         return;
-    if (ScreenRoom* owner = shell.screen_owner(active)) {
-        owner->screen_text(*active, text);
-    }
+    if (ScreenRoom* owner = shell.screen_owner(active))
+        owner->screen_text(active.value_or(FrontendScreen::MainMenu), text);
 }
 
 void InputRoom::handle_input(ui::InputEvent event) {
@@ -638,34 +638,9 @@ void InputRoom::handle_input(ui::InputEvent event) {
     const std::optional<FrontendScreen> active = shell.navigation.active();
     const bool back =
         event.kind == ui::InputEventKind::Back && event.phase == ui::InputPhase::Press;
-    if (ScreenRoom* owner = shell.screen_owner(active)) {
-        if (!owner->screen_input(*active, event) && back) handle_back_press();
-        return;
-    }
-    if (back) {
-        switch (active.value_or(FrontendScreen::MainMenu)) {
-            case FrontendScreen::MainMenu:
-                break;  // the screen's model takes its Back below
-            default:
-                handle_back_press();
-                return;
-        }
-    }
-    switch (active.value_or(FrontendScreen::MainMenu)) {
-        case FrontendScreen::MainMenu:
-            if (const std::optional<MainMenuAction> action = shell.main_menu.handle(event))
-                activate(*action);
-            return;
-        case FrontendScreen::ParityDebug:
-            if (developer_tools_blocked()) {
-                show_developer_tools_message();
-                return;
-            }
-            shell.dispatch_parity_intent(shell.parity_debug_menu.handle(event));
-            return;
-        default:
-            return;
-    }
+    if (ScreenRoom* owner = shell.screen_owner(active);
+        owner && !owner->screen_input(active.value_or(FrontendScreen::MainMenu), event) && back)
+        handle_back_press();
 }
 
 void InputRoom::handle_back_press() {

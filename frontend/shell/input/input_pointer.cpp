@@ -16,6 +16,7 @@
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/loadout/loadout_room.h"
+#include "frontend/shell/menu/menu_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/presentation/presentation_room.h"
@@ -206,20 +207,8 @@ void InputRoom::pointer_press(std::optional<ui::Point> drawn_point) {
     if (shell.inventory_room->inventory_view_pointer(pixels, true)) return;
     const FrontendScreen active = shell.navigation.active().value_or(FrontendScreen::MainMenu);
     if (pixels && shell.steam_room->press_pending_join_notice(active, *pixels)) return;
-    if (ScreenRoom* owner = shell.screen_owner(active)) {
+    if (ScreenRoom* owner = shell.screen_owner(active))
         owner->screen_pointer_press(active, {point, pixels});
-        return;
-    }
-    switch (active) {
-        case FrontendScreen::MainMenu:
-            shell.main_menu.pointer_press(point);
-            return;
-        case FrontendScreen::ParityDebug:
-            shell.parity_debug_menu.pointer_press(pixels);
-            return;
-        default:
-            return;
-    }
 }
 
 void InputRoom::pointer_move(std::optional<ui::Point> drawn_point) {
@@ -228,20 +217,8 @@ void InputRoom::pointer_move(std::optional<ui::Point> drawn_point) {
     const std::optional<ui::Point> pixels = to_pixels(point);
     if (shell.inventory_room->inventory_view_pointer(pixels, std::nullopt)) return;
     const FrontendScreen active = shell.navigation.active().value_or(FrontendScreen::MainMenu);
-    if (ScreenRoom* owner = shell.screen_owner(active)) {
+    if (ScreenRoom* owner = shell.screen_owner(active))
         owner->screen_pointer_move(active, {point, pixels});
-        return;
-    }
-    switch (active) {
-        case FrontendScreen::MainMenu:
-            shell.main_menu.pointer_move(point);
-            return;
-        case FrontendScreen::ParityDebug:
-            shell.parity_debug_menu.pointer_move(pixels);
-            return;
-        default:
-            return;
-    }
 }
 
 void InputRoom::pointer_release(std::optional<ui::Point> drawn_point, std::uint8_t clicks) {
@@ -250,51 +227,21 @@ void InputRoom::pointer_release(std::optional<ui::Point> drawn_point, std::uint8
     const std::optional<ui::Point> pixels = to_pixels(point);
     if (shell.inventory_room->inventory_view_pointer(pixels, false)) return;
     const FrontendScreen active = shell.navigation.active().value_or(FrontendScreen::MainMenu);
-    if (ScreenRoom* owner = shell.screen_owner(active)) {
+    if (ScreenRoom* owner = shell.screen_owner(active))
         owner->screen_pointer_release(active, {point, pixels}, clicks);
-        return;
-    }
-    switch (active) {
-        case FrontendScreen::MainMenu:
-            if (const std::optional<MainMenuAction> action = shell.main_menu.pointer_release(point))
-                activate(*action);
-            return;
-        case FrontendScreen::ParityDebug:
-            shell.dispatch_parity_intent(shell.parity_debug_menu.pointer_release(pixels));
-            return;
-        default:
-            return;
-    }
 }
 
 void InputRoom::mouse_wheel(ui::Point pixels, std::int32_t steps) {
     if (menu_input_blocked() || steps == 0 || !shell.navigation.active()) return;
     if (shell.inventory_room->inventory_view_wheel(steps)) return;
-    if (ScreenRoom* owner = shell.screen_owner(shell.navigation.active())) {
+    if (ScreenRoom* owner = shell.screen_owner(shell.navigation.active()))
         owner->screen_wheel(*shell.navigation.active(), pixels, steps);
-        return;
-    }
-    switch (*shell.navigation.active()) {
-        case FrontendScreen::ParityDebug: {
-            // One notch a step, over the detail panel or the list.
-            const std::int32_t step = steps > 0 ? -1 : 1;
-            if (pixels.x >= 401 && pixels.x <= 740 && pixels.y >= 95 && pixels.y <= 448)
-                shell.parity_debug_menu.scroll_details(step);
-            else
-                shell.parity_debug_menu.scroll_rows(step);
-            return;
-        }
-        default:
-            return;
-    }
 }
 
 void InputRoom::cancel_pointer_capture() {
     shell.inventory_room->cancel_inventory_view_pointer();
     const auto now = std::chrono::steady_clock::now();
-    shell.main_menu.pointer_move(std::nullopt);
-    shell.main_menu.pointer_press(std::nullopt);
-    shell.main_menu.pointer_release(std::nullopt);
+    shell.menu_room->cancel_pointers();
     shell.identity_room->cancel_pointers();
     shell.scores_room->cancel_pointers();
     shell.social_room->cancel_friends_pointer(now);
