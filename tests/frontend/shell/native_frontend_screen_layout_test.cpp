@@ -369,7 +369,10 @@ TEST(ScreenLayout, MainMenuLabelsStayOnTheirControlsAndTheLogoOnTheCanvas) {
         // must still sit inside.
         for (const bool pressed : {false, true}) {
             if (pressed) {
-                // The left button held down on the first wide button.
+                // The left button held down on the first wide button of
+                // the main menu on top, settled.
+                run.built(FrontendScreen::MainMenu);
+                ASSERT_TRUE(run.settle());
                 const std::optional<WindowPoint> at =
                     window_centre(impl, {400.0F, 208.0F, 1.0F, 1.0F});
                 ASSERT_TRUE(at);
