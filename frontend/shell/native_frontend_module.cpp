@@ -17,6 +17,7 @@
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/loadout/loadout_room.h"
+#include "frontend/shell/menu/menu_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/presentation/presentation_room.h"
@@ -117,10 +118,11 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         settings::TomlSettingsStore(this->config.settings_file));
     debug_lab_room = std::make_unique<DebugLabRoom>(
         DebugLabServices{navigation, *input_room, boot_preload_active});
+    menu_room = std::make_unique<MenuRoom>(*this);
     for (ScreenRoom* room : std::initializer_list<ScreenRoom*>{
              browser_room.get(), scores_room.get(), settings_room.get(), social_room.get(),
              debug_lab_room.get(), projects_room.get(), create_match_room.get(),
-             identity_room.get()})
+             identity_room.get(), overlays_room.get(), live_room.get(), menu_room.get()})
         for (const FrontendScreen screen : room->owned_screens())
             screen_owners.at(static_cast<std::size_t>(screen) - 1) = room;
     identity_room->create_identity_service();

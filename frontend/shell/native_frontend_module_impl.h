@@ -24,6 +24,7 @@
 //   settings_room      the settings screen, its previews and commits (settings/)
 //   input_room         window events, keys, pointer and the menu actions (input/)
 //   debug_lab_room     the gameplay debug lab, a developer screen (debug_lab/)
+//   menu_room          the main menu and the parity browser (menu/)
 //
 // A room reaches the services and the other rooms through what it is made
 // with: the narrow services its header names (a `...Services` struct), or
@@ -57,7 +58,6 @@
 #include "frontend/match/live_match_state.h"
 #include "frontend/screens/match_menus/prefab_block_counts.h"
 #include "frontend/screens/menus/main_menu_model.h"
-#include "frontend/screens/parity/parity_debug_menu_model.h"
 #include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/intermediate_frames.h"
 #include "frontend/shell/native_frontend_config.h"
@@ -106,6 +106,7 @@ class InputRoom;
 class InventoryRoom;
 class LiveMatchRoom;
 class LoadoutRoom;
+class MenuRoom;
 class OverlaysRoom;
 class PresentationRoom;
 class ProjectsRoom;
@@ -159,13 +160,11 @@ struct NativeFrontendModule::Impl {
     // native_frontend_module_screens.cpp
     ui::DrawList build_screen_draw_list_base(FrontendScreen screen, ui::PixelExtent extent);
     ui::DrawList build_screen_draw_list(FrontendScreen screen, ui::PixelExtent extent);
-    ui::DrawList main_menu_draw_list(ui::PixelExtent extent);
     // The create-match page of the model, with the status line under it.
     ui::DrawList create_match_draw_list(const CreateMatchMenuModel& model, ui::PixelExtent extent,
                                         std::string_view status);
     // The match loading screen of the tutorial and every match; it keeps the
     // START glow's phase and the splash's fade between frames.
-    ui::DrawList match_loading_draw_list(FrontendScreen screen, ui::PixelExtent extent);
     // Why a click on a screen without a status line of its own did not do
     // what its control says (or where it went instead), drawn under the
     // screen until the player leaves it.
@@ -178,12 +177,6 @@ struct NativeFrontendModule::Impl {
 
     // native_frontend_module_trace.cpp
     void trace_frontend_state();
-
-    // menus/native_frontend_module_parity.cpp: the parity browser past the
-    // developer gate.
-    void open_parity_browser();
-    void dispatch_parity_intent(std::optional<ParityDebugIntent> intent);
-    ui::DrawList parity_debug_draw_list(ui::PixelExtent extent);
 
     // native_frontend_module.cpp: the text and texture services.
     std::string localized_text(std::string_view key) const;
@@ -210,8 +203,6 @@ struct NativeFrontendModule::Impl {
 
     // Navigation and the shell's own screens.
     FrontendNavigationModel navigation{shell_limits::navigation_depth};
-    MainMenuModel main_menu;
-    ParityDebugMenuModel parity_debug_menu;
     bool fixture_screen_opened = false;
 
     // Localisation, settings, layout and the canvas.
@@ -286,12 +277,6 @@ struct NativeFrontendModule::Impl {
     LiveMatchState live_match;
     render::WorldRenderer world_renderer;
     std::shared_ptr<world::VxlMap> map;
-    // The loading screen's START glow blinks from the moment the match is
-    // ready; its splash fades out over a second once a loaded map is held.
-    bool loading_blink_active = false;
-    std::chrono::steady_clock::time_point loading_blink_start{};
-    std::weak_ptr<world::VxlMap> loading_fade_world;
-    std::chrono::steady_clock::time_point loading_fade_start{};
     std::unique_ptr<world::TutorialWorldSession> world;
     world::TerrainEffectSimulation terrain_effects;
     world::ParticleSystem particles;
@@ -320,8 +305,9 @@ struct NativeFrontendModule::Impl {
     std::unique_ptr<BrowserRoom> browser_room;
     std::unique_ptr<SettingsRoom> settings_room;
     std::unique_ptr<DebugLabRoom> debug_lab_room;
+    std::unique_ptr<MenuRoom> menu_room;
     // The room that draws and routes each screen, by its identifier less
-    // one; empty for a screen the shell still draws and routes itself.
+    // one; every screen has one.
     std::array<ScreenRoom*, frontend_screen_count> screen_owners{};
     ScreenRoom* screen_owner(std::optional<FrontendScreen> screen) const;
 };

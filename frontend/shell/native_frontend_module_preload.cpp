@@ -104,7 +104,7 @@ std::vector<TexturePreloadRequest> NativeFrontendModule::Impl::frontend_texture_
     // empty list, so every step of the warm-up still has its frame.
     const auto keep_empty = [&] { keep({}); };
 
-    keep(main_menu_draw_list(pixels));
+    keep(build_screen_draw_list_base(FrontendScreen::MainMenu, pixels));
     keep(build_screen_draw_list_base(FrontendScreen::Identity, pixels));
     keep(build_screen_draw_list_base(FrontendScreen::FriendsLobby, pixels));
     manifest.add_assets(main_menu_assets::required());

@@ -1,54 +1,17 @@
 // The draw list of each screen: which presentation runs, with what, and the
 // layout overrides and editor overlay on top.
-#include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <exception>
 
 #include "core/diagnostic.h"
 #include "frontend/localization/english_text.h"
-#include "frontend/match/loading_presentation.h"
 #include "frontend/screens/create_match/create_match_presentation.h"
-#include "frontend/screens/match_menus/class_selection_presentation.h"
-#include "frontend/screens/match_menus/team_presentations.h"
 #include "frontend/screens/menus/menu_draw.h"
-#include "frontend/screens/menus/pause_menu_presentation.h"
-#include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/loadout/loadout_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/screen_room.h"
 #include "frontend/shell/settings/settings_room.h"
 #include "frontend/shell/steam/steam_room.h"
-#include "frontend/shell/world/world_room.h"
 
 namespace quarrion::frontend {
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// The START glow's half period and the splash's fade time.
-constexpr double loading_blink_seconds = 5.0 / 12.0;
-constexpr double loading_fade_seconds = 1.0;
-
-double seconds_between(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double>(to - from).count();
-}
-
-// Both handles name the same map, or both none: the fade restarts for each
-// new map, even one that took the address of a map already freed.
-bool same_map(const std::weak_ptr<world::VxlMap>& seen,
-              const std::shared_ptr<world::VxlMap>& held) {
-    return !seen.owner_before(held) && !held.owner_before(seen);
-}
-
-}  // namespace
-
-ui::DrawList NativeFrontendModule::Impl::main_menu_draw_list(ui::PixelExtent extent) {
-    return MainMenuPresentation::build(main_menu,
-                                       {window_extent_of(extent), config.player_name, 1000});
-}
 
 ui::DrawList NativeFrontendModule::Impl::create_match_draw_list(const CreateMatchMenuModel& model,
                                                                 ui::PixelExtent extent,
@@ -57,78 +20,15 @@ ui::DrawList NativeFrontendModule::Impl::create_match_draw_list(const CreateMatc
                                            {window_extent_of(extent), 1000, status});
 }
 
-ui::DrawList NativeFrontendModule::Impl::match_loading_draw_list(FrontendScreen screen,
-                                                                 ui::PixelExtent extent) {
-    const MatchLoadingSnapshot snapshot = live_room->view().match_loading.snapshot();
-    // The frontend's clock times the START glow's blink and the splash's fade.
-    const Clock::time_point now = frontend_clock();
-    LoadingPresentationContext context;
-    context.extent = extent;
-    context.translate = [this](std::string_view key) { return localized_text(key); };
-
-    if (!snapshot.ready) {
-        loading_blink_active = false;
-    } else {
-        if (!loading_blink_active) loading_blink_start = now;
-        loading_blink_active = true;
-        const double elapsed = seconds_between(loading_blink_start, now);
-        context.blink =
-            elapsed > 0.0 && static_cast<long long>(elapsed / loading_blink_seconds) % 2 == 1;
-    }
-
-    if (screen == FrontendScreen::GameLoading && world_renderer.is_initialized()) {
-        if (!same_map(loading_fade_world, map)) {
-            loading_fade_world = map;
-            loading_fade_start = now;
-        }
-        if (map) {
-            const double left =
-                1.0 - seconds_between(loading_fade_start, now) / loading_fade_seconds;
-            context.opacity =
-                static_cast<std::uint16_t>(std::lround(1000.0 * std::clamp(left, 0.0, 1.0)));
-        }
-    } else if (!same_map(loading_fade_world, nullptr)) {
-        loading_fade_world.reset();
-        loading_fade_start = now;
-    }
-    ui::DrawList list = build_match_loading_screen(snapshot, context);
-    live_room->append_server_password_prompt(list);
-    return list;
-}
-
 ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScreen screen,
                                                                      ui::PixelExtent extent) {
     // A presentation refuses only a context the frontend never builds (an
     // empty window); the screen then draws nothing that frame.
     try {
+        // Every screen has its room; nothing is drawn for a number outside them.
         if (ScreenRoom* owner = screen_owner(screen))
             return owner->screen_draw_list(screen, extent);
-        switch (screen) {
-            case FrontendScreen::ClassSelection:
-                if (overlays_room->selection_shows_ugc_loadout())
-                    return loadout_room->ugc_loadout_draw_list(extent);
-                return ClassSelectionPresentation().build(
-                    overlays_room->class_selection_model(), extent,
-                    overlays_room->selection_flow_state().opened_from_world ||
-                        overlays_room->selection_flow_state().return_to_change_team,
-                    overlays_room->class_selection_icons(), std::chrono::steady_clock::now());
-            case FrontendScreen::ChangeTeam:
-                return ChangeTeamPresentation(
-                           [this](std::string_view key) { return localized_text(key); })
-                    .build(overlays_room->change_team_model(), extent);
-            case FrontendScreen::StartupLoading:
-            case FrontendScreen::GameLoading:
-                return match_loading_draw_list(screen, extent);
-            case FrontendScreen::GameHud:
-                return world_room->tutorial_world_draw_list();
-            case FrontendScreen::PauseMenu:
-                return PauseMenuPresentation::build(overlays_room->pause_menu_model());
-            case FrontendScreen::ParityDebug:
-                return parity_debug_draw_list(extent);
-            default:
-                // The main menu stands in for every screen still to come.
-                return main_menu_draw_list(extent);
-        }
+        return {};
     } catch (const std::exception& e) {
         core::diagnostic(
             "ui", std::string(layout_screen_name(screen)) + " could not be presented: " + e.what());

@@ -3,8 +3,7 @@
 // list, and the pointer, the wheel, the menu input and the typed text while
 // one of them is on top. The shell keeps one owner per screen (filled when
 // the rooms are made) and asks it, instead of naming the room's functions
-// screen by screen; a screen no room owns yet is drawn and routed by the
-// shell itself.
+// screen by screen. Every screen has one owner.
 //
 // The window's raw keys still go through the input room first, which turns
 // them into the menu input a screen takes here.

@@ -19,7 +19,7 @@
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/loadout/loadout_room.h"
+#include "frontend/shell/menu/menu_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/presentation/presentation_room.h"
@@ -448,7 +448,7 @@ void InputRoom::route_key_down(const platform::WindowEvent& event) {
             cancel_pointer_capture();
             if (shell.navigation.pop()) play_menu_sound(1);
         } else {
-            shell.open_parity_browser();  // past the developer gate only
+            shell.menu_room->open_parity_browser();  // past the developer gate only
         }
         return;
     }
@@ -627,61 +627,19 @@ void InputRoom::route_text(std::string_view text) {
     const std::optional<FrontendScreen> active = shell.navigation.active();
     if (active == FrontendScreen::GameHud && shell.projects_room->route_ugc_settings_text(text))
         return;
-    if (ScreenRoom* owner = shell.screen_owner(active)) {
-        owner->screen_text(*active, text);
-    } else if (active == FrontendScreen::GameLoading && shell.live_match.password_prompt_open) {
-        shell.live_match.password_prompt_typed = true;
-        shell.live_room->type_server_password(text);
-    } else if (active == FrontendScreen::GameHud && shell.overlays_room->chat_open()) {
-        shell.overlays_room->append_chat_text(text);
-    }
+    if (ScreenRoom* owner = shell.screen_owner(active))
+        owner->screen_text(active.value_or(FrontendScreen::MainMenu), text);
 }
 
 void InputRoom::handle_input(ui::InputEvent event) {
     if (menu_input_blocked()) return;
     if (shell.inventory_room->inventory_view_input(event)) return;
     const std::optional<FrontendScreen> active = shell.navigation.active();
-    if (active == FrontendScreen::GameLoading) shell.live_room->mark_loading_tab_chosen();
     const bool back =
         event.kind == ui::InputEventKind::Back && event.phase == ui::InputPhase::Press;
-    if (ScreenRoom* owner = shell.screen_owner(active)) {
-        if (!owner->screen_input(*active, event) && back) handle_back_press();
-        return;
-    }
-    if (back) {
-        switch (active.value_or(FrontendScreen::MainMenu)) {
-            case FrontendScreen::MainMenu:
-                break;  // the screen's model takes its Back below
-            default:
-                handle_back_press();
-                return;
-        }
-    }
-    const bool release = event.phase == ui::InputPhase::Release;
-    switch (active.value_or(FrontendScreen::MainMenu)) {
-        case FrontendScreen::MainMenu:
-            if (const std::optional<MainMenuAction> action = shell.main_menu.handle(event))
-                activate(*action);
-            return;
-        case FrontendScreen::ClassSelection:
-            if (shell.overlays_room->selection_shows_ugc_loadout()) {
-                shell.loadout_room->ugc_loadout_input(event);
-                return;
-            }
-            if (!release && event.kind == ui::InputEventKind::Activate &&
-                !shell.overlays_room->class_selection_locked())
-                shell.overlays_room->handle_class_selection_action(ClassSelectionAction::Select);
-            return;
-        case FrontendScreen::ParityDebug:
-            if (developer_tools_blocked()) {
-                show_developer_tools_message();
-                return;
-            }
-            shell.dispatch_parity_intent(shell.parity_debug_menu.handle(event));
-            return;
-        default:
-            return;
-    }
+    if (ScreenRoom* owner = shell.screen_owner(active);
+        owner && !owner->screen_input(active.value_or(FrontendScreen::MainMenu), event) && back)
+        handle_back_press();
 }
 
 void InputRoom::handle_back_press() {

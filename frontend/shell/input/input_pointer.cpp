@@ -8,14 +8,13 @@
 #include "frontend/hud/retail_input_rules.h"
 #include "frontend/settings/settings_screen.h"
 #include "frontend/shell/create_match/create_match_room.h"
-#include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/debug_lab/debug_lab_room.h"
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/inventory/inventory_room.h"
-#include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/loadout/loadout_room.h"
+#include "frontend/shell/menu/menu_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/presentation/presentation_room.h"
@@ -38,14 +37,6 @@ std::optional<ui::Point> to_pixels(std::optional<ui::Point> point) {
     if (!point) return std::nullopt;
     return ui::Point{point->x / 8, point->y / 8};
 }
-
-// The score list of the loading screen, in canvas pixels, both ends inclusive.
-bool in_score_list(ui::Point p) {
-    return p.x >= 83 && p.x <= 716 && p.y >= 157 && p.y <= 416;
-}
-
-constexpr double score_track_top = 179.0;
-constexpr double score_track_height = 216.0;
 
 }  // namespace
 
@@ -214,55 +205,8 @@ void InputRoom::pointer_press(std::optional<ui::Point> drawn_point) {
     if (shell.inventory_room->inventory_view_pointer(pixels, true)) return;
     const FrontendScreen active = shell.navigation.active().value_or(FrontendScreen::MainMenu);
     if (pixels && shell.steam_room->press_pending_join_notice(active, *pixels)) return;
-    if (ScreenRoom* owner = shell.screen_owner(active)) {
+    if (ScreenRoom* owner = shell.screen_owner(active))
         owner->screen_pointer_press(active, {point, pixels});
-        return;
-    }
-    switch (active) {
-        case FrontendScreen::MainMenu:
-            shell.main_menu.pointer_press(point);
-            return;
-        case FrontendScreen::GameLoading: {
-            shell.scores_room->end_score_drag();
-            if (!pixels) return;
-            const MatchLoadingSnapshot snapshot = shell.live_room->loading_snapshot();
-            const ui::DrawRect thumb = loading_layout::score_thumb(snapshot);
-            const bool scores = snapshot.selected_tab < snapshot.tabs.size() &&
-                                snapshot.tabs[snapshot.selected_tab] == MatchLoadingTab::scores;
-            const double x = pixels->x, y = pixels->y;
-            if (scores && thumb.height < score_track_height && x >= thumb.x &&
-                x < thumb.x + thumb.width && y >= thumb.y && y < thumb.y + thumb.height) {
-                shell.scores_room->begin_score_drag(y - thumb.y);
-            }
-            return;
-        }
-        case FrontendScreen::ClassSelection:
-            if (shell.overlays_room->selection_shows_ugc_loadout()) {
-                shell.loadout_room->ugc_loadout_pointer_move(pixels);
-                return;
-            }
-            shell.overlays_room->class_selection_pointer_move(pixels,
-                                                              std::chrono::steady_clock::now());
-            shell.overlays_room->class_selection_pointer_press(pixels);
-            return;
-        case FrontendScreen::GameHud:
-            if (shell.overlays_room->kick_vote_menu_open()) {
-                shell.overlays_room->refresh_kick_vote_roster();
-                shell.overlays_room->kick_vote_pointer_press(pixels);
-            }
-            return;
-        case FrontendScreen::PauseMenu:
-            shell.overlays_room->pause_menu_pointer_press(pixels);
-            return;
-        case FrontendScreen::ParityDebug:
-            shell.parity_debug_menu.pointer_press(pixels);
-            return;
-        case FrontendScreen::ChangeTeam:
-            shell.overlays_room->change_team_pointer_press(pixels);
-            return;
-        default:
-            return;
-    }
 }
 
 void InputRoom::pointer_move(std::optional<ui::Point> drawn_point) {
@@ -271,49 +215,8 @@ void InputRoom::pointer_move(std::optional<ui::Point> drawn_point) {
     const std::optional<ui::Point> pixels = to_pixels(point);
     if (shell.inventory_room->inventory_view_pointer(pixels, std::nullopt)) return;
     const FrontendScreen active = shell.navigation.active().value_or(FrontendScreen::MainMenu);
-    if (ScreenRoom* owner = shell.screen_owner(active)) {
+    if (ScreenRoom* owner = shell.screen_owner(active))
         owner->screen_pointer_move(active, {point, pixels});
-        return;
-    }
-    switch (active) {
-        case FrontendScreen::MainMenu:
-            shell.main_menu.pointer_move(point);
-            return;
-        case FrontendScreen::GameLoading: {
-            const double track =
-                score_track_height -
-                loading_layout::score_thumb(shell.live_room->loading_snapshot()).height;
-            if (const std::optional<double> grip = shell.scores_room->score_drag_grip();
-                grip && pixels && track > 0)
-                shell.live_room->scroll_loading_scores_to((pixels->y - *grip - score_track_top) /
-                                                          track);
-            return;
-        }
-        case FrontendScreen::ClassSelection:
-            if (shell.overlays_room->selection_shows_ugc_loadout())
-                shell.loadout_room->ugc_loadout_pointer_move(pixels);
-            else
-                shell.overlays_room->class_selection_pointer_move(pixels,
-                                                                  std::chrono::steady_clock::now());
-            return;
-        case FrontendScreen::GameHud:
-            if (shell.overlays_room->kick_vote_menu_open()) {
-                shell.overlays_room->refresh_kick_vote_roster();
-                shell.overlays_room->kick_vote_pointer_move(pixels);
-            }
-            return;
-        case FrontendScreen::PauseMenu:
-            shell.overlays_room->pause_menu_pointer_move(pixels);
-            return;
-        case FrontendScreen::ParityDebug:
-            shell.parity_debug_menu.pointer_move(pixels);
-            return;
-        case FrontendScreen::ChangeTeam:
-            shell.overlays_room->change_team_pointer_move(pixels);
-            return;
-        default:
-            return;
-    }
 }
 
 void InputRoom::pointer_release(std::optional<ui::Point> drawn_point, std::uint8_t clicks) {
@@ -322,93 +225,21 @@ void InputRoom::pointer_release(std::optional<ui::Point> drawn_point, std::uint8
     const std::optional<ui::Point> pixels = to_pixels(point);
     if (shell.inventory_room->inventory_view_pointer(pixels, false)) return;
     const FrontendScreen active = shell.navigation.active().value_or(FrontendScreen::MainMenu);
-    if (ScreenRoom* owner = shell.screen_owner(active)) {
+    if (ScreenRoom* owner = shell.screen_owner(active))
         owner->screen_pointer_release(active, {point, pixels}, clicks);
-        return;
-    }
-    switch (active) {
-        case FrontendScreen::MainMenu:
-            if (const std::optional<MainMenuAction> action = shell.main_menu.pointer_release(point))
-                activate(*action);
-            return;
-        case FrontendScreen::GameLoading:
-            // The release that ends a thumb drag is not also a click.
-            if (shell.scores_room->end_score_drag()) return;
-            if (pixels) shell.live_room->handle_loading_click(*pixels);
-            return;
-        case FrontendScreen::ClassSelection: {
-            if (shell.overlays_room->selection_shows_ugc_loadout()) {
-                shell.loadout_room->ugc_loadout_pointer_release(pixels);
-                return;
-            }
-            if (!pixels) {
-                shell.overlays_room->class_selection_pointer_release(std::nullopt);
-                return;
-            }
-            const std::optional<ClassSelectionAction> action =
-                shell.overlays_room->class_selection_pointer_release(pixels);
-            if (action)
-                shell.overlays_room->take_class_selection_cue();
-            else
-                shell.cue_room->consume_class_selection_audio();
-            shell.overlays_room->handle_class_selection_action(action);
-            return;
-        }
-        case FrontendScreen::PauseMenu:
-            consume_pause_action(shell.overlays_room->pause_menu_pointer_release(pixels));
-            return;
-        case FrontendScreen::ParityDebug:
-            shell.dispatch_parity_intent(shell.parity_debug_menu.pointer_release(pixels));
-            return;
-        case FrontendScreen::ChangeTeam:
-            shell.overlays_room->consume_change_team_action(
-                shell.overlays_room->change_team_pointer_release(pixels));
-            return;
-        default:
-            return;
-    }
 }
 
 void InputRoom::mouse_wheel(ui::Point pixels, std::int32_t steps) {
     if (menu_input_blocked() || steps == 0 || !shell.navigation.active()) return;
     if (shell.inventory_room->inventory_view_wheel(steps)) return;
-    if (ScreenRoom* owner = shell.screen_owner(shell.navigation.active())) {
+    if (ScreenRoom* owner = shell.screen_owner(shell.navigation.active()))
         owner->screen_wheel(*shell.navigation.active(), pixels, steps);
-        return;
-    }
-    switch (*shell.navigation.active()) {
-        case FrontendScreen::GameLoading:
-            if (in_score_list(pixels) && shell.live_room->scroll_loading_scores(-steps))
-                play_menu_sound(2);
-            return;
-        case FrontendScreen::ParityDebug: {
-            // One notch a step, over the detail panel or the list.
-            const std::int32_t step = steps > 0 ? -1 : 1;
-            if (pixels.x >= 401 && pixels.x <= 740 && pixels.y >= 95 && pixels.y <= 448)
-                shell.parity_debug_menu.scroll_details(step);
-            else
-                shell.parity_debug_menu.scroll_rows(step);
-            return;
-        }
-        case FrontendScreen::ClassSelection:
-            if (shell.overlays_room->selection_shows_ugc_loadout()) {
-                shell.loadout_room->ugc_loadout_wheel(steps);
-                return;
-            }
-            shell.overlays_room->scroll_class_selection(-steps);
-            shell.cue_room->consume_class_selection_audio();
-            return;
-        default:
-            return;
-    }
 }
 
 void InputRoom::cancel_pointer_capture() {
     shell.inventory_room->cancel_inventory_view_pointer();
     const auto now = std::chrono::steady_clock::now();
-    shell.main_menu.pointer_move(std::nullopt);
-    shell.main_menu.pointer_press(std::nullopt);
-    shell.main_menu.pointer_release(std::nullopt);
+    shell.menu_room->cancel_pointers();
     shell.identity_room->cancel_pointers();
     shell.scores_room->cancel_pointers();
     shell.social_room->cancel_friends_pointer(now);

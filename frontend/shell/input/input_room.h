@@ -1,7 +1,7 @@
 #pragma once
 // The input router: every window event of the frontend, in arrival order --
-// window state, keys, text, pointer and wheel -- routed to the screen on top
-// (its model or its room), the in-match keys of the HUD, the pointer's
+// window state, keys, text, pointer and wheel -- routed to the room that owns
+// the screen on top (ScreenRoom), the in-match keys of the HUD, the pointer's
 // capture and relative mode, and the main-menu and pause-menu actions.
 // The room owns the relative-mouse state, the held scoreboard key and the
 // summed look movement.
@@ -11,14 +11,13 @@
 //
 // Services: shell.navigation, shell.window, shell.window_focused and
 // shell.window_minimized, shell.world, shell.live_match,
-// shell.main_menu, shell.parity_debug_menu, shell.layout_editor,
+// shell.layout_editor,
 // shell.settings and shell.config, shell.audio and shell.audio_ready (menu
 // sounds), shell.canvas, shell.frame_extent, shell.drawn_screen and
 // shell.drawn_slide (what the player saw), shell.boot_preload_active,
 // shell.status_message, shell.quit_requested, shell.frontend_clock.
 //
-// Other rooms, each screen's input routed through its functions or its
-// screen model:
+// Other rooms, besides each screen's owner:
 // - hud_room: toggle_visible, show_banner;
 // - overlays_room: the chat (begin_chat, close_chat, chat_open,
 //   append_chat_text, erase_chat_code_point), the vote (cast_vote,
@@ -45,6 +44,7 @@
 //   debug view mode;
 // - editor_room: request_ugc_save, request_retail_screenshot, is_ugc_host,
 //   the prefab control and the screenshot HUD;
+// - menu_room: open_parity_browser, cancel_pointers;
 // - browser_room, create_match_room, identity_room, inventory_room,
 //   projects_room, scores_room, settings_room, social_room and steam_room:
 //   their screens' input and intents.

@@ -40,7 +40,8 @@ LiveMatchRoomView LiveMatchRoom::view() const {
             terrain_catchup_queue,   terrain_catchup_bytes,     terrain_catchup_read_index,
             terrain_catchup_active,  packets_behind_collapse,   remesh.view(),
             live_map_loading,        live_map_remesh_total,     map_transition_pending,
-            awaiting_spawn,          match_presence_label};
+            awaiting_spawn,          match_presence_label,      loading_blink_active,
+            loading_fade_world};
 }
 
 void LiveMatchRoom::name_match_presence(std::string label) {

@@ -1,6 +1,7 @@
 #pragma once
 // The live match room: a match on a game server, from the way in to its end.
-// It owns the match loading screen's model and the server password prompt,
+// It owns the loading screens (the start-up one and a match's: their model,
+// drawing and routes) and the server password prompt,
 // the launch's pending join, the join ticket fetched for an entry, the
 // protocol connection and its clean-up slot, the map transition's reconnect,
 // the live world's loading and terrain (the bootstrap it starts, the terrain
@@ -47,7 +48,8 @@
 // camera, the view model), cue_room (the match's sounds), editor_room (the
 // map editor's previews, items, block space and save answer), loadout_room
 // (apply_ugc_objectives_report), input_room (refresh_pause_menu,
-// set_text_input).
+// set_text_input, play_menu_sound), scores_room (the loading screen's score
+// thumb drag: begin_score_drag, score_drag_grip, end_score_drag).
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -70,6 +72,7 @@
 #include "frontend/shell/live_match/remesh_scheduler.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/room_result.h"
+#include "frontend/shell/screen_room.h"
 #include "frontend/shell/shell_types.h"
 #include "network/online/emberline_identity_service.h"
 #include "network/protocol168/packets/roster.h"
@@ -85,6 +88,10 @@
 #include "world/gameplay/weapon_runtime.h"
 #include "world/map/voxel_types.h"
 #include "world/motion/player_movement.h"
+
+namespace quarrion::world {
+class VxlMap;
+}  // namespace quarrion::world
 
 namespace quarrion::network {
 class LiveProtocol168Connection;
@@ -137,9 +144,13 @@ struct LiveMatchRoomView {
     bool map_transition_pending;
     bool awaiting_spawn;
     const std::string& match_presence_label;
+    // The loading screen's START glow blinking, and the map its splash last
+    // faded over.
+    bool loading_blink_active;
+    const std::weak_ptr<world::VxlMap>& loading_fade_world;
 };
 
-class LiveMatchRoom {
+class LiveMatchRoom final : public ScreenRoom {
 public:
     explicit LiveMatchRoom(NativeFrontendModule::Impl& shell);
     LiveMatchRoom(const LiveMatchRoom&) = delete;
@@ -158,6 +169,17 @@ public:
     using ServerEntityAttachment = LiveServerEntityAttachment;
 
     LiveMatchRoomView view() const;
+
+    // The start-up loading screen and a match's.
+    std::span<const FrontendScreen> owned_screens() const override;
+    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) override;
+    void screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) override;
+    void screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) override;
+    void screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
+                                std::uint8_t clicks) override;
+    void screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) override;
+    bool screen_input(FrontendScreen screen, ui::InputEvent event) override;
+    void screen_text(FrontendScreen screen, std::string_view text) override;
 
     // Entering a match: every way in ends in begin_match_loading.
     // A launch join waits in pending_connect_request until the main menu
@@ -383,8 +405,14 @@ private:
     bool live_match_active = false;
     std::optional<std::uint8_t> local_player;
 
-    // The loading screen and the launch's join.
+    // The loading screen and the launch's join. The START glow blinks from
+    // the moment the match is ready; the splash fades out over a second once
+    // a loaded map is held.
     MatchLoadingModel match_loading;
+    bool loading_blink_active = false;
+    std::chrono::steady_clock::time_point loading_blink_start{};
+    std::weak_ptr<world::VxlMap> loading_fade_world;
+    std::chrono::steady_clock::time_point loading_fade_start{};
     std::optional<ServerConnectRequest> pending_connect_request;
     // The connection, its clean-up slot and the password prompt.
     std::unique_ptr<network::LiveProtocol168Connection> connection;

@@ -59,6 +59,7 @@
 #include "frontend/screens/match_menus/team_state.h"
 #include "frontend/screens/menus/pause_menu_model.h"
 #include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/screen_room.h"
 #include "network/protocol168/packets/roster.h"
 #include "network/protocol168/packets/runtime.h"
 #include "ui/draw_list.h"
@@ -77,7 +78,7 @@ struct OverlaysRoomView {
     bool ugc_help_dismissed;
 };
 
-class OverlaysRoom {
+class OverlaysRoom final : public ScreenRoom {
 public:
     explicit OverlaysRoom(NativeFrontendModule::Impl& shell);
     OverlaysRoom(const OverlaysRoom&) = delete;
@@ -85,6 +86,17 @@ public:
     ~OverlaysRoom();
 
     OverlaysRoomView view() const;
+
+    // The class cards, the team choice, the game view and the pause menu.
+    std::span<const FrontendScreen> owned_screens() const override;
+    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) override;
+    void screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) override;
+    void screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) override;
+    void screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
+                                std::uint8_t clicks) override;
+    void screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) override;
+    bool screen_input(FrontendScreen screen, ui::InputEvent event) override;
+    void screen_text(FrontendScreen screen, std::string_view text) override;
 
     // How the selection screens on top were reached; the UGC loadout in place
     // of the class cards is `class_selection_ugc_loadout`.

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "frontend/shell/menu/menu_room.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -149,7 +150,7 @@ public:
     // subpixels, eight to a design pixel); false when the menu has none.
     bool click_main_menu(MainMenuAction action) {
         if (!settle()) return false;
-        for (const MainMenuControl& control : state->main_menu.controls())
+        for (const MainMenuControl& control : state->menu_room->view().main_menu.controls())
             if (control.action == action)
                 return click_design({control.bounds.x / 8.0F, control.bounds.y / 8.0F,
                                      control.bounds.width / 8.0F, control.bounds.height / 8.0F});

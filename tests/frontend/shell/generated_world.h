@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frontend/input/scancodes.h"
+#include "frontend/shell/menu/menu_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "tests/frontend/presentation/model_fixture.h"
 #include "tests/frontend/shell/frontend_driver.h"
@@ -117,10 +118,11 @@ inline NativeFrontendConfig tutorial_at_generated_centre(
 // TUTORIAL on the settled main menu, then START once the map is in.
 inline bool play_tutorial_from_main_menu(FrontendDriver& driver) {
     const NativeFrontendModule::Impl& impl = driver.impl();
-    const std::optional<std::size_t> tile = impl.main_menu.index_of(MainMenuAction::tutorial);
+    const std::optional<std::size_t> tile =
+        impl.menu_room->view().main_menu.index_of(MainMenuAction::tutorial);
     if (!tile) return false;
     // The menu's controls are laid out in eighths of a design pixel.
-    const ui::Rect& bounds = impl.main_menu.controls()[*tile].bounds;
+    const ui::Rect& bounds = impl.menu_room->view().main_menu.controls()[*tile].bounds;
     const auto design = [](std::int32_t subpixels) { return static_cast<float>(subpixels) / 8.0F; };
     return driver.click_design(
                {design(bounds.x), design(bounds.y), design(bounds.width), design(bounds.height)}) &&

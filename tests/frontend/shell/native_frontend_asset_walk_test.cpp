@@ -24,6 +24,7 @@
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
+#include "frontend/shell/menu/menu_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/presentation/presentation_room.h"
@@ -147,7 +148,7 @@ public:
         return true;
     }
     bool click_main_menu(MainMenuAction action) {
-        for (const MainMenuControl& control : impl().main_menu.controls())
+        for (const MainMenuControl& control : impl().menu_room->view().main_menu.controls())
             if (control.action == action) return click_subpixels(control.bounds);
         ADD_FAILURE() << "no main-menu control for action " << static_cast<int>(action);
         return false;

@@ -20,6 +20,7 @@
 #include "frontend/screens/inventory/inventory_view_impl.h"
 #include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/inventory/inventory_room.h"
+#include "frontend/shell/menu/menu_room.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -533,7 +534,7 @@ TEST(NativeFrontendInventory, ASignedInPlayerOpensACrateAndEquipsItsAwardOnTheNa
         const std::optional<WindowPoint> at = window_centre(impl, rect);
         return at && click_window(run.port, tick, *at);
     };
-    for (const MainMenuControl& control : impl.main_menu.controls()) {
+    for (const MainMenuControl& control : impl.menu_room->view().main_menu.controls()) {
         if (control.action == MainMenuAction::player_profile) {
             ASSERT_TRUE(click_canvas({control.bounds.x / 8.0, control.bounds.y / 8.0,
                                       control.bounds.width / 8.0, control.bounds.height / 8.0}));

@@ -12,11 +12,14 @@
 #include <variant>
 #include <vector>
 
+#include "frontend/input/scancodes.h"
 #include "frontend/match/loading_presentation.h"
 #include "frontend/screens/parity/retail_ui_catalog.h"
 #include "frontend/shell/live_match/live_match_room.h"
+#include "frontend/shell/menu/menu_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/world/world_room.h"
+#include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/loopback_live_match.h"
 #include "tests/network/protocol168/test_server.h"
@@ -103,7 +106,7 @@ TEST(NativeFrontendScreens, TheTutorialsLoadingScreenIsDrawnAndOffersStartOnceRe
     const ui::DrawList ready = impl.build_screen_draw_list(FrontendScreen::GameLoading, extent);
     EXPECT_TRUE(sprite(ready, ready_start));
     EXPECT_FALSE(has_text(ready, status)) << "no status line once ready";
-    EXPECT_TRUE(impl.loading_blink_active);
+    EXPECT_TRUE(impl.live_room->view().loading_blink_active);
     const std::chrono::steady_clock::time_point ready_at = now;
     struct Blink {
         std::chrono::milliseconds since_ready;
@@ -119,7 +122,7 @@ TEST(NativeFrontendScreens, TheTutorialsLoadingScreenIsDrawnAndOffersStartOnceRe
     // A loading screen that is not ready forgets the blink.
     impl.live_room->show_receiving_map();
     const ui::DrawList again = impl.build_screen_draw_list(FrontendScreen::GameLoading, extent);
-    EXPECT_FALSE(impl.loading_blink_active);
+    EXPECT_FALSE(impl.live_room->view().loading_blink_active);
     EXPECT_FALSE(sprite(again, glow));
 }
 
@@ -169,7 +172,7 @@ TEST(NativeFrontendScreens, TheSplashFadesOutOverASecondOnceALoadedMapIsHeld) {
     EXPECT_GE(splash_opacity(FrontendScreen::GameLoading), 990);
     fade_started(1200ms);
     EXPECT_EQ(splash_opacity(FrontendScreen::StartupLoading), 1000);
-    EXPECT_TRUE(impl.loading_fade_world.expired());
+    EXPECT_TRUE(impl.live_room->view().loading_fade_world.expired());
     EXPECT_GE(splash_opacity(FrontendScreen::GameLoading), 990) << "seen anew";
 }
 
@@ -189,7 +192,8 @@ TEST(NativeFrontendScreens, AMatchsLoadingScreenShowsItsMapModeAndScoresTabs) {
 TEST(NativeFrontendScreens, TheLobbyScreensDrawTheirOwnPagesNotTheMainMenu) {
     SettingsRun run;
     NativeFrontendModule::Impl& impl = run.start();
-    const std::vector<std::string> menu = contents(impl.main_menu_draw_list(extent));
+    const std::vector<std::string> menu =
+        contents(impl.build_screen_draw_list_base(FrontendScreen::MainMenu, extent));
     struct Case {
         FrontendScreen screen;
         std::string_view text;  // one text the screen draws
@@ -210,7 +214,9 @@ TEST(NativeFrontendScreens, TheLobbyScreensDrawTheirOwnPagesNotTheMainMenu) {
 }
 
 // Every native row of the parity browser either opens its screen or has
-// OPEN NATIVE disabled: no enabled button only explains itself.
+// OPEN NATIVE disabled: no enabled button only explains itself. Each row is
+// reached as a developer does: F12 on the main menu, Down to the row, a
+// click on OPEN NATIVE.
 TEST(NativeFrontendScreens, TheParityBrowserOpensEveryNativeRowItEnables) {
     const std::span<const ParityCatalogEntry> catalog = retail_frontend_catalog();
     std::size_t opened = 0;
@@ -218,32 +224,45 @@ TEST(NativeFrontendScreens, TheParityBrowserOpensEveryNativeRowItEnables) {
     for (std::size_t row = 0; row < catalog.size(); ++row) {
         if (!catalog[row].native_fixture) continue;
         SCOPED_TRACE(catalog[row].id);
-        SettingsRun run;
-        NativeFrontendModule::Impl& impl = run.start();
-        ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::MainMenu) ||
-                    impl.navigation.active() == FrontendScreen::MainMenu);
-        impl.open_parity_browser();
-        ASSERT_EQ(impl.navigation.active(), FrontendScreen::ParityDebug);
-        for (int i = 0; i < 600 && !impl.navigation.shell().accepts_input(); ++i)
-            impl.navigation.tick();
-        ASSERT_TRUE(impl.parity_debug_menu.select_filtered_row(row));
-        const ui::DrawList list = impl.parity_debug_draw_list(extent);
+        quarrion::testing::TempDir own;
+        NativeFrontendConfig config = fixture_program().config();
+        config.settings_file = own / "settings.toml";
+        shell_fixture::FrontendDriver run(std::move(config));
+        ASSERT_TRUE(run.start());
+        ASSERT_TRUE(run.settle());
+        ASSERT_EQ(run.screen(), FrontendScreen::MainMenu);
+        ASSERT_TRUE(run.press_key(scancode::f12));
+        ASSERT_TRUE(run.settle());
+        ASSERT_EQ(run.screen(), FrontendScreen::ParityDebug);
+        const ParityDebugMenuModel& browser = run.impl().menu_room->view().parity_debug_menu;
+        ASSERT_EQ(browser.selected_filtered_row(), 0u);
+        std::vector<platform::WindowEvent> steps;
+        for (std::size_t i = 0; i < row; ++i) {
+            platform::WindowEvent down =
+                shell_fixture::event_of(platform::WindowEventType::key_down);
+            down.scancode = scancode::down;
+            platform::WindowEvent up = down;
+            up.type = platform::WindowEventType::key_up;
+            steps.push_back(down);
+            steps.push_back(up);
+        }
+        ASSERT_TRUE(run.tick_with(std::move(steps)));
+        ASSERT_EQ(browser.selected_filtered_row(), row);
+        const ui::DrawList list = run.drawn();
         const ui::SpriteDrawCommand* left =
             sprite(list, "png/ui/common_elements/buttons/button_large_left.png");
         ASSERT_NE(left, nullptr);
-        const std::optional<ParityDebugIntent> intent =
-            impl.parity_debug_menu.activate_at(ui::Point{450, 480});
-        if (!intent) {
-            EXPECT_EQ(left->brightness_permille, 600) << "a button that does nothing is dimmed";
+        const std::uint16_t brightness = left->brightness_permille;
+        const std::string_view refusal = "opens only from its own menu";
+        ASSERT_EQ(run.impl().status_message.find(refusal), std::string::npos) << "before the press";
+        ASSERT_TRUE(run.click_design_point(450, 480));
+        if (run.screen() == FrontendScreen::ParityDebug) {
+            EXPECT_EQ(brightness, 600) << "a button that does nothing is dimmed";
             ++disabled;
             continue;
         }
-        EXPECT_EQ(left->brightness_permille, 1000);
-        const std::string_view refusal = "opens only from its own menu";
-        ASSERT_EQ(impl.status_message.find(refusal), std::string::npos) << "before the press";
-        impl.dispatch_parity_intent(intent);
-        EXPECT_EQ(impl.status_message.find(refusal), std::string::npos);
-        EXPECT_NE(impl.navigation.active(), FrontendScreen::ParityDebug);
+        EXPECT_EQ(brightness, 1000);
+        EXPECT_EQ(run.impl().status_message.find(refusal), std::string::npos);
         ++opened;
     }
     EXPECT_EQ(opened + disabled, 22u);

@@ -26,6 +26,7 @@
 #include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
+#include "frontend/shell/menu/menu_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
@@ -351,9 +352,10 @@ TEST(NativeFrontendTutorial, CtrlShiftF4ToF9DriveTheSandboxAndTheDebugEntities) 
     shell_fixture::course::NewcomerWalk run;
     NativeFrontendModule::Impl& impl = run.impl();
     ASSERT_TRUE(settle_screens(impl, run.ticker())) << impl.last_error;
-    const std::optional<std::size_t> tile = impl.main_menu.index_of(MainMenuAction::tutorial);
+    const std::optional<std::size_t> tile =
+        impl.menu_room->view().main_menu.index_of(MainMenuAction::tutorial);
     ASSERT_TRUE(tile);
-    ASSERT_TRUE(run.click_subpixels(impl.main_menu.controls()[*tile].bounds));
+    ASSERT_TRUE(run.click_subpixels(impl.menu_room->view().main_menu.controls()[*tile].bounds));
     ASSERT_TRUE(run.load()) << impl.status_message;
     ASSERT_TRUE(click_drawn_text(run.port, impl, run.ticker(), "START"));
     ASSERT_TRUE(impl.world) << impl.status_message;

@@ -28,6 +28,7 @@
 #include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
+#include "frontend/shell/menu/menu_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
@@ -420,9 +421,25 @@ TEST(ScreenLayout, MainMenuLabelsStayOnTheirControlsAndTheLogoOnTheCanvas) {
         // Each wide button once pressed: its label drops by two units and
         // must still sit inside.
         for (const bool pressed : {false, true}) {
-            if (pressed) impl.main_menu.pointer_press(ui::Point{2152 + 1048, 1432 + 232});
+            if (pressed) {
+                // The left button held down on the first wide button of
+                // the main menu on top, settled.
+                run.built(FrontendScreen::MainMenu);
+                ASSERT_TRUE(run.settle());
+                const std::optional<WindowPoint> at =
+                    window_centre(impl, {400.0F, 208.0F, 1.0F, 1.0F});
+                ASSERT_TRUE(at);
+                WindowEvent press = event_of(WindowEventType::mouse_button_down);
+                press.button = platform::MouseButton::left;
+                press.x = at->x;
+                press.y = at->y;
+                ASSERT_TRUE(run.tick_with({press}));
+                const MainMenuModel& menu = impl.menu_room->view().main_menu;
+                ASSERT_TRUE(menu.hovered());
+                ASSERT_EQ(menu.visual_state(*menu.hovered()), WidgetVisualState::pressed);
+            }
             const ui::DrawList list = run.built(FrontendScreen::MainMenu);
-            for (const MainMenuControl& control : impl.main_menu.controls()) {
+            for (const MainMenuControl& control : impl.menu_room->view().main_menu.controls()) {
                 const ui::DrawRect r = menu_draw::canvas_rect(control.bounds);
                 const Box button = run.to_window(r, ui::CoordinateSpace::Canvas);
                 switch (control.style) {
@@ -470,7 +487,9 @@ TEST(ScreenLayout, MainMenuLabelsStayOnTheirControlsAndTheLogoOnTheCanvas) {
             EXPECT_TRUE(
                 run.sprite_box(logo).inside(run.to_window(canvas, ui::CoordinateSpace::Canvas)));
         }
-        impl.main_menu.pointer_release(std::nullopt);
+        // The pointer leaves the window: the press is forgotten, nothing fires.
+        ASSERT_TRUE(run.tick_with({event_of(WindowEventType::mouse_left)}));
+        ASSERT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
     }
 }
 

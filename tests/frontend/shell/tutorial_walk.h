@@ -29,6 +29,7 @@
 #include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
+#include "frontend/shell/menu/menu_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/world/world_room.h"
@@ -523,9 +524,10 @@ inline void play_the_course(NewcomerWalk& run) {
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
 
     // TUTORIAL shows the loading screen, not the main menu.
-    const std::optional<std::size_t> tile = impl.main_menu.index_of(MainMenuAction::tutorial);
+    const std::optional<std::size_t> tile =
+        impl.menu_room->view().main_menu.index_of(MainMenuAction::tutorial);
     ASSERT_TRUE(tile);
-    ASSERT_TRUE(run.click_subpixels(impl.main_menu.controls()[*tile].bounds));
+    ASSERT_TRUE(run.click_subpixels(impl.menu_room->view().main_menu.controls()[*tile].bounds));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::GameLoading) << impl.status_message;
     ASSERT_TRUE(settle_screens(impl, run.ticker()));
     for (const std::string_view text : {"LOADING", "TUTORIAL_MODE_TITLE", "START"})

@@ -4,12 +4,11 @@
 #include <algorithm>
 #include <iterator>
 
-#include "frontend/screens/parity/parity_debug_presentation.h"
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/input/input_room.h"
+#include "frontend/shell/menu/menu_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/projects/projects_room.h"
-#include "frontend/shell/screen_room.h"
 #include "frontend/shell/settings/settings_room.h"
 
 namespace quarrion::frontend {
@@ -33,54 +32,55 @@ bool parity_row_openable(std::string_view id) {
 
 }  // namespace
 
-void NativeFrontendModule::Impl::open_parity_browser() {
-    if (input_room->developer_tools_blocked()) {
-        input_room->show_developer_tools_message();
+void MenuRoom::open_parity_browser() {
+    if (shell.input_room->developer_tools_blocked()) {
+        shell.input_room->show_developer_tools_message();
         return;
     }
-    input_room->cancel_pointer_capture();
+    shell.input_room->cancel_pointer_capture();
     parity_debug_menu.set_openable(parity_row_openable);
     parity_debug_menu.pointer_move(std::nullopt);
-    if (navigation.push(FrontendScreen::ParityDebug)) input_room->play_menu_sound(confirm_sound);
+    if (shell.navigation.push(FrontendScreen::ParityDebug))
+        shell.input_room->play_menu_sound(shell.confirm_sound);
 }
 
-void NativeFrontendModule::Impl::dispatch_parity_intent(std::optional<ParityDebugIntent> intent) {
+void MenuRoom::dispatch_parity_intent(std::optional<ParityDebugIntent> intent) {
     if (!intent) return;
     switch (intent->kind) {
         case ParityDebugIntentKind::close:
-            if (navigation.pop()) input_room->play_menu_sound(back_sound);
+            if (shell.navigation.pop()) shell.input_room->play_menu_sound(shell.back_sound);
             return;
         case ParityDebugIntentKind::hitboxes_toggled:
-            input_room->play_menu_sound(2);
+            shell.input_room->play_menu_sound(2);
             return;
         case ParityDebugIntentKind::open_native:
             break;
     }
     const std::string& id = intent->entry_id;
     const auto open_settings_tab = [this](settings::SettingsTab tab) {
-        input_room->activate(MainMenuAction::settings);
-        settings_room->select_shown_settings_tab(tab);
+        shell.input_room->activate(MainMenuAction::settings);
+        shell.settings_room->select_shown_settings_tab(tab);
     };
     if (!parity_row_openable(id)) {
-        status_message = "the native counterpart of " + id + " opens only from its own menu";
+        shell.status_message = "the native counterpart of " + id + " opens only from its own menu";
     } else if (id == "select_menu") {
-        if (navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back))
-            input_room->play_menu_sound(back_sound);
+        if (shell.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back))
+            shell.input_room->play_menu_sound(shell.back_sound);
     } else if (id == "join_match") {
-        input_room->activate(MainMenuAction::join_match);
+        shell.input_room->activate(MainMenuAction::join_match);
     } else if (id == "server_browser") {
-        browser_room->open_join_route(JoinMatchRoute::server_browser);
+        shell.browser_room->open_join_route(JoinMatchRoute::server_browser);
     } else if (id == "public_match") {
-        browser_room->open_join_route(JoinMatchRoute::public_match);
+        shell.browser_room->open_join_route(JoinMatchRoute::public_match);
     } else if (id == "custom_match_list") {
-        if (navigation.push(FrontendScreen::CustomMatch))
-            input_room->play_menu_sound(confirm_sound);
+        if (shell.navigation.push(FrontendScreen::CustomMatch))
+            shell.input_room->play_menu_sound(shell.confirm_sound);
     } else if (id == "create_match_lobby") {
-        input_room->activate(MainMenuAction::create_match);
+        shell.input_room->activate(MainMenuAction::create_match);
     } else if (id == "player_profile") {
-        input_room->activate(MainMenuAction::player_profile);
+        shell.input_room->activate(MainMenuAction::player_profile);
     } else if (id == "leaderboard") {
-        input_room->activate(MainMenuAction::leaderboard);
+        shell.input_room->activate(MainMenuAction::leaderboard);
     } else if (id == "settings" || id == "settings.main") {
         open_settings_tab(settings::SettingsTab::main);
     } else if (id == "settings.graphics") {
@@ -88,14 +88,10 @@ void NativeFrontendModule::Impl::dispatch_parity_intent(std::optional<ParityDebu
     } else if (id == "settings.controls") {
         open_settings_tab(settings::SettingsTab::controls);
     } else if (id == "ugc_select") {
-        input_room->activate(MainMenuAction::ugc);
+        shell.input_room->activate(MainMenuAction::ugc);
     } else if (id == "ugc_editor_lobbies") {
-        projects_room->open_ugc_editor_browser();
+        shell.projects_room->open_ugc_editor_browser();
     }
-}
-
-ui::DrawList NativeFrontendModule::Impl::parity_debug_draw_list(ui::PixelExtent extent) {
-    return ParityDebugPresentation::build(parity_debug_menu, {window_extent_of(extent), 1000});
 }
 
 }  // namespace quarrion::frontend

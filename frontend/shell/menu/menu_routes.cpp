@@ -1,0 +1,94 @@
+// The main menu and the parity browser as the shell meets them: each one's
+// draw list, pointer, wheel and menu input.
+#include <array>
+
+#include "frontend/screens/menus/main_menu_presentation.h"
+#include "frontend/screens/parity/parity_debug_presentation.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/menu/menu_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+constexpr std::array menu_screens{FrontendScreen::MainMenu, FrontendScreen::ParityDebug};
+
+}  // namespace
+
+MenuRoom::MenuRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
+MenuRoom::~MenuRoom() = default;
+
+MenuRoomView MenuRoom::view() const {
+    return {main_menu, parity_debug_menu};
+}
+
+std::span<const FrontendScreen> MenuRoom::owned_screens() const {
+    return menu_screens;
+}
+
+ui::DrawList MenuRoom::screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) {
+    if (screen == FrontendScreen::ParityDebug)
+        return ParityDebugPresentation::build(parity_debug_menu, {window_extent_of(extent), 1000});
+    return MainMenuPresentation::build(main_menu,
+                                       {window_extent_of(extent), shell.config.player_name, 1000});
+}
+
+void MenuRoom::screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) {
+    if (screen == FrontendScreen::ParityDebug)
+        parity_debug_menu.pointer_press(pointer.pixels);
+    else
+        main_menu.pointer_press(pointer.point);
+}
+
+void MenuRoom::screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) {
+    if (screen == FrontendScreen::ParityDebug)
+        parity_debug_menu.pointer_move(pointer.pixels);
+    else
+        main_menu.pointer_move(pointer.point);
+}
+
+void MenuRoom::screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
+                                      std::uint8_t) {
+    if (screen == FrontendScreen::ParityDebug) {
+        dispatch_parity_intent(parity_debug_menu.pointer_release(pointer.pixels));
+    } else if (const std::optional<MainMenuAction> action =
+                   main_menu.pointer_release(pointer.point)) {
+        shell.input_room->activate(*action);
+    }
+}
+
+void MenuRoom::screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) {
+    if (screen != FrontendScreen::ParityDebug) return;
+    // One notch a step, over the detail panel or the list.
+    const std::int32_t step = steps > 0 ? -1 : 1;
+    if (pixels.x >= 401 && pixels.x <= 740 && pixels.y >= 95 && pixels.y <= 448)
+        parity_debug_menu.scroll_details(step);
+    else
+        parity_debug_menu.scroll_rows(step);
+}
+
+bool MenuRoom::screen_input(FrontendScreen screen, ui::InputEvent event) {
+    if (screen == FrontendScreen::MainMenu) {
+        // The main menu's model takes its Back too: there is nothing below.
+        if (const std::optional<MainMenuAction> action = main_menu.handle(event))
+            shell.input_room->activate(*action);
+        return true;
+    }
+    if (event.kind == ui::InputEventKind::Back && event.phase == ui::InputPhase::Press)
+        return false;  // the shell's step back
+    if (shell.input_room->developer_tools_blocked()) {
+        shell.input_room->show_developer_tools_message();
+        return true;
+    }
+    dispatch_parity_intent(parity_debug_menu.handle(event));
+    return true;
+}
+
+void MenuRoom::cancel_pointers() {
+    main_menu.pointer_move(std::nullopt);
+    main_menu.pointer_press(std::nullopt);
+    main_menu.pointer_release(std::nullopt);
+}
+
+}  // namespace quarrion::frontend

@@ -1,0 +1,160 @@
+// The match's screens as the shell meets them: the class cards (or the map
+// editor's loadout in their place), the team choice, the game view with its
+// kick vote and chat, and the pause menu; each one's draw list, pointer,
+// wheel, menu input and typed text.
+#include <array>
+#include <chrono>
+
+#include "frontend/screens/match_menus/team_presentations.h"
+#include "frontend/screens/menus/pause_menu_presentation.h"
+#include "frontend/shell/cue/cue_room.h"
+#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/loadout/loadout_room.h"
+#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/world/world_room.h"
+
+namespace quarrion::frontend {
+
+namespace {
+
+constexpr std::array overlays_screens{FrontendScreen::ClassSelection, FrontendScreen::ChangeTeam,
+                                      FrontendScreen::GameHud, FrontendScreen::PauseMenu};
+
+}  // namespace
+
+std::span<const FrontendScreen> OverlaysRoom::owned_screens() const {
+    return overlays_screens;
+}
+
+ui::DrawList OverlaysRoom::screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) {
+    switch (screen) {
+        case FrontendScreen::ClassSelection:
+            if (class_selection_ugc_loadout)
+                return shell.loadout_room->ugc_loadout_draw_list(extent);
+            return ClassSelectionPresentation().build(
+                class_selection_menu, extent,
+                selection_flow.opened_from_world || selection_flow.return_to_change_team,
+                class_selection_icons(), std::chrono::steady_clock::now());
+        case FrontendScreen::ChangeTeam:
+            return ChangeTeamPresentation(
+                       [this](std::string_view key) { return shell.localized_text(key); })
+                .build(change_team_model(), extent);
+        case FrontendScreen::GameHud:
+            return shell.world_room->tutorial_world_draw_list();
+        default:
+            return PauseMenuPresentation::build(pause_menu_model());
+    }
+}
+
+void OverlaysRoom::screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) {
+    switch (screen) {
+        case FrontendScreen::ClassSelection:
+            if (class_selection_ugc_loadout) {
+                shell.loadout_room->ugc_loadout_pointer_move(pointer.pixels);
+                return;
+            }
+            class_selection_pointer_move(pointer.pixels, std::chrono::steady_clock::now());
+            class_selection_pointer_press(pointer.pixels);
+            return;
+        case FrontendScreen::ChangeTeam:
+            change_team_pointer_press(pointer.pixels);
+            return;
+        case FrontendScreen::GameHud:
+            if (kick_vote_menu_open()) {
+                refresh_kick_vote_roster();
+                kick_vote_pointer_press(pointer.pixels);
+            }
+            return;
+        default:
+            pause_menu_pointer_press(pointer.pixels);
+            return;
+    }
+}
+
+void OverlaysRoom::screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) {
+    switch (screen) {
+        case FrontendScreen::ClassSelection:
+            if (class_selection_ugc_loadout)
+                shell.loadout_room->ugc_loadout_pointer_move(pointer.pixels);
+            else
+                class_selection_pointer_move(pointer.pixels, std::chrono::steady_clock::now());
+            return;
+        case FrontendScreen::ChangeTeam:
+            change_team_pointer_move(pointer.pixels);
+            return;
+        case FrontendScreen::GameHud:
+            if (kick_vote_menu_open()) {
+                refresh_kick_vote_roster();
+                kick_vote_pointer_move(pointer.pixels);
+            }
+            return;
+        default:
+            pause_menu_pointer_move(pointer.pixels);
+            return;
+    }
+}
+
+void OverlaysRoom::screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
+                                          std::uint8_t) {
+    switch (screen) {
+        case FrontendScreen::ClassSelection: {
+            if (class_selection_ugc_loadout) {
+                shell.loadout_room->ugc_loadout_pointer_release(pointer.pixels);
+                return;
+            }
+            if (!pointer.pixels) {
+                class_selection_pointer_release(std::nullopt);
+                return;
+            }
+            const std::optional<ClassSelectionAction> action =
+                class_selection_pointer_release(pointer.pixels);
+            if (action)
+                take_class_selection_cue();
+            else
+                shell.cue_room->consume_class_selection_audio();
+            handle_class_selection_action(action);
+            return;
+        }
+        case FrontendScreen::ChangeTeam:
+            consume_change_team_action(change_team_pointer_release(pointer.pixels));
+            return;
+        case FrontendScreen::GameHud:
+            return;  // the kick vote takes its release before the screen's pointer
+        default:
+            shell.input_room->consume_pause_action(pause_menu_pointer_release(pointer.pixels));
+            return;
+    }
+}
+
+void OverlaysRoom::screen_wheel(FrontendScreen screen, ui::Point, std::int32_t steps) {
+    if (screen != FrontendScreen::ClassSelection) return;
+    if (class_selection_ugc_loadout) {
+        shell.loadout_room->ugc_loadout_wheel(steps);
+        return;
+    }
+    scroll_class_selection(-steps);
+    shell.cue_room->consume_class_selection_audio();
+}
+
+bool OverlaysRoom::screen_input(FrontendScreen screen, ui::InputEvent event) {
+    // Back on each of these screens is the shell's step back (to the world,
+    // the pause menu, or the screen below).
+    if (event.kind == ui::InputEventKind::Back && event.phase == ui::InputPhase::Press)
+        return false;
+    if (screen != FrontendScreen::ClassSelection) return true;
+    if (class_selection_ugc_loadout) {
+        shell.loadout_room->ugc_loadout_input(event);
+        return true;
+    }
+    if (event.phase != ui::InputPhase::Release && event.kind == ui::InputEventKind::Activate &&
+        !class_selection_locked())
+        handle_class_selection_action(ClassSelectionAction::Select);
+    return true;
+}
+
+void OverlaysRoom::screen_text(FrontendScreen screen, std::string_view text) {
+    if (screen == FrontendScreen::GameHud && chat_open()) append_chat_text(text);
+}
+
+}  // namespace quarrion::frontend
