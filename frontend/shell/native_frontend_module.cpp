@@ -86,13 +86,19 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
     presentation_room = std::make_unique<PresentationRoom>(*this);
     hosting_room = std::make_unique<HostingRoom>(
         *this, config.stand_ins ? config.stand_ins->relay_lobbies : RelayLobbyService{});
+    projects_room = std::make_unique<ProjectsRoom>(
+        ProjectsServices{navigation, frontend_clock, config, localization, window, sprites,
+                         ui_renderer, world_renderer, live_match, status_message,
+                         [this](FrontendScreen screen, std::string text) {
+                             show_screen_notice(screen, std::move(text));
+                         },
+                         *editor_room, *input_room, *live_room, *identity_room, *hosting_room,
+                         social_room},
+        config.stand_ins ? config.stand_ins->ugc_publisher : nullptr,
+        config.stand_ins ? config.stand_ins->ugc_social_lobby_source : nullptr,
+        config.stand_ins ? config.stand_ins->ugc_social_queue : nullptr);
     social_room = std::make_unique<SocialRoom>(
         *this, config.stand_ins ? config.stand_ins->social_transport : nullptr);
-    projects_room = config.stand_ins
-                        ? std::make_unique<ProjectsRoom>(*this, config.stand_ins->ugc_publisher,
-                                                         config.stand_ins->ugc_social_lobby_source,
-                                                         config.stand_ins->ugc_social_queue)
-                        : std::make_unique<ProjectsRoom>(*this, nullptr, nullptr, nullptr);
     debug_lab_room = std::make_unique<DebugLabRoom>(*this);
     for (ScreenRoom* room : std::initializer_list<ScreenRoom*>{
              browser_room.get(), scores_room.get(), settings_room.get(), social_room.get(),

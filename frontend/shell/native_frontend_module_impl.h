@@ -296,7 +296,8 @@ struct NativeFrontendModule::Impl {
     world::SkylightMap skylight;
     world::EmissiveVolume emissive;
 
-    // The rooms, made by the constructor; they go before every service.
+    // The rooms, made by the constructor; they go before every service, and
+    // a room handed others at its making goes before them.
     std::unique_ptr<HudRoom> hud_room;
     std::unique_ptr<CreateMatchRoom> create_match_room;
     std::unique_ptr<WorldRoom> world_room;
@@ -314,8 +315,8 @@ struct NativeFrontendModule::Impl {
     std::unique_ptr<IdentityRoom> identity_room;
     std::unique_ptr<PresentationRoom> presentation_room;
     std::unique_ptr<HostingRoom> hosting_room;
-    std::unique_ptr<SocialRoom> social_room;
     std::unique_ptr<ProjectsRoom> projects_room;
+    std::unique_ptr<SocialRoom> social_room;
     std::unique_ptr<DebugLabRoom> debug_lab_room;
     // The room that draws and routes each screen, by its identifier less
     // one; empty for a screen the shell still draws and routes itself.
