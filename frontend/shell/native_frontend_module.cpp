@@ -23,6 +23,7 @@
 #include "frontend/shell/projects/projects_room.h"
 #include "frontend/shell/scores/scores_room.h"
 #include "frontend/shell/screen_room.h"
+#include "frontend/shell/settings/settings_key_names.h"
 #include "frontend/shell/settings/settings_room.h"
 #include "frontend/shell/social/social_room.h"
 #include "frontend/shell/steam/steam_room.h"
@@ -80,12 +81,35 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
             : BrowserRefreshStarter(BrowserRoom::start_browser_refresh_thread));
     steam_room = std::make_unique<SteamRoom>(
         *this, SteamPlaces{config.executable_dir, config.retail_asset_root / "ugc" / "maps"});
-    editor_room = std::make_unique<EditorRoom>(*this);
     live_room = std::make_unique<LiveMatchRoom>(*this);
     identity_room = std::make_unique<IdentityRoom>(*this);
     presentation_room = std::make_unique<PresentationRoom>(*this);
     hosting_room = std::make_unique<HostingRoom>(
         *this, config.stand_ins ? config.stand_ins->relay_lobbies : RelayLobbyService{});
+    editor_room = std::make_unique<EditorRoom>(
+        EditorServices{navigation,
+                       frontend_clock,
+                       config,
+                       text,
+                       [this] { return control_key_names(*this); },
+                       ui_renderer,
+                       sprites,
+                       window_extent,
+                       model_reduction_factor,
+                       world,
+                       live_match,
+                       status_message,
+                       [this](FrontendScreen screen, std::string text) {
+                           show_screen_notice(screen, std::move(text));
+                       },
+                       *hud_room,
+                       *input_room,
+                       *world_room,
+                       *overlays_room,
+                       *live_room,
+                       *presentation_room,
+                       *hosting_room,
+                       projects_room});
     projects_room = std::make_unique<ProjectsRoom>(
         ProjectsServices{navigation, frontend_clock, config, localization, window, sprites,
                          ui_renderer, world_renderer, live_match, status_message,
