@@ -79,48 +79,51 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         config.stand_ins && config.stand_ins->browser_refresh
             ? config.stand_ins->browser_refresh
             : BrowserRefreshStarter(BrowserRoom::start_browser_refresh_thread));
-    steam_room = std::make_unique<SteamRoom>(
-        *this, SteamPlaces{config.executable_dir, config.retail_asset_root / "ugc" / "maps"});
     live_room = std::make_unique<LiveMatchRoom>(*this);
     identity_room = std::make_unique<IdentityRoom>(*this);
     presentation_room = std::make_unique<PresentationRoom>(*this);
     hosting_room = std::make_unique<HostingRoom>(
         *this, config.stand_ins ? config.stand_ins->relay_lobbies : RelayLobbyService{});
-    editor_room = std::make_unique<EditorRoom>(
-        EditorServices{navigation,
-                       frontend_clock,
-                       config,
-                       text,
-                       [this] { return control_key_names(*this); },
-                       ui_renderer,
-                       sprites,
-                       window_extent,
-                       model_reduction_factor,
-                       world,
-                       live_match,
-                       status_message,
-                       [this](FrontendScreen screen, std::string text) {
-                           show_screen_notice(screen, std::move(text));
-                       },
-                       *hud_room,
-                       *input_room,
-                       *world_room,
-                       *overlays_room,
-                       *live_room,
-                       *presentation_room,
-                       *hosting_room,
-                       projects_room});
+    // What a room says under a screen until the player leaves it; the shell
+    // draws it.
+    const auto show_notice = [this](FrontendScreen screen, std::string notice) {
+        show_screen_notice(screen, std::move(notice));
+    };
+    editor_room =
+        std::make_unique<EditorRoom>(EditorServices{navigation,
+                                                    frontend_clock,
+                                                    config,
+                                                    text,
+                                                    [this] { return control_key_names(*this); },
+                                                    ui_renderer,
+                                                    sprites,
+                                                    window_extent,
+                                                    model_reduction_factor,
+                                                    world,
+                                                    live_match,
+                                                    status_message,
+                                                    show_notice,
+                                                    *hud_room,
+                                                    *input_room,
+                                                    *world_room,
+                                                    *overlays_room,
+                                                    *live_room,
+                                                    *presentation_room,
+                                                    *hosting_room,
+                                                    projects_room});
     projects_room = std::make_unique<ProjectsRoom>(
         ProjectsServices{navigation, frontend_clock, config, localization, window, sprites,
-                         ui_renderer, world_renderer, live_match, status_message,
-                         [this](FrontendScreen screen, std::string text) {
-                             show_screen_notice(screen, std::move(text));
-                         },
+                         ui_renderer, world_renderer, live_match, status_message, show_notice,
                          *editor_room, *input_room, *live_room, *identity_room, *hosting_room,
                          social_room},
         config.stand_ins ? config.stand_ins->ugc_publisher : nullptr,
         config.stand_ins ? config.stand_ins->ugc_social_lobby_source : nullptr,
         config.stand_ins ? config.stand_ins->ugc_social_queue : nullptr);
+    steam_room = std::make_unique<SteamRoom>(
+        SteamServices{navigation, frontend_clock, status_message, world, *live_room, *hosting_room,
+                      *create_match_room, *identity_room, *input_room, *cue_room, *editor_room,
+                      *projects_room},
+        SteamPlaces{config.executable_dir, config.retail_asset_root / "ugc" / "maps"});
     social_room = std::make_unique<SocialRoom>(
         *this, config.stand_ins ? config.stand_ins->social_transport : nullptr);
     debug_lab_room = std::make_unique<DebugLabRoom>(*this);
@@ -186,9 +189,6 @@ SettingsRoom::SettingsRoom(NativeFrontendModule::Impl& shell, platform::WindowPo
                            settings::TomlSettingsStore store)
     : shell(shell), window(window), store(std::move(store)) {}
 SettingsRoom::~SettingsRoom() = default;
-SteamRoom::SteamRoom(NativeFrontendModule::Impl& shell, SteamPlaces places)
-    : shell(shell), places(std::move(places)) {}
-SteamRoom::~SteamRoom() = default;
 WorldRoom::WorldRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
 WorldRoom::~WorldRoom() = default;
 
