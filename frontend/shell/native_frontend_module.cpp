@@ -24,6 +24,7 @@
 #include "frontend/shell/projects/projects_room.h"
 #include "frontend/shell/scores/scores_room.h"
 #include "frontend/shell/screen_room.h"
+#include "frontend/shell/settings/settings_key_names.h"
 #include "frontend/shell/settings/settings_room.h"
 #include "frontend/shell/social/social_room.h"
 #include "frontend/shell/steam/steam_room.h"
@@ -53,7 +54,8 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
     if (config.clock) frontend_clock = config.clock;
     // A room is made after the rooms its services name; of two rooms that
     // call each other, the one made first holds the other's slot instead (the
-    // inventory and the social room, of the scores room).
+    // inventory and the social room of the scores room's, the editor of the
+    // projects room's, the projects room of the social room's).
     hud_room = std::make_unique<HudRoom>();
     create_match_room = std::make_unique<CreateMatchRoom>(*this);
     world_room = std::make_unique<WorldRoom>(*this);
@@ -61,9 +63,6 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
     loadout_room = std::make_unique<LoadoutRoom>(*this);
     input_room = std::make_unique<InputRoom>(*this);
     overlays_room = std::make_unique<OverlaysRoom>(*this);
-    steam_room = std::make_unique<SteamRoom>(
-        *this, SteamPlaces{config.executable_dir, config.retail_asset_root / "ugc" / "maps"});
-    editor_room = std::make_unique<EditorRoom>(*this);
     live_room = std::make_unique<LiveMatchRoom>(*this);
     identity_room = std::make_unique<IdentityRoom>(
         *this, IdentityPlaces{config.identity_state_path, config.ca_file, config.executable_dir},
@@ -79,11 +78,46 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
             : InventoryPreviewBuilder(build_inventory_preview));
     hosting_room = std::make_unique<HostingRoom>(
         *this, config.stand_ins ? config.stand_ins->relay_lobbies : RelayLobbyService{});
-    projects_room = config.stand_ins
-                        ? std::make_unique<ProjectsRoom>(*this, config.stand_ins->ugc_publisher,
-                                                         config.stand_ins->ugc_social_lobby_source,
-                                                         config.stand_ins->ugc_social_queue)
-                        : std::make_unique<ProjectsRoom>(*this, nullptr, nullptr, nullptr);
+    // What a room says under a screen until the player leaves it; the shell
+    // draws it.
+    const auto show_notice = [this](FrontendScreen screen, std::string notice) {
+        show_screen_notice(screen, std::move(notice));
+    };
+    editor_room =
+        std::make_unique<EditorRoom>(EditorServices{navigation,
+                                                    frontend_clock,
+                                                    config,
+                                                    text,
+                                                    [this] { return control_key_names(*this); },
+                                                    ui_renderer,
+                                                    sprites,
+                                                    window_extent,
+                                                    model_reduction_factor,
+                                                    world,
+                                                    live_match,
+                                                    status_message,
+                                                    show_notice,
+                                                    *hud_room,
+                                                    *input_room,
+                                                    *world_room,
+                                                    *overlays_room,
+                                                    *live_room,
+                                                    *presentation_room,
+                                                    *hosting_room,
+                                                    projects_room});
+    projects_room = std::make_unique<ProjectsRoom>(
+        ProjectsServices{navigation, frontend_clock, config, localization, window, sprites,
+                         ui_renderer, world_renderer, live_match, status_message, show_notice,
+                         *editor_room, *input_room, *live_room, *identity_room, *hosting_room,
+                         social_room},
+        config.stand_ins ? config.stand_ins->ugc_publisher : nullptr,
+        config.stand_ins ? config.stand_ins->ugc_social_lobby_source : nullptr,
+        config.stand_ins ? config.stand_ins->ugc_social_queue : nullptr);
+    steam_room = std::make_unique<SteamRoom>(
+        SteamServices{navigation, frontend_clock, status_message, world, *live_room, *hosting_room,
+                      *create_match_room, *identity_room, *input_room, *cue_room, *editor_room,
+                      *projects_room},
+        SteamPlaces{config.executable_dir, config.retail_asset_root / "ugc" / "maps"});
     social_room = std::make_unique<SocialRoom>(
         SocialServices{navigation, frontend_clock, config, live_match, status_message,
                        *create_match_room, *hosting_room,
@@ -108,13 +142,10 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
             ? config.stand_ins->browser_refresh
             : BrowserRefreshStarter(BrowserRoom::start_browser_refresh_thread));
     settings_room = std::make_unique<SettingsRoom>(
-        SettingsServices{
-            config, window, navigation, settings, applied_settings, localization,
-            catalogue_generation_seen, text, ui_renderer, audio, audio_ready, world, tick_record,
-            [this](FrontendScreen screen, std::string notice) {
-                show_screen_notice(screen, std::move(notice));
-            },
-            *hud_room, *inventory_room, *loadout_room, *browser_room, *presentation_room},
+        SettingsServices{config, window, navigation, settings, applied_settings, localization,
+                         catalogue_generation_seen, text, ui_renderer, audio, audio_ready, world,
+                         tick_record, show_notice, *hud_room, *inventory_room, *loadout_room,
+                         *browser_room, *presentation_room},
         settings::TomlSettingsStore(this->config.settings_file));
     debug_lab_room = std::make_unique<DebugLabRoom>(
         DebugLabServices{navigation, *input_room, boot_preload_active});
@@ -175,9 +206,6 @@ ScoresRoom::~ScoresRoom() = default;
 SettingsRoom::SettingsRoom(SettingsServices services, settings::TomlSettingsStore store)
     : services_(std::move(services)), store(std::move(store)) {}
 SettingsRoom::~SettingsRoom() = default;
-SteamRoom::SteamRoom(NativeFrontendModule::Impl& shell, SteamPlaces places)
-    : shell(shell), places(std::move(places)) {}
-SteamRoom::~SteamRoom() = default;
 WorldRoom::WorldRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
 WorldRoom::~WorldRoom() = default;
 

@@ -292,14 +292,14 @@ struct NativeFrontendModule::Impl {
     std::unique_ptr<LoadoutRoom> loadout_room;
     std::unique_ptr<InputRoom> input_room;
     std::unique_ptr<OverlaysRoom> overlays_room;
-    std::unique_ptr<SteamRoom> steam_room;
-    std::unique_ptr<EditorRoom> editor_room;
     std::unique_ptr<LiveMatchRoom> live_room;
     std::unique_ptr<IdentityRoom> identity_room;
     std::unique_ptr<PresentationRoom> presentation_room;
     std::unique_ptr<InventoryRoom> inventory_room;
     std::unique_ptr<HostingRoom> hosting_room;
+    std::unique_ptr<EditorRoom> editor_room;
     std::unique_ptr<ProjectsRoom> projects_room;
+    std::unique_ptr<SteamRoom> steam_room;
     std::unique_ptr<SocialRoom> social_room;
     std::unique_ptr<ScoresRoom> scores_room;
     std::unique_ptr<BrowserRoom> browser_room;

@@ -7,19 +7,22 @@
 #include "audio/openal_frontend_audio.h"
 #include "core/diagnostic.h"
 #include "frontend/hud/retail_input_rules.h"
+#include "frontend/match/live_match_state.h"
 #include "frontend/match/match_overlays.h"
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/projects/projects_room.h"
-#include "frontend/shell/settings/settings_key_names.h"
 #include "frontend/shell/world/world_room.h"
 #include "frontend/ugc/ugc_preview_writer.h"
 #include "frontend/ugc/ugc_status_tab.h"
+#include "frontend/ui_text/frontend_text.h"
 #include "network/protocol168/packets/roster.h"
+#include "platform/window_port.h"
+#include "render/ui_renderer.h"
 #include "world/lighting/minimap_overview.h"
 #include "world/session/tutorial_world_session.h"
 
@@ -48,8 +51,8 @@ ui::SpriteDrawCommand window_sprite(std::string asset, ui::DrawRect rect, ui::Co
 
 std::vector<UgcLoadoutObjective> EditorRoom::ugc_loadout_objectives() const {
     std::vector<UgcLoadoutObjective> rows;
-    if (!shell.live_match.ugc_objectives) return rows;
-    for (const network::UgcObjective& objective : shell.live_match.ugc_objectives->objectives)
+    if (!services_.live_match.ugc_objectives) return rows;
+    for (const network::UgcObjective& objective : services_.live_match.ugc_objectives->objectives)
         if (std::optional<UgcLoadoutObjective> row =
                 ugc_loadout_objective(objective.text, objective.value))
             rows.push_back(std::move(*row));
@@ -60,26 +63,26 @@ ui::DrawList EditorRoom::ugc_screenshot_hud_draw_list() {
     ui::DrawList list;
     if (ugc_preview_capture_state == capture_armed) {
         // The captured frame shows the world without the HUD.
-        if (shell.ui_renderer.request_backbuffer_capture()) {
+        if (services_.ui_renderer.request_backbuffer_capture()) {
             ugc_preview_capture_state = capture_requested;
         } else {
             ugc_preview_capture_state = capture_idle;
-            shell.status_message =
-                "UGC preview capture failed: " + std::string(shell.ui_renderer.last_error());
+            services_.status_message =
+                "UGC preview capture failed: " + std::string(services_.ui_renderer.last_error());
         }
         return list;
     }
     if (ugc_preview_capture_state == capture_requested) return list;
 
-    const auto w = static_cast<double>(shell.window_extent.width);
-    const auto h = static_cast<double>(shell.window_extent.height);
+    const auto w = static_cast<double>(services_.window_extent.width);
+    const auto h = static_cast<double>(services_.window_extent.height);
     const double panel_width = std::max(0.8 * w, 200.0);
     ui::SpriteDrawCommand panel =
         window_sprite("png/high/white.png", {10, 10, panel_width, 150}, {0, 0, 0, 255}, 588);
     list.push(panel);
     ui::TextDrawCommand help;
-    help.text = resolve_control_placeholders(shell.localized_text("SCREENSHOT_HUD_TEXT"),
-                                             control_key_names(shell));
+    help.text = resolve_control_placeholders(services_.text.localized("SCREENSHOT_HUD_TEXT"),
+                                             services_.key_names());
     help.font = "fonts/Harrow.ttf";
     help.rect = {20, 40, panel_width - 20, 130};
     help.space = ui::CoordinateSpace::Window;
@@ -100,38 +103,39 @@ ui::DrawList EditorRoom::ugc_screenshot_hud_draw_list() {
                                     {w - s - 5, h - s - 5, s - 10, s - 10}, {255, 255, 255, 255},
                                     1000));
     }
-    shell.world_room->append_chat_layer(list,
-                                        {static_cast<std::int32_t>(shell.window_extent.width),
-                                         static_cast<std::int32_t>(shell.window_extent.height)},
-                                        1.0);
+    services_.world.append_chat_layer(list,
+                                      {static_cast<std::int32_t>(services_.window_extent.width),
+                                       static_cast<std::int32_t>(services_.window_extent.height)},
+                                      1.0);
     return list;
 }
 
 void EditorRoom::capture_ugc_overhead_preview() {
-    if (!shell.world || shell.live_match.ugc_role == 0 ||
-        !shell.projects_room->ugc_settings_panel_open()) {
-        shell.status_message = "A loaded UGC world is required for map-preview capture";
+    if (!services_.client_world || services_.live_match.ugc_role == 0 ||
+        !services_.projects->ugc_settings_panel_open()) {
+        services_.status_message = "A loaded UGC world is required for map-preview capture";
         return;
     }
-    shell.projects_room->set_aside_ugc_settings();
+    services_.projects->set_aside_ugc_settings();
     ugc_screenshot_hud_open = true;
     ugc_preview_capture_state = capture_idle;
-    shell.world->view_model_hidden = true;
-    shell.input_room->play_menu_sound(0);
+    services_.client_world->view_model_hidden = true;
+    services_.input.play_menu_sound(0);
 }
 
 void EditorRoom::ugc_screenshot_mouse_press(bool left) {
-    if (!ugc_screenshot_hud_open || !shell.world) return;
+    if (!ugc_screenshot_hud_open || !services_.client_world) return;
     if (left) {
         if (ugc_preview_capture_state == capture_idle) ugc_preview_capture_state = capture_armed;
         return;
     }
-    set_pending_ugc_preview(shell.world_room->ensure_whole_minimap_image(), world::minimap_side);
+    set_pending_ugc_preview(services_.world.ensure_whole_minimap_image(), world::minimap_side);
 }
 
 void EditorRoom::consume_ugc_preview_capture() {
     if (ugc_preview_capture_state != capture_requested) return;
-    std::optional<render::BackbufferCapture> capture = shell.ui_renderer.take_backbuffer_capture();
+    std::optional<render::BackbufferCapture> capture =
+        services_.ui_renderer.take_backbuffer_capture();
     if (!capture) return;
     ugc_preview_capture_state = capture_idle;
     std::uint32_t extent = 0;
@@ -144,33 +148,33 @@ void EditorRoom::close_ugc_screenshot_hud() {
     if (!ugc_screenshot_hud_open) return;
     ugc_screenshot_hud_open = false;
     ugc_preview_capture_state = capture_idle;
-    if (shell.world) shell.world->view_model_hidden = false;
-    shell.projects_room->restore_ugc_settings();
-    shell.input_room->cancel_pointer_capture();
-    shell.input_room->play_menu_sound(1);
+    if (services_.client_world) services_.client_world->view_model_hidden = false;
+    services_.projects->restore_ugc_settings();
+    services_.input.cancel_pointer_capture();
+    services_.input.play_menu_sound(1);
 }
 
 ui::DrawList EditorRoom::ugc_status_tab_draw_list(ui::PixelExtent) {
     UgcStatusTabState state;
-    for (const network::RemotePlayerReplica& player : shell.live_match.roster.players())
+    for (const network::RemotePlayerReplica& player : services_.live_match.roster.players())
         state.players.push_back(player.name);
-    state.mode =
-        shell.localized_text(retail_scoreboard_mode_title(shell.live_match.ugc_mode, false));
-    state.map_name = shell.live_match.live_map_name;
+    state.mode = services_.text.localized(
+        retail_scoreboard_mode_title(services_.live_match.ugc_mode, false));
+    state.map_name = services_.live_match.live_map_name;
     state.objectives = ugc_loadout_objectives();
     return build_ugc_status_tab(state);
 }
 
 void EditorRoom::append_ugc_game_settings_hint(ui::DrawList& list) {
-    if (!shell.live_room->live_match_running() || shell.live_match.ugc_role == 0 ||
-        shell.projects_room->ugc_settings_panel_open())
+    if (!services_.live.live_match_running() || services_.live_match.ugc_role == 0 ||
+        services_.projects->ugc_settings_panel_open())
         return;
     const std::vector<UgcLoadoutObjective> objectives = ugc_loadout_objectives();
     const double below = append_ugc_incomplete_objectives(list, objectives);
     if (!is_ugc_host()) return;
     ui::TextDrawCommand hint;
-    hint.text = resolve_control_placeholders(shell.localized_text("UGC_GAME_SETTINGS_HINT"),
-                                             control_key_names(shell));
+    hint.text = resolve_control_placeholders(services_.text.localized("UGC_GAME_SETTINGS_HINT"),
+                                             services_.key_names());
     hint.font = "fonts/D750-Sans-Medium.ttf";
     hint.rect = {10, below + 15, 300, 20};
     hint.space = ui::CoordinateSpace::Window;
@@ -183,24 +187,25 @@ void EditorRoom::append_ugc_game_settings_hint(ui::DrawList& list) {
 
 ui::DrawList EditorRoom::ugc_game_settings_layers(ui::PixelExtent) {
     ui::DrawList list =
-        UgcIngameSettingsPresentation::build_layer(shell.projects_room->ingame_settings_model());
+        UgcIngameSettingsPresentation::build_layer(services_.projects->ingame_settings_model());
     append_ugc_game_settings_hint(list);
     return list;
 }
 
 void EditorRoom::request_retail_screenshot() {
     if (retail_screenshot_requested) return;
-    if (!shell.ui_renderer.request_backbuffer_capture()) {
-        shell.status_message = "screenshot failed: " + std::string(shell.ui_renderer.last_error());
+    if (!services_.ui_renderer.request_backbuffer_capture()) {
+        services_.status_message =
+            "screenshot failed: " + std::string(services_.ui_renderer.last_error());
         return;
     }
     retail_screenshot_requested = true;
-    retail_screenshot_number = static_cast<std::uint32_t>(shell.overlays_room->results_camera());
+    retail_screenshot_number = static_cast<std::uint32_t>(services_.overlays.results_camera());
     // The next results camera, so that the following shot shows another view.
-    const network::Protocol168StateInfo& state = shell.live_match.state_info;
+    const network::Protocol168StateInfo& state = services_.live_match.state_info;
     const std::size_t cameras =
         std::min(state.screenshot_points.size(), state.screenshot_rotations.size());
-    shell.overlays_room->next_results_camera(cameras);
+    services_.overlays.next_results_camera(cameras);
 }
 
 void EditorRoom::save_pending_screenshot() {
@@ -213,14 +218,15 @@ void EditorRoom::save_pending_screenshot() {
         } else {
             // Taken in a match: the HUD is what the player is looking at, and
             // the results screen, which draws in its place, says it too.
-            shell.status_message = "screenshot failed: " + done.error;
-            shell.hud_room->show_banner(shell.status_message, false, failure_notice_seconds);
-            if (shell.overlays_room->match_results_shown())
-                shell.show_screen_notice(FrontendScreen::GameHud, shell.status_message);
+            services_.status_message = "screenshot failed: " + done.error;
+            services_.hud.show_banner(services_.status_message, false, failure_notice_seconds);
+            if (services_.overlays.match_results_shown())
+                services_.show_screen_notice(FrontendScreen::GameHud, services_.status_message);
         }
     }
     if (!retail_screenshot_requested) return;
-    std::optional<render::BackbufferCapture> capture = shell.ui_renderer.take_backbuffer_capture();
+    std::optional<render::BackbufferCapture> capture =
+        services_.ui_renderer.take_backbuffer_capture();
     if (!capture) return;
     retail_screenshot_requested = false;
     start_retail_screenshot_write(std::move(*capture));
@@ -228,8 +234,8 @@ void EditorRoom::save_pending_screenshot() {
 
 void EditorRoom::start_retail_screenshot_write(render::BackbufferCapture capture) {
     const std::filesystem::path file =
-        retail_screenshot_path(shell.config.settings_file.parent_path() / "Zhq_Screenshots",
-                               shell.live_match.live_map_name, retail_screenshot_number);
+        retail_screenshot_path(services_.config.settings_file.parent_path() / "Zhq_Screenshots",
+                               services_.live_match.live_map_name, retail_screenshot_number);
     // A whole window's PNG takes longer than a frame to encode: the file is
     // written on a task and reported when it is done.
     retail_screenshot_write = std::async(

@@ -6,14 +6,17 @@
 #include <limits>
 
 #include "frontend/hud/game_hud.h"
+#include "frontend/match/live_match_state.h"
 #include "frontend/screens/match_menus/prefab_block_counts.h"
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/presentation/presentation_room.h"
+#include "frontend/ui_text/sprite_texture_cache.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/packets/terrain.h"
 #include "network/protocol168/packets/tool_actions.h"
+#include "render/ui_renderer.h"
 #include "world/gameplay/weapon_catalog.h"
 #include "world/map/vxl_map.h"
 #include "world/models/kv6_model.h"
@@ -50,19 +53,20 @@ std::uint32_t capped_count(std::uint64_t count) {
 }  // namespace
 
 const world::WeaponDefinition* EditorRoom::selected_tool_definition() const {
-    if (!shell.world) return nullptr;
-    const std::optional<std::uint8_t> tool = shell.world->selected_tool_id();
+    if (!services_.client_world) return nullptr;
+    const std::optional<std::uint8_t> tool = services_.client_world->selected_tool_id();
     return tool ? world::find_weapon_definition(*tool) : nullptr;
 }
 
 bool EditorRoom::ugc_prefab_selected() const {
     const world::WeaponDefinition* definition = selected_tool_definition();
     return definition && definition->category == world::weapon_category::ugc_prefab &&
-           shell.world->selected_prefab() != nullptr;
+           services_.client_world->selected_prefab() != nullptr;
 }
 
 bool EditorRoom::ensure_prefab_model() {
-    const std::string* name = shell.world ? shell.world->selected_prefab() : nullptr;
+    const std::string* name =
+        services_.client_world ? services_.client_world->selected_prefab() : nullptr;
     if (!name) {
         prefab_model.reset();
         return false;
@@ -70,16 +74,17 @@ bool EditorRoom::ensure_prefab_model() {
     if (prefab_model && prefab_model->name == *name) return true;
     prefab_model.reset();
     const std::optional<std::filesystem::path> path =
-        resolve_prefab_model(shell.config.retail_asset_root, *name);
+        resolve_prefab_model(services_.config.retail_asset_root, *name);
     if (!path) {
-        shell.status_message = "prefab preview failed: the prefab " + *name + " has no model";
+        services_.status_message = "prefab preview failed: the prefab " + *name + " has no model";
         return false;
     }
     std::string error;
     std::optional<world::Kv6Model> model =
-        frontend::load_runtime_model(*path, shell.model_reduction_factor, &error);
+        frontend::load_runtime_model(*path, services_.model_reduction_factor, &error);
     if (!model) {
-        shell.status_message = "prefab preview failed: " + (error.empty() ? path->string() : error);
+        services_.status_message =
+            "prefab preview failed: " + (error.empty() ? path->string() : error);
         return false;
     }
     std::vector<world::PrefabPlacementCell> cells;
@@ -96,22 +101,23 @@ bool EditorRoom::ensure_prefab_model() {
 }
 
 void EditorRoom::evaluate_prefab_candidate() {
-    const world::PrefabPlacementEvaluation& evaluation =
-        prefab_preview.evaluate(*shell.world->map(), prefab_candidate.anchor, prefab_candidate.yaw,
-                                prefab_candidate.pitch, prefab_candidate.roll);
+    const world::PrefabPlacementEvaluation& evaluation = prefab_preview.evaluate(
+        *services_.client_world->map(), prefab_candidate.anchor, prefab_candidate.yaw,
+        prefab_candidate.pitch, prefab_candidate.roll);
     prefab_candidate.block_cost = capped_count(evaluation.cell_count);
-    prefab_candidate.placeable = evaluation.inside_map && evaluation.touches_terrain &&
-                                 evaluation.free_cells > 0 &&
-                                 (shell.world->unlimited_blocks ||
-                                  shell.world->blocks_remaining() >= prefab_candidate.block_cost);
+    prefab_candidate.placeable =
+        evaluation.inside_map && evaluation.touches_terrain && evaluation.free_cells > 0 &&
+        (services_.client_world->unlimited_blocks ||
+         services_.client_world->blocks_remaining() >= prefab_candidate.block_cost);
 }
 
 EditorRoom::PrefabCost EditorRoom::held_prefab_cost() const {
     PrefabCost cost;
-    const std::string* name = shell.world ? shell.world->selected_prefab() : nullptr;
+    const std::string* name =
+        services_.client_world ? services_.client_world->selected_prefab() : nullptr;
     if (!name) return cost;
     cost.preview_asset =
-        world::prefab_preview_asset(shell.config.retail_asset_root, *name).string();
+        world::prefab_preview_asset(services_.config.retail_asset_root, *name).string();
     if (!prefab_model || prefab_model->name != *name || !prefab_candidate.valid) return cost;
     cost.blocks = prefab_candidate.block_cost;
     cost.placeable = prefab_candidate.placeable;
@@ -130,7 +136,7 @@ void EditorRoom::update_prefab_candidate() {
     candidate.valid = false;
     candidate.placeable = false;
     candidate.block_cost = 0;
-    if (!shell.world || !shell.world->map() || !ensure_prefab_model()) return;
+    if (!services_.client_world || !services_.client_world->map() || !ensure_prefab_model()) return;
     const bool has_voxels = !prefab_preview.cells().empty();
     const auto cut = [](world::PrefabPlacementCell c) {
         return world::PrefabPlacementCell{static_cast<std::int16_t>(c.x),
@@ -150,7 +156,7 @@ void EditorRoom::update_prefab_candidate() {
         return;
     }
 
-    const world::PlayerMovementState& player = shell.world->player();
+    const world::PlayerMovementState& player = services_.client_world->player();
     candidate.pitch = 0;
     candidate.roll = 0;
     const std::int32_t quarter = prefab_view_quarter(player.orientation.x, player.orientation.y);
@@ -170,8 +176,8 @@ void EditorRoom::update_prefab_candidate() {
         request.camera_quarter = static_cast<std::uint8_t>(quarter & 3);
         request.align_to_camera = !prefab_tool;
         request.lift_out_of_terrain = !prefab_tool;
-        const world::PrefabGhostPosition ghost =
-            world::prefab_ghost_position(*shell.world->map(), prefab_preview.cells(), request);
+        const world::PrefabGhostPosition ghost = world::prefab_ghost_position(
+            *services_.client_world->map(), prefab_preview.cells(), request);
         if (prefab_tool) {
             const world::PrefabPlacementCell turned =
                 world::rotate_prefab_cell(size, candidate.yaw, candidate.pitch, candidate.roll);
@@ -202,20 +208,21 @@ void EditorRoom::activate_ugc_prefab_control() {
     update_prefab_candidate();
     if (!prefab_candidate.valid || !ugc_prefab_control.activate()) return;
     // The steering keys move the prefab from here on, not the player.
-    shell.world->clear_input();
+    services_.client_world->clear_input();
     update_prefab_candidate();
 }
 
 void EditorRoom::send_ugc_prefab_erase() {
-    const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
-    if (!shell.live_room->live_match_running() || !shell.live_room->has_connection() || !local ||
-        !shell.live_match.roster.player(*local) || !ugc_prefab_selected() || !ensure_prefab_model())
+    const std::optional<std::uint8_t> local = services_.live.local_player_id();
+    if (!services_.live.live_match_running() || !services_.live.has_connection() || !local ||
+        !services_.live_match.roster.player(*local) || !ugc_prefab_selected() ||
+        !ensure_prefab_model())
         return;
     update_prefab_candidate();
     if (!prefab_candidate.valid) return;
     network::ErasePrefabActionPacket packet;
     packet.sequence =
-        static_cast<std::uint32_t>(std::max(shell.live_match.client_data_sequence - 1, 0));
+        static_cast<std::uint32_t>(std::max(services_.live_match.client_data_sequence - 1, 0));
     packet.prefab = prefab_model->name;
     packet.player_id = *local;
     packet.yaw_turns = prefab_candidate.yaw;
@@ -225,8 +232,8 @@ void EditorRoom::send_ugc_prefab_erase() {
     packet.position = {static_cast<float>(prefab_candidate.anchor.x),
                        static_cast<float>(prefab_candidate.anchor.y),
                        static_cast<float>(prefab_candidate.anchor.z)};
-    if (!shell.live_room->send_to_server(network::encode_packet(packet)))
-        shell.status_message = "failed to queue ErasePrefabAction(31)";
+    if (!services_.live.send_to_server(network::encode_packet(packet)))
+        services_.status_message = "failed to queue ErasePrefabAction(31)";
 }
 
 bool EditorRoom::live_palette_permitted(const network::Protocol168InitialInfo& info) {
@@ -236,8 +243,8 @@ bool EditorRoom::live_palette_permitted(const network::Protocol168InitialInfo& i
 void EditorRoom::move_block_palette_selection(int dx, int dy) {
     const world::WeaponDefinition* definition = selected_tool_definition();
     if (!definition || !palette_tool(*definition)) return;
-    if (shell.live_room->live_match_running() &&
-        !live_palette_permitted(shell.live_match.live_initial_info))
+    if (services_.live.live_match_running() &&
+        !live_palette_permitted(services_.live_match.live_initial_info))
         return;
     const std::span<const ui::ColorRgba8> palette = retail_block_palette();
     const auto rows = static_cast<int>(palette.size() / shell_limits::palette_columns);
@@ -257,37 +264,37 @@ void EditorRoom::move_block_palette_selection(int dx, int dy) {
     const ui::ColorRgba8 c = palette[palette_index];
     block_color_value = std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
     custom_block_color = true;
-    shell.world->set_block_color({c.r, c.g, c.b, 255});
-    shell.presentation_room->mark_first_person_models_stale();
-    if (!shell.live_room->live_match_running()) return;
+    services_.client_world->set_block_color({c.r, c.g, c.b, 255});
+    services_.presentation.mark_first_person_models_stale();
+    if (!services_.live.live_match_running()) return;
 
-    const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
-    if (shell.live_room->has_connection() && local && shell.live_match.roster.player(*local)) {
-        if (!shell.live_room->send_to_server(
+    const std::optional<std::uint8_t> local = services_.live.local_player_id();
+    if (services_.live.has_connection() && local && services_.live_match.roster.player(*local)) {
+        if (!services_.live.send_to_server(
                 network::encode_packet(network::SetColorPacket{*local, block_color_value})))
-            shell.status_message = "failed to queue SetColor(11)";
+            services_.status_message = "failed to queue SetColor(11)";
     }
-    if (shell.live_match.ugc_role != 0)
-        shell.live_room->play_live_one_shot("ugc_colour_select", {}, true);
+    if (services_.live_match.ugc_role != 0)
+        services_.live.play_live_one_shot("ugc_colour_select", {}, true);
 }
 
 void EditorRoom::sync_ugc_preview_texture() {
     if (!ugc_preview_texture_dirty || pending_ugc_preview_rgba.empty()) return;
     ugc_preview_texture_dirty = false;
-    if (!shell.ui_renderer.is_initialized()) return;
+    if (!services_.ui_renderer.is_initialized()) return;
     // The new texture is made before the old one goes, so the sprite cache
     // never holds a released texture.
-    const std::optional<render::UiTextureInfo> texture = shell.ui_renderer.create_texture_rgba8(
+    const std::optional<render::UiTextureInfo> texture = services_.ui_renderer.create_texture_rgba8(
         pending_ugc_preview_rgba, {pending_ugc_preview_extent, pending_ugc_preview_extent},
         render::TextureFilter::linear);
     if (!texture) {
-        shell.status_message =
-            "UGC preview upload failed: " + std::string(shell.ui_renderer.last_error());
+        services_.status_message =
+            "UGC preview upload failed: " + std::string(services_.ui_renderer.last_error());
         return;
     }
-    if (ugc_preview_texture) shell.ui_renderer.release_texture(ugc_preview_texture->texture);
+    if (ugc_preview_texture) services_.ui_renderer.release_texture(ugc_preview_texture->texture);
     ugc_preview_texture = texture;
-    shell.sprites.insert(texture_key(ugc_preview_key, render::TextureFilter::linear), *texture);
+    services_.sprites.insert(texture_key(ugc_preview_key, render::TextureFilter::linear), *texture);
 }
 
 bool EditorRoom::ugc_prefab_control_active() const {

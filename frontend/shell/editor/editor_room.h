@@ -17,36 +17,37 @@
 // screenshot write: a taken capture is encoded and written as a PNG on a
 // std::async task, which save_pending_screenshot() collects once it is done.
 //
-// Services: the client world shell.world and the match state
-// shell.live_match, shell.status_message, shell.navigation,
-// shell.config (the settings file's folder), shell.ui_renderer (captures and
-// the preview textures), shell.sprites, shell.window_extent,
-// shell.localized_text, shell.model_reduction_factor and shell.now() (the
-// save answer's deadline).
-//
-// Other rooms:
-// - hud_room: show_banner;
-// - projects_room: ugc_maps_root, ugc_project_stem, ugc_settings_panel_open,
-//   ingame_settings_model, set_aside_ugc_settings, restore_ugc_settings;
-// - live_room: its connection and match loading, live_match_running,
+// It is made with the services it uses (EditorServices): the screens' stack,
+// the frontend's clock (the save answer's deadline), the configuration (the
+// settings file's folder, the asset root), the texts and the key names in
+// force, the UI renderer (captures and the preview textures) and the
+// sprites, the window's extent, the model reduction in force, the client
+// world and the match state, the shared status line, the notice under a
+// screen, and the rooms it calls:
+// - hud: show_banner;
+// - input: play_menu_sound, cancel_pointer_capture;
+// - world: its minimap picture, append_chat_layer;
+// - overlays: its pause menu and results camera;
+// - live: its connection and match loading, live_match_running,
 //   local_player_id, play_live_one_shot;
-// - hosting_room: its local host (whether this client's editor server runs);
-// - world_room: its minimap picture, append_chat_layer;
-// - overlays_room: its pause menu and results camera;
-// - presentation_room: its first-person models' staleness;
-// - input_room: play_menu_sound, cancel_pointer_capture;
-// - the key names (settings_key_names.h): control_key_names.
+// - presentation: its first-person models' staleness;
+// - hosting: its local host (whether this client's editor server runs);
+// - projects: ugc_maps_root, ugc_project_stem, ugc_settings_panel_open,
+//   ingame_settings_model, set_aside_ugc_settings, restore_ugc_settings.
+//   The projects room calls this one and is made after it, so the room is
+//   handed the projects room's slot, read only when it calls.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/shell_types.h"
 #include "frontend/ugc/ugc_objectives.h"
 #include "network/protocol168/packets/initial_info.h"
@@ -58,7 +59,64 @@
 #include "world/motion/prefab_placement.h"
 #include "world/motion/ugc_prefab_control.h"
 
+namespace quarrion::platform {
+struct WindowExtent;
+}  // namespace quarrion::platform
+
+namespace quarrion::render {
+class UiRenderer;
+}  // namespace quarrion::render
+
+namespace quarrion::world {
+class TutorialWorldSession;
+}  // namespace quarrion::world
+
 namespace quarrion::frontend {
+
+enum class FrontendScreen : std::uint32_t;
+class FrontendNavigationModel;
+class FrontendText;
+class HostingRoom;
+class HudRoom;
+class InputRoom;
+class LiveMatchRoom;
+class OverlaysRoom;
+class PresentationRoom;
+class ProjectsRoom;
+class SpriteTextureCache;
+class WorldRoom;
+struct ControlKeyNames;
+struct LiveMatchState;
+struct NativeFrontendConfig;
+
+// What the room uses of the frontend, valid while the room is.
+struct EditorServices {
+    FrontendNavigationModel& navigation;
+    const std::function<std::chrono::steady_clock::time_point()>& clock;
+    const NativeFrontendConfig& config;
+    const FrontendText& text;
+    // The names of the keys bound in force, for the layers' hints.
+    std::function<ControlKeyNames()> key_names;
+    render::UiRenderer& ui_renderer;
+    SpriteTextureCache& sprites;
+    const platform::WindowExtent& window_extent;
+    const std::uint8_t& model_reduction_factor;  // of the prefab models loaded
+    // The client world (none between matches) and the match state.
+    const std::unique_ptr<world::TutorialWorldSession>& client_world;
+    LiveMatchState& live_match;
+    // The shared status line the HUD and the pause menu draw.
+    std::string& status_message;
+    // Says `text` under `screen` until the player leaves it.
+    std::function<void(FrontendScreen screen, std::string text)> show_screen_notice;
+    HudRoom& hud;
+    InputRoom& input;
+    WorldRoom& world;
+    OverlaysRoom& overlays;
+    LiveMatchRoom& live;
+    PresentationRoom& presentation;
+    HostingRoom& hosting;
+    const std::unique_ptr<ProjectsRoom>& projects;
+};
 
 // The map editor's tools: where the selected prefab would go.
 struct EditorPrefabCandidate {
@@ -115,7 +173,7 @@ struct EditorRoomView {
 
 class EditorRoom {
 public:
-    explicit EditorRoom(NativeFrontendModule::Impl& shell);
+    explicit EditorRoom(EditorServices services);
     EditorRoom(const EditorRoom&) = delete;
     EditorRoom& operator=(const EditorRoom&) = delete;
     ~EditorRoom();
@@ -232,8 +290,7 @@ public:
     void start_retail_screenshot_write(render::BackbufferCapture capture);
 
 private:
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
+    EditorServices services_;
 
     // The map editor's tools: the steered placement, where the selected
     // prefab would go, its model, the block palette's selection and the map

@@ -8,20 +8,23 @@
 
 #include "core/diagnostic.h"
 #include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/hosting/hosting_room.h"
 #include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/projects/projects_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "frontend/ugc/ugc_preview_writer.h"
+#include "frontend/ui_text/frontend_text.h"
+#include "frontend/ui_text/sprite_texture_cache.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/packets/runtime.h"
 #include "network/protocol168/packets/ugc.h"
 #include "platform/hosting/local_server_process.h"
 #include "render/decoded_ui_texture.h"
 #include "render/gpu/image_decode.h"
+#include "render/ui_renderer.h"
 #include "world/lighting/minimap_overview.h"
 #include "world/session/tutorial_world_session.h"
 
@@ -39,14 +42,14 @@ constexpr std::string_view loader_preview_key = "runtime/ugc_loader_preview";
 }  // namespace
 
 bool EditorRoom::upload_ugc_preview(std::span<const std::uint8_t> png) {
-    if (!shell.live_room->has_connection()) return false;
+    if (!services_.live.has_connection()) return false;
     const std::vector<std::uint8_t> packet =
         network::encode_packet(network::UgcMapInfoPacket{{png.begin(), png.end()}});
-    return !packet.empty() && shell.live_room->send_to_server(packet);
+    return !packet.empty() && services_.live.send_to_server(packet);
 }
 
 bool EditorRoom::request_ugc_save(UgcSaveOrigin origin) {
-    if (!is_ugc_host() || !shell.world || !shell.live_room->has_connection()) return false;
+    if (!is_ugc_host() || !services_.client_world || !services_.live.has_connection()) return false;
     if (ugc_save_pending) {
         // The answer goes where the latest menu asked; a quick save while
         // the menu's save runs leaves it there.
@@ -54,11 +57,10 @@ bool EditorRoom::request_ugc_save(UgcSaveOrigin origin) {
         return true;
     }
     if (ugc_map_preview_png.empty()) {
-        std::vector<std::uint8_t> png =
-            gpu::encode_png_rgba8(shell.world_room->ensure_whole_minimap_image(),
-                                  world::minimap_side, world::minimap_side);
+        std::vector<std::uint8_t> png = gpu::encode_png_rgba8(
+            services_.world.ensure_whole_minimap_image(), world::minimap_side, world::minimap_side);
         if (png.empty())
-            shell.status_message =
+            services_.status_message =
                 "UGC overhead preview failed: the overview image could not be encoded";
         else if (upload_ugc_preview(png))
             ugc_map_preview_png = std::move(png);
@@ -67,9 +69,9 @@ bool EditorRoom::request_ugc_save(UgcSaveOrigin origin) {
     // stores the map with its preview.
     const std::vector<std::uint8_t> save =
         network::encode_packet(network::UgcMessagePacket{save_map_command});
-    if (save.empty() || !shell.live_room->send_to_server(save)) return false;
+    if (save.empty() || !services_.live.send_to_server(save)) return false;
     ugc_save_pending = true;
-    ugc_save_deadline = shell.now() + save_answer_limit;
+    ugc_save_deadline = services_.clock() + save_answer_limit;
     ugc_save_origin = origin;
     return true;
 }
@@ -77,15 +79,15 @@ bool EditorRoom::request_ugc_save(UgcSaveOrigin origin) {
 void EditorRoom::finish_ugc_save(bool saved) {
     ugc_save_pending = false;
     if (ugc_save_origin == UgcSaveOrigin::hotkey ||
-        shell.navigation.active() != FrontendScreen::PauseMenu)
+        services_.navigation.active() != FrontendScreen::PauseMenu)
         return;
     if (!saved) {
         failed_ugc_save_origin = static_cast<std::uint8_t>(ugc_save_origin);
-        shell.overlays_room->show_pause_message(PauseMenuMessage::map_save_failed);
+        services_.overlays.show_pause_message(PauseMenuMessage::map_save_failed);
     } else {
-        shell.overlays_room->show_pause_message(ugc_save_origin == UgcSaveOrigin::pause_menu_exit
-                                                    ? PauseMenuMessage::map_saved_before_quit
-                                                    : PauseMenuMessage::map_saved);
+        services_.overlays.show_pause_message(ugc_save_origin == UgcSaveOrigin::pause_menu_exit
+                                                  ? PauseMenuMessage::map_saved_before_quit
+                                                  : PauseMenuMessage::map_saved);
     }
 }
 
@@ -99,18 +101,18 @@ bool EditorRoom::take_ugc_save_answer(std::string_view key) {
 
 void EditorRoom::pump_ugc_save_deadline() {
     if (!ugc_save_pending) return;
-    if (!shell.live_room->has_connection() || !shell.live_room->live_match_running()) {
+    if (!services_.live.has_connection() || !services_.live.live_match_running()) {
         ugc_save_pending = false;
         return;
     }
-    if (shell.now() < ugc_save_deadline) return;
+    if (services_.clock() < ugc_save_deadline) return;
     ugc_save_pending = false;
     if (ugc_save_origin == UgcSaveOrigin::hotkey) {
-        shell.hud_room->show_banner(shell.localized_text(save_error_key), false,
-                                    save_error_seconds);
-    } else if (shell.navigation.active() == FrontendScreen::PauseMenu) {
+        services_.hud.show_banner(services_.text.localized(save_error_key), false,
+                                  save_error_seconds);
+    } else if (services_.navigation.active() == FrontendScreen::PauseMenu) {
         failed_ugc_save_origin = static_cast<std::uint8_t>(ugc_save_origin);
-        shell.overlays_room->show_pause_message(PauseMenuMessage::map_save_failed);
+        services_.overlays.show_pause_message(PauseMenuMessage::map_save_failed);
     }
 }
 
@@ -118,7 +120,7 @@ void EditorRoom::set_pending_ugc_preview(std::vector<std::uint8_t> rgba, std::ui
     std::vector<std::byte> png;
     std::string error;
     if (!encode_png_rgba8(rgba, extent, extent, png, error)) {
-        shell.status_message = "UGC preview capture failed: " + error;
+        services_.status_message = "UGC preview capture failed: " + error;
         return;
     }
     pending_ugc_preview_png = std::move(png);
@@ -134,19 +136,19 @@ void EditorRoom::commit_pending_ugc_preview() {
     if (upload_ugc_preview(png))
         ugc_map_preview_png.assign(png.begin(), png.end());
     else
-        shell.status_message = "failed to queue the UGC map preview (102)";
+        services_.status_message = "failed to queue the UGC map preview (102)";
     // The project is the session's own by its stem: another project may
     // carry the same title.
     std::string error;
     // The loading screen of the project's next match shows this copy.
-    if (!write_ugc_preview_png(shell.projects_room->ugc_maps_root(),
-                               shell.projects_room->ugc_project_stem(), pending_ugc_preview_png,
+    if (!write_ugc_preview_png(services_.projects->ugc_maps_root(),
+                               services_.projects->ugc_project_stem(), pending_ugc_preview_png,
                                error)) {
         core::diagnostic("ugc", "local preview mirror skipped: " + error);
         // A session with no project of this computer's has no copy to keep.
-        if (!shell.projects_room->ugc_project_stem().empty())
-            shell.hud_room->show_banner("The map preview could not be saved here: " + error, false,
-                                        save_error_seconds);
+        if (!services_.projects->ugc_project_stem().empty())
+            services_.hud.show_banner("The map preview could not be saved here: " + error, false,
+                                      save_error_seconds);
     }
     discard_pending_ugc_preview();
 }
@@ -158,21 +160,21 @@ void EditorRoom::discard_pending_ugc_preview() {
 }
 
 void EditorRoom::apply_ugc_loader_preview() {
-    if (!shell.hosting_room->local_server_running()) return;
+    if (!services_.hosting.local_server_running()) return;
     try {
         // The session's own project by its stem: another project may carry
         // the same title.
-        const std::string sidecar = shell.projects_room->ugc_project_stem() + ".ugc";
-        const UgcProjectScan scan = scan_ugc_projects(shell.projects_room->ugc_maps_root());
+        const std::string sidecar = services_.projects->ugc_project_stem() + ".ugc";
+        const UgcProjectScan scan = scan_ugc_projects(services_.projects->ugc_maps_root());
         const auto record =
             std::find_if(scan.maps.begin(), scan.maps.end(), [&](const UgcLocalMapRecord& map) {
-                return !shell.projects_room->ugc_project_stem().empty() &&
+                return !services_.projects->ugc_project_stem().empty() &&
                        map.sidecar_name == sidecar;
             });
         if (record == scan.maps.end()) return;
         std::error_code code;
         const std::filesystem::path folder =
-            std::filesystem::weakly_canonical(shell.projects_room->ugc_maps_root(), code);
+            std::filesystem::weakly_canonical(services_.projects->ugc_maps_root(), code);
         if (code) return;
         const std::filesystem::path file =
             (folder / record->sidecar_name).replace_extension(".png");
@@ -180,17 +182,18 @@ void EditorRoom::apply_ugc_loader_preview() {
         const render::DecodedUiTexture decoded = render::decode_png_rgba8(file);
         if (!decoded.ok) return;
         const std::string key = texture_key(loader_preview_key, render::TextureFilter::linear);
-        if (ugc_loader_preview_shown) shell.sprites.release(key);
+        if (ugc_loader_preview_shown) services_.sprites.release(key);
         ugc_loader_preview_shown = false;
-        if (!shell.ui_renderer.is_initialized()) return;
-        const std::optional<render::UiTextureInfo> texture = shell.ui_renderer.create_texture_rgba8(
-            decoded.pixels.view(), decoded.extent, render::TextureFilter::linear);
+        if (!services_.ui_renderer.is_initialized()) return;
+        const std::optional<render::UiTextureInfo> texture =
+            services_.ui_renderer.create_texture_rgba8(decoded.pixels.view(), decoded.extent,
+                                                       render::TextureFilter::linear);
         if (!texture) return;
-        shell.sprites.insert(key, *texture);
+        services_.sprites.insert(key, *texture);
         ugc_loader_preview_shown = true;
-        shell.live_room->show_map_preview(std::string(loader_preview_key));
+        services_.live.show_map_preview(std::string(loader_preview_key));
     } catch (const std::exception& failure) {
-        shell.status_message = "UGC loader preview failed: " + std::string(failure.what());
+        services_.status_message = "UGC loader preview failed: " + std::string(failure.what());
     }
 }
 

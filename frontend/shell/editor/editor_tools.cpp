@@ -5,14 +5,16 @@
 // editor session.
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "frontend/hud/game_hud.h"
+#include "frontend/match/live_match_state.h"
 #include "frontend/match/match_overlays.h"
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/hosting/hosting_room.h"
 #include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/ui_text/frontend_text.h"
 #include "platform/hosting/local_server_process.h"
 #include "world/gameplay/entity_catalog.h"
 #include "world/gameplay/entity_rules.h"
@@ -21,7 +23,7 @@
 
 namespace quarrion::frontend {
 
-EditorRoom::EditorRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
+EditorRoom::EditorRoom(EditorServices services) : services_(std::move(services)) {}
 EditorRoom::~EditorRoom() = default;
 
 EditorRoomView EditorRoom::view() const {
@@ -71,17 +73,17 @@ std::optional<std::uint64_t> EditorRoom::ugc_marker_id(std::uint8_t item, std::i
 }
 
 void EditorRoom::sync_ugc_item_presentations() {
-    if (!shell.world) return;
+    if (!services_.client_world) return;
     std::unordered_set<std::uint64_t> shown;
     bool refused = false;
-    for (const LiveUgcItem& item : shell.live_match.ugc_items) {
-        if (item.kind != 0 && item.kind != shell.live_match.ugc_mode) continue;
+    for (const LiveUgcItem& item : services_.live_match.ugc_items) {
+        if (item.kind != 0 && item.kind != services_.live_match.ugc_mode) continue;
         const std::optional<std::uint64_t> id =
             ugc_marker_id(item.mode, item.cell[0], item.cell[1], item.cell[2]);
         if (!id) continue;
         shown.insert(*id);
         if (refused) continue;
-        const std::span<const world::LocalEntity> entities = shell.world->entities();
+        const std::span<const world::LocalEntity> entities = services_.client_world->entities();
         if (std::any_of(entities.begin(), entities.end(),
                         [&](const world::LocalEntity& entity) { return entity.id == *id; }))
             continue;
@@ -96,31 +98,32 @@ void EditorRoom::sync_ugc_item_presentations() {
         marker.fuse = -1.0;
         marker.arming_time = -1.0;
         marker.active = true;
-        if (!shell.world->apply_server_entity(marker)) {
-            shell.status_message = "UGC marker rejected by the bounded entity renderer";
+        if (!services_.client_world->apply_server_entity(marker)) {
+            services_.status_message = "UGC marker rejected by the bounded entity renderer";
             refused = true;
         }
     }
     std::vector<std::uint64_t> stale;
-    for (const world::LocalEntity& entity : shell.world->entities())
+    for (const world::LocalEntity& entity : services_.client_world->entities())
         if (is_ugc_marker(entity) && !shown.contains(entity.id)) stale.push_back(entity.id);
     for (const std::uint64_t id : stale)
-        shell.world->destroy_server_entity(id, std::nullopt);
+        services_.client_world->destroy_server_entity(id, std::nullopt);
 }
 
 void EditorRoom::apply_ugc_mode_change(std::uint8_t mode) {
-    shell.live_match.ugc_mode = mode;
+    services_.live_match.ugc_mode = mode;
     sync_ugc_item_presentations();
-    shell.hud_room->show_banner(shell.localized_text("UGC_GAMEMODE_CHANGED") + " " +
-                                    shell.localized_text(retail_scoreboard_mode_title(mode, false)),
-                                false, mode_message_seconds);
+    services_.hud.show_banner(
+        services_.text.localized("UGC_GAMEMODE_CHANGED") + " " +
+            services_.text.localized(retail_scoreboard_mode_title(mode, false)),
+        false, mode_message_seconds);
 }
 
 bool EditorRoom::ugc_space_to_add_blocks() const {
-    if (!shell.world || !shell.world->map() || !shell.live_room->live_match_running() ||
-        shell.live_match.ugc_role == 0)
+    if (!services_.client_world || !services_.client_world->map() ||
+        !services_.live.live_match_running() || services_.live_match.ugc_role == 0)
         return true;
-    const world::VxlMap& terrain = *shell.world->map();
+    const world::VxlMap& terrain = *services_.client_world->map();
     return terrain.solid_voxels() <= editor_voxel_limit ||
            terrain.occupied_chunks() < editor_chunk_limit;
 }
@@ -128,8 +131,8 @@ bool EditorRoom::ugc_space_to_add_blocks() const {
 bool EditorRoom::is_ugc_host() const {
     // Any client of an open editor session may save; in the other kinds only
     // the client whose own editor server runs.
-    if (!shell.live_room->live_match_running() || shell.live_match.ugc_role == 0) return false;
-    return shell.live_match.ugc_role == 1 || shell.hosting_room->local_server_running();
+    if (!services_.live.live_match_running() || services_.live_match.ugc_role == 0) return false;
+    return services_.live_match.ugc_role == 1 || services_.hosting.local_server_running();
 }
 
 }  // namespace quarrion::frontend

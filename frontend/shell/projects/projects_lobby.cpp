@@ -6,10 +6,12 @@
 #include <nlohmann/json.hpp>
 
 #include "frontend/localization/english_text.h"
+#include "frontend/localization/localization_catalog.h"
 #include "frontend/screens/ugc/ugc_editor_lobby_presentation.h"
+#include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/projects/projects_room.h"
 #include "frontend/shell/social/social_room.h"
 #include "network/online/emberline_identity_service.h"
@@ -35,24 +37,25 @@ std::string sidecar_stem(const std::string& sidecar) {
 }  // namespace
 
 ui::DrawList ProjectsRoom::ugc_editor_browser_draw_list(ui::PixelExtent extent) {
-    return UgcEditorBrowserPresentation::build(ugc_editor_browser,
-                                               editor_context(extent, shell.config.player_name));
+    return UgcEditorBrowserPresentation::build(
+        ugc_editor_browser, editor_context(extent, services_.config.player_name));
 }
 
 ui::DrawList ProjectsRoom::ugc_editor_lobby_draw_list(ui::PixelExtent extent) {
     // A refused start (no server bundle, the hosting gate, a session still
     // running) says why on the lobby, as the create-match screen does.
-    return UgcEditorLobbyPresentation::build(
-        ugc_editor_lobby, editor_context(extent, shell.config.player_name), shell.status_message);
+    return UgcEditorLobbyPresentation::build(ugc_editor_lobby,
+                                             editor_context(extent, services_.config.player_name),
+                                             services_.status_message);
 }
 
 std::optional<UgcSocialLobbyView> ProjectsRoom::active_ugc_social_lobby() const {
-    if (!shell.social_room->has_social_client() || !ugc_social_lobby_source) return std::nullopt;
+    if (!services_.social->has_social_client() || !ugc_social_lobby_source) return std::nullopt;
     return ugc_social_lobby_source();
 }
 
 bool ProjectsRoom::queue_ugc_social_request(const UgcSocialRequest& request) {
-    return shell.social_room->has_social_client() && ugc_social_queue && ugc_social_queue(request);
+    return services_.social->has_social_client() && ugc_social_queue && ugc_social_queue(request);
 }
 
 void ProjectsRoom::attach_ugc_social_service(
@@ -119,7 +122,7 @@ void ProjectsRoom::forget_ugc_lobby_create() {
 
 void ProjectsRoom::abandon_ugc_lobby_create() {
     ugc_lobby_create_deadline = {};
-    shell.status_message =
+    services_.status_message =
         "Tindervale could not confirm the editor lobby. Return to the browser and retry.";
     ugc_editor_lobby.set_host_authority(false);
     // Should the lobby still appear, it is left at once.
@@ -207,9 +210,9 @@ void ProjectsRoom::open_ugc_editor_browser() {
     ugc_editor_browser = UgcEditorBrowserModel();
     // It searches where its requests can go: through a social client that
     // may reach the service (an online account signed in).
-    const network::EmberlineSocialClient* client = shell.social_room->view().client;
-    ugc_editor_browser.set_network_available(client && client->status(shell.now()).enabled);
-    shell.navigation.push(FrontendScreen::UgcEditorBrowser);
+    const network::EmberlineSocialClient* client = services_.social->view().client;
+    ugc_editor_browser.set_network_available(client && client->status(services_.clock()).enabled);
+    services_.navigation.push(FrontendScreen::UgcEditorBrowser);
     consume_ugc_editor_browser_intent(ugc_editor_browser.request_refresh());
 }
 
@@ -227,7 +230,7 @@ void ProjectsRoom::refresh_ugc_editor_saved_projects() {
     for (const std::string_view key : ugc_editor_template_title_keys()) {
         // A key the built-in table does not know comes back as itself; an
         // empty title lets the model keep its English one instead.
-        const std::optional<std::string_view> text = shell.localization.lookup(key);
+        const std::optional<std::string_view> text = services_.localization.lookup(key);
         std::string title = text ? std::string(*text) : english_text(key);
         if (!text && title == key) title.clear();
         titles.push_back(std::move(title));
@@ -237,35 +240,35 @@ void ProjectsRoom::refresh_ugc_editor_saved_projects() {
 }
 
 void ProjectsRoom::pump_ugc_social_settings(Clock::time_point now) {
-    if (!shell.social_room->has_social_client() || ugc_lobby_id.empty() || ugc_settings_request ||
-        shell.social_room->lobby_match_start_running() ||
-        shell.social_room->leaving_after_lobby_request() || now < ugc_settings_not_before ||
+    if (!services_.social->has_social_client() || ugc_lobby_id.empty() || ugc_settings_request ||
+        services_.social->lobby_match_start_running() ||
+        services_.social->leaving_after_lobby_request() || now < ugc_settings_not_before ||
         ugc_editor_lobby.title_editing())
         return;
     const std::optional<UgcSocialLobbyView> lobby = active_ugc_social_lobby();
     if (!lobby || lobby->id != ugc_lobby_id || lobby->lobby_type != "ugc" ||
         lobby->state != "forming" ||
-        !ugc_lobby_owned_by(*lobby, shell.social_room->view().friends_lobby.local_account_id()))
+        !ugc_lobby_owned_by(*lobby, services_.social->view().friends_lobby.local_account_id()))
         return;
     const UgcEditorConfiguration& configuration = ugc_editor_lobby.configuration();
     if (ugc_lobby_settings_match(*lobby, configuration)) return;
     // The id is taken only once the request is queued.
     const UgcSocialRequest request = make_ugc_lobby_update_request(
-        shell.social_room->upcoming_social_request_id(), *lobby, configuration);
+        services_.social->upcoming_social_request_id(), *lobby, configuration);
     if (!queue_ugc_social_request(request)) return;
-    shell.social_room->mark_social_request_id_taken(request.id);
+    services_.social->mark_social_request_id_taken(request.id);
     ugc_settings_request = request.id;
 }
 
 void ProjectsRoom::sync_ugc_social_lobby(const UgcSocialLobbyView& lobby) {
     if (lobby.lobby_type != "ugc") return;
     const bool owner =
-        ugc_lobby_owned_by(lobby, shell.social_room->view().friends_lobby.local_account_id());
+        ugc_lobby_owned_by(lobby, services_.social->view().friends_lobby.local_account_id());
     const bool known = owner && lobby.id == ugc_lobby_id && lobby.owner_id == ugc_lobby_owner_id;
     if (!known) {
         const std::optional<UgcEditorConfiguration> configuration = ugc_lobby_configuration(lobby);
         if (!configuration || !ugc_editor_lobby.apply_configuration(*configuration))
-            shell.status_message = "The editor lobby settings are invalid.";
+            services_.status_message = "The editor lobby settings are invalid.";
         ugc_lobby_id = lobby.id;
         ugc_lobby_owner_id = lobby.owner_id;
     }
@@ -277,13 +280,13 @@ void ProjectsRoom::consume_ugc_editor_lobby_intent(std::optional<UgcEditorLobbyI
     if (!intent) return;
     switch (intent->kind) {
         case UgcEditorLobbyIntentKind::Invite:
-            shell.social_room->enter_friends_lobby(shell.frontend_clock());
-            shell.window.set_text_input_enabled(true);
-            shell.navigation.push(FrontendScreen::FriendsLobby);
+            services_.social->enter_friends_lobby(services_.clock());
+            services_.window.set_text_input_enabled(true);
+            services_.navigation.push(FrontendScreen::FriendsLobby);
             return;
         case UgcEditorLobbyIntentKind::Start:
-            if (shell.social_room->lobby_request_running()) {
-                shell.status_message = "Waiting for the editor lobby to be created.";
+            if (services_.social->lobby_request_running()) {
+                services_.status_message = "Waiting for the editor lobby to be created.";
                 return;
             }
             if (active_ugc_social_lobby()) {
@@ -291,22 +294,22 @@ void ProjectsRoom::consume_ugc_editor_lobby_intent(std::optional<UgcEditorLobbyI
                 // The social start of an editor lobby is built from
                 // pending_ugc_start; the match settings are placeholders.
                 const CreateMatchConfiguration placeholder;
-                if (!shell.social_room->start_active_social_lobby(placeholder, false))
+                if (!services_.social->start_active_social_lobby(placeholder, false))
                     pending_ugc_start.reset();
             } else {
                 begin_ugc_editor_loading(intent->configuration);
             }
-            shell.input_room->play_menu_sound(0);
+            services_.input.play_menu_sound(0);
             return;
         case UgcEditorLobbyIntentKind::Leave:
             pending_ugc_start.reset();
-            if (shell.social_room->lobby_request_running()) ugc_lobby_abandoned = true;
-            if (active_ugc_social_lobby() && !shell.social_room->leave_active_social_lobby()) {
-                shell.status_message = "Could not queue Leave Lobby. Please retry.";
+            if (services_.social->lobby_request_running()) ugc_lobby_abandoned = true;
+            if (active_ugc_social_lobby() && !services_.social->leave_active_social_lobby()) {
+                services_.status_message = "Could not queue Leave Lobby. Please retry.";
                 return;
             }
-            shell.navigation.pop();
-            shell.input_room->play_menu_sound(1);
+            services_.navigation.pop();
+            services_.input.play_menu_sound(1);
             return;
     }
 }
@@ -315,9 +318,9 @@ void ProjectsRoom::consume_ugc_editor_browser_intent(std::optional<UgcEditorBrow
     if (!intent) return;
     switch (intent->kind) {
         case UgcEditorBrowserIntentKind::Refresh: {
-            if (shell.social_room->has_social_client() && ugc_social_queue) {
+            if (services_.social->has_social_client() && ugc_social_queue) {
                 const UgcSocialRequest request = make_ugc_lobby_list_request(
-                    shell.social_room->take_frontend_social_request_id());
+                    services_.social->take_frontend_social_request_id());
                 ugc_lobby_list_request = request.id;
                 if (queue_ugc_social_request(request)) return;
             }
@@ -326,41 +329,40 @@ void ProjectsRoom::consume_ugc_editor_browser_intent(std::optional<UgcEditorBrow
             return;
         }
         case UgcEditorBrowserIntentKind::Join:
-            shell.social_room->enter_friends_lobby(shell.frontend_clock());
-            shell.social_room->submit_social_intent(
+            services_.social->enter_friends_lobby(services_.clock());
+            services_.social->submit_social_intent(
                 {FriendsLobbyActionKind::join_lobby, intent->lobby_id, {}});
             return;
         case UgcEditorBrowserIntentKind::Create: {
             if (active_ugc_social_lobby()) {
                 // Already in a lobby: that lobby's screen instead of a new one.
-                shell.social_room->open_active_match_lobby();
+                services_.social->open_active_match_lobby();
                 return;
             }
             ugc_editor_lobby = UgcEditorLobbyModel();
             refresh_ugc_editor_saved_projects();
             ugc_lobby_id.clear();
             ugc_lobby_abandoned = false;
-            shell.navigation.push(FrontendScreen::UgcEditorLobby);
-            if (shell.social_room->has_social_client() &&
-                shell.identity_room->has_online_session()) {
+            services_.navigation.push(FrontendScreen::UgcEditorLobby);
+            if (services_.social->has_social_client() && services_.identity.has_online_session()) {
                 const UgcSocialRequest request = make_ugc_lobby_create_request(
-                    shell.social_room->take_frontend_social_request_id(),
+                    services_.social->take_frontend_social_request_id(),
                     ugc_editor_lobby.configuration());
-                shell.social_room->begin_lobby_request();
+                services_.social->begin_lobby_request();
                 ugc_lobby_create_deadline = Clock::now() + lobby_create_limit;
                 if (!queue_ugc_social_request(request)) {
-                    shell.social_room->end_lobby_request();
-                    shell.status_message =
+                    services_.social->end_lobby_request();
+                    services_.status_message =
                         "Could not create the editor lobby. Local editing remains available.";
                 }
             }
-            shell.input_room->play_menu_sound(0);
+            services_.input.play_menu_sound(0);
             return;
         }
         case UgcEditorBrowserIntentKind::Back:
             ugc_lobby_list_request.reset();
-            shell.navigation.pop();
-            shell.input_room->play_menu_sound(1);
+            services_.navigation.pop();
+            services_.input.play_menu_sound(1);
             return;
     }
 }

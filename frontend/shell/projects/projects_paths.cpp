@@ -1,14 +1,16 @@
 // The room's making and its view; where the map editor's projects live:
 // "hosted_ugc/maps" beside the settings file, the client's own folder in a
 // packaged install, and the project of the running session.
-#include "frontend/shell/native_frontend_module_impl.h"
+#include <utility>
+
+#include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/projects/projects_room.h"
 
 namespace quarrion::frontend {
 
-ProjectsRoom::ProjectsRoom(NativeFrontendModule::Impl& shell, UgcPublisher publisher,
+ProjectsRoom::ProjectsRoom(ProjectsServices services, UgcPublisher publisher,
                            UgcSocialLobbySource lobby_source, UgcSocialQueue queue)
-    : shell(shell),
+    : services_(std::move(services)),
       ugc_publisher(publisher ? std::move(publisher) : default_ugc_publisher()),
       ugc_social_lobby_source(std::move(lobby_source)),
       ugc_social_queue(std::move(queue)) {}
@@ -21,7 +23,7 @@ ProjectsRoomView ProjectsRoom::view() const {
 }
 
 std::filesystem::path ProjectsRoom::ugc_maps_root() const {
-    return shell.config.settings_file.parent_path() / "hosted_ugc" / "maps";
+    return services_.config.settings_file.parent_path() / "hosted_ugc" / "maps";
 }
 
 const std::string& ProjectsRoom::ugc_project_stem() const {

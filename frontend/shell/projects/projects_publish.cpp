@@ -5,12 +5,14 @@
 
 #include "core/diagnostic.h"
 #include "frontend/screens/ugc/ugc_publish_presentation.h"
+#include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/projects/projects_room.h"
+#include "frontend/ui_text/sprite_texture_cache.h"
 #include "network/online/emberline_identity_service.h"
 #include "render/gpu/image_decode.h"
+#include "render/ui_renderer.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -63,29 +65,29 @@ void ProjectsRoom::open_ugc_publish_screen() {
     UgcProjectScan scan = scan_ugc_projects(ugc_maps_root());
     ugc_publish_menu.replace_local_maps(std::move(scan.maps));
     if (!scan.warnings.empty()) {
-        shell.status_message = scan.warnings.front();
+        services_.status_message = scan.warnings.front();
         if (scan.warnings.size() > 1)
-            shell.status_message += " (and " + std::to_string(scan.warnings.size() - 1) +
-                                    " more UGC project warning(s))";
+            services_.status_message += " (and " + std::to_string(scan.warnings.size() - 1) +
+                                        " more UGC project warning(s))";
     }
-    shell.navigation.push(FrontendScreen::UgcPublish);
+    services_.navigation.push(FrontendScreen::UgcPublish);
 }
 
 void ProjectsRoom::consume_ugc_publish_effect(std::optional<UgcPublishEffect> effect) {
     if (!effect) return;
     if (effect->sound == main_menu_assets::back_sound)
-        shell.input_room->play_menu_sound(1);
+        services_.input.play_menu_sound(1);
     else if (!effect->sound.empty())
-        shell.input_room->play_menu_sound(0);
+        services_.input.play_menu_sound(0);
     switch (effect->kind) {
         case UgcPublishEffectKind::publish: {
             if (!effect->request || ugc_publish_task.valid()) return;
             ugc_publish_stop = std::stop_source();
             ugc_publish_task =
-                std::async(std::launch::async, ugc_publisher, shell.identity_room->service(),
+                std::async(std::launch::async, ugc_publisher, services_.identity.service(),
                            ugc_maps_root(), effect->request->sidecar_name, effect->request->title,
                            ugc_publish_stop.get_token());
-            shell.status_message = "Uploading the saved map to the Emberline Workshop...";
+            services_.status_message = "Uploading the saved map to the Emberline Workshop...";
             return;
         }
         case UgcPublishEffectKind::delete_project: {
@@ -93,11 +95,11 @@ void ProjectsRoom::consume_ugc_publish_effect(std::optional<UgcPublishEffect> ef
             std::string error;
             const bool deleted = delete_ugc_project(ugc_maps_root(), *effect->delete_name, error);
             (void)ugc_publish_menu.finish_delete(*effect->delete_name, deleted);
-            if (!deleted) shell.status_message = std::move(error);
+            if (!deleted) services_.status_message = std::move(error);
             return;
         }
         case UgcPublishEffectKind::leave_screen:
-            shell.navigation.pop();
+            services_.navigation.pop();
             return;
         case UgcPublishEffectKind::open_page:
             if (effect->url) open_workshop_page(*effect->url);
@@ -121,15 +123,15 @@ void ProjectsRoom::open_workshop_page(const std::string& url) {
     // The publication itself is done whatever the desktop does with the
     // page; the screen says both, and a page that did not open is no failure
     // of the client.
-    if (shell.window.open_external_url(address))
-        shell.show_screen_notice(
+    if (services_.window.open_external_url(address))
+        services_.show_screen_notice(
             FrontendScreen::UgcPublish,
             "The map was published to the Workshop; its page opened in your web browser.");
     else
-        shell.show_screen_notice(FrontendScreen::UgcPublish,
-                                 "The map was published to the Workshop; the desktop could not "
-                                 "open its page (" +
-                                     address + ").");
+        services_.show_screen_notice(FrontendScreen::UgcPublish,
+                                     "The map was published to the Workshop; the desktop could not "
+                                     "open its page (" +
+                                         address + ").");
 }
 
 void ProjectsRoom::handle_ugc_publish_click(ui::Point point) {
@@ -168,7 +170,7 @@ void ProjectsRoom::handle_ugc_publish_click(ui::Point point) {
     } else if (list_page && hit(list_area)) {
         (void)ugc_publish_menu.select_visible_row(static_cast<std::size_t>(
             (point.y - list_area.y) / publish_layout_rect(layout.list_row).height));
-        shell.input_room->play_menu_sound(2);
+        services_.input.play_menu_sound(2);
     } else if (hit(publish_layout_rect(layout.primary_button))) {
         consume_ugc_publish_effect(ugc_publish_menu.activate_primary());
     }
@@ -188,36 +190,38 @@ void ProjectsRoom::pump_ugc_publish() {
         result = {"", "The map upload failed.", ""};
     }
     ugc_publish_task = {};
-    shell.status_message = !result.message.empty() ? result.message : result.warning;
+    services_.status_message = !result.message.empty() ? result.message : result.warning;
     const bool success = !result.item_url.empty() && result.message.empty();
     ugc_publish_menu.set_publish_failure(
-        success                         ? std::string()
-        : !shell.status_message.empty() ? shell.status_message
-                                        : std::string("The service gave no address for the map."));
+        success ? std::string()
+        : !services_.status_message.empty()
+            ? services_.status_message
+            : std::string("The service gave no address for the map."));
     consume_ugc_publish_effect(
         ugc_publish_menu.finish_publish(success, success ? result.item_url : std::string()));
 }
 
 void ProjectsRoom::sync_ugc_publish_preview() {
-    const UgcLocalMapRecord* record = shell.navigation.active() == FrontendScreen::UgcPublish
+    const UgcLocalMapRecord* record = services_.navigation.active() == FrontendScreen::UgcPublish
                                           ? ugc_publish_menu.selected_map()
                                           : nullptr;
     const std::string wanted = record != nullptr ? record->preview_path : std::string();
     if (wanted == ugc_publish_preview_path) return;
     ugc_publish_preview_path = wanted;
     if (ugc_publish_preview_shown)
-        shell.sprites.release(texture_key(publish_preview_key, render::TextureFilter::linear));
+        services_.sprites.release(texture_key(publish_preview_key, render::TextureFilter::linear));
     ugc_publish_preview_shown = false;
-    if (wanted.empty() || !shell.ui_renderer.is_initialized()) return;
+    if (wanted.empty() || !services_.ui_renderer.is_initialized()) return;
 
     const auto bytes = read_publish_preview_file(wanted);
     if (!bytes) return;
     const gpu::DecodedImage image = gpu::decode_image_rgba8(*bytes, publish_preview_max_side);
     if (!image.ok) return;
-    const auto texture = shell.ui_renderer.create_texture_rgba8(
+    const auto texture = services_.ui_renderer.create_texture_rgba8(
         image.rgba.view(), {image.width, image.height}, render::TextureFilter::linear);
     if (!texture) return;
-    shell.sprites.insert(texture_key(publish_preview_key, render::TextureFilter::linear), *texture);
+    services_.sprites.insert(texture_key(publish_preview_key, render::TextureFilter::linear),
+                             *texture);
     ugc_publish_preview_shown = true;
 }
 

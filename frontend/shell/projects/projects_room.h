@@ -22,30 +22,32 @@
 // identity service's upload) and, while the social client carries no editor
 // lobbies of its own, the editor lobby's source and request queue.
 //
-// Services: shell.navigation, shell.status_message, shell.last_error,
-// shell.show_screen_notice, shell.config (the player's name, the settings
-// file's folder, the asset root, the local host port), shell.localization,
-// shell.window (external pages, text input), shell.sprites and
-// shell.ui_renderer (the publish preview's texture), shell.world_renderer
-// (its last error), shell.frontend_clock and the match state shell.live_match.
-//
-// Other rooms:
-// - editor_room: is_ugc_host, discard_pending_ugc_preview,
+// It is made with the services it uses (ProjectsServices): the screens'
+// stack, the frontend's clock, the configuration (the player's name, the
+// settings file's folder, the asset root, the local host port), the
+// localisation, the window (external pages, text input), the sprites and the
+// UI renderer (the publish preview's texture), the world renderer (its last
+// error), the match state, the shared status line the lobby and the publish
+// dialogs draw, the notice under a screen, and the rooms it calls:
+// - editor: is_ugc_host, discard_pending_ugc_preview,
 //   commit_pending_ugc_preview, capture_ugc_overhead_preview;
-// - input_room: play_menu_sound, cancel_pointer_capture, binding_matches;
-// - live_room: its connection, local_player_id, live_match_running,
+// - input: play_menu_sound, cancel_pointer_capture, binding_matches;
+// - live: its connection, local_player_id, live_match_running,
 //   apply_ground_color_table, apply_live_map_environment,
 //   queue_all_live_chunks;
-// - social_room: its social client, request counter, friends-and-lobby menu
-//   and lobby-request flags; start_active_social_lobby,
-//   leave_active_social_lobby, submit_social_intent, open_social_match_lobby;
-// - identity_room: its identity service (the online session, the publisher);
-// - hosting_room: hostable_local_server_bundle, begin_owned_local_server.
+// - identity: its identity service (the online session, the publisher);
+// - hosting: hostable_local_server_bundle, begin_owned_local_server;
+// - social: its social client, request counter, friends-and-lobby menu and
+//   lobby-request flags; start_active_social_lobby,
+//   leave_active_social_lobby, submit_social_intent, open_social_match_lobby.
+//   The social room calls this one and is made after it, so the room is
+//   handed the social room's slot, read only when it calls.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stop_token>
@@ -58,7 +60,6 @@
 #include "frontend/screens/ugc/ugc_ingame_settings.h"
 #include "frontend/screens/ugc/ugc_publish_menu.h"
 #include "frontend/screens/ugc/ugc_select_menu.h"
-#include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/screen_room.h"
 #include "frontend/shell/shell_types.h"
 #include "frontend/ugc/ugc_editor_social.h"
@@ -67,7 +68,48 @@
 #include "ui/draw_list.h"
 #include "ui/input_event.h"
 
+namespace quarrion::render {
+class UiRenderer;
+class WorldRenderer;
+}  // namespace quarrion::render
+
 namespace quarrion::frontend {
+
+class EditorRoom;
+class FrontendNavigationModel;
+class HostingRoom;
+class InputRoom;
+class LiveMatchRoom;
+class LocalizationCatalog;
+class SocialRoom;
+class SpriteTextureCache;
+class IdentityRoom;
+struct LiveMatchState;
+struct NativeFrontendConfig;
+
+// What the room uses of the frontend, valid while the room is.
+struct ProjectsServices {
+    FrontendNavigationModel& navigation;
+    const std::function<std::chrono::steady_clock::time_point()>& clock;
+    const NativeFrontendConfig& config;
+    const LocalizationCatalog& localization;
+    platform::WindowPort& window;
+    SpriteTextureCache& sprites;
+    render::UiRenderer& ui_renderer;
+    const render::WorldRenderer& world_renderer;
+    // The running match's map settings, which the settings panel changes.
+    LiveMatchState& live_match;
+    // The shared status line the editor lobby and the publish dialogs draw.
+    std::string& status_message;
+    // Says `text` under `screen` until the player leaves it.
+    std::function<void(FrontendScreen screen, std::string text)> show_screen_notice;
+    EditorRoom& editor;
+    InputRoom& input;
+    LiveMatchRoom& live;
+    IdentityRoom& identity;
+    HostingRoom& hosting;
+    const std::unique_ptr<SocialRoom>& social;
+};
 
 // What the user-made maps' screens draw from and the other rooms and the
 // tests read: the room's state, read-only, valid while the room is.
@@ -94,7 +136,7 @@ public:
     using UgcSocialQueue = std::function<bool(const UgcSocialRequest&)>;
     // An empty `publisher` is the identity service's upload; an empty lobby
     // source or queue is installed by the social client's start.
-    ProjectsRoom(NativeFrontendModule::Impl& shell, UgcPublisher publisher,
+    ProjectsRoom(ProjectsServices services, UgcPublisher publisher,
                  UgcSocialLobbySource lobby_source, UgcSocialQueue queue);
     ProjectsRoom(const ProjectsRoom&) = delete;
     ProjectsRoom& operator=(const ProjectsRoom&) = delete;
@@ -257,8 +299,7 @@ private:
     void consume_ugc_editor_lobby_intent(std::optional<UgcEditorLobbyIntent> intent);
     void consume_ugc_editor_browser_intent(std::optional<UgcEditorBrowserIntent> intent);
 
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
+    ProjectsServices services_;
 
     // The user-made maps menu and the publish screen: the models, the
     // running publication with its stop source, the publisher it calls

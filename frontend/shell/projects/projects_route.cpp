@@ -1,7 +1,7 @@
 // The user-made maps menu: its input and where each entry leads.
 #include "core/diagnostic.h"
+#include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/projects/projects_room.h"
 #include "frontend/ugc/ugc_project_repository.h"
 
@@ -17,11 +17,11 @@ void ProjectsRoom::open_ugc_select() {
     ugc_select_menu.set_invalid_data_error(!problem.empty());
     if (!problem.empty())
         core::diagnostic("ugc", "the map projects folder " + root.string() + " " + problem);
-    if (!shell.navigation.push(FrontendScreen::UgcSelect) || problem.empty()) return;
+    if (!services_.navigation.push(FrontendScreen::UgcSelect) || problem.empty()) return;
     // The screen names the folder as it sits beside the settings: the whole
     // path does not fit the notice's line.
     const std::filesystem::path shown = root.parent_path().filename() / root.filename();
-    shell.show_screen_notice(
+    services_.show_screen_notice(
         FrontendScreen::UgcSelect,
         shown.string() + " " + problem + ", so map editing, publishing and the Workshop are off.");
 }
@@ -29,29 +29,30 @@ void ProjectsRoom::open_ugc_select() {
 void ProjectsRoom::open_ugc_route(const UgcSelectActivation& activation) {
     switch (activation.action) {
         case UgcSelectAction::subscribe:
-            shell.input_room->play_menu_sound(0);
+            services_.input.play_menu_sound(0);
             // The page opens outside the client; the screen says where it went.
-            if (activation.url && shell.window.open_external_url(*activation.url)) {
-                shell.show_screen_notice(FrontendScreen::UgcSelect,
-                                         "The Workshop page opened in your web browser.");
+            if (activation.url && services_.window.open_external_url(*activation.url)) {
+                services_.show_screen_notice(FrontendScreen::UgcSelect,
+                                             "The Workshop page opened in your web browser.");
                 return;
             }
             // Said on the screen and survived: no failure of the client.
-            shell.show_screen_notice(FrontendScreen::UgcSelect,
-                                     "The desktop could not open the Workshop page" +
-                                         (activation.url ? " (" + *activation.url + ")." : "."));
+            services_.show_screen_notice(
+                FrontendScreen::UgcSelect,
+                "The desktop could not open the Workshop page" +
+                    (activation.url ? " (" + *activation.url + ")." : "."));
             return;
         case UgcSelectAction::map_editor:
-            shell.input_room->play_menu_sound(0);
+            services_.input.play_menu_sound(0);
             open_ugc_editor_browser();
             return;
         case UgcSelectAction::publish_map:
-            shell.input_room->play_menu_sound(0);
+            services_.input.play_menu_sound(0);
             open_ugc_publish_screen();
             return;
         case UgcSelectAction::back:
-            shell.input_room->play_menu_sound(1);
-            shell.navigation.pop();
+            services_.input.play_menu_sound(1);
+            services_.navigation.pop();
             return;
     }
 }

@@ -3,8 +3,8 @@
 // draw list, pointer, wheel, menu input and typed text.
 #include <array>
 
+#include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/projects/projects_room.h"
 
 namespace quarrion::frontend {
@@ -119,8 +119,8 @@ void ProjectsRoom::screen_text(FrontendScreen screen, std::string_view text) {
 
 void ProjectsRoom::follow_lobby_title_editing() {
     // The window takes text while the lobby's title is being edited.
-    if (shell.navigation.active() == FrontendScreen::UgcEditorLobby)
-        shell.input_room->set_text_input(editing_ugc_lobby_title());
+    if (services_.navigation.active() == FrontendScreen::UgcEditorLobby)
+        services_.input.set_text_input(editing_ugc_lobby_title());
 }
 
 }  // namespace quarrion::frontend

@@ -8,14 +8,16 @@
 #include <span>
 
 #include "frontend/input/scancodes.h"
+#include "frontend/match/live_match_state.h"
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/projects/projects_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/packets/runtime.h"
 #include "network/protocol168/packets/ugc.h"
+#include "render/world/world_renderer.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -42,7 +44,7 @@ std::vector<std::string> ProjectsRoom::available_ugc_skydomes() const {
     // A skydome is a folder under "mesh" holding its own "<Name>.txt".
     std::vector<std::string> names;
     std::error_code error;
-    std::filesystem::directory_iterator it(shell.config.retail_asset_root / "mesh", error);
+    std::filesystem::directory_iterator it(services_.config.retail_asset_root / "mesh", error);
     for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
         std::error_code kind;
         if (!it->is_directory(kind)) continue;
@@ -53,40 +55,40 @@ std::vector<std::string> ProjectsRoom::available_ugc_skydomes() const {
 }
 
 void ProjectsRoom::open_ugc_ingame_settings() {
-    if (!shell.editor_room->is_ugc_host()) {
-        shell.status_message = "Only the UGC editor host can change map settings";
+    if (!services_.editor.is_ugc_host()) {
+        services_.status_message = "Only the UGC editor host can change map settings";
         return;
     }
     UgcIngameSettingsDraft draft;
-    draft.skydome = shell.live_match.environment_name;
+    draft.skydome = services_.live_match.environment_name;
     draft.water_color = default_water;
-    if (!shell.live_match.ground_color_table.empty()) {
-        const std::array<std::uint8_t, 4>& water = shell.live_match.ground_color_table.back();
+    if (!services_.live_match.ground_color_table.empty()) {
+        const std::array<std::uint8_t, 4>& water = services_.live_match.ground_color_table.back();
         draft.water_color = {water[0], water[1], water[2], 255};
     }
-    draft.mode = shell.live_match.ugc_mode;
+    draft.mode = services_.live_match.ugc_mode;
     // A session this client joined rather than started from its own project
     // has no title of its own yet: the map's name as the server gave it
     // stands in, so any player the session lets edit can rename the map.
-    draft.title = ugc_map_title.empty() ? shell.live_match.live_map_name : ugc_map_title;
+    draft.title = ugc_map_title.empty() ? services_.live_match.live_map_name : ugc_map_title;
     const bool title_fits = !draft.title.empty() && draft.title.size() <= ugc_map_title_limit;
-    shell.editor_room->discard_pending_ugc_preview();
+    services_.editor.discard_pending_ugc_preview();
     if (!ugc_ingame_settings.open(true, std::move(draft), available_ugc_skydomes())) {
-        shell.status_message = title_fits ? "No valid retail skydomes are installed"
-                                          : "This map has no title that fits the map settings";
+        services_.status_message = title_fits ? "No valid retail skydomes are installed"
+                                              : "This map has no title that fits the map settings";
         return;
     }
-    shell.input_room->cancel_pointer_capture();
-    shell.input_room->play_menu_sound(0);
+    services_.input.cancel_pointer_capture();
+    services_.input.play_menu_sound(0);
 }
 
 void ProjectsRoom::apply_ugc_ingame_settings() {
     const std::optional<UgcIngameSettingsDraft> applied = ugc_ingame_settings.apply();
     if (!applied) return;
-    const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
-    if (!shell.live_room->has_connection() || !local) return;
+    const std::optional<std::uint8_t> local = services_.live.local_player_id();
+    if (!services_.live.has_connection() || !local) return;
 
-    std::vector<std::array<std::uint8_t, 4>>& ground = shell.live_match.ground_color_table;
+    std::vector<std::array<std::uint8_t, 4>>& ground = services_.live_match.ground_color_table;
     if (ground.empty()) ground.assign(default_ground_colors.begin(), default_ground_colors.end());
     const std::array<std::uint8_t, 4> old_water = ground.back();
     ground.back()[0] = applied->water_color.r;
@@ -107,39 +109,39 @@ void ProjectsRoom::apply_ugc_ingame_settings() {
     // skydome once SkyboxData went, the water once SetGroundColors did.
     std::size_t sent = 0;
     if (std::all_of(packets.begin(), packets.end(), [](const auto& p) { return !p.empty(); })) {
-        while (sent < packets.size() && shell.live_room->send_to_server(packets[sent]))
+        while (sent < packets.size() && services_.live.send_to_server(packets[sent]))
             ++sent;
     }
     const bool skydome_sent = sent >= 1;
     const bool ground_sent = sent >= 2;
     const bool complete = sent == packets.size();
     if (!ground_sent) ground.back() = old_water;
-    if (skydome_sent) shell.live_match.environment_name = applied->skydome;
+    if (skydome_sent) services_.live_match.environment_name = applied->skydome;
     if (complete) {
-        shell.editor_room->commit_pending_ugc_preview();
+        services_.editor.commit_pending_ugc_preview();
         ugc_map_title = applied->title;
     }
-    if (ground_sent) shell.live_room->apply_ground_color_table();
-    if (skydome_sent && !shell.live_room->apply_live_map_environment(applied->skydome))
-        shell.status_message =
-            "UGC skydome update failed: " + std::string(shell.world_renderer.last_error());
-    if (skydome_sent || ground_sent) shell.live_room->queue_all_live_chunks();
+    if (ground_sent) services_.live.apply_ground_color_table();
+    if (skydome_sent && !services_.live.apply_live_map_environment(applied->skydome))
+        services_.status_message =
+            "UGC skydome update failed: " + std::string(services_.world_renderer.last_error());
+    if (skydome_sent || ground_sent) services_.live.queue_all_live_chunks();
     if (!complete) {
-        shell.status_message = "Failed to queue the atomic UGC settings update";
+        services_.status_message = "Failed to queue the atomic UGC settings update";
         return;
     }
-    shell.input_room->play_menu_sound(0);
+    services_.input.play_menu_sound(0);
 }
 
 bool ProjectsRoom::route_ugc_settings_key(const platform::WindowEvent& event) {
     const std::uint32_t code = event.scancode;
     const bool first = !event.repeat;
     const bool settings_key =
-        shell.input_room->binding_matches(settings::ControlAction::ugc_settings, code);
+        services_.input.binding_matches(settings::ControlAction::ugc_settings, code);
     UgcIngameSettingsModel& panel = ugc_ingame_settings;
     if (!panel.visible()) {
-        if (!first || !settings_key || !shell.live_room->live_match_running() ||
-            shell.live_match.ugc_role == 0)
+        if (!first || !settings_key || !services_.live.live_match_running() ||
+            services_.live_match.ugc_role == 0)
             return false;
         open_ugc_ingame_settings();
         return true;
@@ -147,8 +149,8 @@ bool ProjectsRoom::route_ugc_settings_key(const platform::WindowEvent& event) {
     if (code == scancode::escape || settings_key) {
         if (!first) return true;
         panel.cancel();
-        shell.editor_room->discard_pending_ugc_preview();
-        shell.input_room->play_menu_sound(1);
+        services_.editor.discard_pending_ugc_preview();
+        services_.input.play_menu_sound(1);
     } else if (code == scancode::backspace && panel.title_editing()) {
         panel.erase_title_character();
     } else if (code == scancode::return_key || code == scancode::keypad_enter) {
@@ -158,15 +160,15 @@ bool ProjectsRoom::route_ugc_settings_key(const platform::WindowEvent& event) {
         else if (panel.focused_field() == UgcIngameSettingField::Title)
             panel.begin_title_edit();
         else if (panel.focused_field() == UgcIngameSettingField::PreviewImage)
-            shell.editor_room->capture_ugc_overhead_preview();
+            services_.editor.capture_ugc_overhead_preview();
         else
             apply_ugc_ingame_settings();
     } else if (code == scancode::up || code == scancode::down) {
         panel.move_focus(code == scancode::up ? -1 : 1);
-        shell.input_room->play_menu_sound(2);
+        services_.input.play_menu_sound(2);
     } else if (code == scancode::left || code == scancode::right) {
         if (panel.adjust_focused(code == scancode::left ? -1 : 1))
-            shell.input_room->play_menu_sound(2);
+            services_.input.play_menu_sound(2);
     }
     // The open panel has the keyboard.
     return true;
@@ -190,8 +192,8 @@ bool ProjectsRoom::route_ugc_settings_press(std::optional<ui::Point> eighths) {
     const UgcIngameSettingsClassicLayout layout = ugc_ingame_settings_classic_layout();
     if (inside(layout.cancel_button)) {
         panel.cancel();
-        shell.editor_room->discard_pending_ugc_preview();
-        shell.input_room->play_menu_sound(1);
+        services_.editor.discard_pending_ugc_preview();
+        services_.input.play_menu_sound(1);
         return true;
     }
     if (inside(layout.apply_button)) {
@@ -207,11 +209,11 @@ bool ProjectsRoom::route_ugc_settings_press(std::optional<ui::Point> eighths) {
         const bool was_focused = panel.focused_field() == field;
         panel.set_focused_field(field);
         if (field == UgcIngameSettingField::Title) {
-            if (panel.begin_title_edit()) shell.input_room->play_menu_sound(0);
+            if (panel.begin_title_edit()) services_.input.play_menu_sound(0);
         } else if (field == UgcIngameSettingField::PreviewImage) {
-            shell.editor_room->capture_ugc_overhead_preview();
+            services_.editor.capture_ugc_overhead_preview();
         } else {
-            shell.input_room->play_menu_sound(2);
+            services_.input.play_menu_sound(2);
             if (was_focused) panel.adjust_focused(x < bounds->x + bounds->width / 2 ? -1 : 1);
         }
         break;
@@ -237,7 +239,7 @@ void ProjectsRoom::restore_ugc_settings() {
     UgcIngameSettingsDraft draft = std::move(*kept_ugc_settings_draft);
     kept_ugc_settings_draft.reset();
     if (!ugc_ingame_settings.open(true, std::move(draft), available_ugc_skydomes()))
-        shell.status_message = "No valid retail skydomes are installed";
+        services_.status_message = "No valid retail skydomes are installed";
 }
 
 }  // namespace quarrion::frontend

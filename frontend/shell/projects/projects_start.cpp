@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "frontend/shell/hosting/hosting_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/projects/projects_room.h"
 #include "frontend/shell/social/social_room.h"
 #include "platform/hosting/local_server_process.h"
@@ -42,17 +42,17 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 }  // namespace
 
 void ProjectsRoom::begin_ugc_editor_loading(const UgcEditorConfiguration& configuration) {
-    HostableServerBundle bundle = shell.hosting_room->hostable_local_server_bundle(
+    HostableServerBundle bundle = services_.hosting.hostable_local_server_bundle(
         "A client-owned local session is already active");
     if (!bundle.folder) {
-        shell.status_message = std::move(bundle.error);
+        services_.status_message = std::move(bundle.error);
         return;
     }
     const auto row =
         std::find_if(terrain_by_baseplate.begin(), terrain_by_baseplate.end(),
                      [&](const auto& entry) { return entry.first == configuration.map_name; });
     if (row == terrain_by_baseplate.end()) {
-        shell.status_message = "The selected UGC baseplate is not supported";
+        services_.status_message = "The selected UGC baseplate is not supported";
         return;
     }
 
@@ -65,7 +65,7 @@ void ProjectsRoom::begin_ugc_editor_loading(const UgcEditorConfiguration& config
         if (stem.empty() || taken) stem = generate_ugc_map_filename(stems);
     }
 
-    const std::filesystem::path settings_folder = shell.config.settings_file.parent_path();
+    const std::filesystem::path settings_folder = services_.config.settings_file.parent_path();
     platform::LocalServerLaunchConfig launch;
     launch.kind = platform::LocalServerLaunchKind::map_creator;
     launch.bundle_directory = *bundle.folder;
@@ -73,7 +73,7 @@ void ProjectsRoom::begin_ugc_editor_loading(const UgcEditorConfiguration& config
     launch.name = "Map Creator - " + configuration.map_title;
     launch.mode = "ugc";
     launch.map = configuration.map_name;
-    launch.preferred_port = shell.config.local_host_port;
+    launch.preferred_port = services_.config.local_host_port;
     launch.max_players = configuration.max_players;
     launch.match_length_minutes = 15;
     launch.bot_count = 0;
@@ -82,16 +82,16 @@ void ProjectsRoom::begin_ugc_editor_loading(const UgcEditorConfiguration& config
     creator.terrain = std::string(row->second);
     creator.target_mode = configuration.mode;
     creator.title = configuration.map_title;
-    creator.author = shell.config.player_name;
+    creator.author = services_.config.player_name;
     creator.publish_root = settings_folder / "hosted_ugc";
-    creator.retail_root = shell.config.retail_asset_root;
+    creator.retail_root = services_.config.retail_asset_root;
     creator.prefab_set = configuration.prefab_set;
     launch.map_creator = std::move(creator);
 
     std::optional<RelayLobbyRequest> request;
     if (const std::optional<UgcSocialLobbyView> lobby = active_ugc_social_lobby();
         lobby && lobby->lobby_type == "ugc" &&
-        ugc_lobby_owned_by(*lobby, shell.social_room->view().friends_lobby.local_account_id())) {
+        ugc_lobby_owned_by(*lobby, services_.social->view().friends_lobby.local_account_id())) {
         request = RelayLobbyRequest{};
         request->name = launch.name;
         request->map = configuration.map_name;
@@ -102,12 +102,12 @@ void ProjectsRoom::begin_ugc_editor_loading(const UgcEditorConfiguration& config
         request->texture_skin = "ugc";
         request->classic = false;
     }
-    RoomResult started = shell.hosting_room->begin_owned_local_server(
+    RoomResult started = services_.hosting.begin_owned_local_server(
         std::move(launch), "MAP_CREATOR", false, "ugc", std::move(request));
-    if (!started.error.empty()) shell.status_message = std::move(started.error);
+    if (!started.error.empty()) services_.status_message = std::move(started.error);
     // The project is the session's once its start is under way; a start
     // refused at once leaves no project behind.
-    if (shell.hosting_room->local_host_in_use())
+    if (services_.hosting.local_host_in_use())
         adopt_session_project(configuration.map_title, std::move(stem));
 }
 

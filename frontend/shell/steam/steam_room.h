@@ -19,20 +19,19 @@
 // worker looks up the server names that joins give. The runtime keeps its own
 // dispatch thread and the Workshop sync service its own worker.
 //
-// Services: its places (the runtime's library directory, the Workshop maps
-// folder: SteamPlaces), handed in at its making; shell.navigation, shell.status_message,
-// shell.live_match (the presence label), shell.world (its input cleared when the overlay opens),
-// shell.now() (the frontend's clock: the host's wait for the relays, the join
-// window and tasks, the runtime's retries, the Workshop pass interval).
-//
-// Other rooms: live_room (begin_match_loading, start_match_transport,
-// fail_match_loading, fail_match_entry), hosting_room
-// (holds_local_server), create_match_room (its custom maps refreshed after a
-// Workshop pass), identity_room (account_ready), input_room
-// (cancel_pointer_capture, menu_input_blocked), cue_room (stop_all_sounds),
-// editor_room (its prefab control's inputs cleared when the overlay opens),
-// projects_room (the user-made maps menu told the app Steam attached the
-// client as).
+// It is made with its places (the runtime's library directory, the Workshop
+// maps folder: SteamPlaces) and the services it uses (SteamServices): the
+// screens' stack, the frontend's clock (the host's wait for the relays, the
+// join window and tasks, the runtime's retries, the Workshop pass interval),
+// the shared status line, the client world (its input cleared when the
+// overlay opens), and the rooms it calls: live (begin_match_loading,
+// start_match_transport, fail_match_loading, fail_match_entry, the
+// presence label), hosting (holds_local_server), create match (its custom
+// maps refreshed after a Workshop pass), identity (account_ready, the native
+// Steam client), input (cancel_pointer_capture, menu_input_blocked), cue
+// (stop_all_sounds), editor (its prefab control's inputs cleared when the
+// overlay opens) and projects (the user-made maps menu told the app Steam
+// attached the client as).
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -47,7 +46,6 @@
 #include "frontend/match/server_connect_request.h"
 #include "frontend/match/steam_join_task.h"
 #include "frontend/shell/frontend_navigation_model.h"
-#include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/room_result.h"
 #include "platform/steam/steam_connect.h"
 #include "platform/steam/steam_networking.h"
@@ -55,7 +53,39 @@
 #include "platform/steam/steam_workshop.h"
 #include "ui/draw_list.h"
 
+namespace quarrion::world {
+class TutorialWorldSession;
+}  // namespace quarrion::world
+
 namespace quarrion::frontend {
+
+class CreateMatchRoom;
+class CueRoom;
+class EditorRoom;
+class HostingRoom;
+class InputRoom;
+class LiveMatchRoom;
+class ProjectsRoom;
+class IdentityRoom;
+
+// What the room uses of the frontend, valid while the room is.
+struct SteamServices {
+    FrontendNavigationModel& navigation;
+    const std::function<std::chrono::steady_clock::time_point()>& clock;
+    // The shared status line: what the room says of a join or a hosted
+    // match off the sign-in screen.
+    std::string& status_message;
+    // The client world (none between matches).
+    const std::unique_ptr<world::TutorialWorldSession>& client_world;
+    LiveMatchRoom& live;
+    HostingRoom& hosting;
+    CreateMatchRoom& create_match;
+    IdentityRoom& identity;
+    InputRoom& input;
+    CueRoom& cue;
+    EditorRoom& editor;
+    ProjectsRoom& projects;
+};
 
 // What the room shows its readers: the runtime and the two tunnels, read
 // only, the join waiting for the match flow or for its tunnel, and the
@@ -94,7 +124,7 @@ struct SteamPlaces {
 
 class SteamRoom {
 public:
-    SteamRoom(NativeFrontendModule::Impl& shell, SteamPlaces places);
+    SteamRoom(SteamServices services, SteamPlaces places);
     SteamRoom(const SteamRoom&) = delete;
     SteamRoom& operator=(const SteamRoom&) = delete;
     ~SteamRoom();
@@ -189,8 +219,7 @@ private:
     // none on a screen it does not show on.
     std::optional<ui::DrawRect> pending_join_cancel_bounds(FrontendScreen screen) const;
 
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
+    SteamServices services_;
     const SteamPlaces places;
 
     // The state is in its order of construction: the runtime first, so that

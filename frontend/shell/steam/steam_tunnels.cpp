@@ -9,6 +9,7 @@
 // as rich presence and creates a lobby off the main thread.
 #include <chrono>
 #include <future>
+#include <utility>
 
 #include "assets/retail_game.h"
 #include "core/diagnostic.h"
@@ -16,7 +17,6 @@
 #include "frontend/shell/hosting/hosting_room.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/projects/projects_room.h"
 #include "frontend/shell/steam/steam_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
@@ -53,7 +53,7 @@ bool SteamRoom::ensure_steam_runtime(std::chrono::seconds timeout) {
     if (steam.start(std::move(runtime_config), error)) {
         steam_unavailable_reason.clear();
         // Steam may have attached the client as another app than it asked for.
-        shell.projects_room->set_steam_app_id(steam.app_id());
+        services_.projects.set_steam_app_id(steam.app_id());
         return true;
     }
     // The retries run for the whole session: only a new reason is news.
@@ -87,13 +87,13 @@ void SteamRoom::admit_steam_join(platform::SteamJoinCheck checked, std::string_v
         core::diagnostic("steam",
                          "refused a join from " + std::string(source) + " that " + checked.refusal);
         if (source == lobby_source)
-            shell.status_message = "That Steam lobby no longer leads to a match.";
+            services_.status_message = "That Steam lobby no longer leads to a match.";
         return;
     }
     if (target->kind == platform::SteamJoinTargetKind::host && hosted_steam_id != 0 &&
         target->steam_id == hosted_steam_id)
         return;
-    if (!steam_join_dedup.accept(*target, shell.now())) return;
+    if (!steam_join_dedup.accept(*target, services_.clock())) return;
     core::diagnostic("steam", "join queued from " + std::string(source));
     pending_steam_join = std::move(target);
 }
@@ -123,7 +123,7 @@ RoomResult SteamRoom::begin_steam_transport(const ServerConnectRequest& request,
         const std::chrono::seconds connect_timeout(has_direct_endpoint(request) ? 8 : 30);
         steam_transport.emplace(PendingSteamTransport{
             request, timeout_ms, std::move(player_name),
-            SteamJoinTask(request.steam_host_id, connect_timeout, shell.now())});
+            SteamJoinTask(request.steam_host_id, connect_timeout, services_.clock())});
         return {};
     }
     error = steam_not_running;
@@ -135,7 +135,7 @@ RoomResult SteamRoom::begin_steam_transport(const ServerConnectRequest& request,
                                       "), using the Tindervale relay instead");
         ServerConnectRequest direct = request;
         direct.steam_host_id = 0;
-        return shell.live_room->start_match_transport(direct, timeout_ms, std::move(player_name));
+        return services_.live.start_match_transport(direct, timeout_ms, std::move(player_name));
     }
     return {std::move(error)};
 }
@@ -143,7 +143,7 @@ RoomResult SteamRoom::begin_steam_transport(const ServerConnectRequest& request,
 void SteamRoom::pump_steam_transport() {
     if (!steam_transport) return;
     const SteamJoinStep step =
-        steam_transport->task.advance(steam, steam_client_tunnel, shell.now());
+        steam_transport->task.advance(steam, steam_client_tunnel, services_.clock());
     if (step != SteamJoinStep::joined && step != SteamJoinStep::failed) return;
     PendingSteamTransport pending = std::move(*steam_transport);
     steam_transport.reset();
@@ -155,12 +155,12 @@ void SteamRoom::pump_steam_transport() {
                                           " over the relay network failed (" + error +
                                           "), using the Tindervale relay instead");
             pending.request.steam_host_id = 0;
-            RoomResult started = shell.live_room->start_match_transport(
+            RoomResult started = services_.live.start_match_transport(
                 pending.request, pending.timeout_ms, std::move(pending.player_name));
-            if (!started.error.empty()) shell.live_room->fail_match_entry(std::move(started.error));
+            if (!started.error.empty()) services_.live.fail_match_entry(std::move(started.error));
             return;
         }
-        shell.live_room->fail_match_entry(error.empty() ? std::string(friend_unreachable) : error);
+        services_.live.fail_match_entry(error.empty() ? std::string(friend_unreachable) : error);
         return;
     }
     steam_tunnel_host = host;
@@ -168,22 +168,22 @@ void SteamRoom::pump_steam_transport() {
     presence_connect_string = platform::steam_host_connect_string(host);
     steam.publish_presence("Playing a friend's match", presence_connect_string,
                            std::to_string(host));
-    RoomResult started = shell.live_room->start_match_transport(pending.request, pending.timeout_ms,
-                                                                std::move(pending.player_name));
-    if (!started.error.empty()) shell.live_room->fail_match_entry(std::move(started.error));
+    RoomResult started = services_.live.start_match_transport(pending.request, pending.timeout_ms,
+                                                              std::move(pending.player_name));
+    if (!started.error.empty()) services_.live.fail_match_entry(std::move(started.error));
 }
 
 // Friends see where the player plays, when other players can reach it.
 void SteamRoom::publish_match_presence(const ServerConnectRequest& request) {
     if (request.steam_host_id != 0 || steam_host_tunnel.running() ||
-        shell.hosting_room->holds_local_server() || steam_client_tunnel.running())
+        services_.hosting.holds_local_server() || steam_client_tunnel.running())
         return;
     if (const std::optional<std::string> connect =
             platform::endpoint_connect_string(request.host, request.port)) {
         presence_connect_string = *connect;
-        const std::string label = shell.live_room->view().match_presence_label.empty()
+        const std::string label = services_.live.view().match_presence_label.empty()
                                       ? request.identifier
-                                      : shell.live_room->view().match_presence_label;
+                                      : services_.live.view().match_presence_label;
         if (steam.ready())
             steam.publish_presence("Playing " + label, *connect,
                                    request.host + ":" + std::to_string(request.port));
@@ -198,7 +198,7 @@ void SteamRoom::take_steam_join_requests() {
     std::vector<platform::SteamJoinRequest> requests;
     if (steam.ready()) requests = steam.take_join_requests();
     // The native client's own join requests join them, once per tick.
-    for (platform::SteamJoinRequest& request : shell.identity_room->take_native_steam_join_events())
+    for (platform::SteamJoinRequest& request : services_.identity.take_native_steam_join_events())
         requests.push_back(std::move(request));
     for (platform::SteamJoinRequest& request : requests) {
         if (request.lobby_id != 0) {
@@ -217,7 +217,7 @@ bool SteamRoom::start_steam_host(std::uint16_t port, std::string server_identity
     stop_steam_host();
     if (port == 0 || !ensure_steam_runtime(std::chrono::seconds(20))) return false;
     steam_host_wait =
-        PendingSteamHost{port, std::move(server_identity), shell.now() + host_relay_wait};
+        PendingSteamHost{port, std::move(server_identity), services_.clock() + host_relay_wait};
     return true;
 }
 
@@ -239,7 +239,8 @@ void SteamRoom::pump_steam_host() {
         return;
     }
     // The relays are awaited at most 15 s; the host starts either way.
-    if (!steam.relay_status().available && shell.now() < steam_host_wait->relay_deadline) return;
+    if (!steam.relay_status().available && services_.clock() < steam_host_wait->relay_deadline)
+        return;
     PendingSteamHost wait = std::move(*steam_host_wait);
     steam_host_wait.reset();
     platform::SteamP2PHostConfig host;
@@ -254,9 +255,9 @@ void SteamRoom::pump_steam_host() {
         return;
     }
     const std::uint64_t id = steam.steam_id();
-    const std::string text = "Hosting " + (shell.live_room->view().match_presence_label.empty()
+    const std::string text = "Hosting " + (services_.live.view().match_presence_label.empty()
                                                ? std::string("a Quarrion match")
-                                               : shell.live_room->view().match_presence_label);
+                                               : services_.live.view().match_presence_label);
     hosted_steam_connect = platform::steam_host_connect_string(id);
     presence_connect_string = hosted_steam_connect;
     steam.publish_presence(text, hosted_steam_connect, std::to_string(id));
@@ -270,7 +271,7 @@ void SteamRoom::pump_steam_host() {
         });
     }
     hosted_steam_id = id;
-    shell.status_message = "Friends can join with steam:" + std::to_string(id);
+    services_.status_message = "Friends can join with steam:" + std::to_string(id);
 }
 
 void SteamRoom::stop_steam_host() {
@@ -303,6 +304,10 @@ void SteamRoom::stop_steam() {
 void SteamRoom::try_steam_runtime_at_start() {
     if (!ensure_steam_runtime(std::chrono::seconds(0))) steam_runtime_start_attempted = false;
 }
+
+SteamRoom::SteamRoom(SteamServices services, SteamPlaces places)
+    : services_(std::move(services)), places(std::move(places)) {}
+SteamRoom::~SteamRoom() = default;
 
 SteamRoomView SteamRoom::view() const {
     return {steam,

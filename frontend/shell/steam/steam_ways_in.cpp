@@ -16,7 +16,6 @@
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/steam/steam_room.h"
 #include "network/discovery/server_endpoint.h"
 #include "world/session/tutorial_world_session.h"
@@ -48,14 +47,14 @@ void SteamRoom::pump_steam_integration() {
     if (overlay == platform::SteamOverlayInputEvent::opened ||
         overlay == platform::SteamOverlayInputEvent::activated ||
         overlay == platform::SteamOverlayInputEvent::closed) {
-        shell.input_room->cancel_pointer_capture();
-        if (shell.world) shell.world->clear_input();
-        shell.editor_room->release_ugc_prefab_inputs();
+        services_.input.cancel_pointer_capture();
+        if (services_.client_world) services_.client_world->clear_input();
+        services_.editor.release_ugc_prefab_inputs();
     }
     take_steam_join_requests();
     if (!steam.ready()) {
         // The start has tried once already; the next try is 30 s later.
-        const auto now = shell.now();
+        const auto now = services_.clock();
         if (steam_ways_in.next_runtime_retry == std::chrono::steady_clock::time_point{})
             steam_ways_in.next_runtime_retry = now + runtime_retry_interval;
         if (now >= steam_ways_in.next_runtime_retry) {
@@ -72,7 +71,7 @@ void SteamRoom::pump_steam_integration() {
         if (target && target->kind != platform::SteamJoinTargetKind::lobby)
             queue_steam_join(std::move(target), lobby_source);
         else
-            shell.status_message = "That Steam lobby no longer leads to a match.";
+            services_.status_message = "That Steam lobby no longer leads to a match.";
     }
     for (platform::SteamJoinLookup::Checked& checked : steam_join_lookup.take_checked())
         admit_steam_join(std::move(checked.check), checked.source);
@@ -92,7 +91,7 @@ void SteamRoom::pump_steam_integration() {
 
 void SteamRoom::pump_workshop_sync() {
     WorkshopMaps& maps = workshop_maps;
-    const bool shown = workshop_create_match_shown(shell.navigation.active());
+    const bool shown = workshop_create_match_shown(services_.navigation.active());
     if (!maps.service) {
         if (!steam.ready()) return;
         maps.service = std::make_unique<platform::WorkshopSyncService>(steam, places.workshop_maps);
@@ -103,12 +102,12 @@ void SteamRoom::pump_workshop_sync() {
     const platform::WorkshopSyncStatus status = maps.service->status();
     if (status.generation != maps.seen_generation) {
         maps.seen_generation = status.generation;
-        if (shown) shell.create_match_room->rescan_create_match_custom_maps();
+        if (shown) services_.create_match.rescan_create_match_custom_maps();
     }
     if (status.passes != maps.seen_passes) {
         maps.seen_passes = status.passes;
         if (shown && status.state == platform::WorkshopSyncState::failed)
-            shell.status_message = status.message;
+            services_.status_message = status.message;
     }
 }
 
@@ -116,7 +115,7 @@ void SteamRoom::pump_workshop_sync() {
 void SteamRoom::request_workshop_sync() {
     WorkshopMaps& maps = workshop_maps;
     if (!maps.service) return;
-    const std::chrono::steady_clock::time_point now = shell.now();
+    const std::chrono::steady_clock::time_point now = services_.clock();
     if (maps.last_request && now - *maps.last_request < workshop_request_interval) return;
     // Emplaced: assigning the local warns, wrongly, of a dangling pointer.
     maps.last_request.emplace(now);
@@ -180,17 +179,17 @@ void SteamRoom::consume_pending_steam_join() {
     // A lobby join first needs its lobby looked up, which only a ready
     // runtime can do; it waits for one.
     if (!pending_steam_join || pending_steam_join->kind == platform::SteamJoinTargetKind::lobby ||
-        !shell.identity_room->account_ready() || shell.navigation.shell().transitioning())
+        !services_.identity.account_ready() || services_.navigation.shell().transitioning())
         return;
-    const std::optional<FrontendScreen> active = shell.navigation.active();
+    const std::optional<FrontendScreen> active = services_.navigation.active();
     if (active == FrontendScreen::StartupLoading || active == FrontendScreen::Identity) return;
     if (active != FrontendScreen::MainMenu) {
         if (active && match_screen_id(static_cast<ui::ScreenId>(*active)))
-            shell.cue_room->stop_all_sounds();
-        shell.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
+            services_.cue.stop_all_sounds();
+        services_.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
         return;
     }
-    if (shell.input_room->menu_input_blocked()) return;
+    if (services_.input.menu_input_blocked()) return;
     const platform::SteamJoinTarget join = std::move(*pending_steam_join);
     pending_steam_join.reset();
     ServerConnectRequest request;
@@ -200,7 +199,7 @@ void SteamRoom::consume_pending_steam_join() {
         std::string error;
         if (!network::parse_server_endpoint(join.endpoint, endpoint, error,
                                             shell_limits::default_server_port)) {
-            shell.status_message = "Steam sent an invalid server address: " + error;
+            services_.status_message = "Steam sent an invalid server address: " + error;
             return;
         }
         request.identifier = endpoint.identifier();
@@ -211,7 +210,7 @@ void SteamRoom::consume_pending_steam_join() {
         request.identifier = "steam:" + std::to_string(join.steam_id);
         request.steam_host_id = join.steam_id;
     }
-    shell.live_room->begin_match_loading(request);
+    services_.live.begin_match_loading(request);
 }
 
 }  // namespace quarrion::frontend

@@ -1034,7 +1034,10 @@ TEST_F(NativeFrontendUgcSettings, AnAppliedDraftGoesOutAsFourPacketsInOrderAndTh
     ASSERT_TRUE(impl.projects_room->route_ugc_settings_text(" II"));
     impl.projects_room->apply_ugc_ingame_settings();
 
+    // The title's line and the preview after it: the list is read once both
+    // are in.
     ASSERT_TRUE(live.server.wait_for(49));
+    ASSERT_TRUE(live.server.wait_for(102));
     std::vector<Bytes> sent;
     for (const testing::ClientPacket& packet : live.server.received())
         if (!packet.packet.empty() &&
