@@ -398,10 +398,13 @@ inline bool click_window(ScriptedPort& port, const TickFunction& tick, WindowPoi
 }
 
 // Ticks until the boot screen has gone and the screens have stopped sliding,
-// as a player waits before the menus take a click.
+// as a player waits before the menus take a click. The boot screen waits on
+// the start-up preload's worker threads, which a busy machine slows while the
+// ticks run as fast as ever, so the wait is bounded in time, not in ticks.
 inline bool settle_screens(NativeFrontendModule::Impl& impl, const TickFunction& tick) {
-    for (int i = 0;
-         i < 2000 && (impl.boot_preload_active || impl.navigation.shell().transitioning()); ++i)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((impl.boot_preload_active || impl.navigation.shell().transitioning()) &&
+           std::chrono::steady_clock::now() < deadline)
         if (!tick()) return false;
     return !impl.boot_preload_active && !impl.navigation.shell().transitioning();
 }
