@@ -5,7 +5,7 @@
 // the same actions as its own menu.
 //
 // The room's state is its own: the shell's routing changes it through the
-// screen entry points and read it through view().
+// screen entry points and reads it through view().
 //
 // Thread: the frontend thread; the room starts no task or thread.
 //
