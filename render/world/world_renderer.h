@@ -137,8 +137,9 @@ public:
     WorldFrameStats last_frame_stats() const;
 
     struct Impl;
-    // For the renderer's tests and tools; null never.
-    Impl& implementation() { return *impl; }
+    // What the renderer holds (its chunk slots among it), for its tests and
+    // tools to read; they cannot change it.
+    const Impl& state() const { return *impl; }
 
 private:
     std::unique_ptr<Impl> impl;

@@ -2164,8 +2164,7 @@ TEST(LiveMatchServerEvents, ASlabCutLooseShowsItsChunksNewMeshesOnlyAfterItLeave
     // The chunks the slab lies in, with the bytes the device holds for each.
     const gpu::Device& device = *impl.ui_renderer.device();
     const auto bytes_of = [&](world::ChunkKey key) {
-        const render::ChunkSlot& slot =
-            impl.world_renderer.implementation().chunks[key.y * 32 + key.x];
+        const render::ChunkSlot& slot = impl.world_renderer.state().chunks[key.y * 32 + key.x];
         const auto vertices = device.recorded_vertex_buffer(slot.vertices);
         return std::vector<std::uint8_t>(vertices.begin(), vertices.end());
     };
@@ -2253,7 +2252,7 @@ TEST(LiveMatchServerEvents, ReMeshingAHugeChunkKeepsTheScratchSmall) {
     LiveClient& client = *joined;
     NativeFrontendModule::Impl& impl = client.impl();
     ASSERT_TRUE(client.tick_until([&] { return impl.live_room->view().remesh.queue.empty(); }));
-    const render::ChunkSlot& slot = impl.world_renderer.implementation().chunks[cy * 32 + cx];
+    const render::ChunkSlot& slot = impl.world_renderer.state().chunks[cy * 32 + cx];
     const std::uint32_t loaded_bytes = slot.vertex_bytes;
 
     ASSERT_TRUE(trigger_burst(impl, slab_cut_trigger, burst.size()));

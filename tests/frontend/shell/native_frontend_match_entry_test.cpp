@@ -393,7 +393,7 @@ struct RemeshRun : LiveTerrainRun {
     RemeshRun() : LiveTerrainRun(true) { EXPECT_TRUE(load_map()) << impl().status_message; }
 
     const render::ChunkSlot& slot(world::ChunkKey key) {
-        return shell().world_renderer.implementation().chunks[key.y * 32 + key.x];
+        return shell().world_renderer.state().chunks[key.y * 32 + key.x];
     }
     // What the device holds for a chunk: its vertex bytes, then its index bytes.
     std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> device_bytes(
