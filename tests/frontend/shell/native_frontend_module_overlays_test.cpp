@@ -1742,11 +1742,6 @@ TEST_F(NativeFrontendHud, TheTickAgesTheModelsAndCyclesTheResultsCamera) {
     for (int i = 0; i < 301; ++i)
         impl.overlays_room->tick_hud_overlays(1.0 / 60.0);
     EXPECT_EQ(impl.overlays_room->results_camera(), 0U) << "the map has no camera points";
-    impl.live_match.state_info.screenshot_points.assign(3, {1.0, 2.0, 3.0});
-    impl.live_match.state_info.screenshot_rotations.assign(3, {0.0, 0.0, 0.0});
-    for (int i = 0; i < 301; ++i)
-        impl.overlays_room->tick_hud_overlays(1.0 / 60.0);
-    EXPECT_EQ(impl.overlays_room->results_camera(), 1U) << "the next point once 5 s have passed";
 
     impl.overlays_room->load_parity_endgame_fixture(false);
     const double frozen = impl.overlays_room->match_results_model().rank_up_time;
@@ -1760,6 +1755,33 @@ TEST_F(NativeFrontendHud, TheTickAgesTheModelsAndCyclesTheResultsCamera) {
     impl.overlays_room->tick_hud_overlays(1.0 / 60.0);
     impl.overlays_room->play_hud_sounds();
     EXPECT_EQ(impl.hud_room->take_sounds(), GameHudSounds{}) << "the sounds were drained";
+}
+
+// The camera points come with the server's StateData; once its ShowGameStats
+// opens the results, each point is shown for five seconds of ticks.
+TEST(NativeFrontendResultsCamera, MovesToTheMapsNextPointOnceFiveSecondsHavePassed) {
+    LoopbackMatch results;
+    ASSERT_TRUE(results.joined);
+    stand_in::wire::StateDataFields sent;
+    sent.player_id = local_id;
+    sent.teams = testing::wire::MatchStateFixture{}.teams;
+    sent.prefab_names = {"bunker"};
+    sent.screenshot_points.assign(3, {1.0, 2.0, 3.0});
+    sent.screenshot_rotations.assign(3, {0.0, 0.0, 0.0});
+    ASSERT_TRUE(results.feed({stand_in::wire::state_data(sent), testing::wire::show_game_stats()}))
+        << results.impl.status_message;
+    ASSERT_TRUE(results.impl.overlays_room->match_results_shown());
+    EXPECT_EQ(results.impl.overlays_room->results_camera(), 0U);
+    // A second a tick from here on, after the fraction of one the packets'
+    // own ticks took: four leave the first point, the fifth passes five
+    // seconds.
+    results.client.period = 1'000'000'000;
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(results.client.tick());
+    EXPECT_EQ(results.impl.overlays_room->results_camera(), 0U) << "five seconds not yet passed";
+    ASSERT_TRUE(results.client.tick());
+    EXPECT_EQ(results.impl.overlays_room->results_camera(), 1U)
+        << "the next point once 5 s have passed";
 }
 
 // A match's minimap goes once the lost match has taken its world: see the
