@@ -423,8 +423,14 @@ TEST(NativeFrontendTutorial, AMatchLeftByNavigationIsTornDownByTheNextTick) {
           Case{FrontendScreen::PauseMenu, false}}) {
         SCOPED_TRACE(static_cast<int>(c.screen));
         if (!impl.world) {
-            impl.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
+            // Escape is the loading screen's BACK: the main menu again.
+            platform::WindowEvent back = event_of(platform::WindowEventType::key_down);
+            back.scancode = scancode::escape;
+            run.port.queued = {back};
+            ASSERT_EQ(run.tick(false), 0);
+            run.port.queued.clear();
             run.settle();
+            ASSERT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
             impl.world_room->begin_tutorial();
             ASSERT_TRUE(run.load()) << impl.status_message;
             impl.world_room->start_tutorial_pressed();
