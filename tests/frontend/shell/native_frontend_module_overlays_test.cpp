@@ -1782,6 +1782,14 @@ TEST(NativeFrontendResultsCamera, MovesToTheMapsNextPointOnceFiveSecondsHavePass
     ASSERT_TRUE(results.client.tick());
     EXPECT_EQ(results.impl.overlays_room->results_camera(), 1U)
         << "the next point once 5 s have passed";
+
+    // The results preview starts again from the first of its own points and
+    // stays on it, however long the ticks run.
+    results.impl.overlays_room->load_parity_endgame_fixture(false);
+    EXPECT_EQ(results.impl.overlays_room->results_camera(), 0U);
+    for (int i = 0; i < 7; ++i)
+        ASSERT_TRUE(results.client.tick());
+    EXPECT_EQ(results.impl.overlays_room->results_camera(), 0U) << "the preview stays frozen";
 }
 
 // A match's minimap goes once the lost match has taken its world: see the
