@@ -34,6 +34,7 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/settings/settings_room.h"
+#include "frontend/shell/social/social_room.h"
 #include "network/protocol168/packets/runtime.h"
 #include "render/gpu/device.h"
 #include "render/ui_renderer_limits.h"
@@ -568,6 +569,36 @@ double drawn_text_size(FrontendText& text, const ui::TextDrawCommand& command) {
     const FittedWrappedText fitted = text.fitted_retail_wrapped_text(command);
     if (fitted.lines.empty() || !fitted.lines.front().raster) return 0.0;
     return fitted.lines.front().raster->pixel_height * fitted.raster_scale * fitted.fit_scale;
+}
+
+// A player without an online account opens the friends screen from the main
+// menu: the line beside the back button says why it is offline, the whole
+// sentence on one line at a readable size, at every window size.
+TEST(ScreenLayout, TheFriendsScreensOfflineLineIsReadWhole) {
+    LayoutRun run;
+    NativeFrontendModule::Impl& impl = run.impl();
+    ASSERT_TRUE(run.click_main_menu(MainMenuAction::friends));
+    ASSERT_TRUE(
+        run.tick_until([&] { return impl.navigation.active() == FrontendScreen::FriendsLobby; }));
+    ASSERT_TRUE(impl.social_room->without_online_account());
+    const std::string sentence = "OFFLINE: FRIENDS NEED AN ONLINE ACCOUNT";
+    for (const ui::PixelExtent size : window_sizes) {
+        run.resize(size);
+        if (HasFatalFailure()) return;
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        const ui::DrawList list = impl.build_screen_draw_list(FrontendScreen::FriendsLobby, size);
+        const ui::TextDrawCommand* line = nullptr;
+        for (const ui::DrawCommand& command : list.commands())
+            if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
+                if (impl.localized_text(text->text) == sentence) line = text;
+        ASSERT_NE(line, nullptr) << "the friends screen says it is offline";
+        const FittedText fitted = impl.text.fitted_text(*line);
+        ASSERT_TRUE(fitted.raster.raster);
+        EXPECT_EQ(fitted.raster.raster->text, sentence) << "cut short";
+        const double scale = std::min(size.width / 800.0, size.height / 600.0);
+        EXPECT_GE(drawn_text_size(impl.text, *line) * run.viewport().scale,
+                  std::max(10.0, 8.0 * scale) - tolerance);
+    }
 }
 
 TEST(ScreenLayout, ALongStatusLineKeepsAReadableSize) {
