@@ -130,7 +130,7 @@ void button(ui::DrawList& list, const FriendsLobbyMenuModel& model, FriendsLobby
 
 std::string_view search_refusal(const FriendsLobbyMenuModel& model, bool has_search) {
     if (model.busy()) return friends_lobby_reasons::busy;
-    if (!model.service_available()) return friends_lobby_reasons::offline;
+    if (!model.service_available()) return model.unavailable_reason();
     if (!has_search) return "Type a player name first.";
     return {};
 }

@@ -573,8 +573,10 @@ double drawn_text_size(FrontendText& text, const ui::TextDrawCommand& command) {
 
 // A player without an online account opens the friends screen from the main
 // menu: the line beside the back button says why it is offline, the whole
-// sentence on one line at a readable size, at every window size.
-TEST(ScreenLayout, TheFriendsScreensOfflineLineIsReadWhole) {
+// sentence on one line at a readable size, at every window size; and the
+// controls the service would serve say that an account, not a wait, lets
+// them act.
+TEST(ScreenLayout, TheFriendsScreenWithoutAnOnlineAccountSaysSoWhole) {
     LayoutRun run;
     NativeFrontendModule::Impl& impl = run.impl();
     ASSERT_TRUE(run.click_main_menu(MainMenuAction::friends));
@@ -592,6 +594,11 @@ TEST(ScreenLayout, TheFriendsScreensOfflineLineIsReadWhole) {
             if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
                 if (impl.localized_text(text->text) == sentence) line = text;
         ASSERT_NE(line, nullptr) << "the friends screen says it is offline";
+        const std::string words = drawn_words(list);
+        EXPECT_NE(words.find("CREATE LOBBY, DECLINE: Sign in with an online account first."),
+                  std::string::npos)
+            << words;
+        EXPECT_EQ(words.find("Wait until"), std::string::npos) << words;
         const FittedText fitted = impl.text.fitted_text(*line);
         ASSERT_TRUE(fitted.raster.raster);
         EXPECT_EQ(fitted.raster.raster->text, sentence) << "cut short";
