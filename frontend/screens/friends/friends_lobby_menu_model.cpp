@@ -455,7 +455,7 @@ FriendsLobbyButton FriendsLobbyMenuModel::primary_button() const {
         // Steam carries these, with or without the social service.
         FriendsLobbyButton button =
             f->current_server_id.empty()
-                ? FriendsLobbyButton{"INVITE THROUGH STEAM",
+                ? FriendsLobbyButton{"INVITE ON STEAM",
                                      FriendsLobbyIntent{
                                          Kind::invite_steam_friends, f->account_id, {}},
                                      {}}
