@@ -225,7 +225,7 @@ void append_status(Frame& frame) {
         hud_draw::append_framed_message(
             frame,
             hud_draw::localized_or(frame.context, "VIP_YOU_ARE_VIP", "You are a V.I.P! Stay safe!"),
-            w * 0.5, 90.0, m.local_team_color);
+            w * 0.5, 90.0, m.local_team_color, 90.0);
     if (m.numeric_health_visible) {
         const std::string number = std::to_string(m.displayed_health());
         const ui::ColorRgba8 c = m.health_text_color();

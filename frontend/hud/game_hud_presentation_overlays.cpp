@@ -19,17 +19,21 @@ namespace hud_assets = game_hud_assets;
 
 constexpr ui::ColorRgba8 black{0, 0, 0, 255};
 
+// The minimap's frame in the top right corner: its left edge this far in from
+// the window's right edge, its bottom edge this far down.
+constexpr double minimap_frame_inset = 128.0 + 15.0 + 7.0;
+constexpr double minimap_bottom = 8.0 + 142.0;
+
 std::uint8_t alpha_of(double value) {
     if (!(value > 0.0)) return 0;
     return static_cast<std::uint8_t>(std::min(value, 127.0));
 }
 
-// The lines of a framed message: split at line feeds, and a segment too wide
-// for the screen broken at spaces.
+// The lines of a framed message: split at line feeds, and a segment as wide
+// as `wrap` or wider broken at spaces.
 std::vector<std::string> message_lines(const GameHudPresentationContext& context,
-                                       std::string_view words) {
+                                       std::string_view words, double wrap) {
     const HudTextMeasure& measure = context.measure_message_text;
-    const double screen = static_cast<double>(context.extent.width);
     const auto width = [&](std::string_view line) { return measured(measure, line, 30.0, 16.0); };
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -37,7 +41,7 @@ std::vector<std::string> message_lines(const GameHudPresentationContext& context
         const std::size_t end = words.find('\n', start);
         const std::string_view segment =
             words.substr(start, end == std::string_view::npos ? end : end - start);
-        if (width(segment) + 60.0 < screen) {
+        if (width(segment) < wrap) {
             lines.emplace_back(segment);
         } else {
             std::string line;
@@ -51,7 +55,7 @@ std::vector<std::string> message_lines(const GameHudPresentationContext& context
                 } else {
                     std::string longer = line + " ";
                     longer += word;
-                    if (width(longer) < screen - 60.0) {
+                    if (width(longer) < wrap) {
                         line = std::move(longer);
                     } else {
                         lines.push_back(std::move(line));
@@ -67,6 +71,33 @@ std::vector<std::string> message_lines(const GameHudPresentationContext& context
         start = end + 1;
     }
     return lines;
+}
+
+// Where the big message's frame sits, bottom-up, when no help panel moves it.
+double big_message_home_y(const GameHudPresentationContext& context) {
+    return 0.8 * static_cast<double>(context.extent.height);
+}
+
+// The width a framed message's lines stay under: the window's less a margin,
+// and where the message's frame reaches the minimap's height beside it, the
+// span the minimap leaves on both sides of the centre, so that a narrow
+// window wraps the message instead of drawing its frame over the minimap's
+// corner. The frame's top is where one line puts it; more lines grow it
+// downwards.
+double message_wrap_width(const GameHudModel& model, const GameHudPresentationContext& context,
+                          double centre_x, double bottom_up_y) {
+    const double w = static_cast<double>(context.extent.width);
+    const double h = static_cast<double>(context.extent.height);
+    constexpr double margin = 60.0;
+    constexpr double frame_padding = 40.0;
+    constexpr double gap = 6.0;
+    const double wrap = w - margin;
+    const GameHudMinimapState& map = model.minimap;
+    if (!map.visible || map.texture.empty() || map.full_map_visible) return wrap;
+    const double frame_top = h - (bottom_up_y - 19.5 + 10.0) - 37.12 * 0.5;
+    if (frame_top >= minimap_bottom + gap) return wrap;
+    const double beside = 2.0 * (w - minimap_frame_inset - gap - centre_x) - frame_padding;
+    return std::min(wrap, beside);
 }
 
 // The help lines as the panel draws them: a line wider than the panel even
@@ -204,7 +235,8 @@ void append_map(Frame& frame) {
         oy = h * 0.5 - 256.0;
         e = 512.0;
     } else {
-        push_sprite(frame, hud_assets::minimap_frame, w - 128.0 - 15.0 - 7.0, 8.0, 142.0, 142.0);
+        push_sprite(frame, hud_assets::minimap_frame, w - minimap_frame_inset, 8.0, 142.0,
+                    minimap_bottom - 8.0);
         ox = w - 143.0;
         oy = 15.0;
         e = 128.0;
@@ -310,8 +342,9 @@ void append_kill_feed(Frame& frame) {
 }
 
 void append_framed_message(Frame& frame, std::string_view words, double centre_x,
-                           double bottom_up_y, ui::ColorRgba8 color) {
-    const std::vector<std::string> lines = message_lines(frame.context, words);
+                           double bottom_up_y, ui::ColorRgba8 color, double wrap_y) {
+    const std::vector<std::string> lines = message_lines(
+        frame.context, words, message_wrap_width(frame.model, frame.context, centre_x, wrap_y));
     const HudTextMeasure& measure = frame.context.measure_message_text;
     double widest = 0.0;
     std::size_t filled = 0;
@@ -346,7 +379,8 @@ void append_big_message(Frame& frame) {
     const GameHudModel& m = frame.model;
     if (m.big_message.empty() || !(m.big_message_remaining > 0.0)) return;
     append_framed_message(frame, m.big_message, frame.width * 0.5,
-                          big_message_bottom_up_y(m, frame.context), {231, 74, 25, 255});
+                          big_message_bottom_up_y(m, frame.context), {231, 74, 25, 255},
+                          big_message_home_y(frame.context));
 }
 
 void append_respawn_text(Frame& frame) {
@@ -544,11 +578,14 @@ std::optional<HelpPanelLayout> help_panel_layout(const GameHudModel& m,
 double big_message_bottom_up_y(const GameHudModel& model,
                                const GameHudPresentationContext& context) {
     const double h = static_cast<double>(context.extent.height);
-    const double y = 0.8 * h;
+    const double y = hud_draw::big_message_home_y(context);
     if (model.big_message.empty()) return y;
     const std::optional<HelpPanelLayout> panel = help_panel_layout(model, context);
     if (!panel) return y;
-    const std::vector<std::string> lines = hud_draw::message_lines(context, model.big_message);
+    const std::vector<std::string> lines = hud_draw::message_lines(
+        context, model.big_message,
+        hud_draw::message_wrap_width(model, context,
+                                     static_cast<double>(context.extent.width) * 0.5, y));
     const auto filled = static_cast<double>(
         std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return !l.empty(); }));
     const double n = static_cast<double>(std::max<std::size_t>(lines.size(), 1));

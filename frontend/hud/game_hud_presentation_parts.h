@@ -52,8 +52,10 @@ void append_score_awards(Frame& frame);
 void append_damage_indicators(Frame& frame);
 void append_map(Frame& frame);
 void append_kill_feed(Frame& frame);
+// A message in its frame, centred on `centre_x` at `bottom_up_y`; its lines
+// wrap as the frame would at `wrap_y`, where it sits when nothing moves it.
 void append_framed_message(Frame& frame, std::string_view words, double centre_x,
-                           double bottom_up_y, ui::ColorRgba8 color);
+                           double bottom_up_y, ui::ColorRgba8 color, double wrap_y);
 void append_big_message(Frame& frame);
 void append_respawn_text(Frame& frame);
 void append_toolbar(Frame& frame);

@@ -444,7 +444,7 @@ FriendsLobbyButton FriendsLobbyMenuModel::primary_button() const {
             button.reason = friends_lobby_reasons::busy;
         } else if (kind != Kind::open_lobby && !available) {
             button.intent.reset();
-            button.reason = friends_lobby_reasons::offline;
+            button.reason = unavailable_reason();
         }
         return button;
     };
@@ -455,7 +455,7 @@ FriendsLobbyButton FriendsLobbyMenuModel::primary_button() const {
         // Steam carries these, with or without the social service.
         FriendsLobbyButton button =
             f->current_server_id.empty()
-                ? FriendsLobbyButton{"INVITE THROUGH STEAM",
+                ? FriendsLobbyButton{"INVITE ON STEAM",
                                      FriendsLobbyIntent{
                                          Kind::invite_steam_friends, f->account_id, {}},
                                      {}}
@@ -540,8 +540,7 @@ FriendsLobbyButton FriendsLobbyMenuModel::secondary_button() const {
     }
     if (current_operation || !available) {
         button.intent.reset();
-        button.reason =
-            current_operation ? friends_lobby_reasons::busy : friends_lobby_reasons::offline;
+        button.reason = current_operation ? friends_lobby_reasons::busy : unavailable_reason();
     }
     return button;
 }

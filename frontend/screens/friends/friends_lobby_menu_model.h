@@ -112,6 +112,8 @@ struct FriendsLobbyButton {
 namespace friends_lobby_reasons {
 inline constexpr std::string_view busy = "Wait for the current action to finish.";
 inline constexpr std::string_view offline = "Wait until Tindervale is connected.";
+// Waiting does not help a player without an online account.
+inline constexpr std::string_view no_account = "Sign in with an online account first.";
 }  // namespace friends_lobby_reasons
 
 enum class FriendsLobbyTab : std::uint8_t { friends = 0, requests = 1, invites = 2 };
@@ -189,6 +191,10 @@ public:
     // The service is out of reach because the player has no online account
     // (signed out, or a guest played offline): nothing is reconnecting.
     bool account_required() const { return needs_account; }
+    // Why a control that needs the service cannot act while it is away.
+    std::string_view unavailable_reason() const {
+        return needs_account ? friends_lobby_reasons::no_account : friends_lobby_reasons::offline;
+    }
     void set_account_required(bool required) { needs_account = required; }
     bool connected() const { return is_connected; }
     bool search_focused() const { return search_focus; }

@@ -130,7 +130,7 @@ void button(ui::DrawList& list, const FriendsLobbyMenuModel& model, FriendsLobby
 
 std::string_view search_refusal(const FriendsLobbyMenuModel& model, bool has_search) {
     if (model.busy()) return friends_lobby_reasons::busy;
-    if (!model.service_available()) return friends_lobby_reasons::offline;
+    if (!model.service_available()) return model.unavailable_reason();
     if (!has_search) return "Type a player name first.";
     return {};
 }
@@ -447,11 +447,19 @@ ui::DrawList build_screen(const FriendsLobbyMenuModel& model,
     text(list, "BACK", {back.x + 35, back.y, back.width - 35, back.height}, 20,
          back_hovered ? cream : gold, H::Left, edo_font);
     const bool online = model.service_available() && model.connected();
-    text(list,
-         online                     ? std::string("CONNECTED")
-         : model.account_required() ? literal_text("OFFLINE: FRIENDS NEED AN ONLINE ACCOUNT")
-                                    : std::string("RECONNECTING..."),
-         {548, 543, 190, 25}, 12, online ? green : amber, H::Right);
+    constexpr ui::DrawRect indicator{548, 543, 190, 25};
+    if (!online && model.account_required()) {
+        // The sentence is longer than the indicator's box holds at a readable
+        // size: it keeps the box's right edge and takes the free row beside
+        // the back button.
+        const double left = back.x + back.width + 8;
+        text(list, literal_text("OFFLINE: FRIENDS NEED AN ONLINE ACCOUNT"),
+             {left, indicator.y, indicator.x + indicator.width - left, indicator.height}, 12, amber,
+             H::Right);
+    } else {
+        text(list, online ? "CONNECTED" : "RECONNECTING...", indicator, 12, online ? green : amber,
+             H::Right);
+    }
     return list;
 }
 

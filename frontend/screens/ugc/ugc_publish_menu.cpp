@@ -22,7 +22,7 @@ constexpr UgcPublishClassicLayout publish_classic_layout{
     .right_header = {411, 105, 320, 40},
     .mode_row = {411, 155, 320, 26},
     .delete_button = {411, 414, 80, 25},
-    .delete_note = {495, 414, 236, 23},
+    .delete_note = {495, 414, 236, 31},
     .title_field = {66, 155, 320, 30},
     .preview = {66, 195, 320, 303},
     .primary_panel = {401, 452, 340, 54},

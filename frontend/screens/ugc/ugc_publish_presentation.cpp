@@ -176,11 +176,14 @@ void append_publish_right_panel(ui::DrawList& list, const UgcPublishMenuModel& m
     if (model.page() != UgcPublishPage::list) return;
     append_publish_button(list, publish_rect(layout.delete_button), "DELETE", true,
                           publish_delete_red, publish_white, 14);
-    publish_solid(list, publish_rect(layout.delete_note), publish_black);
-    publish_text(list, "DELETE_MAP_MESSAGE", {509, 414, 208, 23}, 11, publish_note_red,
+    const DrawRect strip = publish_rect(layout.delete_note);
+    publish_solid(list, strip, publish_black);
+    publish_text(list, "DELETE_MAP_MESSAGE",
+                 {strip.x + 14, strip.y, strip.width - 28, strip.height}, 11, publish_note_red,
                  Align::Center);
-    // A note longer than its strip keeps its size and ends in an ellipsis
-    // rather than shrinking out of reach.
+    // The warning keeps its size on two lines, which the strip is tall
+    // enough for, rather than shrinking out of reach; only a longer one
+    // than two lines hold ends in an ellipsis.
     auto& note = std::get<ui::TextDrawCommand>(list.mutable_commands().back());
     note.wrap = ui::TextWrap::WrapToFit;
     note.max_lines = 2;

@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
+#include <variant>
 
 #include "frontend/localization/english_text.h"
 #include "frontend/shell/create_match/create_match_room.h"
@@ -93,6 +95,32 @@ TEST(NativeFrontendUgcPublish, TheMenuOpensTheListOfSavedProjects) {
     // Back on the list leaves the screen.
     ASSERT_TRUE(click_drawn_text(publish.run.port, impl, publish.tick, "BACK"));
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::UgcSelect);
+}
+
+// The list page's warning beside DELETE is read whole, on two lines, never
+// cut short.
+TEST(NativeFrontendUgcPublish, TheDeleteWarningIsReadWhole) {
+    PublishRun publish;
+    Impl& impl = publish.start();
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::UgcSelect));
+    ASSERT_TRUE(click_drawn_text(publish.run.port, impl, publish.tick, "UGC_MENU_PUBLISH_MAP"));
+    ASSERT_TRUE(settle_screens(impl, publish.tick));
+    const ui::DrawList list =
+        impl.build_screen_draw_list(FrontendScreen::UgcPublish, impl.frame_extent);
+    const auto note = std::ranges::find_if(list.commands(), [](const ui::DrawCommand& command) {
+        const auto* text = std::get_if<ui::TextDrawCommand>(&command);
+        return text && text->text == "DELETE_MAP_MESSAGE";
+    });
+    ASSERT_NE(note, list.commands().end()) << "the selected map's list page warns before DELETE";
+    const FittedWrappedText fitted =
+        impl.text.fitted_retail_wrapped_text(std::get<ui::TextDrawCommand>(*note));
+    std::string drawn;
+    for (const text::TextRasterResult& line : fitted.lines) {
+        ASSERT_TRUE(line.raster);
+        drawn += (drawn.empty() ? "" : " ") + line.raster->text;
+    }
+    EXPECT_EQ(drawn, impl.localized_text("DELETE_MAP_MESSAGE"));
+    EXPECT_EQ(drawn.find("..."), std::string::npos) << drawn;
 }
 
 // A projects folder the client cannot use leaves only BACK on the menu: the

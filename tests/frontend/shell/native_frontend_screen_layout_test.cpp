@@ -20,6 +20,7 @@
 #include <variant>
 #include <vector>
 
+#include "frontend/hud/game_hud_assets.h"
 #include "frontend/match/loading_presentation.h"
 #include "frontend/screens/inventory/inventory_view.h"
 #include "frontend/screens/inventory/inventory_view_impl.h"
@@ -33,6 +34,8 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/settings/settings_room.h"
+#include "frontend/shell/social/social_room.h"
+#include "network/protocol168/packets/runtime.h"
 #include "render/gpu/device.h"
 #include "render/ui_renderer_limits.h"
 #include "tests/frontend/hud/hud_model_fixture.h"
@@ -568,6 +571,43 @@ double drawn_text_size(FrontendText& text, const ui::TextDrawCommand& command) {
     return fitted.lines.front().raster->pixel_height * fitted.raster_scale * fitted.fit_scale;
 }
 
+// A player without an online account opens the friends screen from the main
+// menu: the line beside the back button says why it is offline, the whole
+// sentence on one line at a readable size, at every window size; and the
+// controls the service would serve say that an account, not a wait, lets
+// them act.
+TEST(ScreenLayout, TheFriendsScreenWithoutAnOnlineAccountSaysSoWhole) {
+    LayoutRun run;
+    NativeFrontendModule::Impl& impl = run.impl();
+    ASSERT_TRUE(run.click_main_menu(MainMenuAction::friends));
+    ASSERT_TRUE(
+        run.tick_until([&] { return impl.navigation.active() == FrontendScreen::FriendsLobby; }));
+    ASSERT_TRUE(impl.social_room->without_online_account());
+    const std::string sentence = "OFFLINE: FRIENDS NEED AN ONLINE ACCOUNT";
+    for (const ui::PixelExtent size : window_sizes) {
+        run.resize(size);
+        if (HasFatalFailure()) return;
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        const ui::DrawList list = impl.build_screen_draw_list(FrontendScreen::FriendsLobby, size);
+        const ui::TextDrawCommand* line = nullptr;
+        for (const ui::DrawCommand& command : list.commands())
+            if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
+                if (impl.localized_text(text->text) == sentence) line = text;
+        ASSERT_NE(line, nullptr) << "the friends screen says it is offline";
+        const std::string words = drawn_words(list);
+        EXPECT_NE(words.find("CREATE LOBBY, DECLINE: Sign in with an online account first."),
+                  std::string::npos)
+            << words;
+        EXPECT_EQ(words.find("Wait until"), std::string::npos) << words;
+        const FittedText fitted = impl.text.fitted_text(*line);
+        ASSERT_TRUE(fitted.raster.raster);
+        EXPECT_EQ(fitted.raster.raster->text, sentence) << "cut short";
+        const double scale = std::min(size.width / 800.0, size.height / 600.0);
+        EXPECT_GE(drawn_text_size(impl.text, *line) * run.viewport().scale,
+                  std::max(10.0, 8.0 * scale) - tolerance);
+    }
+}
+
 TEST(ScreenLayout, ALongStatusLineKeepsAReadableSize) {
     // A settings file asking for what this machine cannot give: the settings
     // screen's message line says both in one sentence, which on one line of
@@ -983,18 +1023,33 @@ TEST(ScreenLayout, TheInventoryDocumentsTextIsReadableAtEverySize) {
     screen_walk::show_on_main_menu(impl, FrontendScreen::MainMenu);
 }
 
-TEST(ScreenLayout, TheLiveHudsFirstFrameAfterTheSpawnIsReadableInItsBoxesAtEverySize) {
+// A run joined from its command line to a loopback server's match.
+struct LiveLayoutRun {
     quarrion::testing::Protocol168TestServer server;
-    ASSERT_TRUE(server.start(quarrion::testing::join_and_spawn_steps()));
-    LayoutRun run("127.0.0.1:" + std::to_string(server.port()));
+    bool started = server.start(quarrion::testing::join_and_spawn_steps());
+    LayoutRun run{"127.0.0.1:" + std::to_string(server.port())};
+
+    // The match loaded, a team and a class chosen by clicks, and the player
+    // spawned in the world.
+    void spawn() {
+        ASSERT_TRUE(started);
+        NativeFrontendModule::Impl& impl = run.impl();
+        ASSERT_TRUE(run.tick_until([&] {
+            return impl.live_match.world_map_waiting &&
+                   impl.live_room->view().match_loading.snapshot().ready;
+        })) << impl.status_message;
+        ASSERT_TRUE(shell_fixture::start_live_and_join(run.port, impl, [&] { return run.tick(); }))
+            << impl.status_message;
+        ASSERT_TRUE(run.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
+    }
+};
+
+TEST(ScreenLayout, TheLiveHudsFirstFrameAfterTheSpawnIsReadableInItsBoxesAtEverySize) {
+    LiveLayoutRun live;
+    live.spawn();
+    if (HasFatalFailure()) return;
+    LayoutRun& run = live.run;
     NativeFrontendModule::Impl& impl = run.impl();
-    ASSERT_TRUE(run.tick_until([&] {
-        return impl.live_match.world_map_waiting &&
-               impl.live_room->view().match_loading.snapshot().ready;
-    })) << impl.status_message;
-    ASSERT_TRUE(shell_fixture::start_live_and_join(run.port, impl, [&] { return run.tick(); }))
-        << impl.status_message;
-    ASSERT_TRUE(run.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
     const ui::DrawList first = impl.build_screen_draw_list(FrontendScreen::GameHud, run.extent());
     EXPECT_TRUE(std::ranges::any_of(first.commands(), [](const ui::DrawCommand& command) {
         return std::holds_alternative<ui::TextDrawCommand>(command);
@@ -1009,6 +1064,54 @@ TEST(ScreenLayout, TheLiveHudsFirstFrameAfterTheSpawnIsReadableInItsBoxesAtEvery
     }
     run.check = nullptr;
     EXPECT_EQ(checks.count(), 0u) << checks.report();
+}
+
+// A server's long announcement reaches the HUD as its big message: in a
+// narrow window it wraps into lines whose frame keeps clear of the minimap in
+// the corner beside it, and every word of it is drawn.
+TEST(ScreenLayout, ABigMessageKeepsClearOfTheMinimapInANarrowWindow) {
+    const std::string announcement =
+        "The server restarts in five minutes: finish your round and save your maps";
+    LiveLayoutRun live;
+    live.spawn();
+    if (HasFatalFailure()) return;
+    LayoutRun& run = live.run;
+    NativeFrontendModule::Impl& impl = run.impl();
+    // Chat type 3 is the server's message for the middle of the screen.
+    live.server.push({quarrion::testing::ServerStep::send(
+        network::encode_packet(network::ChatMessagePacket{255, 3, announcement}))});
+    ASSERT_TRUE(run.tick_until([&] { return impl.hud_room->view().big_message == announcement; }))
+        << impl.hud_room->view().big_message;
+
+    for (const ui::PixelExtent size : {ui::PixelExtent{800, 600}, ui::PixelExtent{1024, 600},
+                                       ui::PixelExtent{1024, 768}, ui::PixelExtent{1280, 800}}) {
+        run.resize(size);
+        if (HasFatalFailure()) return;
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        const ui::DrawList list = impl.build_screen_draw_list(FrontendScreen::GameHud, size);
+        std::optional<Box> minimap;
+        std::optional<Box> frame;
+        std::string lines;
+        for (const ui::DrawCommand& command : list.commands()) {
+            if (const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command)) {
+                if (sprite->asset == game_hud_assets::minimap_frame)
+                    minimap = run.sprite_box(*sprite);
+                if (sprite->asset == game_hud_assets::big_text_frame)
+                    frame = run.sprite_box(*sprite);
+            } else if (const auto* text = std::get_if<ui::TextDrawCommand>(&command)) {
+                // The message's lines in its colour, after their shadows.
+                if (text->font == game_hud_assets::message_font &&
+                    text->color == ui::ColorRgba8{231, 74, 25, 255})
+                    lines += (lines.empty() ? "" : " ") + impl.localized_text(text->text);
+            }
+        }
+        ASSERT_TRUE(minimap) << "the match's HUD draws its minimap";
+        ASSERT_TRUE(frame) << "the big message is drawn";
+        EXPECT_TRUE(intersection(*frame, *minimap).empty())
+            << "the message's frame " << *frame << " is over the minimap " << *minimap;
+        EXPECT_TRUE(frame->inside(run.window())) << *frame;
+        EXPECT_EQ(lines, announcement);
+    }
 }
 
 TEST(ScreenLayout, AChatLineKeepsTheSpaceBetweenItsSenderAndItsText) {

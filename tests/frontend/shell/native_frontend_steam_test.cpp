@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "frontend/screens/menus/main_menu_model.h"
 #include "frontend/shell/browser/browser_room.h"
@@ -222,6 +223,13 @@ public:
         for (int i = 0; i < 100 && !room.view().host_tunnel.running(); ++i)
             if (!tick()) return false;
         return room.view().host_tunnel.running();
+    }
+
+    // Whether the frame draws a text command's words whole, not cut short.
+    bool draws_whole(const ui::TextDrawCommand& text) {
+        const FittedText fitted = shell().text.fitted_text(text);
+        return fitted.raster.raster &&
+               fitted.raster.raster->text == shell().localized_text(text.text);
     }
 
     testing::SteamStandIn standin;
@@ -539,6 +547,31 @@ TEST(SteamFriends, AFriendsSteamMatchIsAFriendsRowAndTheOverlayInvitesWhileOffli
     client.standin.call<void>("standin_set_overlay_enabled", false);
     impl.create_match_room->invite_friends();
     EXPECT_EQ(client.standin.call<std::int32_t>("standin_call_count", dialog), 1);
+}
+
+// A Steam friend outside a match is invited through Steam: picked on the
+// friends screen, the primary button says so in a label read whole.
+TEST(SteamFriends, TheInviteButtonForASteamFriendIsReadWhole) {
+    SteamFrontend client;
+    ASSERT_TRUE(client.ready) << client.frontend->last_error();
+    client.standin.call<void>("standin_add_friend", std::uint64_t{12}, "Bob", "Menu", "");
+    ASSERT_TRUE(client.click_main_menu(MainMenuAction::friends));
+    ASSERT_TRUE(client.tick_until_drawn("Bob"));
+    // Past the moment the screen takes its first click.
+    client.now += 1s;
+    ASSERT_TRUE(client.click_text(literal_text("Bob")));
+    // The button's caption, whatever its words, is "INVITE" and how.
+    const auto caption_of = [](const ui::DrawList& list) -> std::optional<ui::TextDrawCommand> {
+        for (const ui::DrawCommand& command : list.commands())
+            if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
+                if (text->text.starts_with("INVITE ")) return *text;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(client.tick_until([&] { return caption_of(client.drawn()).has_value(); }))
+        << client.words();
+    const ui::TextDrawCommand caption = *caption_of(client.drawn());
+    EXPECT_EQ(caption.text, "INVITE ON STEAM");
+    EXPECT_TRUE(client.draws_whole(caption)) << caption.text << " is cut short";
 }
 
 TEST(SteamOverlay, TheOverlayKeepsKeysTextAndPointerButNotWindowEvents) {

@@ -150,7 +150,7 @@ TEST(FriendsLobbyMenuModel, ASteamFriendsRowJoinsOrInvitesThroughSteamWithoutThe
     EXPECT_FALSE(click(bob, t0 + 3s));
     EXPECT_EQ(click(centre(model.layout().primary_button), t0 + 4s),
               (FriendsLobbyIntent{Kind::invite_steam_friends, "steam:12", {}}));
-    EXPECT_EQ(model.primary_button().label, "INVITE THROUGH STEAM");
+    EXPECT_EQ(model.primary_button().label, "INVITE ON STEAM");
 }
 
 TEST(FriendsLobbyMenuModel, OperationsTimeOutWithTheirErrorWhichLeavesEightSecondsLater) {
