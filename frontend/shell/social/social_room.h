@@ -39,7 +39,7 @@
 //   show_lobby_players, show_lobby_chat, show_lobby_host_authority,
 //   show_lobby_match_join, enable_lobby_member_management, show_lobby_name,
 //   apply_lobby_configuration, restart_create_match_pages;
-// - hosting: begin_local_match, release_owned_local_match_host,
+// - hosting: start_local_match, release_owned_local_match_host,
 //   show_host_start_failure and the local host's server and relay lobby;
 // - live: begin_match_loading and the loading screen's custom rules;
 //   it sets the presence (show_match_presence) as a match goes live and ends;
@@ -103,10 +103,9 @@ struct SocialServices {
     const std::function<std::chrono::steady_clock::time_point()>& clock;
     const NativeFrontendConfig& config;
     const LiveMatchState& live_match;  // the match the player is in
-    // The shared status line: what the room says off the friends screen,
-    // which the create-match and map-editor screens draw, and where the
-    // hosting room says why it refused a lobby's match.
-    std::string& status_message;
+    // What the room says off the friends screen, on the screen the player
+    // is on (the create-match and map-editor lobbies draw it).
+    std::function<void(std::string)> say_on_active_screen;
     CreateMatchRoom& create_match;
     HostingRoom& hosting;
     // The identity service a client's transport holds; null without one.

@@ -72,9 +72,9 @@ class IdentityRoom;
 struct SteamServices {
     FrontendNavigationModel& navigation;
     const std::function<std::chrono::steady_clock::time_point()>& clock;
-    // The shared status line: what the room says of a join or a hosted
-    // match off the sign-in screen.
-    std::string& status_message;
+    // What the room says of a join or a hosted match off the sign-in
+    // screen, on the screen the player is on.
+    std::function<void(std::string)> say_on_active_screen;
     // The client world (none between matches).
     const std::unique_ptr<world::TutorialWorldSession>& client_world;
     LiveMatchRoom& live;
