@@ -85,9 +85,9 @@ public:
     // Every page draws the one line under it.
     bool say_on_screen(FrontendScreen screen, std::string_view text) override;
 
-    // The screen opened afresh: an empty notice line, host controls, no lobby match to join, the
-    // custom maps scanned (and a Workshop sync asked for), the local player
-    // alone and the pages restarted.
+    // The screen opened afresh: an empty notice line, host controls, no
+    // lobby match to join, the custom maps scanned (and a Workshop sync asked
+    // for), the local player alone and the pages restarted.
     void prepare_create_match();
     // The page shell started afresh on the model's page: it shows at once,
     // never sliding.
