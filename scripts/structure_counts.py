@@ -40,7 +40,10 @@ blanked out first:
 (f) Writers of `status_message`: assignments to it (any assignment operator;
     a room handed the shared line as `services_.status_message` counts too)
     in product sources (everything outside tests/, fuzz/ and bench/), and the
-    number of files they sit in.
+    number of files they sit in. A call of `say_on_active_screen` counts as
+    one too (through `shell.`, `services_.` or the shell's own): it lands on
+    the shared line whenever the screen on top has no line of its own; its
+    one assignment inside the shell is not counted again.
 (g) `#include` lines in frontend/shell/native_frontend_module_impl.h.
 """
 import collections
@@ -238,7 +241,15 @@ for path in sources(".", {".cpp", ".h"}):
     rel = path.relative_to(ROOT).parts
     if rel[0] in {"tests", "fuzz", "bench", "build"} or rel[0].startswith("."):
         continue
-    n = len(re.findall(r"\bstatus_message\s*" + ASSIGN, read(path)))
+    text = read(path)
+    n = len(re.findall(r"\bstatus_message\s*" + ASSIGN, text))
+    routed = len(re.findall(r"\bsay_on_active_screen\s*\(", text))
+    # The declaration and the definition of the shell's router are no call;
+    # its own write to the shared line is the one behind every call counted.
+    routed -= len(re.findall(r"\bvoid\s+(?:NativeFrontendModule::Impl::)?say_on_active_screen\s*\(", text))
+    n += routed
+    if re.search(r"\bvoid\s+NativeFrontendModule::Impl::say_on_active_screen\s*\(", text):
+        n -= 1
     status_writes += n
     status_files += n > 0
 

@@ -83,6 +83,8 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
     const auto show_notice = [this](FrontendScreen screen, std::string notice) {
         show_screen_notice(screen, std::move(notice));
     };
+    // What a room says on whichever screen the player is on.
+    const auto say_on_active = [this](std::string text) { say_on_active_screen(std::move(text)); };
     editor_room =
         std::make_unique<EditorRoom>(EditorServices{navigation,
                                                     frontend_clock,
@@ -114,12 +116,12 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         config.stand_ins ? config.stand_ins->ugc_social_lobby_source : nullptr,
         config.stand_ins ? config.stand_ins->ugc_social_queue : nullptr);
     steam_room = std::make_unique<SteamRoom>(
-        SteamServices{navigation, frontend_clock, status_message, world, *live_room, *hosting_room,
+        SteamServices{navigation, frontend_clock, say_on_active, world, *live_room, *hosting_room,
                       *create_match_room, *identity_room, *input_room, *cue_room, *editor_room,
                       *projects_room},
         SteamPlaces{config.executable_dir, config.retail_asset_root / "ugc" / "maps"});
     social_room = std::make_unique<SocialRoom>(
-        SocialServices{navigation, frontend_clock, config, live_match, status_message,
+        SocialServices{navigation, frontend_clock, config, live_match, say_on_active,
                        *create_match_room, *hosting_room,
                        [&identity = *identity_room] { return identity.service(); }, *input_room,
                        *live_room, *projects_room, scores_room, *steam_room, *world_room},

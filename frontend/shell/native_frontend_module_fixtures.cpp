@@ -84,14 +84,15 @@ void NativeFrontendModule::Impl::open_start_fixture_screen() {
                   std::pair{"create_match/maps", CreateMatchPage::maps},
                   std::pair{"create_match/rules", CreateMatchPage::rules}})
                 if (name == page_name) create_match_room->show_create_match_page(page);
-            status_message =
+            create_match_room->say_on_screen(
+                FrontendScreen::CreateMatch,
                 name == "create_match/notice"
                     ? "The lobby could not confirm the latest settings. Please reconnect and try "
                       "again; your match settings are still available. This is a long "
                       "notification for checking the window boundary.\n"
                       "Diagnostic details stay in the server log."
                     : "Local Match runs on this computer. Start Game uses the online lobby when "
-                      "connected.";
+                      "connected.");
             break;
         case FrontendScreen::UgcEditorLobby:
             projects_room->load_ugc_lobby_fixture();

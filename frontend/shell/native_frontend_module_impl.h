@@ -170,6 +170,11 @@ struct NativeFrontendModule::Impl {
     // screen until the player leaves it.
     void show_screen_notice(FrontendScreen screen, std::string text);
     void append_screen_notice(FrontendScreen screen, ui::DrawList& list) const;
+    // What an action the player took says once it is done or refused, on
+    // the screen the player is on now: said by the room that owns it on that
+    // screen's notice line, or kept in `status_message` (logged, drawn
+    // nowhere) for a screen without one.
+    void say_on_active_screen(std::string text);
 
     // native_frontend_module_preload.cpp
     std::vector<TexturePreloadRequest> frontend_texture_manifest(platform::WindowExtent extent);

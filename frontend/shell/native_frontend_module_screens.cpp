@@ -41,6 +41,13 @@ void NativeFrontendModule::Impl::show_screen_notice(FrontendScreen screen, std::
     screen_notice = {screen, std::move(text)};
 }
 
+void NativeFrontendModule::Impl::say_on_active_screen(std::string text) {
+    const FrontendScreen screen = navigation.active().value_or(FrontendScreen::MainMenu);
+    if (ScreenRoom* owner = screen_owner(screen); owner && owner->say_on_screen(screen, text))
+        return;
+    status_message = std::move(text);
+}
+
 void NativeFrontendModule::Impl::append_screen_notice(FrontendScreen screen,
                                                       ui::DrawList& list) const {
     std::string_view said;

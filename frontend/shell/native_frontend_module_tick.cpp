@@ -126,8 +126,9 @@ void NativeFrontendModule::Impl::end_left_match() {
     const std::optional<FrontendScreen> active = navigation.active();
     if (hosting && active &&
         (is_create_match_screen(*active) || *active == FrontendScreen::UgcEditorLobby))
-        status_message = live ? "The hosted match has ended. You can start another match."
-                              : "Match startup canceled. You can change settings or start again.";
+        say_on_active_screen(
+            live ? "The hosted match has ended. You can start another match."
+                 : "Match startup canceled. You can change settings or start again.");
     if (!had_world || !audio_ready || !audio) return;
     audio->stop_ambience();
     if (!audio->start_menu_music())

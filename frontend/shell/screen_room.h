@@ -53,6 +53,9 @@ public:
     virtual bool screen_input(FrontendScreen, ui::InputEvent) { return false; }
     // Text typed while the screen is on top.
     virtual void screen_text(FrontendScreen, std::string_view) {}
+    // Says `text` on the screen's notice line, which the room draws under
+    // it; false for a screen without a line of its own.
+    virtual bool say_on_screen(FrontendScreen, std::string_view) { return false; }
 
 protected:
     ScreenRoom() = default;

@@ -31,15 +31,15 @@ Overloaded(Handlers...) -> Overloaded<Handlers...>;
 }  // namespace
 
 CreateMatchRoomView CreateMatchRoom::view() const {
-    return {create_match_menu, create_match_pages, create_match_presentation};
+    return {create_match_menu, create_match_pages, create_match_presentation, notice.text()};
 }
 
 void CreateMatchRoom::consume_create_match_effects(
     std::optional<CreateMatchMenuPresentation> before) {
     if (create_match_menu.take_defaults_applied())
-        shell.status_message = create_match_menu.page() == CreateMatchPage::rules
-                                   ? "The game rules are back to their defaults."
-                                   : "The match options are back to their defaults.";
+        notice.say(create_match_menu.page() == CreateMatchPage::rules
+                       ? "The game rules are back to their defaults."
+                       : "The match options are back to their defaults.");
     for (const CreateMatchEffect& effect : create_match_menu.take_effects()) {
         if (std::holds_alternative<CreateMatchPageChangedEffect>(effect)) before.reset();
         carry_out_create_match_effect(effect);
@@ -68,12 +68,12 @@ void CreateMatchRoom::carry_out_create_match_effect(const CreateMatchEffect& eff
             },
             [&](const CreateMatchChatEffect& chat) {
                 if (!shell.social_room->send_active_lobby_chat(chat.text))
-                    shell.status_message = "Could not send lobby chat. Please retry.";
+                    notice.say("Could not send lobby chat. Please retry.");
             },
             [&](const CreateMatchMemberEffect& member) {
                 if (!shell.social_room->send_lobby_member_action(member))
-                    shell.status_message =
-                        "The member action could not be queued. Refresh the lobby and retry.";
+                    notice.say(
+                        "The member action could not be queued. Refresh the lobby and retry.");
             },
         },
         effect);
@@ -131,8 +131,7 @@ void CreateMatchRoom::handle_create_match_route(const CreateMatchRouteEffect& ro
                 return;
             }
             create_match_menu.set_match_join_available(false, false);
-            shell.status_message =
-                "The hosted match is no longer available. Waiting for the lobby to update.";
+            notice.say("The hosted match is no longer available. Waiting for the lobby to update.");
             return;
         case CreateMatchRoute::start_local_match:
             start_match_on_this_computer(route.configuration);
@@ -147,11 +146,11 @@ void CreateMatchRoom::handle_create_match_route(const CreateMatchRouteEffect& ro
                                  "account, so no online lobby");
                 start_match_on_this_computer(route.configuration);
             } else if (!shell.social_room->has_social_client()) {
-                shell.status_message =
-                    "Online lobbies are unavailable. Use Local Match to play on this computer.";
+                notice.say(
+                    "Online lobbies are unavailable. Use Local Match to play on this computer.");
             } else if (active_lobby) {
                 if (!shell.social_room->start_active_social_lobby(route.configuration, false))
-                    shell.status_message = "Could not start the lobby. Please retry.";
+                    notice.say("Could not start the lobby. Please retry.");
             } else {
                 shell.social_room->submit_social_intent(
                     {FriendsLobbyActionKind::create_lobby, {}, {}});
@@ -161,11 +160,11 @@ void CreateMatchRoom::handle_create_match_route(const CreateMatchRouteEffect& ro
             if (shell.social_room->lobby_request_running() &&
                 shell.social_room->has_social_client() && !active_lobby) {
                 shell.social_room->queue_leave_after_lobby_request();
-                shell.status_message = "Finishing the lobby request, then leaving...";
+                notice.say("Finishing the lobby request, then leaving...");
             } else if (!shell.social_room->has_social_client() || !active_lobby) {
                 shell.navigation.pop();
             } else if (!shell.social_room->leave_active_social_lobby()) {
-                shell.status_message = "Could not queue Leave Lobby. Please retry.";
+                notice.say("Could not queue Leave Lobby. Please retry.");
             }
             return;
         default:
@@ -175,16 +174,17 @@ void CreateMatchRoom::handle_create_match_route(const CreateMatchRouteEffect& ro
 
 void CreateMatchRoom::start_match_on_this_computer(const CreateMatchConfiguration& configuration) {
     if (shell.hosting_room->server_cleanup_pending()) {
-        shell.status_message =
-            shell.hosting_room->server_launching()
-                ? "A match is already starting. Use Back to cancel it first."
-                : "Finishing the previous server cleanup. Try Local Match again in a "
-                  "moment.";
+        notice.say(shell.hosting_room->server_launching()
+                       ? "A match is already starting. Use Back to cancel it first."
+                       : "Finishing the previous server cleanup. Try Local Match again in a "
+                         "moment.");
     } else if (shell.social_room->lobby_match_start_running() ||
                shell.hosting_room->match_starting()) {
-        shell.status_message = "A match is already starting. Use Back to cancel it first.";
+        notice.say("A match is already starting. Use Back to cancel it first.");
     } else {
-        shell.hosting_room->begin_local_match(configuration, false);
+        if (RoomResult started = shell.hosting_room->start_local_match(configuration, false);
+            !started.error.empty())
+            notice.say(std::move(started.error));
     }
 }
 
@@ -208,14 +208,15 @@ void CreateMatchRoom::invite_friends() {
     if (invited) {
         if (shell.audio_ready && shell.audio) shell.audio->play_menu_confirm();
         core::diagnostic("steam", "the invite dialog is open");
-        shell.status_message =
-            "Steam's invite dialog is open: friends who accept join your match through Steam.";
+        notice.say(
+            "Steam's invite dialog is open: friends who accept join your match through Steam.");
         return;
     }
     shell.social_room->open_friends_lobby(time);
 }
 
 void CreateMatchRoom::prepare_create_match() {
+    notice.clear();
     create_match_menu.set_host_authority(true);
     create_match_menu.set_match_join_available(false, false);
     rescan_create_match_custom_maps();
@@ -223,6 +224,11 @@ void CreateMatchRoom::prepare_create_match() {
     create_match_menu.set_players(
         {CreateMatchPlayer{0, shell.config.player_name, "TEAM_NEUTRAL", true, true, false}});
     restart_create_match_pages();
+}
+
+bool CreateMatchRoom::say_on_screen(FrontendScreen, std::string_view text) {
+    notice.say(std::string(text));
+    return true;
 }
 
 void CreateMatchRoom::restart_create_match_pages() {
@@ -322,7 +328,7 @@ std::span<const FrontendScreen> CreateMatchRoom::owned_screens() const {
 }
 
 ui::DrawList CreateMatchRoom::screen_draw_list(FrontendScreen, ui::PixelExtent extent) {
-    return shell.create_match_draw_list(create_match_menu, extent, shell.status_message);
+    return shell.create_match_draw_list(create_match_menu, extent, notice.text());
 }
 
 void CreateMatchRoom::screen_pointer_press(FrontendScreen, const ScreenPointer& pointer) {

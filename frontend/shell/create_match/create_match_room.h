@@ -13,8 +13,10 @@
 // task or thread of its own (the custom maps are scanned on the frontend
 // thread when the screen opens and when the Workshop sync finishes a pass).
 //
-// Services: shell.status_message (what a refused route or action says),
-// shell.navigation (the leave route pops the screen), shell.config
+// The pages' notice line is the room's own: what a refused route or action
+// says, and what another room says there through say_on_screen.
+//
+// Services: shell.navigation (the leave route pops the screen), shell.config
 // (player_name, retail_asset_root for the subscribed maps), shell.audio and
 // shell.audio_ready (the invite's confirm sound), shell.frontend_clock.
 //
@@ -25,7 +27,7 @@
 //   start_active_social_lobby, leave_active_social_lobby,
 //   queue_social_settings, send_active_lobby_chat, send_lobby_member_action,
 //   open_friends_lobby;
-// - hosting_room: begin_local_match and its local-match flags;
+// - hosting_room: start_local_match and its local-match flags;
 // - input_room: play_menu_sound, set_text_input;
 // - projects_room: ugc_maps_root;
 // - steam_room: request_workshop_sync and the hosted match's Steam invite.
@@ -39,6 +41,7 @@
 #include "frontend/screens/create_match/create_match_menu_model.h"
 #include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/screen_notice.h"
 #include "frontend/shell/screen_room.h"
 #include "ui/draw_list.h"
 #include "ui/input_event.h"
@@ -49,12 +52,13 @@ namespace quarrion::frontend {
 // What the create-match screens draw from and the other rooms and the tests
 // read: the model (the page, the configuration, the lobby's name, players
 // and chat, the custom maps), the page shell (the page shown, whether it
-// takes input) and the page presentation kept across a page change,
-// read-only, valid while the room is.
+// takes input), the page presentation kept across a page change and the
+// notice line under the pages, read-only, valid while the room is.
 struct CreateMatchRoomView {
     const CreateMatchMenuModel& menu;
     const FrontendShellModel& pages;
     const std::optional<CreateMatchMenuPresentation>& presentation;
+    const std::string& notice;
 };
 
 class CreateMatchRoom final : public ScreenRoom {
@@ -78,10 +82,12 @@ public:
     void screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) override;
     bool screen_input(FrontendScreen screen, ui::InputEvent event) override;
     void screen_text(FrontendScreen screen, std::string_view text) override;
+    // Every page draws the one line under it.
+    bool say_on_screen(FrontendScreen screen, std::string_view text) override;
 
-    // The screen opened afresh: host controls, no lobby match to join, the
-    // custom maps scanned (and a Workshop sync asked for), the local player
-    // alone and the pages restarted.
+    // The screen opened afresh: an empty notice line, host controls, no
+    // lobby match to join, the custom maps scanned (and a Workshop sync asked
+    // for), the local player alone and the pages restarted.
     void prepare_create_match();
     // The page shell started afresh on the model's page: it shows at once,
     // never sliding.
@@ -144,6 +150,7 @@ private:
     // A page's presentation kept across a page change; every restart of the
     // pages clears it.
     std::optional<CreateMatchMenuPresentation> create_match_presentation;
+    ScreenNotice notice;
 };
 
 }  // namespace quarrion::frontend

@@ -256,11 +256,6 @@ HostableServerBundle HostingRoom::hostable_local_server_bundle(std::string_view 
     return {std::move(bundle), {}};
 }
 
-void HostingRoom::begin_local_match(const CreateMatchConfiguration& configuration, bool publish) {
-    RoomResult started = start_local_match(configuration, publish);
-    if (!started.error.empty()) shell.status_message = std::move(started.error);
-}
-
 RoomResult HostingRoom::start_local_match(const CreateMatchConfiguration& requested, bool publish) {
     HostableServerBundle bundle =
         hostable_local_server_bundle("A client-owned local match is already active");
@@ -354,11 +349,12 @@ RoomResult HostingRoom::begin_owned_local_server(platform::LocalServerLaunchConf
     if (shell.navigation.active() != FrontendScreen::GameLoading)
         shell.navigation.push(FrontendScreen::GameLoading);
     local_host.loading_shown = shell.navigation.active() == FrontendScreen::GameLoading;
-    shell.status_message = launch.kind == platform::LocalServerLaunchKind::map_creator
+    std::string starting = launch.kind == platform::LocalServerLaunchKind::map_creator
                                ? "Starting the private Quarrion Map Creator"
                            : request ? "Allocating and starting the public community match"
                                      : "Starting a private local Quarrion server";
-    shell.live_room->show_loading_status(shell.status_message);
+    shell.live_room->show_loading_status(starting);
+    shell.say_on_active_screen(std::move(starting));
     log_hosting("bundle=" + launch.bundle_directory.string() + " mode=" + launch.mode +
                 " map=" + launch.map);
 
@@ -548,7 +544,7 @@ void HostingRoom::pump_local_match_start() {
         shell.world_room->teardown_tutorial(false, false);
         shell.navigation.leave_match_instant();
         release_owned_local_match_host();
-        shell.status_message = message;
+        shell.say_on_active_screen(std::move(message));
     } else if (local_host.server && !shell.live_room->has_connection() &&
                !shell.live_room->view().map_transition_pending &&
                std::ranges::none_of(shell.navigation.stack(),
@@ -568,7 +564,7 @@ void HostingRoom::pump_local_match_start() {
         if (shell.social_room->hosting_for_lobby())
             shell.social_room->queue_social_start_failed("The host canceled the match startup.");
         release_owned_local_match_host();
-        shell.status_message = "The match startup was canceled.";
+        shell.say_on_active_screen("The match startup was canceled.");
     }
 
     if (local_host.start.valid() &&
@@ -591,7 +587,7 @@ void HostingRoom::pump_local_match_start() {
                 // the relays are up; the status names it then.
                 shell.steam_room->start_steam_host(
                     port, local_host.lobby ? local_host.lobby->server_id : "");
-                shell.status_message = "Local server ready on UDP " + std::to_string(port);
+                shell.say_on_active_screen("Local server ready on UDP " + std::to_string(port));
                 // A social lobby's server is published to the lobby first;
                 // its members and the owner connect once it is.
                 if (shell.social_room->hosting_for_lobby() && local_host.lobby)
@@ -617,8 +613,9 @@ void HostingRoom::pump_local_match_start() {
 void HostingRoom::show_host_start_failure(const std::string& message) {
     shell.live_room->fail_match_loading(live_match_messages::connection_failed_key);
     log_hosting(message);
-    shell.status_message = host_start_failure_status(message);
+    // Said where the player lands, the screen the match was started from.
     shell.navigation.leave_match_instant();
+    shell.say_on_active_screen(host_start_failure_status(message));
 }
 
 void HostingRoom::retire_local_host(LocalHostOutcome outcome) {

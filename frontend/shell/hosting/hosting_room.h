@@ -13,7 +13,7 @@
 // tunnel and lobby go to the local-host clean-up queue (its reservation),
 // whose worker stops and closes them off the frontend thread.
 //
-// Services: shell.config, shell.navigation, shell.status_message,
+// Services: shell.config, shell.navigation, shell.say_on_active_screen,
 // shell.match_ui_skin, shell.live_match (the running request and ClientData
 // sequence the claim waits for), shell.local_host_cleanup, shell.now.
 //
@@ -67,8 +67,9 @@ public:
 
     HostingRoomView view() const;
 
-    // Starting a hosted match; a refusal is said on the status line.
-    void begin_local_match(const CreateMatchConfiguration& configuration, bool publish);
+    // The configured match's server started, or why it was refused, for the
+    // caller to say on its screen.
+    RoomResult start_local_match(const CreateMatchConfiguration& configuration, bool publish);
     // No folder while a server runs or starts already (`busy_message`) or
     // while the hosting gate refuses.
     HostableServerBundle hostable_local_server_bundle(std::string_view busy_message);
@@ -118,9 +119,6 @@ public:
     void mark_host_claimed();
 
 private:
-    // The configured match's server started, or why it was refused.
-    RoomResult start_local_match(const CreateMatchConfiguration& configuration, bool publish);
-
     friend struct HostingRoomView;
     // What the start worker is handed, and what it hands back.
     struct LocalHostStart;

@@ -79,7 +79,6 @@ void InputRoom::activate(MainMenuAction action) {
 }
 
 void InputRoom::open_create_match() {
-    shell.status_message.clear();
     shell.social_room->cancel_leave_after_lobby_request();
     shell.create_match_room->prepare_create_match();
     shell.navigation.push(FrontendScreen::CreateMatch);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <optional>
+#include <span>
 #include <utility>
 
 #include "audio/openal_frontend_audio.h"
@@ -17,6 +19,7 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/presentation/presentation_room.h"
+#include "frontend/shell/screen_room.h"
 #include "frontend/shell/social/social_room.h"
 #include "frontend/shell/steam/steam_room.h"
 #include "frontend/shell/world/world_room.h"
@@ -151,6 +154,16 @@ void LiveMatchRoom::fail_match_loading(const std::string& text) {
 
 void LiveMatchRoom::fail_match_entry(std::string text) {
     match_loading.fail(text);
+    // The screen Back leads to from the failed loading screen says it too,
+    // for the player who comes back to it; one without a line leaves it to
+    // the shared line.
+    const std::span<const ui::ScreenId> stack = shell.navigation.stack();
+    std::optional<FrontendScreen> back = shell.navigation.active();
+    if (back == FrontendScreen::GameLoading)
+        back = stack.size() > 1 ? frontend_screen_of(stack[stack.size() - 2]) : std::nullopt;
+    if (ScreenRoom* owner = back ? shell.screen_owner(back) : nullptr;
+        owner && owner->say_on_screen(*back, text))
+        return;
     shell.status_message = std::move(text);
 }
 
@@ -165,14 +178,14 @@ void LiveMatchRoom::leave_timed_out_loading() {
         if (shell.navigation.active() == FrontendScreen::DirectConnect)
             shell.browser_room->show_direct_connect_error(text);
         else
-            shell.status_message = text;
+            shell.say_on_active_screen(text);
     }
     if (shell.audio_ready && shell.audio) shell.audio->play_menu_back();
 }
 
 void LiveMatchRoom::begin_match_loading(const ServerConnectRequest& request) {
     if (!valid_connect_request(request)) {
-        shell.status_message = msg::invalid_endpoint;
+        shell.say_on_active_screen(std::string(msg::invalid_endpoint));
         return;
     }
     name_match_presence(presence_label(request.map, request.mode));

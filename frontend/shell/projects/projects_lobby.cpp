@@ -46,7 +46,7 @@ ui::DrawList ProjectsRoom::ugc_editor_lobby_draw_list(ui::PixelExtent extent) {
     // running) says why on the lobby, as the create-match screen does.
     return UgcEditorLobbyPresentation::build(ugc_editor_lobby,
                                              editor_context(extent, services_.config.player_name),
-                                             services_.status_message);
+                                             lobby_notice.text());
 }
 
 std::optional<UgcSocialLobbyView> ProjectsRoom::active_ugc_social_lobby() const {
@@ -122,8 +122,8 @@ void ProjectsRoom::forget_ugc_lobby_create() {
 
 void ProjectsRoom::abandon_ugc_lobby_create() {
     ugc_lobby_create_deadline = {};
-    services_.status_message =
-        "Tindervale could not confirm the editor lobby. Return to the browser and retry.";
+    lobby_notice.say(
+        "Tindervale could not confirm the editor lobby. Return to the browser and retry.");
     ugc_editor_lobby.set_host_authority(false);
     // Should the lobby still appear, it is left at once.
     ugc_lobby_abandoned = true;
@@ -268,7 +268,7 @@ void ProjectsRoom::sync_ugc_social_lobby(const UgcSocialLobbyView& lobby) {
     if (!known) {
         const std::optional<UgcEditorConfiguration> configuration = ugc_lobby_configuration(lobby);
         if (!configuration || !ugc_editor_lobby.apply_configuration(*configuration))
-            services_.status_message = "The editor lobby settings are invalid.";
+            lobby_notice.say("The editor lobby settings are invalid.");
         ugc_lobby_id = lobby.id;
         ugc_lobby_owner_id = lobby.owner_id;
     }
@@ -286,7 +286,7 @@ void ProjectsRoom::consume_ugc_editor_lobby_intent(std::optional<UgcEditorLobbyI
             return;
         case UgcEditorLobbyIntentKind::Start:
             if (services_.social->lobby_request_running()) {
-                services_.status_message = "Waiting for the editor lobby to be created.";
+                lobby_notice.say("Waiting for the editor lobby to be created.");
                 return;
             }
             if (active_ugc_social_lobby()) {
@@ -305,7 +305,7 @@ void ProjectsRoom::consume_ugc_editor_lobby_intent(std::optional<UgcEditorLobbyI
             pending_ugc_start.reset();
             if (services_.social->lobby_request_running()) ugc_lobby_abandoned = true;
             if (active_ugc_social_lobby() && !services_.social->leave_active_social_lobby()) {
-                services_.status_message = "Could not queue Leave Lobby. Please retry.";
+                lobby_notice.say("Could not queue Leave Lobby. Please retry.");
                 return;
             }
             services_.navigation.pop();
@@ -340,6 +340,7 @@ void ProjectsRoom::consume_ugc_editor_browser_intent(std::optional<UgcEditorBrow
                 return;
             }
             ugc_editor_lobby = UgcEditorLobbyModel();
+            lobby_notice.clear();
             refresh_ugc_editor_saved_projects();
             ugc_lobby_id.clear();
             ugc_lobby_abandoned = false;
@@ -352,8 +353,8 @@ void ProjectsRoom::consume_ugc_editor_browser_intent(std::optional<UgcEditorBrow
                 ugc_lobby_create_deadline = Clock::now() + lobby_create_limit;
                 if (!queue_ugc_social_request(request)) {
                     services_.social->end_lobby_request();
-                    services_.status_message =
-                        "Could not create the editor lobby. Local editing remains available.";
+                    lobby_notice.say(
+                        "Could not create the editor lobby. Local editing remains available.");
                 }
             }
             services_.input.play_menu_sound(0);
@@ -365,6 +366,12 @@ void ProjectsRoom::consume_ugc_editor_browser_intent(std::optional<UgcEditorBrow
             services_.input.play_menu_sound(1);
             return;
     }
+}
+
+bool ProjectsRoom::say_on_screen(FrontendScreen screen, std::string_view text) {
+    if (screen != FrontendScreen::UgcEditorLobby) return false;
+    lobby_notice.say(std::string(text));
+    return true;
 }
 
 void ProjectsRoom::load_ugc_lobby_fixture() {

@@ -17,9 +17,9 @@ ProjectsRoom::ProjectsRoom(ProjectsServices services, UgcPublisher publisher,
 ProjectsRoom::~ProjectsRoom() = default;
 
 ProjectsRoomView ProjectsRoom::view() const {
-    return {ugc_select_menu,  ugc_publish_menu,      ugc_publish_task, ugc_editor_browser,
-            ugc_editor_lobby, ugc_ingame_settings,   ugc_map_title,    ugc_map_project_stem,
-            ugc_lobby_id,     ugc_lobby_list_request};
+    return {ugc_select_menu,  ugc_publish_menu,       ugc_publish_task,   ugc_editor_browser,
+            ugc_editor_lobby, ugc_ingame_settings,    ugc_map_title,      ugc_map_project_stem,
+            ugc_lobby_id,     ugc_lobby_list_request, lobby_notice.text()};
 }
 
 std::filesystem::path ProjectsRoom::ugc_maps_root() const {

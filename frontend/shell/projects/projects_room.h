@@ -60,6 +60,7 @@
 #include "frontend/screens/ugc/ugc_ingame_settings.h"
 #include "frontend/screens/ugc/ugc_publish_menu.h"
 #include "frontend/screens/ugc/ugc_select_menu.h"
+#include "frontend/shell/screen_notice.h"
 #include "frontend/shell/screen_room.h"
 #include "frontend/shell/shell_types.h"
 #include "frontend/ugc/ugc_editor_social.h"
@@ -99,7 +100,8 @@ struct ProjectsServices {
     const render::WorldRenderer& world_renderer;
     // The running match's map settings, which the settings panel changes.
     LiveMatchState& live_match;
-    // The shared status line the editor lobby and the publish dialogs draw.
+    // The shared status line the publish dialogs and the map settings say
+    // their outcome on (logged; the editor lobby has a line of its own).
     std::string& status_message;
     // Says `text` under `screen` until the player leaves it.
     std::function<void(FrontendScreen screen, std::string text)> show_screen_notice;
@@ -128,6 +130,8 @@ struct ProjectsRoomView {
     // for.
     const std::string& lobby_id;
     const std::optional<std::uint64_t>& lobby_list_request;
+    // The editor lobby's notice line: why its start or its lobby failed.
+    const std::string& lobby_notice;
 };
 
 class ProjectsRoom final : public ScreenRoom {
@@ -155,6 +159,8 @@ public:
     void screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) override;
     bool screen_input(FrontendScreen screen, ui::InputEvent event) override;
     void screen_text(FrontendScreen screen, std::string_view text) override;
+    // The editor lobby draws a notice line; the other screens have none.
+    bool say_on_screen(FrontendScreen screen, std::string_view text) override;
 
     // "hosted_ugc/maps" beside the settings file.
     std::filesystem::path ugc_maps_root() const;
@@ -315,6 +321,7 @@ private:
     // running session's map title and project stem.
     UgcEditorBrowserModel ugc_editor_browser;
     UgcEditorLobbyModel ugc_editor_lobby;
+    ScreenNotice lobby_notice;
     UgcIngameSettingsModel ugc_ingame_settings;
     std::optional<UgcIngameSettingsDraft> kept_ugc_settings_draft;  // while the view runs
     std::string ugc_map_title;

@@ -45,14 +45,14 @@ void ProjectsRoom::begin_ugc_editor_loading(const UgcEditorConfiguration& config
     HostableServerBundle bundle = services_.hosting.hostable_local_server_bundle(
         "A client-owned local session is already active");
     if (!bundle.folder) {
-        services_.status_message = std::move(bundle.error);
+        lobby_notice.say(std::move(bundle.error));
         return;
     }
     const auto row =
         std::find_if(terrain_by_baseplate.begin(), terrain_by_baseplate.end(),
                      [&](const auto& entry) { return entry.first == configuration.map_name; });
     if (row == terrain_by_baseplate.end()) {
-        services_.status_message = "The selected UGC baseplate is not supported";
+        lobby_notice.say("The selected UGC baseplate is not supported");
         return;
     }
 
@@ -104,7 +104,7 @@ void ProjectsRoom::begin_ugc_editor_loading(const UgcEditorConfiguration& config
     }
     RoomResult started = services_.hosting.begin_owned_local_server(
         std::move(launch), "MAP_CREATOR", false, "ugc", std::move(request));
-    if (!started.error.empty()) services_.status_message = std::move(started.error);
+    if (!started.error.empty()) lobby_notice.say(std::move(started.error));
     // The project is the session's once its start is under way; a start
     // refused at once leaves no project behind.
     if (services_.hosting.local_host_in_use())

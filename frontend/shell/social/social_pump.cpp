@@ -83,7 +83,7 @@ void SocialRoom::show_friends_notice(std::string text) {
 
 void SocialRoom::say(std::string text) {
     if (services_.navigation.active() != FrontendScreen::FriendsLobby) {
-        services_.status_message = std::move(text);
+        services_.say_on_active_screen(std::move(text));
     } else if (text.empty()) {
         friends_notice.clear();
     } else {

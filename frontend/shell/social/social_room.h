@@ -16,8 +16,9 @@
 // through view(). What it says of the player's friends and lobby goes on the
 // screen the player is on (say): on the friends screen, that screen's own
 // notice, drawn by the room and gone when the player leaves the screen;
-// elsewhere the shared status line, which the create-match and map-editor
-// screens draw.
+// elsewhere the notice line of the screen on top (the create-match pages and
+// the map editor's lobby draw theirs), or the logged shared line for a
+// screen without one.
 //
 // Threads: the frontend thread runs every function here (pump_social and
 // pump_social_lobby_join once a tick). The social client runs two worker
@@ -32,14 +33,14 @@
 // (the lobby screens, back out of a closed lobby, leave_match_instant), the
 // frontend's clock, the configuration (player_name, fixture_screen for the
 // design preview, server_list_url and ca_file for the join), the match state
-// (the match the player is in), the shared status line (off the friends
-// screen; the hosting room says there why it refused a lobby's match), and
-// the identity service a client's transport holds, and the rooms it calls:
+// (the match the player is in), what it says off the friends screen (on the
+// screen the player is on), and the identity service a client's transport
+// holds, and the rooms it calls:
 // - create_match: view() (its model's configuration and chat lines),
 //   show_lobby_players, show_lobby_chat, show_lobby_host_authority,
 //   show_lobby_match_join, enable_lobby_member_management, show_lobby_name,
 //   apply_lobby_configuration, restart_create_match_pages;
-// - hosting: begin_local_match, release_owned_local_match_host,
+// - hosting: start_local_match, release_owned_local_match_host,
 //   show_host_start_failure and the local host's server and relay lobby;
 // - live: begin_match_loading and the loading screen's custom rules;
 //   it sets the presence (show_match_presence) as a match goes live and ends;
@@ -103,10 +104,9 @@ struct SocialServices {
     const std::function<std::chrono::steady_clock::time_point()>& clock;
     const NativeFrontendConfig& config;
     const LiveMatchState& live_match;  // the match the player is in
-    // The shared status line: what the room says off the friends screen,
-    // which the create-match and map-editor screens draw, and where the
-    // hosting room says why it refused a lobby's match.
-    std::string& status_message;
+    // What the room says off the friends screen, on the screen the player
+    // is on (the create-match and map-editor lobbies draw it).
+    std::function<void(std::string)> say_on_active_screen;
     CreateMatchRoom& create_match;
     HostingRoom& hosting;
     // The identity service a client's transport holds; null without one.
@@ -312,8 +312,7 @@ private:
     void show_friends_notice(std::string text);
     // What the room says of the player's friends and lobby (empty: nothing
     // more): on the friends screen, that screen's notice, which the room
-    // draws; on any other screen, the shared status line, which the
-    // create-match and map-editor screens draw.
+    // draws; on any other screen, said on the screen the player is on.
     void say(std::string text);
     void check_social_lobby_changes(const network::EmberlineSocialSnapshot& snapshot);
     void check_editor_lobby_changes(const network::EmberlineSocialSnapshot& snapshot);

@@ -131,14 +131,14 @@ void SocialRoom::handle_social_start_result(const EmberlineSocialResult& result)
 
 void SocialRoom::launch_social_session(const CreateMatchConfiguration& configuration) {
     if (services_.projects.launch_pending_ugc_start()) return;
-    services_.hosting.begin_local_match(configuration, true);
+    const RoomResult started = services_.hosting.start_local_match(configuration, true);
     if (!services_.hosting.has_local_host_start()) {
-        // Hosting refused the match (its reason is in the status line): the
-        // lobby hears that this start failed instead of waiting for a server.
-        const std::string reason = services_.status_message.empty()
+        // Hosting refused the match: the player reads why, and the lobby
+        // hears that this start failed instead of waiting for a server.
+        const std::string reason = started.error.empty()
                                        ? std::string("The lobby match could not be hosted.")
-                                       : services_.status_message;
-        if (services_.status_message.empty()) say(reason);
+                                       : started.error;
+        say(reason);
         queue_social_start_failed(reason);
         return;
     }

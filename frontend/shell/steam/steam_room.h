@@ -9,8 +9,8 @@
 // screens' drawing change it through the named functions below and read it
 // through view(). A join Steam handed over that waits for the sign-in is
 // the room's own notice on the sign-in screen, with the CANCEL JOIN that
-// drops it; what the room says of a join or a hosted match elsewhere goes on
-// the shared status line.
+// drops it; what the room says of a join or a hosted match elsewhere is said
+// on the screen the player is on.
 //
 // Thread: the frontend thread runs every function here. Two tasks run off it
 // (std::async): steam_lobby_lookup resolves an invited lobby to its connect
@@ -23,10 +23,10 @@
 // maps folder: SteamPlaces) and the services it uses (SteamServices): the
 // screens' stack, the frontend's clock (the host's wait for the relays, the
 // join window and tasks, the runtime's retries, the Workshop pass interval),
-// the shared status line, the client world (its input cleared when the
-// overlay opens), and the rooms it calls: live (begin_match_loading,
-// start_match_transport, fail_match_loading, fail_match_entry, the
-// presence label), hosting (holds_local_server), create match (its custom
+// what it says on the screen the player is on, the client world (its input
+// cleared when the overlay opens), and the rooms it calls: live
+// (begin_match_loading, start_match_transport, fail_match_loading,
+// fail_match_entry, the presence label), hosting (holds_local_server), create match (its custom
 // maps refreshed after a Workshop pass), identity (account_ready, the native
 // Steam client), input (cancel_pointer_capture, menu_input_blocked), cue
 // (stop_all_sounds), editor (its prefab control's inputs cleared when the
@@ -72,9 +72,9 @@ class IdentityRoom;
 struct SteamServices {
     FrontendNavigationModel& navigation;
     const std::function<std::chrono::steady_clock::time_point()>& clock;
-    // The shared status line: what the room says of a join or a hosted
-    // match off the sign-in screen.
-    std::string& status_message;
+    // What the room says of a join or a hosted match off the sign-in
+    // screen, on the screen the player is on.
+    std::function<void(std::string)> say_on_active_screen;
     // The client world (none between matches).
     const std::unique_ptr<world::TutorialWorldSession>& client_world;
     LiveMatchRoom& live;

@@ -87,7 +87,7 @@ void SteamRoom::admit_steam_join(platform::SteamJoinCheck checked, std::string_v
         core::diagnostic("steam",
                          "refused a join from " + std::string(source) + " that " + checked.refusal);
         if (source == lobby_source)
-            services_.status_message = "That Steam lobby no longer leads to a match.";
+            services_.say_on_active_screen("That Steam lobby no longer leads to a match.");
         return;
     }
     if (target->kind == platform::SteamJoinTargetKind::host && hosted_steam_id != 0 &&
@@ -271,7 +271,7 @@ void SteamRoom::pump_steam_host() {
         });
     }
     hosted_steam_id = id;
-    services_.status_message = "Friends can join with steam:" + std::to_string(id);
+    services_.say_on_active_screen("Friends can join with steam:" + std::to_string(id));
 }
 
 void SteamRoom::stop_steam_host() {

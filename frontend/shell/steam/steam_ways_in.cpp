@@ -71,7 +71,7 @@ void SteamRoom::pump_steam_integration() {
         if (target && target->kind != platform::SteamJoinTargetKind::lobby)
             queue_steam_join(std::move(target), lobby_source);
         else
-            services_.status_message = "That Steam lobby no longer leads to a match.";
+            services_.say_on_active_screen("That Steam lobby no longer leads to a match.");
     }
     for (platform::SteamJoinLookup::Checked& checked : steam_join_lookup.take_checked())
         admit_steam_join(std::move(checked.check), checked.source);
@@ -107,7 +107,7 @@ void SteamRoom::pump_workshop_sync() {
     if (status.passes != maps.seen_passes) {
         maps.seen_passes = status.passes;
         if (shown && status.state == platform::WorkshopSyncState::failed)
-            services_.status_message = status.message;
+            services_.say_on_active_screen(status.message);
     }
 }
 
@@ -199,7 +199,7 @@ void SteamRoom::consume_pending_steam_join() {
         std::string error;
         if (!network::parse_server_endpoint(join.endpoint, endpoint, error,
                                             shell_limits::default_server_port)) {
-            services_.status_message = "Steam sent an invalid server address: " + error;
+            services_.say_on_active_screen("Steam sent an invalid server address: " + error);
             return;
         }
         request.identifier = endpoint.identifier();

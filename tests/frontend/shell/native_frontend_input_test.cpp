@@ -1369,8 +1369,9 @@ TEST(NativeFrontendInput, CreateMatchOpensOnItsFirstPageWithThePlayerAsHost) {
     EXPECT_EQ(run.impl.create_match_room->view().menu.lobby_name(), player + "'s Lobby");
     ASSERT_EQ(run.impl.create_match_room->view().menu.players().size(), 1U);
     EXPECT_TRUE(run.impl.create_match_room->view().menu.players()[0].owner);
-    // A guest has no online lobby: the old status goes and the refusal shows.
-    EXPECT_EQ(run.impl.status_message,
+    // A guest has no online lobby: the old status stays off the page and the
+    // refusal shows.
+    EXPECT_EQ(run.impl.create_match_room->view().notice,
               "Online lobbies are unavailable. Use Local Match or reconnect and retry.");
 
     // Down to the game rules link and into its page: the page shell follows
@@ -1403,7 +1404,7 @@ TEST(NativeFrontendInput, TheLobbyChatTakesTextKeysAndItsOwnEscape) {
         << "a repeat sends nothing";
     run.send({key(WindowEventType::key_down, return_key)});
     EXPECT_EQ(run.impl.create_match_room->view().menu.chat_input(), "");
-    EXPECT_EQ(run.impl.status_message, "Could not send lobby chat. Please retry.")
+    EXPECT_EQ(run.impl.create_match_room->view().notice, "Could not send lobby chat. Please retry.")
         << "drained at once; no lobby takes it";
     run.send({typed("x"), key(WindowEventType::key_down, escape)});
     EXPECT_FALSE(run.impl.create_match_room->view().menu.chat_focused());

@@ -159,12 +159,12 @@ TEST(LocalHost, ALocalMatchStartsTheBundlesServerJoinsItAndStopsItOnLeaving) {
     ASSERT_NE(taken.port(), 0);
     CreateMatchConfiguration configuration;
     configuration.server_port = taken.port();
-    impl.hosting_room->begin_local_match(configuration, false);
+    EXPECT_EQ(impl.hosting_room->start_local_match(configuration, false).error, "");
     EXPECT_EQ(impl.status_message, "Starting a private local Quarrion server");
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
     EXPECT_TRUE(impl.hosting_room->match_starting());
-    impl.hosting_room->begin_local_match(configuration, false);
-    EXPECT_EQ(impl.status_message, "A client-owned local match is already active");
+    EXPECT_EQ(impl.hosting_room->start_local_match(configuration, false).error,
+              "A client-owned local match is already active");
 
     Protocol168TestServer game;
     ASSERT_TRUE(serve_the_hosted_port(client, game, quarrion::testing::handshake_steps({})));
@@ -202,7 +202,7 @@ TEST(LocalHost, AHostedMatchLeftForTheCreateMatchScreenSaysItHasEnded) {
     NativeFrontendModule::Impl& impl = client.impl();
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::MainMenu));
     ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::CreateMatch));
-    impl.hosting_room->begin_local_match(match_on_a_free_port(), false);
+    EXPECT_EQ(impl.hosting_room->start_local_match(match_on_a_free_port(), false).error, "");
     Protocol168TestServer game;
     ASSERT_TRUE(serve_the_hosted_port(client, game, quarrion::testing::handshake_steps({})));
     ASSERT_TRUE(client.tick_until([&] { return impl.live_room->live_match_running(); }))
@@ -211,7 +211,8 @@ TEST(LocalHost, AHostedMatchLeftForTheCreateMatchScreenSaysItHasEnded) {
     // Back on the create-match screen, the match is over and its server goes.
     ASSERT_TRUE(impl.navigation.return_to(FrontendScreen::CreateMatch));
     ASSERT_TRUE(client.tick());
-    EXPECT_EQ(impl.status_message, "The hosted match has ended. You can start another match.");
+    EXPECT_EQ(impl.create_match_room->view().notice,
+              "The hosted match has ended. You can start another match.");
     EXPECT_FALSE(impl.live_room->live_match_running());
     ASSERT_TRUE(
         client.tick_until([&] { return impl.hosting_room->view().local_host.server == nullptr; }));
@@ -230,7 +231,7 @@ TEST(LocalHost, WithSteamRunningTheHostedMatchIsOpenToSteamPlayersUntilItIsLeft)
     NativeFrontendModule::Impl& impl = client.impl();
     ASSERT_TRUE(impl.steam_room->steam_ready());
 
-    impl.hosting_room->begin_local_match(match_on_a_free_port(), false);
+    EXPECT_EQ(impl.hosting_room->start_local_match(match_on_a_free_port(), false).error, "");
     Protocol168TestServer game;
     ASSERT_TRUE(serve_the_hosted_port(client, game, quarrion::testing::handshake_steps({})));
     ASSERT_TRUE(client.tick_until([&] {
@@ -276,7 +277,7 @@ TEST(LocalHost, TheHostingPlayerClaimsItsRoomOnceWithTheCreatorToken) {
     NativeFrontendModule::Impl& impl = client.impl();
 
     ::testing::internal::CaptureStderr();
-    impl.hosting_room->begin_local_match(match_on_a_free_port(), false);
+    EXPECT_EQ(impl.hosting_room->start_local_match(match_on_a_free_port(), false).error, "");
     Protocol168TestServer game;
     const bool live = serve_the_hosted_port(client, game, std::move(steps)) &&
                       client.tick_until([&] { return impl.live_room->live_match_running(); });
@@ -316,7 +317,7 @@ TEST(LocalHost, AServerThatDiesWhileStartingFailsTheStartWithItsLogsLastWords) {
     HostingClient client("echo 'no maps folder'\nexit 3\n");
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     NativeFrontendModule::Impl& impl = client.impl();
-    impl.hosting_room->begin_local_match(CreateMatchConfiguration{}, false);
+    EXPECT_EQ(impl.hosting_room->start_local_match(CreateMatchConfiguration{}, false).error, "");
     ::testing::internal::CaptureStderr();
     const bool finished = client.tick_until([&] { return !impl.hosting_room->server_launching(); });
     const std::string hosting_log = ::testing::internal::GetCapturedStderr();
@@ -415,7 +416,7 @@ TEST(LocalHost, ALocalMatchOnAMapTheBundleLacksNamesTheMapOnTheCreateMatchStatus
     // Whichever the client saw first, the exit or the failed status, the
     // server's own words follow its sentence, the map's name at their start.
     const std::string said = ": Quarrion: the map " + map + " cannot be read from ";
-    const std::string& status = impl.status_message;
+    const std::string& status = impl.create_match_room->view().notice;
     EXPECT_TRUE(status.starts_with("The local Quarrion server exited during startup" + said) ||
                 status.starts_with("The local server could not finish starting" + said))
         << status;
@@ -471,9 +472,9 @@ TEST(LocalHost, ACustomMapIsHostedWithItsFilesOnlyWhenTheSetIsComplete) {
         } else {
             configuration.custom_map = true;
         }
-        impl.hosting_room->begin_local_match(configuration, false);
+        const RoomResult started = impl.hosting_room->start_local_match(configuration, false);
         if (c.status) {
-            EXPECT_EQ(impl.status_message, c.status);
+            EXPECT_EQ(started.error, c.status);
             EXPECT_FALSE(impl.hosting_room->match_starting());
             continue;
         }
@@ -529,7 +530,7 @@ TEST(LocalHost, AServerWithoutAStatusIsReadyWhenItAnswersTheProbeWithItsMode) {
         ASSERT_TRUE(client.started) << client.frontend->last_error();
         NativeFrontendModule::Impl& impl = client.impl();
         ::testing::internal::CaptureStderr();
-        impl.hosting_room->begin_local_match(match_on_a_free_port(), false);
+        EXPECT_EQ(impl.hosting_room->start_local_match(match_on_a_free_port(), false).error, "");
         const fs::path bundle = client.folder / "bundle";
         const int port = named_port(client);
         // The first probe goes unanswered: the start asks again.
@@ -568,8 +569,8 @@ TEST(LocalHost, TwoClientsHostingFromTheSamePortEachJoinTheirOwnServer) {
     ASSERT_TRUE(first.started && second.started);
     ::testing::internal::CaptureStderr();
     const CreateMatchConfiguration match = match_on_a_free_port();
-    first.impl().hosting_room->begin_local_match(match, false);
-    second.impl().hosting_room->begin_local_match(match, false);
+    EXPECT_EQ(first.impl().hosting_room->start_local_match(match, false).error, "");
+    EXPECT_EQ(second.impl().hosting_room->start_local_match(match, false).error, "");
     const int shared = named_port(first);
     ASSERT_EQ(named_port(second), shared) << "both were given the same port";
     let_bind(first, shared);
@@ -604,7 +605,7 @@ TEST(LocalHost, WhenEveryPortTriedIsTakenFirstTheStartSaysSo) {
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     NativeFrontendModule::Impl& impl = client.impl();
     ::testing::internal::CaptureStderr();
-    impl.hosting_room->begin_local_match(match_on_a_free_port(), false);
+    EXPECT_EQ(impl.hosting_room->start_local_match(match_on_a_free_port(), false).error, "");
     // Another program takes each port between its allocation and the bind.
     std::vector<std::unique_ptr<quarrion::testing::HeldUdpPort>> taken;
     for (int port = named_port(client); port != 0 && taken.size() < 5;) {
@@ -818,7 +819,7 @@ TEST(LocalHost, WithoutASignedInOnlineServiceAPublicMatchIsRefusedAndNothingStar
         ASSERT_TRUE(client.started) << client.frontend->last_error();
         NativeFrontendModule::Impl& impl = client.impl();
         ASSERT_EQ(impl.identity_room->service() != nullptr, c.service);
-        impl.hosting_room->begin_local_match(match_on_a_free_port(), true);
+        EXPECT_EQ(impl.hosting_room->start_local_match(match_on_a_free_port(), true).error, "");
         EXPECT_EQ(impl.status_message, "Allocating and starting the public community match");
         ASSERT_TRUE(client.tick_until([&] { return !impl.hosting_room->server_launching(); }));
         EXPECT_EQ(impl.status_message, c.status);
@@ -869,7 +870,7 @@ TEST(LocalHost, ASignedInPlayersLobbyMatchGetsItsRelayLobbyFromTheIdentityServic
          {"DELETE /api/lobbies/lob-7", quarrion::testing::IdentityFixture::route("", 204)}});
 
     ::testing::internal::CaptureStderr();
-    impl.hosting_room->begin_local_match(match_on_a_free_port(), true);
+    EXPECT_EQ(impl.hosting_room->start_local_match(match_on_a_free_port(), true).error, "");
     const bool hosted =
         client.tick_until([&] { return impl.hosting_room->view().local_host.server != nullptr; });
     ASSERT_TRUE(hosted) << impl.status_message;
@@ -1032,8 +1033,7 @@ TEST(LocalHost, WithoutABundleTheGateExplains) {
     ASSERT_TRUE(client.started) << client.frontend->last_error();
     NativeFrontendModule::Impl& impl = client.impl();
     fs::remove(client.folder / "bundle" / "Quarrion");
-    impl.hosting_room->begin_local_match(CreateMatchConfiguration{}, false);
-    EXPECT_EQ(impl.status_message,
+    EXPECT_EQ(impl.hosting_room->start_local_match(CreateMatchConfiguration{}, false).error,
               "The complete Quarrion server bundle is missing. Put it in server/ beside "
               "QuarrionClient.exe.");
     EXPECT_FALSE(impl.hosting_room->match_starting());

@@ -86,21 +86,22 @@ TEST(NativeFrontendCreateMatch, RoutesAndLobbyActionsReportTheirRefusals) {
          "The member action could not be queued. Refresh the lobby and retry."},
     };
     impl.create_match_room->show_lobby_match_join(true, true);
-    ASSERT_EQ(impl.status_message, "") << "a start writes no status";
+    ASSERT_EQ(impl.create_match_room->view().notice, "") << "a start writes no status";
     for (const Case& c : cases) {
         impl.create_match_room->carry_out_create_match_effect(c.effect);
-        EXPECT_EQ(impl.status_message, c.status) << c.name;
+        EXPECT_EQ(impl.create_match_room->view().notice, c.status) << c.name;
     }
     EXPECT_FALSE(impl.create_match_room->view().menu.match_join_available())
         << "the last join was refused";
 
-    const std::string last = impl.status_message;
+    const std::string last = impl.create_match_room->view().notice;
     impl.create_match_room->carry_out_create_match_effect(local_route(1));
-    EXPECT_EQ(impl.status_message, last) << "with a social client a lobby is asked for";
+    EXPECT_EQ(impl.create_match_room->view().notice, last)
+        << "with a social client a lobby is asked for";
     // Signed out, the player has no social client until the next sign-in.
     impl.social_room->sign_out_social();
     impl.create_match_room->carry_out_create_match_effect(local_route(1));
-    EXPECT_EQ(impl.status_message,
+    EXPECT_EQ(impl.create_match_room->view().notice,
               "Online lobbies are unavailable. Use Local Match to play on this computer.");
 }
 
@@ -148,7 +149,7 @@ TEST(NativeFrontendCreateMatch, LocalMatchWaitsWhileAStartRunsOrTheLastServerIsC
         "A match is already starting. Use Back to cancel it first.";
     const auto local_match_says = [&] {
         impl.create_match_room->carry_out_create_match_effect(local_route(2));
-        return impl.status_message;
+        return impl.create_match_room->view().notice;
     };
     // BACK on the loading screen; a join that failed on its own has left it
     // already.
@@ -186,8 +187,9 @@ TEST(NativeFrontendCreateMatch, LocalMatchWaitsWhileAStartRunsOrTheLastServerIsC
     ASSERT_TRUE(back_to_create_match()) << app.words();
     ASSERT_TRUE(app.tick_until([&] { return !hosting.holds_local_server(); }));
     ASSERT_TRUE(hosting.server_cleanup_pending());
-    impl.hosting_room->begin_local_match(CreateMatchConfiguration{}, false);
-    ASSERT_TRUE(hosting.server_launching()) << impl.status_message;
+    const RoomResult launched =
+        impl.hosting_room->start_local_match(CreateMatchConfiguration{}, false);
+    ASSERT_TRUE(hosting.server_launching()) << launched.error;
     ASSERT_TRUE(hosting.server_cleanup_pending());
     EXPECT_EQ(local_match_says(), starting) << "local, cleanup and launch";
 
@@ -254,11 +256,12 @@ TEST(NativeFrontendCreateMatch, BackWhileTheLobbyIsBeingMadeWaitsForTheRequest) 
     ASSERT_TRUE(app.click_main_menu(MainMenuAction::create_match));
     ASSERT_EQ(app.screen(), FrontendScreen::CreateMatch);
     ASSERT_TRUE(app.click_text("START_GAME")) << app.words();
-    ASSERT_TRUE(social.wait_for_creation()) << impl.status_message;
+    ASSERT_TRUE(social.wait_for_creation()) << impl.create_match_room->view().notice;
     ASSERT_TRUE(impl.social_room->lobby_request_running());
     ASSERT_TRUE(app.click_text("LEAVE_LOBBY")) << app.words();
     EXPECT_TRUE(impl.social_room->leaving_after_lobby_request());
-    EXPECT_EQ(impl.status_message, "Finishing the lobby request, then leaving...");
+    EXPECT_EQ(impl.create_match_room->view().notice,
+              "Finishing the lobby request, then leaving...");
     EXPECT_EQ(app.screen(), FrontendScreen::CreateMatch);
     social.release();
 }

@@ -156,7 +156,8 @@ TEST(UgcEditor, StartFromTheLobbyLaunchesTheMapCreatorOnTheSavedProjectAndJoinsI
     EXPECT_EQ(projects.map_title, "Sand Fort");
     EXPECT_EQ(projects.project_stem, "Fort_1");
     impl.projects_room->begin_ugc_editor_loading(lobby.configuration());
-    EXPECT_EQ(impl.status_message, "A client-owned local session is already active");
+    EXPECT_EQ(impl.projects_room->view().lobby_notice,
+              "A client-owned local session is already active");
 
     const fs::path bundle = client.folder / "bundle";
     ASSERT_TRUE(client.tick_until([&] { return fs::exists(bundle / "port"); }));
@@ -284,14 +285,14 @@ TEST(UgcEditor, ARefusedStartSaysWhyOnTheLobbysStatusLine) {
     const quarrion::testing::ScopedEnv no_server("ZHQ_QUARRION_SERVER", nullptr);
     open_new_editor_lobby(client);
     const auto status_line = [&] { return lobby_status_line(impl); };
-    ASSERT_EQ(impl.status_message, "") << "the lobby opens with no status";
+    ASSERT_EQ(impl.projects_room->view().lobby_notice, "") << "the lobby opens with no status";
     EXPECT_TRUE(status_line().empty()) << "no status, no box";
 
     ASSERT_TRUE(click_control(client, lobby_control(client, UgcEditorLobbyControlKind::Start)));
     const std::string refusal =
         "The complete Quarrion server bundle is missing. Put it in server/ beside "
         "QuarrionClient.exe.";
-    EXPECT_EQ(impl.status_message, refusal);
+    EXPECT_EQ(impl.projects_room->view().lobby_notice, refusal);
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::UgcEditorLobby) << "nothing started";
     EXPECT_FALSE(impl.hosting_room->view().local_host.start.valid());
     const std::vector<ui::TextDrawCommand> shown = status_line();
@@ -326,7 +327,7 @@ TEST(UgcEditor, AnEditorServerThatCannotReadItsMapNamesItOnTheLobbysStatusLine) 
         "The local Quarrion server exited during startup: "
         "QuarrionMapCreator: the map " +
         map + " cannot be read from maps/" + map + ".vxl";
-    EXPECT_EQ(impl.status_message, status);
+    EXPECT_EQ(impl.projects_room->view().lobby_notice, status);
     const std::vector<ui::TextDrawCommand> shown = lobby_status_line(impl);
     ASSERT_EQ(shown.size(), 1U);
     EXPECT_EQ(shown[0].text, literal_text(status));
@@ -342,7 +343,8 @@ TEST(UgcEditor, TheStartRefusesAnUnknownBaseplateAndRenamesAStemTakenInAnyCase) 
     UgcEditorConfiguration configuration;
     configuration.map_name = "TempleBaseplate";  // the table spells it "Templebaseplate"
     impl.projects_room->begin_ugc_editor_loading(configuration);
-    EXPECT_EQ(impl.status_message, "The selected UGC baseplate is not supported");
+    EXPECT_EQ(impl.projects_room->view().lobby_notice,
+              "The selected UGC baseplate is not supported");
     EXPECT_FALSE(impl.hosting_room->view().local_host.start.valid());
 
     quarrion::testing::write_ugc_project(client.maps(), "CUSTOMMAP_1", R"({"title":"T"})");
@@ -417,9 +419,10 @@ TEST(UgcEditor, ASocialEditorLobbyIsCreatedPushedAndFollowedThroughTheSeam) {
     view.id = "L2";
     view.settings_json = R"({"map_name":"SnowyBaseplate"})";
     const std::string invalid = "The editor lobby settings are invalid.";
-    ASSERT_NE(impl.status_message, invalid) << "the first lobby's settings were sound";
+    ASSERT_NE(impl.projects_room->view().lobby_notice, invalid)
+        << "the first lobby's settings were sound";
     impl.projects_room->sync_ugc_social_lobby(view);
-    EXPECT_EQ(impl.status_message, invalid);
+    EXPECT_EQ(impl.projects_room->view().lobby_notice, invalid);
     EXPECT_EQ(projects.lobby_id, "L2");
 
     // The start of a social lobby the player owns waits for the social
@@ -475,7 +478,8 @@ TEST(UgcEditor, AStartWaitsForTheEditorLobbyTheServiceIsStillCreating) {
     EXPECT_EQ(queued.front().kind, UgcSocialRequestKind::list_lobbies);
     EXPECT_EQ(queued.back().kind, UgcSocialRequestKind::create_lobby);
     ASSERT_TRUE(click_control(client, lobby_control(client, UgcEditorLobbyControlKind::Start)));
-    EXPECT_EQ(impl.status_message, "Waiting for the editor lobby to be created.");
+    EXPECT_EQ(impl.projects_room->view().lobby_notice,
+              "Waiting for the editor lobby to be created.");
     EXPECT_FALSE(impl.hosting_room->view().local_host.start.valid()) << "no local start meanwhile";
 }
 
