@@ -118,11 +118,58 @@ public:
     std::string room_admin_command() const;
     void mark_host_claimed();
 
-private:
-    friend struct HostingRoomView;
+
     // What the start worker is handed, and what it hands back.
-    struct LocalHostStart;
-    struct LocalHostOutcome;
+    struct LocalHostStart {
+        std::uint64_t generation = 0;
+        platform::LocalServerLaunchConfig launch;
+        std::string title;
+        bool classic = false;
+        std::string skin;
+        std::optional<RelayLobbyRequest> request;
+        RelayLobbyService relay_lobbies;
+        std::shared_ptr<std::atomic<bool>> cancel;
+        std::stop_token stop;
+    };
+    struct LocalHostOutcome {
+        std::uint64_t generation = 0;
+        std::unique_ptr<platform::LocalServerProcess> server;  // may be empty
+        std::unique_ptr<platform::RelayHostTunnel> tunnel;     // a public match's
+        std::optional<RelayLobby> lobby;                       // a public match's
+        RelayLobbyClose close_lobby;                           // of the service that opened it
+        ServerConnectRequest request;                          // joins the ready server
+        std::string error;                                     // empty on success
+        core::DeferredCleanupQueue::Reservation reservation;
+    };
+    // Local hosting: the start worker and its generations, the hosted server
+    // with its clean-up slot, the room secrets and the count of retired
+    // servers still closing.
+    struct LocalHostState {
+        std::future<LocalHostOutcome> start;
+        std::uint64_t next_generation = 1;
+        std::uint64_t generation = 0;  // the current start's; 0 when none
+        std::shared_ptr<std::atomic<bool>> cancel;
+        bool loading_shown = false;
+        std::unique_ptr<platform::LocalServerProcess> server;
+        std::unique_ptr<platform::RelayHostTunnel> tunnel;  // a public match's
+        std::optional<RelayLobby> lobby;                    // a public match's
+        RelayLobbyClose close_lobby;                        // the lobby's service's
+        std::stop_source start_stop;                        // the running start's
+        core::DeferredCleanupQueue::Reservation reservation;
+        std::string admin_password;  // never logged
+        std::string creator_token;   // never logged
+        bool host_claimed = false;
+        std::shared_ptr<std::atomic<int>> closing = std::make_shared<std::atomic<int>>(0);
+    };
+    // The room admin claim (arm_room_admin_claim arms it, the live room sends
+    // it): whether it waits and the ClientData sequence it waits for. The
+    // secrets and the already-claimed mark are local_host's.
+    struct RoomAdminClaim {
+        bool armed = false;
+        std::int32_t due_sequence = 0;
+    };
+
+private:
     // The start worker: opens the relay lobby of a public match, starts the
     // server, its relay tunnel, and waits for the server to be ready.
     static LocalHostOutcome run_local_host_start(
@@ -153,58 +200,10 @@ private:
     bool local_match_starting = false;
     bool local_server_cleanup_pending = false;  // the previous server's clean-up holds its slot
     bool local_server_launching = false;        // the worker of the current start runs
-    struct LocalHostOutcome {
-        std::uint64_t generation = 0;
-        std::unique_ptr<platform::LocalServerProcess> server;  // may be empty
-        std::unique_ptr<platform::RelayHostTunnel> tunnel;     // a public match's
-        std::optional<RelayLobby> lobby;                       // a public match's
-        RelayLobbyClose close_lobby;                           // of the service that opened it
-        ServerConnectRequest request;                          // joins the ready server
-        std::string error;                                     // empty on success
-        core::DeferredCleanupQueue::Reservation reservation;
-    };
-    struct LocalHostStart {
-        std::uint64_t generation = 0;
-        platform::LocalServerLaunchConfig launch;
-        std::string title;
-        bool classic = false;
-        std::string skin;
-        std::optional<RelayLobbyRequest> request;
-        RelayLobbyService relay_lobbies;
-        std::shared_ptr<std::atomic<bool>> cancel;
-        std::stop_token stop;
-    };
-    // Local hosting: the start worker and its generations, the hosted server
-    // with its clean-up slot, the room secrets and the count of retired
-    // servers still closing.
-    struct LocalHostState {
-        std::future<LocalHostOutcome> start;
-        std::uint64_t next_generation = 1;
-        std::uint64_t generation = 0;  // the current start's; 0 when none
-        std::shared_ptr<std::atomic<bool>> cancel;
-        bool loading_shown = false;
-        std::unique_ptr<platform::LocalServerProcess> server;
-        std::unique_ptr<platform::RelayHostTunnel> tunnel;  // a public match's
-        std::optional<RelayLobby> lobby;                    // a public match's
-        RelayLobbyClose close_lobby;                        // the lobby's service's
-        std::stop_source start_stop;                        // the running start's
-        core::DeferredCleanupQueue::Reservation reservation;
-        std::string admin_password;  // never logged
-        std::string creator_token;   // never logged
-        bool host_claimed = false;
-        std::shared_ptr<std::atomic<int>> closing = std::make_shared<std::atomic<int>>(0);
-    };
     LocalHostState local_host;
     // The relay lobbies of public matches: the identity service's, unless the
     // start-up stand-ins bring their own.
     RelayLobbyService relay_lobbies;
-    // The room admin claim (arm_room_admin_claim arms it, the live room sends
-    // it): whether it waits and the ClientData sequence it waits for. The
-    // secrets and the already-claimed mark are local_host's.
-    struct RoomAdminClaim {
-        bool armed = false;
-        std::int32_t due_sequence = 0;
-    };
     RoomAdminClaim room_admin_claim;
 };
 
