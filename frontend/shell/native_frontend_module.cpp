@@ -56,19 +56,19 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
     // call each other, the one made first holds the other's slot instead (the
     // inventory and the social room of the scores room's, the editor of the
     // projects room's, the projects room of the social room's).
-    hud_room = std::make_unique<HudRoom>();
-    create_match_room = std::make_unique<CreateMatchRoom>(*this);
-    world_room = std::make_unique<WorldRoom>(*this);
-    cue_room = std::make_unique<CueRoom>(*this, config.sound_clock);
-    loadout_room = std::make_unique<LoadoutRoom>(*this);
-    input_room = std::make_unique<InputRoom>(*this);
-    overlays_room = std::make_unique<OverlaysRoom>(*this);
-    live_room = std::make_unique<LiveMatchRoom>(*this);
-    identity_room = std::make_unique<IdentityRoom>(
+    hud_room = HudRoom::make();
+    create_match_room = CreateMatchRoom::make(*this);
+    world_room = WorldRoom::make(*this);
+    cue_room = CueRoom::make(*this, config.sound_clock);
+    loadout_room = LoadoutRoom::make(*this);
+    input_room = InputRoom::make(*this);
+    overlays_room = OverlaysRoom::make(*this);
+    live_room = LiveMatchRoom::make(*this);
+    identity_room = IdentityRoom::make(
         *this, IdentityPlaces{config.identity_state_path, config.ca_file, config.executable_dir},
         config.stand_ins ? config.stand_ins->identity_service : nullptr);
-    presentation_room = std::make_unique<PresentationRoom>(*this);
-    inventory_room = std::make_unique<InventoryRoom>(
+    presentation_room = PresentationRoom::make(*this);
+    inventory_room = InventoryRoom::make(
         InventoryServices{config, navigation, window, ui_renderer, sprites, canvas, frame_extent,
                           applied_settings, live_match, boot_preload_active, fixture_screen_opened,
                           prefab_block_counts, last_error, *identity_room, *input_room, *live_room,
@@ -76,7 +76,7 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         config.stand_ins && config.stand_ins->inventory_preview_builder
             ? config.stand_ins->inventory_preview_builder
             : InventoryPreviewBuilder(build_inventory_preview));
-    hosting_room = std::make_unique<HostingRoom>(
+    hosting_room = HostingRoom::make(
         *this, config.stand_ins ? config.stand_ins->relay_lobbies : RelayLobbyService{});
     // What a room says under a screen until the player leaves it; the shell
     // draws it.
@@ -85,29 +85,28 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
     };
     // What a room says on whichever screen the player is on.
     const auto say_on_active = [this](std::string text) { say_on_active_screen(std::move(text)); };
-    editor_room =
-        std::make_unique<EditorRoom>(EditorServices{navigation,
-                                                    frontend_clock,
-                                                    config,
-                                                    text,
-                                                    [this] { return control_key_names(*this); },
-                                                    ui_renderer,
-                                                    sprites,
-                                                    window_extent,
-                                                    model_reduction_factor,
-                                                    world,
-                                                    live_match,
-                                                    status_message,
-                                                    show_notice,
-                                                    *hud_room,
-                                                    *input_room,
-                                                    *world_room,
-                                                    *overlays_room,
-                                                    *live_room,
-                                                    *presentation_room,
-                                                    *hosting_room,
-                                                    projects_room});
-    projects_room = std::make_unique<ProjectsRoom>(
+    editor_room = EditorRoom::make(EditorServices{navigation,
+                                                  frontend_clock,
+                                                  config,
+                                                  text,
+                                                  [this] { return control_key_names(*this); },
+                                                  ui_renderer,
+                                                  sprites,
+                                                  window_extent,
+                                                  model_reduction_factor,
+                                                  world,
+                                                  live_match,
+                                                  status_message,
+                                                  show_notice,
+                                                  *hud_room,
+                                                  *input_room,
+                                                  *world_room,
+                                                  *overlays_room,
+                                                  *live_room,
+                                                  *presentation_room,
+                                                  *hosting_room,
+                                                  projects_room});
+    projects_room = ProjectsRoom::make(
         ProjectsServices{navigation, frontend_clock, config, localization, window, sprites,
                          ui_renderer, world_renderer, live_match, status_message, show_notice,
                          *editor_room, *input_room, *live_room, *identity_room, *hosting_room,
@@ -115,18 +114,18 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         config.stand_ins ? config.stand_ins->ugc_publisher : nullptr,
         config.stand_ins ? config.stand_ins->ugc_social_lobby_source : nullptr,
         config.stand_ins ? config.stand_ins->ugc_social_queue : nullptr);
-    steam_room = std::make_unique<SteamRoom>(
+    steam_room = SteamRoom::make(
         SteamServices{navigation, frontend_clock, say_on_active, world, *live_room, *hosting_room,
                       *create_match_room, *identity_room, *input_room, *cue_room, *editor_room,
                       *projects_room},
         SteamPlaces{config.executable_dir, config.retail_asset_root / "ugc" / "maps"});
-    social_room = std::make_unique<SocialRoom>(
+    social_room = SocialRoom::make(
         SocialServices{navigation, frontend_clock, config, live_match, say_on_active,
                        *create_match_room, *hosting_room,
                        [&identity = *identity_room] { return identity.service(); }, *input_room,
                        *live_room, *projects_room, scores_room, *steam_room, *world_room},
         config.stand_ins ? config.stand_ins->social_transport : nullptr);
-    scores_room = std::make_unique<ScoresRoom>(
+    scores_room = ScoresRoom::make(
         ScoresServices{config, navigation, window, text, frontend_clock, last_error, *input_room,
                        *identity_room, *inventory_room, *social_room},
         config.stand_ins && config.stand_ins->leaderboard_fetcher
@@ -135,7 +134,7 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         config.stand_ins && config.stand_ins->profile_score_request
             ? config.stand_ins->profile_score_request
             : ScoresRoom::ProfileScoreRequest(ScoresRoom::run_profile_query));
-    browser_room = std::make_unique<BrowserRoom>(
+    browser_room = BrowserRoom::make(
         BrowserServices{navigation, text, frontend_clock, live_match, *input_room, *live_room,
                         *steam_room, *social_room},
         BrowserPlaces{config.server_list_url, config.ca_file, config.lan_discovery_ports,
@@ -143,15 +142,15 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         config.stand_ins && config.stand_ins->browser_refresh
             ? config.stand_ins->browser_refresh
             : BrowserRefreshStarter(BrowserRoom::start_browser_refresh_thread));
-    settings_room = std::make_unique<SettingsRoom>(
+    settings_room = SettingsRoom::make(
         SettingsServices{config, window, navigation, settings, applied_settings, localization,
                          catalogue_generation_seen, text, ui_renderer, audio, audio_ready, world,
                          tick_record, show_notice, *hud_room, *inventory_room, *loadout_room,
                          *browser_room, *presentation_room},
         settings::TomlSettingsStore(this->config.settings_file));
-    debug_lab_room = std::make_unique<DebugLabRoom>(
-        DebugLabServices{navigation, *input_room, boot_preload_active});
-    menu_room = std::make_unique<MenuRoom>(*this);
+    debug_lab_room =
+        DebugLabRoom::make(DebugLabServices{navigation, *input_room, boot_preload_active});
+    menu_room = MenuRoom::make(*this);
     for (ScreenRoom* room : std::initializer_list<ScreenRoom*>{
              browser_room.get(), scores_room.get(), settings_room.get(), social_room.get(),
              debug_lab_room.get(), projects_room.get(), create_match_room.get(),
@@ -172,44 +171,6 @@ ScreenRoom* NativeFrontendModule::Impl::screen_owner(std::optional<FrontendScree
     const auto index = static_cast<std::size_t>(screen.value_or(FrontendScreen::MainMenu)) - 1;
     return index < screen_owners.size() ? screen_owners[index] : nullptr;
 }
-
-CreateMatchRoom::CreateMatchRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
-CreateMatchRoom::~CreateMatchRoom() = default;
-CueRoom::CueRoom(NativeFrontendModule::Impl& shell, SoundClock sound_clock) : shell(shell) {
-    if (sound_clock) this->sound_clock = std::move(sound_clock);
-}
-CueRoom::~CueRoom() = default;
-HostingRoom::HostingRoom(NativeFrontendModule::Impl& shell, RelayLobbyService relay_lobbies)
-    : shell(shell), relay_lobbies(std::move(relay_lobbies)) {}
-HostingRoom::~HostingRoom() = default;
-IdentityRoom::IdentityRoom(NativeFrontendModule::Impl& shell, IdentityPlaces places,
-                           std::shared_ptr<network::EmberlineIdentityService> stand_in)
-    : shell(shell), places(std::move(places)), stand_in_service(std::move(stand_in)) {}
-IdentityRoom::~IdentityRoom() = default;
-InputRoom::InputRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
-InputRoom::~InputRoom() = default;
-InventoryRoom::InventoryRoom(InventoryServices services, InventoryPreviewBuilder preview_builder)
-    : services_(services), inventory_preview_builder(std::move(preview_builder)) {}
-InventoryRoom::~InventoryRoom() = default;
-LiveMatchRoom::LiveMatchRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
-LiveMatchRoom::~LiveMatchRoom() = default;
-LoadoutRoom::LoadoutRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
-LoadoutRoom::~LoadoutRoom() = default;
-OverlaysRoom::OverlaysRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
-OverlaysRoom::~OverlaysRoom() = default;
-PresentationRoom::PresentationRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
-PresentationRoom::~PresentationRoom() = default;
-ScoresRoom::ScoresRoom(ScoresServices services, LeaderboardFetcher leaderboard_fetcher,
-                       ProfileScoreRequest profile_score_request)
-    : services_(services),
-      profile_score_request(std::move(profile_score_request)),
-      leaderboard_fetcher(std::move(leaderboard_fetcher)) {}
-ScoresRoom::~ScoresRoom() = default;
-SettingsRoom::SettingsRoom(SettingsServices services, settings::TomlSettingsStore store)
-    : services_(std::move(services)), store(std::move(store)) {}
-SettingsRoom::~SettingsRoom() = default;
-WorldRoom::WorldRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
-WorldRoom::~WorldRoom() = default;
 
 std::string NativeFrontendModule::Impl::localized_text(std::string_view key) const {
     return text.localized(key);

@@ -2,14 +2,14 @@
 // behind it: a refresh ends at once with nothing found, back leaves the
 // screen, and a join or create has nothing to open.
 #include "frontend/screens/join/custom_match_presentation.h"
-#include "frontend/shell/browser/browser_room.h"
+#include "frontend/shell/browser/browser_room_impl.h"
 #include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/shell_types.h"
 
 namespace quarrion::frontend {
 
-void BrowserRoom::consume_custom_match_intent(std::optional<CustomMatchIntent> intent) {
+void BrowserRoomImpl::consume_custom_match_intent(std::optional<CustomMatchIntent> intent) {
     if (!intent) return;
     switch (intent->kind) {
         case CustomMatchIntentKind::refresh:
@@ -23,7 +23,7 @@ void BrowserRoom::consume_custom_match_intent(std::optional<CustomMatchIntent> i
     }
 }
 
-ui::DrawList BrowserRoom::custom_match_draw_list(ui::PixelExtent extent) {
+ui::DrawList BrowserRoomImpl::custom_match_draw_list(ui::PixelExtent extent) {
     return CustomMatchPresentation().build(custom_match_menu, {extent, 1000});
 }
 

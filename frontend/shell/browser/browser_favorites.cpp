@@ -2,13 +2,13 @@
 // under which identifier and label, and the settings menu's add and remove.
 #include "frontend/match/live_match_state.h"
 #include "frontend/match/server_connect_request.h"
-#include "frontend/shell/browser/browser_room.h"
+#include "frontend/shell/browser/browser_room_impl.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/steam/steam_room.h"
 
 namespace quarrion::frontend {
 
-std::optional<BrowserRoom::LiveFavourite> BrowserRoom::live_favourite() const {
+std::optional<BrowserRoomImpl::LiveFavourite> BrowserRoomImpl::live_favourite() const {
     // Only a server joined by its address: neither a Steam host, nor the
     // tunnel to one, nor a map-editor session. This build runs no local
     // server process of its own.
@@ -24,16 +24,16 @@ std::optional<BrowserRoom::LiveFavourite> BrowserRoom::live_favourite() const {
     return LiveFavourite{request.identifier, name.empty() ? request.identifier : name};
 }
 
-bool BrowserRoom::is_favorite_server(std::string_view identifier) const {
+bool BrowserRoomImpl::is_favorite_server(std::string_view identifier) const {
     return favorite_server_ids.contains(identifier);
 }
 
-std::string BrowserRoom::live_server_name() const {
+std::string BrowserRoomImpl::live_server_name() const {
     return services_.live.live_match_running() ? services_.live_match.live_initial_info.server_name
                                                : std::string();
 }
 
-void BrowserRoom::set_live_favourite(bool favorite) {
+void BrowserRoomImpl::set_live_favourite(bool favorite) {
     const std::optional<LiveFavourite> live = live_favourite();
     if (!live) return;
     change_favourite_server(live->identifier, favorite);

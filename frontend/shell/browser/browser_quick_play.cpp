@@ -4,7 +4,7 @@
 #include "frontend/match/loading_screen.h"
 #include "frontend/screens/menus/menu_draw.h"
 #include "frontend/screens/menus/quick_play_presentation.h"
-#include "frontend/shell/browser/browser_room.h"
+#include "frontend/shell/browser/browser_room_impl.h"
 #include "frontend/shell/finished_task.h"
 #include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/live_match/live_match_room.h"
@@ -39,7 +39,7 @@ QuickPlayServerResponse quick_play_response(const network::DiscoveredServer& ser
 
 }  // namespace
 
-void BrowserRoom::begin_quick_play_refresh(const QuickPlaySearchIntent& intent) {
+void BrowserRoomImpl::begin_quick_play_refresh(const QuickPlaySearchIntent& intent) {
     // A newer search outdates a running one: it is asked to stop and its
     // answer is dropped.
     quick_play_search = intent;
@@ -50,7 +50,7 @@ void BrowserRoom::begin_quick_play_refresh(const QuickPlaySearchIntent& intent) 
     launch_quick_play_refresh();
 }
 
-void BrowserRoom::launch_quick_play_refresh() {
+void BrowserRoomImpl::launch_quick_play_refresh() {
     if (!quick_play_search) return;
     ServerBrowserRefreshRequest request;
     request.generation = quick_play_search->generation;
@@ -61,7 +61,7 @@ void BrowserRoom::launch_quick_play_refresh() {
         start_browser_refresh(refresh_job(request, quick_play_refresh_stop.get_token()));
 }
 
-void BrowserRoom::pump_quick_play_refresh() {
+void BrowserRoomImpl::pump_quick_play_refresh() {
     // Quick play's notice is not shown on another screen.
     if (services_.navigation.active() != FrontendScreen::PublicMatch) quick_play_notice.clear();
     if (!quick_play_refresh.valid() ||
@@ -85,7 +85,7 @@ void BrowserRoom::pump_quick_play_refresh() {
     if (quick_play_search) launch_quick_play_refresh();
 }
 
-void BrowserRoom::explain_quick_play_start() {
+void BrowserRoomImpl::explain_quick_play_start() {
     std::string why;
     switch (quick_play_menu.search_state()) {
         case QuickPlaySearchState::searching:
@@ -109,7 +109,7 @@ void BrowserRoom::explain_quick_play_start() {
     show_notice(quick_play_notice, std::move(why));
 }
 
-void BrowserRoom::consume_quick_play_intent(const QuickPlayDirectStartIntent& intent) {
+void BrowserRoomImpl::consume_quick_play_intent(const QuickPlayDirectStartIntent& intent) {
     ServerConnectRequest request;
     request.identifier = intent.identifier;
     if (const std::uint64_t steam_host = platform::parse_steam_host_address(intent.identifier)) {
@@ -136,29 +136,29 @@ void BrowserRoom::consume_quick_play_intent(const QuickPlayDirectStartIntent& in
     services_.live.begin_match_loading(request);
 }
 
-ui::DrawList BrowserRoom::quick_play_draw_list(ui::PixelExtent extent) {
+ui::DrawList BrowserRoomImpl::quick_play_draw_list(ui::PixelExtent extent) {
     ui::DrawList list =
         QuickPlayPresentation::build(quick_play_menu, {extent.width, extent.height, 1000});
     menu_draw::append_notice(list, quick_play_notice);
     return list;
 }
 
-bool BrowserRoom::quick_play_start_refused_at(std::optional<ui::Point> point) const {
+bool BrowserRoomImpl::quick_play_start_refused_at(std::optional<ui::Point> point) const {
     return quick_play_menu.control_visible(QuickPlayFixedControl::primary) &&
            !quick_play_menu.primary_enabled() && point &&
            QuickPlayMenuModel::control_hit_test(*point) == QuickPlayFixedControl::primary;
 }
 
-void BrowserRoom::search_quick_play_playlist() {
+void BrowserRoomImpl::search_quick_play_playlist() {
     if (const std::optional<QuickPlaySearchIntent> next = quick_play_menu.begin_search())
         begin_quick_play_refresh(*next);
 }
 
-void BrowserRoom::stop_quick_play_refresh() {
+void BrowserRoomImpl::stop_quick_play_refresh() {
     quick_play_refresh_stop.request_stop();
 }
 
-void BrowserRoom::leave_quick_play() {
+void BrowserRoomImpl::leave_quick_play() {
     stop_quick_play_refresh();
     quick_play_search.reset();
     quick_play_menu.set_network_available(false);

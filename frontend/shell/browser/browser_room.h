@@ -108,29 +108,17 @@ struct BrowserServices {
     SocialRoom& social;
 };
 
-class BrowserRoom final : public ScreenRoom {
+class BrowserRoom : public ScreenRoom {
 public:
-    // The server list's refreshes and quick play's searches start through
-    // `start_browser_refresh` on the list and the ports of `places`.
-    BrowserRoom(BrowserServices services, BrowserPlaces places,
-                BrowserRefreshStarter start_browser_refresh);
     BrowserRoom(const BrowserRoom&) = delete;
     BrowserRoom& operator=(const BrowserRoom&) = delete;
-    ~BrowserRoom();
+    // The room is made by the shell; its state and its private steps
+    // are its own (browser_room_impl.h, which only its sources include).
+    static std::unique_ptr<BrowserRoom> make(BrowserServices services, BrowserPlaces places,
+                                             BrowserRefreshStarter start_browser_refresh);
+    virtual ~BrowserRoom() = default;
 
-    BrowserRoomView view() const;
-
-    // The join screens: join match, the server browser, connect by address,
-    // quick play and the custom-match list. Back steps to the screen below.
-    std::span<const FrontendScreen> owned_screens() const override;
-    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) override;
-    void screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) override;
-    void screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) override;
-    void screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
-                                std::uint8_t clicks) override;
-    void screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) override;
-    bool screen_input(FrontendScreen screen, ui::InputEvent event) override;
-    void screen_text(FrontendScreen screen, std::string_view text) override;
+    virtual BrowserRoomView view() const = 0;
 
     // A server-list refresh's job and answer (browser_refresh.h).
     using BrowserRefreshJob = frontend::BrowserRefreshJob;
@@ -140,33 +128,33 @@ public:
     // The server list's refreshes.
     static std::future<BrowserRefreshOutcome> start_browser_refresh_thread(BrowserRefreshJob job);
     static BrowserRefreshOutcome run_browser_refresh(const BrowserRefreshJob& job);
-    void pump_server_browser_refresh();
+    virtual void pump_server_browser_refresh() = 0;
     // Asks the running refresh to stop and forgets the queued one.
-    void stop_browser_refresh();
+    virtual void stop_browser_refresh() = 0;
     // The region read from server_region.txt at start, shown by the browser.
-    void restore_server_region(std::uint8_t region);
+    virtual void restore_server_region(std::uint8_t region) = 0;
     // Mode titles in the active language.
-    void set_mode_title_lookup(ServerBrowserModel::ModeTitleLookup lookup);
+    virtual void set_mode_title_lookup(ServerBrowserModel::ModeTitleLookup lookup) = 0;
     // A server whose match world began loading: the browser lists it in
     // HISTORY for the rest of the run.
-    void remember_joined_server(std::string identifier);
+    virtual void remember_joined_server(std::string identifier) = 0;
 
     // The join-match screen and the server browser's pointer and wheel.
-    void open_join_route(JoinMatchRoute route);
+    virtual void open_join_route(JoinMatchRoute route) = 0;
     // A release on the server browser screen, at a point in whole design
     // units; clicks is 1 or 2.
-    void handle_server_browser_click(ui::Point point, std::uint32_t clicks);
+    virtual void handle_server_browser_click(ui::Point point, std::uint32_t clicks) = 0;
     // Lets go of every join screen's pointer: a press, a hover.
-    void cancel_pointers();
+    virtual void cancel_pointers() = 0;
 
     // Connect by address.
-    void focus_direct_connect_input();
-    bool direct_connect_input_focused() const;
-    void paste_direct_connect_text(std::string_view text);
-    void erase_direct_connect_character();
-    void submit_direct_connect();
+    virtual void focus_direct_connect_input() = 0;
+    virtual bool direct_connect_input_focused() const = 0;
+    virtual void paste_direct_connect_text(std::string_view text) = 0;
+    virtual void erase_direct_connect_character() = 0;
+    virtual void submit_direct_connect() = 0;
     // A join from the screen failed: its error line says why.
-    void show_direct_connect_error(std::string text);
+    virtual void show_direct_connect_error(std::string text) = 0;
 
     // Favourites: the current server as a favourite, over the live match
     // state, and the browser's.
@@ -174,101 +162,23 @@ public:
         std::string identifier;
         std::string label;
     };
-    std::optional<LiveFavourite> live_favourite() const;
-    bool is_favorite_server(std::string_view identifier) const;
-    std::string live_server_name() const;
-    void set_live_favourite(bool favorite);
+    virtual std::optional<LiveFavourite> live_favourite() const = 0;
+    virtual bool is_favorite_server(std::string_view identifier) const = 0;
+    virtual std::string live_server_name() const = 0;
+    virtual void set_live_favourite(bool favorite) = 0;
     // The favourites file beside the settings, read once.
-    void load_favourite_servers();
+    virtual void load_favourite_servers() = 0;
 
     // The custom-match list: no lobby search stands behind it, so a refresh
     // ends at once with nothing found.
 
     // Quick play.
-    void pump_quick_play_refresh();
+    virtual void pump_quick_play_refresh() = 0;
     // Asks the running search to stop; its answer is dropped.
-    void stop_quick_play_refresh();
+    virtual void stop_quick_play_refresh() = 0;
 
-private:
-    // The screens' draw lists; the browser's from its pointer, status and the
-    // selected server's map picture, the browser's and quick play's with
-    // their notices.
-    ui::DrawList join_match_draw_list(ui::PixelExtent extent);
-    ui::DrawList direct_connect_draw_list(ui::PixelExtent extent);
-    ui::DrawList server_browser_draw_list(ui::PixelExtent extent);
-    ui::DrawList quick_play_draw_list(ui::PixelExtent extent);
-    ui::DrawList custom_match_draw_list(ui::PixelExtent extent);
-    // Left and Right step the region tab while the tabs show.
-    void handle_server_browser_input(ui::InputEvent event);
-    void type_direct_connect_text(std::string_view text);
-    // Quick play's answer to a click or a key: a search, a start, or leaving.
-    void dispatch_quick_play_intent(std::optional<QuickPlayIntent> intent);
-    void begin_quick_play_refresh(const QuickPlaySearchIntent& intent);
-    void consume_quick_play_intent(const QuickPlayDirectStartIntent& intent);
-    // A playlist start searches its playlist's matches.
-    void search_quick_play_playlist();
-    // Leaving the screen: the search stops, none waits, and the screen no
-    // longer offers the network.
-    void leave_quick_play();
-    // Whether a release at the point hits a START GAME that quick play cannot
-    // start.
-    bool quick_play_start_refused_at(std::optional<ui::Point> point) const;
-    // A click on a START GAME that quick play cannot start: why not.
-    void explain_quick_play_start();
-    void begin_server_browser_refresh();
-    void launch_browser_refresh(ServerBrowserRefreshRequest request);
-    void accept_browser_outcome(const BrowserRefreshOutcome& outcome);
-    void save_server_region();
-    // A region tab taken: saved beside the settings, and the list refreshed.
-    void server_region_taken();
-    void toggle_browser_favourite();
-    FavoriteServerStore& ensure_favorite_servers();
-    // Adds or removes one favourite and saves the set; what the file did not
-    // take stays out of memory too, and its reason is favourite_notice.
-    FavoriteChange change_favourite_server(std::string_view identifier, bool favourite);
-    // The connect-by-address screen's answer: a join, a favourite or back.
-    void consume_direct_connect(std::optional<DirectConnectAction> action);
-    void consume_custom_match_intent(std::optional<CustomMatchIntent> intent);
-    void launch_quick_play_refresh();
-    // A refresh of the request over the places' list and ports.
-    BrowserRefreshJob refresh_job(ServerBrowserRefreshRequest request, std::stop_token stop) const;
-    // The notice of the browser or of quick play, said in the log too.
-    void show_notice(std::string& notice, std::string text);
-
-    BrowserServices services_;
-    const BrowserPlaces places;
-
-    JoinMatchMenuModel join_match_menu;
-    DirectConnectMenuModel direct_connect_menu;
-    QuickPlayMenuModel quick_play_menu{quick_play_seed};
-    ServerBrowserModel server_browser;
-    CustomMatchMenuModel custom_match_menu;
-    std::string browser_status;
-    std::string browser_notice;
-    std::string quick_play_notice;
-    std::future<BrowserRefreshOutcome> browser_refresh;
-    std::unique_ptr<FavoriteServerStore> favorite_servers;
-    FavoriteServerSet favorite_server_ids;
-    // Why the last favourite change was not kept; empty when it was. The
-    // address screen shows it as its error.
-    std::string favourite_notice;
-    std::optional<std::uint8_t> server_region;  // from server_region.txt, for the server browser
-    std::optional<ui::Point> server_browser_pointer;  // canvas pixels
-    bool server_browser_pressed = false;
-    BrowserRefreshStarter start_browser_refresh;
-    ServerBrowserRefreshRequest browser_refresh_request;                // the running refresh's
-    std::stop_source browser_refresh_stop;                              // the running refresh's
-    std::optional<ServerBrowserRefreshRequest> queued_browser_refresh;  // the newest asked for
-    bool browser_shown = false;  // the browser was the active screen at the last pump
-    // The Steam friends' joinable matches taken for the last Friends refresh.
-    std::vector<platform::SteamFriendMatch> steam_friend_matches;
-    // The servers whose match world began loading in this run: HISTORY.
-    std::set<std::string, std::less<>> joined_servers;
-    // The quick-play search asked for and the one running.
-    std::optional<QuickPlaySearchIntent> quick_play_search;
-    QuickPlaySearchIntent quick_play_refresh_for;
-    std::future<BrowserRefreshOutcome> quick_play_refresh;
-    std::stop_source quick_play_refresh_stop;  // the running search's
+protected:
+    BrowserRoom() = default;
 };
 
 }  // namespace quarrion::frontend

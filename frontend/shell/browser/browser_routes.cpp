@@ -1,9 +1,10 @@
 // The join screens as the shell meets them: each one's draw list, pointer,
 // wheel, menu input and typed text.
 #include <array>
+#include <memory>
 #include <utility>
 
-#include "frontend/shell/browser/browser_room.h"
+#include "frontend/shell/browser/browser_room_impl.h"
 #include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/shell_types.h"
@@ -22,18 +23,24 @@ bool back_press(ui::InputEvent event) {
 
 }  // namespace
 
-BrowserRoom::BrowserRoom(BrowserServices services, BrowserPlaces places,
-                         BrowserRefreshStarter start_browser_refresh)
+std::unique_ptr<BrowserRoom> BrowserRoom::make(BrowserServices services, BrowserPlaces places,
+                                               BrowserRefreshStarter start_browser_refresh) {
+    return std::make_unique<BrowserRoomImpl>(std::move(services), std::move(places),
+                                             std::move(start_browser_refresh));
+}
+
+BrowserRoomImpl::BrowserRoomImpl(BrowserServices services, BrowserPlaces places,
+                                 BrowserRefreshStarter start_browser_refresh)
     : services_(services),
       places(std::move(places)),
       start_browser_refresh(std::move(start_browser_refresh)) {}
-BrowserRoom::~BrowserRoom() = default;
+BrowserRoomImpl::~BrowserRoomImpl() = default;
 
-std::span<const FrontendScreen> BrowserRoom::owned_screens() const {
+std::span<const FrontendScreen> BrowserRoomImpl::owned_screens() const {
     return browser_screens;
 }
 
-ui::DrawList BrowserRoom::screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) {
+ui::DrawList BrowserRoomImpl::screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) {
     switch (screen) {
         case FrontendScreen::JoinMatch:
             return join_match_draw_list(extent);
@@ -48,7 +55,7 @@ ui::DrawList BrowserRoom::screen_draw_list(FrontendScreen screen, ui::PixelExten
     }
 }
 
-void BrowserRoom::screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) {
+void BrowserRoomImpl::screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) {
     switch (screen) {
         case FrontendScreen::JoinMatch:
             join_match_menu.pointer_press(pointer.point);
@@ -69,7 +76,7 @@ void BrowserRoom::screen_pointer_press(FrontendScreen screen, const ScreenPointe
     }
 }
 
-void BrowserRoom::screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) {
+void BrowserRoomImpl::screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) {
     switch (screen) {
         case FrontendScreen::JoinMatch:
             join_match_menu.pointer_move(pointer.point);
@@ -89,8 +96,8 @@ void BrowserRoom::screen_pointer_move(FrontendScreen screen, const ScreenPointer
     }
 }
 
-void BrowserRoom::screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
-                                         std::uint8_t clicks) {
+void BrowserRoomImpl::screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
+                                             std::uint8_t clicks) {
     switch (screen) {
         case FrontendScreen::JoinMatch:
             if (const std::optional<JoinMatchRoute> route =
@@ -116,7 +123,7 @@ void BrowserRoom::screen_pointer_release(FrontendScreen screen, const ScreenPoin
     }
 }
 
-void BrowserRoom::screen_wheel(FrontendScreen screen, ui::Point, std::int32_t steps) {
+void BrowserRoomImpl::screen_wheel(FrontendScreen screen, ui::Point, std::int32_t steps) {
     if (screen == FrontendScreen::ServerBrowser)
         server_browser.scroll_rows(-steps);
     else if (screen == FrontendScreen::CustomMatch)
@@ -126,7 +133,7 @@ void BrowserRoom::screen_wheel(FrontendScreen screen, ui::Point, std::int32_t st
     services_.input.play_menu_sound(menu_sound::scroll);
 }
 
-bool BrowserRoom::screen_input(FrontendScreen screen, ui::InputEvent event) {
+bool BrowserRoomImpl::screen_input(FrontendScreen screen, ui::InputEvent event) {
     // Back steps to the screen below on every join screen.
     if (back_press(event)) return false;
     switch (screen) {
@@ -151,11 +158,11 @@ bool BrowserRoom::screen_input(FrontendScreen screen, ui::InputEvent event) {
     }
 }
 
-void BrowserRoom::screen_text(FrontendScreen screen, std::string_view text) {
+void BrowserRoomImpl::screen_text(FrontendScreen screen, std::string_view text) {
     if (screen == FrontendScreen::DirectConnect) type_direct_connect_text(text);
 }
 
-void BrowserRoom::dispatch_quick_play_intent(std::optional<QuickPlayIntent> intent) {
+void BrowserRoomImpl::dispatch_quick_play_intent(std::optional<QuickPlayIntent> intent) {
     if (!intent) return;
     if (const auto* search = std::get_if<QuickPlaySearchIntent>(&*intent)) {
         begin_quick_play_refresh(*search);

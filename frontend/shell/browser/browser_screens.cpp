@@ -13,7 +13,7 @@
 #include "frontend/screens/join/server_browser_columns.h"
 #include "frontend/screens/join/server_browser_presentation.h"
 #include "frontend/screens/menus/menu_draw.h"
-#include "frontend/shell/browser/browser_room.h"
+#include "frontend/shell/browser/browser_room_impl.h"
 #include "frontend/shell/finished_task.h"
 #include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/input/input_room.h"
@@ -69,13 +69,14 @@ void sort_unique(std::vector<std::string>& identifiers) {
 
 }  // namespace
 
-std::future<BrowserRoom::BrowserRefreshOutcome> BrowserRoom::start_browser_refresh_thread(
+std::future<BrowserRoomImpl::BrowserRefreshOutcome> BrowserRoom::start_browser_refresh_thread(
     BrowserRefreshJob job) {
     return std::async(std::launch::async,
                       [job = std::move(job)] { return run_browser_refresh(job); });
 }
 
-BrowserRoom::BrowserRefreshOutcome BrowserRoom::run_browser_refresh(const BrowserRefreshJob& job) {
+BrowserRoomImpl::BrowserRefreshOutcome BrowserRoom::run_browser_refresh(
+    const BrowserRefreshJob& job) {
     network::DiscoveryResult found;
     if (job.request.source == ServerBrowserSource::local_network) {
         network::LanDiscoveryConfig lan;
@@ -95,7 +96,7 @@ BrowserRoom::BrowserRefreshOutcome BrowserRoom::run_browser_refresh(const Browse
     return {job.request, std::move(found.servers), std::move(found.error)};
 }
 
-void BrowserRoom::begin_server_browser_refresh() {
+void BrowserRoomImpl::begin_server_browser_refresh() {
     const ServerBrowserRefreshRequest request = server_browser.begin_refresh();
     browser_status = request.source == ServerBrowserSource::local_network ? "QUERYING_LOCAL_SERVERS"
                                                                           : "GETTING_SERVER_LIST";
@@ -108,7 +109,7 @@ void BrowserRoom::begin_server_browser_refresh() {
     }
 }
 
-void BrowserRoom::launch_browser_refresh(ServerBrowserRefreshRequest request) {
+void BrowserRoomImpl::launch_browser_refresh(ServerBrowserRefreshRequest request) {
     queued_browser_refresh.reset();
     browser_refresh_stop = std::stop_source();
     BrowserRefreshJob job = refresh_job(request, browser_refresh_stop.get_token());
@@ -130,13 +131,13 @@ void BrowserRoom::launch_browser_refresh(ServerBrowserRefreshRequest request) {
     browser_refresh = start_browser_refresh(std::move(job));
 }
 
-BrowserRoom::BrowserRefreshJob BrowserRoom::refresh_job(ServerBrowserRefreshRequest request,
-                                                        std::stop_token stop) const {
+BrowserRoomImpl::BrowserRefreshJob BrowserRoomImpl::refresh_job(ServerBrowserRefreshRequest request,
+                                                                std::stop_token stop) const {
     return {request, places.server_list_url, places.ca_file, places.lan_ports, places.lan_broadcast,
             {},      std::move(stop)};
 }
 
-void BrowserRoom::pump_server_browser_refresh() {
+void BrowserRoomImpl::pump_server_browser_refresh() {
     // Leaving the browser, by any way out, ends its search; its notice is
     // not shown on another screen.
     const bool shown = services_.navigation.active() == FrontendScreen::ServerBrowser;
@@ -163,12 +164,12 @@ void BrowserRoom::pump_server_browser_refresh() {
     if (queued_browser_refresh) launch_browser_refresh(*queued_browser_refresh);
 }
 
-void BrowserRoom::stop_browser_refresh() {
+void BrowserRoomImpl::stop_browser_refresh() {
     browser_refresh_stop.request_stop();
     queued_browser_refresh.reset();
 }
 
-void BrowserRoom::accept_browser_outcome(const BrowserRefreshOutcome& outcome) {
+void BrowserRoomImpl::accept_browser_outcome(const BrowserRefreshOutcome& outcome) {
     // The refresh's answer comes whole and replaces the list shown.
     std::vector<ServerBrowserEntry> rows;
     rows.reserve(outcome.servers.size() + steam_friend_matches.size());
@@ -236,7 +237,7 @@ void BrowserRoom::accept_browser_outcome(const BrowserRefreshOutcome& outcome) {
         {&count, 1});
 }
 
-void BrowserRoom::open_join_route(JoinMatchRoute route) {
+void BrowserRoomImpl::open_join_route(JoinMatchRoute route) {
     switch (route) {
         case JoinMatchRoute::server_browser:
             // The table shows the rows its drawn height holds whole.
@@ -274,7 +275,7 @@ void BrowserRoom::open_join_route(JoinMatchRoute route) {
     services_.input.play_menu_sound(menu_sound::confirm);
 }
 
-void BrowserRoom::consume_direct_connect(std::optional<DirectConnectAction> action) {
+void BrowserRoomImpl::consume_direct_connect(std::optional<DirectConnectAction> action) {
     if (!action) return;
     if (action->kind == DirectConnectActionKind::back) {
         if (services_.navigation.pop()) services_.input.play_menu_sound(menu_sound::back);
@@ -328,7 +329,7 @@ void BrowserRoom::consume_direct_connect(std::optional<DirectConnectAction> acti
     services_.live.begin_match_loading(request);
 }
 
-void BrowserRoom::handle_server_browser_click(ui::Point point, std::uint32_t clicks) {
+void BrowserRoomImpl::handle_server_browser_click(ui::Point point, std::uint32_t clicks) {
     const auto cue = [this](std::uint8_t sound) { services_.input.play_menu_sound(sound); };
     if (controls::back.contains(point)) {
         services_.navigation.pop();
@@ -406,7 +407,7 @@ void BrowserRoom::handle_server_browser_click(ui::Point point, std::uint32_t cli
     }
 }
 
-void BrowserRoom::handle_server_browser_input(ui::InputEvent event) {
+void BrowserRoomImpl::handle_server_browser_input(ui::InputEvent event) {
     const bool step =
         event.kind == ui::InputEventKind::Left || event.kind == ui::InputEventKind::Right;
     if (!step || event.phase == ui::InputPhase::Release || !server_browser.region_tabs_visible())
@@ -415,13 +416,13 @@ void BrowserRoom::handle_server_browser_input(ui::InputEvent event) {
     server_region_taken();
 }
 
-void BrowserRoom::server_region_taken() {
+void BrowserRoomImpl::server_region_taken() {
     save_server_region();
     begin_server_browser_refresh();
     services_.input.play_menu_sound(menu_sound::scroll);
 }
 
-void BrowserRoom::toggle_browser_favourite() {
+void BrowserRoomImpl::toggle_browser_favourite() {
     // The set is saved first: a star the file did not take stays as it was.
     const ServerBrowserEntry* selected = server_browser.selected();
     if (!selected) return;
@@ -435,7 +436,8 @@ void BrowserRoom::toggle_browser_favourite() {
     services_.input.play_menu_sound(menu_sound::confirm);
 }
 
-FavoriteChange BrowserRoom::change_favourite_server(std::string_view identifier, bool favourite) {
+FavoriteChange BrowserRoomImpl::change_favourite_server(std::string_view identifier,
+                                                        bool favourite) {
     FavoriteServerStore& store = ensure_favorite_servers();
     const FavoriteChange change = store.change(favorite_server_ids, identifier, favourite);
     favourite_notice.clear();
@@ -448,7 +450,7 @@ FavoriteChange BrowserRoom::change_favourite_server(std::string_view identifier,
     return change;
 }
 
-FavoriteServerStore& BrowserRoom::ensure_favorite_servers() {
+FavoriteServerStore& BrowserRoomImpl::ensure_favorite_servers() {
     if (!favorite_servers) {
         favorite_servers = std::make_unique<FavoriteServerStore>(places.folder / favourites_file);
         favorite_server_ids = favorite_servers->load();
@@ -456,7 +458,7 @@ FavoriteServerStore& BrowserRoom::ensure_favorite_servers() {
     return *favorite_servers;
 }
 
-void BrowserRoom::save_server_region() {
+void BrowserRoomImpl::save_server_region() {
     const std::filesystem::path file = places.folder / region_file;
     std::string error;
     // Written whole or not at all, so that a failed write never leaves the
@@ -469,24 +471,24 @@ void BrowserRoom::save_server_region() {
     show_notice(browser_notice, "The server region could not be saved: " + error);
 }
 
-void BrowserRoom::show_notice(std::string& notice, std::string text) {
+void BrowserRoomImpl::show_notice(std::string& notice, std::string text) {
     core::diagnostic("browser", text);
     notice = std::move(text);
 }
 
-void BrowserRoom::load_favourite_servers() {
+void BrowserRoomImpl::load_favourite_servers() {
     ensure_favorite_servers();
 }
 
-ui::DrawList BrowserRoom::join_match_draw_list(ui::PixelExtent extent) {
+ui::DrawList BrowserRoomImpl::join_match_draw_list(ui::PixelExtent extent) {
     return JoinMatchPresentation().build(join_match_menu, {extent, 1000});
 }
 
-ui::DrawList BrowserRoom::direct_connect_draw_list(ui::PixelExtent extent) {
+ui::DrawList BrowserRoomImpl::direct_connect_draw_list(ui::PixelExtent extent) {
     return DirectConnectPresentation().build(direct_connect_menu, {extent, 1000});
 }
 
-ui::DrawList BrowserRoom::server_browser_draw_list(ui::PixelExtent extent) {
+ui::DrawList BrowserRoomImpl::server_browser_draw_list(ui::PixelExtent extent) {
     ServerBrowserPresentationContext context;
     context.window = extent;
     context.status_text = browser_status.empty() && server_browser.refreshing()
@@ -505,35 +507,35 @@ ui::DrawList BrowserRoom::server_browser_draw_list(ui::PixelExtent extent) {
     return list;
 }
 
-BrowserRoomView BrowserRoom::view() const {
+BrowserRoomView BrowserRoomImpl::view() const {
     return {join_match_menu,     direct_connect_menu, quick_play_menu, server_browser,
             custom_match_menu,   browser_status,      browser_notice,  quick_play_notice,
             favorite_server_ids, favourite_notice,    server_region,   joined_servers,
             browser_refresh,     quick_play_refresh};
 }
 
-void BrowserRoom::restore_server_region(std::uint8_t region) {
+void BrowserRoomImpl::restore_server_region(std::uint8_t region) {
     server_region = region;
     server_browser.set_region(static_cast<ServerBrowserRegion>(region));
 }
 
-void BrowserRoom::set_mode_title_lookup(ServerBrowserModel::ModeTitleLookup lookup) {
+void BrowserRoomImpl::set_mode_title_lookup(ServerBrowserModel::ModeTitleLookup lookup) {
     server_browser.set_mode_title_lookup(std::move(lookup));
 }
 
-void BrowserRoom::remember_joined_server(std::string identifier) {
+void BrowserRoomImpl::remember_joined_server(std::string identifier) {
     joined_servers.insert(std::move(identifier));
 }
 
-void BrowserRoom::focus_direct_connect_input() {
+void BrowserRoomImpl::focus_direct_connect_input() {
     direct_connect_menu.focus_input();
 }
 
-bool BrowserRoom::direct_connect_input_focused() const {
+bool BrowserRoomImpl::direct_connect_input_focused() const {
     return direct_connect_menu.input_focused();
 }
 
-void BrowserRoom::type_direct_connect_text(std::string_view text) {
+void BrowserRoomImpl::type_direct_connect_text(std::string_view text) {
     // A key types one character; a longer run (an input method's composed
     // text) goes in whole or not at all.
     if (text.size() == 1)
@@ -542,23 +544,23 @@ void BrowserRoom::type_direct_connect_text(std::string_view text) {
         direct_connect_menu.append_text(text);
 }
 
-void BrowserRoom::paste_direct_connect_text(std::string_view text) {
+void BrowserRoomImpl::paste_direct_connect_text(std::string_view text) {
     direct_connect_menu.paste_text(text);
 }
 
-void BrowserRoom::erase_direct_connect_character() {
+void BrowserRoomImpl::erase_direct_connect_character() {
     direct_connect_menu.erase_character();
 }
 
-void BrowserRoom::submit_direct_connect() {
+void BrowserRoomImpl::submit_direct_connect() {
     consume_direct_connect(direct_connect_menu.submit());
 }
 
-void BrowserRoom::show_direct_connect_error(std::string text) {
+void BrowserRoomImpl::show_direct_connect_error(std::string text) {
     direct_connect_menu.set_error(std::move(text));
 }
 
-void BrowserRoom::cancel_pointers() {
+void BrowserRoomImpl::cancel_pointers() {
     // No hover, no press, and a release that hits nothing.
     const auto let_go = [](auto& menu) {
         menu.pointer_move(std::nullopt);

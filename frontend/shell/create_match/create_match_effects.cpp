@@ -4,11 +4,12 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <utility>
 
 #include "audio/openal_frontend_audio.h"
 #include "core/diagnostic.h"
-#include "frontend/shell/create_match/create_match_room.h"
+#include "frontend/shell/create_match/create_match_room_impl.h"
 #include "frontend/shell/hosting/hosting_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -30,11 +31,11 @@ Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 }  // namespace
 
-CreateMatchRoomView CreateMatchRoom::view() const {
+CreateMatchRoomView CreateMatchRoomImpl::view() const {
     return {create_match_menu, create_match_pages, create_match_presentation, notice.text()};
 }
 
-void CreateMatchRoom::consume_create_match_effects(
+void CreateMatchRoomImpl::consume_create_match_effects(
     std::optional<CreateMatchMenuPresentation> before) {
     if (create_match_menu.take_defaults_applied())
         notice.say(create_match_menu.page() == CreateMatchPage::rules
@@ -46,7 +47,7 @@ void CreateMatchRoom::consume_create_match_effects(
     }
 }
 
-void CreateMatchRoom::carry_out_create_match_effect(const CreateMatchEffect& effect) {
+void CreateMatchRoomImpl::carry_out_create_match_effect(const CreateMatchEffect& effect) {
     std::visit(
         Overloaded{
             [&](const CreateMatchSoundEffect& sound) {
@@ -79,7 +80,7 @@ void CreateMatchRoom::carry_out_create_match_effect(const CreateMatchEffect& eff
         effect);
 }
 
-void CreateMatchRoom::show_create_match_page(CreateMatchPage page) {
+void CreateMatchRoomImpl::show_create_match_page(CreateMatchPage page) {
     create_match_menu.open_page(page);
     consume_create_match_effects(std::nullopt);
 }
@@ -88,7 +89,7 @@ ui::ScreenId CreateMatchRoom::create_match_page_screen(CreateMatchPage page) {
     return 1000 + static_cast<ui::ScreenId>(page);
 }
 
-std::vector<CreateMatchCustomMap> CreateMatchRoom::scan_create_match_custom_maps() {
+std::vector<CreateMatchCustomMap> CreateMatchRoomImpl::scan_create_match_custom_maps() {
     // The player's saved projects, then the subscribed maps the Workshop sync
     // keeps under the asset tree. A project named like the other folder's
     // ("Subscribed_...") is left out of each: names and modes are checked and
@@ -113,11 +114,11 @@ std::vector<CreateMatchCustomMap> CreateMatchRoom::scan_create_match_custom_maps
     return maps;
 }
 
-void CreateMatchRoom::rescan_create_match_custom_maps() {
+void CreateMatchRoomImpl::rescan_create_match_custom_maps() {
     create_match_menu.set_custom_maps(scan_create_match_custom_maps());
 }
 
-void CreateMatchRoom::handle_create_match_route(const CreateMatchRouteEffect& route) {
+void CreateMatchRoomImpl::handle_create_match_route(const CreateMatchRouteEffect& route) {
     const std::optional<network::EmberlineSocialSnapshot> snapshot =
         shell.social_room->social_snapshot();
     const bool active_lobby = snapshot && snapshot->active_lobby.has_value();
@@ -172,7 +173,8 @@ void CreateMatchRoom::handle_create_match_route(const CreateMatchRouteEffect& ro
     }
 }
 
-void CreateMatchRoom::start_match_on_this_computer(const CreateMatchConfiguration& configuration) {
+void CreateMatchRoomImpl::start_match_on_this_computer(
+    const CreateMatchConfiguration& configuration) {
     if (shell.hosting_room->server_cleanup_pending()) {
         notice.say(shell.hosting_room->server_launching()
                        ? "A match is already starting. Use Back to cancel it first."
@@ -188,13 +190,13 @@ void CreateMatchRoom::start_match_on_this_computer(const CreateMatchConfiguratio
     }
 }
 
-void CreateMatchRoom::end_create_match_chat() {
+void CreateMatchRoomImpl::end_create_match_chat() {
     if (!create_match_menu.chat_focused()) return;
     create_match_menu.cancel_chat();
     shell.input_room->set_text_input(false);
 }
 
-void CreateMatchRoom::invite_friends() {
+void CreateMatchRoomImpl::invite_friends() {
     const std::chrono::steady_clock::time_point time = shell.frontend_clock();
     // Offline from the social service, a match hosted over Steam invites
     // through the Steam overlay, and so does a player without an online
@@ -215,7 +217,7 @@ void CreateMatchRoom::invite_friends() {
     shell.social_room->open_friends_lobby(time);
 }
 
-void CreateMatchRoom::prepare_create_match() {
+void CreateMatchRoomImpl::prepare_create_match() {
     notice.clear();
     create_match_menu.set_host_authority(true);
     create_match_menu.set_match_join_available(false, false);
@@ -226,55 +228,55 @@ void CreateMatchRoom::prepare_create_match() {
     restart_create_match_pages();
 }
 
-bool CreateMatchRoom::say_on_screen(FrontendScreen, std::string_view text) {
+bool CreateMatchRoomImpl::say_on_screen(FrontendScreen, std::string_view text) {
     notice.say(std::string(text));
     return true;
 }
 
-void CreateMatchRoom::restart_create_match_pages() {
+void CreateMatchRoomImpl::restart_create_match_pages() {
     // The pages show at once: the shell starts on the open page, never sliding.
     create_match_pages = FrontendShellModel{};
     create_match_pages.start(create_match_page_screen(create_match_menu.page()));
     create_match_presentation.reset();
 }
 
-void CreateMatchRoom::show_lobby_host_authority(bool authority) {
+void CreateMatchRoomImpl::show_lobby_host_authority(bool authority) {
     create_match_menu.set_host_authority(authority);
 }
 
-void CreateMatchRoom::show_lobby_match_join(bool available, bool busy) {
+void CreateMatchRoomImpl::show_lobby_match_join(bool available, bool busy) {
     create_match_menu.set_match_join_available(available, busy);
 }
 
-void CreateMatchRoom::show_lobby_players(std::vector<CreateMatchPlayer> players) {
+void CreateMatchRoomImpl::show_lobby_players(std::vector<CreateMatchPlayer> players) {
     create_match_menu.set_players(std::move(players));
 }
 
-void CreateMatchRoom::show_lobby_chat(std::vector<CreateMatchChatLine> lines) {
+void CreateMatchRoomImpl::show_lobby_chat(std::vector<CreateMatchChatLine> lines) {
     create_match_menu.set_chat_lines(std::move(lines));
 }
 
-void CreateMatchRoom::show_lobby_name(std::string name) {
+void CreateMatchRoomImpl::show_lobby_name(std::string name) {
     create_match_menu.set_lobby_name(std::move(name));
 }
 
-void CreateMatchRoom::enable_lobby_member_management(bool enabled) {
+void CreateMatchRoomImpl::enable_lobby_member_management(bool enabled) {
     create_match_menu.set_member_management_enabled(enabled);
 }
 
-void CreateMatchRoom::apply_lobby_configuration(CreateMatchConfiguration configuration) {
+void CreateMatchRoomImpl::apply_lobby_configuration(CreateMatchConfiguration configuration) {
     create_match_menu.apply_authoritative_configuration(std::move(configuration));
 }
 
-void CreateMatchRoom::press_create_match_pointer(std::optional<ui::Point> pixels) {
+void CreateMatchRoomImpl::press_create_match_pointer(std::optional<ui::Point> pixels) {
     create_match_menu.pointer_press(pixels);
 }
 
-void CreateMatchRoom::move_create_match_pointer(std::optional<ui::Point> pixels) {
+void CreateMatchRoomImpl::move_create_match_pointer(std::optional<ui::Point> pixels) {
     create_match_menu.pointer_move(pixels);
 }
 
-void CreateMatchRoom::release_create_match_pointer(std::optional<ui::Point> pixels) {
+void CreateMatchRoomImpl::release_create_match_pointer(std::optional<ui::Point> pixels) {
     if (!pixels) {
         create_match_menu.pointer_press(std::nullopt);
         return;
@@ -285,32 +287,32 @@ void CreateMatchRoom::release_create_match_pointer(std::optional<ui::Point> pixe
     consume_create_match_effects(std::move(before));
 }
 
-void CreateMatchRoom::cancel_create_match_pointer() {
+void CreateMatchRoomImpl::cancel_create_match_pointer() {
     create_match_menu.pointer_move(std::nullopt);
     create_match_menu.pointer_press(std::nullopt);
 }
 
-void CreateMatchRoom::scroll_create_match(std::int32_t steps) {
+void CreateMatchRoomImpl::scroll_create_match(std::int32_t steps) {
     CreateMatchMenuPresentation before = create_match_menu.presentation();
     create_match_menu.mouse_wheel(steps);
     consume_create_match_effects(std::move(before));
 }
 
-void CreateMatchRoom::handle_create_match_input(ui::InputEvent event) {
+void CreateMatchRoomImpl::handle_create_match_input(ui::InputEvent event) {
     CreateMatchMenuPresentation before = create_match_menu.presentation();
     create_match_menu.handle(event);
     consume_create_match_effects(std::move(before));
 }
 
-void CreateMatchRoom::type_create_match_chat(std::string_view text) {
+void CreateMatchRoomImpl::type_create_match_chat(std::string_view text) {
     create_match_menu.append_chat_text(text);
 }
 
-void CreateMatchRoom::erase_create_match_chat_character() {
+void CreateMatchRoomImpl::erase_create_match_chat_character() {
     create_match_menu.erase_chat_code_point();
 }
 
-void CreateMatchRoom::send_create_match_chat() {
+void CreateMatchRoomImpl::send_create_match_chat() {
     create_match_menu.submit_chat();
     consume_create_match_effects(std::nullopt);
 }
@@ -323,38 +325,45 @@ constexpr std::array create_match_screens{
 
 }  // namespace
 
-std::span<const FrontendScreen> CreateMatchRoom::owned_screens() const {
+std::span<const FrontendScreen> CreateMatchRoomImpl::owned_screens() const {
     return create_match_screens;
 }
 
-ui::DrawList CreateMatchRoom::screen_draw_list(FrontendScreen, ui::PixelExtent extent) {
+ui::DrawList CreateMatchRoomImpl::screen_draw_list(FrontendScreen, ui::PixelExtent extent) {
     return shell.create_match_draw_list(create_match_menu, extent, notice.text());
 }
 
-void CreateMatchRoom::screen_pointer_press(FrontendScreen, const ScreenPointer& pointer) {
+void CreateMatchRoomImpl::screen_pointer_press(FrontendScreen, const ScreenPointer& pointer) {
     press_create_match_pointer(pointer.pixels);
 }
 
-void CreateMatchRoom::screen_pointer_move(FrontendScreen, const ScreenPointer& pointer) {
+void CreateMatchRoomImpl::screen_pointer_move(FrontendScreen, const ScreenPointer& pointer) {
     move_create_match_pointer(pointer.pixels);
 }
 
-void CreateMatchRoom::screen_pointer_release(FrontendScreen, const ScreenPointer& pointer,
-                                             std::uint8_t) {
+void CreateMatchRoomImpl::screen_pointer_release(FrontendScreen, const ScreenPointer& pointer,
+                                                 std::uint8_t) {
     release_create_match_pointer(pointer.pixels);
 }
 
-void CreateMatchRoom::screen_wheel(FrontendScreen, ui::Point, std::int32_t steps) {
+void CreateMatchRoomImpl::screen_wheel(FrontendScreen, ui::Point, std::int32_t steps) {
     scroll_create_match(steps);
 }
 
-bool CreateMatchRoom::screen_input(FrontendScreen, ui::InputEvent event) {
+bool CreateMatchRoomImpl::screen_input(FrontendScreen, ui::InputEvent event) {
     handle_create_match_input(event);
     return true;
 }
 
-void CreateMatchRoom::screen_text(FrontendScreen, std::string_view text) {
+void CreateMatchRoomImpl::screen_text(FrontendScreen, std::string_view text) {
     if (create_match_menu.chat_focused()) type_create_match_chat(text);
 }
+
+std::unique_ptr<CreateMatchRoom> CreateMatchRoom::make(NativeFrontendModule::Impl& shell) {
+    return std::make_unique<CreateMatchRoomImpl>(shell);
+}
+
+CreateMatchRoomImpl::CreateMatchRoomImpl(NativeFrontendModule::Impl& shell) : shell(shell) {}
+CreateMatchRoomImpl::~CreateMatchRoomImpl() = default;
 
 }  // namespace quarrion::frontend

@@ -32,6 +32,7 @@
 // - projects_room: ugc_maps_root;
 // - steam_room: request_workshop_sync and the hosted match's Steam invite.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,96 +62,76 @@ struct CreateMatchRoomView {
     const std::string& notice;
 };
 
-class CreateMatchRoom final : public ScreenRoom {
+class CreateMatchRoom : public ScreenRoom {
 public:
-    explicit CreateMatchRoom(NativeFrontendModule::Impl& shell);
     CreateMatchRoom(const CreateMatchRoom&) = delete;
     CreateMatchRoom& operator=(const CreateMatchRoom&) = delete;
-    ~CreateMatchRoom();
+    // The room is made by the shell; its state and its private steps
+    // are its own (create_match_room_impl.h, which only its sources include).
+    static std::unique_ptr<CreateMatchRoom> make(NativeFrontendModule::Impl& shell);
+    virtual ~CreateMatchRoom() = default;
 
-    CreateMatchRoomView view() const;
-
-    // The create-match pages (mode, rules, maps, the lobby): the page shell
-    // takes the pointer and the wheel, the model its keys and Back, and the
-    // lobby chat its typing.
-    std::span<const FrontendScreen> owned_screens() const override;
-    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) override;
-    void screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) override;
-    void screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) override;
-    void screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
-                                std::uint8_t clicks) override;
-    void screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) override;
-    bool screen_input(FrontendScreen screen, ui::InputEvent event) override;
-    void screen_text(FrontendScreen screen, std::string_view text) override;
-    // Every page draws the one line under it.
-    bool say_on_screen(FrontendScreen screen, std::string_view text) override;
+    virtual CreateMatchRoomView view() const = 0;
 
     // The screen opened afresh: an empty notice line, host controls, no
     // lobby match to join, the custom maps scanned (and a Workshop sync asked
     // for), the local player alone and the pages restarted.
-    void prepare_create_match();
+    virtual void prepare_create_match() = 0;
     // The page shell started afresh on the model's page: it shows at once,
     // never sliding.
-    void restart_create_match_pages();
+    virtual void restart_create_match_pages() = 0;
     // The page shell's screen for a create-match page: 1000 plus the page.
     static ui::ScreenId create_match_page_screen(CreateMatchPage page);
     // The saved and subscribed custom maps offered for hosting; rescanned
     // into the model.
-    std::vector<CreateMatchCustomMap> scan_create_match_custom_maps();
-    void rescan_create_match_custom_maps();
+    virtual std::vector<CreateMatchCustomMap> scan_create_match_custom_maps() = 0;
+    virtual void rescan_create_match_custom_maps() = 0;
     // QUARRION_FIXTURE_SCREEN's "create_match/mode", "/maps" and "/rules":
     // the design preview on that page, shown at once.
-    void show_create_match_page(CreateMatchPage page);
+    virtual void show_create_match_page(CreateMatchPage page) = 0;
 
     // The model's effects carried out: cues, page changes, the lobby and
     // local-match routes, the invite, the lobby's chat and member actions;
     // and one effect as they are carried out.
-    void consume_create_match_effects(std::optional<CreateMatchMenuPresentation> before);
-    void carry_out_create_match_effect(const CreateMatchEffect& effect);
-    void handle_create_match_route(const CreateMatchRouteEffect& route);
-    void invite_friends();
+    virtual void consume_create_match_effects(
+        std::optional<CreateMatchMenuPresentation> before) = 0;
+    virtual void carry_out_create_match_effect(const CreateMatchEffect& effect) = 0;
+    virtual void handle_create_match_route(const CreateMatchRouteEffect& route) = 0;
+    virtual void invite_friends() = 0;
     // LOCAL MATCH, and a Steam player's START GAME: a match hosted here
     // (opened to Steam friends when Steam runs), unless one still starts.
-    void start_match_on_this_computer(const CreateMatchConfiguration& configuration);
+    virtual void start_match_on_this_computer(const CreateMatchConfiguration& configuration) = 0;
 
     // The screen's input: the pointer (a release with nowhere to land drops
     // the press), the wheel and the menu keys, each with its effects
     // carried out.
-    void press_create_match_pointer(std::optional<ui::Point> pixels);
-    void move_create_match_pointer(std::optional<ui::Point> pixels);
-    void release_create_match_pointer(std::optional<ui::Point> pixels);
-    void cancel_create_match_pointer();
-    void scroll_create_match(std::int32_t steps);
-    void handle_create_match_input(ui::InputEvent event);
+    virtual void press_create_match_pointer(std::optional<ui::Point> pixels) = 0;
+    virtual void move_create_match_pointer(std::optional<ui::Point> pixels) = 0;
+    virtual void release_create_match_pointer(std::optional<ui::Point> pixels) = 0;
+    virtual void cancel_create_match_pointer() = 0;
+    virtual void scroll_create_match(std::int32_t steps) = 0;
+    virtual void handle_create_match_input(ui::InputEvent event) = 0;
     // The lobby chat's line: typed into, a character erased, sent; its
     // typing ends: its focus and text go, text input off.
-    void type_create_match_chat(std::string_view text);
-    void erase_create_match_chat_character();
-    void send_create_match_chat();
-    void end_create_match_chat();
+    virtual void type_create_match_chat(std::string_view text) = 0;
+    virtual void erase_create_match_chat_character() = 0;
+    virtual void send_create_match_chat() = 0;
+    virtual void end_create_match_chat() = 0;
 
     // The player's social lobby shown: who may change the match, whether
     // its match can be joined (busy: a join runs), its members, chat and
     // name, whether the owner may manage members, and its settings (checked
     // by the model against its tables).
-    void show_lobby_host_authority(bool authority);
-    void show_lobby_match_join(bool available, bool busy);
-    void show_lobby_players(std::vector<CreateMatchPlayer> players);
-    void show_lobby_chat(std::vector<CreateMatchChatLine> lines);
-    void show_lobby_name(std::string name);
-    void enable_lobby_member_management(bool enabled);
-    void apply_lobby_configuration(CreateMatchConfiguration configuration);
+    virtual void show_lobby_host_authority(bool authority) = 0;
+    virtual void show_lobby_match_join(bool available, bool busy) = 0;
+    virtual void show_lobby_players(std::vector<CreateMatchPlayer> players) = 0;
+    virtual void show_lobby_chat(std::vector<CreateMatchChatLine> lines) = 0;
+    virtual void show_lobby_name(std::string name) = 0;
+    virtual void enable_lobby_member_management(bool enabled) = 0;
+    virtual void apply_lobby_configuration(CreateMatchConfiguration configuration) = 0;
 
-private:
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
-
-    CreateMatchMenuModel create_match_menu;
-    FrontendShellModel create_match_pages;
-    // A page's presentation kept across a page change; every restart of the
-    // pages clears it.
-    std::optional<CreateMatchMenuPresentation> create_match_presentation;
-    ScreenNotice notice;
+protected:
+    CreateMatchRoom() = default;
 };
 
 }  // namespace quarrion::frontend

@@ -6,7 +6,7 @@
 #include "audio/openal_frontend_audio.h"
 #include "core/diagnostic.h"
 #include "frontend/presentation/characters/cosmetic_lookups.h"
-#include "frontend/shell/cue/cue_room.h"
+#include "frontend/shell/cue/cue_room_impl.h"
 #include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
@@ -41,11 +41,11 @@ WearerScene wearer_scene(const world::TutorialWorldSession* world, const LiveMat
 
 }  // namespace
 
-CueRoomView CueRoom::view() const {
+CueRoomView CueRoomImpl::view() const {
     return {sound, sound_port.get()};
 }
 
-LiveMatchView CueRoom::live_audio_view() const {
+LiveMatchView CueRoomImpl::live_audio_view() const {
     LiveMatchView view;
     if (!shell.live_room->live_match_running()) return view;
     view.players.live_match = true;
@@ -55,11 +55,11 @@ LiveMatchView CueRoom::live_audio_view() const {
     return view;
 }
 
-SoundAccess CueRoom::sound_access() {
+SoundAccess CueRoomImpl::sound_access() {
     return {sound_port.get(), shell.audio_ready && sound_port != nullptr};
 }
 
-void CueRoom::create_sound_port() {
+void CueRoomImpl::create_sound_port() {
     sound_port.reset();
     if (shell.config.stand_ins && shell.config.stand_ins->sound_port)
         sound_port = shell.config.stand_ins->sound_port();
@@ -67,15 +67,15 @@ void CueRoom::create_sound_port() {
         sound_port = std::make_unique<OpenAlSoundPort>(*shell.audio);
 }
 
-void CueRoom::release_sound_port() {
+void CueRoomImpl::release_sound_port() {
     sound_port.reset();
 }
 
-void CueRoom::report_sound_failure(std::string failure) {
+void CueRoomImpl::report_sound_failure(std::string failure) {
     if (!failure.empty()) shell.status_message = std::move(failure);
 }
 
-void CueRoom::report_audio_failure() {
+void CueRoomImpl::report_audio_failure() {
     shell.status_message = std::string(shell.audio->last_error());
     // One line says that sound is off and why; the status trace would say the
     // same text again under "ui".
@@ -83,7 +83,7 @@ void CueRoom::report_audio_failure() {
     core::diagnostic("audio", "sound is off: " + shell.status_message);
 }
 
-std::optional<audio::SoundPosition> CueRoom::update_listener_audio() {
+std::optional<audio::SoundPosition> CueRoomImpl::update_listener_audio() {
     SoundPort* port = sound_access().live();
     if (port == nullptr || !shell.world) return std::nullopt;
     const ListenerPose pose =
@@ -97,31 +97,32 @@ std::optional<audio::SoundPosition> CueRoom::update_listener_audio() {
     return pose.position;
 }
 
-void CueRoom::update_environment_audio(audio::SoundPosition listener) {
+void CueRoomImpl::update_environment_audio(audio::SoundPosition listener) {
     if (!shell.world || !shell.world->map()) return;
     frontend::update_environment_audio(sound.environment, sound_access().live(),
                                        *shell.world->map(), listener);
 }
 
-void CueRoom::play_class_voice(world::ClassVoice voice, audio::SoundPosition position) {
+void CueRoomImpl::play_class_voice(world::ClassVoice voice, audio::SoundPosition position) {
     if (!shell.world) return;
     frontend::play_class_voice(sound_access().live(), sound.character_audio_rng,
                                sound.local_character, shell.world->debug_class_id(), voice,
                                position);
 }
 
-void CueRoom::begin_local_spawn_audio(std::uint8_t class_id) {
+void CueRoomImpl::begin_local_spawn_audio(std::uint8_t class_id) {
     frontend::begin_local_spawn_audio(sound.character_audio_rng, sound.local_character, class_id);
 }
 
-void CueRoom::play_movement_sound_for(std::uint8_t class_id, world::MovementSound movement,
-                                      audio::SoundPosition position, std::uint32_t& last_variant) {
+void CueRoomImpl::play_movement_sound_for(std::uint8_t class_id, world::MovementSound movement,
+                                          audio::SoundPosition position,
+                                          std::uint32_t& last_variant) {
     if (SoundPort* port = sound_access().live())
         frontend::play_movement_sound_for(*port, sound.character_audio_rng, class_id, movement,
                                           position, last_variant);
 }
 
-void CueRoom::advance_footsteps(double seconds, audio::SoundPosition position) {
+void CueRoomImpl::advance_footsteps(double seconds, audio::SoundPosition position) {
     SoundPort* port = sound_access().live();
     if (port == nullptr || !shell.world) return;
     const LocalCharacterStep step{
@@ -134,36 +135,36 @@ void CueRoom::advance_footsteps(double seconds, audio::SoundPosition position) {
                                 seconds, position);
 }
 
-std::string_view CueRoom::local_weapon_sound_cosmetic(std::uint8_t tool) const {
+std::string_view CueRoomImpl::local_weapon_sound_cosmetic(std::uint8_t tool) const {
     return frontend::local_weapon_sound_cosmetic(shell.inventory_room->cosmetic_sources(), tool);
 }
 
-void CueRoom::begin_remote_character_audio(const network::RemotePlayerReplica& player) {
+void CueRoomImpl::begin_remote_character_audio(const network::RemotePlayerReplica& player) {
     frontend::begin_remote_character_audio(sound.remote_characters, sound.character_audio_rng,
                                            sound_access(), live_audio_view().players, player);
 }
 
-void CueRoom::present_remote_character_audio(std::uint8_t player,
-                                             const world::CharacterAudioEvents& events,
-                                             audio::SoundPosition position) {
+void CueRoomImpl::present_remote_character_audio(std::uint8_t player,
+                                                 const world::CharacterAudioEvents& events,
+                                                 audio::SoundPosition position) {
     frontend::present_remote_character_audio(sound.remote_characters, sound.character_audio_rng,
                                              sound_access(), player, events, position);
 }
 
-void CueRoom::announce_remote_character_death(const network::RemotePlayerReplica& player) {
+void CueRoomImpl::announce_remote_character_death(const network::RemotePlayerReplica& player) {
     frontend::announce_remote_character_death(sound.remote_characters, sound.character_audio_rng,
                                               sound_access(), live_audio_view().players, player);
 }
 
-void CueRoom::stop_remote_jetpack_flight(std::uint8_t player) {
+void CueRoomImpl::stop_remote_jetpack_flight(std::uint8_t player) {
     frontend::stop_remote_jetpack_flight(sound.remote_characters, sound_access(), player);
 }
 
-void CueRoom::stop_remote_fire_loop(std::uint8_t player) {
+void CueRoomImpl::stop_remote_fire_loop(std::uint8_t player) {
     frontend::stop_remote_fire_loop(sound.remote_characters, sound_access(), player);
 }
 
-void CueRoom::tick_remote_character_sounds(double period) {
+void CueRoomImpl::tick_remote_character_sounds(double period) {
     const LiveMatchView live = live_audio_view();
     if (!live.players.live_match || !shell.world || live.roster == nullptr ||
         sound_access().live() == nullptr)
@@ -181,28 +182,28 @@ void CueRoom::tick_remote_character_sounds(double period) {
     }
 }
 
-void CueRoom::advance_jetpack_flight(double seconds) {
+void CueRoomImpl::advance_jetpack_flight(double seconds) {
     const WearerScene scene = wearer_scene(shell.world.get(), live_audio_view(), shell.particles);
     frontend::advance_jetpack_flight(sound.local_jetpack, sound.local_character,
                                      sound.remote_characters, sound.character_audio_rng,
                                      sound_access(), scene, seconds);
 }
 
-void CueRoom::advance_character_equipment_audio() {
+void CueRoomImpl::advance_character_equipment_audio() {
     const WearerScene scene = wearer_scene(shell.world.get(), live_audio_view(), shell.particles);
     frontend::advance_character_equipment_audio(sound.equipment, sound_access(), scene);
 }
 
-void CueRoom::consume_class_selection_audio() {
+void CueRoomImpl::consume_class_selection_audio() {
     play_class_selection_cue(sound_access().live(),
                              shell.overlays_room->take_class_selection_cue());
 }
 
-void CueRoom::start_secondary_selection_music() {
+void CueRoomImpl::start_secondary_selection_music() {
     report_sound_failure(frontend::start_secondary_selection_music(sound_access().live()));
 }
 
-void CueRoom::advance_selection_music() {
+void CueRoomImpl::advance_selection_music() {
     const std::optional<FrontendScreen> active = shell.navigation.active();
     if (!shell.live_room->live_match_running()) {
         match_world_entered = false;
@@ -224,7 +225,7 @@ void CueRoom::advance_selection_music() {
     }
 }
 
-void CueRoom::play_match_result_audio_if_ready() {
+void CueRoomImpl::play_match_result_audio_if_ready() {
     const LiveMatchView live = live_audio_view();
     report_sound_failure(frontend::play_match_result_audio_if_ready(
         sound.match_result_audio_played, sound_access().live(),
@@ -233,12 +234,21 @@ void CueRoom::play_match_result_audio_if_ready() {
          .results = &shell.overlays_room->match_results_model()}));
 }
 
-void CueRoom::stop_world_audio_loops() {
+void CueRoomImpl::stop_world_audio_loops() {
     frontend::stop_world_audio_loops(sound, sound_access());
 }
 
-void CueRoom::reset_match_connection_audio() {
+void CueRoomImpl::reset_match_connection_audio() {
     frontend::reset_match_connection_audio(sound, sound_access());
 }
+
+std::unique_ptr<CueRoom> CueRoom::make(NativeFrontendModule::Impl& shell, SoundClock sound_clock) {
+    return std::make_unique<CueRoomImpl>(shell, std::move(sound_clock));
+}
+
+CueRoomImpl::CueRoomImpl(NativeFrontendModule::Impl& shell, SoundClock sound_clock) : shell(shell) {
+    if (sound_clock) this->sound_clock = std::move(sound_clock);
+}
+CueRoomImpl::~CueRoomImpl() = default;
 
 }  // namespace quarrion::frontend

@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "frontend/shell/cue/cue_room.h"
+#include "frontend/shell/cue/cue_room_impl.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/sound/sound_position.h"
 #include "network/protocol168/packets/roster.h"
@@ -14,15 +14,15 @@
 
 namespace quarrion::frontend {
 
-void CueRoom::begin_live_sound_pump() {
+void CueRoomImpl::begin_live_sound_pump() {
     sound.server_sounds.pending_melee_hints.clear();
 }
 
-void CueRoom::note_melee_sound_hint(PendingMeleeSoundHint hint) {
+void CueRoomImpl::note_melee_sound_hint(PendingMeleeSoundHint hint) {
     note_melee_hint(sound.server_sounds, hint);
 }
 
-RoomResult CueRoom::apply_live_sound_packet(std::span<const std::uint8_t> packet) {
+RoomResult CueRoomImpl::apply_live_sound_packet(std::span<const std::uint8_t> packet) {
     const network::RuntimeDecodeResult decoded = network::decode_runtime_packet(packet);
     if (!decoded.packet) return {decoded.error};
     if (const auto* path = std::get_if<network::CreateAmbientSoundPacket>(&*decoded.packet)) {
@@ -41,7 +41,7 @@ RoomResult CueRoom::apply_live_sound_packet(std::span<const std::uint8_t> packet
     return {};
 }
 
-void CueRoom::present_live_player_created(const network::RemotePlayerReplica& player) {
+void CueRoomImpl::present_live_player_created(const network::RemotePlayerReplica& player) {
     const LiveMatchView live = live_audio_view();
     if (live.players.local_player && *live.players.local_player == player.player_id) {
         begin_local_spawn_audio(player.class_id);
@@ -53,7 +53,7 @@ void CueRoom::present_live_player_created(const network::RemotePlayerReplica& pl
     begin_remote_character_audio(player);
 }
 
-void CueRoom::present_live_player_update(const network::RemotePlayerReplica& player) {
+void CueRoomImpl::present_live_player_update(const network::RemotePlayerReplica& player) {
     const LiveMatchView live = live_audio_view();
     if (player.player_id >= remote_player_slots ||
         (live.players.local_player && *live.players.local_player == player.player_id))
@@ -88,7 +88,7 @@ void CueRoom::present_live_player_update(const network::RemotePlayerReplica& pla
                             static_cast<std::int32_t>(live.world_update));
 }
 
-void CueRoom::present_live_player_left(std::uint8_t player) {
+void CueRoomImpl::present_live_player_left(std::uint8_t player) {
     if (player >= remote_player_slots) return;
     stop_remote_fire_loop(player);
     const network::RemotePlayerReplica* replica = shell.live_match.roster.player(player);
@@ -97,35 +97,35 @@ void CueRoom::present_live_player_left(std::uint8_t player) {
     sound.remote_characters.slots[player] = {};
 }
 
-void CueRoom::stop_remote_tool_loops(std::uint8_t player, world::Vec3 position) {
+void CueRoomImpl::stop_remote_tool_loops(std::uint8_t player, world::Vec3 position) {
     frontend::stop_remote_tool_loops(sound.tool_loops, sound_access(), player,
                                      sound_position(position));
 }
 
-void CueRoom::present_local_health_feedback(std::uint8_t feedback) {
+void CueRoomImpl::present_local_health_feedback(std::uint8_t feedback) {
     note_health_feedback(sound.status_effects, feedback);
 }
 
-void CueRoom::note_local_healing() {
+void CueRoomImpl::note_local_healing() {
     frontend::note_local_healing(sound.equipment);
 }
 
-void CueRoom::note_ground_bomb_fuse(std::uint64_t entity, float fuse_seconds) {
+void CueRoomImpl::note_ground_bomb_fuse(std::uint64_t entity, float fuse_seconds) {
     announce_ground_bomb_fuse(sound.world_entities, sound_access(), entity, fuse_seconds);
 }
 
-std::optional<std::uint8_t> CueRoom::rocket_explosion_weapon(std::uint64_t entity) const {
+std::optional<std::uint8_t> CueRoomImpl::rocket_explosion_weapon(std::uint64_t entity) const {
     return frontend::rocket_explosion_weapon(sound.projectiles, entity);
 }
 
-void CueRoom::set_remote_block_sucker_audio(const network::RemotePlayerReplica& player,
-                                            std::uint8_t stage) {
+void CueRoomImpl::set_remote_block_sucker_audio(const network::RemotePlayerReplica& player,
+                                                std::uint8_t stage) {
     if (BlockSuckerAudioState* state = remote_block_sucker(sound.tool_loops, player.player_id))
         set_block_sucker_audio(*state, stage, sound_position(player.position), false);
 }
 
-void CueRoom::play_remote_shot_sound(const network::RemotePlayerReplica& shooter, std::uint8_t tool,
-                                     std::uint8_t sequence) {
+void CueRoomImpl::play_remote_shot_sound(const network::RemotePlayerReplica& shooter,
+                                         std::uint8_t tool, std::uint8_t sequence) {
     const std::string slot = "weapon:" + std::to_string(tool) + ":world";
     const std::string_view skin =
         shell.live_match.cosmetic_appearances.item(shooter.player_id, slot)

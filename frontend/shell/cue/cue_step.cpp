@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "frontend/presentation/characters/cosmetic_lookups.h"
-#include "frontend/shell/cue/cue_room.h"
+#include "frontend/shell/cue/cue_room_impl.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/presentation/presentation_room.h"
 #include "frontend/sound/sound_position.h"
@@ -26,15 +26,15 @@ std::uint8_t block_sucker_mode(double value) {
 
 }  // namespace
 
-void CueRoom::stop_all_sounds() {
+void CueRoomImpl::stop_all_sounds() {
     if (SoundPort* port = sound_access().live()) port->stop_all();
 }
 
-void CueRoom::stop_local_weapon_sounds() {
+void CueRoomImpl::stop_local_weapon_sounds() {
     stop_local_weapon_audio(sound.local_weapon, sound_access().live());
 }
 
-bool CueRoom::present_impact_sound(const world::TerrainImpactEvent& impact) {
+bool CueRoomImpl::present_impact_sound(const world::TerrainImpactEvent& impact) {
     SoundPort* port = sound_access().live();
     if (port == nullptr || impact.kind != world::terrain_impact_kind::melee ||
         !shell.applied_settings.main.show_skins)
@@ -47,8 +47,8 @@ bool CueRoom::present_impact_sound(const world::TerrainImpactEvent& impact) {
     return port->play_cosmetic_cue(cosmetic, "melee-hit-block", 0, centre, 1.0f, false);
 }
 
-void CueRoom::advance_world_step_sounds(const world::TutorialAttackEvents& attacks,
-                                        const std::vector<world::WeaponAction>& actions) {
+void CueRoomImpl::advance_world_step_sounds(const world::TutorialAttackEvents& attacks,
+                                            const std::vector<world::WeaponAction>& actions) {
     SoundPort* port = sound_access().live();
     if (port == nullptr || !shell.world) {
         shell.terrain_effects.drop_sound_events();

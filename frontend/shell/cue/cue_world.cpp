@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "frontend/presentation/characters/cosmetic_lookups.h"
-#include "frontend/shell/cue/cue_room.h"
+#include "frontend/shell/cue/cue_room_impl.h"
 #include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/presentation/presentation_room.h"
@@ -37,13 +37,13 @@ ProjectileScene projectile_scene(const world::TutorialWorldSession* world,
 
 }  // namespace
 
-void CueRoom::play_retail_cue(const world::RetailCue& cue, audio::SoundPosition position,
-                              bool relative, std::uint32_t seed, float gain, bool priority) {
+void CueRoomImpl::play_retail_cue(const world::RetailCue& cue, audio::SoundPosition position,
+                                  bool relative, std::uint32_t seed, float gain, bool priority) {
     sound.retail_cues.world_update = live_audio_view().world_update;
     sound.retail_cues.play(sound_access().live(), cue, position, relative, seed, gain, priority);
 }
 
-void CueRoom::play_server_sound_id(std::uint16_t sound_id) {
+void CueRoomImpl::play_server_sound_id(std::uint16_t sound_id) {
     if (sound_id > 255) return;
     network::PlaySoundPacket message;
     message.sound_id = static_cast<std::uint8_t>(sound_id);
@@ -51,7 +51,7 @@ void CueRoom::play_server_sound_id(std::uint16_t sound_id) {
     report_sound_failure(play_server_sound(message).error);
 }
 
-void CueRoom::advance_world_audio(double period) {
+void CueRoomImpl::advance_world_audio(double period) {
     sound.retail_cues.world_update = live_audio_view().world_update;
     advance_drill_audio();
     advance_rocket_audio();
@@ -65,53 +65,53 @@ void CueRoom::advance_world_audio(double period) {
     advance_timed_explosive_audio();
 }
 
-void CueRoom::advance_healing_audio(double period) {
+void CueRoomImpl::advance_healing_audio(double period) {
     frontend::advance_healing_audio(sound.equipment, sound_access(), period);
 }
 
-void CueRoom::advance_drill_audio() {
+void CueRoomImpl::advance_drill_audio() {
     frontend::advance_drill_audio(sound.projectiles, sound_access(),
                                   projectile_scene(shell.world.get(), nullptr));
 }
 
-void CueRoom::advance_rocket_audio() {
+void CueRoomImpl::advance_rocket_audio() {
     frontend::advance_rocket_audio(sound.projectiles, sound_access(),
                                    projectile_scene(shell.world.get(), live_audio_view().roster),
                                    sound.retail_cues);
 }
 
-void CueRoom::advance_timed_explosive_audio() {
+void CueRoomImpl::advance_timed_explosive_audio() {
     frontend::advance_timed_explosive_audio(sound.projectiles, sound_access(),
                                             projectile_scene(shell.world.get(), nullptr));
 }
 
-void CueRoom::advance_airstrike_audio() {
+void CueRoomImpl::advance_airstrike_audio() {
     frontend::advance_airstrike_audio(sound.world_entities, sound_access(),
                                       entity_scene(shell.world.get()), sound.retail_cues);
 }
 
-void CueRoom::advance_turret_aim_audio(double period) {
+void CueRoomImpl::advance_turret_aim_audio(double period) {
     frontend::advance_turret_aim_audio(sound.world_entities, sound_access(),
                                        entity_scene(shell.world.get()), period);
 }
 
-void CueRoom::advance_world_entity_audio(double period) {
+void CueRoomImpl::advance_world_entity_audio(double period) {
     frontend::advance_world_entity_audio(sound.world_entities, sound_access(),
                                          entity_scene(shell.world.get()), sound.retail_cues,
                                          period);
 }
 
-void CueRoom::note_entity_target(std::uint64_t entity, int player,
-                                 std::optional<AttachmentAnchor> anchor) {
+void CueRoomImpl::note_entity_target(std::uint64_t entity, int player,
+                                     std::optional<AttachmentAnchor> anchor) {
     frontend::note_entity_target(sound.world_entities, entity_scene(shell.world.get()), entity,
                                  player, anchor);
 }
 
-double CueRoom::status_effects_clock() const {
+double CueRoomImpl::status_effects_clock() const {
     return sound.status_effects.status_clock;
 }
 
-void CueRoom::advance_retail_status_effects(double period) {
+void CueRoomImpl::advance_retail_status_effects(double period) {
     const LiveMatchView live = live_audio_view();
     StatusScene scene;
     scene.players = live.players;
@@ -134,7 +134,7 @@ void CueRoom::advance_retail_status_effects(double period) {
     shell.presentation_room->keep_aged_view_flash(view_flash_remaining, view_flash_active);
 }
 
-void CueRoom::consume_entity_events(double period) {
+void CueRoomImpl::consume_entity_events(double period) {
     if (!shell.world) {
         frontend::consume_entity_events(sound.entity_events, sound_access(), {}, {}, period);
         return;
@@ -149,7 +149,7 @@ void CueRoom::consume_entity_events(double period) {
         shell.hud_room->tell_health(*health);
 }
 
-RoomResult CueRoom::play_server_sound(const network::PlaySoundPacket& message) {
+RoomResult CueRoomImpl::play_server_sound(const network::PlaySoundPacket& message) {
     const EquippedCosmeticLookup equipped = [](std::uint8_t, std::string_view) {
         return std::string{};  // the inventory is not loaded: nobody wears anything
     };
@@ -159,7 +159,7 @@ RoomResult CueRoom::play_server_sound(const network::PlaySoundPacket& message) {
     return {};
 }
 
-RoomResult CueRoom::play_server_ambient(const network::PlayAmbientSoundPacket& message) {
+RoomResult CueRoomImpl::play_server_ambient(const network::PlayAmbientSoundPacket& message) {
     std::optional<audio::SoundPosition> eye;
     if (shell.world) eye = sound_position(shell.world->eye_position());
     const ServerSoundOutcome outcome =
@@ -168,16 +168,16 @@ RoomResult CueRoom::play_server_ambient(const network::PlayAmbientSoundPacket& m
     return {};
 }
 
-void CueRoom::refresh_server_ambient_positions(audio::SoundPosition listener) {
+void CueRoomImpl::refresh_server_ambient_positions(audio::SoundPosition listener) {
     frontend::refresh_server_ambient_positions(sound.server_sounds, sound_access().live(),
                                                listener);
 }
 
-void CueRoom::play_build_error() {
+void CueRoomImpl::play_build_error() {
     play_retail_cue(world::build_error_cue, {}, true, 0, 1.0f, false);
 }
 
-void CueRoom::play_riot_shield_hit(const world::LocalEntity& shield, std::uint8_t kind) {
+void CueRoomImpl::play_riot_shield_hit(const world::LocalEntity& shield, std::uint8_t kind) {
     world::Vec3 position = shield.position;
     const auto carried = sound.world_entities.entity_attachments.find(shield.id);
     if (carried != sound.world_entities.entity_attachments.end()) {
@@ -201,24 +201,25 @@ void CueRoom::play_riot_shield_hit(const world::LocalEntity& shield, std::uint8_
                     false);
 }
 
-void CueRoom::set_block_sucker_audio(BlockSuckerAudioState& state, std::uint8_t mode,
-                                     audio::SoundPosition position, bool relative) {
+void CueRoomImpl::set_block_sucker_audio(BlockSuckerAudioState& state, std::uint8_t mode,
+                                         audio::SoundPosition position, bool relative) {
     frontend::set_block_sucker_audio(state, sound_access(), mode, position, relative);
 }
 
-void CueRoom::set_block_cannon_audio(BlockCannonAudioState& state, std::optional<std::uint8_t> tool,
-                                     audio::SoundPosition position, bool relative) {
+void CueRoomImpl::set_block_cannon_audio(BlockCannonAudioState& state,
+                                         std::optional<std::uint8_t> tool,
+                                         audio::SoundPosition position, bool relative) {
     frontend::set_block_cannon_audio(state, sound_access(), tool, position, relative);
 }
 
-void CueRoom::advance_paint_spray_audio(PaintSprayAudioState& state, bool equipped, bool spraying,
-                                        audio::SoundPosition position, bool relative,
-                                        double seconds) {
+void CueRoomImpl::advance_paint_spray_audio(PaintSprayAudioState& state, bool equipped,
+                                            bool spraying, audio::SoundPosition position,
+                                            bool relative, double seconds) {
     frontend::advance_paint_spray_audio(state, sound_access(), equipped, spraying, position,
                                         relative, seconds);
 }
 
-void CueRoom::advance_paint_spray_audio(PaintSprayAudioState& state) {
+void CueRoomImpl::advance_paint_spray_audio(PaintSprayAudioState& state) {
     stop_paint_spray_audio(state, sound_access());
 }
 

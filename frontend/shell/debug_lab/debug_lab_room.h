@@ -44,48 +44,43 @@ struct DebugLabRoomView {
     const world::GameplayDebugLab& lab;
 };
 
-class DebugLabRoom final : public ScreenRoom {
+class DebugLabRoom : public ScreenRoom {
 public:
-    explicit DebugLabRoom(DebugLabServices services);
     DebugLabRoom(const DebugLabRoom&) = delete;
     DebugLabRoom& operator=(const DebugLabRoom&) = delete;
-    ~DebugLabRoom();
+    // The room is made by the shell; its state and its private steps
+    // are its own (debug_lab_room_impl.h, which only its sources include).
+    static std::unique_ptr<DebugLabRoom> make(DebugLabServices services);
+    virtual ~DebugLabRoom() = default;
 
-    DebugLabRoomView view() const;
-
-    // The lab's screen; its keys and buttons come raw from the input room.
-    std::span<const FrontendScreen> owned_screens() const override;
-    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) override;
+    virtual DebugLabRoomView view() const = 0;
 
     // Start-up: the navigation begins on the lab, set to play the effect the
     // text names ("corpse", "grave", "grenade", anything else the rocket);
     // the first tick after the boot's preload plays it once. False when the
     // navigation refuses the screen.
-    bool start_on_effect(std::string_view effect);
+    virtual bool start_on_effect(std::string_view effect) = 0;
     // Ctrl+Shift+F10: opens the lab, or closes it while it is shown.
-    void toggle();
+    virtual void toggle() = 0;
     // Releases the triggers, cancels the pointer capture and pops the lab
     // with the back sound.
-    void close();
+    virtual void close() = 0;
     // The lab's triggers released: the screen was left or the developer
     // tools were switched off.
-    void release_triggers();
+    virtual void release_triggers() = 0;
     // Once per tick: the start-up effect, and the lab's step while shown.
-    void pump(double period_seconds);
+    virtual void pump(double period_seconds) = 0;
     // A first key press on the lab's screen; keys it does not use do nothing.
-    void key_press(std::uint32_t scancode);
+    virtual void key_press(std::uint32_t scancode) = 0;
     // The left button holds the primary trigger and the right one the
     // secondary; in effect mode a left press replays the effect instead.
-    void pointer_button(bool left, bool pressed);
+    virtual void pointer_button(bool left, bool pressed) = 0;
     // Wheel steps away from the player step the tool back.
-    void wheel(std::int32_t steps);
-    void set_grave_model(const world::Kv6Model& model);
+    virtual void wheel(std::int32_t steps) = 0;
+    virtual void set_grave_model(const world::Kv6Model& model) = 0;
 
-private:
-    DebugLabServices services_;
-    std::unique_ptr<world::GameplayDebugLab> gameplay_debug_lab;
-    // The start-up effect waits for the boot's preload to play once.
-    bool start_effect_pending = false;
+protected:
+    DebugLabRoom() = default;
 };
 
 }  // namespace quarrion::frontend

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "frontend/screens/debug_lab/gameplay_debug_keys.h"
 #include "frontend/screens/debug_lab/gameplay_debug_presentation.h"
-#include "frontend/shell/debug_lab/debug_lab_room.h"
+#include "frontend/shell/debug_lab/debug_lab_room_impl.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "world/gameplay/class_catalog.h"
@@ -33,16 +34,20 @@ world::DebugVfxKind lab_effect_of(std::string_view text) {
 
 }  // namespace
 
-DebugLabRoom::DebugLabRoom(DebugLabServices services)
+std::unique_ptr<DebugLabRoom> DebugLabRoom::make(DebugLabServices services) {
+    return std::make_unique<DebugLabRoomImpl>(std::move(services));
+}
+
+DebugLabRoomImpl::DebugLabRoomImpl(DebugLabServices services)
     : services_(services), gameplay_debug_lab(std::make_unique<world::GameplayDebugLab>()) {}
 
-DebugLabRoom::~DebugLabRoom() = default;
+DebugLabRoomImpl::~DebugLabRoomImpl() = default;
 
-DebugLabRoomView DebugLabRoom::view() const {
+DebugLabRoomView DebugLabRoomImpl::view() const {
     return {*gameplay_debug_lab};
 }
 
-bool DebugLabRoom::start_on_effect(std::string_view effect) {
+bool DebugLabRoomImpl::start_on_effect(std::string_view effect) {
     if (!services_.navigation.start(FrontendScreen::GameplayDebug)) return false;
     gameplay_debug_lab->set_vfx_origin(lab_start_effect_origin[0], lab_start_effect_origin[1],
                                        lab_start_effect_origin[2]);
@@ -51,7 +56,7 @@ bool DebugLabRoom::start_on_effect(std::string_view effect) {
     return true;
 }
 
-void DebugLabRoom::toggle() {
+void DebugLabRoomImpl::toggle() {
     if (services_.navigation.active() == FrontendScreen::GameplayDebug) {
         close();
         return;
@@ -65,19 +70,19 @@ void DebugLabRoom::toggle() {
         services_.input.play_menu_sound(NativeFrontendModule::Impl::confirm_sound);
 }
 
-void DebugLabRoom::close() {
+void DebugLabRoomImpl::close() {
     services_.input.cancel_pointer_capture();
     release_triggers();
     if (services_.navigation.pop())
         services_.input.play_menu_sound(NativeFrontendModule::Impl::back_sound);
 }
 
-void DebugLabRoom::release_triggers() {
+void DebugLabRoomImpl::release_triggers() {
     gameplay_debug_lab->set_primary(false);
     gameplay_debug_lab->set_secondary(false);
 }
 
-void DebugLabRoom::pump(double period_seconds) {
+void DebugLabRoomImpl::pump(double period_seconds) {
     if (start_effect_pending && !services_.boot_preload_active) {
         start_effect_pending = false;
         gameplay_debug_lab->trigger_vfx();
@@ -89,7 +94,7 @@ void DebugLabRoom::pump(double period_seconds) {
     gameplay_debug_lab->take_actions();
 }
 
-void DebugLabRoom::key_press(std::uint32_t scancode) {
+void DebugLabRoomImpl::key_press(std::uint32_t scancode) {
     const std::optional<GameplayDebugOperation> operation = gameplay_debug_operation(scancode);
     if (!operation) return;
     world::GameplayDebugLab& lab = *gameplay_debug_lab;
@@ -188,7 +193,7 @@ void DebugLabRoom::key_press(std::uint32_t scancode) {
     }
 }
 
-void DebugLabRoom::pointer_button(bool left, bool pressed) {
+void DebugLabRoomImpl::pointer_button(bool left, bool pressed) {
     world::GameplayDebugLab& lab = *gameplay_debug_lab;
     constexpr std::uint8_t effect_mode = 3;
     if (!left)
@@ -201,11 +206,11 @@ void DebugLabRoom::pointer_button(bool left, bool pressed) {
         lab.set_primary(true);
 }
 
-void DebugLabRoom::wheel(std::int32_t steps) {
+void DebugLabRoomImpl::wheel(std::int32_t steps) {
     gameplay_debug_lab->cycle_tool(-steps);
 }
 
-void DebugLabRoom::set_grave_model(const world::Kv6Model& model) {
+void DebugLabRoomImpl::set_grave_model(const world::Kv6Model& model) {
     gameplay_debug_lab->set_grave_model(model);
 }
 
@@ -215,11 +220,11 @@ constexpr std::array debug_lab_screens{FrontendScreen::GameplayDebug};
 
 }  // namespace
 
-std::span<const FrontendScreen> DebugLabRoom::owned_screens() const {
+std::span<const FrontendScreen> DebugLabRoomImpl::owned_screens() const {
     return debug_lab_screens;
 }
 
-ui::DrawList DebugLabRoom::screen_draw_list(FrontendScreen, ui::PixelExtent extent) {
+ui::DrawList DebugLabRoomImpl::screen_draw_list(FrontendScreen, ui::PixelExtent extent) {
     return GameplayDebugPresentation::build(view().lab, {window_extent_of(extent)});
 }
 

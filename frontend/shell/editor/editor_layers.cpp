@@ -9,7 +9,7 @@
 #include "frontend/hud/retail_input_rules.h"
 #include "frontend/match/live_match_state.h"
 #include "frontend/match/match_overlays.h"
-#include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/editor/editor_room_impl.h"
 #include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
@@ -49,7 +49,7 @@ ui::SpriteDrawCommand window_sprite(std::string asset, ui::DrawRect rect, ui::Co
 
 }  // namespace
 
-std::vector<UgcLoadoutObjective> EditorRoom::ugc_loadout_objectives() const {
+std::vector<UgcLoadoutObjective> EditorRoomImpl::ugc_loadout_objectives() const {
     std::vector<UgcLoadoutObjective> rows;
     if (!services_.live_match.ugc_objectives) return rows;
     for (const network::UgcObjective& objective : services_.live_match.ugc_objectives->objectives)
@@ -59,7 +59,7 @@ std::vector<UgcLoadoutObjective> EditorRoom::ugc_loadout_objectives() const {
     return rows;
 }
 
-ui::DrawList EditorRoom::ugc_screenshot_hud_draw_list() {
+ui::DrawList EditorRoomImpl::ugc_screenshot_hud_draw_list() {
     ui::DrawList list;
     if (ugc_preview_capture_state == capture_armed) {
         // The captured frame shows the world without the HUD.
@@ -110,7 +110,7 @@ ui::DrawList EditorRoom::ugc_screenshot_hud_draw_list() {
     return list;
 }
 
-void EditorRoom::capture_ugc_overhead_preview() {
+void EditorRoomImpl::capture_ugc_overhead_preview() {
     if (!services_.client_world || services_.live_match.ugc_role == 0 ||
         !services_.projects->ugc_settings_panel_open()) {
         services_.status_message = "A loaded UGC world is required for map-preview capture";
@@ -123,7 +123,7 @@ void EditorRoom::capture_ugc_overhead_preview() {
     services_.input.play_menu_sound(0);
 }
 
-void EditorRoom::ugc_screenshot_mouse_press(bool left) {
+void EditorRoomImpl::ugc_screenshot_mouse_press(bool left) {
     if (!ugc_screenshot_hud_open || !services_.client_world) return;
     if (left) {
         if (ugc_preview_capture_state == capture_idle) ugc_preview_capture_state = capture_armed;
@@ -132,7 +132,7 @@ void EditorRoom::ugc_screenshot_mouse_press(bool left) {
     set_pending_ugc_preview(services_.world.ensure_whole_minimap_image(), world::minimap_side);
 }
 
-void EditorRoom::consume_ugc_preview_capture() {
+void EditorRoomImpl::consume_ugc_preview_capture() {
     if (ugc_preview_capture_state != capture_requested) return;
     std::optional<render::BackbufferCapture> capture =
         services_.ui_renderer.take_backbuffer_capture();
@@ -144,7 +144,7 @@ void EditorRoom::consume_ugc_preview_capture() {
     if (!preview.empty()) set_pending_ugc_preview(std::move(preview), extent);
 }
 
-void EditorRoom::close_ugc_screenshot_hud() {
+void EditorRoomImpl::close_ugc_screenshot_hud() {
     if (!ugc_screenshot_hud_open) return;
     ugc_screenshot_hud_open = false;
     ugc_preview_capture_state = capture_idle;
@@ -154,7 +154,7 @@ void EditorRoom::close_ugc_screenshot_hud() {
     services_.input.play_menu_sound(1);
 }
 
-ui::DrawList EditorRoom::ugc_status_tab_draw_list(ui::PixelExtent) {
+ui::DrawList EditorRoomImpl::ugc_status_tab_draw_list(ui::PixelExtent) {
     UgcStatusTabState state;
     for (const network::RemotePlayerReplica& player : services_.live_match.roster.players())
         state.players.push_back(player.name);
@@ -165,7 +165,7 @@ ui::DrawList EditorRoom::ugc_status_tab_draw_list(ui::PixelExtent) {
     return build_ugc_status_tab(state);
 }
 
-void EditorRoom::append_ugc_game_settings_hint(ui::DrawList& list) {
+void EditorRoomImpl::append_ugc_game_settings_hint(ui::DrawList& list) {
     if (!services_.live.live_match_running() || services_.live_match.ugc_role == 0 ||
         services_.projects->ugc_settings_panel_open())
         return;
@@ -185,14 +185,14 @@ void EditorRoom::append_ugc_game_settings_hint(ui::DrawList& list) {
     list.push(hint);
 }
 
-ui::DrawList EditorRoom::ugc_game_settings_layers(ui::PixelExtent) {
+ui::DrawList EditorRoomImpl::ugc_game_settings_layers(ui::PixelExtent) {
     ui::DrawList list =
         UgcIngameSettingsPresentation::build_layer(services_.projects->ingame_settings_model());
     append_ugc_game_settings_hint(list);
     return list;
 }
 
-void EditorRoom::request_retail_screenshot() {
+void EditorRoomImpl::request_retail_screenshot() {
     if (retail_screenshot_requested) return;
     if (!services_.ui_renderer.request_backbuffer_capture()) {
         services_.status_message =
@@ -208,7 +208,7 @@ void EditorRoom::request_retail_screenshot() {
     services_.overlays.next_results_camera(cameras);
 }
 
-void EditorRoom::save_pending_screenshot() {
+void EditorRoomImpl::save_pending_screenshot() {
     if (retail_screenshot_write.valid()) {
         if (retail_screenshot_write.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
             return;
@@ -232,7 +232,7 @@ void EditorRoom::save_pending_screenshot() {
     start_retail_screenshot_write(std::move(*capture));
 }
 
-void EditorRoom::start_retail_screenshot_write(render::BackbufferCapture capture) {
+void EditorRoomImpl::start_retail_screenshot_write(render::BackbufferCapture capture) {
     const std::filesystem::path file =
         retail_screenshot_path(services_.config.settings_file.parent_path() / "Zhq_Screenshots",
                                services_.live_match.live_map_name, retail_screenshot_number);
@@ -248,7 +248,7 @@ void EditorRoom::start_retail_screenshot_write(render::BackbufferCapture capture
         });
 }
 
-bool EditorRoom::ugc_screenshot_view_open() const {
+bool EditorRoomImpl::ugc_screenshot_view_open() const {
     return ugc_screenshot_hud_open;
 }
 

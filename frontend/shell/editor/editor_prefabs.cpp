@@ -8,7 +8,7 @@
 #include "frontend/hud/game_hud.h"
 #include "frontend/match/live_match_state.h"
 #include "frontend/screens/match_menus/prefab_block_counts.h"
-#include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/editor/editor_room_impl.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/presentation/presentation_room.h"
@@ -52,19 +52,19 @@ std::uint32_t capped_count(std::uint64_t count) {
 
 }  // namespace
 
-const world::WeaponDefinition* EditorRoom::selected_tool_definition() const {
+const world::WeaponDefinition* EditorRoomImpl::selected_tool_definition() const {
     if (!services_.client_world) return nullptr;
     const std::optional<std::uint8_t> tool = services_.client_world->selected_tool_id();
     return tool ? world::find_weapon_definition(*tool) : nullptr;
 }
 
-bool EditorRoom::ugc_prefab_selected() const {
+bool EditorRoomImpl::ugc_prefab_selected() const {
     const world::WeaponDefinition* definition = selected_tool_definition();
     return definition && definition->category == world::weapon_category::ugc_prefab &&
            services_.client_world->selected_prefab() != nullptr;
 }
 
-bool EditorRoom::ensure_prefab_model() {
+bool EditorRoomImpl::ensure_prefab_model() {
     const std::string* name =
         services_.client_world ? services_.client_world->selected_prefab() : nullptr;
     if (!name) {
@@ -100,7 +100,7 @@ bool EditorRoom::ensure_prefab_model() {
     return true;
 }
 
-void EditorRoom::evaluate_prefab_candidate() {
+void EditorRoomImpl::evaluate_prefab_candidate() {
     const world::PrefabPlacementEvaluation& evaluation = prefab_preview.evaluate(
         *services_.client_world->map(), prefab_candidate.anchor, prefab_candidate.yaw,
         prefab_candidate.pitch, prefab_candidate.roll);
@@ -111,7 +111,7 @@ void EditorRoom::evaluate_prefab_candidate() {
          services_.client_world->blocks_remaining() >= prefab_candidate.block_cost);
 }
 
-EditorRoom::PrefabCost EditorRoom::held_prefab_cost() const {
+EditorRoomImpl::PrefabCost EditorRoomImpl::held_prefab_cost() const {
     PrefabCost cost;
     const std::string* name =
         services_.client_world ? services_.client_world->selected_prefab() : nullptr;
@@ -131,7 +131,7 @@ std::int32_t EditorRoom::prefab_view_quarter(double view_x, double view_y) {
     return static_cast<std::int32_t>(turns) & 3;
 }
 
-void EditorRoom::update_prefab_candidate() {
+void EditorRoomImpl::update_prefab_candidate() {
     PrefabCandidate& candidate = prefab_candidate;
     candidate.valid = false;
     candidate.placeable = false;
@@ -203,7 +203,7 @@ void EditorRoom::update_prefab_candidate() {
         ugc_prefab_control.reset();
 }
 
-void EditorRoom::activate_ugc_prefab_control() {
+void EditorRoomImpl::activate_ugc_prefab_control() {
     if (!ugc_prefab_selected()) return;
     update_prefab_candidate();
     if (!prefab_candidate.valid || !ugc_prefab_control.activate()) return;
@@ -212,7 +212,7 @@ void EditorRoom::activate_ugc_prefab_control() {
     update_prefab_candidate();
 }
 
-void EditorRoom::send_ugc_prefab_erase() {
+void EditorRoomImpl::send_ugc_prefab_erase() {
     const std::optional<std::uint8_t> local = services_.live.local_player_id();
     if (!services_.live.live_match_running() || !services_.live.has_connection() || !local ||
         !services_.live_match.roster.player(*local) || !ugc_prefab_selected() ||
@@ -240,7 +240,7 @@ bool EditorRoom::live_palette_permitted(const network::Protocol168InitialInfo& i
     return info.header_flag_6;
 }
 
-void EditorRoom::move_block_palette_selection(int dx, int dy) {
+void EditorRoomImpl::move_block_palette_selection(int dx, int dy) {
     const world::WeaponDefinition* definition = selected_tool_definition();
     if (!definition || !palette_tool(*definition)) return;
     if (services_.live.live_match_running() &&
@@ -278,7 +278,7 @@ void EditorRoom::move_block_palette_selection(int dx, int dy) {
         services_.live.play_live_one_shot("ugc_colour_select", {}, true);
 }
 
-void EditorRoom::sync_ugc_preview_texture() {
+void EditorRoomImpl::sync_ugc_preview_texture() {
     if (!ugc_preview_texture_dirty || pending_ugc_preview_rgba.empty()) return;
     ugc_preview_texture_dirty = false;
     if (!services_.ui_renderer.is_initialized()) return;
@@ -297,15 +297,15 @@ void EditorRoom::sync_ugc_preview_texture() {
     services_.sprites.insert(texture_key(ugc_preview_key, render::TextureFilter::linear), *texture);
 }
 
-bool EditorRoom::ugc_prefab_control_active() const {
+bool EditorRoomImpl::ugc_prefab_control_active() const {
     return ugc_prefab_control.active();
 }
 
-void EditorRoom::zoom_ugc_prefab_control(double wheel) {
+void EditorRoomImpl::zoom_ugc_prefab_control(double wheel) {
     ugc_prefab_control.adjust_zoom(wheel);
 }
 
-void EditorRoom::step_ugc_prefab_control(double period, const world::Vec3& view_direction) {
+void EditorRoomImpl::step_ugc_prefab_control(double period, const world::Vec3& view_direction) {
     if (ugc_prefab_selected()) {
         ugc_prefab_control.tick(period, view_direction);
         update_prefab_candidate();
@@ -315,24 +315,24 @@ void EditorRoom::step_ugc_prefab_control(double period, const world::Vec3& view_
     }
 }
 
-void EditorRoom::reset_ugc_prefab_control() {
+void EditorRoomImpl::reset_ugc_prefab_control() {
     ugc_prefab_control.reset();
 }
 
-void EditorRoom::drop_prefab_candidate() {
+void EditorRoomImpl::drop_prefab_candidate() {
     prefab_candidate = {};
     ugc_prefab_control.reset();
 }
 
-void EditorRoom::release_ugc_prefab_inputs() {
+void EditorRoomImpl::release_ugc_prefab_inputs() {
     ugc_prefab_control.clear_inputs();
 }
 
-void EditorRoom::set_ugc_prefab_input(world::UgcPrefabControlInput input, bool pressed) {
+void EditorRoomImpl::set_ugc_prefab_input(world::UgcPrefabControlInput input, bool pressed) {
     ugc_prefab_control.set_input(input, pressed);
 }
 
-void EditorRoom::cancel_ugc_prefab_placement() {
+void EditorRoomImpl::cancel_ugc_prefab_placement() {
     ugc_prefab_control.deactivate();
     update_prefab_candidate();
 }

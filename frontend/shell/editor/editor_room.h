@@ -173,21 +173,23 @@ struct EditorRoomView {
 
 class EditorRoom {
 public:
-    explicit EditorRoom(EditorServices services);
     EditorRoom(const EditorRoom&) = delete;
     EditorRoom& operator=(const EditorRoom&) = delete;
-    ~EditorRoom();
+    // The room is made by the shell; its state and its private steps
+    // are its own (editor_room_impl.h, which only its sources include).
+    static std::unique_ptr<EditorRoom> make(EditorServices services);
+    virtual ~EditorRoom() = default;
 
-    EditorRoomView view() const;
+    virtual EditorRoomView view() const = 0;
 
     // The map editor's prefab and palette tools and the map preview's
     // texture.
-    const world::WeaponDefinition* selected_tool_definition() const;
-    bool ugc_prefab_selected() const;
+    virtual const world::WeaponDefinition* selected_tool_definition() const = 0;
+    virtual bool ugc_prefab_selected() const = 0;
     // Loads the selected prefab's model when it changed; false without one.
-    bool ensure_prefab_model();
-    void evaluate_prefab_candidate();
-    void update_prefab_candidate();
+    virtual bool ensure_prefab_model() = 0;
+    virtual void evaluate_prefab_candidate() = 0;
+    virtual void update_prefab_candidate() = 0;
     // What the held prefab costs where its ghost stands: its preview image,
     // and its blocks and placeability once its model is loaded (ready).
     struct PrefabCost {
@@ -196,32 +198,32 @@ public:
         bool placeable = false;
         bool ready = false;
     };
-    PrefabCost held_prefab_cost() const;
+    virtual PrefabCost held_prefab_cost() const = 0;
     // Which of the four 90-degree quarters the view faces, 0 to 3.
     static std::int32_t prefab_view_quarter(double view_x, double view_y);
     // The aim button with the editor's prefab selected: the held keys steer
     // the placement from the candidate on.
-    void activate_ugc_prefab_control();
-    bool ugc_prefab_control_active() const;
+    virtual void activate_ugc_prefab_control() = 0;
+    virtual bool ugc_prefab_control_active() const = 0;
     // The wheel while the steered placement runs: positive zooms in.
-    void zoom_ugc_prefab_control(double wheel);
+    virtual void zoom_ugc_prefab_control(double wheel) = 0;
     // One world step of the steered placement with the prefab selected (a
     // carve request sends the erase); without it the control lets go.
-    void step_ugc_prefab_control(double period, const world::Vec3& view_direction);
+    virtual void step_ugc_prefab_control(double period, const world::Vec3& view_direction) = 0;
     // The held keys steering the placement, a cancel that ends it, the keys
     // let go (the overlay took them) and the control reset with its world.
-    void set_ugc_prefab_input(world::UgcPrefabControlInput input, bool pressed);
-    void cancel_ugc_prefab_placement();
-    void release_ugc_prefab_inputs();
-    void reset_ugc_prefab_control();
+    virtual void set_ugc_prefab_input(world::UgcPrefabControlInput input, bool pressed) = 0;
+    virtual void cancel_ugc_prefab_placement() = 0;
+    virtual void release_ugc_prefab_inputs() = 0;
+    virtual void reset_ugc_prefab_control() = 0;
     // No prefab is held: no candidate, and the steered placement lets go.
-    void drop_prefab_candidate();
-    void send_ugc_prefab_erase();
+    virtual void drop_prefab_candidate() = 0;
+    virtual void send_ugc_prefab_erase() = 0;
     // Whether the server lets the palette move in a live match: the sixth
     // header flag of its InitialInfo.
     static bool live_palette_permitted(const network::Protocol168InitialInfo& info);
-    void move_block_palette_selection(int dx, int dy);
-    void sync_ugc_preview_texture();
+    virtual void move_block_palette_selection(int dx, int dy) = 0;
+    virtual void sync_ugc_preview_texture() = 0;
 
     // The markers of the editor's items, its mode changes, its block limit
     // and its host.
@@ -229,106 +231,68 @@ public:
     // cells x, y 0..511, z 0..255.
     static std::optional<std::uint64_t> ugc_marker_id(std::uint8_t item, std::int16_t x,
                                                       std::int16_t y, std::int16_t z);
-    void sync_ugc_item_presentations();
-    void apply_ugc_mode_change(std::uint8_t mode);
-    bool ugc_space_to_add_blocks() const;
+    virtual void sync_ugc_item_presentations() = 0;
+    virtual void apply_ugc_mode_change(std::uint8_t mode) = 0;
+    virtual bool ugc_space_to_add_blocks() const = 0;
     // Whether this client may save the edited map and change its settings.
-    bool is_ugc_host() const;
+    virtual bool is_ugc_host() const = 0;
 
     // The map editor's layers of the HUD screen and what they show of the
     // edited map.
-    ui::DrawList ugc_screenshot_hud_draw_list();
-    bool ugc_screenshot_view_open() const;
-    void close_ugc_screenshot_hud();
-    ui::DrawList ugc_status_tab_draw_list(ui::PixelExtent window);
+    virtual ui::DrawList ugc_screenshot_hud_draw_list() = 0;
+    virtual bool ugc_screenshot_view_open() const = 0;
+    virtual void close_ugc_screenshot_hud() = 0;
+    virtual ui::DrawList ugc_status_tab_draw_list(ui::PixelExtent window) = 0;
     // The in-editor settings hint and layer.
-    ui::DrawList ugc_game_settings_layers(ui::PixelExtent window);
-    void append_ugc_game_settings_hint(ui::DrawList& list);
+    virtual ui::DrawList ugc_game_settings_layers(ui::PixelExtent window) = 0;
+    virtual void append_ugc_game_settings_hint(ui::DrawList& list) = 0;
     // The current mode's objectives as the editor server counts them.
-    std::vector<UgcLoadoutObjective> ugc_loadout_objectives() const;
+    virtual std::vector<UgcLoadoutObjective> ugc_loadout_objectives() const = 0;
     // The screenshot view that takes the preview, opened from the panel.
-    void capture_ugc_overhead_preview();
-    void ugc_screenshot_mouse_press(bool left);
-    void consume_ugc_preview_capture();
+    virtual void capture_ugc_overhead_preview() = 0;
+    virtual void ugc_screenshot_mouse_press(bool left) = 0;
+    virtual void consume_ugc_preview_capture() = 0;
 
     // The map editor's save.
     // True when a save is (now) pending on the editor server.
-    bool request_ugc_save(UgcSaveOrigin origin);
+    virtual bool request_ugc_save(UgcSaveOrigin origin) = 0;
     // The pause menu's save: true when it is pending; otherwise its origin
     // is kept for the retry the shown save error offers.
-    bool request_retryable_ugc_save(std::uint8_t origin);
-    std::optional<std::uint8_t> ugc_save_origin_to_retry() const;
-    bool upload_ugc_preview(std::span<const std::uint8_t> png);
-    void finish_ugc_save(bool saved);
+    virtual bool request_retryable_ugc_save(std::uint8_t origin) = 0;
+    virtual std::optional<std::uint8_t> ugc_save_origin_to_retry() const = 0;
+    virtual bool upload_ugc_preview(std::span<const std::uint8_t> png) = 0;
+    virtual void finish_ugc_save(bool saved) = 0;
     // The server's answer to a pending save; true when it was the menu's and
     // goes no further.
-    bool take_ugc_save_answer(std::string_view key);
+    virtual bool take_ugc_save_answer(std::string_view key) = 0;
     // A pending save gives up after its deadline or with its match.
-    void pump_ugc_save_deadline();
+    virtual void pump_ugc_save_deadline() = 0;
     // The host's chosen preview: encoded once, sent and mirrored into the
     // session's project on commit, dropped on discard.
-    void set_pending_ugc_preview(std::vector<std::uint8_t> rgba, std::uint32_t extent);
-    void commit_pending_ugc_preview();
-    void discard_pending_ugc_preview();
+    virtual void set_pending_ugc_preview(std::vector<std::uint8_t> rgba, std::uint32_t extent) = 0;
+    virtual void commit_pending_ugc_preview() = 0;
+    virtual void discard_pending_ugc_preview() = 0;
     // The map's preview as the server knows it (a save need not send one),
     // forgotten with the match.
-    void take_server_ugc_map_preview(const std::vector<std::uint8_t>& png);
-    void forget_ugc_map_preview();
+    virtual void take_server_ugc_map_preview(const std::vector<std::uint8_t>& png) = 0;
+    virtual void forget_ugc_map_preview() = 0;
     // The world goes: the custom block colour, the edited map's preview and
     // a save waiting for its answer belong to it.
-    void forget_edited_world();
+    virtual void forget_edited_world() = 0;
     // The loading screen's picture of the session's own project, found by
     // its stem while this client's editor server runs.
-    void apply_ugc_loader_preview();
+    virtual void apply_ugc_loader_preview() = 0;
 
     // The results screen's screenshot: asked for on its key, written once the
     // renderer hands out the capture (encoded on a task: a full window's PNG
     // takes longer than a frame).
-    void request_retail_screenshot();
-    void save_pending_screenshot();
+    virtual void request_retail_screenshot() = 0;
+    virtual void save_pending_screenshot() = 0;
     // Starts the write of a taken capture; the last write must be done.
-    void start_retail_screenshot_write(render::BackbufferCapture capture);
+    virtual void start_retail_screenshot_write(render::BackbufferCapture capture) = 0;
 
-private:
-    EditorServices services_;
-
-    // The map editor's tools: the steered placement, where the selected
-    // prefab would go, its model, the block palette's selection and the map
-    // preview waiting for its texture.
-    using PrefabCandidate = EditorPrefabCandidate;
-    using LoadedPrefabModel = EditorPrefabModel;
-    world::UgcPrefabControl ugc_prefab_control;
-    PrefabCandidate prefab_candidate;
-    std::uint8_t prefab_yaw_offset = 0;
-    std::optional<LoadedPrefabModel> prefab_model;
-    world::PrefabPlacementPreview prefab_preview;
-    std::uint8_t palette_index = 0;
-    bool palette_selected = false;
-    bool palette_touched = false;
-    std::uint32_t block_color_value = 0;  // 0xRRGGBB, as SetColor sends it
-    bool custom_block_color = false;
-    std::vector<std::byte> pending_ugc_preview_png;
-    std::vector<std::uint8_t> pending_ugc_preview_rgba;
-    std::uint32_t pending_ugc_preview_extent = 0;
-    bool ugc_preview_texture_dirty = false;
-    std::optional<render::UiTextureInfo> ugc_preview_texture;
-    // The screenshot view (whether it is open and its capture step: 0 idle,
-    // 1 armed, 2 requested), the save waiting for the editor server and the
-    // edited map's preview as last sent or received.
-    bool ugc_screenshot_hud_open = false;
-    std::uint8_t ugc_preview_capture_state = 0;
-    bool ugc_save_pending = false;
-    std::chrono::steady_clock::time_point ugc_save_deadline{};
-    UgcSaveOrigin ugc_save_origin = UgcSaveOrigin::hotkey;
-    std::vector<std::uint8_t> ugc_map_preview_png;
-    bool ugc_loader_preview_shown = false;
-    // The origin of the UGC save the shown save error retries.
-    std::optional<std::uint8_t> failed_ugc_save_origin;
-    // The results screen's screenshot: a capture waited for, its number and
-    // the write running on a task.
-    bool retail_screenshot_requested = false;
-    std::uint32_t retail_screenshot_number = 0;
-    std::future<RetailScreenshotWrite> retail_screenshot_write;
+protected:
+    EditorRoom() = default;
 };
 
 }  // namespace quarrion::frontend

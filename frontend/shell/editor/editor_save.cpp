@@ -7,7 +7,7 @@
 #include <exception>
 
 #include "core/diagnostic.h"
-#include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/editor/editor_room_impl.h"
 #include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/hosting/hosting_room.h"
 #include "frontend/shell/hud_room/hud_room.h"
@@ -41,14 +41,14 @@ constexpr std::string_view loader_preview_key = "runtime/ugc_loader_preview";
 
 }  // namespace
 
-bool EditorRoom::upload_ugc_preview(std::span<const std::uint8_t> png) {
+bool EditorRoomImpl::upload_ugc_preview(std::span<const std::uint8_t> png) {
     if (!services_.live.has_connection()) return false;
     const std::vector<std::uint8_t> packet =
         network::encode_packet(network::UgcMapInfoPacket{{png.begin(), png.end()}});
     return !packet.empty() && services_.live.send_to_server(packet);
 }
 
-bool EditorRoom::request_ugc_save(UgcSaveOrigin origin) {
+bool EditorRoomImpl::request_ugc_save(UgcSaveOrigin origin) {
     if (!is_ugc_host() || !services_.client_world || !services_.live.has_connection()) return false;
     if (ugc_save_pending) {
         // The answer goes where the latest menu asked; a quick save while
@@ -76,7 +76,7 @@ bool EditorRoom::request_ugc_save(UgcSaveOrigin origin) {
     return true;
 }
 
-void EditorRoom::finish_ugc_save(bool saved) {
+void EditorRoomImpl::finish_ugc_save(bool saved) {
     ugc_save_pending = false;
     if (ugc_save_origin == UgcSaveOrigin::hotkey ||
         services_.navigation.active() != FrontendScreen::PauseMenu)
@@ -91,7 +91,7 @@ void EditorRoom::finish_ugc_save(bool saved) {
     }
 }
 
-bool EditorRoom::take_ugc_save_answer(std::string_view key) {
+bool EditorRoomImpl::take_ugc_save_answer(std::string_view key) {
     if (!ugc_save_pending || (key != saved_key && key != save_error_key)) return false;
     const UgcSaveOrigin origin = ugc_save_origin;
     finish_ugc_save(key == saved_key);
@@ -99,7 +99,7 @@ bool EditorRoom::take_ugc_save_answer(std::string_view key) {
     return origin != UgcSaveOrigin::hotkey;
 }
 
-void EditorRoom::pump_ugc_save_deadline() {
+void EditorRoomImpl::pump_ugc_save_deadline() {
     if (!ugc_save_pending) return;
     if (!services_.live.has_connection() || !services_.live.live_match_running()) {
         ugc_save_pending = false;
@@ -116,7 +116,7 @@ void EditorRoom::pump_ugc_save_deadline() {
     }
 }
 
-void EditorRoom::set_pending_ugc_preview(std::vector<std::uint8_t> rgba, std::uint32_t extent) {
+void EditorRoomImpl::set_pending_ugc_preview(std::vector<std::uint8_t> rgba, std::uint32_t extent) {
     std::vector<std::byte> png;
     std::string error;
     if (!encode_png_rgba8(rgba, extent, extent, png, error)) {
@@ -129,7 +129,7 @@ void EditorRoom::set_pending_ugc_preview(std::vector<std::uint8_t> rgba, std::ui
     ugc_preview_texture_dirty = true;
 }
 
-void EditorRoom::commit_pending_ugc_preview() {
+void EditorRoomImpl::commit_pending_ugc_preview() {
     if (pending_ugc_preview_png.empty()) return;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(pending_ugc_preview_png.data());
     const std::span<const std::uint8_t> png(bytes, pending_ugc_preview_png.size());
@@ -153,13 +153,13 @@ void EditorRoom::commit_pending_ugc_preview() {
     discard_pending_ugc_preview();
 }
 
-void EditorRoom::discard_pending_ugc_preview() {
+void EditorRoomImpl::discard_pending_ugc_preview() {
     pending_ugc_preview_png.clear();
     pending_ugc_preview_rgba.clear();
     pending_ugc_preview_extent = 0;
 }
 
-void EditorRoom::apply_ugc_loader_preview() {
+void EditorRoomImpl::apply_ugc_loader_preview() {
     if (!services_.hosting.local_server_running()) return;
     try {
         // The session's own project by its stem: another project may carry
@@ -197,7 +197,7 @@ void EditorRoom::apply_ugc_loader_preview() {
     }
 }
 
-bool EditorRoom::request_retryable_ugc_save(std::uint8_t origin) {
+bool EditorRoomImpl::request_retryable_ugc_save(std::uint8_t origin) {
     if (request_ugc_save(static_cast<UgcSaveOrigin>(origin))) {
         failed_ugc_save_origin.reset();
         return true;
@@ -206,19 +206,19 @@ bool EditorRoom::request_retryable_ugc_save(std::uint8_t origin) {
     return false;
 }
 
-std::optional<std::uint8_t> EditorRoom::ugc_save_origin_to_retry() const {
+std::optional<std::uint8_t> EditorRoomImpl::ugc_save_origin_to_retry() const {
     return failed_ugc_save_origin;
 }
 
-void EditorRoom::take_server_ugc_map_preview(const std::vector<std::uint8_t>& png) {
+void EditorRoomImpl::take_server_ugc_map_preview(const std::vector<std::uint8_t>& png) {
     ugc_map_preview_png = png;
 }
 
-void EditorRoom::forget_ugc_map_preview() {
+void EditorRoomImpl::forget_ugc_map_preview() {
     ugc_map_preview_png.clear();
 }
 
-void EditorRoom::forget_edited_world() {
+void EditorRoomImpl::forget_edited_world() {
     custom_block_color = false;
     ugc_map_preview_png.clear();
     ugc_save_pending = false;

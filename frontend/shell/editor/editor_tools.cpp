@@ -4,13 +4,14 @@
 // whether the map may take more blocks and whether this client hosts the
 // editor session.
 #include <algorithm>
+#include <memory>
 #include <unordered_set>
 #include <utility>
 
 #include "frontend/hud/game_hud.h"
 #include "frontend/match/live_match_state.h"
 #include "frontend/match/match_overlays.h"
-#include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/editor/editor_room_impl.h"
 #include "frontend/shell/hosting/hosting_room.h"
 #include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
@@ -23,10 +24,14 @@
 
 namespace quarrion::frontend {
 
-EditorRoom::EditorRoom(EditorServices services) : services_(std::move(services)) {}
-EditorRoom::~EditorRoom() = default;
+std::unique_ptr<EditorRoom> EditorRoom::make(EditorServices services) {
+    return std::make_unique<EditorRoomImpl>(std::move(services));
+}
 
-EditorRoomView EditorRoom::view() const {
+EditorRoomImpl::EditorRoomImpl(EditorServices services) : services_(std::move(services)) {}
+EditorRoomImpl::~EditorRoomImpl() = default;
+
+EditorRoomView EditorRoomImpl::view() const {
     return {ugc_prefab_control,
             prefab_candidate,
             prefab_model,
@@ -72,7 +77,7 @@ std::optional<std::uint64_t> EditorRoom::ugc_marker_id(std::uint8_t item, std::i
            std::uint64_t(y) << 8 | uz;
 }
 
-void EditorRoom::sync_ugc_item_presentations() {
+void EditorRoomImpl::sync_ugc_item_presentations() {
     if (!services_.client_world) return;
     std::unordered_set<std::uint64_t> shown;
     bool refused = false;
@@ -110,7 +115,7 @@ void EditorRoom::sync_ugc_item_presentations() {
         services_.client_world->destroy_server_entity(id, std::nullopt);
 }
 
-void EditorRoom::apply_ugc_mode_change(std::uint8_t mode) {
+void EditorRoomImpl::apply_ugc_mode_change(std::uint8_t mode) {
     services_.live_match.ugc_mode = mode;
     sync_ugc_item_presentations();
     services_.hud.show_banner(
@@ -119,7 +124,7 @@ void EditorRoom::apply_ugc_mode_change(std::uint8_t mode) {
         false, mode_message_seconds);
 }
 
-bool EditorRoom::ugc_space_to_add_blocks() const {
+bool EditorRoomImpl::ugc_space_to_add_blocks() const {
     if (!services_.client_world || !services_.client_world->map() ||
         !services_.live.live_match_running() || services_.live_match.ugc_role == 0)
         return true;
@@ -128,7 +133,7 @@ bool EditorRoom::ugc_space_to_add_blocks() const {
            terrain.occupied_chunks() < editor_chunk_limit;
 }
 
-bool EditorRoom::is_ugc_host() const {
+bool EditorRoomImpl::is_ugc_host() const {
     // Any client of an open editor session may save; in the other kinds only
     // the client whose own editor server runs.
     if (!services_.live.live_match_running() || services_.live_match.ugc_role == 0) return false;

@@ -10,6 +10,7 @@
 // match that goes live on the own server arms the hosting player's room
 // admin claim.
 #include <string.h>
+#include <memory>
 
 #include <algorithm>
 #include <atomic>
@@ -23,7 +24,7 @@
 #include "core/utf8.h"
 #include "frontend/match/live_match_rules.h"
 #include "frontend/shell/create_match/create_match_room.h"
-#include "frontend/shell/hosting/hosting_room.h"
+#include "frontend/shell/hosting/hosting_room_impl.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
@@ -205,18 +206,18 @@ RelayLobbyService identity_relay_lobbies(
     return lobbies;
 }
 
-HostingRoomView HostingRoom::view() const {
+HostingRoomView HostingRoomImpl::view() const {
     return {local_host, room_admin_claim};
 }
 
-RelayLobbyService HostingRoom::hosting_relay_lobbies() const {
+RelayLobbyService HostingRoomImpl::hosting_relay_lobbies() const {
     if (relay_lobbies.open) return relay_lobbies;
     if (shell.identity_room->service())
         return identity_relay_lobbies(shell.identity_room->service());
     return unavailable_relay_lobbies();
 }
 
-std::optional<std::filesystem::path> HostingRoom::resolve_local_server_bundle() const {
+std::optional<std::filesystem::path> HostingRoomImpl::resolve_local_server_bundle() const {
     std::vector<std::filesystem::path> candidates;
     if (!shell.config.local_server_bundle.empty())
         candidates.push_back(shell.config.local_server_bundle);
@@ -231,7 +232,7 @@ std::optional<std::filesystem::path> HostingRoom::resolve_local_server_bundle() 
     return std::nullopt;
 }
 
-std::vector<std::filesystem::path> HostingRoom::custom_map_files(
+std::vector<std::filesystem::path> HostingRoomImpl::custom_map_files(
     const CreateMatchConfiguration& configuration) const {
     const std::filesystem::path folder = configuration.custom_map_subscribed
                                              ? shell.config.retail_asset_root / "ugc" / "maps"
@@ -245,7 +246,7 @@ std::vector<std::filesystem::path> HostingRoom::custom_map_files(
     return files;
 }
 
-HostableServerBundle HostingRoom::hostable_local_server_bundle(std::string_view busy_message) {
+HostableServerBundle HostingRoomImpl::hostable_local_server_bundle(std::string_view busy_message) {
     pump_local_host_flags();
     if (local_host.start.valid() || (local_host.server && local_host.server->running()))
         return {std::nullopt, std::string(busy_message)};
@@ -256,7 +257,8 @@ HostableServerBundle HostingRoom::hostable_local_server_bundle(std::string_view 
     return {std::move(bundle), {}};
 }
 
-RoomResult HostingRoom::start_local_match(const CreateMatchConfiguration& requested, bool publish) {
+RoomResult HostingRoomImpl::start_local_match(const CreateMatchConfiguration& requested,
+                                              bool publish) {
     HostableServerBundle bundle =
         hostable_local_server_bundle("A client-owned local match is already active");
     if (!bundle.folder) return {std::move(bundle.error)};
@@ -322,10 +324,10 @@ RoomResult HostingRoom::start_local_match(const CreateMatchConfiguration& reques
     return begin_owned_local_server(std::move(launch), title, classic, ruleset, std::move(request));
 }
 
-RoomResult HostingRoom::begin_owned_local_server(platform::LocalServerLaunchConfig launch,
-                                                 const std::string& title, bool classic,
-                                                 const std::string& skin,
-                                                 std::optional<RelayLobbyRequest> request) {
+RoomResult HostingRoomImpl::begin_owned_local_server(platform::LocalServerLaunchConfig launch,
+                                                     const std::string& title, bool classic,
+                                                     const std::string& skin,
+                                                     std::optional<RelayLobbyRequest> request) {
     shell.live_room->name_match_presence(presence_label(launch.map, title));
     if (request && shell.config.steam_only_hosting) {
         core::diagnostic("steam", "--steam-only: no Tindervale relay lobby will be published");
@@ -377,7 +379,7 @@ RoomResult HostingRoom::begin_owned_local_server(platform::LocalServerLaunchConf
     return {};
 }
 
-HostingRoom::LocalHostOutcome HostingRoom::run_local_host_start(
+HostingRoomImpl::LocalHostOutcome HostingRoomImpl::run_local_host_start(
     LocalHostStart start, core::DeferredCleanupQueue::Reservation reservation) {
     LocalHostOutcome outcome;
     outcome.generation = start.generation;
@@ -531,7 +533,7 @@ HostingRoom::LocalHostOutcome HostingRoom::run_local_host_start(
     return outcome;
 }
 
-void HostingRoom::pump_local_match_start() {
+void HostingRoomImpl::pump_local_match_start() {
     const bool tunnel_stopped = local_host.tunnel && !local_host.tunnel->running();
     if (local_host.server && (!local_host.server->running() || tunnel_stopped)) {
         std::string message = "The hosted server stopped unexpectedly.";
@@ -610,7 +612,7 @@ void HostingRoom::pump_local_match_start() {
     pump_local_host_flags();
 }
 
-void HostingRoom::show_host_start_failure(const std::string& message) {
+void HostingRoomImpl::show_host_start_failure(const std::string& message) {
     shell.live_room->fail_match_loading(live_match_messages::connection_failed_key);
     log_hosting(message);
     // Said where the player lands, the screen the match was started from.
@@ -618,17 +620,17 @@ void HostingRoom::show_host_start_failure(const std::string& message) {
     shell.say_on_active_screen(host_start_failure_status(message));
 }
 
-void HostingRoom::retire_local_host(LocalHostOutcome outcome) {
+void HostingRoomImpl::retire_local_host(LocalHostOutcome outcome) {
     if (!outcome.server && !outcome.tunnel && !outcome.lobby) return;
     retire_local_server(std::move(outcome.server), std::move(outcome.tunnel),
                         std::move(outcome.lobby), std::move(outcome.close_lobby),
                         std::move(outcome.reservation));
 }
 
-void HostingRoom::retire_local_server(std::unique_ptr<platform::LocalServerProcess> server,
-                                      std::unique_ptr<platform::RelayHostTunnel> tunnel,
-                                      std::optional<RelayLobby> lobby, RelayLobbyClose close,
-                                      core::DeferredCleanupQueue::Reservation reservation) {
+void HostingRoomImpl::retire_local_server(std::unique_ptr<platform::LocalServerProcess> server,
+                                          std::unique_ptr<platform::RelayHostTunnel> tunnel,
+                                          std::optional<RelayLobby> lobby, RelayLobbyClose close,
+                                          core::DeferredCleanupQueue::Reservation reservation) {
     local_host.closing->fetch_add(1);
     // The results the server writes as it stops go up soon after.
     shell.identity_room->hurry_hosted_results();
@@ -646,7 +648,7 @@ void HostingRoom::retire_local_server(std::unique_ptr<platform::LocalServerProce
     reservation.defer(std::move(task));
 }
 
-void HostingRoom::release_owned_local_match_host() {
+void HostingRoomImpl::release_owned_local_match_host() {
     shell.steam_room->stop_steam_host();
     shell.projects_room->forget_session_project();
     shell.social_room->forget_hosted_lobby_server();
@@ -669,7 +671,7 @@ void HostingRoom::release_owned_local_match_host() {
     pump_local_host_flags();
 }
 
-void HostingRoom::arm_room_admin_claim() {
+void HostingRoomImpl::arm_room_admin_claim() {
     const LiveMatchState& live = shell.live_match;
     room_admin_claim = {};
     if (!local_host.server || !live.active_request || live.active_request->host != "127.0.0.1" ||
@@ -683,7 +685,7 @@ void HostingRoom::arm_room_admin_claim() {
         std::min<std::int64_t>(due, std::numeric_limits<std::int32_t>::max()));
 }
 
-void HostingRoom::pump_local_host_flags() {
+void HostingRoomImpl::pump_local_host_flags() {
     local_match_starting = local_host.generation != 0;
     // A start the player canceled winds down on its worker: that is the
     // previous server's clean-up, not a start in progress.
@@ -692,51 +694,60 @@ void HostingRoom::pump_local_host_flags() {
     local_server_cleanup_pending = local_host.closing->load() > 0 || canceled_start_running;
 }
 
-bool HostingRoom::match_starting() const {
+bool HostingRoomImpl::match_starting() const {
     return local_match_starting;
 }
 
-bool HostingRoom::server_launching() const {
+bool HostingRoomImpl::server_launching() const {
     return local_server_launching;
 }
 
-bool HostingRoom::server_cleanup_pending() const {
+bool HostingRoomImpl::server_cleanup_pending() const {
     return local_server_cleanup_pending;
 }
 
-bool HostingRoom::has_local_host_start() const {
+bool HostingRoomImpl::has_local_host_start() const {
     return local_host.generation != 0;
 }
 
-bool HostingRoom::local_host_in_use() const {
+bool HostingRoomImpl::local_host_in_use() const {
     return local_host.start.valid() || local_host.server;
 }
 
-bool HostingRoom::holds_local_server() const {
+bool HostingRoomImpl::holds_local_server() const {
     return local_host.server != nullptr;
 }
 
-bool HostingRoom::local_server_running() const {
+bool HostingRoomImpl::local_server_running() const {
     return local_host.server && local_host.server->running();
 }
 
-const std::optional<RelayLobby>& HostingRoom::hosted_relay_lobby() const {
+const std::optional<RelayLobby>& HostingRoomImpl::hosted_relay_lobby() const {
     return local_host.lobby;
 }
 
-bool HostingRoom::take_due_room_admin_claim(std::int32_t sequence) {
+bool HostingRoomImpl::take_due_room_admin_claim(std::int32_t sequence) {
     if (!room_admin_claim.armed || sequence < room_admin_claim.due_sequence) return false;
     room_admin_claim.armed = false;
     return true;
 }
 
-std::string HostingRoom::room_admin_command() const {
+std::string HostingRoomImpl::room_admin_command() const {
     return platform::local_room_admin_command(local_host.creator_token, local_host.admin_password,
                                               local_host.host_claimed);
 }
 
-void HostingRoom::mark_host_claimed() {
+void HostingRoomImpl::mark_host_claimed() {
     local_host.host_claimed = true;
 }
+
+std::unique_ptr<HostingRoom> HostingRoom::make(NativeFrontendModule::Impl& shell,
+                                               RelayLobbyService relay_lobbies) {
+    return std::make_unique<HostingRoomImpl>(shell, std::move(relay_lobbies));
+}
+
+HostingRoomImpl::HostingRoomImpl(NativeFrontendModule::Impl& shell, RelayLobbyService relay_lobbies)
+    : shell(shell), relay_lobbies(std::move(relay_lobbies)) {}
+HostingRoomImpl::~HostingRoomImpl() = default;
 
 }  // namespace quarrion::frontend

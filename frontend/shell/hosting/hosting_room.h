@@ -58,66 +58,66 @@ struct HostableServerBundle {
 
 class HostingRoom {
 public:
-    // The relay lobbies of public matches are `relay_lobbies`; without an
-    // opener, the identity service's.
-    HostingRoom(NativeFrontendModule::Impl& shell, RelayLobbyService relay_lobbies);
     HostingRoom(const HostingRoom&) = delete;
     HostingRoom& operator=(const HostingRoom&) = delete;
-    ~HostingRoom();
+    // The room is made by the shell; its state and its private steps
+    // are its own (hosting_room_impl.h, which only its sources include).
+    static std::unique_ptr<HostingRoom> make(NativeFrontendModule::Impl& shell,
+                                             RelayLobbyService relay_lobbies);
+    virtual ~HostingRoom() = default;
 
-    HostingRoomView view() const;
+    virtual HostingRoomView view() const = 0;
 
     // The configured match's server started, or why it was refused, for the
     // caller to say on its screen.
-    RoomResult start_local_match(const CreateMatchConfiguration& configuration, bool publish);
+    virtual RoomResult start_local_match(const CreateMatchConfiguration& configuration,
+                                         bool publish) = 0;
     // No folder while a server runs or starts already (`busy_message`) or
     // while the hosting gate refuses.
-    HostableServerBundle hostable_local_server_bundle(std::string_view busy_message);
+    virtual HostableServerBundle hostable_local_server_bundle(std::string_view busy_message) = 0;
     // With a relay lobby request the match is public: listed by the online
     // service and reachable through its relay. A start refused at once comes
     // back for the caller to say.
-    RoomResult begin_owned_local_server(platform::LocalServerLaunchConfig launch,
-                                        const std::string& title, bool classic,
-                                        const std::string& skin,
-                                        std::optional<RelayLobbyRequest> request = std::nullopt);
+    virtual RoomResult begin_owned_local_server(
+        platform::LocalServerLaunchConfig launch, const std::string& title, bool classic,
+        const std::string& skin, std::optional<RelayLobbyRequest> request = std::nullopt) = 0;
     // Once a tick: the start worker's answer taken, a hosted server that
     // stopped or was left released, a start left on its loading screen
     // canceled.
-    void pump_local_match_start();
-    void show_host_start_failure(const std::string& message);
+    virtual void pump_local_match_start() = 0;
+    virtual void show_host_start_failure(const std::string& message) = 0;
 
     // What create match and the lobby read of the hosting state: whether a
     // start runs, whether its start worker runs, and whether the previous
     // server's clean-up holds its slot (or a start the player canceled still
     // winds down on its worker).
-    bool match_starting() const;
-    bool server_launching() const;
-    bool server_cleanup_pending() const;
+    virtual bool match_starting() const = 0;
+    virtual bool server_launching() const = 0;
+    virtual bool server_cleanup_pending() const = 0;
     // Whether a start is current: from begin_owned_local_server until its
     // worker's answer is taken or the host is released.
-    bool has_local_host_start() const;
+    virtual bool has_local_host_start() const = 0;
     // Whether a start worker runs or a hosted server is held.
-    bool local_host_in_use() const;
-    bool holds_local_server() const;
-    bool local_server_running() const;
+    virtual bool local_host_in_use() const = 0;
+    virtual bool holds_local_server() const = 0;
+    virtual bool local_server_running() const = 0;
     // The relay lobby of the hosted public match.
-    const std::optional<RelayLobby>& hosted_relay_lobby() const;
+    virtual const std::optional<RelayLobby>& hosted_relay_lobby() const = 0;
 
     // Ending a hosted match.
-    void release_owned_local_match_host();
+    virtual void release_owned_local_match_host() = 0;
 
     // The room admin claim.
     // Called when a match goes live: on the client's own local server the
     // room admin claim is armed for 120 state packets later.
-    void arm_room_admin_claim();
+    virtual void arm_room_admin_claim() = 0;
     // Disarms and answers true once the claim is armed and `sequence` has
     // reached the one it waits for.
-    bool take_due_room_admin_claim(std::int32_t sequence);
+    virtual bool take_due_room_admin_claim(std::int32_t sequence) = 0;
     // The chat line that claims the room: it carries a room secret and goes
     // to the server and nowhere else. Empty without one.
-    std::string room_admin_command() const;
-    void mark_host_claimed();
-
+    virtual std::string room_admin_command() const = 0;
+    virtual void mark_host_claimed() = 0;
 
     // What the start worker is handed, and what it hands back.
     struct LocalHostStart {
@@ -169,42 +169,8 @@ public:
         std::int32_t due_sequence = 0;
     };
 
-private:
-    // The start worker: opens the relay lobby of a public match, starts the
-    // server, its relay tunnel, and waits for the server to be ready.
-    static LocalHostOutcome run_local_host_start(
-        LocalHostStart start, core::DeferredCleanupQueue::Reservation reservation);
-    std::optional<std::filesystem::path> resolve_local_server_bundle() const;
-    RelayLobbyService hosting_relay_lobbies() const;
-    // The files of the configuration's custom map that exist: .vxl, .txt,
-    // .ugc and .png in that order.
-    std::vector<std::filesystem::path> custom_map_files(
-        const CreateMatchConfiguration& configuration) const;
-    // local_match_starting, local_server_launching and
-    // local_server_cleanup_pending from the hosting state.
-    void pump_local_host_flags();
-    void retire_local_host(LocalHostOutcome outcome);
-    // Hands what a hosted match holds to the clean-up worker: it stops the
-    // tunnel and the server and closes the relay lobby.
-    void retire_local_server(std::unique_ptr<platform::LocalServerProcess> server,
-                             std::unique_ptr<platform::RelayHostTunnel> tunnel,
-                             std::optional<RelayLobby> lobby, RelayLobbyClose close,
-                             core::DeferredCleanupQueue::Reservation reservation);
-
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
-
-    // The hosting state: whether a start runs, whether its start worker runs,
-    // and whether the previous server's clean-up holds its slot (or a start
-    // the player canceled still winds down on its worker).
-    bool local_match_starting = false;
-    bool local_server_cleanup_pending = false;  // the previous server's clean-up holds its slot
-    bool local_server_launching = false;        // the worker of the current start runs
-    LocalHostState local_host;
-    // The relay lobbies of public matches: the identity service's, unless the
-    // start-up stand-ins bring their own.
-    RelayLobbyService relay_lobbies;
-    RoomAdminClaim room_admin_claim;
+protected:
+    HostingRoom() = default;
 };
 
 // What the room shows the other rooms and the tests: the local host (the

@@ -56,52 +56,41 @@ struct IdentityPlaces {
     std::filesystem::path program_folder;  // where the native Steam client is looked for
 };
 
-class IdentityRoom final : public ScreenRoom {
+class IdentityRoom : public ScreenRoom {
 public:
-    // `stand_in` is the identity service, with whatever session it holds, in
-    // place of the one the room makes on `places`; null: the room makes it.
-    IdentityRoom(NativeFrontendModule::Impl& shell, IdentityPlaces places,
-                 std::shared_ptr<network::EmberlineIdentityService> stand_in);
     IdentityRoom(const IdentityRoom&) = delete;
     IdentityRoom& operator=(const IdentityRoom&) = delete;
-    ~IdentityRoom();
+    // The room is made by the shell; its state and its private steps
+    // are its own (identity_room_impl.h, which only its sources include).
+    static std::unique_ptr<IdentityRoom> make(
+        NativeFrontendModule::Impl& shell, IdentityPlaces places,
+        std::shared_ptr<network::EmberlineIdentityService> stand_in);
+    virtual ~IdentityRoom() = default;
 
-    IdentityRoomView view() const;
-
-    // The sign-in screen: its fields and buttons take the pointer and the
-    // typing, Next steps to the next field and Activate signs in; Back has
-    // nowhere to go from it.
-    std::span<const FrontendScreen> owned_screens() const override;
-    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) override;
-    void screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) override;
-    void screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) override;
-    void screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
-                                std::uint8_t clicks) override;
-    bool screen_input(FrontendScreen screen, ui::InputEvent event) override;
-    void screen_text(FrontendScreen screen, std::string_view text) override;
+    virtual IdentityRoomView view() const = 0;
 
     // The identity service (the stand-in handed in, or one made on the
     // places) and the account applied from it.
-    void create_identity_service();
+    virtual void create_identity_service() = 0;
     // The service as the other rooms hand it to their tasks; empty when the
     // client has no online identity.
-    std::shared_ptr<network::EmberlineIdentityService> service() const;
-    bool has_online_session() const;  // the service holds an online session
+    virtual std::shared_ptr<network::EmberlineIdentityService> service() const = 0;
+    virtual bool has_online_session() const = 0;  // the service holds an online session
     // An account is applied (signed in, a guest or Steam's user).
-    bool account_ready() const;
+    virtual bool account_ready() const = 0;
     // The account stored or Steam's user applied, or else the sign-in form
     // shown, with why online sign-in is unavailable when the start found so.
-    void begin_identity_bootstrap();
+    virtual void begin_identity_bootstrap() = 0;
     // The sign-in form shows `message` as its error until the player types
     // or acts.
-    void show_sign_in_error(std::string message);
-    void apply_identity(const network::EmberlineAccount& account);
+    virtual void show_sign_in_error(std::string message) = 0;
+    virtual void apply_identity(const network::EmberlineAccount& account) = 0;
     // Forgets the account here whatever the service answered: the player
     // name, the score account, the inventory and the social client.
-    void sign_out_locally();
+    virtual void sign_out_locally() = 0;
     // Before the logout runs: no account is ready, no return to the main menu
     // waits and the form is empty.
-    void prepare_sign_out();
+    virtual void prepare_sign_out() = 0;
 
     // The sign-in screen's operations against the identity service: one task
     // at a time, its answer taken by pump_identity_operation.
@@ -113,77 +102,47 @@ public:
         guest = 4,
         logout = 5,
     };
-    void launch_identity_operation(IdentityOperation operation);
+    virtual void launch_identity_operation(IdentityOperation operation) = 0;
     // Whether the running operation's answer is in, waiting up to `within`
     // for it; false when none runs.
-    bool operation_answered(std::chrono::milliseconds within) const;
-    void pump_identity_operation();
-    void submit_identity(IdentityAction action = IdentityAction::continue_to_menu);
+    virtual bool operation_answered(std::chrono::milliseconds within) const = 0;
+    virtual void pump_identity_operation() = 0;
+    virtual void submit_identity(IdentityAction action = IdentityAction::continue_to_menu) = 0;
     // The screen's return to the main menu once an account is applied.
-    bool main_menu_due() const;
-    void main_menu_reached();
+    virtual bool main_menu_due() const = 0;
+    virtual void main_menu_reached() = 0;
 
     // The sign-in screen's input.
-    IdentityPhase identity_phase() const;
-    void type_identity_text(std::string_view text);
-    void erase_identity_character();
-    void focus_next_identity_field();
-    void press_identity_pointer(std::optional<ui::Point> point);
-    void move_identity_pointer(std::optional<ui::Point> point);
-    void release_identity_pointer(std::optional<ui::Point> point);
-    void cancel_pointers();
+    virtual IdentityPhase identity_phase() const = 0;
+    virtual void type_identity_text(std::string_view text) = 0;
+    virtual void erase_identity_character() = 0;
+    virtual void focus_next_identity_field() = 0;
+    virtual void press_identity_pointer(std::optional<ui::Point> point) = 0;
+    virtual void move_identity_pointer(std::optional<ui::Point> point) = 0;
+    virtual void release_identity_pointer(std::optional<ui::Point> point) = 0;
+    virtual void cancel_pointers() = 0;
 
     // The native Steam client: made with the module, started with it, and
     // stopped first.
-    void create_steam_client();
+    virtual void create_steam_client() = 0;
     // A refused start says why in the status message.
-    void start_steam_client();
-    void stop_steam_client();
+    virtual void start_steam_client() = 0;
+    virtual void stop_steam_client() = 0;
     // The Steam user as an account, or none; no request is made for it.
-    std::optional<network::EmberlineAccount> steam_account() const;
-    void sync_identity_steam_button();
+    virtual std::optional<network::EmberlineAccount> steam_account() const = 0;
+    virtual void sync_identity_steam_button() = 0;
     // The native client's join requests since the last call.
-    std::vector<platform::SteamJoinRequest> take_native_steam_join_events();
+    virtual std::vector<platform::SteamJoinRequest> take_native_steam_join_events() = 0;
 
     // The upload of hosted match results: starts it when it is due.
-    void pump_hosted_results();
+    virtual void pump_hosted_results() = 0;
     // A hosted match ended: the upload is due within 2 s.
-    void hurry_hosted_results();
+    virtual void hurry_hosted_results() = 0;
     // Asks the running upload to stop and waits for its worker.
-    void stop_hosted_results_upload();
+    virtual void stop_hosted_results_upload() = 0;
 
-private:
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
-    const IdentityPlaces places;
-    // The stand-in handed in, until create_identity_service takes it.
-    std::shared_ptr<network::EmberlineIdentityService> stand_in_service;
-
-    IdentityMenuModel identity_menu;
-    std::shared_ptr<network::EmberlineIdentityService> identity_service;
-    std::unique_ptr<platform::NativeSteamClient> steam_client;
-    bool identity_ready = false;
-    bool return_to_main_menu_pending = false;
-    // The recovery code on screen is of an account whose session could not
-    // be saved: CONTINUE goes back to the sign-in form.
-    bool unsaved_registration = false;
-    // The sign-in screen's running operation.
-    IdentityOperation identity_operation = IdentityOperation::none;
-    std::future<network::EmberlineAuthResult> identity_task;
-    // The upload of hosted match results: one worker at a time, due at most
-    // every 30 s and soon after a hosted match ends.
-    struct HostedResultsUpload {
-        std::shared_ptr<std::atomic<bool>> running = std::make_shared<std::atomic<bool>>(false);
-        std::chrono::steady_clock::time_point next_at{};
-        std::jthread worker;
-    };
-    HostedResultsUpload hosted_results;
-    // The native Steam client's last seen state.
-    std::uint8_t native_steam_state = 0;  // 0 unavailable, 1 starting, 2 ready, 3 retrying
-    bool native_steam_failed = false;     // a start failed: "starting" no longer connects
-    // Why the identity service was refused at the start; the sign-in form
-    // shows it once.
-    std::string start_notice;
+protected:
+    IdentityRoom() = default;
 };
 
 // What the sign-in screen draws from and the shell, the other rooms and the

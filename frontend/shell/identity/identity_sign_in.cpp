@@ -6,12 +6,13 @@
 #include <array>
 #include <charconv>
 #include <exception>
+#include <memory>
 #include <utility>
 
 #include "core/diagnostic.h"
 #include "core/utf8.h"
 #include "frontend/screens/identity/identity_presentation.h"
-#include "frontend/shell/identity/identity_room.h"
+#include "frontend/shell/identity/identity_room_impl.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/native_frontend_config.h"
@@ -29,7 +30,7 @@ namespace quarrion::frontend {
 namespace identity_glue {
 namespace {
 
-using Operation = IdentityRoom::IdentityOperation;
+using Operation = IdentityRoomImpl::IdentityOperation;
 
 std::string_view busy_text(Operation operation) {
     switch (operation) {
@@ -111,7 +112,7 @@ std::string_view native_state_word(std::uint8_t state) {
 }  // namespace
 }  // namespace identity_glue
 
-void IdentityRoom::create_identity_service() {
+void IdentityRoomImpl::create_identity_service() {
     if (stand_in_service) {
         identity_service = std::move(stand_in_service);
         return;
@@ -133,7 +134,7 @@ void IdentityRoom::create_identity_service() {
     identity_service = std::move(created.service);
 }
 
-void IdentityRoom::begin_identity_bootstrap() {
+void IdentityRoomImpl::begin_identity_bootstrap() {
     identity_menu.reset_form();
     sync_identity_steam_button();
     identity_ready = false;
@@ -164,11 +165,11 @@ void IdentityRoom::begin_identity_bootstrap() {
     shell.input_room->set_text_input(true);
 }
 
-void IdentityRoom::show_sign_in_error(std::string message) {
+void IdentityRoomImpl::show_sign_in_error(std::string message) {
     identity_menu.set_error(std::move(message));
 }
 
-void IdentityRoom::launch_identity_operation(IdentityOperation operation) {
+void IdentityRoomImpl::launch_identity_operation(IdentityOperation operation) {
     if (operation == IdentityOperation::none || identity_operation != IdentityOperation::none ||
         identity_menu.busy())
         return;
@@ -188,7 +189,7 @@ void IdentityRoom::launch_identity_operation(IdentityOperation operation) {
     identity_operation = operation;
 }
 
-void IdentityRoom::sign_out_locally() {
+void IdentityRoomImpl::sign_out_locally() {
     identity_ready = false;
     shell.inventory_room->forget_inventory();
     shell.social_room->sign_out_social();
@@ -197,12 +198,12 @@ void IdentityRoom::sign_out_locally() {
     shell.scores_room->set_score_account_id(0);
 }
 
-bool IdentityRoom::operation_answered(std::chrono::milliseconds within) const {
+bool IdentityRoomImpl::operation_answered(std::chrono::milliseconds within) const {
     return identity_operation != IdentityOperation::none && identity_task.valid() &&
            identity_task.wait_for(within) == std::future_status::ready;
 }
 
-void IdentityRoom::pump_identity_operation() {
+void IdentityRoomImpl::pump_identity_operation() {
     if (!operation_answered(std::chrono::milliseconds(0))) return;
     const IdentityOperation operation = std::exchange(identity_operation, IdentityOperation::none);
     network::EmberlineAuthResult result;
@@ -267,7 +268,7 @@ void IdentityRoom::pump_identity_operation() {
     shell.input_room->set_text_input(true);
 }
 
-void IdentityRoom::apply_identity(const network::EmberlineAccount& account) {
+void IdentityRoomImpl::apply_identity(const network::EmberlineAccount& account) {
     // The new account's inventory and cosmetics replace the previous ones.
     shell.inventory_room->load_inventory_for_new_account();
     shell.social_room->ensure_social_client();
@@ -285,7 +286,7 @@ void IdentityRoom::apply_identity(const network::EmberlineAccount& account) {
     identity_ready = true;
 }
 
-void IdentityRoom::pump_hosted_results() {
+void IdentityRoomImpl::pump_hosted_results() {
     if (!identity_service || identity_operation != IdentityOperation::none) return;
     const std::chrono::steady_clock::time_point time = shell.now();
     if (time < hosted_results.next_at || hosted_results.running->exchange(true)) return;
@@ -303,7 +304,7 @@ void IdentityRoom::pump_hosted_results() {
         });
 }
 
-void IdentityRoom::submit_identity(IdentityAction action) {
+void IdentityRoomImpl::submit_identity(IdentityAction action) {
     switch (action) {
         case IdentityAction::sign_in:
             launch_identity_operation(IdentityOperation::login);
@@ -340,7 +341,7 @@ void IdentityRoom::submit_identity(IdentityAction action) {
     }
 }
 
-std::optional<network::EmberlineAccount> IdentityRoom::steam_account() const {
+std::optional<network::EmberlineAccount> IdentityRoomImpl::steam_account() const {
     std::uint64_t id = 0;
     std::string persona;
     if (steam_client && steam_client->ready() && steam_client->identity() &&
@@ -363,7 +364,7 @@ std::optional<network::EmberlineAccount> IdentityRoom::steam_account() const {
     return account;
 }
 
-void IdentityRoom::sync_identity_steam_button() {
+void IdentityRoomImpl::sync_identity_steam_button() {
     if (steam_client) {
         const auto state = static_cast<std::uint8_t>(steam_client->state());
         if (state != native_steam_state) {
@@ -391,96 +392,96 @@ void IdentityRoom::sync_identity_steam_button() {
         identity_menu.set_steam_available(available);
 }
 
-std::vector<platform::SteamJoinRequest> IdentityRoom::take_native_steam_join_events() {
+std::vector<platform::SteamJoinRequest> IdentityRoomImpl::take_native_steam_join_events() {
     if (!steam_client) return {};
     return steam_client->take_join_events();
 }
 
-IdentityRoomView IdentityRoom::view() const {
+IdentityRoomView IdentityRoomImpl::view() const {
     return {identity_menu, identity_operation, identity_ready, return_to_main_menu_pending,
             hosted_results.running->load()};
 }
 
-std::shared_ptr<network::EmberlineIdentityService> IdentityRoom::service() const {
+std::shared_ptr<network::EmberlineIdentityService> IdentityRoomImpl::service() const {
     return identity_service;
 }
 
-bool IdentityRoom::has_online_session() const {
+bool IdentityRoomImpl::has_online_session() const {
     return identity_service && identity_service->has_online_session();
 }
 
-bool IdentityRoom::account_ready() const {
+bool IdentityRoomImpl::account_ready() const {
     return identity_ready;
 }
 
-bool IdentityRoom::main_menu_due() const {
+bool IdentityRoomImpl::main_menu_due() const {
     return return_to_main_menu_pending;
 }
 
-void IdentityRoom::main_menu_reached() {
+void IdentityRoomImpl::main_menu_reached() {
     return_to_main_menu_pending = false;
 }
 
-void IdentityRoom::prepare_sign_out() {
+void IdentityRoomImpl::prepare_sign_out() {
     identity_ready = false;
     return_to_main_menu_pending = false;
     identity_menu.reset_form();
 }
 
-void IdentityRoom::create_steam_client() {
+void IdentityRoomImpl::create_steam_client() {
     steam_client = std::make_unique<platform::NativeSteamClient>(
         platform::default_native_steam_config(places.program_folder));
 }
 
-void IdentityRoom::start_steam_client() {
+void IdentityRoomImpl::start_steam_client() {
     if (steam_client && !steam_client->begin_start())
         shell.status_message = std::string(steam_client->last_error());
 }
 
-void IdentityRoom::stop_steam_client() {
+void IdentityRoomImpl::stop_steam_client() {
     if (steam_client) steam_client->stop();
 }
 
-void IdentityRoom::stop_hosted_results_upload() {
+void IdentityRoomImpl::stop_hosted_results_upload() {
     hosted_results.worker.request_stop();
     if (hosted_results.worker.joinable()) hosted_results.worker.join();
 }
 
-void IdentityRoom::hurry_hosted_results() {
+void IdentityRoomImpl::hurry_hosted_results() {
     hosted_results.next_at =
         std::min(hosted_results.next_at, shell.now() + std::chrono::seconds(2));
 }
 
-IdentityPhase IdentityRoom::identity_phase() const {
+IdentityPhase IdentityRoomImpl::identity_phase() const {
     return identity_menu.phase();
 }
 
-void IdentityRoom::type_identity_text(std::string_view text) {
+void IdentityRoomImpl::type_identity_text(std::string_view text) {
     identity_menu.append_text(text);
 }
 
-void IdentityRoom::erase_identity_character() {
+void IdentityRoomImpl::erase_identity_character() {
     identity_menu.erase_code_point();
 }
 
-void IdentityRoom::focus_next_identity_field() {
+void IdentityRoomImpl::focus_next_identity_field() {
     identity_menu.focus_next();
 }
 
-void IdentityRoom::press_identity_pointer(std::optional<ui::Point> point) {
+void IdentityRoomImpl::press_identity_pointer(std::optional<ui::Point> point) {
     identity_menu.pointer_press(point);
 }
 
-void IdentityRoom::move_identity_pointer(std::optional<ui::Point> point) {
+void IdentityRoomImpl::move_identity_pointer(std::optional<ui::Point> point) {
     identity_menu.pointer_move(point);
 }
 
-void IdentityRoom::release_identity_pointer(std::optional<ui::Point> point) {
+void IdentityRoomImpl::release_identity_pointer(std::optional<ui::Point> point) {
     if (const std::optional<IdentityAction> action = identity_menu.pointer_release(point))
         submit_identity(*action);
 }
 
-void IdentityRoom::cancel_pointers() {
+void IdentityRoomImpl::cancel_pointers() {
     identity_menu.pointer_move(std::nullopt);
     identity_menu.pointer_press(std::nullopt);
     identity_menu.pointer_release(std::nullopt);
@@ -492,28 +493,28 @@ constexpr std::array identity_screens{FrontendScreen::Identity};
 
 }  // namespace
 
-std::span<const FrontendScreen> IdentityRoom::owned_screens() const {
+std::span<const FrontendScreen> IdentityRoomImpl::owned_screens() const {
     return identity_screens;
 }
 
-ui::DrawList IdentityRoom::screen_draw_list(FrontendScreen, ui::PixelExtent extent) {
+ui::DrawList IdentityRoomImpl::screen_draw_list(FrontendScreen, ui::PixelExtent extent) {
     return IdentityPresentation::build(identity_menu, {window_extent_of(extent), 1000});
 }
 
-void IdentityRoom::screen_pointer_press(FrontendScreen, const ScreenPointer& pointer) {
+void IdentityRoomImpl::screen_pointer_press(FrontendScreen, const ScreenPointer& pointer) {
     press_identity_pointer(pointer.point);
 }
 
-void IdentityRoom::screen_pointer_move(FrontendScreen, const ScreenPointer& pointer) {
+void IdentityRoomImpl::screen_pointer_move(FrontendScreen, const ScreenPointer& pointer) {
     move_identity_pointer(pointer.point);
 }
 
-void IdentityRoom::screen_pointer_release(FrontendScreen, const ScreenPointer& pointer,
-                                          std::uint8_t) {
+void IdentityRoomImpl::screen_pointer_release(FrontendScreen, const ScreenPointer& pointer,
+                                              std::uint8_t) {
     release_identity_pointer(pointer.point);
 }
 
-bool IdentityRoom::screen_input(FrontendScreen, ui::InputEvent event) {
+bool IdentityRoomImpl::screen_input(FrontendScreen, ui::InputEvent event) {
     if (event.phase != ui::InputPhase::Press) return true;
     if (event.kind == ui::InputEventKind::Next)
         focus_next_identity_field();
@@ -522,8 +523,19 @@ bool IdentityRoom::screen_input(FrontendScreen, ui::InputEvent event) {
     return true;
 }
 
-void IdentityRoom::screen_text(FrontendScreen, std::string_view text) {
+void IdentityRoomImpl::screen_text(FrontendScreen, std::string_view text) {
     type_identity_text(text);
 }
+
+std::unique_ptr<IdentityRoom> IdentityRoom::make(
+    NativeFrontendModule::Impl& shell, IdentityPlaces places,
+    std::shared_ptr<network::EmberlineIdentityService> stand_in) {
+    return std::make_unique<IdentityRoomImpl>(shell, std::move(places), std::move(stand_in));
+}
+
+IdentityRoomImpl::IdentityRoomImpl(NativeFrontendModule::Impl& shell, IdentityPlaces places,
+                                   std::shared_ptr<network::EmberlineIdentityService> stand_in)
+    : shell(shell), places(std::move(places)), stand_in_service(std::move(stand_in)) {}
+IdentityRoomImpl::~IdentityRoomImpl() = default;
 
 }  // namespace quarrion::frontend

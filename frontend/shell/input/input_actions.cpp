@@ -5,7 +5,7 @@
 #include "frontend/shell/create_match/create_match_room.h"
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/identity/identity_room.h"
-#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/input/input_room_impl.h"
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/loadout/loadout_room.h"
@@ -33,7 +33,7 @@ constexpr std::uint8_t map_creator_game_mode = 12;
 
 }  // namespace
 
-void InputRoom::activate(MainMenuAction action) {
+void InputRoomImpl::activate(MainMenuAction action) {
     shell.last_action = action;
     play_menu_sound(shell.confirm_sound);
     switch (action) {
@@ -78,19 +78,19 @@ void InputRoom::activate(MainMenuAction action) {
     }
 }
 
-void InputRoom::open_create_match() {
+void InputRoomImpl::open_create_match() {
     shell.social_room->cancel_leave_after_lobby_request();
     shell.create_match_room->prepare_create_match();
     shell.navigation.push(FrontendScreen::CreateMatch);
     shell.social_room->open_or_create_match_lobby();
 }
 
-void InputRoom::request_pause_menu_save(std::uint8_t origin) {
+void InputRoomImpl::request_pause_menu_save(std::uint8_t origin) {
     if (shell.editor_room->request_retryable_ugc_save(origin)) return;
     shell.overlays_room->show_pause_message(PauseMenuMessage::map_save_failed);
 }
 
-void InputRoom::consume_pause_action(std::optional<PauseMenuAction> action) {
+void InputRoomImpl::consume_pause_action(std::optional<PauseMenuAction> action) {
     if (!action) return;
     const auto resume = [this] {
         shell.live_room->send_client_in_menu(false);
@@ -166,7 +166,7 @@ void InputRoom::consume_pause_action(std::optional<PauseMenuAction> action) {
     }
 }
 
-void InputRoom::refresh_pause_menu() {
+void InputRoomImpl::refresh_pause_menu() {
     // Outside a live match, and until the server gives the local player an
     // id, the menu offers only what every match has.
     const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
@@ -199,7 +199,7 @@ void InputRoom::refresh_pause_menu() {
                                                     shell.overlays_room->change_team_joining());
 }
 
-void InputRoom::disconnect_from_pause_menu() {
+void InputRoomImpl::disconnect_from_pause_menu() {
     shell.overlays_room->hide_pause_message();
     if (shell.audio_ready && shell.audio) {
         shell.audio->stop_all();
@@ -208,12 +208,19 @@ void InputRoom::disconnect_from_pause_menu() {
     shell.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
 }
 
-void InputRoom::open_selection_from_world(PauseMenuAction action) {
+void InputRoomImpl::open_selection_from_world(PauseMenuAction action) {
     if (!match_connected() || shell.navigation.active() != FrontendScreen::GameHud) return;
     if (shell.world) shell.world->clear_input();
     consume_pause_action(action);
     if (shell.navigation.active() != FrontendScreen::GameHud)
         shell.live_room->send_client_in_menu(true);
 }
+
+std::unique_ptr<InputRoom> InputRoom::make(NativeFrontendModule::Impl& shell) {
+    return std::make_unique<InputRoomImpl>(shell);
+}
+
+InputRoomImpl::InputRoomImpl(NativeFrontendModule::Impl& shell) : shell(shell) {}
+InputRoomImpl::~InputRoomImpl() = default;
 
 }  // namespace quarrion::frontend

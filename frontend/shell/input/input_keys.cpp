@@ -16,7 +16,7 @@
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/identity/identity_room.h"
-#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/input/input_room_impl.h"
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/menu/menu_room.h"
@@ -71,30 +71,30 @@ bool developer_screen(std::optional<FrontendScreen> screen) {
 
 }  // namespace
 
-bool InputRoom::match_connected() const {
+bool InputRoomImpl::match_connected() const {
     return shell.live_room->has_connection();
 }
 
-bool InputRoom::developer_tools_blocked() const {
+bool InputRoomImpl::developer_tools_blocked() const {
     // A hosted match is played through a connection to the local server too.
     return match_connected();
 }
 
-bool InputRoom::binding_matches(ControlAction action, std::uint32_t code) const {
+bool InputRoomImpl::binding_matches(ControlAction action, std::uint32_t code) const {
     return settings::retail_key_matches(shell.settings.committed().controls, action, code);
 }
 
-bool InputRoom::menu_input_blocked() const {
+bool InputRoomImpl::menu_input_blocked() const {
     return shell.boot_preload_active || !shell.navigation.shell().accepts_input() ||
            (create_match_screen(shell.navigation.active()) &&
             !shell.create_match_room->view().pages.accepts_input());
 }
 
-void InputRoom::set_text_input(bool enabled) {
+void InputRoomImpl::set_text_input(bool enabled) {
     shell.window.set_text_input_enabled(enabled);
 }
 
-void InputRoom::play_menu_sound(std::uint8_t sound) {
+void InputRoomImpl::play_menu_sound(std::uint8_t sound) {
     if (!shell.audio_ready || !shell.audio) return;
     if (sound == 0)
         shell.audio->play_menu_confirm();
@@ -104,11 +104,11 @@ void InputRoom::play_menu_sound(std::uint8_t sound) {
         shell.audio->play_menu_scroll();
 }
 
-void InputRoom::show_developer_tools_message() {
+void InputRoomImpl::show_developer_tools_message() {
     shell.status_message = std::string(developer_tools_message);
 }
 
-void InputRoom::cycle_debug_view_mode() {
+void InputRoomImpl::cycle_debug_view_mode() {
     if (developer_tools_blocked()) {
         show_developer_tools_message();
         return;
@@ -116,7 +116,7 @@ void InputRoom::cycle_debug_view_mode() {
     shell.presentation_room->step_debug_view_mode();
 }
 
-void InputRoom::world_debug_key(std::uint32_t code) {
+void InputRoomImpl::world_debug_key(std::uint32_t code) {
     if (!shell.world) return;
     world::TutorialWorldSession& session = *shell.world;
     const auto kind_name = [](std::optional<std::uint8_t> kind) {
@@ -166,7 +166,7 @@ void InputRoom::world_debug_key(std::uint32_t code) {
     }
 }
 
-void InputRoom::enforce_developer_access() {
+void InputRoomImpl::enforce_developer_access() {
     // In the menus and the tutorial the tools stay open; only a live or
     // hosted match switches them off.
     if (!developer_tools_blocked()) return;
@@ -183,7 +183,7 @@ void InputRoom::enforce_developer_access() {
     if (anything_on) show_developer_tools_message();
 }
 
-void InputRoom::route_window_event(const platform::WindowEvent& event) {
+void InputRoomImpl::route_window_event(const platform::WindowEvent& event) {
     // While the Steam overlay is shown, it has the keys, the text and the
     // pointer; window events still reach the frontend.
     if (shell.steam_room->steam_overlay_open() && event.type >= WindowEventType::key_down &&
@@ -310,7 +310,7 @@ void InputRoom::route_window_event(const platform::WindowEvent& event) {
     cancel_pointer_capture();
 }
 
-void InputRoom::route_window_state(const platform::WindowEvent& event) {
+void InputRoomImpl::route_window_state(const platform::WindowEvent& event) {
     switch (event.type) {
         case WindowEventType::close_requested:
             // A replayed close arrives only through the events; the run ends
@@ -341,7 +341,7 @@ void InputRoom::route_window_state(const platform::WindowEvent& event) {
     pointer_move(canvas_point(mouse.x, mouse.y));
 }
 
-void InputRoom::route_key_down(const platform::WindowEvent& event) {
+void InputRoomImpl::route_key_down(const platform::WindowEvent& event) {
     const std::optional<FrontendScreen> active = shell.navigation.active();
     const std::uint32_t code = event.scancode;
     const bool first = !event.repeat;
@@ -498,7 +498,7 @@ void InputRoom::route_key_down(const platform::WindowEvent& event) {
         handle_input({*kind, event.repeat ? ui::InputPhase::Repeat : ui::InputPhase::Press});
 }
 
-bool InputRoom::route_match_key(const platform::WindowEvent& event) {
+bool InputRoomImpl::route_match_key(const platform::WindowEvent& event) {
     const std::uint32_t code = event.scancode;
     if (binding_matches(ControlAction::quick_save, code) && shell.editor_room->is_ugc_host()) {
         if (!shell.editor_room->request_ugc_save(UgcSaveOrigin::hotkey))
@@ -598,7 +598,7 @@ bool InputRoom::route_match_key(const platform::WindowEvent& event) {
     return false;
 }
 
-void InputRoom::route_key_up(const platform::WindowEvent& event) {
+void InputRoomImpl::route_key_up(const platform::WindowEvent& event) {
     const std::optional<FrontendScreen> active = shell.navigation.active();
     const std::uint32_t code = event.scancode;
     // Released on any screen: a scoreboard held on the HUD and let go on the
@@ -623,7 +623,7 @@ void InputRoom::route_key_up(const platform::WindowEvent& event) {
     shell.world_room->route_tutorial_key(code, false);
 }
 
-void InputRoom::route_text(std::string_view text) {
+void InputRoomImpl::route_text(std::string_view text) {
     const std::optional<FrontendScreen> active = shell.navigation.active();
     if (active == FrontendScreen::GameHud && shell.projects_room->route_ugc_settings_text(text))
         return;
@@ -631,7 +631,7 @@ void InputRoom::route_text(std::string_view text) {
         owner->screen_text(active.value_or(FrontendScreen::MainMenu), text);
 }
 
-void InputRoom::handle_input(ui::InputEvent event) {
+void InputRoomImpl::handle_input(ui::InputEvent event) {
     if (menu_input_blocked()) return;
     if (shell.inventory_room->inventory_view_input(event)) return;
     const std::optional<FrontendScreen> active = shell.navigation.active();
@@ -642,7 +642,7 @@ void InputRoom::handle_input(ui::InputEvent event) {
         handle_back_press();
 }
 
-void InputRoom::handle_back_press() {
+void InputRoomImpl::handle_back_press() {
     switch (shell.navigation.active().value_or(FrontendScreen::MainMenu)) {
         case FrontendScreen::GameHud:
             if (shell.world) shell.world->clear_input();
@@ -676,7 +676,7 @@ void InputRoom::handle_back_press() {
     }
 }
 
-bool InputRoom::scoreboard_key_held() const {
+bool InputRoomImpl::scoreboard_key_held() const {
     return scoreboard_held;
 }
 

@@ -11,7 +11,7 @@
 #include "frontend/shell/debug_lab/debug_lab_room.h"
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/identity/identity_room.h"
-#include "frontend/shell/input/input_room.h"
+#include "frontend/shell/input/input_room_impl.h"
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/loadout/loadout_room.h"
 #include "frontend/shell/menu/menu_room.h"
@@ -40,7 +40,7 @@ std::optional<ui::Point> to_pixels(std::optional<ui::Point> point) {
 
 }  // namespace
 
-std::optional<ui::Point> InputRoom::canvas_point(float x, float y) const {
+std::optional<ui::Point> InputRoomImpl::canvas_point(float x, float y) const {
     const platform::WindowExtent extent = shell.window.logical_extent();
     constexpr auto limit = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
     if (extent.width > limit || extent.height > limit) return std::nullopt;
@@ -48,7 +48,7 @@ std::optional<ui::Point> InputRoom::canvas_point(float x, float y) const {
         {static_cast<std::int32_t>(extent.width), static_cast<std::int32_t>(extent.height)}, x, y);
 }
 
-void InputRoom::route_pointer_event(const platform::WindowEvent& event) {
+void InputRoomImpl::route_pointer_event(const platform::WindowEvent& event) {
     const std::optional<FrontendScreen> active = shell.navigation.active();
     const bool on_hud = active == FrontendScreen::GameHud;
     const bool captured = relative_mouse && shell.world && on_hud;
@@ -180,13 +180,13 @@ void InputRoom::route_pointer_event(const platform::WindowEvent& event) {
     }
 }
 
-bool InputRoom::settings_accepting_pointer() const {
+bool InputRoomImpl::settings_accepting_pointer() const {
     return shell.settings_room->settings_menu_ready() &&
            shell.navigation.active() == FrontendScreen::Settings &&
            shell.navigation.shell().accepts_input();
 }
 
-std::optional<ui::Point> InputRoom::on_drawn_screen(std::optional<ui::Point> point) const {
+std::optional<ui::Point> InputRoomImpl::on_drawn_screen(std::optional<ui::Point> point) const {
     if (!point) return std::nullopt;
     if (shell.frame_counter == 0) return point;  // nothing presented yet: the settled layout
     // A screen not presented yet is hit where its next frame puts it.
@@ -198,7 +198,7 @@ std::optional<ui::Point> InputRoom::on_drawn_screen(std::optional<ui::Point> poi
     return ui::Point{static_cast<std::int32_t>(point->x - shift), point->y};
 }
 
-void InputRoom::pointer_press(std::optional<ui::Point> drawn_point) {
+void InputRoomImpl::pointer_press(std::optional<ui::Point> drawn_point) {
     if (menu_input_blocked()) return;
     const std::optional<ui::Point> point = on_drawn_screen(drawn_point);
     const std::optional<ui::Point> pixels = to_pixels(point);
@@ -209,7 +209,7 @@ void InputRoom::pointer_press(std::optional<ui::Point> drawn_point) {
         owner->screen_pointer_press(active, {point, pixels});
 }
 
-void InputRoom::pointer_move(std::optional<ui::Point> drawn_point) {
+void InputRoomImpl::pointer_move(std::optional<ui::Point> drawn_point) {
     if (menu_input_blocked()) return;
     const std::optional<ui::Point> point = on_drawn_screen(drawn_point);
     const std::optional<ui::Point> pixels = to_pixels(point);
@@ -219,7 +219,7 @@ void InputRoom::pointer_move(std::optional<ui::Point> drawn_point) {
         owner->screen_pointer_move(active, {point, pixels});
 }
 
-void InputRoom::pointer_release(std::optional<ui::Point> drawn_point, std::uint8_t clicks) {
+void InputRoomImpl::pointer_release(std::optional<ui::Point> drawn_point, std::uint8_t clicks) {
     if (menu_input_blocked()) return;
     const std::optional<ui::Point> point = on_drawn_screen(drawn_point);
     const std::optional<ui::Point> pixels = to_pixels(point);
@@ -229,14 +229,14 @@ void InputRoom::pointer_release(std::optional<ui::Point> drawn_point, std::uint8
         owner->screen_pointer_release(active, {point, pixels}, clicks);
 }
 
-void InputRoom::mouse_wheel(ui::Point pixels, std::int32_t steps) {
+void InputRoomImpl::mouse_wheel(ui::Point pixels, std::int32_t steps) {
     if (menu_input_blocked() || steps == 0 || !shell.navigation.active()) return;
     if (shell.inventory_room->inventory_view_wheel(steps)) return;
     if (ScreenRoom* owner = shell.screen_owner(shell.navigation.active()))
         owner->screen_wheel(*shell.navigation.active(), pixels, steps);
 }
 
-void InputRoom::cancel_pointer_capture() {
+void InputRoomImpl::cancel_pointer_capture() {
     shell.inventory_room->cancel_inventory_view_pointer();
     const auto now = std::chrono::steady_clock::now();
     shell.menu_room->cancel_pointers();
@@ -251,7 +251,7 @@ void InputRoom::cancel_pointer_capture() {
     shell.create_match_room->cancel_create_match_pointer();
 }
 
-void InputRoom::press_aim() {
+void InputRoomImpl::press_aim() {
     if (!shell.world) return;
     if (shell.editor_room->ugc_prefab_selected() &&
         !shell.editor_room->ugc_prefab_control_active()) {
@@ -264,7 +264,7 @@ void InputRoom::press_aim() {
         shell.audio->play_zoom_toggle(shell.world->zoomed());
 }
 
-void InputRoom::update_relative_mouse_mode() {
+void InputRoomImpl::update_relative_mouse_mode() {
     const bool wanted =
         shell.world && shell.navigation.active() == FrontendScreen::GameHud &&
         shell.window_focused && !shell.window_minimized && !shell.overlays_room->chat_open() &&
@@ -275,7 +275,7 @@ void InputRoom::update_relative_mouse_mode() {
     if (!relative_mouse && shell.world) shell.world->clear_input();
 }
 
-void InputRoom::release_mouse() {
+void InputRoomImpl::release_mouse() {
     if (!relative_mouse) return;
     shell.window.set_relative_mouse_mode(false);
     relative_mouse = false;

@@ -49,6 +49,7 @@
 //   projects_room, scores_room, settings_room, social_room and steam_room:
 //   their screens' input and intents.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -65,93 +66,54 @@ namespace quarrion::frontend {
 
 class InputRoom {
 public:
-    explicit InputRoom(NativeFrontendModule::Impl& shell);
     InputRoom(const InputRoom&) = delete;
     InputRoom& operator=(const InputRoom&) = delete;
-    ~InputRoom();
+    // The room is made by the shell; its state and its private steps
+    // are its own (input_room_impl.h, which only its sources include).
+    static std::unique_ptr<InputRoom> make(NativeFrontendModule::Impl& shell);
+    virtual ~InputRoom() = default;
 
     // One routing step per window event, in arrival order.
-    void route_window_event(const platform::WindowEvent& event);
+    virtual void route_window_event(const platform::WindowEvent& event) = 0;
     // Back as the screen on top takes it: the pause menu over the HUD, the
     // selection menus' own back, else the screen below.
-    void handle_back_press();
-    bool binding_matches(settings::ControlAction action, std::uint32_t scancode) const;
+    virtual void handle_back_press() = 0;
+    virtual bool binding_matches(settings::ControlAction action, std::uint32_t scancode) const = 0;
     // Whether the scoreboard key is held on the HUD.
-    bool scoreboard_key_held() const;
-    void set_text_input(bool enabled);
+    virtual bool scoreboard_key_held() const = 0;
+    virtual void set_text_input(bool enabled) = 0;
 
     // Developer tools.
-    void enforce_developer_access();
-    void show_developer_tools_message();
+    virtual void enforce_developer_access() = 0;
+    virtual void show_developer_tools_message() = 0;
     // Developer tools are off while a live or hosted match is on.
-    bool developer_tools_blocked() const;
+    virtual bool developer_tools_blocked() const = 0;
 
     // What input may reach now.
-    bool match_connected() const;
+    virtual bool match_connected() const = 0;
     // Start-up preload, the navigation slide and so on: menus ignore input.
-    bool menu_input_blocked() const;
-    void play_menu_sound(std::uint8_t sound);  // 0 confirm, 1 back, 2 scroll
+    virtual bool menu_input_blocked() const = 0;
+    virtual void play_menu_sound(std::uint8_t sound) = 0;  // 0 confirm, 1 back, 2 scroll
 
     // The pointer: every capture let go, the aim pressed, and relative mouse
     // mode on the HUD of a world, off over the overlays that take the
     // pointer; release_mouse turns it off now.
-    void cancel_pointer_capture();
-    void press_aim();
-    void update_relative_mouse_mode();
-    void release_mouse();
+    virtual void cancel_pointer_capture() = 0;
+    virtual void press_aim() = 0;
+    virtual void update_relative_mouse_mode() = 0;
+    virtual void release_mouse() = 0;
 
     // The main menu's and the pause menu's actions.
-    void activate(MainMenuAction action);
+    virtual void activate(MainMenuAction action) = 0;
     // Main-menu action 6: the create-match screens for a match this player hosts.
-    void open_create_match();
-    void consume_pause_action(std::optional<PauseMenuAction> action);
-    void open_selection_from_world(PauseMenuAction action);
+    virtual void open_create_match() = 0;
+    virtual void consume_pause_action(std::optional<PauseMenuAction> action) = 0;
+    virtual void open_selection_from_world(PauseMenuAction action) = 0;
     // The pause and change-team menus' rows for the match as it is now.
-    void refresh_pause_menu();
+    virtual void refresh_pause_menu() = 0;
 
-private:
-    void route_window_state(const platform::WindowEvent& event);
-    // Keys and text.
-    void route_key_down(const platform::WindowEvent& event);
-    // The in-match keys of a first press on the HUD; true when the key went
-    // no further.
-    bool route_match_key(const platform::WindowEvent& event);
-    void route_key_up(const platform::WindowEvent& event);
-    void route_text(std::string_view text);
-    void handle_input(ui::InputEvent event);
-    // The view model's debug mode, one step on (0..7): a developer tool,
-    // refused with the developer-tools message in a live or hosted match.
-    void cycle_debug_view_mode();
-    // Ctrl+Shift+F4 to F9 in an offline world: the weapon sandbox's loadout
-    // and class, and the debug entities (the next kind, one of it ahead,
-    // every kind, none), each saying what it did in the status line.
-    void world_debug_key(std::uint32_t code);
-    // Whether the settings screen takes pointer drags and captures now.
-    bool settings_accepting_pointer() const;
-    void route_pointer_event(const platform::WindowEvent& event);
-    // The canvas subpixel under a window position, on the logical extent.
-    std::optional<ui::Point> canvas_point(float x, float y) const;
-    void pointer_press(std::optional<ui::Point> point);
-    void pointer_move(std::optional<ui::Point> point);
-    void pointer_release(std::optional<ui::Point> point, std::uint8_t clicks);
-    // A pointer point moved back by the slide of the last presented frame, so
-    // that the menus hit what the player saw under the pointer.
-    std::optional<ui::Point> on_drawn_screen(std::optional<ui::Point> point) const;
-    void mouse_wheel(ui::Point pixels, std::int32_t steps);
-    void disconnect_from_pause_menu();
-    // A UGC save asked from the pause menu; a refusal shows the save error,
-    // whose RETRY asks for the same save again.
-    void request_pause_menu_save(std::uint8_t origin);
-
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
-
-    // Whether the window's mouse is in relative mode (the look on the HUD).
-    bool relative_mouse = false;
-    bool scoreboard_held = false;
-    // The relative mouse movement handed to the look, summed.
-    double look_delta_x = 0.0;
-    double look_delta_y = 0.0;
+protected:
+    InputRoom() = default;
 };
 
 }  // namespace quarrion::frontend

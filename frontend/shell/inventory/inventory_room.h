@@ -124,125 +124,109 @@ struct InventoryRoomView {
 
 class InventoryRoom {
 public:
-    // The previews are rendered by `preview_builder`.
-    InventoryRoom(InventoryServices services, InventoryPreviewBuilder preview_builder);
     InventoryRoom(const InventoryRoom&) = delete;
     InventoryRoom& operator=(const InventoryRoom&) = delete;
-    ~InventoryRoom();
+    // The room is made by the shell; its state and its private steps
+    // are its own (inventory_room_impl.h, which only its sources include).
+    static std::unique_ptr<InventoryRoom> make(InventoryServices services,
+                                               InventoryPreviewBuilder preview_builder);
+    virtual ~InventoryRoom() = default;
 
-    InventoryRoomView view() const;
+    virtual InventoryRoomView view() const = 0;
 
     // The collection and its session.
-    void pump_inventory();
+    virtual void pump_inventory() = 0;
     // Performs an inventory screen's action: the creator pages in the
     // browser, everything else through the inventory session.
-    void dispatch_inventory_action(InventoryAction action);
+    virtual void dispatch_inventory_action(InventoryAction action) = 0;
     // Forgets the signed-in player's collection: the running request is
     // cancelled, the screen empties and no load waits.
-    void forget_inventory();
+    virtual void forget_inventory() = 0;
     // A new account's collection replaces the previous one, the fixture's
     // too, and the cosmetic models built for it go.
-    void load_inventory_for_new_account();
+    virtual void load_inventory_for_new_account() = 0;
     // The start-up screens "inventory" (the collection from the identity
     // service) and "inventory_preview" (the design preview's collection):
     // the player profile's inventory tab over the main menu.
-    void open_inventory_fixture_screen();
+    virtual void open_inventory_fixture_screen() = 0;
     // The design preview's collection in place of the service's: a running
     // request is dropped with its session, no load waits, and the screen's
     // actions send nothing until a new account's collection replaces it.
-    void show_design_preview(InventoryData data);
-    std::optional<std::uint64_t> prefab_block_count(std::string_view name);
+    virtual void show_design_preview(InventoryData data) = 0;
+    virtual std::optional<std::uint64_t> prefab_block_count(std::string_view name) = 0;
 
     // The cosmetic preload and the item previews.
     using InventoryPreviewOutcome = frontend::InventoryPreviewOutcome;
     using InventoryPreviewBuilder = frontend::InventoryPreviewBuilder;
-    void take_cosmetic_preload();
-    void start_cosmetic_preload();
+    virtual void take_cosmetic_preload() = 0;
+    virtual void start_cosmetic_preload() = 0;
     // Applies a finished preview; false while one still renders.
-    bool take_inventory_preview(const std::string& key);
-    void start_inventory_preview(const InventoryCosmetic& item, const std::string& key);
-    void upload_inventory_preview(const std::vector<std::uint8_t>& pixels);
+    virtual bool take_inventory_preview(const std::string& key) = 0;
+    virtual void start_inventory_preview(const InventoryCosmetic& item, const std::string& key) = 0;
+    virtual void upload_inventory_preview(const std::vector<std::uint8_t>& pixels) = 0;
 
     // The native inventory screen on the profile's inventory tab: its keys
     // and wheel (false for input it leaves to the profile screen) and clicks.
-    bool handle_inventory_input(ui::InputEvent event);
-    bool inventory_wheel(std::int32_t steps);
-    void handle_inventory_click(ui::Point point);
-    bool inventory_revealing() const;  // a crate opening is shown
-    bool inventory_received() const;   // a collection has been applied at least once
+    virtual bool handle_inventory_input(ui::InputEvent event) = 0;
+    virtual bool inventory_wheel(std::int32_t steps) = 0;
+    virtual void handle_inventory_click(ui::Point point) = 0;
+    virtual bool inventory_revealing() const = 0;  // a crate opening is shown
+    virtual bool inventory_received() const = 0;   // a collection has been applied at least once
 
     // The document-based inventory screen: made on the profile's inventory
     // tab unless one failed earlier in the run, prepared before the UI frame,
     // drawn inside it and fed the tab's input while it serves.
-    bool markup_inventory_active() const;
-    bool has_inventory_view() const;
-    void prepare_inventory_view();
-    bool draw_inventory_view();
-    void consume_inventory_view();
-    void fail_inventory_view(std::string message);
-    bool inventory_view_input(ui::InputEvent event);
-    bool inventory_view_pointer(std::optional<ui::Point> pixels, std::optional<bool> pressed);
-    bool inventory_view_wheel(std::int32_t steps);
-    void cancel_inventory_view_pointer();
+    virtual bool markup_inventory_active() const = 0;
+    virtual bool has_inventory_view() const = 0;
+    virtual void prepare_inventory_view() = 0;
+    virtual bool draw_inventory_view() = 0;
+    virtual void consume_inventory_view() = 0;
+    virtual void fail_inventory_view(std::string message) = 0;
+    virtual bool inventory_view_input(ui::InputEvent event) = 0;
+    virtual bool inventory_view_pointer(std::optional<ui::Point> pixels,
+                                        std::optional<bool> pressed) = 0;
+    virtual bool inventory_view_wheel(std::int32_t steps) = 0;
+    virtual void cancel_inventory_view_pointer() = 0;
     // Gives the screen's textures back; stop() does so while the renderer
     // runs.
-    void drop_inventory_view();
+    virtual void drop_inventory_view() = 0;
 
     // What players show: the local player from the collection, others from
     // the match's announcements, as the skin settings allow.
-    CosmeticSources cosmetic_sources() const;
-    const InventoryCosmetic* equipped_cosmetic(std::uint8_t player, const std::string& slot) const;
+    virtual CosmeticSources cosmetic_sources() const = 0;
+    virtual const InventoryCosmetic* equipped_cosmetic(std::uint8_t player,
+                                                       const std::string& slot) const = 0;
     // The collection's item equipped in the slot, whatever the skin settings.
-    const InventoryCosmetic* equipped_collection_item(std::string_view slot) const;
-    void drop_cosmetic_models();
+    virtual const InventoryCosmetic* equipped_collection_item(std::string_view slot) const = 0;
+    virtual void drop_cosmetic_models() = 0;
     // The skin variant choices in the file given, read at the settings' load;
     // a refused file gives why.
-    std::optional<std::string> load_skin_variant_preferences(const std::filesystem::path& file);
-    std::uint64_t skin_variant_revision() const;  // after the load
+    virtual std::optional<std::string> load_skin_variant_preferences(
+        const std::filesystem::path& file) = 0;
+    virtual std::uint64_t skin_variant_revision() const = 0;  // after the load
     // The choice for a skin; the default without the choices.
-    world::SkinVariantSelection skin_variant_selection(const std::string& skin_id) const;
-    void drop_skin_variant_preferences();
+    virtual world::SkinVariantSelection skin_variant_selection(
+        const std::string& skin_id) const = 0;
+    virtual void drop_skin_variant_preferences() = 0;
 
     // Texture keys of the local player's equipped weapon and class
     // cosmetics, drawn by the icon cache; the fallback until they exist.
-    std::string cosmetic_weapon_icon(std::uint8_t weapon, std::string_view fallback,
-                                     bool blue_team);
+    virtual std::string cosmetic_weapon_icon(std::uint8_t weapon, std::string_view fallback,
+                                             bool blue_team) = 0;
     // cosmetic_weapon_icon written into out, reusing the storage out holds.
-    void assign_cosmetic_weapon_icon(std::string& out, std::uint8_t weapon,
-                                     std::string_view fallback, bool blue_team);
-    std::string cosmetic_class_icon(std::uint8_t class_id, bool blue_team, bool whole_figure,
-                                    std::string_view fallback);
-    CosmeticIconCache& cosmetic_icon_cache();
+    virtual void assign_cosmetic_weapon_icon(std::string& out, std::uint8_t weapon,
+                                             std::string_view fallback, bool blue_team) = 0;
+    virtual std::string cosmetic_class_icon(std::uint8_t class_id, bool blue_team,
+                                            bool whole_figure, std::string_view fallback) = 0;
+    virtual CosmeticIconCache& cosmetic_icon_cache() = 0;
     // An icon's texture, once the cache exists.
-    std::optional<render::UiTextureInfo> cosmetic_icon_texture(std::string_view key) const;
+    virtual std::optional<render::UiTextureInfo> cosmetic_icon_texture(
+        std::string_view key) const = 0;
     // Gives the icons' textures back and drops the cache.
-    void release_cosmetic_icons();
+    virtual void release_cosmetic_icons() = 0;
 
-private:
-    // The frontend's services, and the other rooms through their functions.
-    InventoryServices services_;
-
-    InventoryMenuModel inventory_menu;
-    std::unique_ptr<InventoryView> inventory_view;
-    bool inventory_view_failed = false;  // the native screen serves for the rest of the run
-    std::unique_ptr<InventorySession> inventory_session;
-    std::unique_ptr<CosmeticIconCache> cosmetic_icons;  // made for the first icon
-    // The equipment the cosmetic models were last built for.
-    std::vector<std::pair<std::string, std::string>> cosmetic_equipment_seen;
-    std::unique_ptr<world::SkinVariantPreferences> skin_variant_preferences;
-    bool inventory_load_pending = false;  // an identity was applied: load the inventory
-    bool inventory_fixture = false;       // the fixture screen filled the inventory
-    std::vector<InventoryCosmetic> cosmetic_preload;
-    std::future<void> cosmetic_preload_task;
-    std::future<InventoryPreviewOutcome> inventory_preview_task;
-    std::string inventory_preview_key;
-    // The key of the preview the screen asks for this tick, kept between
-    // ticks for its storage.
-    std::string inventory_preview_wanted;
-    InventoryPreviewBuilder inventory_preview_builder;
-    // The equipped cosmetics' revision: every change drops the models built
-    // for the previous one.
-    std::uint64_t cosmetic_models_revision = 0;
+protected:
+    InventoryRoom() = default;
 };
 
 }  // namespace quarrion::frontend

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 #include "core/diagnostic.h"
 #include "frontend/inventory/cosmetic_assets.h"
@@ -15,7 +16,7 @@
 #include "frontend/shell/finished_task.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/inventory/inventory_room.h"
+#include "frontend/shell/inventory/inventory_room_impl.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/scores/scores_room.h"
@@ -58,7 +59,7 @@ const InventoryCosmetic& crate_preview() {
 
 }  // namespace
 
-void InventoryRoom::pump_inventory() {
+void InventoryRoomImpl::pump_inventory() {
     if (inventory_session) inventory_session->pump(inventory_menu);
     if (cosmetic_icons) cosmetic_icons->pump(services_.ui_renderer);
     if (inventory_load_pending && !inventory_fixture && !inventory_menu.busy) {
@@ -97,13 +98,13 @@ void InventoryRoom::pump_inventory() {
     start_inventory_preview(*item, key);
 }
 
-void InventoryRoom::take_cosmetic_preload() {
+void InventoryRoomImpl::take_cosmetic_preload() {
     std::string failure;
     if (take_finished_task(cosmetic_preload_task, failure) && !failure.empty())
         core::diagnostic("ui", "cosmetic preload failed: " + failure);
 }
 
-void InventoryRoom::start_cosmetic_preload() {
+void InventoryRoomImpl::start_cosmetic_preload() {
     if (cosmetic_preload_task.valid() || cosmetic_preload.empty()) return;
     cosmetic_preload_task =
         std::async(std::launch::async, [cosmetics = std::exchange(cosmetic_preload, {}),
@@ -121,7 +122,7 @@ void InventoryRoom::start_cosmetic_preload() {
         });
 }
 
-bool InventoryRoom::take_inventory_preview(const std::string& key) {
+bool InventoryRoomImpl::take_inventory_preview(const std::string& key) {
     if (!inventory_preview_task.valid()) return true;
     if (inventory_preview_task.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return false;
@@ -138,7 +139,8 @@ bool InventoryRoom::take_inventory_preview(const std::string& key) {
     return true;
 }
 
-void InventoryRoom::start_inventory_preview(const InventoryCosmetic& item, const std::string& key) {
+void InventoryRoomImpl::start_inventory_preview(const InventoryCosmetic& item,
+                                                const std::string& key) {
     inventory_preview_key = key;
     inventory_menu.preview_ready = false;
     inventory_preview_task = std::async(
@@ -154,7 +156,7 @@ void InventoryRoom::start_inventory_preview(const InventoryCosmetic& item, const
         });
 }
 
-void InventoryRoom::upload_inventory_preview(const std::vector<std::uint8_t>& pixels) {
+void InventoryRoomImpl::upload_inventory_preview(const std::vector<std::uint8_t>& pixels) {
     const std::string key = texture_key(inventory_preview_asset, render::TextureFilter::linear);
     if (const std::optional<render::UiTextureInfo> texture = services_.sprites.find(key)) {
         inventory_menu.preview_ready =
@@ -167,7 +169,7 @@ void InventoryRoom::upload_inventory_preview(const std::vector<std::uint8_t>& pi
     inventory_menu.preview_ready = created.has_value();
 }
 
-void InventoryRoom::dispatch_inventory_action(InventoryAction action) {
+void InventoryRoomImpl::dispatch_inventory_action(InventoryAction action) {
     if (action == InventoryAction::none) return;
     if (action == InventoryAction::open_creator_pages) {
         if (!services_.window.open_external_url(web_page_address("/creators/skin-packs")))
@@ -184,7 +186,7 @@ void InventoryRoom::dispatch_inventory_action(InventoryAction action) {
     inventory_session->start(inventory_menu, action);
 }
 
-void InventoryRoom::open_inventory_fixture_screen() {
+void InventoryRoomImpl::open_inventory_fixture_screen() {
     // "inventory" opens the signed-in player's own collection;
     // "inventory_preview" and "inventory/..." the design preview's, in one of
     // its looks.
@@ -234,7 +236,7 @@ void InventoryRoom::open_inventory_fixture_screen() {
     services_.scores->select_profile_tab(PlayerProfileTab::inventory);
 }
 
-void InventoryRoom::show_design_preview(InventoryData data) {
+void InventoryRoomImpl::show_design_preview(InventoryData data) {
     // The design preview replaces the service's collection: a load the
     // signed-in player's start began is dropped with its session.
     if (inventory_session) inventory_session->cancel();
@@ -246,7 +248,7 @@ void InventoryRoom::show_design_preview(InventoryData data) {
     inventory_menu.error = "DESIGN PREVIEW - fixture items cannot be opened or equipped.";
 }
 
-bool InventoryRoom::handle_inventory_input(ui::InputEvent event) {
+bool InventoryRoomImpl::handle_inventory_input(ui::InputEvent event) {
     if (services_.scores->profile_tab() != PlayerProfileTab::inventory || inventory_view)
         return false;
     if (event.phase == ui::InputPhase::Release) return true;
@@ -274,14 +276,14 @@ bool InventoryRoom::handle_inventory_input(ui::InputEvent event) {
     }
 }
 
-bool InventoryRoom::inventory_wheel(std::int32_t steps) {
+bool InventoryRoomImpl::inventory_wheel(std::int32_t steps) {
     if (services_.scores->profile_tab() != PlayerProfileTab::inventory || inventory_view)
         return false;
     inventory_menu.move_selection(-steps);
     return true;
 }
 
-InventoryRoomView InventoryRoom::view() const {
+InventoryRoomView InventoryRoomImpl::view() const {
     return {inventory_menu,          inventory_view.get(),     inventory_view_failed,
             inventory_session.get(), inventory_load_pending,   inventory_fixture,
             inventory_preview_key,   inventory_preview_task,   cosmetic_preload,
@@ -289,7 +291,7 @@ InventoryRoomView InventoryRoom::view() const {
             cosmetic_icons.get()};
 }
 
-CosmeticSources InventoryRoom::cosmetic_sources() const {
+CosmeticSources InventoryRoomImpl::cosmetic_sources() const {
     CosmeticSources sources;
     sources.collection = &inventory_menu;
     sources.announced = &services_.live_match.cosmetic_appearances;
@@ -299,26 +301,26 @@ CosmeticSources InventoryRoom::cosmetic_sources() const {
     return sources;
 }
 
-const InventoryCosmetic* InventoryRoom::equipped_cosmetic(std::uint8_t player,
-                                                          const std::string& slot) const {
+const InventoryCosmetic* InventoryRoomImpl::equipped_cosmetic(std::uint8_t player,
+                                                              const std::string& slot) const {
     return frontend::equipped_cosmetic(cosmetic_sources(), player, slot);
 }
 
-CosmeticIconCache& InventoryRoom::cosmetic_icon_cache() {
+CosmeticIconCache& InventoryRoomImpl::cosmetic_icon_cache() {
     if (!cosmetic_icons)
         cosmetic_icons = std::make_unique<CosmeticIconCache>(services_.config.retail_asset_root);
     return *cosmetic_icons;
 }
 
-std::string InventoryRoom::cosmetic_weapon_icon(std::uint8_t weapon, std::string_view fallback,
-                                                bool blue_team) {
+std::string InventoryRoomImpl::cosmetic_weapon_icon(std::uint8_t weapon, std::string_view fallback,
+                                                    bool blue_team) {
     std::string icon;
     assign_cosmetic_weapon_icon(icon, weapon, fallback, blue_team);
     return icon;
 }
 
-void InventoryRoom::assign_cosmetic_weapon_icon(std::string& out, std::uint8_t weapon,
-                                                std::string_view fallback, bool blue_team) {
+void InventoryRoomImpl::assign_cosmetic_weapon_icon(std::string& out, std::uint8_t weapon,
+                                                    std::string_view fallback, bool blue_team) {
     const std::optional<CosmeticIconRequest> request =
         weapon_icon_request(cosmetic_sources(), weapon, blue_team, skin_variant_preferences.get());
     if (!request)
@@ -327,8 +329,8 @@ void InventoryRoom::assign_cosmetic_weapon_icon(std::string& out, std::uint8_t w
         out = cosmetic_icon_cache().request(*request, fallback);
 }
 
-std::string InventoryRoom::cosmetic_class_icon(std::uint8_t class_id, bool blue_team,
-                                               bool whole_figure, std::string_view fallback) {
+std::string InventoryRoomImpl::cosmetic_class_icon(std::uint8_t class_id, bool blue_team,
+                                                   bool whole_figure, std::string_view fallback) {
     const std::optional<CosmeticIconRequest> request =
         class_icon_request(cosmetic_sources(), class_id, blue_team, whole_figure);
     if (!request) return std::string(fallback);
@@ -336,7 +338,7 @@ std::string InventoryRoom::cosmetic_class_icon(std::uint8_t class_id, bool blue_
 }
 
 // The document-based screen's actions, navigation and sounds of the frame.
-void InventoryRoom::consume_inventory_view() {
+void InventoryRoomImpl::consume_inventory_view() {
     dispatch_inventory_action(inventory_view->take_action());
     const std::int32_t target = inventory_view->take_navigation();
     if (target == 0) {
@@ -351,20 +353,20 @@ void InventoryRoom::consume_inventory_view() {
         services_.input.play_menu_sound(NativeFrontendModule::Impl::confirm_sound);
 }
 
-bool InventoryRoom::markup_inventory_active() const {
+bool InventoryRoomImpl::markup_inventory_active() const {
     return !services_.boot_preload_active && inventory_view &&
            services_.navigation.active() == FrontendScreen::PlayerProfile &&
            services_.scores->profile_tab() == PlayerProfileTab::inventory;
 }
 
-void InventoryRoom::fail_inventory_view(std::string message) {
+void InventoryRoomImpl::fail_inventory_view(std::string message) {
     core::diagnostic("ui", "inventory document screen failed: " + message);
     inventory_menu.error = std::move(message);
     inventory_view.reset();
     inventory_view_failed = true;
 }
 
-void InventoryRoom::prepare_inventory_view() {
+void InventoryRoomImpl::prepare_inventory_view() {
     if (services_.boot_preload_active ||
         services_.navigation.active() != FrontendScreen::PlayerProfile ||
         services_.scores->profile_tab() != PlayerProfileTab::inventory)
@@ -389,21 +391,21 @@ void InventoryRoom::prepare_inventory_view() {
     if (!inventory_view->ready()) fail_inventory_view(std::string(inventory_view->error()));
 }
 
-bool InventoryRoom::draw_inventory_view() {
+bool InventoryRoomImpl::draw_inventory_view() {
     if (!markup_inventory_active() || inventory_view->draw()) return true;
     services_.last_error =
         "inventory drawing failed: " + std::string(services_.ui_renderer.last_error());
     return false;
 }
 
-bool InventoryRoom::inventory_view_input(ui::InputEvent event) {
+bool InventoryRoomImpl::inventory_view_input(ui::InputEvent event) {
     if (!markup_inventory_active()) return false;
     inventory_view->input(event);
     return true;
 }
 
-bool InventoryRoom::inventory_view_pointer(std::optional<ui::Point> pixels,
-                                           std::optional<bool> pressed) {
+bool InventoryRoomImpl::inventory_view_pointer(std::optional<ui::Point> pixels,
+                                               std::optional<bool> pressed) {
     if (!markup_inventory_active()) return false;
     if (!pixels) {
         inventory_view->cancel_pointer_capture();
@@ -414,7 +416,7 @@ bool InventoryRoom::inventory_view_pointer(std::optional<ui::Point> pixels,
     return true;
 }
 
-bool InventoryRoom::inventory_view_wheel(std::int32_t steps) {
+bool InventoryRoomImpl::inventory_view_wheel(std::int32_t steps) {
     if (!markup_inventory_active()) return false;
     inventory_view->wheel(steps);
     return true;
@@ -422,86 +424,96 @@ bool InventoryRoom::inventory_view_wheel(std::int32_t steps) {
 
 // The in-match presentation's model caches are built again from
 // cosmetic_models_revision once they exist.
-void InventoryRoom::drop_cosmetic_models() {}
+void InventoryRoomImpl::drop_cosmetic_models() {}
 
-std::optional<std::uint64_t> InventoryRoom::prefab_block_count(std::string_view name) {
+std::optional<std::uint64_t> InventoryRoomImpl::prefab_block_count(std::string_view name) {
     const std::optional<std::size_t> count = services_.prefab_block_counts.count(name);
     if (!count) return std::nullopt;
     return static_cast<std::uint64_t>(*count);
 }
 
-void InventoryRoom::forget_inventory() {
+void InventoryRoomImpl::forget_inventory() {
     inventory_load_pending = false;
     if (inventory_session) inventory_session->cancel();
     inventory_session.reset();
     inventory_menu = InventoryMenuModel{};
 }
 
-void InventoryRoom::load_inventory_for_new_account() {
+void InventoryRoomImpl::load_inventory_for_new_account() {
     inventory_fixture = false;
     forget_inventory();
     inventory_load_pending = true;
     drop_cosmetic_models();
 }
 
-bool InventoryRoom::inventory_revealing() const {
+bool InventoryRoomImpl::inventory_revealing() const {
     return inventory_menu.reveal.has_value();
 }
 
-bool InventoryRoom::inventory_received() const {
+bool InventoryRoomImpl::inventory_received() const {
     return inventory_menu.received;
 }
 
-void InventoryRoom::handle_inventory_click(ui::Point point) {
+void InventoryRoomImpl::handle_inventory_click(ui::Point point) {
     dispatch_inventory_action(inventory_menu.click(point));
 }
 
-const InventoryCosmetic* InventoryRoom::equipped_collection_item(std::string_view slot) const {
+const InventoryCosmetic* InventoryRoomImpl::equipped_collection_item(std::string_view slot) const {
     return inventory_menu.equipped_item(slot);
 }
 
-bool InventoryRoom::has_inventory_view() const {
+bool InventoryRoomImpl::has_inventory_view() const {
     return inventory_view != nullptr;
 }
 
-void InventoryRoom::cancel_inventory_view_pointer() {
+void InventoryRoomImpl::cancel_inventory_view_pointer() {
     if (inventory_view) inventory_view->cancel_pointer_capture();
 }
 
-void InventoryRoom::drop_inventory_view() {
+void InventoryRoomImpl::drop_inventory_view() {
     inventory_view.reset();
 }
 
-std::optional<std::string> InventoryRoom::load_skin_variant_preferences(
+std::optional<std::string> InventoryRoomImpl::load_skin_variant_preferences(
     const std::filesystem::path& file) {
     skin_variant_preferences = std::make_unique<world::SkinVariantPreferences>(file);
     if (std::string error; !skin_variant_preferences->load(error)) return error;
     return std::nullopt;
 }
 
-std::uint64_t InventoryRoom::skin_variant_revision() const {
+std::uint64_t InventoryRoomImpl::skin_variant_revision() const {
     return skin_variant_preferences->revision();
 }
 
-world::SkinVariantSelection InventoryRoom::skin_variant_selection(
+world::SkinVariantSelection InventoryRoomImpl::skin_variant_selection(
     const std::string& skin_id) const {
     return skin_variant_preferences ? skin_variant_preferences->selection(skin_id)
                                     : world::SkinVariantSelection{};
 }
 
-void InventoryRoom::drop_skin_variant_preferences() {
+void InventoryRoomImpl::drop_skin_variant_preferences() {
     skin_variant_preferences.reset();
 }
 
-std::optional<render::UiTextureInfo> InventoryRoom::cosmetic_icon_texture(
+std::optional<render::UiTextureInfo> InventoryRoomImpl::cosmetic_icon_texture(
     std::string_view key) const {
     if (!cosmetic_icons) return std::nullopt;
     return cosmetic_icons->texture(key);
 }
 
-void InventoryRoom::release_cosmetic_icons() {
+void InventoryRoomImpl::release_cosmetic_icons() {
     if (cosmetic_icons) cosmetic_icons->clear(services_.ui_renderer);
     cosmetic_icons.reset();  // a later start makes a new one
 }
+
+std::unique_ptr<InventoryRoom> InventoryRoom::make(InventoryServices services,
+                                                   InventoryPreviewBuilder preview_builder) {
+    return std::make_unique<InventoryRoomImpl>(std::move(services), std::move(preview_builder));
+}
+
+InventoryRoomImpl::InventoryRoomImpl(InventoryServices services,
+                                     InventoryPreviewBuilder preview_builder)
+    : services_(services), inventory_preview_builder(std::move(preview_builder)) {}
+InventoryRoomImpl::~InventoryRoomImpl() = default;
 
 }  // namespace quarrion::frontend

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 
 #include "frontend/match/world_step_rules.h"
 #include "frontend/presentation/view_model/placement_queries.h"
@@ -13,7 +14,7 @@
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/hosting/hosting_room.h"
-#include "frontend/shell/live_match/live_match_room.h"
+#include "frontend/shell/live_match/live_match_room_impl.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/presentation/presentation_room.h"
@@ -37,12 +38,12 @@ namespace quarrion::frontend {
 
 namespace lim = live_match_limits;
 
-void LiveMatchRoom::send_clock_sync(std::vector<std::uint8_t> packet) {
+void LiveMatchRoomImpl::send_clock_sync(std::vector<std::uint8_t> packet) {
     if (!live_match_active || !connection) return;
     if (!connection->send(packet)) shell.status_message = "failed to queue ClockSync";
 }
 
-void LiveMatchRoom::send_live_client_data() {
+void LiveMatchRoomImpl::send_live_client_data() {
     LiveMatchState& live = shell.live_match;
     if (!live_match_active || !connection || !shell.world || !local_player) return;
     send_room_admin_claim();
@@ -81,7 +82,7 @@ void LiveMatchRoom::send_live_client_data() {
     }
 }
 
-void LiveMatchRoom::send_room_admin_claim() {
+void LiveMatchRoomImpl::send_room_admin_claim() {
     if (!shell.hosting_room->take_due_room_admin_claim(shell.live_match.client_data_sequence))
         return;
     // The line carries a room secret: it goes to the server and nowhere else.
@@ -98,7 +99,7 @@ void LiveMatchRoom::send_room_admin_claim() {
     shell.hosting_room->mark_host_claimed();
 }
 
-bool LiveMatchRoom::send_initial_player(std::uint8_t team, std::uint8_t class_id) {
+bool LiveMatchRoomImpl::send_initial_player(std::uint8_t team, std::uint8_t class_id) {
     LiveMatchState& live = shell.live_match;
     if (!connection || team > lim::max_team || class_id > lim::max_class_id) return false;
     network::Protocol168SessionConfig session;
@@ -114,7 +115,7 @@ bool LiveMatchRoom::send_initial_player(std::uint8_t team, std::uint8_t class_id
     return true;
 }
 
-void LiveMatchRoom::send_client_in_menu(bool in_menu) {
+void LiveMatchRoomImpl::send_client_in_menu(bool in_menu) {
     if (!live_match_active || !connection) return;
     const std::uint8_t packet[] = {network::protocol168_packet_id::client_in_menu,
                                    static_cast<std::uint8_t>(in_menu ? 1 : 0)};
@@ -148,7 +149,7 @@ void fill_definition_fields(network::WeaponActionWireContext& context, std::uint
 
 }  // namespace
 
-PlacementContext LiveMatchRoom::live_placement_context() const {
+PlacementContext LiveMatchRoomImpl::live_placement_context() const {
     PlacementContext context;
     context.map = shell.map.get();
     if (!shell.world) return context;
@@ -162,7 +163,7 @@ PlacementContext LiveMatchRoom::live_placement_context() const {
     return context;
 }
 
-void LiveMatchRoom::send_live_weapon_actions(const std::vector<world::WeaponAction>& actions) {
+void LiveMatchRoomImpl::send_live_weapon_actions(const std::vector<world::WeaponAction>& actions) {
     LiveMatchState& live = shell.live_match;
     using Kind = world::WeaponActionKind;
     for (const world::WeaponAction& action : actions) {
@@ -197,7 +198,7 @@ void LiveMatchRoom::send_live_weapon_actions(const std::vector<world::WeaponActi
     }
 }
 
-void LiveMatchRoom::pick_live_block_color() {
+void LiveMatchRoomImpl::pick_live_block_color() {
     LiveMatchState& live = shell.live_match;
     if (!live_match_active || !shell.world) return;
     const std::optional<world::VxlColor> color = shell.world->looked_at_block_color(10.0);
@@ -212,7 +213,7 @@ void LiveMatchRoom::pick_live_block_color() {
         shell.status_message = "failed to queue SetColor(11)";
 }
 
-bool LiveMatchRoom::send_live_weapon_action(const world::WeaponAction& action) {
+bool LiveMatchRoomImpl::send_live_weapon_action(const world::WeaponAction& action) {
     LiveMatchState& live = shell.live_match;
     using Kind = world::WeaponActionKind;
     const std::uint8_t player = *local_player;
@@ -389,8 +390,8 @@ bool LiveMatchRoom::send_live_weapon_action(const world::WeaponAction& action) {
     return true;
 }
 
-bool LiveMatchRoom::fill_live_prefab_context(network::WeaponActionWireContext& context,
-                                             std::vector<network::ColoredTerrainCell>& expected) {
+bool LiveMatchRoomImpl::fill_live_prefab_context(
+    network::WeaponActionWireContext& context, std::vector<network::ColoredTerrainCell>& expected) {
     LiveMatchState& live = shell.live_match;
     const std::string* name = shell.world->selected_prefab();
     if (!name || !shell.map || !shell.editor_room->ugc_space_to_add_blocks()) return false;
@@ -444,26 +445,33 @@ bool LiveMatchRoom::fill_live_prefab_context(network::WeaponActionWireContext& c
     return true;
 }
 
-bool LiveMatchRoom::has_connection() const {
+bool LiveMatchRoomImpl::has_connection() const {
     return connection != nullptr;
 }
 
-bool LiveMatchRoom::send_to_server(std::span<const std::uint8_t> packet) {
+bool LiveMatchRoomImpl::send_to_server(std::span<const std::uint8_t> packet) {
     if (shell.config.stand_ins && shell.config.stand_ins->server_send_gate &&
         !shell.config.stand_ins->server_send_gate(packet))
         return false;
     return connection != nullptr && connection->send(packet);
 }
 
-bool LiveMatchRoom::submit_initial_player(std::uint8_t team, std::uint8_t class_id) {
+bool LiveMatchRoomImpl::submit_initial_player(std::uint8_t team, std::uint8_t class_id) {
     if (!send_initial_player(team, class_id)) return false;
     initial_player_submitted = true;
     send_client_in_menu(false);
     return true;
 }
 
-bool LiveMatchRoom::clock_sync_due(double period) {
+bool LiveMatchRoomImpl::clock_sync_due(double period) {
     return advance_clock_sync(clock_sync_accumulator, period);
 }
+
+std::unique_ptr<LiveMatchRoom> LiveMatchRoom::make(NativeFrontendModule::Impl& shell) {
+    return std::make_unique<LiveMatchRoomImpl>(shell);
+}
+
+LiveMatchRoomImpl::LiveMatchRoomImpl(NativeFrontendModule::Impl& shell) : shell(shell) {}
+LiveMatchRoomImpl::~LiveMatchRoomImpl() = default;
 
 }  // namespace quarrion::frontend

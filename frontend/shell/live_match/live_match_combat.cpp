@@ -14,7 +14,7 @@
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/hud_room/hud_room.h"
-#include "frontend/shell/live_match/live_match_room.h"
+#include "frontend/shell/live_match/live_match_room_impl.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/presentation/presentation_room.h"
 #include "network/protocol168/packet_ids.h"
@@ -52,15 +52,15 @@ double squared_distance(world::Vec3 a, world::Vec3 b) {
 
 }  // namespace
 
-void LiveMatchRoom::remember_combat_tool(const network::RemotePlayerReplica& replica,
-                                         std::uint8_t tool) {
+void LiveMatchRoomImpl::remember_combat_tool(const network::RemotePlayerReplica& replica,
+                                             std::uint8_t tool) {
     if (replica.player_id >= shell.live_match.combat_tools.size() ||
         !world::find_weapon_definition(tool))
         return;
     shell.live_match.combat_tools[replica.player_id] = {replica.generation, tool, true};
 }
 
-RoomResult LiveMatchRoom::apply_live_weapon_packet(std::span<const std::uint8_t> packet) {
+RoomResult LiveMatchRoomImpl::apply_live_weapon_packet(std::span<const std::uint8_t> packet) {
     LiveMatchState& live = shell.live_match;
     const network::WeaponDecodeResult decoded = network::decode_weapon_packet(packet);
     if (!decoded.packet) return {decoded.error};
@@ -151,7 +151,7 @@ RoomResult LiveMatchRoom::apply_live_weapon_packet(std::span<const std::uint8_t>
     return {};
 }
 
-void LiveMatchRoom::apply_live_shoot_response(const network::ShootResponsePacket& response) {
+void LiveMatchRoomImpl::apply_live_shoot_response(const network::ShootResponsePacket& response) {
     LiveMatchState& live = shell.live_match;
     if (response.blood) {
         const std::uint32_t seed = (std::uint32_t{response.player_id} * 0x9E3779B9U) ^
@@ -191,7 +191,7 @@ void LiveMatchRoom::apply_live_shoot_response(const network::ShootResponsePacket
     play_live_one_shot("you_hit", {}, true);
 }
 
-RoomResult LiveMatchRoom::apply_live_tool_action(std::span<const std::uint8_t> packet) {
+RoomResult LiveMatchRoomImpl::apply_live_tool_action(std::span<const std::uint8_t> packet) {
     LiveMatchState& live = shell.live_match;
     const network::ToolActionDecodeResult decoded = network::decode_tool_action_packet(packet);
     if (!decoded.packet) return {decoded.error};
@@ -214,7 +214,7 @@ RoomResult LiveMatchRoom::apply_live_tool_action(std::span<const std::uint8_t> p
     return {};
 }
 
-void LiveMatchRoom::apply_live_ugc_placement(const network::PlaceUgcPacket& place) {
+void LiveMatchRoomImpl::apply_live_ugc_placement(const network::PlaceUgcPacket& place) {
     LiveMatchState& live = shell.live_match;
     const std::uint8_t mode = place.item;
     const std::uint8_t kind = mode <= 2 ? 0 : mode == 3 ? 4 : live.ugc_mode;
@@ -244,7 +244,7 @@ void LiveMatchRoom::apply_live_ugc_placement(const network::PlaceUgcPacket& plac
     }
 }
 
-RoomResult LiveMatchRoom::apply_live_ugc_batch(const network::InitialUgcBatchPacket& batch) {
+RoomResult LiveMatchRoomImpl::apply_live_ugc_batch(const network::InitialUgcBatchPacket& batch) {
     auto& items = shell.live_match.ugc_items;
     RoomResult result;
     for (const network::InitialUgcItem& item : batch.items) {
@@ -263,7 +263,7 @@ RoomResult LiveMatchRoom::apply_live_ugc_batch(const network::InitialUgcBatchPac
     return result;
 }
 
-void LiveMatchRoom::apply_live_pick_pickup(const network::PickPickupPacket& pickup) {
+void LiveMatchRoomImpl::apply_live_pick_pickup(const network::PickPickupPacket& pickup) {
     LiveMatchState& live = shell.live_match;
     const bool local = local_player == pickup.player_id;
     if (shell.world && local) shell.world->apply_server_pickup_burden(pickup.burden);
@@ -275,7 +275,8 @@ void LiveMatchRoom::apply_live_pick_pickup(const network::PickPickupPacket& pick
     play_live_one_shot(cue, relative ? world::Vec3{} : replica->position, relative);
 }
 
-RoomResult LiveMatchRoom::apply_live_explode_corpse(const network::ExplodeCorpsePacket& corpse) {
+RoomResult LiveMatchRoomImpl::apply_live_explode_corpse(
+    const network::ExplodeCorpsePacket& corpse) {
     LiveMatchState& live = shell.live_match;
     const std::uint8_t id = corpse.player_id;
     if (id >= 128) return {"ExplodeCorpse player id exceeds the retail roster"};
@@ -327,7 +328,7 @@ RoomResult LiveMatchRoom::apply_live_explode_corpse(const network::ExplodeCorpse
     return result;
 }
 
-RoomResult LiveMatchRoom::complete_live_prefab_packet(bool effects) {
+RoomResult LiveMatchRoomImpl::complete_live_prefab_packet(bool effects) {
     LiveMatchState& live = shell.live_match;
     if (!terrain_replica) {
         live.live_prefab_transaction.clear();
@@ -368,7 +369,7 @@ RoomResult LiveMatchRoom::complete_live_prefab_packet(bool effects) {
     return {};
 }
 
-RoomResult LiveMatchRoom::apply_live_terrain_packet(std::span<const std::uint8_t> packet) {
+RoomResult LiveMatchRoomImpl::apply_live_terrain_packet(std::span<const std::uint8_t> packet) {
     LiveMatchState& live = shell.live_match;
     const std::uint8_t id = packet[0];
     if (id == packet_id::prefab_complete) return apply_live_runtime_packet(packet);
@@ -440,7 +441,7 @@ RoomResult LiveMatchRoom::apply_live_terrain_packet(std::span<const std::uint8_t
     return {};
 }
 
-void LiveMatchRoom::apply_live_set_color(const network::SetColorPacket& set) {
+void LiveMatchRoomImpl::apply_live_set_color(const network::SetColorPacket& set) {
     LiveMatchState& live = shell.live_match;
     if (local_player != set.player_id) return;
     live.picked_block_color = set.color & 0xFFFFFF;
@@ -451,7 +452,7 @@ void LiveMatchRoom::apply_live_set_color(const network::SetColorPacket& set) {
     shell.presentation_room->reload_weapon_view_model();
 }
 
-void LiveMatchRoom::present_live_terrain_impact(
+void LiveMatchRoomImpl::present_live_terrain_impact(
     const world::TerrainImpactEvent& impact, const std::optional<network::DamagePacket>& damage) {
     LiveMatchState& live = shell.live_match;
     const std::array<float, 3> centre = cell_centre(impact.cell);

@@ -20,7 +20,7 @@
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/hosting/hosting_room.h"
 #include "frontend/shell/hud_room/hud_room.h"
-#include "frontend/shell/live_match/live_match_room.h"
+#include "frontend/shell/live_match/live_match_room_impl.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/social/social_room.h"
@@ -64,7 +64,7 @@ bool server_silent_past_limit(LiveMatchState& live, std::uint64_t packets_receiv
 
 }  // namespace
 
-void LiveMatchRoom::pump_match_connection() {
+void LiveMatchRoomImpl::pump_match_connection() {
     LiveMatchState& live = shell.live_match;
     if (map_transition_pending && live.active_request) {
         if (shell.navigation.active() != FrontendScreen::GameLoading)
@@ -178,7 +178,7 @@ void LiveMatchRoom::pump_match_connection() {
     if (bootstrap) take_match_live(*bootstrap);
 }
 
-void LiveMatchRoom::take_match_live(network::Protocol168WorldBootstrap& bootstrap) {
+void LiveMatchRoomImpl::take_match_live(network::Protocol168WorldBootstrap& bootstrap) {
     LiveMatchState& live = shell.live_match;
     if (!live.active_request) {
         fail_match_loading(msg::connection_failed_key);
@@ -248,7 +248,7 @@ void LiveMatchRoom::take_match_live(network::Protocol168WorldBootstrap& bootstra
     retire_match_connection(false);
 }
 
-void LiveMatchRoom::present_initial_info(const network::Protocol168InitialInfo& info) {
+void LiveMatchRoomImpl::present_initial_info(const network::Protocol168InitialInfo& info) {
     LiveMatchState& live = shell.live_match;
     const std::string fallback = live.active_request ? live.active_request->map : std::string();
     // The server names the mode by number; the rules and the skin are the
@@ -268,7 +268,7 @@ void LiveMatchRoom::present_initial_info(const network::Protocol168InitialInfo& 
     if (ugc) shell.editor_room->apply_ugc_loader_preview();
 }
 
-void LiveMatchRoom::present_handshake_progress(const network::LiveProtocol168Status& status) {
+void LiveMatchRoomImpl::present_handshake_progress(const network::LiveProtocol168Status& status) {
     LiveMatchState& live = shell.live_match;
     if (status.initial_info && !live.initial_info_shown) present_initial_info(*status.initial_info);
     const auto now = loading_bytes(status.loading);
@@ -288,7 +288,7 @@ void LiveMatchRoom::present_handshake_progress(const network::LiveProtocol168Sta
     live.last_loading_flags = status.loading;
 }
 
-void LiveMatchRoom::record_connection_failure(const network::LiveProtocol168Status& status) {
+void LiveMatchRoomImpl::record_connection_failure(const network::LiveProtocol168Status& status) {
     LiveMatchState& live = shell.live_match;
     if (status.error.empty() || status.error == live.last_failure_text) return;
     live.last_failure_text = status.error;
@@ -310,7 +310,7 @@ void LiveMatchRoom::record_connection_failure(const network::LiveProtocol168Stat
     if (out) out << line;
 }
 
-void LiveMatchRoom::fail_match_connection(const network::LiveProtocol168Status& status) {
+void LiveMatchRoomImpl::fail_match_connection(const network::LiveProtocol168Status& status) {
     LiveMatchState& live = shell.live_match;
     std::string retail_text;
     std::string status_key;
@@ -357,7 +357,7 @@ void LiveMatchRoom::fail_match_connection(const network::LiveProtocol168Status& 
         shell.navigation.push(FrontendScreen::GameLoading);
 }
 
-void LiveMatchRoom::advance_connection_watchdog() {
+void LiveMatchRoomImpl::advance_connection_watchdog() {
     LiveMatchState& live = shell.live_match;
     if (!live_match_active || !connection) return;
     ++live.match_tick_count;
@@ -386,7 +386,7 @@ void LiveMatchRoom::advance_connection_watchdog() {
                                 true, 1.0 / 30.0);
 }
 
-bool LiveMatchRoom::submit_server_password(std::string password) {
+bool LiveMatchRoomImpl::submit_server_password(std::string password) {
     LiveMatchState& live = shell.live_match;
     if (!connection || !live.password_prompt_open || password.empty()) return false;
     live.password_in_use = password;
@@ -403,13 +403,13 @@ bool LiveMatchRoom::submit_server_password(std::string password) {
     return true;
 }
 
-bool LiveMatchRoom::submit_server_password() {
+bool LiveMatchRoomImpl::submit_server_password() {
     std::optional<std::string> typed = password_prompt.submit();
     if (!typed) return false;
     return submit_server_password(std::move(*typed));
 }
 
-void LiveMatchRoom::close_password_prompt() {
+void LiveMatchRoomImpl::close_password_prompt() {
     LiveMatchState& live = shell.live_match;
     password_prompt.close();
     if (live.password_prompt_open) shell.window.set_text_input_enabled(false);
@@ -419,7 +419,7 @@ void LiveMatchRoom::close_password_prompt() {
     match_loading.set_waiting_for_player(false);
 }
 
-void LiveMatchRoom::append_server_password_prompt(ui::DrawList& list) const {
+void LiveMatchRoomImpl::append_server_password_prompt(ui::DrawList& list) const {
     const auto now_ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
             .count();
@@ -428,7 +428,7 @@ void LiveMatchRoom::append_server_password_prompt(ui::DrawList& list) const {
         {shell.live_match.password_prompt_typed, server_password_caret_lit(now_ms)});
 }
 
-void LiveMatchRoom::begin_map_transition_reconnect(std::string message) {
+void LiveMatchRoomImpl::begin_map_transition_reconnect(std::string message) {
     LiveMatchState& live = shell.live_match;
     if (!live.active_request) {
         fail_map_transition_reconnect(std::move(message), msg::connection_failed_key);
@@ -450,7 +450,7 @@ void LiveMatchRoom::begin_map_transition_reconnect(std::string message) {
     shell.status_message = message.empty() ? std::string(msg::map_changing) : std::move(message);
 }
 
-void LiveMatchRoom::schedule_map_transition_retry(std::string message) {
+void LiveMatchRoomImpl::schedule_map_transition_retry(std::string message) {
     LiveMatchState& live = shell.live_match;
     retire_match_connection(true);
     Clock::time_point next;
@@ -463,8 +463,8 @@ void LiveMatchRoom::schedule_map_transition_retry(std::string message) {
     fail_map_transition_reconnect(std::move(message), msg::connection_failed_key);
 }
 
-void LiveMatchRoom::fail_map_transition_reconnect(std::string message,
-                                                  std::string_view failure_key) {
+void LiveMatchRoomImpl::fail_map_transition_reconnect(std::string message,
+                                                      std::string_view failure_key) {
     LiveMatchState& live = shell.live_match;
     retire_match_connection(false);
     live.map_ended = false;
@@ -475,7 +475,7 @@ void LiveMatchRoom::fail_map_transition_reconnect(std::string message,
         message.empty() ? std::string(msg::next_map_unavailable) : std::move(message);
 }
 
-void LiveMatchRoom::retire_match_connection(bool keep_steam_tunnel) {
+void LiveMatchRoomImpl::retire_match_connection(bool keep_steam_tunnel) {
     // A kept tunnel carries the next connection to the same host.
     if (!keep_steam_tunnel) shell.steam_room->stop_steam_client_tunnel();
     close_password_prompt();
@@ -487,15 +487,15 @@ void LiveMatchRoom::retire_match_connection(bool keep_steam_tunnel) {
     connection_reservation.defer(std::move(destroy));
 }
 
-bool LiveMatchRoom::effective_legacy_lighting() const {
+bool LiveMatchRoomImpl::effective_legacy_lighting() const {
     const settings::ShaderQuality quality =
         shell.config.shader_quality ? *shell.config.shader_quality
                                     : shell.settings.committed().graphics.shader_quality;
     return quality == settings::ShaderQuality::compatibility;
 }
 
-RoomResult LiveMatchRoom::start_world_bootstrap(std::shared_ptr<world::VxlMap> live_map,
-                                                const std::string& live_map_name) {
+RoomResult LiveMatchRoomImpl::start_world_bootstrap(std::shared_ptr<world::VxlMap> live_map,
+                                                    const std::string& live_map_name) {
     shell.world_room->retire_world_bootstrap();
     core::DeferredCleanupQueue::Reservation reservation = shell.bootstrap_cleanup.try_reserve();
     if (!reservation) return {msg::maps_closing};
@@ -516,11 +516,11 @@ RoomResult LiveMatchRoom::start_world_bootstrap(std::shared_ptr<world::VxlMap> l
     }
 }
 
-bool LiveMatchRoom::type_server_password(std::string_view text) {
+bool LiveMatchRoomImpl::type_server_password(std::string_view text) {
     return password_prompt.append_text(text);
 }
 
-bool LiveMatchRoom::erase_server_password_character() {
+bool LiveMatchRoomImpl::erase_server_password_character() {
     return password_prompt.erase_character();
 }
 

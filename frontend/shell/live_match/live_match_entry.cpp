@@ -15,7 +15,7 @@
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/identity/identity_room.h"
-#include "frontend/shell/live_match/live_match_room.h"
+#include "frontend/shell/live_match/live_match_room_impl.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/presentation/presentation_room.h"
@@ -36,7 +36,7 @@ namespace quarrion::frontend {
 namespace msg = live_match_messages;
 namespace lim = live_match_limits;
 
-LiveMatchRoomView LiveMatchRoom::view() const {
+LiveMatchRoomView LiveMatchRoomImpl::view() const {
     return {match_loading,           password_prompt,           connection.get(),
             pending_connect_request, initial_player_submitted,  submitted_selection,
             pending_entity_blasts,   server_entity_attachments, terrain_replica.get(),
@@ -47,26 +47,26 @@ LiveMatchRoomView LiveMatchRoom::view() const {
             loading_fade_world};
 }
 
-void LiveMatchRoom::name_match_presence(std::string label) {
+void LiveMatchRoomImpl::name_match_presence(std::string label) {
     match_presence_label = std::move(label);
 }
 
-bool LiveMatchRoom::live_match_running() const {
+bool LiveMatchRoomImpl::live_match_running() const {
     return live_match_active;
 }
 
-std::optional<std::uint8_t> LiveMatchRoom::local_player_id() const {
+std::optional<std::uint8_t> LiveMatchRoomImpl::local_player_id() const {
     return local_player;
 }
 
-void LiveMatchRoom::forget_match_records() {
+void LiveMatchRoomImpl::forget_match_records() {
     local_player.reset();
     shell.live_match.live_initial_info = {};
     shell.live_match.state_info = {};
     shell.live_match.roster.clear();
 }
 
-void LiveMatchRoom::end_live_match(bool keep_steam_tunnel, bool keep_connection) {
+void LiveMatchRoomImpl::end_live_match(bool keep_steam_tunnel, bool keep_connection) {
     LiveMatchState& live = shell.live_match;
     const bool was_live = live_match_active;
     terrain_replica.reset();
@@ -137,7 +137,7 @@ void LiveMatchRoom::end_live_match(bool keep_steam_tunnel, bool keep_connection)
     live.map_transition_attempts = 0;
 }
 
-void LiveMatchRoom::take_pending_connect_request() {
+void LiveMatchRoomImpl::take_pending_connect_request() {
     // A launch join waits until the main menu takes input.
     if (!pending_connect_request || !shell.identity_room->account_ready()) return;
     if (shell.navigation.active() != FrontendScreen::MainMenu ||
@@ -148,11 +148,11 @@ void LiveMatchRoom::take_pending_connect_request() {
     begin_match_loading(request);
 }
 
-void LiveMatchRoom::fail_match_loading(const std::string& text) {
+void LiveMatchRoomImpl::fail_match_loading(const std::string& text) {
     match_loading.fail(text);
 }
 
-void LiveMatchRoom::fail_match_entry(std::string text) {
+void LiveMatchRoomImpl::fail_match_entry(std::string text) {
     match_loading.fail(text);
     // The screen Back leads to from the failed loading screen says it too,
     // for the player who comes back to it; one without a line leaves it to
@@ -167,7 +167,7 @@ void LiveMatchRoom::fail_match_entry(std::string text) {
     shell.status_message = std::move(text);
 }
 
-void LiveMatchRoom::leave_timed_out_loading() {
+void LiveMatchRoomImpl::leave_timed_out_loading() {
     // Read from the model itself: a snapshot, every loading tick, would
     // pick the screen's textures and build its score rows for one field.
     if (shell.navigation.active() != FrontendScreen::GameLoading ||
@@ -183,7 +183,7 @@ void LiveMatchRoom::leave_timed_out_loading() {
     if (shell.audio_ready && shell.audio) shell.audio->play_menu_back();
 }
 
-void LiveMatchRoom::begin_match_loading(const ServerConnectRequest& request) {
+void LiveMatchRoomImpl::begin_match_loading(const ServerConnectRequest& request) {
     if (!valid_connect_request(request)) {
         shell.say_on_active_screen(std::string(msg::invalid_endpoint));
         return;
@@ -204,8 +204,8 @@ void LiveMatchRoom::begin_match_loading(const ServerConnectRequest& request) {
     if (!started.error.empty()) fail_match_entry(std::move(started.error));
 }
 
-RoomResult LiveMatchRoom::begin_match_identity(const ServerConnectRequest& request,
-                                               std::uint32_t timeout_ms, bool map_transition) {
+RoomResult LiveMatchRoomImpl::begin_match_identity(const ServerConnectRequest& request,
+                                                   std::uint32_t timeout_ms, bool map_transition) {
     if (!request.identity_required)
         return start_match_transport(request, timeout_ms, shell.config.player_name);
     if (request.server_id.empty() || !shell.identity_room->has_online_session())
@@ -232,7 +232,7 @@ RoomResult LiveMatchRoom::begin_match_identity(const ServerConnectRequest& reque
     return {};
 }
 
-void LiveMatchRoom::pump_match_identity() {
+void LiveMatchRoomImpl::pump_match_identity() {
     if (!pending_match_identity || !match_identity_task.valid() ||
         match_identity_task.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
@@ -296,8 +296,9 @@ void LiveMatchRoom::pump_match_identity() {
     report(outcome.asked.map_transition, std::move(started.error));
 }
 
-RoomResult LiveMatchRoom::start_match_transport(const ServerConnectRequest& request,
-                                                std::uint32_t timeout_ms, std::string player_name) {
+RoomResult LiveMatchRoomImpl::start_match_transport(const ServerConnectRequest& request,
+                                                    std::uint32_t timeout_ms,
+                                                    std::string player_name) {
     const bool through_running_tunnel = shell.steam_room->targets_running_steam_tunnel(request);
     retire_match_connection(through_running_tunnel);
     // A Steam host is reached through the client tunnel, which comes up over
@@ -351,7 +352,7 @@ RoomResult LiveMatchRoom::start_match_transport(const ServerConnectRequest& requ
     return {};
 }
 
-void LiveMatchRoom::handle_loading_click(ui::Point point) {
+void LiveMatchRoomImpl::handle_loading_click(ui::Point point) {
     if (point.x >= 54 && point.x <= 188 && point.y >= 541 && point.y <= 572) {
         if (shell.navigation.pop() && shell.audio_ready && shell.audio)
             shell.audio->play_menu_back();
@@ -375,115 +376,118 @@ void LiveMatchRoom::handle_loading_click(ui::Point point) {
 }
 
 // The loading screen's model, driven by the ways into a match.
-MatchLoadingSnapshot LiveMatchRoom::loading_snapshot() const {
+MatchLoadingSnapshot LiveMatchRoomImpl::loading_snapshot() const {
     return match_loading.snapshot();
 }
 
-void LiveMatchRoom::tick_loading_screen(double seconds) {
+void LiveMatchRoomImpl::tick_loading_screen(double seconds) {
     match_loading.tick(seconds);
 }
 
-void LiveMatchRoom::begin_loading_screen(std::string map, std::string mode, bool classic,
-                                         std::string skin) {
+void LiveMatchRoomImpl::begin_loading_screen(std::string map, std::string mode, bool classic,
+                                             std::string skin) {
     match_loading.begin(std::move(map), std::move(mode), classic, std::move(skin));
 }
 
-void LiveMatchRoom::show_loading_initial_info(std::string map, std::string mode, bool classic,
-                                              std::string skin, bool hide_scores,
-                                              bool team_kills_score) {
+void LiveMatchRoomImpl::show_loading_initial_info(std::string map, std::string mode, bool classic,
+                                                  std::string skin, bool hide_scores,
+                                                  bool team_kills_score) {
     match_loading.initial_info(std::move(map), std::move(mode), classic, std::move(skin),
                                hide_scores, team_kills_score);
 }
 
-void LiveMatchRoom::show_loading_status(std::string text) {
+void LiveMatchRoomImpl::show_loading_status(std::string text) {
     match_loading.set_status(std::move(text));
 }
 
-void LiveMatchRoom::show_receiving_map() {
+void LiveMatchRoomImpl::show_receiving_map() {
     match_loading.receiving_map();
 }
 
-void LiveMatchRoom::show_map_progress(double fraction) {
+void LiveMatchRoomImpl::show_map_progress(double fraction) {
     match_loading.map_progress(fraction);
 }
 
-void LiveMatchRoom::show_world_build_progress(double fraction) {
+void LiveMatchRoomImpl::show_world_build_progress(double fraction) {
     match_loading.world_build_progress(fraction);
 }
 
-bool LiveMatchRoom::select_loading_tab(std::uint64_t index) {
+bool LiveMatchRoomImpl::select_loading_tab(std::uint64_t index) {
     return match_loading.select_tab(index);
 }
 
-void LiveMatchRoom::show_map_ready(assets::PreloadSnapshot preload) {
+void LiveMatchRoomImpl::show_map_ready(assets::PreloadSnapshot preload) {
     match_loading.syncing_map();
     match_loading.set_preload_snapshot(std::move(preload));
 }
 
-void LiveMatchRoom::show_custom_game_rules(std::vector<std::pair<std::string, std::string>> rules) {
+void LiveMatchRoomImpl::show_custom_game_rules(
+    std::vector<std::pair<std::string, std::string>> rules) {
     match_loading.set_custom_game_rules(std::move(rules));
 }
 
-void LiveMatchRoom::show_map_preview(std::string texture) {
+void LiveMatchRoomImpl::show_map_preview(std::string texture) {
     match_loading.map_preview_texture = std::move(texture);
 }
 
-void LiveMatchRoom::mark_loading_tab_chosen() {
+void LiveMatchRoomImpl::mark_loading_tab_chosen() {
     match_loading.tab_chosen = true;
 }
 
-bool LiveMatchRoom::scroll_loading_scores(int rows) {
+bool LiveMatchRoomImpl::scroll_loading_scores(int rows) {
     return match_loading.scroll_scores(rows);
 }
 
-bool LiveMatchRoom::scroll_loading_scores_to(double fraction) {
+bool LiveMatchRoomImpl::scroll_loading_scores_to(double fraction) {
     return match_loading.set_score_scroll(fraction);
 }
 
-void LiveMatchRoom::queue_connect_request(ServerConnectRequest request) {
+void LiveMatchRoomImpl::queue_connect_request(ServerConnectRequest request) {
     pending_connect_request = std::move(request);
 }
 
-void LiveMatchRoom::drop_connect_request() {
+void LiveMatchRoomImpl::drop_connect_request() {
     pending_connect_request.reset();
 }
 
-bool LiveMatchRoom::initial_player_sent() const {
+bool LiveMatchRoomImpl::initial_player_sent() const {
     return initial_player_submitted;
 }
 
-void LiveMatchRoom::mark_initial_player_answered() {
+void LiveMatchRoomImpl::mark_initial_player_answered() {
     initial_player_submitted = false;
 }
 
-std::optional<std::uint8_t> LiveMatchRoom::held_spectator_join() const {
+std::optional<std::uint8_t> LiveMatchRoomImpl::held_spectator_join() const {
     return pending_spectator_join;
 }
 
-void LiveMatchRoom::hold_spectator_join(std::uint8_t team) {
+void LiveMatchRoomImpl::hold_spectator_join(std::uint8_t team) {
     pending_spectator_join = team;
 }
 
-void LiveMatchRoom::forget_spectator_join() {
+void LiveMatchRoomImpl::forget_spectator_join() {
     pending_spectator_join.reset();
 }
 
-void LiveMatchRoom::remember_submitted_selection(const world::ClassSelection& selection) {
+void LiveMatchRoomImpl::remember_submitted_selection(const world::ClassSelection& selection) {
     submitted_selection = selection;
 }
 
-const std::optional<LiveMatchRoom::JoinTicketRefresh>& LiveMatchRoom::ticket_refresh() const {
+const std::optional<LiveMatchRoomImpl::JoinTicketRefresh>& LiveMatchRoomImpl::ticket_refresh()
+    const {
     return join_ticket_refresh;
 }
 
-void LiveMatchRoom::wait_for_fresh_ticket(const world::ClassSelection& selection, std::uint8_t team,
-                                          std::future<network::EmberlineTicketResult> ticket) {
+void LiveMatchRoomImpl::wait_for_fresh_ticket(const world::ClassSelection& selection,
+                                              std::uint8_t team,
+                                              std::future<network::EmberlineTicketResult> ticket) {
     JoinTicketRefresh refresh{selection, team, next_join_ticket_generation++, {}};
     refresh.ticket = std::move(ticket);
     join_ticket_refresh = std::move(refresh);
 }
 
-std::optional<LiveMatchRoom::JoinTicketRefresh> LiveMatchRoom::take_ready_ticket_refresh() {
+std::optional<LiveMatchRoomImpl::JoinTicketRefresh> LiveMatchRoomImpl::take_ready_ticket_refresh() {
     if (!join_ticket_refresh || !join_ticket_refresh->ticket.valid() ||
         join_ticket_refresh->ticket.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return std::nullopt;
@@ -492,11 +496,11 @@ std::optional<LiveMatchRoom::JoinTicketRefresh> LiveMatchRoom::take_ready_ticket
     return refresh;
 }
 
-void LiveMatchRoom::drop_ticket_refresh() {
+void LiveMatchRoomImpl::drop_ticket_refresh() {
     join_ticket_refresh.reset();
 }
 
-void LiveMatchRoom::visit_entity_attachments(
+void LiveMatchRoomImpl::visit_entity_attachments(
     const std::function<bool(std::uint64_t, const ServerEntityAttachment&)>& keep) {
     for (auto it = server_entity_attachments.begin(); it != server_entity_attachments.end();) {
         if (keep(it->first, it->second))
@@ -506,7 +510,7 @@ void LiveMatchRoom::visit_entity_attachments(
     }
 }
 
-void LiveMatchRoom::note_carried_entity(std::uint64_t entity, int target) {
+void LiveMatchRoomImpl::note_carried_entity(std::uint64_t entity, int target) {
     if (!shell.world) return;
     const std::span<const world::LocalEntity> entities = shell.world->entities();
     const auto found = std::find_if(entities.begin(), entities.end(),
@@ -523,17 +527,17 @@ void LiveMatchRoom::note_carried_entity(std::uint64_t entity, int target) {
         server_entity_attachments.erase(entity);
 }
 
-void LiveMatchRoom::queue_sticky_blast(world::LocalEntity charge) {
+void LiveMatchRoomImpl::queue_sticky_blast(world::LocalEntity charge) {
     pending_entity_blasts.push_back(
         {std::move(charge), live_match_limits::sticky_blast_delay_ticks});
 }
 
-void LiveMatchRoom::cancel_sticky_blast(std::uint64_t entity) {
+void LiveMatchRoomImpl::cancel_sticky_blast(std::uint64_t entity) {
     std::erase_if(pending_entity_blasts,
                   [&](const PendingEntityBlast& blast) { return blast.entity.id == entity; });
 }
 
-std::vector<world::LocalEntity> LiveMatchRoom::take_due_entity_blasts() {
+std::vector<world::LocalEntity> LiveMatchRoomImpl::take_due_entity_blasts() {
     // Countdowns run down in place; a blast is due on the tick its count
     // reaches zero, the others keep their order.
     std::vector<world::LocalEntity> due;
@@ -545,7 +549,7 @@ std::vector<world::LocalEntity> LiveMatchRoom::take_due_entity_blasts() {
     return due;
 }
 
-void LiveMatchRoom::reset_world_timers() {
+void LiveMatchRoomImpl::reset_world_timers() {
     pending_entity_blasts.clear();
     clock_sync_accumulator = 0.0;
 }

@@ -1,6 +1,6 @@
 // The live map's environment: the server's terrain lighting and fog from its
 // state, the skydome it names, and its ground colour table on the live map.
-#include "frontend/shell/live_match/live_match_room.h"
+#include "frontend/shell/live_match/live_match_room_impl.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "world/map/vxl_map.h"
 #include "world/session/tutorial_world_session.h"
@@ -19,7 +19,7 @@ std::array<float, 3> narrowed(const std::array<double, 3>& v) {
 
 }  // namespace
 
-void LiveMatchRoom::apply_retail_state_lighting() {
+void LiveMatchRoomImpl::apply_retail_state_lighting() {
     const network::Protocol168StateInfo& state = shell.live_match.state_info;
     render::RetailTerrainLighting lighting;
     lighting.light0_color = unit_color(state.lighting_color_1);
@@ -31,7 +31,7 @@ void LiveMatchRoom::apply_retail_state_lighting() {
     shell.world_renderer.set_retail_lighting(lighting);
 }
 
-bool LiveMatchRoom::apply_live_map_environment(const std::string& name) {
+bool LiveMatchRoomImpl::apply_live_map_environment(const std::string& name) {
     // The server's state names no environment of its own in this protocol,
     // so the skydome is the named one or none.
     apply_retail_state_lighting();
@@ -40,7 +40,7 @@ bool LiveMatchRoom::apply_live_map_environment(const std::string& name) {
     return !name.empty() && shell.world_renderer.set_skydome(name);
 }
 
-void LiveMatchRoom::apply_ground_color_table() {
+void LiveMatchRoomImpl::apply_ground_color_table() {
     const std::shared_ptr<world::VxlMap>& target = shell.world ? shell.world->map() : shell.map;
     if (!target) return;
     target->set_ground_colors(shell.live_match.ground_color_table);

@@ -17,7 +17,7 @@
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/live_match/live_match_room.h"
+#include "frontend/shell/live_match/live_match_room_impl.h"
 #include "frontend/shell/loadout/loadout_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
@@ -61,14 +61,14 @@ std::optional<std::size_t> team_pair_index(std::uint8_t team) {
 
 }  // namespace
 
-ui::ColorRgba8 LiveMatchRoom::kill_feed_color(std::uint8_t player) const {
+ui::ColorRgba8 LiveMatchRoomImpl::kill_feed_color(std::uint8_t player) const {
     const LiveMatchState& live = shell.live_match;
     if (local_player == player) return kill_feed_white;
     const network::RemotePlayerReplica* replica = live.roster.player(player);
     return live_team_color(replica ? replica->team : 0);
 }
 
-ui::ColorRgba8 LiveMatchRoom::live_team_color(std::uint8_t team) const {
+ui::ColorRgba8 LiveMatchRoomImpl::live_team_color(std::uint8_t team) const {
     const LiveMatchState& live = shell.live_match;
     if (!live_match_active) {
         if (team == 3) return {92, 174, 74, 255};
@@ -80,7 +80,8 @@ ui::ColorRgba8 LiveMatchRoom::live_team_color(std::uint8_t team) const {
     return teamless_player_color;
 }
 
-bool LiveMatchRoom::play_live_one_shot(std::string_view name, world::Vec3 position, bool relative) {
+bool LiveMatchRoomImpl::play_live_one_shot(std::string_view name, world::Vec3 position,
+                                           bool relative) {
     SoundPort* port = shell.cue_room->sound_access().live();
     if (port == nullptr) return false;
     const audio::SoundPosition at{static_cast<float>(position.x), static_cast<float>(position.y),
@@ -89,7 +90,7 @@ bool LiveMatchRoom::play_live_one_shot(std::string_view name, world::Vec3 positi
                                      0.0f, 0.15f, false, 1.0f, true);
 }
 
-void LiveMatchRoom::end_map_overlays() {
+void LiveMatchRoomImpl::end_map_overlays() {
     LiveMatchState& live = shell.live_match;
     const int winner =
         match_result_winner_from_scores(shell.overlays_room->team_roster_state(false));
@@ -716,7 +717,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
     }
 };
 
-RoomResult LiveMatchRoom::apply_live_runtime_packet(std::span<const std::uint8_t> packet) {
+RoomResult LiveMatchRoomImpl::apply_live_runtime_packet(std::span<const std::uint8_t> packet) {
     const network::RuntimeDecodeResult decoded = network::decode_runtime_packet(packet);
     if (!decoded.packet) return {decoded.error};
     NativeFrontendModule::Impl::LiveRuntimeHandler handler{shell};
@@ -724,7 +725,7 @@ RoomResult LiveMatchRoom::apply_live_runtime_packet(std::span<const std::uint8_t
     return std::move(handler.failure);
 }
 
-RoomResult LiveMatchRoom::apply_live_skybox(std::span<const std::uint8_t> packet) {
+RoomResult LiveMatchRoomImpl::apply_live_skybox(std::span<const std::uint8_t> packet) {
     std::string error;
     const std::optional<std::string> name = network::decode_protocol168_skybox_info(packet, error);
     if (!name) return {std::move(error)};

@@ -13,7 +13,7 @@
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/frame_trace.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/live_match/live_match_room.h"
+#include "frontend/shell/live_match/live_match_room_impl.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/presentation/presentation_room.h"
@@ -45,7 +45,7 @@ using world::vec3;
 
 }  // namespace
 
-void LiveMatchRoom::pump_live_match_packets() {
+void LiveMatchRoomImpl::pump_live_match_packets() {
     LiveMatchState& live = shell.live_match;
     if (!live_match_active || !connection) return;
     const PerformanceScope scope("network_packets", 2000);
@@ -105,7 +105,7 @@ void LiveMatchRoom::pump_live_match_packets() {
 // A lane the router does not name is an error, not a packet dropped.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic error "-Wswitch"
-RoomResult LiveMatchRoom::route_live_packet(std::span<const std::uint8_t> packet) {
+RoomResult LiveMatchRoomImpl::route_live_packet(std::span<const std::uint8_t> packet) {
     LiveMatchState& live = shell.live_match;
     const std::uint8_t id = packet[0];
     if (id == network::CosmeticAppearances::frame_id) {
@@ -175,12 +175,12 @@ RoomResult LiveMatchRoom::route_live_packet(std::span<const std::uint8_t> packet
 
 // The one place a server packet's failure is reported: the status line
 // says it until something else does.
-void LiveMatchRoom::handle_live_packet(std::span<const std::uint8_t> packet) {
+void LiveMatchRoomImpl::handle_live_packet(std::span<const std::uint8_t> packet) {
     RoomResult result = route_live_packet(packet);
     if (!result.error.empty()) shell.status_message = std::move(result.error);
 }
 
-RoomResult LiveMatchRoom::apply_live_class_loadout(std::span<const std::uint8_t> packet) {
+RoomResult LiveMatchRoomImpl::apply_live_class_loadout(std::span<const std::uint8_t> packet) {
     LiveMatchState& live = shell.live_match;
     const network::WeaponDecodeResult decoded = network::decode_weapon_packet(packet);
     if (!decoded.packet) return {decoded.error};
@@ -205,7 +205,7 @@ RoomResult LiveMatchRoom::apply_live_class_loadout(std::span<const std::uint8_t>
     return result;
 }
 
-RoomResult LiveMatchRoom::apply_live_force_team_join(std::span<const std::uint8_t> packet) {
+RoomResult LiveMatchRoomImpl::apply_live_force_team_join(std::span<const std::uint8_t> packet) {
     LiveMatchState& live = shell.live_match;
     if (packet.size() < 3) return {};
     // A team the match does not have would leave the player on a team screen
@@ -228,7 +228,7 @@ RoomResult LiveMatchRoom::apply_live_force_team_join(std::span<const std::uint8_
     return {};
 }
 
-RoomResult LiveMatchRoom::apply_live_world_update(std::span<const std::uint8_t> packet) {
+RoomResult LiveMatchRoomImpl::apply_live_world_update(std::span<const std::uint8_t> packet) {
     LiveMatchState& live = shell.live_match;
     network::decode_world_update_weapon_rows(packet, world_rows);
     const network::WorldWeaponRowsResult& rows = world_rows;
@@ -286,7 +286,7 @@ RoomResult LiveMatchRoom::apply_live_world_update(std::span<const std::uint8_t> 
     return result;
 }
 
-RoomResult LiveMatchRoom::apply_live_create_player(std::span<const std::uint8_t> packet) {
+RoomResult LiveMatchRoomImpl::apply_live_create_player(std::span<const std::uint8_t> packet) {
     LiveMatchState& live = shell.live_match;
     network::CreatePlayerDecodeResult decoded;
     {
@@ -350,7 +350,7 @@ RoomResult LiveMatchRoom::apply_live_create_player(std::span<const std::uint8_t>
     return result;
 }
 
-RoomResult LiveMatchRoom::apply_live_state_data(std::span<const std::uint8_t> packet) {
+RoomResult LiveMatchRoomImpl::apply_live_state_data(std::span<const std::uint8_t> packet) {
     LiveMatchState& live = shell.live_match;
     std::string error;
     std::optional<network::Protocol168StateInfo> state =

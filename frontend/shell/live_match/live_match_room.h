@@ -150,12 +150,10 @@ struct LiveMatchRoomView {
     const std::weak_ptr<world::VxlMap>& loading_fade_world;
 };
 
-class LiveMatchRoom final : public ScreenRoom {
+class LiveMatchRoom : public ScreenRoom {
 public:
-    explicit LiveMatchRoom(NativeFrontendModule::Impl& shell);
     LiveMatchRoom(const LiveMatchRoom&) = delete;
     LiveMatchRoom& operator=(const LiveMatchRoom&) = delete;
-    ~LiveMatchRoom();
 
     // A join ticket older than its lifetime is renewed before the first
     // spawn request: the choice waits in JoinTicketRefresh while the fresh
@@ -167,321 +165,233 @@ public:
         std::future<network::EmberlineTicketResult> ticket;
     };
     using ServerEntityAttachment = LiveServerEntityAttachment;
+    // The room is made by the shell; its state and its private steps
+    // are its own (live_match_room_impl.h, which only its sources include).
+    static std::unique_ptr<LiveMatchRoom> make(NativeFrontendModule::Impl& shell);
+    virtual ~LiveMatchRoom() = default;
 
-    LiveMatchRoomView view() const;
-
-    // The start-up loading screen and a match's.
-    std::span<const FrontendScreen> owned_screens() const override;
-    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) override;
-    void screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) override;
-    void screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) override;
-    void screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
-                                std::uint8_t clicks) override;
-    void screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) override;
-    bool screen_input(FrontendScreen screen, ui::InputEvent event) override;
-    void screen_text(FrontendScreen screen, std::string_view text) override;
+    virtual LiveMatchRoomView view() const = 0;
 
     // Entering a match: every way in ends in begin_match_loading.
     // A launch join waits in pending_connect_request until the main menu
     // takes input.
-    void queue_connect_request(ServerConnectRequest request);
-    void drop_connect_request();
-    void take_pending_connect_request();
-    void begin_match_loading(const ServerConnectRequest& request);
+    virtual void queue_connect_request(ServerConnectRequest request) = 0;
+    virtual void drop_connect_request() = 0;
+    virtual void take_pending_connect_request() = 0;
+    virtual void begin_match_loading(const ServerConnectRequest& request) = 0;
     // The entry's steps return their failure to the one that fails the
     // loading (or retries a map change's reconnect).
-    RoomResult begin_match_identity(const ServerConnectRequest& request, std::uint32_t timeout_ms,
-                                    bool map_transition);
-    void pump_match_identity();
-    RoomResult start_match_transport(const ServerConnectRequest& request, std::uint32_t timeout_ms,
-                                     std::string player_name);
+    virtual RoomResult begin_match_identity(const ServerConnectRequest& request,
+                                            std::uint32_t timeout_ms, bool map_transition) = 0;
+    virtual void pump_match_identity() = 0;
+    virtual RoomResult start_match_transport(const ServerConnectRequest& request,
+                                             std::uint32_t timeout_ms, std::string player_name) = 0;
 
     // The loading screen.
-    MatchLoadingSnapshot loading_snapshot() const;
-    void tick_loading_screen(double seconds);
-    void begin_loading_screen(std::string map, std::string mode, bool classic, std::string skin);
-    void show_loading_initial_info(std::string map, std::string mode, bool classic,
-                                   std::string skin, bool hide_scores, bool team_kills_score);
-    void show_loading_status(std::string text);
-    void show_receiving_map();
-    void show_map_progress(double fraction);
-    void show_world_build_progress(double fraction);
+    virtual MatchLoadingSnapshot loading_snapshot() const = 0;
+    virtual void tick_loading_screen(double seconds) = 0;
+    virtual void begin_loading_screen(std::string map, std::string mode, bool classic,
+                                      std::string skin) = 0;
+    virtual void show_loading_initial_info(std::string map, std::string mode, bool classic,
+                                           std::string skin, bool hide_scores,
+                                           bool team_kills_score) = 0;
+    virtual void show_loading_status(std::string text) = 0;
+    virtual void show_receiving_map() = 0;
+    virtual void show_map_progress(double fraction) = 0;
+    virtual void show_world_build_progress(double fraction) = 0;
     // The map is synced and its pictures are in: the screen offers START.
-    void show_map_ready(assets::PreloadSnapshot preload);
-    void show_custom_game_rules(std::vector<std::pair<std::string, std::string>> rules);
-    void show_map_preview(std::string texture);
+    virtual void show_map_ready(assets::PreloadSnapshot preload) = 0;
+    virtual void show_custom_game_rules(std::vector<std::pair<std::string, std::string>> rules) = 0;
+    virtual void show_map_preview(std::string texture) = 0;
     // The player picked a tab: the tabs stop turning on their own.
-    void mark_loading_tab_chosen();
-    bool select_loading_tab(std::uint64_t index);
-    bool scroll_loading_scores(int rows);
-    bool scroll_loading_scores_to(double fraction);
-    void fail_match_loading(const std::string& text);
+    virtual void mark_loading_tab_chosen() = 0;
+    virtual bool select_loading_tab(std::uint64_t index) = 0;
+    virtual bool scroll_loading_scores(int rows) = 0;
+    virtual bool scroll_loading_scores_to(double fraction) = 0;
+    virtual void fail_match_loading(const std::string& text) = 0;
     // A way in that cannot go on: the loading screen fails with the
     // sentence, and the status line says it too.
-    void fail_match_entry(std::string text);
+    virtual void fail_match_entry(std::string text) = 0;
     // The loading screen gave up waiting: back to where the player came from
     // with "ERROR_TIMEOUT".
-    void leave_timed_out_loading();
-    void handle_loading_click(ui::Point point);
+    virtual void leave_timed_out_loading() = 0;
+    virtual void handle_loading_click(ui::Point point) = 0;
 
     // The connection.
-    bool has_connection() const;
+    virtual bool has_connection() const = 0;
     // Queues a packet to the server; false without a connection or when the
     // send is refused.
-    bool send_to_server(std::span<const std::uint8_t> packet);
-    void pump_match_connection();
-    void take_match_live(network::Protocol168WorldBootstrap& bootstrap);
-    void present_handshake_progress(const network::LiveProtocol168Status& status);
+    virtual bool send_to_server(std::span<const std::uint8_t> packet) = 0;
+    virtual void pump_match_connection() = 0;
+    virtual void take_match_live(network::Protocol168WorldBootstrap& bootstrap) = 0;
+    virtual void present_handshake_progress(const network::LiveProtocol168Status& status) = 0;
     // The server's InitialInfo on the loading screen: map, mode, captions and
     // the lobby's rules.
-    void present_initial_info(const network::Protocol168InitialInfo& info);
-    void record_connection_failure(const network::LiveProtocol168Status& status);
-    void fail_match_connection(const network::LiveProtocol168Status& status);
-    void advance_connection_watchdog();
-    void retire_match_connection(bool keep_steam_tunnel);
+    virtual void present_initial_info(const network::Protocol168InitialInfo& info) = 0;
+    virtual void record_connection_failure(const network::LiveProtocol168Status& status) = 0;
+    virtual void fail_match_connection(const network::LiveProtocol168Status& status) = 0;
+    virtual void advance_connection_watchdog() = 0;
+    virtual void retire_match_connection(bool keep_steam_tunnel) = 0;
     // The server password prompt.
-    bool type_server_password(std::string_view text);
-    bool erase_server_password_character();
-    bool submit_server_password(std::string password);
+    virtual bool type_server_password(std::string_view text) = 0;
+    virtual bool erase_server_password_character() = 0;
+    virtual bool submit_server_password(std::string password) = 0;
     // Enter on the prompt: what the player typed goes to the server.
-    bool submit_server_password();
-    void close_password_prompt();
+    virtual bool submit_server_password() = 0;
+    virtual void close_password_prompt() = 0;
     // The open prompt drawn over the loading screen.
-    void append_server_password_prompt(ui::DrawList& list) const;
+    virtual void append_server_password_prompt(ui::DrawList& list) const = 0;
     // A map change inside the connection.
-    void begin_map_transition_reconnect(std::string message);
-    void schedule_map_transition_retry(std::string message);
-    void fail_map_transition_reconnect(std::string message, std::string_view failure_key);
+    virtual void begin_map_transition_reconnect(std::string message) = 0;
+    virtual void schedule_map_transition_retry(std::string message) = 0;
+    virtual void fail_map_transition_reconnect(std::string message,
+                                               std::string_view failure_key) = 0;
 
     // The live world's loading.
-    RoomResult start_world_bootstrap(std::shared_ptr<world::VxlMap> live_map,
-                                     const std::string& live_map_name);
-    bool effective_legacy_lighting() const;
-    void pump_live_world_loading();
-    void queue_live_chunk_remeshes(std::span<const world::ChunkKey> keys);
-    void queue_all_live_chunks();
+    virtual RoomResult start_world_bootstrap(std::shared_ptr<world::VxlMap> live_map,
+                                             const std::string& live_map_name) = 0;
+    virtual bool effective_legacy_lighting() const = 0;
+    virtual void pump_live_world_loading() = 0;
+    virtual void queue_live_chunk_remeshes(std::span<const world::ChunkKey> keys) = 0;
+    virtual void queue_all_live_chunks() = 0;
     // Re-meshes queued chunks, newest edits first, until the deadline (without
     // one, for the frame's re-mesh budget, and at least one chunk); returns
     // how many it meshed.
-    std::uint64_t pump_live_chunk_remeshes(
-        std::uint64_t max_chunks, std::optional<std::chrono::steady_clock::time_point> deadline);
+    virtual std::uint64_t pump_live_chunk_remeshes(
+        std::uint64_t max_chunks,
+        std::optional<std::chrono::steady_clock::time_point> deadline) = 0;
     // The presenting tick's re-meshing after its packets: a tick whose
     // packets already took the heavy share meshes only what fits before its
     // re-mesh end, or nothing, a few ticks at most in a row.
-    void pump_tick_remeshes(std::chrono::steady_clock::time_point tick_start);
+    virtual void pump_tick_remeshes(std::chrono::steady_clock::time_point tick_start) = 0;
     // The time left before the next tick re-meshes, once the map is loaded.
-    void pump_idle_remeshes(std::chrono::steady_clock::time_point deadline);
+    virtual void pump_idle_remeshes(std::chrono::steady_clock::time_point deadline) = 0;
     // The re-meshing a frame may take: less while frames are drawn in between.
-    std::int64_t remesh_budget_ns() const;
-    void complete_live_map_loading();
-    void pump_live_terrain_catchup(std::uint64_t max_packets);
-    bool advance_live_collapse();
+    virtual std::int64_t remesh_budget_ns() const = 0;
+    virtual void complete_live_map_loading() = 0;
+    virtual void pump_live_terrain_catchup(std::uint64_t max_packets) = 0;
+    virtual bool advance_live_collapse() = 0;
 
     // The match state.
     // What friends see the match called, from the entry or the hosted launch.
-    void name_match_presence(std::string label);
-    bool live_match_running() const;
-    std::optional<std::uint8_t> local_player_id() const;
+    virtual void name_match_presence(std::string label) = 0;
+    virtual bool live_match_running() const = 0;
+    virtual std::optional<std::uint8_t> local_player_id() const = 0;
     // The match's records go with its world: the local player, the server's
     // InitialInfo and state and the roster.
-    void forget_match_records();
+    virtual void forget_match_records() = 0;
     // Ends the live match's records and, unless it is kept, its connection;
     // the world itself goes with teardown_world.
-    void end_live_match(bool keep_steam_tunnel, bool keep_connection);
+    virtual void end_live_match(bool keep_steam_tunnel, bool keep_connection) = 0;
 
     // The packet pump. Each handler returns what it could not take of its
     // packet; the router (and the terrain catch-up's replay) reports it.
-    void pump_live_match_packets();
-    void handle_live_packet(std::span<const std::uint8_t> packet);
-    RoomResult apply_live_terrain_packet(std::span<const std::uint8_t> packet);
-    RoomResult apply_live_runtime_packet(std::span<const std::uint8_t> packet);
-    RoomResult apply_live_world_update(std::span<const std::uint8_t> packet);
-    RoomResult apply_live_create_player(std::span<const std::uint8_t> packet);
-    RoomResult apply_live_state_data(std::span<const std::uint8_t> packet);
-    RoomResult apply_live_class_loadout(std::span<const std::uint8_t> packet);
-    RoomResult apply_live_force_team_join(std::span<const std::uint8_t> packet);
+    virtual void pump_live_match_packets() = 0;
+    virtual void handle_live_packet(std::span<const std::uint8_t> packet) = 0;
+    virtual RoomResult apply_live_terrain_packet(std::span<const std::uint8_t> packet) = 0;
+    virtual RoomResult apply_live_runtime_packet(std::span<const std::uint8_t> packet) = 0;
+    virtual RoomResult apply_live_world_update(std::span<const std::uint8_t> packet) = 0;
+    virtual RoomResult apply_live_create_player(std::span<const std::uint8_t> packet) = 0;
+    virtual RoomResult apply_live_state_data(std::span<const std::uint8_t> packet) = 0;
+    virtual RoomResult apply_live_class_loadout(std::span<const std::uint8_t> packet) = 0;
+    virtual RoomResult apply_live_force_team_join(std::span<const std::uint8_t> packet) = 0;
 
     // Combat: shots, thrown items, restocks, pickups, the block sucker, UGC
     // items, corpse explosions, prefab completion and terrain.
-    void remember_combat_tool(const network::RemotePlayerReplica& replica, std::uint8_t tool);
-    RoomResult apply_live_weapon_packet(std::span<const std::uint8_t> packet);
-    void apply_live_shoot_response(const network::ShootResponsePacket& response);
-    RoomResult apply_live_tool_action(std::span<const std::uint8_t> packet);
-    void apply_live_ugc_placement(const network::PlaceUgcPacket& place);
-    RoomResult apply_live_ugc_batch(const network::InitialUgcBatchPacket& batch);
-    void apply_live_pick_pickup(const network::PickPickupPacket& pickup);
-    RoomResult apply_live_explode_corpse(const network::ExplodeCorpsePacket& corpse);
+    virtual void remember_combat_tool(const network::RemotePlayerReplica& replica,
+                                      std::uint8_t tool) = 0;
+    virtual RoomResult apply_live_weapon_packet(std::span<const std::uint8_t> packet) = 0;
+    virtual void apply_live_shoot_response(const network::ShootResponsePacket& response) = 0;
+    virtual RoomResult apply_live_tool_action(std::span<const std::uint8_t> packet) = 0;
+    virtual void apply_live_ugc_placement(const network::PlaceUgcPacket& place) = 0;
+    virtual RoomResult apply_live_ugc_batch(const network::InitialUgcBatchPacket& batch) = 0;
+    virtual void apply_live_pick_pickup(const network::PickPickupPacket& pickup) = 0;
+    virtual RoomResult apply_live_explode_corpse(const network::ExplodeCorpsePacket& corpse) = 0;
     // The staged prefab into the map; with `effects` its puffs and sound.
-    RoomResult complete_live_prefab_packet(bool effects);
-    void apply_live_set_color(const network::SetColorPacket& set);
-    void present_live_terrain_impact(const world::TerrainImpactEvent& impact,
-                                     const std::optional<network::DamagePacket>& damage);
+    virtual RoomResult complete_live_prefab_packet(bool effects) = 0;
+    virtual void apply_live_set_color(const network::SetColorPacket& set) = 0;
+    virtual void present_live_terrain_impact(
+        const world::TerrainImpactEvent& impact,
+        const std::optional<network::DamagePacket>& damage) = 0;
     // A server prefab build or erasure; `present` shows its smoke and sound
     // (not for replayed packets).
-    network::TerrainReplicaResult apply_live_prefab_mutation(std::span<const std::uint8_t> packet,
-                                                             bool present);
-    RoomResult apply_live_skybox(std::span<const std::uint8_t> packet);
+    virtual network::TerrainReplicaResult apply_live_prefab_mutation(
+        std::span<const std::uint8_t> packet, bool present) = 0;
+    virtual RoomResult apply_live_skybox(std::span<const std::uint8_t> packet) = 0;
 
     // The match's look and sound.
-    ui::ColorRgba8 kill_feed_color(std::uint8_t player) const;
-    ui::ColorRgba8 live_team_color(std::uint8_t team) const;
+    virtual ui::ColorRgba8 kill_feed_color(std::uint8_t player) const = 0;
+    virtual ui::ColorRgba8 live_team_color(std::uint8_t team) const = 0;
     // A named one-shot when audio is on; listener-relative ones play at the origin.
-    bool play_live_one_shot(std::string_view name, world::Vec3 position, bool relative);
+    virtual bool play_live_one_shot(std::string_view name, world::Vec3 position, bool relative) = 0;
     // The end of a map: the overlays' boundary, the result audio, the
     // screenshot view from its start and text input off.
-    void end_map_overlays();
-    void apply_retail_state_lighting();
-    bool apply_live_map_environment(const std::string& name);
-    void apply_ground_color_table();
+    virtual void end_map_overlays() = 0;
+    virtual void apply_retail_state_lighting() = 0;
+    virtual bool apply_live_map_environment(const std::string& name) = 0;
+    virtual void apply_ground_color_table() = 0;
 
     // What the client sends.
-    void send_live_client_data();
+    virtual void send_live_client_data() = 0;
     // The tick's drained weapon actions, in order, while the player is alive.
-    void send_live_weapon_actions(const std::vector<world::WeaponAction>& actions);
+    virtual void send_live_weapon_actions(const std::vector<world::WeaponAction>& actions) = 0;
     // One weapon action on the wire; false when a refused send drops the
     // rest of the tick's actions.
-    bool send_live_weapon_action(const world::WeaponAction& action);
-    void pick_live_block_color();
+    virtual bool send_live_weapon_action(const world::WeaponAction& action) = 0;
+    virtual void pick_live_block_color() = 0;
     // The prefab build's fields and the colours its cells are expected in;
     // false without a placeable prefab.
-    bool fill_live_prefab_context(network::WeaponActionWireContext& context,
-                                  std::vector<network::ColoredTerrainCell>& expected);
-    PlacementContext live_placement_context() const;
-    bool send_initial_player(std::uint8_t team, std::uint8_t class_id);
-    void send_client_in_menu(bool in_menu);
+    virtual bool fill_live_prefab_context(network::WeaponActionWireContext& context,
+                                          std::vector<network::ColoredTerrainCell>& expected) = 0;
+    virtual PlacementContext live_placement_context() const = 0;
+    virtual bool send_initial_player(std::uint8_t team, std::uint8_t class_id) = 0;
+    virtual void send_client_in_menu(bool in_menu) = 0;
     // Whether the clock sync is due after `period` seconds more.
-    bool clock_sync_due(double period);
-    void send_clock_sync(std::vector<std::uint8_t> packet);
+    virtual bool clock_sync_due(double period) = 0;
+    virtual void send_clock_sync(std::vector<std::uint8_t> packet) = 0;
     // Sends the armed claim once its sequence is due (from the state packet).
-    void send_room_admin_claim();
+    virtual void send_room_admin_claim() = 0;
 
     // The spawn choice.
     // Sends the spawn request; once it is queued the request counts as
     // submitted and the client leaves the menu.
-    bool submit_initial_player(std::uint8_t team, std::uint8_t class_id);
-    bool initial_player_sent() const;
+    virtual bool submit_initial_player(std::uint8_t team, std::uint8_t class_id) = 0;
+    virtual bool initial_player_sent() const = 0;
     // The server answered the spawn request with the player.
-    void mark_initial_player_answered();
+    virtual void mark_initial_player_answered() = 0;
     // A spectator who picks a playing team joins it once a class is chosen.
-    std::optional<std::uint8_t> held_spectator_join() const;
-    void hold_spectator_join(std::uint8_t team);
-    void forget_spectator_join();
-    void remember_submitted_selection(const world::ClassSelection& selection);
+    virtual std::optional<std::uint8_t> held_spectator_join() const = 0;
+    virtual void hold_spectator_join(std::uint8_t team) = 0;
+    virtual void forget_spectator_join() = 0;
+    virtual void remember_submitted_selection(const world::ClassSelection& selection) = 0;
     // The join ticket renewed before a first spawn: the choice waiting for
     // it, the running fetch, the answer once it is in.
-    const std::optional<JoinTicketRefresh>& ticket_refresh() const;
-    void wait_for_fresh_ticket(const world::ClassSelection& selection, std::uint8_t team,
-                               std::future<network::EmberlineTicketResult> ticket);
-    std::optional<JoinTicketRefresh> take_ready_ticket_refresh();
-    void drop_ticket_refresh();
+    virtual const std::optional<JoinTicketRefresh>& ticket_refresh() const = 0;
+    virtual void wait_for_fresh_ticket(const world::ClassSelection& selection, std::uint8_t team,
+                                       std::future<network::EmberlineTicketResult> ticket) = 0;
+    virtual std::optional<JoinTicketRefresh> take_ready_ticket_refresh() = 0;
+    virtual void drop_ticket_refresh() = 0;
 
     // The world's timers of the match.
     // Each carried entity, by id, with what carries it; those `keep` answers
     // false for are dropped.
-    void visit_entity_attachments(
-        const std::function<bool(std::uint64_t, const ServerEntityAttachment&)>& keep);
+    virtual void visit_entity_attachments(
+        const std::function<bool(std::uint64_t, const ServerEntityAttachment&)>& keep) = 0;
     // The server changed the player an entity rides on: the world step
     // carries it from now on, or lets it go when the target names no player.
-    void note_carried_entity(std::uint64_t entity, int target);
+    virtual void note_carried_entity(std::uint64_t entity, int target) = 0;
     // A sticky charge the server took out of the world blows up a few ticks
     // later, unless the server stuck it to something in the meantime.
-    void queue_sticky_blast(world::LocalEntity charge);
-    void cancel_sticky_blast(std::uint64_t entity);
+    virtual void queue_sticky_blast(world::LocalEntity charge) = 0;
+    virtual void cancel_sticky_blast(std::uint64_t entity) = 0;
     // Counts every waiting blast down by one tick and takes those due, in
     // order.
-    std::vector<world::LocalEntity> take_due_entity_blasts();
+    virtual std::vector<world::LocalEntity> take_due_entity_blasts() = 0;
     // A new world: no blasts wait and the clock sync counts afresh.
-    void reset_world_timers();
+    virtual void reset_world_timers() = 0;
 
-private:
-    // The packet's lane by its id; handle_live_packet reports what fails.
-    RoomResult route_live_packet(std::span<const std::uint8_t> packet);
-
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
-
-    // The handshake is done and the map is in, and the player the server
-    // named the local one.
-    bool live_match_active = false;
-    std::optional<std::uint8_t> local_player;
-
-    // The loading screen and the launch's join. The START glow blinks from
-    // the moment the match is ready; the splash fades out over a second once
-    // a loaded map is held.
-    MatchLoadingModel match_loading;
-    bool loading_blink_active = false;
-    std::chrono::steady_clock::time_point loading_blink_start{};
-    std::weak_ptr<world::VxlMap> loading_fade_world;
-    std::chrono::steady_clock::time_point loading_fade_start{};
-    std::optional<ServerConnectRequest> pending_connect_request;
-    // The connection, its clean-up slot and the password prompt.
-    std::unique_ptr<network::LiveProtocol168Connection> connection;
-    // The packets taken this tick and the client data's bytes, kept from
-    // tick to tick for their storage.
-    std::vector<std::vector<std::uint8_t>> taken_packets;
-    std::vector<std::uint8_t> client_data_bytes;
-    network::WorldWeaponRowsResult world_rows;
-    core::DeferredCleanupQueue::Reservation connection_reservation;
-    ServerPasswordPromptModel password_prompt;
-
-    // The match's join ticket: the running request and its generation, the
-    // one waiting behind it, and the generation whose answer counts.
-    // A join ticket request: the entry it is for and how to start it.
-    struct MatchIdentityRequest {
-        ServerConnectRequest request;
-        std::uint32_t timeout_ms = 0;
-        bool map_transition = false;
-    };
-    struct MatchIdentityOutcome {
-        std::uint64_t generation = 0;
-        MatchIdentityRequest asked;
-        network::EmberlineTicketResult ticket;
-    };
-    std::optional<MatchIdentityRequest> pending_match_identity;
-    std::future<MatchIdentityOutcome> match_identity_task;
-    std::optional<MatchIdentityRequest> queued_match_identity;
-    std::uint64_t match_identity_generation = 0;
-    std::uint64_t current_match_identity_generation = 0;
-
-    // The spawn choice's records.
-    std::optional<std::uint8_t> pending_spectator_join;
-    bool initial_player_submitted = false;
-    std::optional<world::ClassSelection> submitted_selection;
-    std::optional<JoinTicketRefresh> join_ticket_refresh;
-    std::uint64_t next_join_ticket_generation = 1;
-
-    // The world's timers: blasts waiting for their tick, the clock sync's
-    // count, and the entities a player carries, by entity id.
-    std::vector<PendingEntityBlast> pending_entity_blasts;
-    double clock_sync_accumulator = 0.0;  // seconds
-    std::map<std::uint64_t, ServerEntityAttachment> server_entity_attachments;
-
-    // The live terrain: the replica of the server's map, the terrain packets
-    // taken before it with their bytes and the replay's read index, the
-    // packets taken after a Damage whose collapse is still pending (handled,
-    // in order, once it is out of the map), and the chunks last taken from
-    // the replica, their storage kept.
-    std::unique_ptr<network::Protocol168TerrainReplica> terrain_replica;
-    std::vector<std::vector<std::uint8_t>> terrain_catchup_queue;
-    std::size_t terrain_catchup_bytes = 0;
-    std::uint64_t terrain_catchup_read_index = 0;
-    bool terrain_catchup_active = false;
-    std::deque<std::vector<std::uint8_t>> packets_behind_collapse;
-    std::vector<world::ChunkKey> dirty_chunks_taken;
-    // The re-mesher on the steady clock, the ticks in a row that left their
-    // re-meshing to the next one, the map loading's re-meshing and its queue's
-    // largest size, and the lighting the live meshes were built with.
-    RemeshScheduler remesh{&std::chrono::steady_clock::now};
-    std::uint32_t remesh_deferred_ticks = 0;
-    bool live_map_loading = false;
-    std::uint64_t live_map_remesh_total = 0;
-    std::optional<bool> live_mesh_legacy_lighting;
-
-    // A map change's reconnect is under way, the spawn request waits for the
-    // server's answer, and what friends see the match called.
-    bool map_transition_pending = false;
-    bool awaiting_spawn = false;
-    std::string match_presence_label;
+protected:
+    LiveMatchRoom() = default;
 };
 
 }  // namespace quarrion::frontend

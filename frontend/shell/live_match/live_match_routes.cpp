@@ -8,7 +8,7 @@
 
 #include "frontend/match/loading_presentation.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/live_match/live_match_room.h"
+#include "frontend/shell/live_match/live_match_room_impl.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/scores/scores_room.h"
 
@@ -44,11 +44,11 @@ bool same_map(const std::weak_ptr<world::VxlMap>& seen,
 
 }  // namespace
 
-std::span<const FrontendScreen> LiveMatchRoom::owned_screens() const {
+std::span<const FrontendScreen> LiveMatchRoomImpl::owned_screens() const {
     return loading_screens;
 }
 
-ui::DrawList LiveMatchRoom::screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) {
+ui::DrawList LiveMatchRoomImpl::screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) {
     const MatchLoadingSnapshot snapshot = loading_snapshot();
     // The frontend's clock times the START glow's blink and the splash's fade.
     const Clock::time_point now = shell.now();
@@ -86,7 +86,7 @@ ui::DrawList LiveMatchRoom::screen_draw_list(FrontendScreen screen, ui::PixelExt
     return list;
 }
 
-void LiveMatchRoom::screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) {
+void LiveMatchRoomImpl::screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) {
     if (screen != FrontendScreen::GameLoading) return;
     shell.scores_room->end_score_drag();
     if (!pointer.pixels) return;
@@ -102,7 +102,7 @@ void LiveMatchRoom::screen_pointer_press(FrontendScreen screen, const ScreenPoin
     }
 }
 
-void LiveMatchRoom::screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) {
+void LiveMatchRoomImpl::screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) {
     if (screen != FrontendScreen::GameLoading) return;
     const double track =
         score_track_height - loading_layout::score_thumb(loading_snapshot()).height;
@@ -111,28 +111,28 @@ void LiveMatchRoom::screen_pointer_move(FrontendScreen screen, const ScreenPoint
         scroll_loading_scores_to((pointer.pixels->y - *grip - score_track_top) / track);
 }
 
-void LiveMatchRoom::screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
-                                           std::uint8_t) {
+void LiveMatchRoomImpl::screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
+                                               std::uint8_t) {
     if (screen != FrontendScreen::GameLoading) return;
     // The release that ends a thumb drag is not also a click.
     if (shell.scores_room->end_score_drag()) return;
     if (pointer.pixels) handle_loading_click(*pointer.pixels);
 }
 
-void LiveMatchRoom::screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) {
+void LiveMatchRoomImpl::screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) {
     if (screen == FrontendScreen::GameLoading && in_score_list(pixels) &&
         scroll_loading_scores(-steps))
         shell.input_room->play_menu_sound(2);
 }
 
-bool LiveMatchRoom::screen_input(FrontendScreen screen, ui::InputEvent) {
+bool LiveMatchRoomImpl::screen_input(FrontendScreen screen, ui::InputEvent) {
     // Any menu input on a match's loading screen is the player's own tab
     // choice; Back is the shell's step back.
     if (screen == FrontendScreen::GameLoading) mark_loading_tab_chosen();
     return false;
 }
 
-void LiveMatchRoom::screen_text(FrontendScreen screen, std::string_view text) {
+void LiveMatchRoomImpl::screen_text(FrontendScreen screen, std::string_view text) {
     if (screen != FrontendScreen::GameLoading || !shell.live_match.password_prompt_open) return;
     shell.live_match.password_prompt_typed = true;
     type_server_password(text);

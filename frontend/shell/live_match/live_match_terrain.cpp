@@ -12,7 +12,7 @@
 #include "core/runtime_limits.h"
 #include "frontend/screens/match_menus/prefab_block_counts.h"
 #include "frontend/shell/frame_trace.h"
-#include "frontend/shell/live_match/live_match_room.h"
+#include "frontend/shell/live_match/live_match_room_impl.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/presentation/presentation_room.h"
 #include "frontend/shell/world/world_room.h"
@@ -47,7 +47,7 @@ assets::PreloadSnapshot preload_snapshot(assets::PreloadBatchState state, double
 
 }  // namespace
 
-void LiveMatchRoom::pump_live_world_loading() {
+void LiveMatchRoomImpl::pump_live_world_loading() {
     LiveMatchState& live = shell.live_match;
     if (!live_match_active || !shell.world_room->has_world_bootstrap()) return;
     const world::BootstrapProgress progress = shell.world_room->world_bootstrap_progress();
@@ -104,19 +104,19 @@ void LiveMatchRoom::pump_live_world_loading() {
     }
 }
 
-void LiveMatchRoom::queue_live_chunk_remeshes(std::span<const world::ChunkKey> keys) {
+void LiveMatchRoomImpl::queue_live_chunk_remeshes(std::span<const world::ChunkKey> keys) {
     remesh.queue(keys);
     if (live_map_loading)
         live_map_remesh_total = std::max<std::uint64_t>(live_map_remesh_total, remesh.size());
 }
 
-void LiveMatchRoom::queue_all_live_chunks() {
+void LiveMatchRoomImpl::queue_all_live_chunks() {
     remesh.queue_all();
     if (live_map_loading)
         live_map_remesh_total = std::max<std::uint64_t>(live_map_remesh_total, remesh.size());
 }
 
-void LiveMatchRoom::complete_live_map_loading() {
+void LiveMatchRoomImpl::complete_live_map_loading() {
     match_loading.syncing_map();
     match_loading.set_preload_snapshot(preload_snapshot(assets::PreloadBatchState::Complete, 1.0));
     live_map_loading = false;
@@ -128,13 +128,13 @@ void LiveMatchRoom::complete_live_map_loading() {
     shell.world_room->enter_if_pending();
 }
 
-std::int64_t LiveMatchRoom::remesh_budget_ns() const {
+std::int64_t LiveMatchRoomImpl::remesh_budget_ns() const {
     return shell.presentation_room->intermediate_frame_period() > 0
                ? lim::remesh_budget_intermediate_ns
                : lim::remesh_budget_ns;
 }
 
-std::uint64_t LiveMatchRoom::pump_live_chunk_remeshes(
+std::uint64_t LiveMatchRoomImpl::pump_live_chunk_remeshes(
     std::uint64_t max_chunks, std::optional<std::chrono::steady_clock::time_point> deadline) {
     LiveMatchState& live = shell.live_match;
     const bool legacy = effective_legacy_lighting();
@@ -206,7 +206,7 @@ std::uint64_t LiveMatchRoom::pump_live_chunk_remeshes(
     return done;
 }
 
-void LiveMatchRoom::pump_tick_remeshes(Clock::time_point tick_start) {
+void LiveMatchRoomImpl::pump_tick_remeshes(Clock::time_point tick_start) {
     // A tick whose packets already took the heavy share (a collapse's
     // terrain lands in one) meshes only what fits before its re-mesh end, or
     // nothing, a few ticks at most in a row, so that the two do not add up in
@@ -227,11 +227,11 @@ void LiveMatchRoom::pump_tick_remeshes(Clock::time_point tick_start) {
     remesh_deferred_ticks = done == 0 ? remesh_deferred_ticks + 1 : 0;
 }
 
-void LiveMatchRoom::pump_idle_remeshes(Clock::time_point deadline) {
+void LiveMatchRoomImpl::pump_idle_remeshes(Clock::time_point deadline) {
     if (!live_map_loading) pump_live_chunk_remeshes(lim::remesh_chunks_per_tick, deadline);
 }
 
-void LiveMatchRoom::pump_live_terrain_catchup(std::uint64_t max_packets) {
+void LiveMatchRoomImpl::pump_live_terrain_catchup(std::uint64_t max_packets) {
     if (!terrain_catchup_active || !terrain_replica) return;
     std::vector<std::vector<std::uint8_t>>& queue = terrain_catchup_queue;
     // A collapse the replay set off is out of the map before the next packet.
@@ -293,7 +293,7 @@ void LiveMatchRoom::pump_live_terrain_catchup(std::uint64_t max_packets) {
     }
 }
 
-bool LiveMatchRoom::advance_live_collapse() {
+bool LiveMatchRoomImpl::advance_live_collapse() {
     if (!terrain_replica || !terrain_replica->collapse_pending()) return true;
     const PerformanceScope scope("terrain_collapse", lim::collapse_budget_ns / 1000);
     if (!terrain_replica->advance_collapse(Clock::now() +
@@ -306,7 +306,7 @@ bool LiveMatchRoom::advance_live_collapse() {
     return true;
 }
 
-network::TerrainReplicaResult LiveMatchRoom::apply_live_prefab_mutation(
+network::TerrainReplicaResult LiveMatchRoomImpl::apply_live_prefab_mutation(
     std::span<const std::uint8_t> packet, bool present) {
     LiveMatchState& live = shell.live_match;
     network::TerrainReplicaResult result;

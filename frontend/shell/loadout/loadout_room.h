@@ -52,12 +52,14 @@ struct LoadoutRoomView {
 
 class LoadoutRoom {
 public:
-    explicit LoadoutRoom(NativeFrontendModule::Impl& shell);
     LoadoutRoom(const LoadoutRoom&) = delete;
     LoadoutRoom& operator=(const LoadoutRoom&) = delete;
-    ~LoadoutRoom();
+    // The room is made by the shell; its state and its private steps
+    // are its own (loadout_room_impl.h, which only its sources include).
+    static std::unique_ptr<LoadoutRoom> make(NativeFrontendModule::Impl& shell);
+    virtual ~LoadoutRoom() = default;
 
-    LoadoutRoomView view() const;
+    virtual LoadoutRoomView view() const = 0;
 
     // The map editor's loadout in place of the class cards.
     // configure_ugc_loadout fills the model from the match (prefab names, the
@@ -65,44 +67,41 @@ public:
     // when it cannot, so that the class cards are shown. The rest routes the
     // screen's input, sounds and objective reports and opens it from the
     // pause menu or at start-up.
-    bool configure_ugc_loadout(std::uint8_t team, bool in_game,
-                               UgcLoadoutLibrary library = UgcLoadoutLibrary::construct);
-    void open_ugc_loadout_from_pause(UgcLoadoutLibrary library);
-    ui::DrawList ugc_loadout_draw_list(ui::PixelExtent extent) const;
-    void ugc_loadout_pointer_move(std::optional<ui::Point> pixels);
-    void ugc_loadout_pointer_release(std::optional<ui::Point> pixels);
-    void ugc_loadout_wheel(std::int32_t steps);
-    void ugc_loadout_input(ui::InputEvent event);
-    void handle_ugc_loadout_action(UgcLoadoutAction action);
-    void play_ugc_loadout_cue(std::optional<UgcLoadoutAudioCue> cue);
-    void apply_ugc_objectives_report(std::optional<std::uint8_t> previous_mode);
-    void open_fixture_screen();
+    virtual bool configure_ugc_loadout(
+        std::uint8_t team, bool in_game,
+        UgcLoadoutLibrary library = UgcLoadoutLibrary::construct) = 0;
+    virtual void open_ugc_loadout_from_pause(UgcLoadoutLibrary library) = 0;
+    virtual ui::DrawList ugc_loadout_draw_list(ui::PixelExtent extent) const = 0;
+    virtual void ugc_loadout_pointer_move(std::optional<ui::Point> pixels) = 0;
+    virtual void ugc_loadout_pointer_release(std::optional<ui::Point> pixels) = 0;
+    virtual void ugc_loadout_wheel(std::int32_t steps) = 0;
+    virtual void ugc_loadout_input(ui::InputEvent event) = 0;
+    virtual void handle_ugc_loadout_action(UgcLoadoutAction action) = 0;
+    virtual void play_ugc_loadout_cue(std::optional<UgcLoadoutAudioCue> cue) = 0;
+    virtual void apply_ugc_objectives_report(std::optional<std::uint8_t> previous_mode) = 0;
+    virtual void open_fixture_screen() = 0;
     // The design preview's loadout: the screen shows `library` with these
     // prefabs, items and objectives for `team`, in the frame of a match's
     // (in_game) or of the menus (the start-up screen "ugc_loadout"), with
     // nothing carried yet.
-    void show_ugc_loadout_preview(UgcLoadoutLibrary library,
-                                  const std::vector<std::string>& prefabs,
-                                  const std::vector<std::uint8_t>& items, std::uint8_t team,
-                                  bool in_game, const std::vector<UgcLoadoutObjective>& objectives);
+    virtual void show_ugc_loadout_preview(UgcLoadoutLibrary library,
+                                          const std::vector<std::string>& prefabs,
+                                          const std::vector<std::uint8_t>& items, std::uint8_t team,
+                                          bool in_game,
+                                          const std::vector<UgcLoadoutObjective>& objectives) = 0;
 
     // The saved class loadouts: the store opened on `file` (and the loadouts
     // it holds read), closed, and whether it is open.
-    void open_class_loadouts(const std::filesystem::path& file);
-    void close_class_loadouts();
-    bool class_loadouts_open() const;
-    const ClassLoadoutMap& saved_loadouts() const;
+    virtual void open_class_loadouts(const std::filesystem::path& file) = 0;
+    virtual void close_class_loadouts() = 0;
+    virtual bool class_loadouts_open() const = 0;
+    virtual const ClassLoadoutMap& saved_loadouts() const = 0;
     // The class screen's loadouts merged into the saved ones, and the store
     // written when they changed; a failed write says so in the status line.
-    void keep_session_loadouts(const ClassLoadoutMap& session);
+    virtual void keep_session_loadouts(const ClassLoadoutMap& session) = 0;
 
-private:
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
-
-    std::unique_ptr<ClassLoadoutStore> class_loadouts;
-    UgcLoadoutMenuModel ugc_loadout_menu;
-    ClassLoadoutMap saved_class_loadouts;
+protected:
+    LoadoutRoom() = default;
 };
 
 }  // namespace quarrion::frontend

@@ -6,6 +6,7 @@
 // the asset root's prefab pictures.
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -16,7 +17,7 @@
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/loadout/loadout_room.h"
+#include "frontend/shell/loadout/loadout_room_impl.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
@@ -63,8 +64,8 @@ std::vector<std::string> fixture_prefab_stems(const std::filesystem::path& asset
 
 }  // namespace
 
-bool LoadoutRoom::configure_ugc_loadout(std::uint8_t team, bool in_game,
-                                        UgcLoadoutLibrary library) {
+bool LoadoutRoomImpl::configure_ugc_loadout(std::uint8_t team, bool in_game,
+                                            UgcLoadoutLibrary library) {
     const LiveMatchState& live = shell.live_match;
     std::vector<std::string> chosen_prefabs;
     std::vector<std::uint8_t> chosen_items;
@@ -81,7 +82,7 @@ bool LoadoutRoom::configure_ugc_loadout(std::uint8_t team, bool in_game,
     return true;
 }
 
-void LoadoutRoom::open_ugc_loadout_from_pause(UgcLoadoutLibrary library) {
+void LoadoutRoomImpl::open_ugc_loadout_from_pause(UgcLoadoutLibrary library) {
     const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
     const network::RemotePlayerReplica* entry =
         local ? shell.live_match.roster.player(*local) : nullptr;
@@ -92,11 +93,11 @@ void LoadoutRoom::open_ugc_loadout_from_pause(UgcLoadoutLibrary library) {
         shell.input_room->play_menu_sound(shell.confirm_sound);
 }
 
-ui::DrawList LoadoutRoom::ugc_loadout_draw_list(ui::PixelExtent extent) const {
+ui::DrawList LoadoutRoomImpl::ugc_loadout_draw_list(ui::PixelExtent extent) const {
     return UgcLoadoutPresentation().build(ugc_loadout_menu, extent);
 }
 
-void LoadoutRoom::ugc_loadout_pointer_release(std::optional<ui::Point> pixels) {
+void LoadoutRoomImpl::ugc_loadout_pointer_release(std::optional<ui::Point> pixels) {
     if (!pixels) {
         ugc_loadout_menu.pointer_move(std::nullopt);
         return;
@@ -111,16 +112,16 @@ void LoadoutRoom::ugc_loadout_pointer_release(std::optional<ui::Point> pixels) {
     handle_ugc_loadout_action(*action);
 }
 
-void LoadoutRoom::ugc_loadout_pointer_move(std::optional<ui::Point> pixels) {
+void LoadoutRoomImpl::ugc_loadout_pointer_move(std::optional<ui::Point> pixels) {
     ugc_loadout_menu.pointer_move(pixels);
 }
 
-void LoadoutRoom::ugc_loadout_wheel(std::int32_t steps) {
+void LoadoutRoomImpl::ugc_loadout_wheel(std::int32_t steps) {
     ugc_loadout_menu.scroll_rows(steps > 0 ? -1 : 1);
     play_ugc_loadout_cue(ugc_loadout_menu.take_audio_cue());
 }
 
-void LoadoutRoom::ugc_loadout_input(ui::InputEvent event) {
+void LoadoutRoomImpl::ugc_loadout_input(ui::InputEvent event) {
     if (event.phase == ui::InputPhase::Release) return;
     if (event.kind == ui::InputEventKind::Activate) {
         if (event.phase == ui::InputPhase::Press)
@@ -136,7 +137,7 @@ void LoadoutRoom::ugc_loadout_input(ui::InputEvent event) {
     play_ugc_loadout_cue(UgcLoadoutAudioCue::scroll);
 }
 
-void LoadoutRoom::handle_ugc_loadout_action(UgcLoadoutAction action) {
+void LoadoutRoomImpl::handle_ugc_loadout_action(UgcLoadoutAction action) {
     if (action == UgcLoadoutAction::back) {
         shell.input_room->handle_back_press();
         return;
@@ -158,7 +159,7 @@ void LoadoutRoom::handle_ugc_loadout_action(UgcLoadoutAction action) {
             "The loadout could not be selected: " + shell.status_message + ".");
 }
 
-void LoadoutRoom::play_ugc_loadout_cue(std::optional<UgcLoadoutAudioCue> cue) {
+void LoadoutRoomImpl::play_ugc_loadout_cue(std::optional<UgcLoadoutAudioCue> cue) {
     SoundPort* port = shell.cue_room->sound_access().live();
     if (!cue || !port) return;
     switch (*cue) {
@@ -174,7 +175,7 @@ void LoadoutRoom::play_ugc_loadout_cue(std::optional<UgcLoadoutAudioCue> cue) {
     }
 }
 
-void LoadoutRoom::apply_ugc_objectives_report(std::optional<std::uint8_t> previous_mode) {
+void LoadoutRoomImpl::apply_ugc_objectives_report(std::optional<std::uint8_t> previous_mode) {
     const LiveMatchState& live = shell.live_match;
     if (!live.ugc_objectives || live.ugc_role == 0) return;
     const bool shown = shell.overlays_room->selection_shows_ugc_loadout() &&
@@ -208,7 +209,7 @@ void LoadoutRoom::apply_ugc_objectives_report(std::optional<std::uint8_t> previo
     ugc_loadout_menu.set_objectives(shell.editor_room->ugc_loadout_objectives());
 }
 
-void LoadoutRoom::open_fixture_screen() {
+void LoadoutRoomImpl::open_fixture_screen() {
     // Opened over the main menu once it has settled, as a player would.
     if (!shell.fixture_screen_opened && shell.config.fixture_screen == "custom_match" &&
         !shell.boot_preload_active && shell.navigation.active() == FrontendScreen::MainMenu &&
@@ -232,40 +233,47 @@ void LoadoutRoom::open_fixture_screen() {
         core::diagnostic("ui", "the start-up screen ugc_loadout could not be opened");
 }
 
-void LoadoutRoom::show_ugc_loadout_preview(UgcLoadoutLibrary library,
-                                           const std::vector<std::string>& prefabs,
-                                           const std::vector<std::uint8_t>& items,
-                                           std::uint8_t team, bool in_game,
-                                           const std::vector<UgcLoadoutObjective>& objectives) {
+void LoadoutRoomImpl::show_ugc_loadout_preview(UgcLoadoutLibrary library,
+                                               const std::vector<std::string>& prefabs,
+                                               const std::vector<std::uint8_t>& items,
+                                               std::uint8_t team, bool in_game,
+                                               const std::vector<UgcLoadoutObjective>& objectives) {
     ugc_loadout_menu.configure(library, prefabs, items, {}, {}, team, in_game, objectives);
 }
 
-LoadoutRoomView LoadoutRoom::view() const {
+LoadoutRoomView LoadoutRoomImpl::view() const {
     return {ugc_loadout_menu, class_loadouts.get(), saved_class_loadouts};
 }
 
-void LoadoutRoom::open_class_loadouts(const std::filesystem::path& file) {
+void LoadoutRoomImpl::open_class_loadouts(const std::filesystem::path& file) {
     class_loadouts = std::make_unique<ClassLoadoutStore>(file);
     saved_class_loadouts = class_loadouts->load();
 }
 
-void LoadoutRoom::close_class_loadouts() {
+void LoadoutRoomImpl::close_class_loadouts() {
     class_loadouts.reset();
 }
 
-bool LoadoutRoom::class_loadouts_open() const {
+bool LoadoutRoomImpl::class_loadouts_open() const {
     return class_loadouts != nullptr;
 }
 
-const ClassLoadoutMap& LoadoutRoom::saved_loadouts() const {
+const ClassLoadoutMap& LoadoutRoomImpl::saved_loadouts() const {
     return saved_class_loadouts;
 }
 
-void LoadoutRoom::keep_session_loadouts(const ClassLoadoutMap& session) {
+void LoadoutRoomImpl::keep_session_loadouts(const ClassLoadoutMap& session) {
     if (!class_loadouts) return;
     if (ClassLoadoutStore::merge(saved_class_loadouts, session) &&
         !class_loadouts->save(saved_class_loadouts))
         shell.status_message = std::string(shell.loadout_save_failed);
 }
+
+std::unique_ptr<LoadoutRoom> LoadoutRoom::make(NativeFrontendModule::Impl& shell) {
+    return std::make_unique<LoadoutRoomImpl>(shell);
+}
+
+LoadoutRoomImpl::LoadoutRoomImpl(NativeFrontendModule::Impl& shell) : shell(shell) {}
+LoadoutRoomImpl::~LoadoutRoomImpl() = default;
 
 }  // namespace quarrion::frontend

@@ -6,7 +6,7 @@
 
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/menu/menu_room.h"
+#include "frontend/shell/menu/menu_room_impl.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/projects/projects_room.h"
 #include "frontend/shell/settings/settings_room.h"
@@ -32,7 +32,7 @@ bool parity_row_openable(std::string_view id) {
 
 }  // namespace
 
-void MenuRoom::open_parity_browser() {
+void MenuRoomImpl::open_parity_browser() {
     if (shell.input_room->developer_tools_blocked()) {
         shell.input_room->show_developer_tools_message();
         return;
@@ -44,7 +44,7 @@ void MenuRoom::open_parity_browser() {
         shell.input_room->play_menu_sound(shell.confirm_sound);
 }
 
-void MenuRoom::dispatch_parity_intent(std::optional<ParityDebugIntent> intent) {
+void MenuRoomImpl::dispatch_parity_intent(std::optional<ParityDebugIntent> intent) {
     if (!intent) return;
     switch (intent->kind) {
         case ParityDebugIntentKind::close:

@@ -20,6 +20,7 @@
 // - settings_room: select_shown_settings_tab;
 // - projects_room: open_ugc_editor_browser.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -38,39 +39,25 @@ struct MenuRoomView {
     const ParityDebugMenuModel& parity_debug_menu;
 };
 
-class MenuRoom final : public ScreenRoom {
+class MenuRoom : public ScreenRoom {
 public:
-    explicit MenuRoom(NativeFrontendModule::Impl& shell);
     MenuRoom(const MenuRoom&) = delete;
     MenuRoom& operator=(const MenuRoom&) = delete;
-    ~MenuRoom();
+    // The room is made by the shell; its state and its private steps
+    // are its own (menu_room_impl.h, which only its sources include).
+    static std::unique_ptr<MenuRoom> make(NativeFrontendModule::Impl& shell);
+    virtual ~MenuRoom() = default;
 
-    MenuRoomView view() const;
-
-    // The main menu and the parity browser.
-    std::span<const FrontendScreen> owned_screens() const override;
-    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) override;
-    void screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) override;
-    void screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) override;
-    void screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
-                                std::uint8_t clicks) override;
-    void screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) override;
-    bool screen_input(FrontendScreen screen, ui::InputEvent event) override;
+    virtual MenuRoomView view() const = 0;
 
     // The main menu's pointer forgotten: off the canvas, no press held.
-    void cancel_pointers();
+    virtual void cancel_pointers() = 0;
     // The parity browser opened over the screen on top, past the developer
     // gate only.
-    void open_parity_browser();
+    virtual void open_parity_browser() = 0;
 
-private:
-    void dispatch_parity_intent(std::optional<ParityDebugIntent> intent);
-
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
-
-    MainMenuModel main_menu;
-    ParityDebugMenuModel parity_debug_menu;
+protected:
+    MenuRoom() = default;
 };
 
 }  // namespace quarrion::frontend

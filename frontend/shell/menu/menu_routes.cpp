@@ -1,11 +1,12 @@
 // The main menu and the parity browser as the shell meets them: each one's
 // draw list, pointer, wheel and menu input.
 #include <array>
+#include <memory>
 
 #include "frontend/screens/menus/main_menu_presentation.h"
 #include "frontend/screens/parity/parity_debug_presentation.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/menu/menu_room.h"
+#include "frontend/shell/menu/menu_room_impl.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 
 namespace quarrion::frontend {
@@ -16,40 +17,44 @@ constexpr std::array menu_screens{FrontendScreen::MainMenu, FrontendScreen::Pari
 
 }  // namespace
 
-MenuRoom::MenuRoom(NativeFrontendModule::Impl& shell) : shell(shell) {}
-MenuRoom::~MenuRoom() = default;
+std::unique_ptr<MenuRoom> MenuRoom::make(NativeFrontendModule::Impl& shell) {
+    return std::make_unique<MenuRoomImpl>(shell);
+}
 
-MenuRoomView MenuRoom::view() const {
+MenuRoomImpl::MenuRoomImpl(NativeFrontendModule::Impl& shell) : shell(shell) {}
+MenuRoomImpl::~MenuRoomImpl() = default;
+
+MenuRoomView MenuRoomImpl::view() const {
     return {main_menu, parity_debug_menu};
 }
 
-std::span<const FrontendScreen> MenuRoom::owned_screens() const {
+std::span<const FrontendScreen> MenuRoomImpl::owned_screens() const {
     return menu_screens;
 }
 
-ui::DrawList MenuRoom::screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) {
+ui::DrawList MenuRoomImpl::screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) {
     if (screen == FrontendScreen::ParityDebug)
         return ParityDebugPresentation::build(parity_debug_menu, {window_extent_of(extent), 1000});
     return MainMenuPresentation::build(main_menu,
                                        {window_extent_of(extent), shell.config.player_name, 1000});
 }
 
-void MenuRoom::screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) {
+void MenuRoomImpl::screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) {
     if (screen == FrontendScreen::ParityDebug)
         parity_debug_menu.pointer_press(pointer.pixels);
     else
         main_menu.pointer_press(pointer.point);
 }
 
-void MenuRoom::screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) {
+void MenuRoomImpl::screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) {
     if (screen == FrontendScreen::ParityDebug)
         parity_debug_menu.pointer_move(pointer.pixels);
     else
         main_menu.pointer_move(pointer.point);
 }
 
-void MenuRoom::screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
-                                      std::uint8_t) {
+void MenuRoomImpl::screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
+                                          std::uint8_t) {
     if (screen == FrontendScreen::ParityDebug) {
         dispatch_parity_intent(parity_debug_menu.pointer_release(pointer.pixels));
     } else if (const std::optional<MainMenuAction> action =
@@ -58,7 +63,7 @@ void MenuRoom::screen_pointer_release(FrontendScreen screen, const ScreenPointer
     }
 }
 
-void MenuRoom::screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) {
+void MenuRoomImpl::screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) {
     if (screen != FrontendScreen::ParityDebug) return;
     // One notch a step, over the detail panel or the list.
     const std::int32_t step = steps > 0 ? -1 : 1;
@@ -68,7 +73,7 @@ void MenuRoom::screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_
         parity_debug_menu.scroll_rows(step);
 }
 
-bool MenuRoom::screen_input(FrontendScreen screen, ui::InputEvent event) {
+bool MenuRoomImpl::screen_input(FrontendScreen screen, ui::InputEvent event) {
     if (screen == FrontendScreen::MainMenu) {
         // The main menu's model takes its Back too: there is nothing below.
         if (const std::optional<MainMenuAction> action = main_menu.handle(event))
@@ -85,7 +90,7 @@ bool MenuRoom::screen_input(FrontendScreen screen, ui::InputEvent event) {
     return true;
 }
 
-void MenuRoom::cancel_pointers() {
+void MenuRoomImpl::cancel_pointers() {
     main_menu.pointer_move(std::nullopt);
     main_menu.pointer_press(std::nullopt);
     main_menu.pointer_release(std::nullopt);

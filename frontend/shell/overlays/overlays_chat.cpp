@@ -5,7 +5,7 @@
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/overlays/overlays_room_impl.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "world/session/tutorial_world_session.h"
 
@@ -17,17 +17,17 @@ constexpr std::size_t fallback_monospace_slot = 5;
 constexpr std::size_t fallback_japanese_slot = 6;
 }  // namespace
 
-OverlaysRoomView OverlaysRoom::view() const {
+OverlaysRoomView OverlaysRoomImpl::view() const {
     return {chat_presentation, parity_scoreboard, ugc_help_dismissed};
 }
 
-PacketSink OverlaysRoom::live_packet_sink() {
+PacketSink OverlaysRoomImpl::live_packet_sink() {
     return [this](std::span<const std::uint8_t> bytes) {
         return shell.live_room->send_to_server(bytes);
     };
 }
 
-void OverlaysRoom::begin_chat(ChatChannel channel) {
+void OverlaysRoomImpl::begin_chat(ChatChannel channel) {
     if (!shell.live_room->live_match_running() || !shell.live_room->local_player_id() ||
         !shell.live_room->has_connection())
         return;
@@ -48,7 +48,7 @@ void OverlaysRoom::begin_chat(ChatChannel channel) {
         shell.last_error = std::string(text_input_failed);
 }
 
-void OverlaysRoom::close_chat(bool send) {
+void OverlaysRoomImpl::close_chat(bool send) {
     const std::optional<std::uint8_t> live_player_id = shell.live_room->local_player_id();
     std::optional<ChatSubmission> submission;
     if (send)
@@ -66,7 +66,7 @@ void OverlaysRoom::close_chat(bool send) {
     shell.window.set_text_input_enabled(true);
 }
 
-void OverlaysRoom::cast_vote(std::size_t choice) {
+void OverlaysRoomImpl::cast_vote(std::size_t choice) {
     const std::optional<std::uint8_t> live_player_id = shell.live_room->local_player_id();
     if (!shell.live_room->live_match_running() || !shell.live_room->has_connection() ||
         !live_player_id)
@@ -75,42 +75,49 @@ void OverlaysRoom::cast_vote(std::size_t choice) {
         shell.last_error = std::string(vote_queue_failed);
 }
 
-bool OverlaysRoom::chat_open() const {
+bool OverlaysRoomImpl::chat_open() const {
     return chat.active;
 }
 
-const GameChatModel& OverlaysRoom::chat_model() const {
+const GameChatModel& OverlaysRoomImpl::chat_model() const {
     return chat;
 }
 
-void OverlaysRoom::append_chat_text(std::string_view text) {
+void OverlaysRoomImpl::append_chat_text(std::string_view text) {
     chat.append_text(text);
 }
 
-void OverlaysRoom::erase_chat_code_point() {
+void OverlaysRoomImpl::erase_chat_code_point() {
     chat.erase_code_point();
 }
 
-void OverlaysRoom::add_chat_line(std::string text, ui::ColorRgba8 color) {
+void OverlaysRoomImpl::add_chat_line(std::string text, ui::ColorRgba8 color) {
     chat.add(std::move(text), color);
 }
 
-void OverlaysRoom::add_chat_player_message(std::string name, ui::ColorRgba8 name_color,
-                                           std::string message, bool team, std::uint8_t style) {
+void OverlaysRoomImpl::add_chat_player_message(std::string name, ui::ColorRgba8 name_color,
+                                               std::string message, bool team, std::uint8_t style) {
     chat.add_player_message(std::move(name), name_color, std::move(message), team, style);
 }
 
-bool OverlaysRoom::vote_shown() const {
+bool OverlaysRoomImpl::vote_shown() const {
     return votes.visible;
 }
 
-const GenericVotingModel& OverlaysRoom::vote_model() const {
+const GenericVotingModel& OverlaysRoomImpl::vote_model() const {
     return votes;
 }
 
-void OverlaysRoom::apply_vote_message(const network::GenericVoteMessagePacket& vote) {
+void OverlaysRoomImpl::apply_vote_message(const network::GenericVoteMessagePacket& vote) {
     votes.translator = [&shell = shell](std::string_view key) { return shell.localized_text(key); };
     votes.apply(vote);
 }
+
+std::unique_ptr<OverlaysRoom> OverlaysRoom::make(NativeFrontendModule::Impl& shell) {
+    return std::make_unique<OverlaysRoomImpl>(shell);
+}
+
+OverlaysRoomImpl::OverlaysRoomImpl(NativeFrontendModule::Impl& shell) : shell(shell) {}
+OverlaysRoomImpl::~OverlaysRoomImpl() = default;
 
 }  // namespace quarrion::frontend

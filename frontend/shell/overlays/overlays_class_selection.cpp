@@ -11,18 +11,18 @@
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/loadout/loadout_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/overlays/overlays_room_impl.h"
 
 namespace quarrion::frontend {
 
-std::vector<std::uint8_t> OverlaysRoom::available_team_classes(std::uint8_t team) const {
+std::vector<std::uint8_t> OverlaysRoomImpl::available_team_classes(std::uint8_t team) const {
     const LiveMatchState& live = shell.live_match;
     return frontend::available_team_classes(team, live.state_info.team_class_ids[0],
                                             live.state_info.team_class_ids[1],
                                             live.live_initial_info.excluded_class_ids);
 }
 
-world::ClassSelectionRules OverlaysRoom::class_selection_rules() const {
+world::ClassSelectionRules OverlaysRoomImpl::class_selection_rules() const {
     const LiveMatchState& live = shell.live_match;
     ClassSelectionMatch match;
     match.disabled_tools = live.live_initial_info.class_rule_ids;
@@ -33,19 +33,19 @@ world::ClassSelectionRules OverlaysRoom::class_selection_rules() const {
     return frontend::class_selection_rules(match, shell.loadout_room->saved_loadouts());
 }
 
-bool OverlaysRoom::team_class_locked(std::uint8_t team) const {
+bool OverlaysRoomImpl::team_class_locked(std::uint8_t team) const {
     const auto& locks = shell.live_match.state_info.team_flags[team_rule_flag::class_lock];
     if (team == first_team_id) return locks[0];
     if (team == second_team_id) return locks[1];
     return false;
 }
 
-bool OverlaysRoom::class_selection_has_choices(std::uint8_t team) const {
+bool OverlaysRoomImpl::class_selection_has_choices(std::uint8_t team) const {
     return frontend::class_selection_has_choices(available_team_classes(team),
                                                  class_selection_rules(), team_class_locked(team));
 }
 
-void OverlaysRoom::open_class_selection_from_match() {
+void OverlaysRoomImpl::open_class_selection_from_match() {
     const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
     const network::RemotePlayerReplica* entry =
         local ? shell.live_match.roster.player(*local) : nullptr;
@@ -64,7 +64,7 @@ void OverlaysRoom::open_class_selection_from_match() {
     shell.cue_room->start_secondary_selection_music();
 }
 
-void OverlaysRoom::change_class_key() {
+void OverlaysRoomImpl::change_class_key() {
     const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
     const network::RemotePlayerReplica* entry =
         local ? shell.live_match.roster.player(*local) : nullptr;
@@ -90,7 +90,7 @@ void OverlaysRoom::change_class_key() {
         shell.input_room->open_selection_from_world(PauseMenuAction::change_class);
 }
 
-void OverlaysRoom::close_selection_menu_to_world() {
+void OverlaysRoomImpl::close_selection_menu_to_world() {
     if (shell.navigation.active() == FrontendScreen::ClassSelection &&
         !class_selection_ugc_loadout && shell.loadout_room->class_loadouts_open()) {
         // The class on screen was only looked at: its choices are not kept.
@@ -110,7 +110,7 @@ void OverlaysRoom::close_selection_menu_to_world() {
     if (audible) shell.audio->play_menu_back();
 }
 
-ClassSelectionAppearance OverlaysRoom::class_selection_icons() {
+ClassSelectionAppearance OverlaysRoomImpl::class_selection_icons() {
     ClassSelectionIconSources sources;
     sources.class_icon = [this](std::uint8_t class_id, bool blue, bool large,
                                 std::string_view path) {
@@ -130,89 +130,89 @@ ClassSelectionAppearance OverlaysRoom::class_selection_icons() {
     return frontend::class_selection_icons(class_selection_menu, sources);
 }
 
-bool OverlaysRoom::selection_shows_ugc_loadout() const {
+bool OverlaysRoomImpl::selection_shows_ugc_loadout() const {
     return class_selection_ugc_loadout;
 }
 
-const ClassSelectionMenuModel& OverlaysRoom::class_selection_model() const {
+const ClassSelectionMenuModel& OverlaysRoomImpl::class_selection_model() const {
     return class_selection_menu;
 }
 
-const OverlaysRoom::SelectionFlowFlags& OverlaysRoom::selection_flow_state() const {
+const OverlaysRoomImpl::SelectionFlowFlags& OverlaysRoomImpl::selection_flow_state() const {
     return selection_flow;
 }
 
-bool OverlaysRoom::class_selection_locked() const {
+bool OverlaysRoomImpl::class_selection_locked() const {
     return class_selection_menu.locked();
 }
 
-void OverlaysRoom::configure_class_selection(std::span<const std::uint8_t> classes,
-                                             std::uint8_t team, std::uint8_t current_class,
-                                             world::ClassSelectionRules rules, bool locked,
-                                             bool in_game) {
+void OverlaysRoomImpl::configure_class_selection(std::span<const std::uint8_t> classes,
+                                                 std::uint8_t team, std::uint8_t current_class,
+                                                 world::ClassSelectionRules rules, bool locked,
+                                                 bool in_game) {
     class_selection_menu.configure(classes, team, current_class, std::move(rules), locked, in_game);
 }
 
-void OverlaysRoom::class_selection_pointer_move(std::optional<ui::Point> pixels,
-                                                std::chrono::steady_clock::time_point now) {
+void OverlaysRoomImpl::class_selection_pointer_move(std::optional<ui::Point> pixels,
+                                                    std::chrono::steady_clock::time_point now) {
     class_selection_menu.pointer_move(pixels, now);
 }
 
-void OverlaysRoom::class_selection_pointer_press(std::optional<ui::Point> pixels) {
+void OverlaysRoomImpl::class_selection_pointer_press(std::optional<ui::Point> pixels) {
     class_selection_menu.pointer_press(pixels);
 }
 
-std::optional<ClassSelectionAction> OverlaysRoom::class_selection_pointer_release(
+std::optional<ClassSelectionAction> OverlaysRoomImpl::class_selection_pointer_release(
     std::optional<ui::Point> pixels) {
     return class_selection_menu.pointer_release(pixels);
 }
 
-void OverlaysRoom::cancel_class_selection_pointer(std::chrono::steady_clock::time_point now) {
+void OverlaysRoomImpl::cancel_class_selection_pointer(std::chrono::steady_clock::time_point now) {
     class_selection_menu.pointer_move(std::nullopt, now);
     class_selection_menu.cancel_pointer();
 }
 
-void OverlaysRoom::scroll_class_selection(int delta) {
+void OverlaysRoomImpl::scroll_class_selection(int delta) {
     class_selection_menu.scroll_classes(delta);
 }
 
-void OverlaysRoom::class_selection_key_press(std::size_t index) {
+void OverlaysRoomImpl::class_selection_key_press(std::size_t index) {
     class_selection_menu.class_key_press(index);
 }
 
-void OverlaysRoom::class_selection_key_release(std::size_t index) {
+void OverlaysRoomImpl::class_selection_key_release(std::size_t index) {
     class_selection_menu.class_key_release(index);
 }
 
-std::optional<ClassSelectionAudioCue> OverlaysRoom::take_class_selection_cue() {
+std::optional<ClassSelectionAudioCue> OverlaysRoomImpl::take_class_selection_cue() {
     return class_selection_menu.take_audio_cue();
 }
 
-void OverlaysRoom::clear_class_selection_entry_flags() {
+void OverlaysRoomImpl::clear_class_selection_entry_flags() {
     class_selection_entry_flags = {};
 }
 
-void OverlaysRoom::begin_joining_selection() {
+void OverlaysRoomImpl::begin_joining_selection() {
     selection_flow.joining = true;
     selection_flow.opened_from_world = false;
     selection_flow.return_to_change_team = false;
     class_selection_ugc_loadout = false;
 }
 
-void OverlaysRoom::reset_selection_flow() {
+void OverlaysRoomImpl::reset_selection_flow() {
     selection_flow = {};
 }
 
-void OverlaysRoom::show_ugc_loadout_in_place() {
+void OverlaysRoomImpl::show_ugc_loadout_in_place() {
     class_selection_ugc_loadout = true;
 }
 
-void OverlaysRoom::show_ugc_loadout_over_world() {
+void OverlaysRoomImpl::show_ugc_loadout_over_world() {
     class_selection_ugc_loadout = true;
     selection_flow.opened_from_world = true;
 }
 
-void OverlaysRoom::show_ugc_loadout_from_pause() {
+void OverlaysRoomImpl::show_ugc_loadout_from_pause() {
     show_ugc_loadout_over_world();
     selection_flow.return_to_change_team = false;
     selection_flow.joining = false;

@@ -13,7 +13,7 @@
 #include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/overlays/overlays_room_impl.h"
 #include "frontend/shell/settings/settings_key_names.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/protocol168/packets/roster.h"
@@ -43,12 +43,12 @@ ui::ColorRgba8 team_color(const LiveMatchState& live, bool match_live, std::uint
 
 }  // namespace
 
-ui::PixelExtent OverlaysRoom::world_label_viewport() const {
+ui::PixelExtent OverlaysRoomImpl::world_label_viewport() const {
     return {static_cast<std::int32_t>(shell.window_extent.width),
             static_cast<std::int32_t>(shell.window_extent.height)};
 }
 
-void OverlaysRoom::tick_hud_overlays(double period_seconds) {
+void OverlaysRoomImpl::tick_hud_overlays(double period_seconds) {
     shell.hud_room->tick();
     auto& zones = shell.live_match.minimap_zones;
     for (auto it = zones.begin(); it != zones.end();) {
@@ -73,7 +73,7 @@ void OverlaysRoom::tick_hud_overlays(double period_seconds) {
     }
 }
 
-void OverlaysRoom::play_hud_sounds() {
+void OverlaysRoomImpl::play_hud_sounds() {
     const GameHudSounds sounds = shell.hud_room->take_sounds();
     if (!shell.audio_ready || !shell.audio) return;
     if (sounds.help_replaced) shell.audio->play_tutorial_disappear();
@@ -82,7 +82,7 @@ void OverlaysRoom::play_hud_sounds() {
     if (sounds.respawn_final_beep) shell.audio->play_respawn_countdown_beep(true);
 }
 
-void OverlaysRoom::sync_minimap_hud_state() {
+void OverlaysRoomImpl::sync_minimap_hud_state() {
     const LiveMatchState& live = shell.live_match;
     MinimapHudInputs in;
     in.texture = shell.minimap_texture_key;
@@ -126,9 +126,9 @@ void OverlaysRoom::sync_minimap_hud_state() {
     shell.hud_room->show_minimap(in);
 }
 
-void OverlaysRoom::announce_kill_action(const network::KillActionPacket& packet,
-                                        const network::RemotePlayerReplica& victim,
-                                        const network::RemotePlayerReplica* killer) {
+void OverlaysRoomImpl::announce_kill_action(const network::KillActionPacket& packet,
+                                            const network::RemotePlayerReplica& victim,
+                                            const network::RemotePlayerReplica* killer) {
     // The server counts the killer's kills since its last death; the death
     // camera reads the count back when this kill was the local player's.
     if (packet.killer_id < shell.live_match.kill_streaks.size())
@@ -146,7 +146,8 @@ void OverlaysRoom::announce_kill_action(const network::KillActionPacket& packet,
     }
 }
 
-void OverlaysRoom::show_retail_help(std::span<const std::string_view> keys, double delay_seconds) {
+void OverlaysRoomImpl::show_retail_help(std::span<const std::string_view> keys,
+                                        double delay_seconds) {
     const settings::KeyTextLookup lookup = retail_string_lookup(shell);
     const ControlKeyNames names = control_key_names(shell);
     std::vector<std::string> lines;
@@ -159,12 +160,13 @@ void OverlaysRoom::show_retail_help(std::span<const std::string_view> keys, doub
         delay_seconds);
 }
 
-void OverlaysRoom::show_retail_help(const std::vector<std::string>& keys, double delay_seconds) {
+void OverlaysRoomImpl::show_retail_help(const std::vector<std::string>& keys,
+                                        double delay_seconds) {
     const std::vector<std::string_view> views(keys.begin(), keys.end());
     show_retail_help(std::span<const std::string_view>(views), delay_seconds);
 }
 
-void OverlaysRoom::toggle_tool_help(bool ugc_editing) {
+void OverlaysRoomImpl::toggle_tool_help(bool ugc_editing) {
     if (!ugc_editing) {
         shell.hud_room->toggle_help();
     } else if (!shell.hud_room->view().help_open) {
@@ -180,7 +182,7 @@ void OverlaysRoom::toggle_tool_help(bool ugc_editing) {
     }
 }
 
-void OverlaysRoom::advance_ugc_help(double period_seconds) {
+void OverlaysRoomImpl::advance_ugc_help(double period_seconds) {
     if (!shell.live_room->live_match_running()) {
         ugc_welcome_shown = false;
         ugc_hover_help_shown = false;
@@ -227,7 +229,7 @@ void OverlaysRoom::advance_ugc_help(double period_seconds) {
     if (keys.empty() || ugc_help_dismissed) shell.hud_room->set_help_open(false);
 }
 
-bool OverlaysRoom::in_game_selection_menu() const {
+bool OverlaysRoomImpl::in_game_selection_menu() const {
     const SelectionFlowFlags& flow = selection_flow;
     const std::optional<FrontendScreen> active = shell.navigation.active();
     if (active == FrontendScreen::ClassSelection)
@@ -238,7 +240,7 @@ bool OverlaysRoom::in_game_selection_menu() const {
     return false;
 }
 
-void OverlaysRoom::show_death_class_change_hint(std::uint8_t respawn_seconds) {
+void OverlaysRoomImpl::show_death_class_change_hint(std::uint8_t respawn_seconds) {
     const std::optional<std::uint8_t> id = shell.live_room->local_player_id();
     if (!id || respawn_seconds == no_respawn) return;
     const network::RemotePlayerReplica* local = shell.live_match.roster.player(*id);
@@ -253,66 +255,66 @@ void OverlaysRoom::show_death_class_change_hint(std::uint8_t respawn_seconds) {
         false, seconds);
 }
 
-bool OverlaysRoom::match_results_shown() const {
+bool OverlaysRoomImpl::match_results_shown() const {
     return match_results.visible;
 }
 
-const MatchResultsModel& OverlaysRoom::match_results_model() const {
+const MatchResultsModel& OverlaysRoomImpl::match_results_model() const {
     return match_results;
 }
 
-void OverlaysRoom::observe_team_score(std::uint8_t team, std::int32_t score) {
+void OverlaysRoomImpl::observe_team_score(std::uint8_t team, std::int32_t score) {
     match_results.observe_team_score(team, score);
 }
 
-void OverlaysRoom::apply_game_stats(const network::GameStatsPacket& stats,
-                                    const network::Protocol168Roster& roster) {
+void OverlaysRoomImpl::apply_game_stats(const network::GameStatsPacket& stats,
+                                        const network::Protocol168Roster& roster) {
     match_results.apply(stats, roster);
 }
 
-void OverlaysRoom::apply_rank_ups(const network::RankUpsPacket& ranks) {
+void OverlaysRoomImpl::apply_rank_ups(const network::RankUpsPacket& ranks) {
     match_results.apply(ranks);
 }
 
-void OverlaysRoom::apply_results_text(const network::ShowTextMessagePacket& text) {
+void OverlaysRoomImpl::apply_results_text(const network::ShowTextMessagePacket& text) {
     match_results.apply(text);
 }
 
-void OverlaysRoom::show_match_results() {
+void OverlaysRoomImpl::show_match_results() {
     match_results.show(match_result_winner_from_scores(team_roster_state(false)));
 }
 
-void OverlaysRoom::show_results_of_ended_map() {
+void OverlaysRoomImpl::show_results_of_ended_map() {
     match_results.on_map_ended(match_result_winner_from_scores(team_roster_state(false)));
     shell.cue_room->play_match_result_audio_if_ready();
 }
 
-void OverlaysRoom::forget_match_results() {
+void OverlaysRoomImpl::forget_match_results() {
     // The frozen developer preview is not a match's and stays up.
     if (!results_fixture) match_results.clear();
 }
 
-void OverlaysRoom::close_overlays_at_map_end(int winner) {
+void OverlaysRoomImpl::close_overlays_at_map_end(int winner) {
     apply_map_ended_overlay_boundary(match_results, chat, votes, winner);
 }
 
-bool OverlaysRoom::results_preview_frozen() const {
+bool OverlaysRoomImpl::results_preview_frozen() const {
     return results_fixture;
 }
 
-const std::optional<ParityEndgameFixture>& OverlaysRoom::endgame_fixture() const {
+const std::optional<ParityEndgameFixture>& OverlaysRoomImpl::endgame_fixture() const {
     return parity_endgame;
 }
 
-std::size_t OverlaysRoom::results_camera() const {
+std::size_t OverlaysRoomImpl::results_camera() const {
     return results_camera_index;
 }
 
-double OverlaysRoom::results_camera_time() const {
+double OverlaysRoomImpl::results_camera_time() const {
     return results_camera_timer;
 }
 
-void OverlaysRoom::next_results_camera(std::size_t cameras) {
+void OverlaysRoomImpl::next_results_camera(std::size_t cameras) {
     if (cameras != 0) results_camera_index = (results_camera_index + 1) % cameras;
 }
 

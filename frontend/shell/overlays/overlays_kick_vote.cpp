@@ -5,7 +5,7 @@
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/overlays/overlays_room_impl.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/packets/roster.h"
 #include "world/session/tutorial_world_session.h"
@@ -17,14 +17,14 @@ constexpr std::uint8_t tutorial_game_mode = 10;
 constexpr std::string_view kick_queue_failed = "failed to queue InitiateKickMessage(48)";
 }  // namespace
 
-ChangeTeamServerState OverlaysRoom::kick_vote_roster_state() const {
+ChangeTeamServerState OverlaysRoomImpl::kick_vote_roster_state() const {
     const LiveTeamRosterSources sources = live_team_roster_sources();
     ChangeTeamServerState state = build_team_roster_state(sources, false);
     state.spectators = roster_spectators(sources);
     return state;
 }
 
-void OverlaysRoom::open_kick_vote_select() {
+void OverlaysRoomImpl::open_kick_vote_select() {
     const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
     if (!shell.live_room->live_match_running() || !shell.live_room->has_connection() || !local ||
         !shell.live_match.roster.player(*local) ||
@@ -38,11 +38,11 @@ void OverlaysRoom::open_kick_vote_select() {
     if (shell.audio_ready && shell.audio) shell.audio->play_menu_confirm();
 }
 
-void OverlaysRoom::refresh_kick_vote_roster() {
+void OverlaysRoomImpl::refresh_kick_vote_roster() {
     kick_vote_menu.set_roster(kick_vote_roster_state());
 }
 
-void OverlaysRoom::step_kick_vote_menu(bool live_game_hud) {
+void OverlaysRoomImpl::step_kick_vote_menu(bool live_game_hud) {
     const auto now = std::chrono::steady_clock::now();
     const std::optional<std::chrono::steady_clock::time_point> previous = kick_vote_drawn_at;
     kick_vote_drawn_at = now;
@@ -55,7 +55,7 @@ void OverlaysRoom::step_kick_vote_menu(bool live_game_hud) {
     if (previous) kick_vote_menu.tick(std::chrono::duration<double>(now - *previous).count());
 }
 
-void OverlaysRoom::release_kick_vote(std::optional<ui::Point> pixels) {
+void OverlaysRoomImpl::release_kick_vote(std::optional<ui::Point> pixels) {
     const KickVoteReason reason = kick_vote_menu.reason;
     const bool list_open = kick_vote_menu.reason_list_open;
     const std::optional<KickVoteRequest> request = kick_vote_menu.pointer_release(pixels);
@@ -64,7 +64,7 @@ void OverlaysRoom::release_kick_vote(std::optional<ui::Point> pixels) {
         shell.input_room->play_menu_sound(2);
 }
 
-void OverlaysRoom::send_kick_vote_request(const KickVoteRequest& request) {
+void OverlaysRoomImpl::send_kick_vote_request(const KickVoteRequest& request) {
     const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
     if (!shell.live_room->has_connection() || !local) return;
     const auto bytes = encode_initiate_kick(*local, request.player_id, request.reason);
@@ -76,27 +76,27 @@ void OverlaysRoom::send_kick_vote_request(const KickVoteRequest& request) {
     kick_vote_menu.close();
 }
 
-bool OverlaysRoom::kick_vote_menu_open() const {
+bool OverlaysRoomImpl::kick_vote_menu_open() const {
     return kick_vote_menu.visible;
 }
 
-const KickVoteMenuModel& OverlaysRoom::kick_vote_model() const {
+const KickVoteMenuModel& OverlaysRoomImpl::kick_vote_model() const {
     return kick_vote_menu;
 }
 
-void OverlaysRoom::kick_vote_pointer_press(std::optional<ui::Point> pixels) {
+void OverlaysRoomImpl::kick_vote_pointer_press(std::optional<ui::Point> pixels) {
     kick_vote_menu.pointer_press(pixels);
 }
 
-void OverlaysRoom::kick_vote_pointer_move(std::optional<ui::Point> pixels) {
+void OverlaysRoomImpl::kick_vote_pointer_move(std::optional<ui::Point> pixels) {
     kick_vote_menu.pointer_move(pixels);
 }
 
-void OverlaysRoom::close_kick_vote_menu() {
+void OverlaysRoomImpl::close_kick_vote_menu() {
     kick_vote_menu.close();
 }
 
-void OverlaysRoom::notify_kick_vote_message(std::string_view key) {
+void OverlaysRoomImpl::notify_kick_vote_message(std::string_view key) {
     kick_vote_menu.notify_localised_message(key);
 }
 

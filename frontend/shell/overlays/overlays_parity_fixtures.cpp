@@ -2,21 +2,21 @@
 // overlays' models filled with fixed sample data through the operations a
 // live match uses.
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/overlays/overlays_room_impl.h"
 #include "frontend/shell/world/world_room.h"
 
 namespace quarrion::frontend {
 
-void OverlaysRoom::load_parity_chat_fixture() {
+void OverlaysRoomImpl::load_parity_chat_fixture() {
     fill_parity_chat_fixture(chat);
 }
 
-void OverlaysRoom::load_parity_vote_fixture() {
+void OverlaysRoomImpl::load_parity_vote_fixture() {
     votes.translator = [this](std::string_view key) { return shell.localized_text(key); };
     fill_parity_vote_fixture(votes);
 }
 
-void OverlaysRoom::load_parity_endgame_fixture(bool scoreboard) {
+void OverlaysRoomImpl::load_parity_endgame_fixture(bool scoreboard) {
     parity_scoreboard = scoreboard;
     // Set for the rest of the run: the tick leaves the results frozen.
     results_fixture = true;

@@ -41,6 +41,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -78,25 +79,16 @@ struct OverlaysRoomView {
     bool ugc_help_dismissed;
 };
 
-class OverlaysRoom final : public ScreenRoom {
+class OverlaysRoom : public ScreenRoom {
 public:
-    explicit OverlaysRoom(NativeFrontendModule::Impl& shell);
     OverlaysRoom(const OverlaysRoom&) = delete;
     OverlaysRoom& operator=(const OverlaysRoom&) = delete;
-    ~OverlaysRoom();
+    // The room is made by the shell; its state and its private steps
+    // are its own (overlays_room_impl.h, which only its sources include).
+    static std::unique_ptr<OverlaysRoom> make(NativeFrontendModule::Impl& shell);
+    virtual ~OverlaysRoom() = default;
 
-    OverlaysRoomView view() const;
-
-    // The class cards, the team choice, the game view and the pause menu.
-    std::span<const FrontendScreen> owned_screens() const override;
-    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) override;
-    void screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) override;
-    void screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) override;
-    void screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
-                                std::uint8_t clicks) override;
-    void screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) override;
-    bool screen_input(FrontendScreen screen, ui::InputEvent event) override;
-    void screen_text(FrontendScreen screen, std::string_view text) override;
+    virtual OverlaysRoomView view() const = 0;
 
     // How the selection screens on top were reached; the UGC loadout in place
     // of the class cards is `class_selection_ugc_loadout`.
@@ -117,256 +109,219 @@ public:
 
     // The HUD and overlay steps of the match world step: the models' timers,
     // the zone animations and the results camera over the map's camera points.
-    void tick_hud_overlays(double period_seconds);
-    void play_hud_sounds();
-    void sync_minimap_hud_state();
-    void announce_kill_action(const network::KillActionPacket& packet,
-                              const network::RemotePlayerReplica& victim,
-                              const network::RemotePlayerReplica* killer);
-    void show_retail_help(std::span<const std::string_view> keys, double delay_seconds);
-    void show_retail_help(const std::vector<std::string>& keys, double delay_seconds);
-    void toggle_tool_help(bool ugc_editing);
+    virtual void tick_hud_overlays(double period_seconds) = 0;
+    virtual void play_hud_sounds() = 0;
+    virtual void sync_minimap_hud_state() = 0;
+    virtual void announce_kill_action(const network::KillActionPacket& packet,
+                                      const network::RemotePlayerReplica& victim,
+                                      const network::RemotePlayerReplica* killer) = 0;
+    virtual void show_retail_help(std::span<const std::string_view> keys, double delay_seconds) = 0;
+    virtual void show_retail_help(const std::vector<std::string>& keys, double delay_seconds) = 0;
+    virtual void toggle_tool_help(bool ugc_editing) = 0;
     // Once a tick in a map-editor match with the HUD on screen: the welcome
     // help, the hover help after a second of the builder hovering, and the
     // help of each tool taken.
-    void advance_ugc_help(double period_seconds);
-    void show_death_class_change_hint(std::uint8_t respawn_seconds);
+    virtual void advance_ugc_help(double period_seconds) = 0;
+    virtual void show_death_class_change_hint(std::uint8_t respawn_seconds) = 0;
 
     // The end-of-game results: whether they are up, the model the results
     // screen and the scoreboard draw, and the server's messages that fill it.
-    bool match_results_shown() const;
-    const MatchResultsModel& match_results_model() const;
-    void observe_team_score(std::uint8_t team, std::int32_t score);
-    void apply_game_stats(const network::GameStatsPacket& stats,
-                          const network::Protocol168Roster& roster);
-    void apply_rank_ups(const network::RankUpsPacket& ranks);
-    void apply_results_text(const network::ShowTextMessagePacket& text);
+    virtual bool match_results_shown() const = 0;
+    virtual const MatchResultsModel& match_results_model() const = 0;
+    virtual void observe_team_score(std::uint8_t team, std::int32_t score) = 0;
+    virtual void apply_game_stats(const network::GameStatsPacket& stats,
+                                  const network::Protocol168Roster& roster) = 0;
+    virtual void apply_rank_ups(const network::RankUpsPacket& ranks) = 0;
+    virtual void apply_results_text(const network::ShowTextMessagePacket& text) = 0;
     // Shows the results with the winner the team scores give.
-    void show_match_results();
+    virtual void show_match_results() = 0;
     // A map joined after its match ended: its results, unless up already,
     // with the winner the team scores give, and their music.
-    void show_results_of_ended_map();
+    virtual void show_results_of_ended_map() = 0;
     // The match the results belong to is over (left, or the server moved
     // to its next map): they no longer cover the screen.
-    void forget_match_results();
+    virtual void forget_match_results() = 0;
     // The map's end: the results shown with `winner` (unless up already)
     // and the chat line cancelled.
-    void close_overlays_at_map_end(int winner);
+    virtual void close_overlays_at_map_end(int winner) = 0;
     // The frozen end-of-game preview of the parity fixture, and its cameras.
-    bool results_preview_frozen() const;
-    const std::optional<ParityEndgameFixture>& endgame_fixture() const;
+    virtual bool results_preview_frozen() const = 0;
+    virtual const std::optional<ParityEndgameFixture>& endgame_fixture() const = 0;
     // The results camera: the map camera point shown and the seconds on it;
     // next_results_camera steps to the following one of `cameras`.
-    std::size_t results_camera() const;
-    double results_camera_time() const;
-    void next_results_camera(std::size_t cameras);
+    virtual std::size_t results_camera() const = 0;
+    virtual double results_camera_time() const = 0;
+    virtual void next_results_camera(std::size_t cameras) = 0;
 
     // The in-world labels.
     // The viewport the in-world labels are projected into.
-    ui::PixelExtent world_label_viewport() const;
+    virtual ui::PixelExtent world_label_viewport() const = 0;
     // The in-world view of this frame: the death camera's while it runs,
     // else the world session's eye; none without a world or a viewport.
-    std::optional<WorldAnchorTrack::View> in_world_view(ui::PixelExtent viewport) const;
-    void anchor_last_command(ui::DrawList& list, const world::Vec3& position,
-                             std::uint32_t anchor_id, const WorldAnchorTrack::View& view);
+    virtual std::optional<WorldAnchorTrack::View> in_world_view(ui::PixelExtent viewport) const = 0;
+    virtual void anchor_last_command(ui::DrawList& list, const world::Vec3& position,
+                                     std::uint32_t anchor_id,
+                                     const WorldAnchorTrack::View& view) = 0;
     // The objective indicators and the timed-explosive labels of the live
     // match, below the HUD.
-    void append_world_labels_before_hud(ui::DrawList& list);
-    void append_objective_indicators(ui::DrawList& list, ui::PixelExtent viewport,
-                                     std::uint8_t local_team,
-                                     std::span<const ObjectiveIndicatorZone> zones,
-                                     std::span<const network::MinimapBillboardPacket> billboards);
+    virtual void append_world_labels_before_hud(ui::DrawList& list) = 0;
+    virtual void append_objective_indicators(
+        ui::DrawList& list, ui::PixelExtent viewport, std::uint8_t local_team,
+        std::span<const ObjectiveIndicatorZone> zones,
+        std::span<const network::MinimapBillboardPacket> billboards) = 0;
     // `local_team`: the team of the local roster entry in a live match (none
     // without one), team 2 outside a live match.
-    void append_timed_explosive_labels(ui::DrawList& list, ui::PixelExtent viewport,
-                                       std::optional<std::uint8_t> local_team);
+    virtual void append_timed_explosive_labels(ui::DrawList& list, ui::PixelExtent viewport,
+                                               std::optional<std::uint8_t> local_team) = 0;
     // The names over the live roster's players, at their interpolated
     // positions when they are kept.
-    void append_player_name_labels(ui::DrawList& list);
+    virtual void append_player_name_labels(ui::DrawList& list) = 0;
 
     // The chat: opening and closing its line, the typed text, and the lines
     // the server and the shell add.
-    void begin_chat(ChatChannel channel);
-    void close_chat(bool send);
-    bool chat_open() const;
-    const GameChatModel& chat_model() const;
-    void append_chat_text(std::string_view text);
-    void erase_chat_code_point();
-    void add_chat_line(std::string text, ui::ColorRgba8 color);
-    void add_chat_player_message(std::string name, ui::ColorRgba8 name_color, std::string message,
-                                 bool team, std::uint8_t style);
+    virtual void begin_chat(ChatChannel channel) = 0;
+    virtual void close_chat(bool send) = 0;
+    virtual bool chat_open() const = 0;
+    virtual const GameChatModel& chat_model() const = 0;
+    virtual void append_chat_text(std::string_view text) = 0;
+    virtual void erase_chat_code_point() = 0;
+    virtual void add_chat_line(std::string text, ui::ColorRgba8 color) = 0;
+    virtual void add_chat_player_message(std::string name, ui::ColorRgba8 name_color,
+                                         std::string message, bool team, std::uint8_t style) = 0;
     // The live connection's send queue; refuses everything without one.
-    PacketSink live_packet_sink();
+    virtual PacketSink live_packet_sink() = 0;
 
     // The map vote: a choice cast, whether it is up, its model and the
     // server's vote messages (translated in the active language).
-    void cast_vote(std::size_t choice);
-    bool vote_shown() const;
-    const GenericVotingModel& vote_model() const;
-    void apply_vote_message(const network::GenericVoteMessagePacket& vote);
+    virtual void cast_vote(std::size_t choice) = 0;
+    virtual bool vote_shown() const = 0;
+    virtual const GenericVotingModel& vote_model() const = 0;
+    virtual void apply_vote_message(const network::GenericVoteMessagePacket& vote) = 0;
 
     // The team view of the live match as the scoreboard and kick vote read
     // it: its team names, colours, scores, locks and roster.
-    LiveTeamRosterSources live_team_roster_sources() const;
-    ChangeTeamServerState team_roster_state(bool without_local_team) const;
+    virtual LiveTeamRosterSources live_team_roster_sources() const = 0;
+    virtual ChangeTeamServerState team_roster_state(bool without_local_team) const = 0;
 
     // The kick vote menu.
-    ChangeTeamServerState kick_vote_roster_state() const;
-    void open_kick_vote_select();
-    void refresh_kick_vote_roster();
+    virtual ChangeTeamServerState kick_vote_roster_state() const = 0;
+    virtual void open_kick_vote_select() = 0;
+    virtual void refresh_kick_vote_roster() = 0;
     // Refreshes the open menu's rows and ticks it for one drawing of the game
     // view; closes it outside the game HUD of a live match.
-    void step_kick_vote_menu(bool live_game_hud);
-    void release_kick_vote(std::optional<ui::Point> pixels);
-    void send_kick_vote_request(const KickVoteRequest& request);
-    bool kick_vote_menu_open() const;
-    const KickVoteMenuModel& kick_vote_model() const;
-    void kick_vote_pointer_press(std::optional<ui::Point> pixels);
-    void kick_vote_pointer_move(std::optional<ui::Point> pixels);
-    void close_kick_vote_menu();
+    virtual void step_kick_vote_menu(bool live_game_hud) = 0;
+    virtual void release_kick_vote(std::optional<ui::Point> pixels) = 0;
+    virtual void send_kick_vote_request(const KickVoteRequest& request) = 0;
+    virtual bool kick_vote_menu_open() const = 0;
+    virtual const KickVoteMenuModel& kick_vote_model() const = 0;
+    virtual void kick_vote_pointer_press(std::optional<ui::Point> pixels) = 0;
+    virtual void kick_vote_pointer_move(std::optional<ui::Point> pixels) = 0;
+    virtual void close_kick_vote_menu() = 0;
     // A server message for the menu: a refusal closes it half a second later.
-    void notify_kick_vote_message(std::string_view key);
+    virtual void notify_kick_vote_message(std::string_view key) = 0;
 
     // The match's side of class selection: the team class lists and the
     // server's locks and rules.
-    std::vector<std::uint8_t> available_team_classes(std::uint8_t team) const;
-    world::ClassSelectionRules class_selection_rules() const;
-    bool class_selection_has_choices(std::uint8_t team) const;
-    bool team_class_locked(std::uint8_t team) const;
-    ClassSelectionAppearance class_selection_icons();
+    virtual std::vector<std::uint8_t> available_team_classes(std::uint8_t team) const = 0;
+    virtual world::ClassSelectionRules class_selection_rules() const = 0;
+    virtual bool class_selection_has_choices(std::uint8_t team) const = 0;
+    virtual bool team_class_locked(std::uint8_t team) const = 0;
+    virtual ClassSelectionAppearance class_selection_icons() = 0;
 
     // The selection screens in play: whether one is on top, leaving it for
     // the world, and opening the class cards over the match.
-    bool in_game_selection_menu() const;
-    void close_selection_menu_to_world();
+    virtual bool in_game_selection_menu() const = 0;
+    virtual void close_selection_menu_to_world() = 0;
     // The pause menu's CHANGE CLASS: the class cards of the player's team,
     // opened over the match; nothing before the roster has the player.
-    void open_class_selection_from_match();
+    virtual void open_class_selection_from_match() = 0;
     // The change-class key in play: the editor's loadout, the zombie
     // outbreak's notice, the team choice or the class cards.
-    void change_class_key();
+    virtual void change_class_key() = 0;
 
     // The class-selection screen: its model, the flow that opened it, and
     // the input and configuration routed into it.
-    const ClassSelectionMenuModel& class_selection_model() const;
-    const SelectionFlowFlags& selection_flow_state() const;
-    bool class_selection_locked() const;
-    void configure_class_selection(std::span<const std::uint8_t> classes, std::uint8_t team,
-                                   std::uint8_t current_class, world::ClassSelectionRules rules,
-                                   bool locked, bool in_game);
-    void class_selection_pointer_move(std::optional<ui::Point> pixels,
-                                      std::chrono::steady_clock::time_point now);
-    void class_selection_pointer_press(std::optional<ui::Point> pixels);
-    std::optional<ClassSelectionAction> class_selection_pointer_release(
-        std::optional<ui::Point> pixels);
+    virtual const ClassSelectionMenuModel& class_selection_model() const = 0;
+    virtual const SelectionFlowFlags& selection_flow_state() const = 0;
+    virtual bool class_selection_locked() const = 0;
+    virtual void configure_class_selection(std::span<const std::uint8_t> classes, std::uint8_t team,
+                                           std::uint8_t current_class,
+                                           world::ClassSelectionRules rules, bool locked,
+                                           bool in_game) = 0;
+    virtual void class_selection_pointer_move(std::optional<ui::Point> pixels,
+                                              std::chrono::steady_clock::time_point now) = 0;
+    virtual void class_selection_pointer_press(std::optional<ui::Point> pixels) = 0;
+    virtual std::optional<ClassSelectionAction> class_selection_pointer_release(
+        std::optional<ui::Point> pixels) = 0;
     // The pointer forgotten: off the canvas, no press held.
-    void cancel_class_selection_pointer(std::chrono::steady_clock::time_point now);
-    void scroll_class_selection(int delta);
-    void class_selection_key_press(std::size_t index);
-    void class_selection_key_release(std::size_t index);
-    std::optional<ClassSelectionAudioCue> take_class_selection_cue();
-    void clear_class_selection_entry_flags();
+    virtual void cancel_class_selection_pointer(std::chrono::steady_clock::time_point now) = 0;
+    virtual void scroll_class_selection(int delta) = 0;
+    virtual void class_selection_key_press(std::size_t index) = 0;
+    virtual void class_selection_key_release(std::size_t index) = 0;
+    virtual std::optional<ClassSelectionAudioCue> take_class_selection_cue() = 0;
+    virtual void clear_class_selection_entry_flags() = 0;
     // The flow of the first choice after entering a match: joining, not from
     // the world, with the class cards.
-    void begin_joining_selection();
+    virtual void begin_joining_selection() = 0;
     // A new match's selection starts from nothing.
-    void reset_selection_flow();
+    virtual void reset_selection_flow() = 0;
     // The map editor's loadout in place of the class cards: at the first
     // choice, over the world (leaving goes back to the screen below), or from
     // the pause menu.
-    bool selection_shows_ugc_loadout() const;
-    void show_ugc_loadout_in_place();
-    void show_ugc_loadout_over_world();
-    void show_ugc_loadout_from_pause();
+    virtual bool selection_shows_ugc_loadout() const = 0;
+    virtual void show_ugc_loadout_in_place() = 0;
+    virtual void show_ugc_loadout_over_world() = 0;
+    virtual void show_ugc_loadout_from_pause() = 0;
 
     // The change-team and class choices turned into the server's packets.
-    void consume_change_team_action(std::optional<ChangeTeamAction> action);
-    void handle_class_selection_action(std::optional<ClassSelectionAction> action);
-    std::uint8_t automatic_team_class(std::uint8_t team) const;
-    void submit_loadout_selection(const world::ClassSelection& selection, std::uint8_t team);
-    void begin_join_ticket_refresh(const world::ClassSelection& selection, std::uint8_t team);
-    void pump_join_ticket_refresh();
+    virtual void consume_change_team_action(std::optional<ChangeTeamAction> action) = 0;
+    virtual void handle_class_selection_action(std::optional<ClassSelectionAction> action) = 0;
+    virtual std::uint8_t automatic_team_class(std::uint8_t team) const = 0;
+    virtual void submit_loadout_selection(const world::ClassSelection& selection,
+                                          std::uint8_t team) = 0;
+    virtual void begin_join_ticket_refresh(const world::ClassSelection& selection,
+                                           std::uint8_t team) = 0;
+    virtual void pump_join_ticket_refresh() = 0;
 
     // The change-team screen.
     // The screen's teams as the match has them now; `without_local_team`
     // gives the look of the first team choice.
-    void configure_change_team_menu(bool without_local_team);
+    virtual void configure_change_team_menu(bool without_local_team) = 0;
     // The screen's teams as `state` has them (the design walk's full teams).
-    void configure_change_team_menu(const ChangeTeamServerState& state);
-    const ChangeTeamMenuModel& change_team_model() const;
-    bool change_team_enabled(ChangeTeamAction action) const;
+    virtual void configure_change_team_menu(const ChangeTeamServerState& state) = 0;
+    virtual const ChangeTeamMenuModel& change_team_model() const = 0;
+    virtual bool change_team_enabled(ChangeTeamAction action) const = 0;
     // Whether the screen shows the first team choice after joining.
-    bool change_team_joining() const;
-    void change_team_pointer_press(std::optional<ui::Point> pixels);
-    void change_team_pointer_move(std::optional<ui::Point> pixels);
-    std::optional<ChangeTeamAction> change_team_pointer_release(std::optional<ui::Point> pixels);
+    virtual bool change_team_joining() const = 0;
+    virtual void change_team_pointer_press(std::optional<ui::Point> pixels) = 0;
+    virtual void change_team_pointer_move(std::optional<ui::Point> pixels) = 0;
+    virtual std::optional<ChangeTeamAction> change_team_pointer_release(
+        std::optional<ui::Point> pixels) = 0;
     // The pointer forgotten: off the canvas, no press held.
-    void cancel_change_team_pointer();
+    virtual void cancel_change_team_pointer() = 0;
 
     // The pause menu: its model and message, the pointer routed into it, and
     // its rows rebuilt for the match (a shown message stays for a host only).
-    const PauseMenuModel& pause_menu_model() const;
-    std::optional<PauseMenuMessage> pause_message() const;
-    void show_pause_message(PauseMenuMessage message);
-    void hide_pause_message();
-    void pause_menu_pointer_press(std::optional<ui::Point> pixels);
-    void pause_menu_pointer_move(std::optional<ui::Point> pixels);
-    std::optional<PauseMenuAction> pause_menu_pointer_release(std::optional<ui::Point> pixels);
+    virtual const PauseMenuModel& pause_menu_model() const = 0;
+    virtual std::optional<PauseMenuMessage> pause_message() const = 0;
+    virtual void show_pause_message(PauseMenuMessage message) = 0;
+    virtual void hide_pause_message() = 0;
+    virtual void pause_menu_pointer_press(std::optional<ui::Point> pixels) = 0;
+    virtual void pause_menu_pointer_move(std::optional<ui::Point> pixels) = 0;
+    virtual std::optional<PauseMenuAction> pause_menu_pointer_release(
+        std::optional<ui::Point> pixels) = 0;
     // The rows every match has, outside a live match.
-    void reset_pause_menu();
-    void rebuild_pause_menu(const PauseMenuServerState& state);
+    virtual void reset_pause_menu() = 0;
+    virtual void rebuild_pause_menu(const PauseMenuServerState& state) = 0;
 
     // The parity fixtures: the chat, the vote and the end of the game shown
     // without a match.
-    void load_parity_chat_fixture();
-    void load_parity_vote_fixture();
-    void load_parity_endgame_fixture(bool scoreboard);
+    virtual void load_parity_chat_fixture() = 0;
+    virtual void load_parity_vote_fixture() = 0;
+    virtual void load_parity_endgame_fixture(bool scoreboard) = 0;
 
-private:
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
-
-    // The chat and its captions.
-    GameChatModel chat;
-    GameChatPresentation chat_presentation;
-    // The map vote.
-    GenericVotingModel votes;
-    // The kick vote menu and when it was last drawn.
-    KickVoteMenuModel kick_vote_menu;
-    std::optional<std::chrono::steady_clock::time_point> kick_vote_drawn_at;
-    // The end-of-game results; the frozen end-of-game preview and its
-    // fixture; the results camera.
-    MatchResultsModel match_results;
-    bool results_fixture = false;  // never cleared: the end-of-game preview stays frozen
-    std::optional<ParityEndgameFixture> parity_endgame;
-    bool parity_scoreboard = false;
-    std::size_t results_camera_index = 0;
-    double results_camera_timer = 0.0;  // seconds
-    // The in-match menus.
-    PauseMenuModel pause_menu{{true, true, true, true, false, false, false, false, false, {}, {}}};
-    ChangeTeamMenuModel change_team_menu;
-    ClassSelectionMenuModel class_selection_menu;
-    // The class selection's entry flags.
-    bool class_selection_from_match = false;
-    bool class_selection_ugc_loadout = false;
-    std::array<bool, 3> class_selection_entry_flags{};
-    // How the selection screens were reached.
-    SelectionFlowFlags selection_flow;
-    // The map editor's tool help: dismissed by the player, its hint showing,
-    // and the tool it remembers.
-    bool ugc_help_dismissed = false;
-    bool ugc_hint_showing = false;
-    // The match's one-time helps: the welcome and the hover help, and how
-    // long the builder has hovered (seconds).
-    bool ugc_welcome_shown = false;
-    bool ugc_hover_help_shown = false;
-    double ugc_hover_seconds = 0.0;
-    struct UgcHelpTool {
-        std::uint8_t tool = 0;
-        bool construct_step = false;
-        bool remembered = false;
-    };
-    UgcHelpTool ugc_help_tool;
+protected:
+    OverlaysRoom() = default;
 };
 
 }  // namespace quarrion::frontend

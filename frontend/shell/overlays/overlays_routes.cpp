@@ -11,7 +11,7 @@
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/loadout/loadout_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/overlays/overlays_room_impl.h"
 #include "frontend/shell/world/world_room.h"
 
 namespace quarrion::frontend {
@@ -23,11 +23,11 @@ constexpr std::array overlays_screens{FrontendScreen::ClassSelection, FrontendSc
 
 }  // namespace
 
-std::span<const FrontendScreen> OverlaysRoom::owned_screens() const {
+std::span<const FrontendScreen> OverlaysRoomImpl::owned_screens() const {
     return overlays_screens;
 }
 
-ui::DrawList OverlaysRoom::screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) {
+ui::DrawList OverlaysRoomImpl::screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) {
     switch (screen) {
         case FrontendScreen::ClassSelection:
             if (class_selection_ugc_loadout)
@@ -47,7 +47,7 @@ ui::DrawList OverlaysRoom::screen_draw_list(FrontendScreen screen, ui::PixelExte
     }
 }
 
-void OverlaysRoom::screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) {
+void OverlaysRoomImpl::screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) {
     switch (screen) {
         case FrontendScreen::ClassSelection:
             if (class_selection_ugc_loadout) {
@@ -72,7 +72,7 @@ void OverlaysRoom::screen_pointer_press(FrontendScreen screen, const ScreenPoint
     }
 }
 
-void OverlaysRoom::screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) {
+void OverlaysRoomImpl::screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) {
     switch (screen) {
         case FrontendScreen::ClassSelection:
             if (class_selection_ugc_loadout)
@@ -95,8 +95,8 @@ void OverlaysRoom::screen_pointer_move(FrontendScreen screen, const ScreenPointe
     }
 }
 
-void OverlaysRoom::screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
-                                          std::uint8_t) {
+void OverlaysRoomImpl::screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
+                                              std::uint8_t) {
     switch (screen) {
         case FrontendScreen::ClassSelection: {
             if (class_selection_ugc_loadout) {
@@ -127,7 +127,7 @@ void OverlaysRoom::screen_pointer_release(FrontendScreen screen, const ScreenPoi
     }
 }
 
-void OverlaysRoom::screen_wheel(FrontendScreen screen, ui::Point, std::int32_t steps) {
+void OverlaysRoomImpl::screen_wheel(FrontendScreen screen, ui::Point, std::int32_t steps) {
     if (screen != FrontendScreen::ClassSelection) return;
     if (class_selection_ugc_loadout) {
         shell.loadout_room->ugc_loadout_wheel(steps);
@@ -137,7 +137,7 @@ void OverlaysRoom::screen_wheel(FrontendScreen screen, ui::Point, std::int32_t s
     shell.cue_room->consume_class_selection_audio();
 }
 
-bool OverlaysRoom::screen_input(FrontendScreen screen, ui::InputEvent event) {
+bool OverlaysRoomImpl::screen_input(FrontendScreen screen, ui::InputEvent event) {
     // Back on each of these screens is the shell's step back (to the world,
     // the pause menu, or the screen below).
     if (event.kind == ui::InputEventKind::Back && event.phase == ui::InputPhase::Press)
@@ -153,7 +153,7 @@ bool OverlaysRoom::screen_input(FrontendScreen screen, ui::InputEvent event) {
     return true;
 }
 
-void OverlaysRoom::screen_text(FrontendScreen screen, std::string_view text) {
+void OverlaysRoomImpl::screen_text(FrontendScreen screen, std::string_view text) {
     if (screen == FrontendScreen::GameHud && chat_open()) append_chat_text(text);
 }
 

@@ -15,7 +15,7 @@
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/loadout/loadout_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/overlays/overlays_room_impl.h"
 #include "network/online/emberline_identity_service.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/packet_ids.h"
@@ -31,7 +31,7 @@ constexpr std::uint8_t change_class_id = network::protocol168_packet_id::change_
 constexpr std::chrono::seconds join_ticket_lifetime{30};
 }  // namespace
 
-void OverlaysRoom::consume_change_team_action(std::optional<ChangeTeamAction> action) {
+void OverlaysRoomImpl::consume_change_team_action(std::optional<ChangeTeamAction> action) {
     if (!action) return;
     SelectionFlowFlags& flow = selection_flow;
     const bool joining = change_team_menu.state.joining;
@@ -117,7 +117,7 @@ void OverlaysRoom::consume_change_team_action(std::optional<ChangeTeamAction> ac
     shell.cue_room->start_secondary_selection_music();
 }
 
-void OverlaysRoom::handle_class_selection_action(std::optional<ClassSelectionAction> action) {
+void OverlaysRoomImpl::handle_class_selection_action(std::optional<ClassSelectionAction> action) {
     if (!action) return;
     const bool confirm = *action != ClassSelectionAction::Back;
     if (!class_selection_ugc_loadout && shell.loadout_room->class_loadouts_open())
@@ -150,7 +150,7 @@ void OverlaysRoom::handle_class_selection_action(std::optional<ClassSelectionAct
     shell.input_room->play_menu_sound(shell.back_sound);
 }
 
-std::uint8_t OverlaysRoom::automatic_team_class(std::uint8_t team) const {
+std::uint8_t OverlaysRoomImpl::automatic_team_class(std::uint8_t team) const {
     const std::vector<std::uint8_t> available = available_team_classes(team);
     if (available.size() == 1 && shell.live_match.live_initial_info.class_rules_name != "corvella")
         return available.front();
@@ -162,8 +162,8 @@ std::uint8_t OverlaysRoom::automatic_team_class(std::uint8_t team) const {
     return offered[pick(random)];
 }
 
-void OverlaysRoom::submit_loadout_selection(const world::ClassSelection& selection,
-                                            std::uint8_t team) {
+void OverlaysRoomImpl::submit_loadout_selection(const world::ClassSelection& selection,
+                                                std::uint8_t team) {
     const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
     if (!shell.live_room->has_connection() || !local || shell.live_room->initial_player_sent())
         return;
@@ -224,8 +224,8 @@ void OverlaysRoom::submit_loadout_selection(const world::ClassSelection& selecti
     flow.join_team_chosen = false;
 }
 
-void OverlaysRoom::begin_join_ticket_refresh(const world::ClassSelection& selection,
-                                             std::uint8_t team) {
+void OverlaysRoomImpl::begin_join_ticket_refresh(const world::ClassSelection& selection,
+                                                 std::uint8_t team) {
     if (const std::optional<LiveMatchRoom::JoinTicketRefresh>& waiting =
             shell.live_room->ticket_refresh()) {
         // A second choice while the first waits is dropped; one abandoned
@@ -257,7 +257,7 @@ void OverlaysRoom::begin_join_ticket_refresh(const world::ClassSelection& select
     core::diagnostic("identity", "join code older than 30 s; fetching a fresh one before joining");
 }
 
-void OverlaysRoom::pump_join_ticket_refresh() {
+void OverlaysRoomImpl::pump_join_ticket_refresh() {
     std::optional<LiveMatchRoom::JoinTicketRefresh> ready =
         shell.live_room->take_ready_ticket_refresh();
     if (!ready) return;
@@ -280,79 +280,79 @@ void OverlaysRoom::pump_join_ticket_refresh() {
     submit_loadout_selection(refresh.selection, refresh.team);
 }
 
-const ChangeTeamMenuModel& OverlaysRoom::change_team_model() const {
+const ChangeTeamMenuModel& OverlaysRoomImpl::change_team_model() const {
     return change_team_menu;
 }
 
-bool OverlaysRoom::change_team_enabled(ChangeTeamAction action) const {
+bool OverlaysRoomImpl::change_team_enabled(ChangeTeamAction action) const {
     return change_team_menu.enabled(action);
 }
 
-bool OverlaysRoom::change_team_joining() const {
+bool OverlaysRoomImpl::change_team_joining() const {
     return change_team_menu.state.joining;
 }
 
-void OverlaysRoom::configure_change_team_menu(bool without_local_team) {
+void OverlaysRoomImpl::configure_change_team_menu(bool without_local_team) {
     configure_change_team_menu(team_roster_state(without_local_team));
 }
 
-void OverlaysRoom::configure_change_team_menu(const ChangeTeamServerState& state) {
+void OverlaysRoomImpl::configure_change_team_menu(const ChangeTeamServerState& state) {
     change_team_menu.configure(state);
 }
 
-void OverlaysRoom::change_team_pointer_press(std::optional<ui::Point> pixels) {
+void OverlaysRoomImpl::change_team_pointer_press(std::optional<ui::Point> pixels) {
     change_team_menu.pointer_press(pixels);
 }
 
-void OverlaysRoom::change_team_pointer_move(std::optional<ui::Point> pixels) {
+void OverlaysRoomImpl::change_team_pointer_move(std::optional<ui::Point> pixels) {
     change_team_menu.pointer_move(pixels);
 }
 
-std::optional<ChangeTeamAction> OverlaysRoom::change_team_pointer_release(
+std::optional<ChangeTeamAction> OverlaysRoomImpl::change_team_pointer_release(
     std::optional<ui::Point> pixels) {
     return change_team_menu.pointer_release(pixels);
 }
 
-void OverlaysRoom::cancel_change_team_pointer() {
+void OverlaysRoomImpl::cancel_change_team_pointer() {
     change_team_menu.pointer_move(std::nullopt);
     change_team_menu.pointer_press(std::nullopt);
     change_team_menu.pointer_release(std::nullopt);
 }
 
-const PauseMenuModel& OverlaysRoom::pause_menu_model() const {
+const PauseMenuModel& OverlaysRoomImpl::pause_menu_model() const {
     return pause_menu;
 }
 
-std::optional<PauseMenuMessage> OverlaysRoom::pause_message() const {
+std::optional<PauseMenuMessage> OverlaysRoomImpl::pause_message() const {
     return pause_menu.message();
 }
 
-void OverlaysRoom::show_pause_message(PauseMenuMessage message) {
+void OverlaysRoomImpl::show_pause_message(PauseMenuMessage message) {
     pause_menu.show_message(message);
 }
 
-void OverlaysRoom::hide_pause_message() {
+void OverlaysRoomImpl::hide_pause_message() {
     pause_menu.hide_message();
 }
 
-void OverlaysRoom::pause_menu_pointer_press(std::optional<ui::Point> pixels) {
+void OverlaysRoomImpl::pause_menu_pointer_press(std::optional<ui::Point> pixels) {
     pause_menu.pointer_press(pixels);
 }
 
-void OverlaysRoom::pause_menu_pointer_move(std::optional<ui::Point> pixels) {
+void OverlaysRoomImpl::pause_menu_pointer_move(std::optional<ui::Point> pixels) {
     pause_menu.pointer_move(pixels);
 }
 
-std::optional<PauseMenuAction> OverlaysRoom::pause_menu_pointer_release(
+std::optional<PauseMenuAction> OverlaysRoomImpl::pause_menu_pointer_release(
     std::optional<ui::Point> pixels) {
     return pause_menu.pointer_release(pixels);
 }
 
-void OverlaysRoom::reset_pause_menu() {
+void OverlaysRoomImpl::reset_pause_menu() {
     pause_menu = PauseMenuModel{};
 }
 
-void OverlaysRoom::rebuild_pause_menu(const PauseMenuServerState& state) {
+void OverlaysRoomImpl::rebuild_pause_menu(const PauseMenuServerState& state) {
     const std::optional<PauseMenuMessage> shown = pause_menu.message();
     pause_menu = PauseMenuModel{pause_menu_environment_for(state)};
     // Only a host still has a save to answer for.

@@ -2,11 +2,11 @@
 // vote and the results read.
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/overlays/overlays_room_impl.h"
 
 namespace quarrion::frontend {
 
-LiveTeamRosterSources OverlaysRoom::live_team_roster_sources() const {
+LiveTeamRosterSources OverlaysRoomImpl::live_team_roster_sources() const {
     const LiveMatchState& live = shell.live_match;
     LiveTeamRosterSources sources;
     ChangeTeamServerState& teams = sources.teams;
@@ -33,7 +33,7 @@ LiveTeamRosterSources OverlaysRoom::live_team_roster_sources() const {
     return sources;
 }
 
-ChangeTeamServerState OverlaysRoom::team_roster_state(bool without_local_team) const {
+ChangeTeamServerState OverlaysRoomImpl::team_roster_state(bool without_local_team) const {
     return build_team_roster_state(live_team_roster_sources(), without_local_team);
 }
 

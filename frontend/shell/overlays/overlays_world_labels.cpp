@@ -11,7 +11,7 @@
 #include "frontend/hud/player_name_projection.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/overlays/overlays_room.h"
+#include "frontend/shell/overlays/overlays_room_impl.h"
 #include "frontend/shell/presentation/presentation_room.h"
 #include "network/protocol168/packets/roster.h"
 #include "network/protocol168/packets/runtime.h"
@@ -61,7 +61,8 @@ RetailWorldLabelBox label_box(const RetailPlayerNameProjection& projection,
 
 }  // namespace
 
-std::optional<WorldAnchorTrack::View> OverlaysRoom::in_world_view(ui::PixelExtent viewport) const {
+std::optional<WorldAnchorTrack::View> OverlaysRoomImpl::in_world_view(
+    ui::PixelExtent viewport) const {
     if (!shell.world || viewport.width <= 0 || viewport.height <= 0) return std::nullopt;
     WorldAnchorTrack::View view;
     view.width = viewport.width;
@@ -81,9 +82,9 @@ std::optional<WorldAnchorTrack::View> OverlaysRoom::in_world_view(ui::PixelExten
     return view;
 }
 
-void OverlaysRoom::anchor_last_command(ui::DrawList& list, const world::Vec3& position,
-                                       std::uint32_t anchor_id,
-                                       const WorldAnchorTrack::View& view) {
+void OverlaysRoomImpl::anchor_last_command(ui::DrawList& list, const world::Vec3& position,
+                                           std::uint32_t anchor_id,
+                                           const WorldAnchorTrack::View& view) {
     const std::span<ui::DrawCommand> commands = list.mutable_commands();
     if (commands.empty()) return;
     const std::uint16_t index =
@@ -97,7 +98,7 @@ void OverlaysRoom::anchor_last_command(ui::DrawList& list, const world::Vec3& po
         commands.back());
 }
 
-void OverlaysRoom::append_objective_indicators(
+void OverlaysRoomImpl::append_objective_indicators(
     ui::DrawList& list, ui::PixelExtent viewport, std::uint8_t local_team,
     std::span<const ObjectiveIndicatorZone> zones,
     std::span<const network::MinimapBillboardPacket> billboards) {
@@ -141,8 +142,8 @@ void OverlaysRoom::append_objective_indicators(
     }
 }
 
-void OverlaysRoom::append_timed_explosive_labels(ui::DrawList& list, ui::PixelExtent viewport,
-                                                 std::optional<std::uint8_t> local_team) {
+void OverlaysRoomImpl::append_timed_explosive_labels(ui::DrawList& list, ui::PixelExtent viewport,
+                                                     std::optional<std::uint8_t> local_team) {
     const std::optional<WorldAnchorTrack::View> view = in_world_view(viewport);
     if (!view) return;
     const auto project = [&](world::Vec3 point) {
@@ -184,7 +185,7 @@ void OverlaysRoom::append_timed_explosive_labels(ui::DrawList& list, ui::PixelEx
     }
 }
 
-void OverlaysRoom::append_world_labels_before_hud(ui::DrawList& list) {
+void OverlaysRoomImpl::append_world_labels_before_hud(ui::DrawList& list) {
     const ui::PixelExtent viewport = world_label_viewport();
     const LiveMatchState& live = shell.live_match;
     std::optional<std::uint8_t> local_team;
@@ -210,7 +211,7 @@ void OverlaysRoom::append_world_labels_before_hud(ui::DrawList& list) {
     append_timed_explosive_labels(list, viewport, local_team);
 }
 
-void OverlaysRoom::append_player_name_labels(ui::DrawList& list) {
+void OverlaysRoomImpl::append_player_name_labels(ui::DrawList& list) {
     if (match_results.visible) return;
     const ui::PixelExtent viewport = world_label_viewport();
     const network::Protocol168Roster& roster = shell.live_match.roster;

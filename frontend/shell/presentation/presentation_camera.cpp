@@ -3,12 +3,13 @@
 // end, the local player's grave, where the killer is now and which player the
 // chase camera follows.
 #include <algorithm>
+#include <memory>
 
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/presentation/presentation_room.h"
+#include "frontend/shell/presentation/presentation_room_impl.h"
 #include "frontend/sound/sound_position.h"
 #include "frontend/sound/world_step_sounds.h"
 #include "network/protocol168/packets/roster.h"
@@ -24,7 +25,7 @@ constexpr std::uint8_t first_jetpack_tool = 65;  // jetpack kinds 1..4 are tools
 
 }  // namespace
 
-DeathCameraTarget PresentationRoom::presented_player_target(
+DeathCameraTarget PresentationRoomImpl::presented_player_target(
     const network::RemotePlayerReplica& replica) const {
     DeathCameraTarget target{replica.player_id, replica.position, replica.orientation};
     if (const RemotePlayerRenderRig* rig = remote_rigs.rig(replica.player_id))
@@ -37,7 +38,7 @@ DeathCameraTarget PresentationRoom::presented_player_target(
     return target;
 }
 
-ChaseTargetSource PresentationRoom::chase_target_source() const {
+ChaseTargetSource PresentationRoomImpl::chase_target_source() const {
     ChaseTargetSource source;
     source.roster = &shell.live_match.roster;
     source.local_player = presented_local_player();
@@ -47,7 +48,7 @@ ChaseTargetSource PresentationRoom::chase_target_source() const {
     return source;
 }
 
-std::optional<DeathKillerInfo> PresentationRoom::death_killer_info(
+std::optional<DeathKillerInfo> PresentationRoomImpl::death_killer_info(
     std::optional<std::uint8_t> killer, std::optional<std::uint8_t> kill_type) const {
     if (!killer || !kill_type || *killer == presented_local_player()) return std::nullopt;
     const network::RemotePlayerReplica* replica = shell.live_match.roster.player(*killer);
@@ -60,14 +61,14 @@ std::optional<DeathKillerInfo> PresentationRoom::death_killer_info(
     return DeathKillerInfo{*killer, shown.position, *kill_type, streak};
 }
 
-bool PresentationRoom::death_view_allowed() const {
+bool PresentationRoomImpl::death_view_allowed() const {
     return !shell.live_room->live_match_running() ||
            shell.live_match.live_initial_info.header_flag_7;
 }
 
-void PresentationRoom::begin_local_death(std::optional<std::uint8_t> killer,
-                                         std::optional<std::uint8_t> kill_type,
-                                         bool never_respawn) {
+void PresentationRoomImpl::begin_local_death(std::optional<std::uint8_t> killer,
+                                             std::optional<std::uint8_t> kill_type,
+                                             bool never_respawn) {
     if (!shell.world) return;
     shell.cue_room->stop_local_weapon_sounds();
     if (death_camera.active()) {
@@ -112,7 +113,7 @@ void PresentationRoom::begin_local_death(std::optional<std::uint8_t> killer,
                              never_respawn);
 }
 
-void PresentationRoom::finish_local_jetpack_death(
+void PresentationRoomImpl::finish_local_jetpack_death(
     const std::optional<world::JetpackDeathState>& snapshot) {
     const std::optional<std::uint8_t> local = presented_local_player();
     if (!snapshot || !local || snapshot->player != *local || !pending_local_death ||
@@ -129,7 +130,7 @@ void PresentationRoom::finish_local_jetpack_death(
     shell.hud_room->hide_crosshair();
 }
 
-std::optional<world::JetpackDeathState> PresentationRoom::local_jetpack_death_state() const {
+std::optional<world::JetpackDeathState> PresentationRoomImpl::local_jetpack_death_state() const {
     const std::optional<std::uint8_t> local = presented_local_player();
     if (!local || !pending_local_death) return std::nullopt;
     const world::JetpackDeathState* state = shell.live_match.jetpack_deaths.state(*local);
@@ -137,7 +138,7 @@ std::optional<world::JetpackDeathState> PresentationRoom::local_jetpack_death_st
     return *state;
 }
 
-void PresentationRoom::end_local_death(std::uint8_t team, bool dead) {
+void PresentationRoomImpl::end_local_death(std::uint8_t team, bool dead) {
     if (!shell.world) return;
     const bool spectator =
         team == spectator_team && shell.live_match.live_initial_info.header_flag_9;
@@ -159,7 +160,7 @@ void PresentationRoom::end_local_death(std::uint8_t team, bool dead) {
                                  search_chase_target(chase_target_source()));
 }
 
-void PresentationRoom::cycle_death_camera_target(int direction) {
+void PresentationRoomImpl::cycle_death_camera_target(int direction) {
     if (!death_camera.can_cycle_targets()) return;
     const std::optional<DeathCameraTarget> next =
         cycle_chase_target(chase_target_source(), death_camera.spectating(),
@@ -167,7 +168,7 @@ void PresentationRoom::cycle_death_camera_target(int direction) {
     if (next) death_camera.set_chase_target(next);
 }
 
-void PresentationRoom::refresh_death_camera(double period_seconds) {
+void PresentationRoomImpl::refresh_death_camera(double period_seconds) {
     if (!death_camera.active() || !shell.world) return;
     const std::optional<std::uint8_t> local = presented_local_player();
     if (local) {
@@ -213,39 +214,46 @@ void PresentationRoom::refresh_death_camera(double period_seconds) {
     death_camera.tick(period_seconds);
 }
 
-bool PresentationRoom::death_camera_active() const {
+bool PresentationRoomImpl::death_camera_active() const {
     return death_camera.active();
 }
 
-DeathCameraPose PresentationRoom::death_camera_pose() const {
+DeathCameraPose PresentationRoomImpl::death_camera_pose() const {
     return death_camera.pose();
 }
 
-void PresentationRoom::turn_death_camera(double dx, double dy, double sensitivity) {
+void PresentationRoomImpl::turn_death_camera(double dx, double dy, double sensitivity) {
     death_camera.on_mouse_move(dx, dy, sensitivity);
 }
 
-void PresentationRoom::press_death_camera(int direction) {
+void PresentationRoomImpl::press_death_camera(int direction) {
     if (death_camera.mode() == DeathCameraController::death_view)
         death_camera.on_mouse_press();
     else if (direction != 0)
         cycle_death_camera_target(direction);
 }
 
-void PresentationRoom::set_death_camera_fly_key(FlyCameraKey key, bool pressed) {
+void PresentationRoomImpl::set_death_camera_fly_key(FlyCameraKey key, bool pressed) {
     death_camera.set_fly_key(key, pressed);
 }
 
-void PresentationRoom::bind_death_camera_grave(std::uint64_t entity_id, world::Vec3 position) {
+void PresentationRoomImpl::bind_death_camera_grave(std::uint64_t entity_id, world::Vec3 position) {
     death_camera.bind_grave(entity_id, position);
 }
 
-void PresentationRoom::end_death_camera_life() {
+void PresentationRoomImpl::end_death_camera_life() {
     death_camera.end_life();
 }
 
-void PresentationRoom::reset_death_camera() {
+void PresentationRoomImpl::reset_death_camera() {
     death_camera = DeathCameraController();
 }
+
+std::unique_ptr<PresentationRoom> PresentationRoom::make(NativeFrontendModule::Impl& shell) {
+    return std::make_unique<PresentationRoomImpl>(shell);
+}
+
+PresentationRoomImpl::PresentationRoomImpl(NativeFrontendModule::Impl& shell) : shell(shell) {}
+PresentationRoomImpl::~PresentationRoomImpl() = default;
 
 }  // namespace quarrion::frontend

@@ -11,7 +11,7 @@
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
-#include "frontend/shell/presentation/presentation_room.h"
+#include "frontend/shell/presentation/presentation_room_impl.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/protocol168/packets/roster.h"
 #include "world/effects/projectile_presentation.h"
@@ -52,12 +52,12 @@ Command shifted(const Command& command, const WorldAnchorTrack& anchors, double 
 
 }  // namespace
 
-std::optional<std::uint8_t> PresentationRoom::presented_local_player() const {
+std::optional<std::uint8_t> PresentationRoomImpl::presented_local_player() const {
     if (!shell.live_room->live_match_running()) return std::nullopt;
     return shell.live_room->local_player_id();
 }
 
-std::optional<MatchResultCamera> PresentationRoom::results_camera_pose() const {
+std::optional<MatchResultCamera> PresentationRoomImpl::results_camera_pose() const {
     const OverlaysRoom& overlays = *shell.overlays_room;
     if (!overlays.match_results_shown()) return std::nullopt;
     if (overlays.results_preview_frozen() && overlays.endgame_fixture())
@@ -71,18 +71,19 @@ std::optional<MatchResultCamera> PresentationRoom::results_camera_pose() const {
                                        overlays.results_camera(), overlays.results_camera_time());
 }
 
-settings::ShaderQuality PresentationRoom::effective_shader_quality() const {
+settings::ShaderQuality PresentationRoomImpl::effective_shader_quality() const {
     return shell.config.shader_quality.value_or(shell.applied_settings.graphics.shader_quality);
 }
 
-void PresentationRoom::apply_world_quality_profile() {
+void PresentationRoomImpl::apply_world_quality_profile() {
     const render::QualityProfile profile = render::profile_for(
         effective_shader_quality(), shell.applied_settings.graphics.effect_quality);
     shell.world_renderer.set_quality_profile(profile);
     shell.particles.set_quality_scale(profile.effect_scale);
 }
 
-void PresentationRoom::fill_particle_draws(world::Vec3 eye, double draw_distance, double factor) {
+void PresentationRoomImpl::fill_particle_draws(world::Vec3 eye, double draw_distance,
+                                               double factor) {
     shell.particles.build_draw_list(
         {static_cast<float>(eye.x), static_cast<float>(eye.y), static_cast<float>(eye.z)},
         static_cast<float>(draw_distance), factor);
@@ -95,7 +96,7 @@ void PresentationRoom::fill_particle_draws(world::Vec3 eye, double draw_distance
         world_view.particle_batches.push_back({b.atlas, b.blend, b.layer, b.first, b.count});
 }
 
-void PresentationRoom::append_terrain_effect_draws(
+void PresentationRoomImpl::append_terrain_effect_draws(
     std::vector<render::WorldModelDraw>& draws) const {
     for (const world::TerrainEffectInstance& instance : shell.terrain_effects.instances()) {
         const std::optional<std::uint32_t> slot = terrain_effect_meshes.slot_of(instance.id);
@@ -111,7 +112,8 @@ void PresentationRoom::append_terrain_effect_draws(
     }
 }
 
-void PresentationRoom::append_projectile_draws(std::vector<render::WorldModelDraw>& draws) const {
+void PresentationRoomImpl::append_projectile_draws(
+    std::vector<render::WorldModelDraw>& draws) const {
     if (!shell.world) return;
     const bool live = shell.live_room->live_match_running();
     const std::optional<std::uint8_t> local = presented_local_player();
@@ -137,18 +139,18 @@ void PresentationRoom::append_projectile_draws(std::vector<render::WorldModelDra
     }
 }
 
-std::vector<render::WorldModelDraw> PresentationRoom::entity_draws() const {
+std::vector<render::WorldModelDraw> PresentationRoomImpl::entity_draws() const {
     if (!shell.world) return {};
     return entity_meshes.draws(shell.world->entities(), shell.live_room->live_match_running(),
                                [](const world::LocalEntity&) { return false; });
 }
 
-std::vector<render::SpotShadowDraw> PresentationRoom::world_spot_shadow_draws() const {
+std::vector<render::SpotShadowDraw> PresentationRoomImpl::world_spot_shadow_draws() const {
     if (!shell.world || !shell.world->map()) return {};
     return spot_shadow_draws({}, shell.world->entities(), *shell.world->map());
 }
 
-PresentationRoom::View PresentationRoom::view() const {
+PresentationRoomImpl::View PresentationRoomImpl::view() const {
     return {world_view,
             interpolation_scene,
             world_anchors,
@@ -178,7 +180,7 @@ PresentationRoom::View PresentationRoom::view() const {
             scripted_skin};
 }
 
-bool PresentationRoom::compose_world_view(double& factor) {
+bool PresentationRoomImpl::compose_world_view(double& factor) {
     render::WorldCamera camera;
     camera.fov_degrees = default_field_of_view;
     camera.near_plane = near_plane;
@@ -303,7 +305,7 @@ bool PresentationRoom::compose_world_view(double& factor) {
     return true;
 }
 
-bool PresentationRoom::draw_frame_commands(const ui::DrawList& list, double factor) {
+bool PresentationRoomImpl::draw_frame_commands(const ui::DrawList& list, double factor) {
     const world::Vec3 sampled = eye_interpolator.sample(factor);
     const world::Vec3 eye_offset{sampled.x - frame_eye.x, sampled.y - frame_eye.y,
                                  sampled.z - frame_eye.z};
@@ -322,7 +324,7 @@ bool PresentationRoom::draw_frame_commands(const ui::DrawList& list, double fact
     return true;
 }
 
-bool PresentationRoom::render_intermediate_frame(double fraction) {
+bool PresentationRoomImpl::render_intermediate_frame(double fraction) {
     const platform::WindowExtent drawable = shell.window.drawable_extent();
     if (!interpolation_scene.valid || shell.window_minimized || drawable.width == 0 ||
         drawable.height == 0 || drawable != shell.window_extent)
@@ -362,7 +364,7 @@ bool PresentationRoom::render_intermediate_frame(double fraction) {
     return true;
 }
 
-std::int64_t PresentationRoom::intermediate_frame_period() const {
+std::int64_t PresentationRoomImpl::intermediate_frame_period() const {
     // Intermediate frames interpolate the world view; the menus draw once a
     // tick.
     if (shell.window_minimized || !shell.world_room->has_world_session() ||
@@ -377,14 +379,14 @@ std::int64_t PresentationRoom::intermediate_frame_period() const {
         shell.tick_record.period, graphics.max_frame_rate);
 }
 
-std::int32_t PresentationRoom::present_intermediate(double alpha) {
+std::int32_t PresentationRoomImpl::present_intermediate(double alpha) {
     if (!shell.ui_renderer.is_initialized() || !shell.world_renderer.is_initialized() ||
         shell.window_minimized)
         return 0;
     return render_intermediate_frame(alpha) ? 0 : 1;
 }
 
-bool PresentationRoom::compose_menu_backdrop() {
+bool PresentationRoomImpl::compose_menu_backdrop() {
     // The match's map streamed into the renderer before a session holds it:
     // it turns behind the loading screen and the team and class choices.
     const std::shared_ptr<world::VxlMap>& map = shell.map;
@@ -437,21 +439,21 @@ bool PresentationRoom::compose_menu_backdrop() {
     return true;
 }
 
-bool PresentationRoom::world_pass_wanted() const {
+bool PresentationRoomImpl::world_pass_wanted() const {
     return shell.world_room->has_world_session() && shell.world_renderer.is_initialized() &&
            game_hud_on_stack(shell.navigation);
 }
 
-void PresentationRoom::drop_interpolation_scene() {
+void PresentationRoomImpl::drop_interpolation_scene() {
     interpolation_scene.valid = false;
 }
 
-ui::DrawList PresentationRoom::take_spent_ui_list() {
+ui::DrawList PresentationRoomImpl::take_spent_ui_list() {
     if (interpolation_scene.valid) return {};
     return std::move(interpolation_scene.ui_list);
 }
 
-void PresentationRoom::keep_interpolation_ui(ui::DrawList&& list, bool scripted_images_drawn) {
+void PresentationRoomImpl::keep_interpolation_ui(ui::DrawList&& list, bool scripted_images_drawn) {
     // Kept even when no frame in between draws it again: the next frame
     // builds its list in this one's storage.
     interpolation_scene.ui_list = std::move(list);
@@ -459,15 +461,15 @@ void PresentationRoom::keep_interpolation_ui(ui::DrawList&& list, bool scripted_
     interpolation_scene.scripted_images_drawn = scripted_images_drawn;
 }
 
-void PresentationRoom::roll_world_anchors(std::uint64_t tick) {
+void PresentationRoomImpl::roll_world_anchors(std::uint64_t tick) {
     world_anchors.roll(tick);
 }
 
-std::uint16_t PresentationRoom::add_world_anchor(const WorldAnchorTrack::Anchor& anchor) {
+std::uint16_t PresentationRoomImpl::add_world_anchor(const WorldAnchorTrack::Anchor& anchor) {
     return world_anchors.add(anchor);
 }
 
-bool PresentationRoom::report_dropped_draws(std::uint64_t frame, std::size_t dropped) {
+bool PresentationRoomImpl::report_dropped_draws(std::uint64_t frame, std::size_t dropped) {
     return dropped_draws.should_report(frame, dropped);
 }
 

@@ -14,7 +14,7 @@
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/presentation/presentation_room.h"
+#include "frontend/shell/presentation/presentation_room_impl.h"
 #include "frontend/shell/settings/settings_key_names.h"
 #include "network/protocol168/packets/roster.h"
 #include "world/gameplay/class_catalog.h"
@@ -58,7 +58,7 @@ LiveHudFlags live_hud_flags(const network::Protocol168InitialInfo& info) {
 
 }  // namespace
 
-void PresentationRoom::feed_hud_inventory() {
+void PresentationRoomImpl::feed_hud_inventory() {
     HudRoom& hud = *shell.hud_room;
     if (!shell.world) {
         hud.show_toolbar({}, std::nullopt, false);
@@ -103,7 +103,7 @@ void PresentationRoom::feed_hud_inventory() {
     hud.show_toolbar(shown, window_slots.selected, inventory.toolbar_visible());
 }
 
-void PresentationRoom::feed_hud_crosshair() {
+void PresentationRoomImpl::feed_hud_crosshair() {
     const std::optional<std::uint8_t> tool =
         shell.world ? shell.world->selected_tool_id() : std::nullopt;
     const world::WeaponDefinition* definition =
@@ -135,7 +135,7 @@ void PresentationRoom::feed_hud_crosshair() {
         definition->dynamic_crosshair);
 }
 
-void PresentationRoom::feed_hud_state() {
+void PresentationRoomImpl::feed_hud_state() {
     HudRoom& hud = *shell.hud_room;
     if (!shell.world) {
         hud.show_ammo("", 0, std::nullopt, false);
@@ -305,8 +305,8 @@ void PresentationRoom::feed_hud_state() {
                   shown);
 }
 
-bool PresentationRoom::feed_held_building_tool(std::uint8_t tool,
-                                               const world::WeaponDefinition& definition) {
+bool PresentationRoomImpl::feed_held_building_tool(std::uint8_t tool,
+                                                   const world::WeaponDefinition& definition) {
     const std::uint8_t category = definition.category;
     const bool prefab = category == world::weapon_category::prefab ||
                         category == world::weapon_category::ugc_prefab;

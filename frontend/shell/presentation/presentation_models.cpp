@@ -16,7 +16,7 @@
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/presentation/presentation_room.h"
+#include "frontend/shell/presentation/presentation_room_impl.h"
 #include "network/protocol168/packets/initial_info.h"
 #include "network/protocol168/packets/roster.h"
 #include "network/protocol168/packets/world_update.h"
@@ -136,8 +136,8 @@ private:
 
 }  // namespace
 
-std::optional<world::Kv6Model> PresentationRoom::load_runtime_model(const std::string& name,
-                                                                    std::string* error) {
+std::optional<world::Kv6Model> PresentationRoomImpl::load_runtime_model(const std::string& name,
+                                                                        std::string* error) {
     const std::optional<std::filesystem::path> path =
         asset_model_path(shell.config.retail_asset_root, name);
     if (!path) {
@@ -148,14 +148,14 @@ std::optional<world::Kv6Model> PresentationRoom::load_runtime_model(const std::s
         *path, model_detail_factor(shell.applied_settings.graphics.model_quality), error);
 }
 
-bool PresentationRoom::sync_terrain_effect_meshes() {
+bool PresentationRoomImpl::sync_terrain_effect_meshes() {
     ImplMeshServices services(shell,
                               model_detail_factor(shell.applied_settings.graphics.model_quality));
     return terrain_effect_meshes.sync(shell.terrain_effects.instances(),
                                       static_cast<EntityMeshServices&>(services));
 }
 
-bool PresentationRoom::sync_projectile_meshes() {
+bool PresentationRoomImpl::sync_projectile_meshes() {
     ImplMeshServices services(shell,
                               model_detail_factor(shell.applied_settings.graphics.model_quality));
     std::vector<PresentedProjectile> presented;
@@ -171,7 +171,7 @@ bool PresentationRoom::sync_projectile_meshes() {
     return projectile_meshes.sync(presented, static_cast<EntityMeshServices&>(services));
 }
 
-bool PresentationRoom::sync_entity_meshes() {
+bool PresentationRoomImpl::sync_entity_meshes() {
     if (!shell.world) return true;
     ImplMeshServices services(shell,
                               model_detail_factor(shell.applied_settings.graphics.model_quality));
@@ -179,21 +179,21 @@ bool PresentationRoom::sync_entity_meshes() {
                               remote_rigs.rig_built_this_tick(), services);
 }
 
-world::VxlColor PresentationRoom::local_team_color() const {
+world::VxlColor PresentationRoomImpl::local_team_color() const {
     if (const std::optional<std::uint8_t> local = presented_local_player())
         if (const network::RemotePlayerReplica* own = shell.live_match.roster.player(*local))
             return model_team_color(own->team);
     return first_team_color;
 }
 
-std::optional<CharacterFlashSlots> PresentationRoom::character_flash_slots(
+std::optional<CharacterFlashSlots> PresentationRoomImpl::character_flash_slots(
     const network::RemotePlayerReplica& player, const RemotePlayerRenderRig& rig) {
     ImplMeshServices services(shell,
                               model_detail_factor(shell.applied_settings.graphics.model_quality));
     return frontend::character_flash_slots(accessory_pool, remote_rigs, player, rig, services);
 }
 
-std::optional<std::array<std::uint32_t, 3>> PresentationRoom::character_flash_tool_slots(
+std::optional<std::array<std::uint32_t, 3>> PresentationRoomImpl::character_flash_tool_slots(
     std::uint8_t tool, std::uint64_t count, world::VxlColor color) {
     ImplMeshServices services(shell,
                               model_detail_factor(shell.applied_settings.graphics.model_quality));
@@ -201,7 +201,7 @@ std::optional<std::array<std::uint32_t, 3>> PresentationRoom::character_flash_to
                                                 services);
 }
 
-bool PresentationRoom::sync_world_step_meshes() {
+bool PresentationRoomImpl::sync_world_step_meshes() {
     if (!sync_terrain_effect_meshes()) {
         shell.last_error = "terrain effect mesh synchronization failed: " +
                            std::string(shell.world_renderer.last_error());
@@ -218,7 +218,7 @@ bool PresentationRoom::sync_world_step_meshes() {
     return true;
 }
 
-CharacterAccessoryPool::Result PresentationRoom::acquire_accessory_slot(
+CharacterAccessoryPool::Result PresentationRoomImpl::acquire_accessory_slot(
     const std::string& key, std::string_view model_name, std::uint64_t attachment_code,
     world::VxlColor color) {
     return accessory_pool.acquire(
@@ -228,15 +228,14 @@ CharacterAccessoryPool::Result PresentationRoom::acquire_accessory_slot(
         });
 }
 
-const world::ChunkMesh* PresentationRoom::character_attachment_mesh(std::string_view model_name,
-                                                                    std::uint64_t attachment_code,
-                                                                    world::VxlColor color) {
+const world::ChunkMesh* PresentationRoomImpl::character_attachment_mesh(
+    std::string_view model_name, std::uint64_t attachment_code, world::VxlColor color) {
     ImplMeshServices services(shell,
                               model_detail_factor(shell.applied_settings.graphics.model_quality));
     return remote_rigs.attachment_mesh(std::string(model_name), attachment_code, color, services);
 }
 
-void PresentationRoom::advance_remote_motion(double seconds) {
+void PresentationRoomImpl::advance_remote_motion(double seconds) {
     shell.live_match.jetpack_deaths.tick(seconds);
     remote_rigs.tick_motion(seconds, shell.world ? shell.world->map().get() : nullptr);
 }
@@ -298,11 +297,11 @@ bool sync_roster_rigs(NativeFrontendModule::Impl& impl, RemotePlayerRigs& rigs,
 
 }  // namespace
 
-bool PresentationRoom::sync_roster_players() {
+bool PresentationRoomImpl::sync_roster_players() {
     return sync_roster_rigs(shell, remote_rigs, presented_local_player(), shell.live_match.roster);
 }
 
-bool PresentationRoom::sync_remote_player_rig(const network::RemotePlayerReplica& player) {
+bool PresentationRoomImpl::sync_remote_player_rig(const network::RemotePlayerReplica& player) {
     ImplMeshServices services(shell,
                               model_detail_factor(shell.applied_settings.graphics.model_quality));
     return remote_rigs.sync(player, remote_rig_inputs(shell, player),
@@ -310,19 +309,19 @@ bool PresentationRoom::sync_remote_player_rig(const network::RemotePlayerReplica
                             services);
 }
 
-void PresentationRoom::release_remote_rig_slot() {
+void PresentationRoomImpl::release_remote_rig_slot() {
     ImplMeshServices services(shell,
                               model_detail_factor(shell.applied_settings.graphics.model_quality));
     remote_rigs.release_one_slot(shell.world_renderer.is_initialized(), services);
 }
 
-void PresentationRoom::open_rig_build_budget() {
+void PresentationRoomImpl::open_rig_build_budget() {
     remote_rigs.begin_tick();
 }
 
-void PresentationRoom::follow_remote_player(const network::RemotePlayerReplica& replica,
-                                            const network::WorldPlayerWeaponRow& row,
-                                            std::int32_t stamp) {
+void PresentationRoomImpl::follow_remote_player(const network::RemotePlayerReplica& replica,
+                                                const network::WorldPlayerWeaponRow& row,
+                                                std::int32_t stamp) {
     RemotePlayerRenderRig* rig = remote_rigs.rig(row.player_id);
     if (!rig) return;
     // A new rig's first sample spans a 30 Hz update; later ones the stamps
@@ -353,15 +352,15 @@ void PresentationRoom::follow_remote_player(const network::RemotePlayerReplica& 
     }
 }
 
-void PresentationRoom::note_remote_shot(std::uint8_t player, std::int32_t stamp) {
+void PresentationRoomImpl::note_remote_shot(std::uint8_t player, std::int32_t stamp) {
     if (RemotePlayerRenderRig* rig = remote_rigs.rig(player)) {
         ++rig->action_count;
         rig->last_shot_stamp = stamp;
     }
 }
 
-void PresentationRoom::note_remote_block_sucker(std::uint8_t player, std::uint8_t stage,
-                                                std::uint32_t sequence, bool release) {
+void PresentationRoomImpl::note_remote_block_sucker(std::uint8_t player, std::uint8_t stage,
+                                                    std::uint32_t sequence, bool release) {
     if (RemotePlayerRenderRig* rig = remote_rigs.rig(player)) {
         rig->sucker_state = stage;
         rig->sucker_value = sequence;
@@ -369,20 +368,20 @@ void PresentationRoom::note_remote_block_sucker(std::uint8_t player, std::uint8_
     }
 }
 
-std::optional<world::Vec3> PresentationRoom::remote_rig_position(std::uint8_t player) const {
+std::optional<world::Vec3> PresentationRoomImpl::remote_rig_position(std::uint8_t player) const {
     const RemotePlayerRenderRig* rig = remote_rigs.rig(player);
     if (!rig) return std::nullopt;
     return rig->motion.sample().position;
 }
 
-bool PresentationRoom::sync_remote_player_rigs(const network::Protocol168Roster& roster) {
+bool PresentationRoomImpl::sync_remote_player_rigs(const network::Protocol168Roster& roster) {
     remote_rigs.begin_tick();
     const bool synced = sync_roster_rigs(shell, remote_rigs, presented_local_player(), roster);
     release_remote_rig_slot();
     return synced;
 }
 
-world::VxlColor PresentationRoom::remote_team_color(std::uint8_t team) const {
+world::VxlColor PresentationRoomImpl::remote_team_color(std::uint8_t team) const {
     if (team != 2 && team != 3) return teamless_color;
     if (shell.live_room->live_match_running()) {
         const auto& c = shell.live_match.state_info.team_colors[team - 2];
@@ -391,7 +390,7 @@ world::VxlColor PresentationRoom::remote_team_color(std::uint8_t team) const {
     return model_team_color(team);
 }
 
-bool PresentationRoom::ensure_parachute_mesh(bool first_person) {
+bool PresentationRoomImpl::ensure_parachute_mesh(bool first_person) {
     const std::size_t kind = first_person ? 1 : 0;
     if (parachute_meshes.tried[kind]) return parachute_meshes.uploaded[kind];
     parachute_meshes.tried[kind] = true;
@@ -412,7 +411,7 @@ bool PresentationRoom::ensure_parachute_mesh(bool first_person) {
     return parachute_meshes.uploaded[kind];
 }
 
-std::optional<render::WorldModelDraw> PresentationRoom::local_parachute_draw() {
+std::optional<render::WorldModelDraw> PresentationRoomImpl::local_parachute_draw() {
     if (!shell.world || !shell.world->alive()) return std::nullopt;
     const world::PlayerMovementState& player = shell.world->player();
     if (!player.parachute_equipped || !player.parachute_open || !ensure_parachute_mesh(true))
@@ -444,7 +443,7 @@ std::optional<render::WorldModelDraw> PresentationRoom::local_parachute_draw() {
     return draw;
 }
 
-void PresentationRoom::clear_presentation() {
+void PresentationRoomImpl::clear_presentation() {
     spawn_blinks.clear();
     accessory_pool.clear();
     parachute_meshes = {};

@@ -9,7 +9,7 @@
 #include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/presentation/presentation_room.h"
+#include "frontend/shell/presentation/presentation_room_impl.h"
 #include "frontend/shell/world/world_room.h"
 #include "frontend/sound/status_effects.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
@@ -40,7 +40,7 @@ bool crate_parachute_open(const world::LocalEntity& entity) {
 
 }  // namespace
 
-std::vector<render::LaserBeamDraw> PresentationRoom::sniper_laser_draws() const {
+std::vector<render::LaserBeamDraw> PresentationRoomImpl::sniper_laser_draws() const {
     std::vector<render::LaserBeamDraw> draws;
     const std::optional<std::uint8_t> local = presented_local_player();
     if (!shell.live_room->live_match_running() || !shell.world || !local || !shell.world->map() ||
@@ -98,7 +98,7 @@ std::vector<render::LaserBeamDraw> PresentationRoom::sniper_laser_draws() const 
     return draws;
 }
 
-std::vector<render::WorldModelDraw> PresentationRoom::retail_effect_model_draws() {
+std::vector<render::WorldModelDraw> PresentationRoomImpl::retail_effect_model_draws() {
     std::vector<render::WorldModelDraw> draws;
     if (!shell.world) return draws;
     for (const PresentedTracer& tracer : tracers) {
@@ -148,7 +148,7 @@ std::vector<render::WorldModelDraw> PresentationRoom::retail_effect_model_draws(
     return draws;
 }
 
-std::optional<std::uint32_t> PresentationRoom::effect_model_slot(std::string_view name) {
+std::optional<std::uint32_t> PresentationRoomImpl::effect_model_slot(std::string_view name) {
     return effect_model_slots.slot(
         std::string(name), shell.world_renderer.is_initialized(), [&](std::uint32_t slot) {
             const std::optional<world::Kv6Model> model =
@@ -158,7 +158,7 @@ std::optional<std::uint32_t> PresentationRoom::effect_model_slot(std::string_vie
         });
 }
 
-void PresentationRoom::advance_tracers(double seconds) {
+void PresentationRoomImpl::advance_tracers(double seconds) {
     const float dt = static_cast<float>(std::max(seconds, 0.0));
     std::erase_if(tracers, [dt](PresentedTracer& tracer) {
         return !world::advance_tracer(tracer.state, dt);
@@ -166,7 +166,7 @@ void PresentationRoom::advance_tracers(double seconds) {
     age_remote_muzzle_flashes(remote_muzzle_flashes, dt);
 }
 
-std::vector<render::ZoneVolumeDraw> PresentationRoom::objective_zone_draws() const {
+std::vector<render::ZoneVolumeDraw> PresentationRoomImpl::objective_zone_draws() const {
     std::vector<render::ZoneVolumeDraw> draws;
     draws.reserve(shell.live_match.minimap_zones.size());
     std::uint8_t viewer_team = 0;
@@ -192,11 +192,11 @@ std::vector<render::ZoneVolumeDraw> PresentationRoom::objective_zone_draws() con
     return draws;
 }
 
-void PresentationRoom::release_minimap_texture() {
+void PresentationRoomImpl::release_minimap_texture() {
     shell.sprites.release(texture_key(shell.minimap_texture_key, render::TextureFilter::linear));
 }
 
-bool PresentationRoom::sync_minimap_texture() {
+bool PresentationRoomImpl::sync_minimap_texture() {
     if (!shell.world || !shell.world->map() || !shell.ui_renderer.is_initialized()) return true;
     const std::uint64_t revision = shell.world->map()->revision();
     // The key written into kept storage: the minimap is looked up every tick.

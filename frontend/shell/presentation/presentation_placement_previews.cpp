@@ -13,7 +13,7 @@
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/presentation/presentation_room.h"
+#include "frontend/shell/presentation/presentation_room_impl.h"
 #include "network/protocol168/packets/roster.h"
 #include "render/world/world_camera_basis.h"
 #include "world/effects/cube_mesh.h"
@@ -52,7 +52,7 @@ world::Vec3 vec_of(const std::array<double, 3>& a) {
 
 }  // namespace
 
-world::VxlColor PresentationRoom::preview_block_color() const {
+world::VxlColor PresentationRoomImpl::preview_block_color() const {
     if (const std::optional<std::uint32_t> picked = shell.live_match.picked_block_color)
         return {static_cast<std::uint8_t>(*picked >> 16), static_cast<std::uint8_t>(*picked >> 8),
                 static_cast<std::uint8_t>(*picked), 255};
@@ -61,20 +61,20 @@ world::VxlColor PresentationRoom::preview_block_color() const {
     return color;
 }
 
-bool PresentationRoom::upload_preview_mesh(std::uint32_t slot, const world::ChunkMesh& mesh) {
+bool PresentationRoomImpl::upload_preview_mesh(std::uint32_t slot, const world::ChunkMesh& mesh) {
     if (shell.world_renderer.set_world_model_mesh(slot, mesh)) return true;
     shell.status_message = "placement preview mesh synchronization failed: " +
                            std::string(shell.world_renderer.last_error());
     return false;
 }
 
-void PresentationRoom::forget_held_previews() {
+void PresentationRoomImpl::forget_held_previews() {
     placement_previews.marker_item.reset();
     placement_previews.prefab_meshes_built = false;
     shell.editor_room->drop_prefab_candidate();
 }
 
-bool PresentationRoom::sync_placement_preview_meshes() {
+bool PresentationRoomImpl::sync_placement_preview_meshes() {
     if (!shell.world || !shell.world_renderer.is_initialized()) return true;
     PlacementPreviewCache& cache = placement_previews;
     const world::VxlColor color = preview_block_color();
@@ -164,7 +164,7 @@ bool PresentationRoom::sync_placement_preview_meshes() {
     return true;
 }
 
-bool PresentationRoom::sync_deployable_preview_meshes(std::uint8_t tool) {
+bool PresentationRoomImpl::sync_deployable_preview_meshes(std::uint8_t tool) {
     PlacementPreviewCache& cache = placement_previews;
     const std::uint8_t kind = world::entity_placed_by_tool(tool);
     const world::EntityDefinition* definition = world::find_entity_definition(kind);
@@ -212,7 +212,7 @@ bool PresentationRoom::sync_deployable_preview_meshes(std::uint8_t tool) {
     return true;
 }
 
-std::vector<render::WorldModelDraw> PresentationRoom::placement_preview_draws() {
+std::vector<render::WorldModelDraw> PresentationRoomImpl::placement_preview_draws() {
     std::vector<render::WorldModelDraw> draws;
     if (!shell.world || !shell.world->alive() || death_camera.active() || results_camera_pose())
         return draws;

@@ -10,7 +10,7 @@
 #include "frontend/presentation/models/world_model_slots.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/presentation/presentation_room.h"
+#include "frontend/shell/presentation/presentation_room_impl.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/protocol168/packets/roster.h"
 #include "world/gameplay/entity_catalog.h"
@@ -38,7 +38,7 @@ std::string colour_text(world::VxlColor color) {
 
 }  // namespace
 
-void PresentationRoom::tutorial_player_draws(std::vector<render::WorldModelDraw>& draws) {
+void PresentationRoomImpl::tutorial_player_draws(std::vector<render::WorldModelDraw>& draws) {
     accessory_pool.begin_pass();
     const network::Protocol168Roster& roster = shell.live_match.roster;
     const network::Protocol168InitialInfo& header = shell.live_match.live_initial_info;
@@ -64,7 +64,7 @@ void PresentationRoom::tutorial_player_draws(std::vector<render::WorldModelDraw>
     }
 }
 
-bool PresentationRoom::spawn_flash_on(const network::RemotePlayerReplica& player) {
+bool PresentationRoomImpl::spawn_flash_on(const network::RemotePlayerReplica& player) {
     SpawnBlinkState& state = spawn_blinks[player.player_id];
     if (state.generation != player.generation ||
         player.aux_value_1 > state.aux + blink_restart_jump) {
@@ -79,9 +79,9 @@ bool PresentationRoom::spawn_flash_on(const network::RemotePlayerReplica& player
     return world::retail_spawn_blink_draw(state.blink, player.aux_value_1);
 }
 
-void PresentationRoom::append_player_draws(const network::RemotePlayerReplica& player,
-                                           const network::Protocol168InitialInfo& header,
-                                           std::vector<render::WorldModelDraw>& draws) {
+void PresentationRoomImpl::append_player_draws(const network::RemotePlayerReplica& player,
+                                               const network::Protocol168InitialInfo& header,
+                                               std::vector<render::WorldModelDraw>& draws) {
     const std::uint8_t id = player.player_id;
     RemotePlayerRenderRig* rig = remote_rigs.rig(id);
     const world::JetpackDeathState* death = shell.live_match.jetpack_deaths.state(id);

@@ -109,316 +109,325 @@ struct AttachmentAnchor;
 
 class PresentationRoom {
 public:
-    explicit PresentationRoom(NativeFrontendModule::Impl& shell);
     PresentationRoom(const PresentationRoom&) = delete;
     PresentationRoom& operator=(const PresentationRoom&) = delete;
-    ~PresentationRoom();
 
     struct View;
-    View view() const;
+    // The room is made by the shell; its state and its private steps
+    // are its own (presentation_room_impl.h, which only its sources include).
+    static std::unique_ptr<PresentationRoom> make(NativeFrontendModule::Impl& shell);
+    virtual ~PresentationRoom() = default;
+    virtual View view() const = 0;
 
     // --- The world view of a frame and the frames between ticks.
     // The world pass of a frame with a session; false when the submission
     // failed (the status text holds why). `factor` is the frame's
     // interpolation factor.
-    bool compose_world_view(double& factor);
+    virtual bool compose_world_view(double& factor) = 0;
     // A session is shown: the HUD is on the navigation stack and the world
     // renderer is up.
-    bool world_pass_wanted() const;
+    virtual bool world_pass_wanted() const = 0;
     // Without a session: the loaded match map behind the loading screen (the
     // first frames there warm the world's pipeline) and behind the team and
     // class choices of a live match. False when the submission failed (the
     // frontend's error holds why).
-    bool compose_menu_backdrop();
+    virtual bool compose_menu_backdrop() = 0;
     // Draws a UI list, shifting world-anchored commands while the factor is
     // below 1; false at the first command that fails.
-    bool draw_frame_commands(const ui::DrawList& list, double factor);
-    std::int64_t intermediate_frame_period() const;
-    std::int32_t present_intermediate(double alpha);
-    bool render_intermediate_frame(double fraction);
+    virtual bool draw_frame_commands(const ui::DrawList& list, double factor) = 0;
+    virtual std::int64_t intermediate_frame_period() const = 0;
+    virtual std::int32_t present_intermediate(double alpha) = 0;
+    virtual bool render_intermediate_frame(double fraction) = 0;
     // The scene the intermediate frames replay: a frame drops it first (and
     // again when it fails); a drawn frame whose world pass made it valid
     // keeps its UI list there and whether the scripted skin drew its images.
-    void drop_interpolation_scene();
-    void keep_interpolation_ui(ui::DrawList&& list, bool scripted_images_drawn);
+    virtual void drop_interpolation_scene() = 0;
+    virtual void keep_interpolation_ui(ui::DrawList&& list, bool scripted_images_drawn) = 0;
     // The 2D list the last frame drew, once a new frame has dropped it (else
     // an empty list), for the new frame to build in its storage.
-    ui::DrawList take_spent_ui_list();
+    virtual ui::DrawList take_spent_ui_list() = 0;
     // The world anchors of the labels: a tick's registrations start afresh;
     // `add_world_anchor` gives the anchor's 1-based index, 0 when the tick
     // is full.
-    void roll_world_anchors(std::uint64_t tick);
-    std::uint16_t add_world_anchor(const WorldAnchorTrack::Anchor& anchor);
+    virtual void roll_world_anchors(std::uint64_t tick) = 0;
+    virtual std::uint16_t add_world_anchor(const WorldAnchorTrack::Anchor& anchor) = 0;
     // Whether the frame's dropped UI draws are to be reported; it is
     // remembered.
-    bool report_dropped_draws(std::uint64_t frame, std::size_t dropped);
-    std::optional<std::uint8_t> presented_local_player() const;
+    virtual bool report_dropped_draws(std::uint64_t frame, std::size_t dropped) = 0;
+    virtual std::optional<std::uint8_t> presented_local_player() const = 0;
     // The match results camera's pose while it is on.
-    std::optional<MatchResultCamera> results_camera_pose() const;
-    settings::ShaderQuality effective_shader_quality() const;
-    void apply_world_quality_profile();
-    void fill_particle_draws(world::Vec3 eye, double draw_distance, double factor);
+    virtual std::optional<MatchResultCamera> results_camera_pose() const = 0;
+    virtual settings::ShaderQuality effective_shader_quality() const = 0;
+    virtual void apply_world_quality_profile() = 0;
+    virtual void fill_particle_draws(world::Vec3 eye, double draw_distance, double factor) = 0;
     // The terrain effects' and projectiles' draws, appended to a kept list.
-    void append_terrain_effect_draws(std::vector<render::WorldModelDraw>& draws) const;
-    void append_projectile_draws(std::vector<render::WorldModelDraw>& draws) const;
+    virtual void append_terrain_effect_draws(std::vector<render::WorldModelDraw>& draws) const = 0;
+    virtual void append_projectile_draws(std::vector<render::WorldModelDraw>& draws) const = 0;
     // The held building tool's preview at the aim: the block or flare ghost,
     // the prefab, the editor marker or the deployable; not const, as it
     // moves the prefab candidate along.
-    std::vector<render::WorldModelDraw> placement_preview_draws();
+    virtual std::vector<render::WorldModelDraw> placement_preview_draws() = 0;
     // Keeps the held tool's preview meshes in their slots (the block ghost's
     // cubes, the prefab, the marker's two parts, the deployable's parts),
     // rebuilding only what changed; false when an upload failed, with the
     // reason in the status text. A model that cannot be loaded says so there
     // and leaves its preview out.
-    bool sync_placement_preview_meshes();
-    bool sync_deployable_preview_meshes(std::uint8_t tool);
+    virtual bool sync_placement_preview_meshes() = 0;
+    virtual bool sync_deployable_preview_meshes(std::uint8_t tool) = 0;
     // The colour the block previews wear: the picked one, else the session's.
-    world::VxlColor preview_block_color() const;
-    bool upload_preview_mesh(std::uint32_t slot, const world::ChunkMesh& mesh);
+    virtual world::VxlColor preview_block_color() const = 0;
+    virtual bool upload_preview_mesh(std::uint32_t slot, const world::ChunkMesh& mesh) = 0;
     // A tool without a prefab or marker preview is held.
-    void forget_held_previews();
-    std::vector<render::WorldModelDraw> entity_draws() const;
-    std::vector<render::SpotShadowDraw> world_spot_shadow_draws() const;
+    virtual void forget_held_previews() = 0;
+    virtual std::vector<render::WorldModelDraw> entity_draws() const = 0;
+    virtual std::vector<render::SpotShadowDraw> world_spot_shadow_draws() const = 0;
 
     // --- The match world step, once a tick while a world is on screen.
-    WorldStepResult step_match_world(double period_seconds, bool present);
-    void carry_server_entities();
+    virtual WorldStepResult step_match_world(double period_seconds, bool present) = 0;
+    virtual void carry_server_entities() = 0;
     // The roster position (interpolated when shown) and orientation of a
     // remote player; none when the roster does not hold it.
-    std::optional<world::PlayerMovementState> remote_carrier_state(std::uint8_t player) const;
+    virtual std::optional<world::PlayerMovementState> remote_carrier_state(
+        std::uint8_t player) const = 0;
     // Where a player's carried entities hang from: the local player's own
     // position and yaw, else the shown roster position and facing; none for
     // a player the roster does not hold.
-    std::optional<AttachmentAnchor> attachment_anchor(std::uint8_t player) const;
+    virtual std::optional<AttachmentAnchor> attachment_anchor(std::uint8_t player) const = 0;
     // The other players' bodies for the session's movement, in a live match.
-    void apply_live_collision_bodies();
+    virtual void apply_live_collision_bodies() = 0;
 
     // --- The world's models and their slots.
-    std::optional<world::Kv6Model> load_runtime_model(const std::string& name, std::string* error);
-    bool sync_terrain_effect_meshes();
-    bool sync_projectile_meshes();
-    bool sync_entity_meshes();
+    virtual std::optional<world::Kv6Model> load_runtime_model(const std::string& name,
+                                                              std::string* error) = 0;
+    virtual bool sync_terrain_effect_meshes() = 0;
+    virtual bool sync_projectile_meshes() = 0;
+    virtual bool sync_entity_meshes() = 0;
     // The three mesh synchronisations of the world step, in order; false with
     // `last_error` naming the one that failed.
-    bool sync_world_step_meshes();
+    virtual bool sync_world_step_meshes() = 0;
     // The mesh of "kv6/" + model name + ".kv6" recoloured, cached under the
     // attachment and the colour (a failed load too); null when it cannot be
     // drawn.
-    const world::ChunkMesh* character_attachment_mesh(std::string_view model_name,
-                                                      std::uint64_t attachment_code,
-                                                      world::VxlColor color);
+    virtual const world::ChunkMesh* character_attachment_mesh(std::string_view model_name,
+                                                              std::uint64_t attachment_code,
+                                                              world::VxlColor color) = 0;
     // The accessory pool's slot for the key: resident, or the model's mesh in
     // the colour uploaded within the pass's budget; the outcome says why
     // there is none.
-    CharacterAccessoryPool::Result acquire_accessory_slot(const std::string& key,
-                                                          std::string_view model_name,
-                                                          std::uint64_t attachment_code,
-                                                          world::VxlColor color);
+    virtual CharacterAccessoryPool::Result acquire_accessory_slot(const std::string& key,
+                                                                  std::string_view model_name,
+                                                                  std::uint64_t attachment_code,
+                                                                  world::VxlColor color) = 0;
     // A team's colour, shade 255: the match's own in a live match, the fixed
     // team colours otherwise, grey for a team without one.
-    world::VxlColor remote_team_color(std::uint8_t team) const;
+    virtual world::VxlColor remote_team_color(std::uint8_t team) const = 0;
     // The parachute mesh in its slot (17 first person, else 16); tried once per
     // world.
-    bool ensure_parachute_mesh(bool first_person);
+    virtual bool ensure_parachute_mesh(bool first_person) = 0;
     // The local player's open parachute above the eye.
-    std::optional<render::WorldModelDraw> local_parachute_draw();
+    virtual std::optional<render::WorldModelDraw> local_parachute_draw() = 0;
     // The world's teardown: the spawn blinks, the accessory pool and the
     // parachute meshes (their slots are emptied next), the rigs, the mesh
     // keepers, the interpolation, the view models and the shots are
     // forgotten.
-    void clear_presentation();
+    virtual void clear_presentation() = 0;
 
     // --- The roster's players in third person.
     // Every roster player in third person, once a frame.
     // The players' draws appended to draws, whose storage a kept list reuses.
-    void tutorial_player_draws(std::vector<render::WorldModelDraw>& draws);
-    void append_player_draws(const network::RemotePlayerReplica& player,
-                             const network::Protocol168InitialInfo& header,
-                             std::vector<render::WorldModelDraw>& draws);
+    virtual void tutorial_player_draws(std::vector<render::WorldModelDraw>& draws) = 0;
+    virtual void append_player_draws(const network::RemotePlayerReplica& player,
+                                     const network::Protocol168InitialInfo& header,
+                                     std::vector<render::WorldModelDraw>& draws) = 0;
     // Advances the player's spawn-protection blink; whether it shows this frame.
-    bool spawn_flash_on(const network::RemotePlayerReplica& player);
+    virtual bool spawn_flash_on(const network::RemotePlayerReplica& player) = 0;
     // The spawn-protection flash copies of a body and of a held tool, from the
     // accessory pool; none until every part has a slot.
-    std::optional<CharacterFlashSlots> character_flash_slots(
-        const network::RemotePlayerReplica& player, const RemotePlayerRenderRig& rig);
-    std::optional<std::array<std::uint32_t, 3>> character_flash_tool_slots(std::uint8_t tool,
-                                                                           std::uint64_t count,
-                                                                           world::VxlColor color);
+    virtual std::optional<CharacterFlashSlots> character_flash_slots(
+        const network::RemotePlayerReplica& player, const RemotePlayerRenderRig& rig) = 0;
+    virtual std::optional<std::array<std::uint32_t, 3>> character_flash_tool_slots(
+        std::uint8_t tool, std::uint64_t count, world::VxlColor color) = 0;
     // The live roster's rigs after a roster change, against the tick's build
     // budget: those of players who left are dropped, then every player is
     // synced in id order; false at the first failure, the reason in
     // `status_message`. The tick opens the budget before the packet pump.
-    bool sync_roster_players();
-    void open_rig_build_budget();
+    virtual bool sync_roster_players() = 0;
+    virtual void open_rig_build_budget() = 0;
     // One remote player's rig (created, kept or rebuilt), against the budget.
-    bool sync_remote_player_rig(const network::RemotePlayerReplica& player);
+    virtual bool sync_remote_player_rig(const network::RemotePlayerReplica& player) = 0;
     // Clears the smallest released rig slot, unless a rig was built this tick.
-    void release_remote_rig_slot();
+    virtual void release_remote_rig_slot() = 0;
     // One tick's rig work over any roster: a fresh budget, the sync and one
     // released slot (for the benchmarks and the presentation tests).
-    bool sync_remote_player_rigs(const network::Protocol168Roster& roster);
+    virtual bool sync_remote_player_rigs(const network::Protocol168Roster& roster) = 0;
     // Between server updates: every rig's remote motion and every jetpack
     // wreck move on by the tick.
-    void advance_remote_motion(double seconds);
+    virtual void advance_remote_motion(double seconds) = 0;
     // A world update's row for a remote player with a rig: its motion sample
     // over the time since the last one, and whether it moves.
-    void follow_remote_player(const network::RemotePlayerReplica& replica,
-                              const network::WorldPlayerWeaponRow& row, std::int32_t stamp);
+    virtual void follow_remote_player(const network::RemotePlayerReplica& replica,
+                                      const network::WorldPlayerWeaponRow& row,
+                                      std::int32_t stamp) = 0;
     // A remote player's shot and block-sucker state, on its rig when it has
     // one.
-    void note_remote_shot(std::uint8_t player, std::int32_t stamp);
-    void note_remote_block_sucker(std::uint8_t player, std::uint8_t stage, std::uint32_t sequence,
-                                  bool release);
+    virtual void note_remote_shot(std::uint8_t player, std::int32_t stamp) = 0;
+    virtual void note_remote_block_sucker(std::uint8_t player, std::uint8_t stage,
+                                          std::uint32_t sequence, bool release) = 0;
     // Where a remote player's rig shows it; none without a rig.
-    std::optional<world::Vec3> remote_rig_position(std::uint8_t player) const;
+    virtual std::optional<world::Vec3> remote_rig_position(std::uint8_t player) const = 0;
 
     // --- The local player's death and the death camera.
     // Keeps the death camera fed (grave, killer, chase target) and advances it.
-    void refresh_death_camera(double period_seconds);
+    virtual void refresh_death_camera(double period_seconds) = 0;
     // The local player's death: the death cry, the jetpack wreck's fall when
     // it died in flight, then the death camera; a second report of the same
     // death only adds the killer and the never-respawn flag.
-    void begin_local_death(std::optional<std::uint8_t> killer,
-                           std::optional<std::uint8_t> kill_type, bool never_respawn);
+    virtual void begin_local_death(std::optional<std::uint8_t> killer,
+                                   std::optional<std::uint8_t> kill_type, bool never_respawn) = 0;
     // The local wreck's fall is over: the death camera starts where it ended.
-    void finish_local_jetpack_death(const std::optional<world::JetpackDeathState>& snapshot);
+    virtual void finish_local_jetpack_death(
+        const std::optional<world::JetpackDeathState>& snapshot) = 0;
     // The server (re)created the local player: alive ends the death camera,
     // dead begins the death again, the spectator team starts spectating.
-    void end_local_death(std::uint8_t team, bool dead);
-    void cycle_death_camera_target(int direction);
+    virtual void end_local_death(std::uint8_t team, bool dead) = 0;
+    virtual void cycle_death_camera_target(int direction) = 0;
     // The local wreck's fall while it is the pending death's.
-    std::optional<world::JetpackDeathState> local_jetpack_death_state() const;
-    std::optional<DeathKillerInfo> death_killer_info(std::optional<std::uint8_t> killer,
-                                                     std::optional<std::uint8_t> kill_type) const;
+    virtual std::optional<world::JetpackDeathState> local_jetpack_death_state() const = 0;
+    virtual std::optional<DeathKillerInfo> death_killer_info(
+        std::optional<std::uint8_t> killer, std::optional<std::uint8_t> kill_type) const = 0;
     // Whether the death view opens: the server decides in a live match.
-    bool death_view_allowed() const;
-    ChaseTargetSource chase_target_source() const;
+    virtual bool death_view_allowed() const = 0;
+    virtual ChaseTargetSource chase_target_source() const = 0;
     // Where a remote player is shown: its rig's motion sample, else the roster.
-    DeathCameraTarget presented_player_target(const network::RemotePlayerReplica& replica) const;
+    virtual DeathCameraTarget presented_player_target(
+        const network::RemotePlayerReplica& replica) const = 0;
     // The death camera as the input, the sound listener and the labels see it.
-    bool death_camera_active() const;
-    DeathCameraPose death_camera_pose() const;
+    virtual bool death_camera_active() const = 0;
+    virtual DeathCameraPose death_camera_pose() const = 0;
     // The captured mouse: motion turns the camera; a press in the death view
     // hands over to the chase camera, past it `direction` steps through the
     // players followed (0: no step).
-    void turn_death_camera(double dx, double dy, double sensitivity);
-    void press_death_camera(int direction);
-    void set_death_camera_fly_key(FlyCameraKey key, bool pressed);
+    virtual void turn_death_camera(double dx, double dy, double sensitivity) = 0;
+    virtual void press_death_camera(int direction) = 0;
+    virtual void set_death_camera_fly_key(FlyCameraKey key, bool pressed) = 0;
     // The local player's grave, which the running death camera looks at.
-    void bind_death_camera_grave(std::uint64_t entity_id, world::Vec3 position);
+    virtual void bind_death_camera_grave(std::uint64_t entity_id, world::Vec3 position) = 0;
     // The local player lives again (a live spawn).
-    void end_death_camera_life();
+    virtual void end_death_camera_life() = 0;
     // The world's teardown: the death camera starts anew.
-    void reset_death_camera();
+    virtual void reset_death_camera() = 0;
 
     // --- What the world shows beside players and entities.
     // Keeps the HUD's overview image resident; false when an upload failed.
-    bool sync_minimap_texture();
+    virtual bool sync_minimap_texture() = 0;
     // The world's teardown: the overview of the map that goes is released.
-    void release_minimap_texture();
+    virtual void release_minimap_texture() = 0;
     // The beams of zoomed enemy snipers, when the server shows them.
-    std::vector<render::LaserBeamDraw> sniper_laser_draws() const;
+    virtual std::vector<render::LaserBeamDraw> sniper_laser_draws() const = 0;
     // The server's objective zones the local player's team may see.
-    std::vector<render::ZoneVolumeDraw> objective_zone_draws() const;
+    virtual std::vector<render::ZoneVolumeDraw> objective_zone_draws() const = 0;
     // The tracers in flight, on the effect models' slots.
-    std::vector<render::WorldModelDraw> retail_effect_model_draws();
+    virtual std::vector<render::WorldModelDraw> retail_effect_model_draws() = 0;
     // The effect model slot of a model under the asset root, loaded on first
     // use; a failure is remembered.
-    std::optional<std::uint32_t> effect_model_slot(std::string_view name);
-    void advance_tracers(double seconds);
+    virtual std::optional<std::uint32_t> effect_model_slot(std::string_view name) = 0;
+    virtual void advance_tracers(double seconds) = 0;
 
     // --- Shots as this client shows them.
     // A hitscan shot's terrain contacts and, with a muzzle, its tracers.
-    void present_hitscan_contacts(std::uint8_t shooter, std::uint8_t tool, std::uint8_t seed,
-                                  std::int32_t stamp, std::array<float, 3> origin,
-                                  std::array<float, 3> direction, bool zoomed,
-                                  std::optional<double> bloom,
-                                  std::optional<std::array<float, 3>> muzzle);
+    virtual void present_hitscan_contacts(std::uint8_t shooter, std::uint8_t tool,
+                                          std::uint8_t seed, std::int32_t stamp,
+                                          std::array<float, 3> origin,
+                                          std::array<float, 3> direction, bool zoomed,
+                                          std::optional<double> bloom,
+                                          std::optional<std::array<float, 3>> muzzle) = 0;
     // A server impact's match among the contacts already shown: those older
     // than 30 updates are dropped first; a match is taken out, and true.
-    bool take_presented_hitscan_contact(std::uint8_t shooter, world::VoxelCell cell,
-                                        std::int32_t stamp);
+    virtual bool take_presented_hitscan_contact(std::uint8_t shooter, world::VoxelCell cell,
+                                                std::int32_t stamp) = 0;
     // A remote player's shot (ShootFeedback): its muzzle flash, particles and
     // light, its hitscan contacts and tracers, and its sounds.
-    void present_remote_shot(const network::ShootFeedbackPacket& packet,
-                             const network::RemotePlayerReplica& shooter);
-    void spawn_remote_muzzle_flash(const network::RemotePlayerReplica& shooter, std::uint8_t tool,
-                                   std::uint32_t seed);
+    virtual void present_remote_shot(const network::ShootFeedbackPacket& packet,
+                                     const network::RemotePlayerReplica& shooter) = 0;
+    virtual void spawn_remote_muzzle_flash(const network::RemotePlayerReplica& shooter,
+                                           std::uint8_t tool, std::uint32_t seed) = 0;
     // The local player's hitscan shots of a tick in a live match.
-    void present_local_hitscan_shots(const std::vector<world::WeaponAction>& actions);
+    virtual void present_local_hitscan_shots(const std::vector<world::WeaponAction>& actions) = 0;
     // The first-person muzzle in world cells.
-    std::array<float, 3> local_muzzle_point() const;
-    std::optional<ViewMuzzleAnchor> record_view_muzzle_anchor(
-        std::span<const ViewMuzzleAnchor> anchors);
-    void record_zoomed_view_muzzle(std::uint8_t tool);
+    virtual std::array<float, 3> local_muzzle_point() const = 0;
+    virtual std::optional<ViewMuzzleAnchor> record_view_muzzle_anchor(
+        std::span<const ViewMuzzleAnchor> anchors) = 0;
+    virtual void record_zoomed_view_muzzle(std::uint8_t tool) = 0;
 
     // --- The first person: the view model, its arms and tools, the sway.
-    void sync_view_model();
-    bool sync_sandbox_view_model();
+    virtual void sync_view_model() = 0;
+    virtual bool sync_sandbox_view_model() = 0;
     // The tutorial's three tools: the one-time upload, the kind shown and the
     // crosshair that goes with it.
-    void sync_tutorial_view_model();
+    virtual void sync_tutorial_view_model() = 0;
     // The view model's draws of this frame, written into draws (cleared
     // first), whose storage a kept list reuses.
-    void tutorial_view_model_draws(std::vector<render::ViewModelDraw>& draws);
-    void view_model_draws(std::vector<render::ViewModelDraw>& draws);
-    void sandbox_view_model_draws(std::vector<render::ViewModelDraw>& draws);
-    bool append_local_view_muzzle_flash(std::vector<render::ViewModelDraw>& draws,
-                                        std::uint8_t tool, bool zoomed,
-                                        world::ViewModelVector offset,
-                                        std::optional<ViewMuzzleAnchor> anchor);
+    virtual void tutorial_view_model_draws(std::vector<render::ViewModelDraw>& draws) = 0;
+    virtual void view_model_draws(std::vector<render::ViewModelDraw>& draws) = 0;
+    virtual void sandbox_view_model_draws(std::vector<render::ViewModelDraw>& draws) = 0;
+    virtual bool append_local_view_muzzle_flash(std::vector<render::ViewModelDraw>& draws,
+                                                std::uint8_t tool, bool zoomed,
+                                                world::ViewModelVector offset,
+                                                std::optional<ViewMuzzleAnchor> anchor) = 0;
     // Sway x, sway y and bob, advanced once per call.
-    std::array<double, 3> first_person_sway();
+    virtual std::array<double, 3> first_person_sway() = 0;
     // The class whose arms the first person shows: the local roster entry's
     // in a live match, else the session's.
-    std::uint8_t first_person_class() const;
+    virtual std::uint8_t first_person_class() const = 0;
     // The local player's team colour: the roster team's in a live match, the
     // first team's otherwise.
-    world::VxlColor local_team_color() const;
+    virtual world::VxlColor local_team_color() const = 0;
     // A changed skin choice or block colour: the first-person models are
     // built again.
-    void mark_first_person_models_stale();
+    virtual void mark_first_person_models_stale() = 0;
     // Steps the view model's debug mode (0..7).
-    void step_debug_view_mode();
+    virtual void step_debug_view_mode() = 0;
     // A new block colour: the weapon view model loads its tool again.
-    void reload_weapon_view_model();
+    virtual void reload_weapon_view_model() = 0;
     // The first-person muzzle flash's time left and whether it is lit, for
     // the status pass that ages them; the aged values are kept back.
-    float view_flash_remaining() const;
-    bool view_flash_active() const;
-    void keep_aged_view_flash(float remaining, bool active);
+    virtual float view_flash_remaining() const = 0;
+    virtual bool view_flash_active() const = 0;
+    virtual void keep_aged_view_flash(float remaining, bool active) = 0;
     // The tutorial's tool meshes, loaded once: a tool's mesh is kept the
     // first time (the pistol's with its muzzle tip), and the pistol's sight
     // and the sight's pin for the zoomed pistol.
-    bool tool_meshes_loaded() const;
-    void keep_tool_mesh(world::TutorialTool tool, world::ChunkMesh mesh);
-    void keep_pistol_view_meshes(std::optional<world::WeaponModelPart> sight,
-                                 std::optional<world::WeaponModelPart> pin);
+    virtual bool tool_meshes_loaded() const = 0;
+    virtual void keep_tool_mesh(world::TutorialTool tool, world::ChunkMesh mesh) = 0;
+    virtual void keep_pistol_view_meshes(std::optional<world::WeaponModelPart> sight,
+                                         std::optional<world::WeaponModelPart> pin) = 0;
     // The local class's arms: which class and colour they were loaded for
     // (or failed for), the five meshes with their record, and a failure.
-    const TutorialArmCache& class_arm_cache() const;
-    void keep_class_arms(std::array<world::ChunkMesh, 5> meshes, TutorialArmCache cache);
-    void remember_class_arm_failure(TutorialArmFailure failure);
+    virtual const TutorialArmCache& class_arm_cache() const = 0;
+    virtual void keep_class_arms(std::array<world::ChunkMesh, 5> meshes,
+                                 TutorialArmCache cache) = 0;
+    virtual void remember_class_arm_failure(TutorialArmFailure failure) = 0;
 
     // --- A weapon cosmetic's scripted skin in first person.
-    std::optional<InventoryCosmetic> local_cosmetic(const std::string& slot_key) const;
-    bool skin_failed(std::string_view identifier) const;
+    virtual std::optional<InventoryCosmetic> local_cosmetic(const std::string& slot_key) const = 0;
+    virtual bool skin_failed(std::string_view identifier) const = 0;
     // True when the cosmetic's skin now stands in for the tool's view model.
-    bool load_scripted_weapon(const InventoryCosmetic* cosmetic, std::uint8_t tool);
-    void clear_scripted_weapon();
-    std::vector<render::ViewModelDraw> scripted_weapon_draws();
+    virtual bool load_scripted_weapon(const InventoryCosmetic* cosmetic, std::uint8_t tool) = 0;
+    virtual void clear_scripted_weapon() = 0;
+    virtual std::vector<render::ViewModelDraw> scripted_weapon_draws() = 0;
     // The skin's screen images and aim overlays; false when none were due.
-    bool draw_scripted_images();
+    virtual bool draw_scripted_images() = 0;
     // The shots, melee swings and reloads of a tick, for the skin's next frame.
-    void note_scripted_weapon_actions(const std::vector<world::WeaponAction>& actions);
+    virtual void note_scripted_weapon_actions(const std::vector<world::WeaponAction>& actions) = 0;
 
     // --- The HUD feed of the local session.
-    void feed_hud_crosshair();
-    void feed_hud_inventory();
-    void feed_hud_state();
+    virtual void feed_hud_crosshair() = 0;
+    virtual void feed_hud_inventory() = 0;
+    virtual void feed_hud_state() = 0;
     // The held block, flare or prefab tool's cost and placement hint; false
     // for any other tool.
-    bool feed_held_building_tool(std::uint8_t tool, const world::WeaponDefinition& definition);
+    virtual bool feed_held_building_tool(std::uint8_t tool,
+                                         const world::WeaponDefinition& definition) = 0;
 
     // --- The state the view shows, by type.
     struct InterpolationScene {
@@ -590,93 +599,8 @@ public:
         const ScriptedSkinState& scripted_skin;
     };
 
-private:
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
-
-    // --- State: the backdrop behind the loading screen and the team and
-    // class choices.
-    bool world_pipeline_warmed = false;
-    std::optional<std::chrono::steady_clock::time_point> backdrop_started;
-    // The camera of the last backdrop frame.
-    std::optional<render::WorldCamera> backdrop_camera;
-
-    // --- State: the toolbar and the counter's icon as the HUD feed builds
-    // them, kept from tick to tick so that their strings keep their storage.
-    std::vector<GameHudInventorySlot> hud_slots;
-    std::string hud_icon;
-
-    // --- State: the frames between ticks and the last world view.
-    MotionInterpolation motion_interpolation;
-    InterpolationScene interpolation_scene;
-    std::string minimap_texture_lookup;  // the sprite cache's key of the minimap, kept
-    std::vector<ViewMuzzleAnchor> view_muzzle_anchors;  // the frame's, in kept storage
-    // The camera eye and world anchors between ticks, the eye fed this tick
-    // and the last world view.
-    CameraEyeInterpolator eye_interpolator;
-    WorldAnchorTrack world_anchors;
-    world::Vec3 frame_eye;
-    WorldViewLists world_view;
-    SessionModelLight model_light;  // handed to the world renderer for its submissions
-    DroppedDrawReport dropped_draws;
-
-    // --- State: the death camera and the local death.
-    DeathCameraController death_camera;
-    std::optional<PendingLocalDeath> pending_local_death;
-    bool death_cry_played = false;
-
-    // --- State: the mesh keepers of short-lived objects and their slots.
-    EntityMeshes entity_meshes;
-    ProjectileMeshes projectile_meshes;
-    TerrainEffectMeshes terrain_effect_meshes;
-    EffectModelSlots effect_model_slots;
-    CharacterAccessoryPool accessory_pool;
-    ParachuteMeshState parachute_meshes;
-
-    // --- State: the remote players.
-    RemotePlayerRigs remote_rigs;
-    // Their bodies as the last world step gave them to the session; kept so
-    // that each step refills the same storage.
-    std::vector<world::PlayerCollisionBody> collision_bodies;
-    std::map<std::uint8_t, SpawnBlinkState> spawn_blinks;
-    double animation_clock_ms = 0.0;
-    double status_effect_clock = 0.0;
-    std::vector<RemoteMuzzleFlash> remote_muzzle_flashes;
-    std::array<world::ObservedShotBloom, 128> observed_shot_blooms{};
-
-    // --- State: shots as presented here: the terrain contacts already shown
-    // (matched against the server's impacts), the tracers in flight and the
-    // muzzle point of the last first-person view, in the view's axes.
-    std::deque<PresentedHitscanContact> presented_hitscan_contacts;
-    std::deque<PresentedTracer> tracers;
-    std::uint32_t tracer_counter = 0;
-    std::optional<std::array<float, 3>> view_muzzle_anchor;
-
-    // --- State: the first person.
-    std::map<world::TutorialTool, world::ChunkMesh> tutorial_tool_meshes;
-    std::array<float, 3> pistol_muzzle_tip{};
-    std::array<std::optional<world::WeaponModelPart>, 2> pistol_view_meshes;
-    std::array<world::ChunkMesh, 5> arm_meshes;
-    TutorialArmCache arm_cache;
-    std::uint32_t muzzle_flash_counter = 0;
-    MuzzleFlash last_muzzle_flash;
-    // A changed skin choice: the first-person models (view model, class arms,
-    // tools, scripted weapon) are built again and the flag cleared.
-    bool first_person_models_stale = false;
-    WeaponViewModelState weapon_view_model;
-    TutorialViewState tutorial_view;
-    std::uint8_t debug_view_mode = 0;  // 0..7; odd modes show the tinted arms
-    // The class the debug view mode was chosen for.
-    std::optional<std::uint8_t> debug_view_class;
-    LocalViewFlash local_view_flash;
-    std::optional<world::ChunkMesh> view_flash_mesh;
-    PlacementPreviewCache placement_previews;
-    bool view_flash_mesh_tried = false;
-    std::array<double, 2> mouse_motion{};  // since the last sway
-    FirstPersonSway sway;
-
-    // --- State: the scripted skin.
-    ScriptedSkinState scripted_skin;
+protected:
+    PresentationRoom() = default;
 };
 
 }  // namespace quarrion::frontend

@@ -10,7 +10,7 @@
 #include "frontend/inventory/cosmetic_assets.h"
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/presentation/presentation_room.h"
+#include "frontend/shell/presentation/presentation_room_impl.h"
 #include "network/protocol168/packets/roster.h"
 #include "world/gameplay/weapon_catalog.h"
 #include "world/models/retail_presentation.h"
@@ -33,7 +33,7 @@ Mat4 row_major(const std::array<float, 16>& column_major) {
 
 }  // namespace
 
-std::optional<InventoryCosmetic> PresentationRoom::local_cosmetic(
+std::optional<InventoryCosmetic> PresentationRoomImpl::local_cosmetic(
     const std::string& slot_key) const {
     if (!shell.applied_settings.main.show_skins) return std::nullopt;
     const InventoryCosmetic* cosmetic = shell.inventory_room->equipped_collection_item(slot_key);
@@ -41,12 +41,13 @@ std::optional<InventoryCosmetic> PresentationRoom::local_cosmetic(
     return *cosmetic;
 }
 
-bool PresentationRoom::skin_failed(std::string_view identifier) const {
+bool PresentationRoomImpl::skin_failed(std::string_view identifier) const {
     return std::find(scripted_skin.failed.begin(), scripted_skin.failed.end(), identifier) !=
            scripted_skin.failed.end();
 }
 
-bool PresentationRoom::load_scripted_weapon(const InventoryCosmetic* cosmetic, std::uint8_t tool) {
+bool PresentationRoomImpl::load_scripted_weapon(const InventoryCosmetic* cosmetic,
+                                                std::uint8_t tool) {
     if (!cosmetic || cosmetic->scripted_skin.empty() ||
         std::none_of(cosmetic->parents.begin(), cosmetic->parents.end(),
                      [tool](const InventoryCosmetic::WeaponParent& p) { return p.tool == tool; }) ||
@@ -112,7 +113,7 @@ bool PresentationRoom::load_scripted_weapon(const InventoryCosmetic* cosmetic, s
     return true;
 }
 
-void PresentationRoom::clear_scripted_weapon() {
+void PresentationRoomImpl::clear_scripted_weapon() {
     ScriptedSkinState& skin = scripted_skin;
     if (shell.world && skin.weapon)
         shell.world->set_skin_zoom(weapon_view_model.loaded_tool.value_or(0), {});
@@ -128,7 +129,7 @@ void PresentationRoom::clear_scripted_weapon() {
     skin.motion = {};
 }
 
-std::vector<render::ViewModelDraw> PresentationRoom::scripted_weapon_draws() {
+std::vector<render::ViewModelDraw> PresentationRoomImpl::scripted_weapon_draws() {
     std::vector<render::ViewModelDraw> draws;
     ScriptedSkinState& skin = scripted_skin;
     if (!skin.weapon || !shell.world || !weapon_view_model.loaded_tool) return draws;
@@ -197,7 +198,7 @@ std::vector<render::ViewModelDraw> PresentationRoom::scripted_weapon_draws() {
     return draws;
 }
 
-bool PresentationRoom::draw_scripted_images() {
+bool PresentationRoomImpl::draw_scripted_images() {
     ScriptedSkinState& skin = scripted_skin;
     if (!skin.weapon || !shell.world || !world_pass_wanted() || death_camera.active() ||
         !shell.world->weapon_view_model_visible())
@@ -215,7 +216,7 @@ bool PresentationRoom::draw_scripted_images() {
     return true;
 }
 
-void PresentationRoom::note_scripted_weapon_actions(
+void PresentationRoomImpl::note_scripted_weapon_actions(
     const std::vector<world::WeaponAction>& actions) {
     ScriptedSkinState& skin = scripted_skin;
     if (!skin.weapon) return;

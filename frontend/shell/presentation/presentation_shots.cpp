@@ -11,7 +11,7 @@
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/presentation/presentation_room.h"
+#include "frontend/shell/presentation/presentation_room_impl.h"
 #include "network/protocol168/packets/roster.h"
 #include "network/protocol168/packets/weapons.h"
 #include "render/world/world_camera_basis.h"
@@ -41,12 +41,12 @@ double steady_seconds() {
 
 }  // namespace
 
-void PresentationRoom::present_hitscan_contacts(std::uint8_t shooter, std::uint8_t tool,
-                                                std::uint8_t seed, std::int32_t stamp,
-                                                std::array<float, 3> origin,
-                                                std::array<float, 3> direction, bool zoomed,
-                                                std::optional<double> bloom,
-                                                std::optional<std::array<float, 3>> muzzle) {
+void PresentationRoomImpl::present_hitscan_contacts(std::uint8_t shooter, std::uint8_t tool,
+                                                    std::uint8_t seed, std::int32_t stamp,
+                                                    std::array<float, 3> origin,
+                                                    std::array<float, 3> direction, bool zoomed,
+                                                    std::optional<double> bloom,
+                                                    std::optional<std::array<float, 3>> muzzle) {
     if (!shell.world || !shell.world->map()) return;
     const world::VxlMap& map = *shell.world->map();
     for (const world::TerrainImpactEvent& impact :
@@ -84,8 +84,8 @@ void PresentationRoom::present_hitscan_contacts(std::uint8_t shooter, std::uint8
     }
 }
 
-void PresentationRoom::spawn_remote_muzzle_flash(const network::RemotePlayerReplica& shooter,
-                                                 std::uint8_t tool, std::uint32_t seed) {
+void PresentationRoomImpl::spawn_remote_muzzle_flash(const network::RemotePlayerReplica& shooter,
+                                                     std::uint8_t tool, std::uint32_t seed) {
     const std::optional<world::RetailThirdPersonMuzzleAttachment> attachment =
         world::retail_third_person_muzzle_attachment(tool);
     if (!attachment) return;
@@ -99,8 +99,8 @@ void PresentationRoom::spawn_remote_muzzle_flash(const network::RemotePlayerRepl
          world::muzzle_flash_duration_for(tool)});
 }
 
-void PresentationRoom::present_remote_shot(const network::ShootFeedbackPacket& packet,
-                                           const network::RemotePlayerReplica& shooter) {
+void PresentationRoomImpl::present_remote_shot(const network::ShootFeedbackPacket& packet,
+                                               const network::RemotePlayerReplica& shooter) {
     const std::uint8_t id = packet.player_id;
     const std::uint8_t tool = packet.tool;
     const auto stamp = static_cast<std::int32_t>(packet.shot_tag);
@@ -129,14 +129,14 @@ void PresentationRoom::present_remote_shot(const network::ShootFeedbackPacket& p
     shell.cue_room->play_remote_shot_sound(shooter, tool, packet.seed);
 }
 
-std::array<float, 3> PresentationRoom::local_muzzle_point() const {
+std::array<float, 3> PresentationRoomImpl::local_muzzle_point() const {
     if (!shell.world) return {};
     return frontend::local_muzzle_point(shell.world->eye_position(), shell.world->yaw(),
                                         shell.world->pitch(), view_muzzle_anchor,
                                         shell.world->player().orientation);
 }
 
-std::optional<ViewMuzzleAnchor> PresentationRoom::record_view_muzzle_anchor(
+std::optional<ViewMuzzleAnchor> PresentationRoomImpl::record_view_muzzle_anchor(
     std::span<const ViewMuzzleAnchor> anchors) {
     const std::optional<ChosenViewMuzzle> chosen = choose_view_muzzle_anchor(anchors);
     if (!chosen) return std::nullopt;
@@ -144,11 +144,11 @@ std::optional<ViewMuzzleAnchor> PresentationRoom::record_view_muzzle_anchor(
     return anchors[chosen->index];
 }
 
-void PresentationRoom::record_zoomed_view_muzzle(std::uint8_t tool) {
+void PresentationRoomImpl::record_zoomed_view_muzzle(std::uint8_t tool) {
     view_muzzle_anchor = zoomed_view_muzzle_anchor(tool);
 }
 
-void PresentationRoom::present_local_hitscan_shots(
+void PresentationRoomImpl::present_local_hitscan_shots(
     const std::vector<world::WeaponAction>& actions) {
     const std::optional<std::uint8_t> local = presented_local_player();
     if (!shell.world || !shell.live_room->live_match_running() || !local) return;
@@ -168,8 +168,9 @@ void PresentationRoom::present_local_hitscan_shots(
     }
 }
 
-bool PresentationRoom::take_presented_hitscan_contact(std::uint8_t shooter, world::VoxelCell cell,
-                                                      std::int32_t stamp) {
+bool PresentationRoomImpl::take_presented_hitscan_contact(std::uint8_t shooter,
+                                                          world::VoxelCell cell,
+                                                          std::int32_t stamp) {
     auto& contacts = presented_hitscan_contacts;
     std::erase_if(contacts, [&](const PresentedHitscanContact& contact) {
         return std::int64_t{stamp} - contact.stamp > 30;

@@ -11,7 +11,7 @@
 #include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
-#include "frontend/shell/presentation/presentation_room.h"
+#include "frontend/shell/presentation/presentation_room_impl.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/protocol168/packets/roster.h"
 #include "world/effects/cube_mesh.h"
@@ -47,7 +47,7 @@ render::ViewModelDraw view_draw(std::uint32_t slot, const Mat4& transform, bool 
 
 }  // namespace
 
-std::array<double, 3> PresentationRoom::first_person_sway() {
+std::array<double, 3> PresentationRoomImpl::first_person_sway() {
     const double dx = mouse_motion[0];
     const double dy = mouse_motion[1];
     mouse_motion = {};
@@ -62,10 +62,10 @@ std::array<double, 3> PresentationRoom::first_person_sway() {
     return {s[0], sway_y, bob};
 }
 
-bool PresentationRoom::append_local_view_muzzle_flash(std::vector<render::ViewModelDraw>& draws,
-                                                      std::uint8_t tool, bool zoomed,
-                                                      world::ViewModelVector offset,
-                                                      std::optional<ViewMuzzleAnchor> anchor) {
+bool PresentationRoomImpl::append_local_view_muzzle_flash(std::vector<render::ViewModelDraw>& draws,
+                                                          std::uint8_t tool, bool zoomed,
+                                                          world::ViewModelVector offset,
+                                                          std::optional<ViewMuzzleAnchor> anchor) {
     if (!local_view_flash.active || local_view_flash.tool != tool ||
         !(local_view_flash.remaining > 0.0f))
         return false;
@@ -92,14 +92,14 @@ bool PresentationRoom::append_local_view_muzzle_flash(std::vector<render::ViewMo
     return true;
 }
 
-std::uint8_t PresentationRoom::first_person_class() const {
+std::uint8_t PresentationRoomImpl::first_person_class() const {
     if (const std::optional<std::uint8_t> local = presented_local_player())
         if (const network::RemotePlayerReplica* own = shell.live_match.roster.player(*local))
             return own->class_id;
     return shell.world->debug_class_id();
 }
 
-bool PresentationRoom::sync_sandbox_view_model() {
+bool PresentationRoomImpl::sync_sandbox_view_model() {
     if (!shell.world) return true;
     WeaponViewModelState& state = weapon_view_model;
     if (RoomResult arms = shell.world_room->load_tutorial_class_arms(first_person_class());
@@ -202,7 +202,7 @@ bool PresentationRoom::sync_sandbox_view_model() {
     return true;
 }
 
-void PresentationRoom::sandbox_view_model_draws(std::vector<render::ViewModelDraw>& draws) {
+void PresentationRoomImpl::sandbox_view_model_draws(std::vector<render::ViewModelDraw>& draws) {
     draws.clear();
     const WeaponViewModelState& state = weapon_view_model;
     if (!shell.world || !state.loaded_tool) return;
@@ -261,7 +261,7 @@ void PresentationRoom::sandbox_view_model_draws(std::vector<render::ViewModelDra
     return;
 }
 
-void PresentationRoom::tutorial_view_model_draws(std::vector<render::ViewModelDraw>& draws) {
+void PresentationRoomImpl::tutorial_view_model_draws(std::vector<render::ViewModelDraw>& draws) {
     draws.clear();
     if (!shell.world || !tutorial_view.visible || !shell.world->weapon_view_model_visible()) return;
     const std::uint8_t kind = tutorial_view.kind;
@@ -306,7 +306,7 @@ void PresentationRoom::tutorial_view_model_draws(std::vector<render::ViewModelDr
     return;
 }
 
-void PresentationRoom::sync_tutorial_view_model() {
+void PresentationRoomImpl::sync_tutorial_view_model() {
     if (shell.world && shell.world_renderer.is_initialized() && !tutorial_view.uploaded) {
         const std::pair<world::TutorialTool, std::uint32_t> tools[] = {
             {world::TutorialTool::block, tutorial_view_model_slots::block},
@@ -359,7 +359,7 @@ void PresentationRoom::sync_tutorial_view_model() {
         shell.hud_room->show_crosshair(visible, tutorial_crosshair_radius, true);
 }
 
-void PresentationRoom::view_model_draws(std::vector<render::ViewModelDraw>& draws) {
+void PresentationRoomImpl::view_model_draws(std::vector<render::ViewModelDraw>& draws) {
     if (death_camera.active() || !shell.world || local_jetpack_death_state()) {
         draws.clear();
         return;
@@ -370,7 +370,7 @@ void PresentationRoom::view_model_draws(std::vector<render::ViewModelDraw>& draw
         tutorial_view_model_draws(draws);
 }
 
-void PresentationRoom::sync_view_model() {
+void PresentationRoomImpl::sync_view_model() {
     if (shell.world) shell.overlays_room->sync_minimap_hud_state();
     if (shell.world && debug_view_class != shell.world->debug_class_id()) {
         debug_view_class = shell.world->debug_class_id();
@@ -400,58 +400,58 @@ void PresentationRoom::sync_view_model() {
     feed_hud_state();
 }
 
-void PresentationRoom::mark_first_person_models_stale() {
+void PresentationRoomImpl::mark_first_person_models_stale() {
     first_person_models_stale = true;
 }
 
-void PresentationRoom::step_debug_view_mode() {
+void PresentationRoomImpl::step_debug_view_mode() {
     debug_view_mode = static_cast<std::uint8_t>((debug_view_mode + 1) % 8);
 }
 
-void PresentationRoom::reload_weapon_view_model() {
+void PresentationRoomImpl::reload_weapon_view_model() {
     weapon_view_model.loaded_tool.reset();
 }
 
-float PresentationRoom::view_flash_remaining() const {
+float PresentationRoomImpl::view_flash_remaining() const {
     return local_view_flash.remaining;
 }
 
-bool PresentationRoom::view_flash_active() const {
+bool PresentationRoomImpl::view_flash_active() const {
     return local_view_flash.active;
 }
 
-void PresentationRoom::keep_aged_view_flash(float remaining, bool active) {
+void PresentationRoomImpl::keep_aged_view_flash(float remaining, bool active) {
     local_view_flash.remaining = remaining;
     local_view_flash.active = active;
 }
 
-bool PresentationRoom::tool_meshes_loaded() const {
+bool PresentationRoomImpl::tool_meshes_loaded() const {
     return !tutorial_tool_meshes.empty();
 }
 
-void PresentationRoom::keep_tool_mesh(world::TutorialTool tool, world::ChunkMesh mesh) {
+void PresentationRoomImpl::keep_tool_mesh(world::TutorialTool tool, world::ChunkMesh mesh) {
     const auto [it, inserted] = tutorial_tool_meshes.try_emplace(tool, std::move(mesh));
     if (inserted && tool == world::TutorialTool::pistol) {
         pistol_muzzle_tip = world::view_model_muzzle_tip(it->second).point;
     }
 }
 
-void PresentationRoom::keep_pistol_view_meshes(std::optional<world::WeaponModelPart> sight,
-                                               std::optional<world::WeaponModelPart> pin) {
+void PresentationRoomImpl::keep_pistol_view_meshes(std::optional<world::WeaponModelPart> sight,
+                                                   std::optional<world::WeaponModelPart> pin) {
     pistol_view_meshes = {std::move(sight), std::move(pin)};
 }
 
-const TutorialArmCache& PresentationRoom::class_arm_cache() const {
+const TutorialArmCache& PresentationRoomImpl::class_arm_cache() const {
     return arm_cache;
 }
 
-void PresentationRoom::keep_class_arms(std::array<world::ChunkMesh, 5> meshes,
-                                       TutorialArmCache cache) {
+void PresentationRoomImpl::keep_class_arms(std::array<world::ChunkMesh, 5> meshes,
+                                           TutorialArmCache cache) {
     arm_meshes = std::move(meshes);
     arm_cache = std::move(cache);
 }
 
-void PresentationRoom::remember_class_arm_failure(TutorialArmFailure failure) {
+void PresentationRoomImpl::remember_class_arm_failure(TutorialArmFailure failure) {
     arm_cache.failure = std::move(failure);
 }
 

@@ -16,7 +16,7 @@
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
-#include "frontend/shell/presentation/presentation_room.h"
+#include "frontend/shell/presentation/presentation_room_impl.h"
 #include "frontend/shell/settings/settings_key_names.h"
 #include "frontend/shell/world/world_room.h"
 #include "frontend/sound/sound_position.h"
@@ -50,7 +50,7 @@ bool has_projectile_trail(std::uint8_t tool) {
 
 }  // namespace
 
-std::optional<world::PlayerMovementState> PresentationRoom::remote_carrier_state(
+std::optional<world::PlayerMovementState> PresentationRoomImpl::remote_carrier_state(
     std::uint8_t player) const {
     const network::RemotePlayerReplica* replica = shell.live_match.roster.player(player);
     if (!replica) return std::nullopt;
@@ -61,7 +61,7 @@ std::optional<world::PlayerMovementState> PresentationRoom::remote_carrier_state
     return state;
 }
 
-void PresentationRoom::apply_live_collision_bodies() {
+void PresentationRoomImpl::apply_live_collision_bodies() {
     const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
     if (!shell.live_room->live_match_running() || !local) return;
     std::vector<world::PlayerCollisionBody>& bodies = collision_bodies;
@@ -73,7 +73,7 @@ void PresentationRoom::apply_live_collision_bodies() {
     shell.world->set_player_collision_bodies(bodies);
 }
 
-std::optional<AttachmentAnchor> PresentationRoom::attachment_anchor(std::uint8_t player) const {
+std::optional<AttachmentAnchor> PresentationRoomImpl::attachment_anchor(std::uint8_t player) const {
     const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
     std::optional<world::PlayerMovementState> carrier;
     if (shell.world && local && player == *local)
@@ -84,7 +84,7 @@ std::optional<AttachmentAnchor> PresentationRoom::attachment_anchor(std::uint8_t
     return AttachmentAnchor{carrier->position, world::retail_yaw_degrees(carrier->orientation)};
 }
 
-void PresentationRoom::carry_server_entities() {
+void PresentationRoomImpl::carry_server_entities() {
     // The visitor holds nothing but the room, so that it fits inside the
     // std::function and the step asks nothing of the heap.
     shell.live_room->visit_entity_attachments(
@@ -104,7 +104,7 @@ void PresentationRoom::carry_server_entities() {
         });
 }
 
-WorldStepResult PresentationRoom::step_match_world(double period, bool present) {
+WorldStepResult PresentationRoomImpl::step_match_world(double period, bool present) {
     world::TutorialWorldSession& session = *shell.world;
     const bool live = shell.live_room->live_match_running();
     const double step = std::max(period, 0.0);

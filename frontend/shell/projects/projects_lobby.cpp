@@ -12,7 +12,7 @@
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/native_frontend_config.h"
-#include "frontend/shell/projects/projects_room.h"
+#include "frontend/shell/projects/projects_room_impl.h"
 #include "frontend/shell/social/social_room.h"
 #include "network/online/emberline_identity_service.h"
 #include "network/online/emberline_social_client.h"
@@ -36,12 +36,12 @@ std::string sidecar_stem(const std::string& sidecar) {
 
 }  // namespace
 
-ui::DrawList ProjectsRoom::ugc_editor_browser_draw_list(ui::PixelExtent extent) {
+ui::DrawList ProjectsRoomImpl::ugc_editor_browser_draw_list(ui::PixelExtent extent) {
     return UgcEditorBrowserPresentation::build(
         ugc_editor_browser, editor_context(extent, services_.config.player_name));
 }
 
-ui::DrawList ProjectsRoom::ugc_editor_lobby_draw_list(ui::PixelExtent extent) {
+ui::DrawList ProjectsRoomImpl::ugc_editor_lobby_draw_list(ui::PixelExtent extent) {
     // A refused start (no server bundle, the hosting gate, a session still
     // running) says why on the lobby, as the create-match screen does.
     return UgcEditorLobbyPresentation::build(ugc_editor_lobby,
@@ -49,27 +49,27 @@ ui::DrawList ProjectsRoom::ugc_editor_lobby_draw_list(ui::PixelExtent extent) {
                                              lobby_notice.text());
 }
 
-std::optional<UgcSocialLobbyView> ProjectsRoom::active_ugc_social_lobby() const {
+std::optional<UgcSocialLobbyView> ProjectsRoomImpl::active_ugc_social_lobby() const {
     if (!services_.social->has_social_client() || !ugc_social_lobby_source) return std::nullopt;
     return ugc_social_lobby_source();
 }
 
-bool ProjectsRoom::queue_ugc_social_request(const UgcSocialRequest& request) {
+bool ProjectsRoomImpl::queue_ugc_social_request(const UgcSocialRequest& request) {
     return services_.social->has_social_client() && ugc_social_queue && ugc_social_queue(request);
 }
 
-void ProjectsRoom::attach_ugc_social_service(
+void ProjectsRoomImpl::attach_ugc_social_service(
     std::function<std::optional<UgcSocialLobbyView>()> lobby_source,
     std::function<bool(const UgcSocialRequest&)> queue) {
     if (!ugc_social_lobby_source) ugc_social_lobby_source = std::move(lobby_source);
     if (!ugc_social_queue) ugc_social_queue = std::move(queue);
 }
 
-bool ProjectsRoom::ugc_social_lobby_synced() const {
+bool ProjectsRoomImpl::ugc_social_lobby_synced() const {
     return !ugc_lobby_id.empty();
 }
 
-void ProjectsRoom::forget_ugc_social_lobby() {
+void ProjectsRoomImpl::forget_ugc_social_lobby() {
     ugc_lobby_id.clear();
     ugc_lobby_owner_id.clear();
     ugc_settings_request.reset();
@@ -77,50 +77,50 @@ void ProjectsRoom::forget_ugc_social_lobby() {
     ugc_editor_lobby.set_host_authority(false);
 }
 
-void ProjectsRoom::forget_left_ugc_lobby() {
+void ProjectsRoomImpl::forget_left_ugc_lobby() {
     pending_ugc_start.reset();
     ugc_lobby_id.clear();
     ugc_settings_request.reset();
 }
 
-void ProjectsRoom::forget_ugc_lobby_owner() {
+void ProjectsRoomImpl::forget_ugc_lobby_owner() {
     ugc_lobby_owner_id.clear();
 }
 
-bool ProjectsRoom::take_ugc_settings_answer(std::uint64_t id, Clock::time_point now) {
+bool ProjectsRoomImpl::take_ugc_settings_answer(std::uint64_t id, Clock::time_point now) {
     if (!ugc_settings_request || id != *ugc_settings_request) return false;
     ugc_settings_request.reset();
     ugc_settings_not_before = now + std::chrono::seconds(2);
     return true;
 }
 
-bool ProjectsRoom::take_ugc_lobby_list_answer(std::uint64_t id) {
+bool ProjectsRoomImpl::take_ugc_lobby_list_answer(std::uint64_t id) {
     if (!ugc_lobby_list_request || id != *ugc_lobby_list_request) return false;
     ugc_lobby_list_request.reset();
     return true;
 }
 
-void ProjectsRoom::complete_ugc_lobby_list(std::vector<UgcEditorLobbyRecord> records, bool ok) {
+void ProjectsRoomImpl::complete_ugc_lobby_list(std::vector<UgcEditorLobbyRecord> records, bool ok) {
     ugc_editor_browser.complete_refresh(std::move(records), ok);
 }
 
-UgcEditorLobbySource ProjectsRoom::ugc_lobby_list_source() const {
+UgcEditorLobbySource ProjectsRoomImpl::ugc_lobby_list_source() const {
     return ugc_editor_browser.source();
 }
 
-bool ProjectsRoom::ugc_lobby_create_waiting() const {
+bool ProjectsRoomImpl::ugc_lobby_create_waiting() const {
     return ugc_lobby_create_deadline != Clock::time_point{};
 }
 
-bool ProjectsRoom::ugc_lobby_create_expired(Clock::time_point now) const {
+bool ProjectsRoomImpl::ugc_lobby_create_expired(Clock::time_point now) const {
     return ugc_lobby_create_waiting() && now >= ugc_lobby_create_deadline;
 }
 
-void ProjectsRoom::forget_ugc_lobby_create() {
+void ProjectsRoomImpl::forget_ugc_lobby_create() {
     ugc_lobby_create_deadline = {};
 }
 
-void ProjectsRoom::abandon_ugc_lobby_create() {
+void ProjectsRoomImpl::abandon_ugc_lobby_create() {
     ugc_lobby_create_deadline = {};
     lobby_notice.say(
         "Tindervale could not confirm the editor lobby. Return to the browser and retry.");
@@ -129,27 +129,27 @@ void ProjectsRoom::abandon_ugc_lobby_create() {
     ugc_lobby_abandoned = true;
 }
 
-bool ProjectsRoom::ugc_lobby_to_leave() const {
+bool ProjectsRoomImpl::ugc_lobby_to_leave() const {
     return ugc_lobby_abandoned;
 }
 
-void ProjectsRoom::forget_abandoned_ugc_lobby() {
+void ProjectsRoomImpl::forget_abandoned_ugc_lobby() {
     ugc_lobby_abandoned = false;
 }
 
-const std::optional<UgcEditorConfiguration>& ProjectsRoom::pending_editor_start() const {
+const std::optional<UgcEditorConfiguration>& ProjectsRoomImpl::pending_editor_start() const {
     return pending_ugc_start;
 }
 
-void ProjectsRoom::stage_ugc_start_from_lobby() {
+void ProjectsRoomImpl::stage_ugc_start_from_lobby() {
     pending_ugc_start = ugc_editor_lobby.configuration();
 }
 
-void ProjectsRoom::drop_pending_ugc_start() {
+void ProjectsRoomImpl::drop_pending_ugc_start() {
     pending_ugc_start.reset();
 }
 
-bool ProjectsRoom::launch_pending_ugc_start() {
+bool ProjectsRoomImpl::launch_pending_ugc_start() {
     if (!pending_ugc_start) return false;
     const UgcEditorConfiguration editor = std::move(*pending_ugc_start);
     pending_ugc_start.reset();
@@ -157,56 +157,56 @@ bool ProjectsRoom::launch_pending_ugc_start() {
     return true;
 }
 
-void ProjectsRoom::handle_ugc_editor_browser_input(ui::InputEvent event) {
+void ProjectsRoomImpl::handle_ugc_editor_browser_input(ui::InputEvent event) {
     consume_ugc_editor_browser_intent(ugc_editor_browser.handle(event));
 }
 
-void ProjectsRoom::ugc_editor_browser_pointer_press(std::optional<ui::Point> point) {
+void ProjectsRoomImpl::ugc_editor_browser_pointer_press(std::optional<ui::Point> point) {
     ugc_editor_browser.pointer_press(point);
 }
 
-void ProjectsRoom::ugc_editor_browser_pointer_move(std::optional<ui::Point> point) {
+void ProjectsRoomImpl::ugc_editor_browser_pointer_move(std::optional<ui::Point> point) {
     ugc_editor_browser.pointer_move(point);
 }
 
-void ProjectsRoom::ugc_editor_browser_pointer_release(std::optional<ui::Point> point) {
+void ProjectsRoomImpl::ugc_editor_browser_pointer_release(std::optional<ui::Point> point) {
     consume_ugc_editor_browser_intent(ugc_editor_browser.pointer_release(point));
 }
 
-void ProjectsRoom::scroll_ugc_editor_browser_rows(int delta) {
+void ProjectsRoomImpl::scroll_ugc_editor_browser_rows(int delta) {
     ugc_editor_browser.scroll_rows(delta);
 }
 
-void ProjectsRoom::handle_ugc_editor_lobby_input(ui::InputEvent event) {
+void ProjectsRoomImpl::handle_ugc_editor_lobby_input(ui::InputEvent event) {
     consume_ugc_editor_lobby_intent(ugc_editor_lobby.handle(event));
 }
 
-void ProjectsRoom::ugc_editor_lobby_pointer_press(std::optional<ui::Point> point) {
+void ProjectsRoomImpl::ugc_editor_lobby_pointer_press(std::optional<ui::Point> point) {
     ugc_editor_lobby.pointer_press(point);
 }
 
-void ProjectsRoom::ugc_editor_lobby_pointer_move(std::optional<ui::Point> point) {
+void ProjectsRoomImpl::ugc_editor_lobby_pointer_move(std::optional<ui::Point> point) {
     ugc_editor_lobby.pointer_move(point);
 }
 
-void ProjectsRoom::ugc_editor_lobby_pointer_release(std::optional<ui::Point> point) {
+void ProjectsRoomImpl::ugc_editor_lobby_pointer_release(std::optional<ui::Point> point) {
     consume_ugc_editor_lobby_intent(ugc_editor_lobby.pointer_release(point));
 }
 
-bool ProjectsRoom::editing_ugc_lobby_title() const {
+bool ProjectsRoomImpl::editing_ugc_lobby_title() const {
     return ugc_editor_lobby.title_editing();
 }
 
-void ProjectsRoom::type_ugc_lobby_title(std::string_view text) {
+void ProjectsRoomImpl::type_ugc_lobby_title(std::string_view text) {
     for (const char c : text)
         ugc_editor_lobby.append_title_text(std::string_view(&c, 1));
 }
 
-void ProjectsRoom::erase_ugc_lobby_title_character() {
+void ProjectsRoomImpl::erase_ugc_lobby_title_character() {
     ugc_editor_lobby.erase_title_character();
 }
 
-void ProjectsRoom::open_ugc_editor_browser() {
+void ProjectsRoomImpl::open_ugc_editor_browser() {
     ugc_editor_browser = UgcEditorBrowserModel();
     // It searches where its requests can go: through a social client that
     // may reach the service (an online account signed in).
@@ -216,7 +216,7 @@ void ProjectsRoom::open_ugc_editor_browser() {
     consume_ugc_editor_browser_intent(ugc_editor_browser.request_refresh());
 }
 
-void ProjectsRoom::refresh_ugc_editor_saved_projects() {
+void ProjectsRoomImpl::refresh_ugc_editor_saved_projects() {
     const std::filesystem::path root = ugc_maps_root();
     UgcProjectScan scan = scan_ugc_projects(root);
     std::vector<UgcEditorSavedProject> projects;
@@ -239,7 +239,7 @@ void ProjectsRoom::refresh_ugc_editor_saved_projects() {
     ugc_editor_lobby.set_saved_projects(std::move(projects), list_ugc_map_stems(root));
 }
 
-void ProjectsRoom::pump_ugc_social_settings(Clock::time_point now) {
+void ProjectsRoomImpl::pump_ugc_social_settings(Clock::time_point now) {
     if (!services_.social->has_social_client() || ugc_lobby_id.empty() || ugc_settings_request ||
         services_.social->lobby_match_start_running() ||
         services_.social->leaving_after_lobby_request() || now < ugc_settings_not_before ||
@@ -260,7 +260,7 @@ void ProjectsRoom::pump_ugc_social_settings(Clock::time_point now) {
     ugc_settings_request = request.id;
 }
 
-void ProjectsRoom::sync_ugc_social_lobby(const UgcSocialLobbyView& lobby) {
+void ProjectsRoomImpl::sync_ugc_social_lobby(const UgcSocialLobbyView& lobby) {
     if (lobby.lobby_type != "ugc") return;
     const bool owner =
         ugc_lobby_owned_by(lobby, services_.social->view().friends_lobby.local_account_id());
@@ -276,7 +276,7 @@ void ProjectsRoom::sync_ugc_social_lobby(const UgcSocialLobbyView& lobby) {
     ugc_editor_lobby.set_members(ugc_lobby_members(lobby));
 }
 
-void ProjectsRoom::consume_ugc_editor_lobby_intent(std::optional<UgcEditorLobbyIntent> intent) {
+void ProjectsRoomImpl::consume_ugc_editor_lobby_intent(std::optional<UgcEditorLobbyIntent> intent) {
     if (!intent) return;
     switch (intent->kind) {
         case UgcEditorLobbyIntentKind::Invite:
@@ -314,7 +314,8 @@ void ProjectsRoom::consume_ugc_editor_lobby_intent(std::optional<UgcEditorLobbyI
     }
 }
 
-void ProjectsRoom::consume_ugc_editor_browser_intent(std::optional<UgcEditorBrowserIntent> intent) {
+void ProjectsRoomImpl::consume_ugc_editor_browser_intent(
+    std::optional<UgcEditorBrowserIntent> intent) {
     if (!intent) return;
     switch (intent->kind) {
         case UgcEditorBrowserIntentKind::Refresh: {
@@ -368,13 +369,13 @@ void ProjectsRoom::consume_ugc_editor_browser_intent(std::optional<UgcEditorBrow
     }
 }
 
-bool ProjectsRoom::say_on_screen(FrontendScreen screen, std::string_view text) {
+bool ProjectsRoomImpl::say_on_screen(FrontendScreen screen, std::string_view text) {
     if (screen != FrontendScreen::UgcEditorLobby) return false;
     lobby_notice.say(std::string(text));
     return true;
 }
 
-void ProjectsRoom::load_ugc_lobby_fixture() {
+void ProjectsRoomImpl::load_ugc_lobby_fixture() {
     ugc_editor_lobby.set_members({{"Map creator", true}, {"Builder", false}});
 }
 

@@ -8,7 +8,7 @@
 #include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/projects/projects_room.h"
+#include "frontend/shell/projects/projects_room_impl.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
 #include "network/online/emberline_identity_service.h"
 #include "render/gpu/image_decode.h"
@@ -55,13 +55,13 @@ UgcPublisher ProjectsRoom::default_ugc_publisher() {
     return archive_ugc_publisher;
 }
 
-ui::DrawList ProjectsRoom::ugc_publish_draw_list(ui::PixelExtent extent) {
+ui::DrawList ProjectsRoomImpl::ugc_publish_draw_list(ui::PixelExtent extent) {
     UgcPublishPresentationContext context{extent.width, extent.height, 1000, {}};
     if (ugc_publish_preview_shown) context.preview_texture = std::string(publish_preview_key);
     return UgcPublishPresentation::build(ugc_publish_menu, context);
 }
 
-void ProjectsRoom::open_ugc_publish_screen() {
+void ProjectsRoomImpl::open_ugc_publish_screen() {
     UgcProjectScan scan = scan_ugc_projects(ugc_maps_root());
     ugc_publish_menu.replace_local_maps(std::move(scan.maps));
     if (!scan.warnings.empty()) {
@@ -73,7 +73,7 @@ void ProjectsRoom::open_ugc_publish_screen() {
     services_.navigation.push(FrontendScreen::UgcPublish);
 }
 
-void ProjectsRoom::consume_ugc_publish_effect(std::optional<UgcPublishEffect> effect) {
+void ProjectsRoomImpl::consume_ugc_publish_effect(std::optional<UgcPublishEffect> effect) {
     if (!effect) return;
     if (effect->sound == main_menu_assets::back_sound)
         services_.input.play_menu_sound(1);
@@ -109,7 +109,7 @@ void ProjectsRoom::consume_ugc_publish_effect(std::optional<UgcPublishEffect> ef
     }
 }
 
-void ProjectsRoom::open_workshop_page(const std::string& url) {
+void ProjectsRoomImpl::open_workshop_page(const std::string& url) {
     // The address comes from the map archive: only a page of the project's
     // own Workshop is opened, anything else falls back to its main page.
     const std::string workshop = UgcPublishMenuModel::workshop_url();
@@ -134,7 +134,7 @@ void ProjectsRoom::open_workshop_page(const std::string& url) {
                                          address + ").");
 }
 
-void ProjectsRoom::handle_ugc_publish_click(ui::Point point) {
+void ProjectsRoomImpl::handle_ugc_publish_click(ui::Point point) {
     const UgcPublishClassicLayout& layout = ugc_publish_classic_layout();
     const auto hit = [&](ui::Rect rect) { return rect.contains(point); };
     switch (ugc_publish_menu.dialog()) {
@@ -176,7 +176,7 @@ void ProjectsRoom::handle_ugc_publish_click(ui::Point point) {
     }
 }
 
-void ProjectsRoom::pump_ugc_publish() {
+void ProjectsRoomImpl::pump_ugc_publish() {
     if (!ugc_publish_task.valid() ||
         ugc_publish_task.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
@@ -201,7 +201,7 @@ void ProjectsRoom::pump_ugc_publish() {
         ugc_publish_menu.finish_publish(success, success ? result.item_url : std::string()));
 }
 
-void ProjectsRoom::sync_ugc_publish_preview() {
+void ProjectsRoomImpl::sync_ugc_publish_preview() {
     const UgcLocalMapRecord* record = services_.navigation.active() == FrontendScreen::UgcPublish
                                           ? ugc_publish_menu.selected_map()
                                           : nullptr;
@@ -225,19 +225,19 @@ void ProjectsRoom::sync_ugc_publish_preview() {
     ugc_publish_preview_shown = true;
 }
 
-void ProjectsRoom::handle_ugc_publish_input(const ui::InputEvent& event) {
+void ProjectsRoomImpl::handle_ugc_publish_input(const ui::InputEvent& event) {
     consume_ugc_publish_effect(ugc_publish_menu.handle(event));
 }
 
-void ProjectsRoom::scroll_ugc_publish_rows(std::int32_t delta) {
+void ProjectsRoomImpl::scroll_ugc_publish_rows(std::int32_t delta) {
     ugc_publish_menu.scroll_rows(delta);
 }
 
-void ProjectsRoom::stop_ugc_publish() {
+void ProjectsRoomImpl::stop_ugc_publish() {
     ugc_publish_stop.request_stop();
 }
 
-void ProjectsRoom::forget_ugc_publish_preview() {
+void ProjectsRoomImpl::forget_ugc_publish_preview() {
     ugc_publish_preview_shown = false;
     ugc_publish_preview_path.clear();
 }

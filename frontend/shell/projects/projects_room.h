@@ -134,216 +134,155 @@ struct ProjectsRoomView {
     const std::string& lobby_notice;
 };
 
-class ProjectsRoom final : public ScreenRoom {
+class ProjectsRoom : public ScreenRoom {
 public:
     using UgcSocialLobbySource = std::function<std::optional<UgcSocialLobbyView>()>;
     using UgcSocialQueue = std::function<bool(const UgcSocialRequest&)>;
-    // An empty `publisher` is the identity service's upload; an empty lobby
-    // source or queue is installed by the social client's start.
-    ProjectsRoom(ProjectsServices services, UgcPublisher publisher,
-                 UgcSocialLobbySource lobby_source, UgcSocialQueue queue);
     ProjectsRoom(const ProjectsRoom&) = delete;
     ProjectsRoom& operator=(const ProjectsRoom&) = delete;
-    ~ProjectsRoom();
+    // The room is made by the shell; its state and its private steps
+    // are its own (projects_room_impl.h, which only its sources include).
+    static std::unique_ptr<ProjectsRoom> make(ProjectsServices services, UgcPublisher publisher,
+                                              UgcSocialLobbySource lobby_source,
+                                              UgcSocialQueue queue);
+    virtual ~ProjectsRoom() = default;
 
-    ProjectsRoomView view() const;
-
-    // The maps menu, the publish screen, the editor lobby browser and the
-    // editor lobby; each screen's model takes its own Back.
-    std::span<const FrontendScreen> owned_screens() const override;
-    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) override;
-    void screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) override;
-    void screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) override;
-    void screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
-                                std::uint8_t clicks) override;
-    void screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) override;
-    bool screen_input(FrontendScreen screen, ui::InputEvent event) override;
-    void screen_text(FrontendScreen screen, std::string_view text) override;
-    // The editor lobby draws a notice line; the other screens have none.
-    bool say_on_screen(FrontendScreen screen, std::string_view text) override;
+    virtual ProjectsRoomView view() const = 0;
 
     // "hosted_ugc/maps" beside the settings file.
-    std::filesystem::path ugc_maps_root() const;
+    virtual std::filesystem::path ugc_maps_root() const = 0;
     // The running session's project stem (empty without one).
-    const std::string& ugc_project_stem() const;
+    virtual const std::string& ugc_project_stem() const = 0;
     // The project an editor session on this client's own server edits: its
     // title and stem, kept from the session's start until it is over.
-    void adopt_session_project(std::string title, std::string stem);
+    virtual void adopt_session_project(std::string title, std::string stem) = 0;
     // The session this client hosted is over: its project's title and stem
     // go with it, so a session joined later never writes into that project.
-    void forget_session_project();
+    virtual void forget_session_project() = 0;
 
     // The user-made maps menu: its layer, its input and where each entry
     // leads.
-    ui::DrawList ugc_select_draw_list(ui::PixelExtent extent);
+    virtual ui::DrawList ugc_select_draw_list(ui::PixelExtent extent) = 0;
     // Opens the user-made maps menu; its entries stay off, with the reason
     // on the screen, while the projects folder cannot be used.
-    void open_ugc_select();
-    void handle_ugc_select_input(ui::InputEvent event);
+    virtual void open_ugc_select() = 0;
+    virtual void handle_ugc_select_input(ui::InputEvent event) = 0;
     // The Workshop entry's page is the one of the Steam app running.
-    void set_steam_app_id(std::uint32_t app_id);
-    void ugc_select_pointer_press(std::optional<ui::Point> point);
-    void ugc_select_pointer_move(std::optional<ui::Point> point);
-    void ugc_select_pointer_release(std::optional<ui::Point> point);
+    virtual void set_steam_app_id(std::uint32_t app_id) = 0;
+    virtual void ugc_select_pointer_press(std::optional<ui::Point> point) = 0;
+    virtual void ugc_select_pointer_move(std::optional<ui::Point> point) = 0;
+    virtual void ugc_select_pointer_release(std::optional<ui::Point> point) = 0;
 
     // The publish screen: its layer, its input, the publication's task and
     // the chosen map's preview texture.
     static UgcPublisher default_ugc_publisher();
-    ui::DrawList ugc_publish_draw_list(ui::PixelExtent extent);
-    void handle_ugc_publish_input(const ui::InputEvent& event);
-    void handle_ugc_publish_click(ui::Point point);  // canvas units
-    void scroll_ugc_publish_rows(std::int32_t delta);
-    void pump_ugc_publish();
+    virtual ui::DrawList ugc_publish_draw_list(ui::PixelExtent extent) = 0;
+    virtual void handle_ugc_publish_input(const ui::InputEvent& event) = 0;
+    virtual void handle_ugc_publish_click(ui::Point point) = 0;  // canvas units
+    virtual void scroll_ugc_publish_rows(std::int32_t delta) = 0;
+    virtual void pump_ugc_publish() = 0;
     // Asks a running publication to give up (the client stops).
-    void stop_ugc_publish();
-    void sync_ugc_publish_preview();
+    virtual void stop_ugc_publish() = 0;
+    virtual void sync_ugc_publish_preview() = 0;
     // The preview texture is gone with the sprites: the next sync makes it
     // anew.
-    void forget_ugc_publish_preview();
+    virtual void forget_ugc_publish_preview() = 0;
 
     // The editor lobby browser and the editor lobby: their layers, input and
     // intents.
-    ui::DrawList ugc_editor_browser_draw_list(ui::PixelExtent extent);
-    ui::DrawList ugc_editor_lobby_draw_list(ui::PixelExtent extent);
-    void open_ugc_editor_browser();
-    void refresh_ugc_editor_saved_projects();
+    virtual ui::DrawList ugc_editor_browser_draw_list(ui::PixelExtent extent) = 0;
+    virtual ui::DrawList ugc_editor_lobby_draw_list(ui::PixelExtent extent) = 0;
+    virtual void open_ugc_editor_browser() = 0;
+    virtual void refresh_ugc_editor_saved_projects() = 0;
     // The start-up screen "ugc_lobby": the lobby's design preview members.
-    void load_ugc_lobby_fixture();
-    void handle_ugc_editor_browser_input(ui::InputEvent event);
-    void ugc_editor_browser_pointer_press(std::optional<ui::Point> point);
-    void ugc_editor_browser_pointer_move(std::optional<ui::Point> point);
-    void ugc_editor_browser_pointer_release(std::optional<ui::Point> point);
-    void scroll_ugc_editor_browser_rows(int delta);
-    void handle_ugc_editor_lobby_input(ui::InputEvent event);
-    void ugc_editor_lobby_pointer_press(std::optional<ui::Point> point);
-    void ugc_editor_lobby_pointer_move(std::optional<ui::Point> point);
-    void ugc_editor_lobby_pointer_release(std::optional<ui::Point> point);
+    virtual void load_ugc_lobby_fixture() = 0;
+    virtual void handle_ugc_editor_browser_input(ui::InputEvent event) = 0;
+    virtual void ugc_editor_browser_pointer_press(std::optional<ui::Point> point) = 0;
+    virtual void ugc_editor_browser_pointer_move(std::optional<ui::Point> point) = 0;
+    virtual void ugc_editor_browser_pointer_release(std::optional<ui::Point> point) = 0;
+    virtual void scroll_ugc_editor_browser_rows(int delta) = 0;
+    virtual void handle_ugc_editor_lobby_input(ui::InputEvent event) = 0;
+    virtual void ugc_editor_lobby_pointer_press(std::optional<ui::Point> point) = 0;
+    virtual void ugc_editor_lobby_pointer_move(std::optional<ui::Point> point) = 0;
+    virtual void ugc_editor_lobby_pointer_release(std::optional<ui::Point> point) = 0;
     // The lobby's title field: whether it takes typing, and the typing.
-    bool editing_ugc_lobby_title() const;
+    virtual bool editing_ugc_lobby_title() const = 0;
     // One character at a time, as typed.
-    void type_ugc_lobby_title(std::string_view text);
-    void erase_ugc_lobby_title_character();
+    virtual void type_ugc_lobby_title(std::string_view text) = 0;
+    virtual void erase_ugc_lobby_title_character() = 0;
 
     // The social editor lobby behind them.
-    std::optional<UgcSocialLobbyView> active_ugc_social_lobby() const;
-    bool queue_ugc_social_request(const UgcSocialRequest& request);
+    virtual std::optional<UgcSocialLobbyView> active_ugc_social_lobby() const = 0;
+    virtual bool queue_ugc_social_request(const UgcSocialRequest& request) = 0;
     // Installs the social client's lobby source and request queue where
     // none was handed in at the room's making.
-    void attach_ugc_social_service(std::function<std::optional<UgcSocialLobbyView>()> lobby_source,
-                                   std::function<bool(const UgcSocialRequest&)> queue);
-    void pump_ugc_social_settings(std::chrono::steady_clock::time_point now);
-    void sync_ugc_social_lobby(const UgcSocialLobbyView& lobby);
+    virtual void attach_ugc_social_service(
+        std::function<std::optional<UgcSocialLobbyView>()> lobby_source,
+        std::function<bool(const UgcSocialRequest&)> queue) = 0;
+    virtual void pump_ugc_social_settings(std::chrono::steady_clock::time_point now) = 0;
+    virtual void sync_ugc_social_lobby(const UgcSocialLobbyView& lobby) = 0;
     // Whether a lobby was synchronised and is still held as the player's.
-    bool ugc_social_lobby_synced() const;
+    virtual bool ugc_social_lobby_synced() const = 0;
     // The synchronised lobby is gone: its owner, settings request and start
     // go with it, and the lobby model loses the host authority.
-    void forget_ugc_social_lobby();
+    virtual void forget_ugc_social_lobby() = 0;
     // The player left the lobby: its start, id and settings request go.
-    void forget_left_ugc_lobby();
+    virtual void forget_left_ugc_lobby() = 0;
     // The owner is made known anew by the next sync, which resends the
     // settings.
-    void forget_ugc_lobby_owner();
+    virtual void forget_ugc_lobby_owner() = 0;
     // The answer to the outstanding settings update: true when `id` is its
     // request, which is then done, the next update paced two seconds on.
-    bool take_ugc_settings_answer(std::uint64_t id, std::chrono::steady_clock::time_point now);
+    virtual bool take_ugc_settings_answer(std::uint64_t id,
+                                          std::chrono::steady_clock::time_point now) = 0;
     // The answer to the outstanding lobby list: true when `id` is its
     // request, which is then done; the browser then takes the rows.
-    bool take_ugc_lobby_list_answer(std::uint64_t id);
-    void complete_ugc_lobby_list(std::vector<UgcEditorLobbyRecord> records, bool ok);
+    virtual bool take_ugc_lobby_list_answer(std::uint64_t id) = 0;
+    virtual void complete_ugc_lobby_list(std::vector<UgcEditorLobbyRecord> records, bool ok) = 0;
     // Which lobbies the browser lists.
-    UgcEditorLobbySource ugc_lobby_list_source() const;
+    virtual UgcEditorLobbySource ugc_lobby_list_source() const = 0;
     // An editor lobby's creation waiting for the service, and its deadline.
-    bool ugc_lobby_create_waiting() const;
-    bool ugc_lobby_create_expired(std::chrono::steady_clock::time_point now) const;
-    void forget_ugc_lobby_create();
+    virtual bool ugc_lobby_create_waiting() const = 0;
+    virtual bool ugc_lobby_create_expired(std::chrono::steady_clock::time_point now) const = 0;
+    virtual void forget_ugc_lobby_create() = 0;
     // The creation gave up: said on the screen, the lobby loses the host
     // authority, and should it still appear it is left at once.
-    void abandon_ugc_lobby_create();
+    virtual void abandon_ugc_lobby_create() = 0;
     // A lobby to leave once it shows up; forgotten once its leave is queued.
-    bool ugc_lobby_to_leave() const;
-    void forget_abandoned_ugc_lobby();
+    virtual bool ugc_lobby_to_leave() const = 0;
+    virtual void forget_abandoned_ugc_lobby() = 0;
 
     // The start the social session launch carries out: staged from the
     // lobby model, read for the start request, dropped with a refused or
     // failed start.
-    const std::optional<UgcEditorConfiguration>& pending_editor_start() const;
-    void stage_ugc_start_from_lobby();
-    void drop_pending_ugc_start();
+    virtual const std::optional<UgcEditorConfiguration>& pending_editor_start() const = 0;
+    virtual void stage_ugc_start_from_lobby() = 0;
+    virtual void drop_pending_ugc_start() = 0;
     // Begins the staged start's editor session; false without one.
-    bool launch_pending_ugc_start();
+    virtual bool launch_pending_ugc_start() = 0;
     // An editor session from the lobby's settings on the client's own server
     // in map-creator mode.
-    void begin_ugc_editor_loading(const UgcEditorConfiguration& configuration);
+    virtual void begin_ugc_editor_loading(const UgcEditorConfiguration& configuration) = 0;
 
     // The settings panel on the live editor session.
-    std::vector<std::string> available_ugc_skydomes() const;
-    void open_ugc_ingame_settings();
-    void apply_ugc_ingame_settings();
+    virtual std::vector<std::string> available_ugc_skydomes() const = 0;
+    virtual void open_ugc_ingame_settings() = 0;
+    virtual void apply_ugc_ingame_settings() = 0;
     // The panel as drawn, and whether it is open.
-    const UgcIngameSettingsModel& ingame_settings_model() const;
-    bool ugc_settings_panel_open() const;
+    virtual const UgcIngameSettingsModel& ingame_settings_model() const = 0;
+    virtual bool ugc_settings_panel_open() const = 0;
     // The panel's keys, typed text and pointer presses (canvas eighths);
     // true when the panel took them.
-    bool route_ugc_settings_key(const platform::WindowEvent& event);
-    bool route_ugc_settings_text(std::string_view text);
-    bool route_ugc_settings_press(std::optional<ui::Point> eighths);
+    virtual bool route_ugc_settings_key(const platform::WindowEvent& event) = 0;
+    virtual bool route_ugc_settings_text(std::string_view text) = 0;
+    virtual bool route_ugc_settings_press(std::optional<ui::Point> eighths) = 0;
     // The screenshot view that takes the preview: the panel closes with its
     // draft kept, and opens again with it when the view closes.
-    void set_aside_ugc_settings();
-    void restore_ugc_settings();
+    virtual void set_aside_ugc_settings() = 0;
+    virtual void restore_ugc_settings() = 0;
 
-private:
-    // The window takes text while the editor lobby's title is edited.
-    void follow_lobby_title_editing();
-    // Where a menu entry leads; the publish screen opened on a fresh scan;
-    // what its model asks for carried out; a published map's page opened.
-    void open_ugc_route(const UgcSelectActivation& activation);
-    void open_ugc_publish_screen();
-    void consume_ugc_publish_effect(std::optional<UgcPublishEffect> effect);
-    void open_workshop_page(const std::string& url);
-    // The editor lobby's and the lobby browser's intents carried out.
-    void consume_ugc_editor_lobby_intent(std::optional<UgcEditorLobbyIntent> intent);
-    void consume_ugc_editor_browser_intent(std::optional<UgcEditorBrowserIntent> intent);
-
-    ProjectsServices services_;
-
-    // The user-made maps menu and the publish screen: the models, the
-    // running publication with its stop source, the publisher it calls
-    // (handed in), and the chosen map's preview texture.
-    UgcSelectMenuModel ugc_select_menu;
-    UgcPublishMenuModel ugc_publish_menu;
-    UgcPublisher ugc_publisher;
-    std::stop_source ugc_publish_stop;
-    std::future<network::EmberlineWorkshopResult> ugc_publish_task;
-    std::string ugc_publish_preview_path;  // the preview the texture was made from
-    bool ugc_publish_preview_shown = false;
-    // The map editor's lobby browser and lobby, and the settings panel. The
-    // running session's map title and project stem.
-    UgcEditorBrowserModel ugc_editor_browser;
-    UgcEditorLobbyModel ugc_editor_lobby;
-    ScreenNotice lobby_notice;
-    UgcIngameSettingsModel ugc_ingame_settings;
-    std::optional<UgcIngameSettingsDraft> kept_ugc_settings_draft;  // while the view runs
-    std::string ugc_map_title;
-    std::string ugc_map_project_stem;
-    // The social editor lobby: the one last synchronised, its owner, the
-    // outstanding list and settings requests, the settings pacing and the
-    // create deadline, a lobby to leave once it shows up, and the start the
-    // social session launch carries out.
-    std::string ugc_lobby_id;
-    std::string ugc_lobby_owner_id;
-    std::optional<std::uint64_t> ugc_lobby_list_request;
-    std::optional<std::uint64_t> ugc_settings_request;
-    std::chrono::steady_clock::time_point ugc_settings_not_before{};
-    std::chrono::steady_clock::time_point ugc_lobby_create_deadline{};
-    bool ugc_lobby_abandoned = false;
-    std::optional<UgcEditorConfiguration> pending_ugc_start;
-    // Until the social client carries lobbies, the editor reaches the
-    // service through these: the active lobby as the service reports it and
-    // the queue that takes a request (false: refused). Unset, the player has
-    // no social lobby and edits locally.
-    UgcSocialLobbySource ugc_social_lobby_source;
-    UgcSocialQueue ugc_social_queue;
+protected:
+    ProjectsRoom() = default;
 };
 
 }  // namespace quarrion::frontend

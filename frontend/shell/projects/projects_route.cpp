@@ -2,16 +2,16 @@
 #include "core/diagnostic.h"
 #include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/projects/projects_room.h"
+#include "frontend/shell/projects/projects_room_impl.h"
 #include "frontend/ugc/ugc_project_repository.h"
 
 namespace quarrion::frontend {
 
-ui::DrawList ProjectsRoom::ugc_select_draw_list(ui::PixelExtent extent) {
+ui::DrawList ProjectsRoomImpl::ugc_select_draw_list(ui::PixelExtent extent) {
     return UgcSelectPresentation::build(ugc_select_menu, {extent.width, extent.height, 1000});
 }
 
-void ProjectsRoom::open_ugc_select() {
+void ProjectsRoomImpl::open_ugc_select() {
     const std::filesystem::path root = ugc_maps_root();
     const std::string problem = ugc_maps_folder_problem(root);
     ugc_select_menu.set_invalid_data_error(!problem.empty());
@@ -26,7 +26,7 @@ void ProjectsRoom::open_ugc_select() {
         shown.string() + " " + problem + ", so map editing, publishing and the Workshop are off.");
 }
 
-void ProjectsRoom::open_ugc_route(const UgcSelectActivation& activation) {
+void ProjectsRoomImpl::open_ugc_route(const UgcSelectActivation& activation) {
     switch (activation.action) {
         case UgcSelectAction::subscribe:
             services_.input.play_menu_sound(0);
@@ -57,24 +57,24 @@ void ProjectsRoom::open_ugc_route(const UgcSelectActivation& activation) {
     }
 }
 
-void ProjectsRoom::handle_ugc_select_input(ui::InputEvent event) {
+void ProjectsRoomImpl::handle_ugc_select_input(ui::InputEvent event) {
     if (const std::optional<UgcSelectActivation> activation = ugc_select_menu.handle(event))
         open_ugc_route(*activation);
 }
 
-void ProjectsRoom::set_steam_app_id(std::uint32_t app_id) {
+void ProjectsRoomImpl::set_steam_app_id(std::uint32_t app_id) {
     (void)ugc_select_menu.set_steam_app_id(app_id);
 }
 
-void ProjectsRoom::ugc_select_pointer_press(std::optional<ui::Point> point) {
+void ProjectsRoomImpl::ugc_select_pointer_press(std::optional<ui::Point> point) {
     ugc_select_menu.pointer_press(point);
 }
 
-void ProjectsRoom::ugc_select_pointer_move(std::optional<ui::Point> point) {
+void ProjectsRoomImpl::ugc_select_pointer_move(std::optional<ui::Point> point) {
     ugc_select_menu.pointer_move(point);
 }
 
-void ProjectsRoom::ugc_select_pointer_release(std::optional<ui::Point> point) {
+void ProjectsRoomImpl::ugc_select_pointer_release(std::optional<ui::Point> point) {
     if (const std::optional<UgcSelectActivation> activation =
             ugc_select_menu.pointer_release(point))
         open_ugc_route(*activation);

@@ -5,7 +5,7 @@
 
 #include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/projects/projects_room.h"
+#include "frontend/shell/projects/projects_room_impl.h"
 
 namespace quarrion::frontend {
 
@@ -17,11 +17,11 @@ constexpr std::array projects_screens{FrontendScreen::UgcSelect, FrontendScreen:
 
 }  // namespace
 
-std::span<const FrontendScreen> ProjectsRoom::owned_screens() const {
+std::span<const FrontendScreen> ProjectsRoomImpl::owned_screens() const {
     return projects_screens;
 }
 
-ui::DrawList ProjectsRoom::screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) {
+ui::DrawList ProjectsRoomImpl::screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) {
     switch (screen) {
         case FrontendScreen::UgcSelect:
             return ugc_select_draw_list(extent);
@@ -34,7 +34,7 @@ ui::DrawList ProjectsRoom::screen_draw_list(FrontendScreen screen, ui::PixelExte
     }
 }
 
-void ProjectsRoom::screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) {
+void ProjectsRoomImpl::screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) {
     switch (screen) {
         case FrontendScreen::UgcSelect:
             ugc_select_pointer_press(pointer.point);
@@ -50,7 +50,7 @@ void ProjectsRoom::screen_pointer_press(FrontendScreen screen, const ScreenPoint
     }
 }
 
-void ProjectsRoom::screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) {
+void ProjectsRoomImpl::screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) {
     switch (screen) {
         case FrontendScreen::UgcSelect:
             ugc_select_pointer_move(pointer.point);
@@ -66,8 +66,8 @@ void ProjectsRoom::screen_pointer_move(FrontendScreen screen, const ScreenPointe
     }
 }
 
-void ProjectsRoom::screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
-                                          std::uint8_t) {
+void ProjectsRoomImpl::screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
+                                              std::uint8_t) {
     switch (screen) {
         case FrontendScreen::UgcSelect:
             ugc_select_pointer_release(pointer.point);
@@ -85,7 +85,7 @@ void ProjectsRoom::screen_pointer_release(FrontendScreen screen, const ScreenPoi
     }
 }
 
-void ProjectsRoom::screen_wheel(FrontendScreen screen, ui::Point, std::int32_t steps) {
+void ProjectsRoomImpl::screen_wheel(FrontendScreen screen, ui::Point, std::int32_t steps) {
     // Away from the player (positive steps) scrolls toward the first row.
     if (screen == FrontendScreen::UgcPublish)
         scroll_ugc_publish_rows(-steps);
@@ -93,7 +93,7 @@ void ProjectsRoom::screen_wheel(FrontendScreen screen, ui::Point, std::int32_t s
         scroll_ugc_editor_browser_rows(-steps);
 }
 
-bool ProjectsRoom::screen_input(FrontendScreen screen, ui::InputEvent event) {
+bool ProjectsRoomImpl::screen_input(FrontendScreen screen, ui::InputEvent event) {
     // Each screen's model takes its own Back.
     switch (screen) {
         case FrontendScreen::UgcSelect:
@@ -112,12 +112,12 @@ bool ProjectsRoom::screen_input(FrontendScreen screen, ui::InputEvent event) {
     }
 }
 
-void ProjectsRoom::screen_text(FrontendScreen screen, std::string_view text) {
+void ProjectsRoomImpl::screen_text(FrontendScreen screen, std::string_view text) {
     if (screen == FrontendScreen::UgcEditorLobby && editing_ugc_lobby_title())
         type_ugc_lobby_title(text);
 }
 
-void ProjectsRoom::follow_lobby_title_editing() {
+void ProjectsRoomImpl::follow_lobby_title_editing() {
     // The window takes text while the lobby's title is being edited.
     if (services_.navigation.active() == FrontendScreen::UgcEditorLobby)
         services_.input.set_text_input(editing_ugc_lobby_title());

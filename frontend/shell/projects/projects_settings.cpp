@@ -13,7 +13,7 @@
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_config.h"
-#include "frontend/shell/projects/projects_room.h"
+#include "frontend/shell/projects/projects_room_impl.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/packets/runtime.h"
 #include "network/protocol168/packets/ugc.h"
@@ -40,7 +40,7 @@ constexpr std::array<std::array<std::uint8_t, 4>, 9> default_ground_colors{{
 
 }  // namespace
 
-std::vector<std::string> ProjectsRoom::available_ugc_skydomes() const {
+std::vector<std::string> ProjectsRoomImpl::available_ugc_skydomes() const {
     // A skydome is a folder under "mesh" holding its own "<Name>.txt".
     std::vector<std::string> names;
     std::error_code error;
@@ -54,7 +54,7 @@ std::vector<std::string> ProjectsRoom::available_ugc_skydomes() const {
     return names;
 }
 
-void ProjectsRoom::open_ugc_ingame_settings() {
+void ProjectsRoomImpl::open_ugc_ingame_settings() {
     if (!services_.editor.is_ugc_host()) {
         services_.status_message = "Only the UGC editor host can change map settings";
         return;
@@ -82,7 +82,7 @@ void ProjectsRoom::open_ugc_ingame_settings() {
     services_.input.play_menu_sound(0);
 }
 
-void ProjectsRoom::apply_ugc_ingame_settings() {
+void ProjectsRoomImpl::apply_ugc_ingame_settings() {
     const std::optional<UgcIngameSettingsDraft> applied = ugc_ingame_settings.apply();
     if (!applied) return;
     const std::optional<std::uint8_t> local = services_.live.local_player_id();
@@ -133,7 +133,7 @@ void ProjectsRoom::apply_ugc_ingame_settings() {
     services_.input.play_menu_sound(0);
 }
 
-bool ProjectsRoom::route_ugc_settings_key(const platform::WindowEvent& event) {
+bool ProjectsRoomImpl::route_ugc_settings_key(const platform::WindowEvent& event) {
     const std::uint32_t code = event.scancode;
     const bool first = !event.repeat;
     const bool settings_key =
@@ -174,13 +174,13 @@ bool ProjectsRoom::route_ugc_settings_key(const platform::WindowEvent& event) {
     return true;
 }
 
-bool ProjectsRoom::route_ugc_settings_text(std::string_view text) {
+bool ProjectsRoomImpl::route_ugc_settings_text(std::string_view text) {
     if (!ugc_ingame_settings.visible() || !ugc_ingame_settings.title_editing()) return false;
     ugc_ingame_settings.append_title_text(text);
     return true;
 }
 
-bool ProjectsRoom::route_ugc_settings_press(std::optional<ui::Point> eighths) {
+bool ProjectsRoomImpl::route_ugc_settings_press(std::optional<ui::Point> eighths) {
     UgcIngameSettingsModel& panel = ugc_ingame_settings;
     if (!panel.visible()) return false;
     if (!eighths) return true;
@@ -221,20 +221,20 @@ bool ProjectsRoom::route_ugc_settings_press(std::optional<ui::Point> eighths) {
     return true;
 }
 
-const UgcIngameSettingsModel& ProjectsRoom::ingame_settings_model() const {
+const UgcIngameSettingsModel& ProjectsRoomImpl::ingame_settings_model() const {
     return ugc_ingame_settings;
 }
 
-bool ProjectsRoom::ugc_settings_panel_open() const {
+bool ProjectsRoomImpl::ugc_settings_panel_open() const {
     return ugc_ingame_settings.visible();
 }
 
-void ProjectsRoom::set_aside_ugc_settings() {
+void ProjectsRoomImpl::set_aside_ugc_settings() {
     kept_ugc_settings_draft = ugc_ingame_settings.draft();
     ugc_ingame_settings.cancel();
 }
 
-void ProjectsRoom::restore_ugc_settings() {
+void ProjectsRoomImpl::restore_ugc_settings() {
     if (!kept_ugc_settings_draft) return;
     UgcIngameSettingsDraft draft = std::move(*kept_ugc_settings_draft);
     kept_ugc_settings_draft.reset();

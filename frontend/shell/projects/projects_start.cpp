@@ -8,7 +8,7 @@
 
 #include "frontend/shell/hosting/hosting_room.h"
 #include "frontend/shell/native_frontend_config.h"
-#include "frontend/shell/projects/projects_room.h"
+#include "frontend/shell/projects/projects_room_impl.h"
 #include "frontend/shell/social/social_room.h"
 #include "platform/hosting/local_server_process.h"
 
@@ -41,7 +41,7 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-void ProjectsRoom::begin_ugc_editor_loading(const UgcEditorConfiguration& configuration) {
+void ProjectsRoomImpl::begin_ugc_editor_loading(const UgcEditorConfiguration& configuration) {
     HostableServerBundle bundle = services_.hosting.hostable_local_server_bundle(
         "A client-owned local session is already active");
     if (!bundle.folder) {

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <utility>
 
 #include "frontend/localization/english_text.h"
@@ -13,7 +14,7 @@
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/scores/scores_room.h"
+#include "frontend/shell/scores/scores_room_impl.h"
 #include "frontend/shell/social/social_room.h"
 #include "network/online/emberline_social_client.h"
 #include "network/online/tindervale_scores.h"
@@ -81,7 +82,8 @@ std::vector<LeaderboardRow> leaderboard_rows(
 using leaderboard_glue::hits;
 using leaderboard_glue::scroll_sound;
 
-ScoresRoom::LeaderboardOutcome ScoresRoom::fetch_leaderboard_page(const LeaderboardQuery& query) {
+ScoresRoomImpl::LeaderboardOutcome ScoresRoom::fetch_leaderboard_page(
+    const LeaderboardQuery& query) {
     LeaderboardOutcome outcome{query.request, {}, {}, std::nullopt};
     network::TindervaleScoreServiceConfig service;
     service.leaderboard_url = query.leaderboard_url;
@@ -107,7 +109,7 @@ ScoresRoom::LeaderboardOutcome ScoresRoom::fetch_leaderboard_page(const Leaderbo
     return outcome;
 }
 
-std::vector<LeaderboardPersona> ScoresRoom::social_leaderboard_personas() const {
+std::vector<LeaderboardPersona> ScoresRoomImpl::social_leaderboard_personas() const {
     std::vector<LeaderboardPersona> personas;
     const std::optional<network::EmberlineSocialSnapshot> social =
         services_.social.social_snapshot();
@@ -121,13 +123,13 @@ std::vector<LeaderboardPersona> ScoresRoom::social_leaderboard_personas() const 
     return personas;
 }
 
-void ScoresRoom::open_leaderboard() {
+void ScoresRoomImpl::open_leaderboard() {
     leaderboard_menu.invalidate();
     dispatch_leaderboard_request();
     services_.navigation.push(FrontendScreen::Leaderboard);
 }
 
-void ScoresRoom::launch_leaderboard_request(LeaderboardRequest request) {
+void ScoresRoomImpl::launch_leaderboard_request(LeaderboardRequest request) {
     queued_leaderboard_request.reset();
     leaderboard_task_request = request;
     LeaderboardQuery query;
@@ -144,7 +146,7 @@ void ScoresRoom::launch_leaderboard_request(LeaderboardRequest request) {
     leaderboard_task = std::async(std::launch::async, leaderboard_fetcher, std::move(query));
 }
 
-void ScoresRoom::dispatch_leaderboard_request() {
+void ScoresRoomImpl::dispatch_leaderboard_request() {
     const std::optional<LeaderboardRequest> request = leaderboard_menu.take_request();
     if (!request) return;
     if (leaderboard_task.valid())
@@ -153,7 +155,7 @@ void ScoresRoom::dispatch_leaderboard_request() {
         launch_leaderboard_request(*request);
 }
 
-void ScoresRoom::pump_leaderboard_request() {
+void ScoresRoomImpl::pump_leaderboard_request() {
     if (!leaderboard_task.valid() ||
         leaderboard_task.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
@@ -201,9 +203,9 @@ void ScoresRoom::pump_leaderboard_request() {
         launch_leaderboard_request(*queued);
 }
 
-LeaderboardPresentationContext ScoresRoom::leaderboard_context(std::int32_t width,
-                                                               std::int32_t height,
-                                                               bool with_names) {
+LeaderboardPresentationContext ScoresRoomImpl::leaderboard_context(std::int32_t width,
+                                                                   std::int32_t height,
+                                                                   bool with_names) {
     LeaderboardPresentationContext context{width, height, 1000, {}, {}};
     context.header_text_width = [this](std::string_view key, double size) {
         return services_.text.measure_key(key, std::max(std::round(size), 1.0));
@@ -216,7 +218,7 @@ LeaderboardPresentationContext ScoresRoom::leaderboard_context(std::int32_t widt
     return context;
 }
 
-ui::DrawList ScoresRoom::leaderboard_draw_list(ui::PixelExtent extent) {
+ui::DrawList ScoresRoomImpl::leaderboard_draw_list(ui::PixelExtent extent) {
     ui::DrawList list = LeaderboardPresentation().build(
         leaderboard_menu, leaderboard_context(extent.width, extent.height, true));
     if (leaderboard_menu.state() == LeaderboardLoadState::failed) {
@@ -236,7 +238,7 @@ ui::DrawList ScoresRoom::leaderboard_draw_list(ui::PixelExtent extent) {
     return list;
 }
 
-void ScoresRoom::handle_leaderboard_click(ui::Point point) {
+void ScoresRoomImpl::handle_leaderboard_click(ui::Point point) {
     const LeaderboardClassicLayout classic = leaderboard_classic_layout();
     const LeaderboardGridLayout grid =
         leaderboard_grid_layout(leaderboard_menu, leaderboard_context(800, 600, false));
@@ -329,7 +331,7 @@ void ScoresRoom::handle_leaderboard_click(ui::Point point) {
     }
 }
 
-void ScoresRoom::update_leaderboard_hover(std::optional<ui::Point> subpixels) {
+void ScoresRoomImpl::update_leaderboard_hover(std::optional<ui::Point> subpixels) {
     if (!subpixels || leaderboard_menu.state() != LeaderboardLoadState::ready ||
         leaderboard_menu.open_dropdown() != LeaderboardDropdown::none) {
         leaderboard_menu.hover_row(std::nullopt);
@@ -351,14 +353,14 @@ void ScoresRoom::update_leaderboard_hover(std::optional<ui::Point> subpixels) {
     leaderboard_menu.hover_row(std::nullopt);
 }
 
-void ScoresRoom::leaderboard_wheel(std::int32_t steps) {
+void ScoresRoomImpl::leaderboard_wheel(std::int32_t steps) {
     const LeaderboardGridLayout grid =
         leaderboard_grid_layout(leaderboard_menu, leaderboard_context(800, 600, false));
     if (leaderboard_menu.scroll_rows(-steps, grid.visible_rows))
         services_.input.play_menu_sound(scroll_sound);
 }
 
-void ScoresRoom::load_parity_leaderboard_fixture() {
+void ScoresRoomImpl::load_parity_leaderboard_fixture() {
     leaderboard_menu.invalidate();
     std::vector<LeaderboardRow> rows;
     for (std::uint32_t i = 1; i <= 12; ++i) {
@@ -375,20 +377,20 @@ void ScoresRoom::load_parity_leaderboard_fixture() {
     show_leaderboard_rows(std::move(rows));
 }
 
-bool ScoresRoom::select_leaderboard_type(LeaderboardType type) {
+bool ScoresRoomImpl::select_leaderboard_type(LeaderboardType type) {
     return leaderboard_menu.select_type(type);
 }
 
-bool ScoresRoom::select_leaderboard_scope(LeaderboardScope scope) {
+bool ScoresRoomImpl::select_leaderboard_scope(LeaderboardScope scope) {
     return leaderboard_menu.select_scope(scope);
 }
 
-bool ScoresRoom::show_leaderboard_rows(std::vector<LeaderboardRow> rows) {
+bool ScoresRoomImpl::show_leaderboard_rows(std::vector<LeaderboardRow> rows) {
     const std::optional<LeaderboardRequest> request = leaderboard_menu.take_request();
     return !request || leaderboard_menu.complete(*request, std::move(rows));
 }
 
-ScoresRoomView ScoresRoom::view() const {
+ScoresRoomView ScoresRoomImpl::view() const {
     return {profile_menu,
             leaderboard_menu,
             profile_task,
@@ -402,23 +404,37 @@ ScoresRoomView ScoresRoom::view() const {
             score_drag};
 }
 
-void ScoresRoom::cancel_pointers() {
+void ScoresRoomImpl::cancel_pointers() {
     leaderboard_menu.hover_row(std::nullopt);
     profile_pointer_held = false;
 }
 
-void ScoresRoom::begin_score_drag(double grip) {
+void ScoresRoomImpl::begin_score_drag(double grip) {
     score_drag = true;
     score_drag_offset = grip;
 }
 
-bool ScoresRoom::end_score_drag() {
+bool ScoresRoomImpl::end_score_drag() {
     return std::exchange(score_drag, false);
 }
 
-std::optional<double> ScoresRoom::score_drag_grip() const {
+std::optional<double> ScoresRoomImpl::score_drag_grip() const {
     if (!score_drag) return std::nullopt;
     return score_drag_offset;
 }
+
+std::unique_ptr<ScoresRoom> ScoresRoom::make(ScoresServices services,
+                                             LeaderboardFetcher leaderboard_fetcher,
+                                             ProfileScoreRequest profile_score_request) {
+    return std::make_unique<ScoresRoomImpl>(std::move(services), std::move(leaderboard_fetcher),
+                                            std::move(profile_score_request));
+}
+
+ScoresRoomImpl::ScoresRoomImpl(ScoresServices services, LeaderboardFetcher leaderboard_fetcher,
+                               ProfileScoreRequest profile_score_request)
+    : services_(services),
+      profile_score_request(std::move(profile_score_request)),
+      leaderboard_fetcher(std::move(leaderboard_fetcher)) {}
+ScoresRoomImpl::~ScoresRoomImpl() = default;
 
 }  // namespace quarrion::frontend

@@ -10,7 +10,7 @@
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
-#include "frontend/shell/scores/scores_room.h"
+#include "frontend/shell/scores/scores_room_impl.h"
 #include "network/online/emberline_identity_service.h"
 
 namespace quarrion::frontend {
@@ -46,7 +46,7 @@ ControlState control_state(ui::DrawRect rect, std::optional<ui::Point> point, bo
 
 // The task's body: touches only its query, the identity service (which
 // serialises its own work) and the score functions.
-ScoresRoom::ProfileOutcome ScoresRoom::run_profile_query(const ProfileQuery& query) {
+ScoresRoomImpl::ProfileOutcome ScoresRoom::run_profile_query(const ProfileQuery& query) {
     ProfileOutcome outcome;
     outcome.request = query.request;
     if (query.own_profile && query.identity) {
@@ -70,7 +70,7 @@ ScoresRoom::ProfileOutcome ScoresRoom::run_profile_query(const ProfileQuery& que
     return outcome;
 }
 
-std::uint64_t ScoresRoom::own_score_account_id() const {
+std::uint64_t ScoresRoomImpl::own_score_account_id() const {
     if (services_.config.player_id != 0)
         return services_.config.player_id;  // the signed-in account's
     // An id found under another name (before a sign-in or a sign-out) is
@@ -78,12 +78,12 @@ std::uint64_t ScoresRoom::own_score_account_id() const {
     return score_account_name == services_.config.player_name ? score_account_id : 0;
 }
 
-void ScoresRoom::open_player_profile() {
+void ScoresRoomImpl::open_player_profile() {
     profile_subject.reset();
     show_player_profile(own_score_account_id());
 }
 
-void ScoresRoom::open_other_player_profile(std::uint64_t account_id, std::string name) {
+void ScoresRoomImpl::open_other_player_profile(std::uint64_t account_id, std::string name) {
     const std::uint64_t own = own_score_account_id();
     if ((account_id != 0 && account_id == own) || (account_id == 0 && name.empty())) {
         open_player_profile();
@@ -93,7 +93,7 @@ void ScoresRoom::open_other_player_profile(std::uint64_t account_id, std::string
     show_player_profile(account_id);
 }
 
-void ScoresRoom::show_player_profile(std::uint64_t account_id) {
+void ScoresRoomImpl::show_player_profile(std::uint64_t account_id) {
     profile_notice.clear();
     profile_menu.reload(account_id);
     if (const std::optional<PlayerProfileRequest> request = profile_menu.take_request()) {
@@ -106,7 +106,7 @@ void ScoresRoom::show_player_profile(std::uint64_t account_id) {
     services_.navigation.push(FrontendScreen::PlayerProfile);
 }
 
-void ScoresRoom::launch_profile_request(PlayerProfileRequest request) {
+void ScoresRoomImpl::launch_profile_request(PlayerProfileRequest request) {
     queued_profile_request.reset();
     ProfileQuery query;
     query.request = request;
@@ -136,7 +136,7 @@ void ScoresRoom::launch_profile_request(PlayerProfileRequest request) {
     profile_task = std::async(std::launch::async, profile_score_request, std::move(query));
 }
 
-void ScoresRoom::pump_profile_request() {
+void ScoresRoomImpl::pump_profile_request() {
     if (!profile_task.valid() ||
         profile_task.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
@@ -167,7 +167,7 @@ void ScoresRoom::pump_profile_request() {
         launch_profile_request(*queued);
 }
 
-void ScoresRoom::load_parity_profile_fixture() {
+void ScoresRoomImpl::load_parity_profile_fixture() {
     constexpr std::uint64_t sample_account = 2565;
     profile_notice.clear();
     PlayerProfileData data;
@@ -201,13 +201,13 @@ void ScoresRoom::load_parity_profile_fixture() {
     show_profile(sample_account, std::move(data));
 }
 
-bool ScoresRoom::show_profile(std::uint64_t account_id, PlayerProfileData data) {
+bool ScoresRoomImpl::show_profile(std::uint64_t account_id, PlayerProfileData data) {
     profile_menu.reload(account_id);
     const std::optional<PlayerProfileRequest> request = profile_menu.take_request();
     return request && profile_menu.complete(*request, std::move(data));
 }
 
-void ScoresRoom::handle_profile_click(ui::Point point) {
+void ScoresRoomImpl::handle_profile_click(ui::Point point) {
     const PlayerProfileLayout layout = player_profile_classic_layout();
     if (profile_menu.selected_tab() == PlayerProfileTab::inventory && point.y > 137) {
         if (!services_.inventory.inventory_revealing() &&
@@ -278,7 +278,7 @@ void ScoresRoom::handle_profile_click(ui::Point point) {
     }
 }
 
-void ScoresRoom::update_profile_control_states(std::optional<ui::Point> point) {
+void ScoresRoomImpl::update_profile_control_states(std::optional<ui::Point> point) {
     const PlayerProfileLayout layout = player_profile_classic_layout();
     profile_back_state = control_state(layout.back_button, point, profile_pointer_held);
     profile_achievements_state =
@@ -288,7 +288,7 @@ void ScoresRoom::update_profile_control_states(std::optional<ui::Point> point) {
                                : ControlState::normal;
 }
 
-ui::DrawList ScoresRoom::player_profile_draw_list(ui::PixelExtent extent) {
+ui::DrawList ScoresRoomImpl::player_profile_draw_list(ui::PixelExtent extent) {
     PlayerProfilePresentationContext context;
     context.width = extent.width;
     context.height = extent.height;
@@ -322,36 +322,36 @@ ui::DrawList ScoresRoom::player_profile_draw_list(ui::PixelExtent extent) {
     return list;
 }
 
-PlayerProfileTab ScoresRoom::profile_tab() const {
+PlayerProfileTab ScoresRoomImpl::profile_tab() const {
     return profile_menu.selected_tab();
 }
 
-bool ScoresRoom::select_profile_tab(PlayerProfileTab tab) {
+bool ScoresRoomImpl::select_profile_tab(PlayerProfileTab tab) {
     return profile_menu.select_tab(tab);
 }
 
-bool ScoresRoom::toggle_profile_filter() {
+bool ScoresRoomImpl::toggle_profile_filter() {
     return profile_menu.toggle_filter();
 }
 
-bool ScoresRoom::select_profile_filter(std::uint64_t index) {
+bool ScoresRoomImpl::select_profile_filter(std::uint64_t index) {
     return profile_menu.select_filter(index);
 }
 
-bool ScoresRoom::scroll_profile_rows(std::int32_t rows) {
+bool ScoresRoomImpl::scroll_profile_rows(std::int32_t rows) {
     return profile_menu.scroll_rows(rows);
 }
 
-void ScoresRoom::set_score_account_id(std::uint64_t account_id) {
+void ScoresRoomImpl::set_score_account_id(std::uint64_t account_id) {
     score_account_id = account_id;
 }
 
-void ScoresRoom::press_profile_pointer(std::optional<ui::Point> pixels) {
+void ScoresRoomImpl::press_profile_pointer(std::optional<ui::Point> pixels) {
     profile_pointer_held = pixels.has_value();
     update_profile_control_states(pixels);
 }
 
-void ScoresRoom::release_profile_pointer(std::optional<ui::Point> pixels) {
+void ScoresRoomImpl::release_profile_pointer(std::optional<ui::Point> pixels) {
     const bool clicked = profile_pointer_held && pixels;
     profile_pointer_held = false;
     if (clicked) handle_profile_click(*pixels);
@@ -364,35 +364,35 @@ constexpr std::array score_screens{FrontendScreen::PlayerProfile, FrontendScreen
 
 }  // namespace
 
-std::span<const FrontendScreen> ScoresRoom::owned_screens() const {
+std::span<const FrontendScreen> ScoresRoomImpl::owned_screens() const {
     return score_screens;
 }
 
-ui::DrawList ScoresRoom::screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) {
+ui::DrawList ScoresRoomImpl::screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) {
     return screen == FrontendScreen::PlayerProfile ? player_profile_draw_list(extent)
                                                    : leaderboard_draw_list(extent);
 }
 
-void ScoresRoom::screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) {
+void ScoresRoomImpl::screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) {
     if (screen == FrontendScreen::PlayerProfile) press_profile_pointer(pointer.pixels);
 }
 
-void ScoresRoom::screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) {
+void ScoresRoomImpl::screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) {
     if (screen == FrontendScreen::PlayerProfile)
         update_profile_control_states(pointer.pixels);
     else
         update_leaderboard_hover(pointer.point);
 }
 
-void ScoresRoom::screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
-                                        std::uint8_t) {
+void ScoresRoomImpl::screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
+                                            std::uint8_t) {
     if (screen == FrontendScreen::PlayerProfile)
         release_profile_pointer(pointer.pixels);
     else if (pointer.pixels)
         handle_leaderboard_click(*pointer.pixels);
 }
 
-void ScoresRoom::screen_wheel(FrontendScreen screen, ui::Point, std::int32_t steps) {
+void ScoresRoomImpl::screen_wheel(FrontendScreen screen, ui::Point, std::int32_t steps) {
     if (screen == FrontendScreen::Leaderboard) {
         leaderboard_wheel(steps);
         return;
@@ -403,7 +403,7 @@ void ScoresRoom::screen_wheel(FrontendScreen screen, ui::Point, std::int32_t ste
         services_.input.play_menu_sound(NativeFrontendModule::Impl::scroll_sound);
 }
 
-bool ScoresRoom::screen_input(FrontendScreen screen, ui::InputEvent event) {
+bool ScoresRoomImpl::screen_input(FrontendScreen screen, ui::InputEvent event) {
     // Back steps to the screen below; the profile's inventory tab takes the
     // rest of its keys.
     if (event.kind == ui::InputEventKind::Back && event.phase == ui::InputPhase::Press)

@@ -93,27 +93,18 @@ struct ScoresRoomView {
     bool score_drag;  // the loading screen's score-list thumb is held
 };
 
-class ScoresRoom final : public ScreenRoom {
+class ScoresRoom : public ScreenRoom {
 public:
-    // The boards are fetched by `leaderboard_fetcher`, the profiles by
-    // `profile_score_request`.
-    ScoresRoom(ScoresServices services, LeaderboardFetcher leaderboard_fetcher,
-               ProfileScoreRequest profile_score_request);
     ScoresRoom(const ScoresRoom&) = delete;
     ScoresRoom& operator=(const ScoresRoom&) = delete;
-    ~ScoresRoom();
+    // The room is made by the shell; its state and its private steps
+    // are its own (scores_room_impl.h, which only its sources include).
+    static std::unique_ptr<ScoresRoom> make(ScoresServices services,
+                                            LeaderboardFetcher leaderboard_fetcher,
+                                            ProfileScoreRequest profile_score_request);
+    virtual ~ScoresRoom() = default;
 
-    ScoresRoomView view() const;
-
-    // The profile and the leaderboard screens; Back steps to the screen below.
-    std::span<const FrontendScreen> owned_screens() const override;
-    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) override;
-    void screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) override;
-    void screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) override;
-    void screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
-                                std::uint8_t clicks) override;
-    void screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) override;
-    bool screen_input(FrontendScreen screen, ui::InputEvent event) override;
+    virtual ScoresRoomView view() const = 0;
 
     // The leaderboard's load, one task at a time with the newest request
     // waiting.
@@ -121,29 +112,30 @@ public:
     using LeaderboardOutcome = frontend::LeaderboardOutcome;
     using LeaderboardFetcher = frontend::LeaderboardFetcher;
     static LeaderboardOutcome fetch_leaderboard_page(const LeaderboardQuery& query);
-    std::vector<LeaderboardPersona> social_leaderboard_personas() const;
-    void open_leaderboard();
-    void launch_leaderboard_request(LeaderboardRequest request);
-    void dispatch_leaderboard_request();
-    void pump_leaderboard_request();
-    void load_parity_leaderboard_fixture();
+    virtual std::vector<LeaderboardPersona> social_leaderboard_personas() const = 0;
+    virtual void open_leaderboard() = 0;
+    virtual void launch_leaderboard_request(LeaderboardRequest request) = 0;
+    virtual void dispatch_leaderboard_request() = 0;
+    virtual void pump_leaderboard_request() = 0;
+    virtual void load_parity_leaderboard_fixture() = 0;
     // The board and the scope shown; a change asks for the board.
-    bool select_leaderboard_type(LeaderboardType type);
-    bool select_leaderboard_scope(LeaderboardScope scope);
+    virtual bool select_leaderboard_type(LeaderboardType type) = 0;
+    virtual bool select_leaderboard_scope(LeaderboardScope scope) = 0;
     // Rows answered without the service (the design preview's) for the
     // request waiting; false when the board refuses them. With no request
     // waiting nothing changes.
-    bool show_leaderboard_rows(std::vector<LeaderboardRow> rows);
+    virtual bool show_leaderboard_rows(std::vector<LeaderboardRow> rows) = 0;
 
     // A click on the leaderboard screen in canvas units.
-    void handle_leaderboard_click(ui::Point point);
+    virtual void handle_leaderboard_click(ui::Point point) = 0;
     // Lets go of the leaderboard's hover and the profile's press.
-    void cancel_pointers();
+    virtual void cancel_pointers() = 0;
 
     // The leaderboard screen's draw list. The window's size with the
     // frontend's measures; hit tests use 800 x 600 without the name measure.
-    LeaderboardPresentationContext leaderboard_context(std::int32_t width, std::int32_t height,
-                                                       bool with_names);
+    virtual LeaderboardPresentationContext leaderboard_context(std::int32_t width,
+                                                               std::int32_t height,
+                                                               bool with_names) = 0;
 
     // The profile screen's load, one task at a time with one request waiting.
     using ProfileQuery = frontend::ProfileQuery;
@@ -152,89 +144,44 @@ public:
     static ProfileOutcome run_profile_query(const ProfileQuery& query);
     // The local player's score account: the signed-in account's, else the
     // one a name search found for the name played under; 0 when unknown.
-    std::uint64_t own_score_account_id() const;
+    virtual std::uint64_t own_score_account_id() const = 0;
     // The score account the signed-in account gives; 0 for none.
-    void set_score_account_id(std::uint64_t account_id);
-    void open_player_profile();
+    virtual void set_score_account_id(std::uint64_t account_id) = 0;
+    virtual void open_player_profile() = 0;
     // Another player's profile, by their score account id or, with none
     // known (0), by the name they play under; the own id opens the own.
-    void open_other_player_profile(std::uint64_t account_id, std::string name);
-    void show_player_profile(std::uint64_t account_id);  // reloads, loads, pushes the screen
-    void launch_profile_request(PlayerProfileRequest request);
-    void pump_profile_request();
+    virtual void open_other_player_profile(std::uint64_t account_id, std::string name) = 0;
+    virtual void show_player_profile(
+        std::uint64_t account_id) = 0;  // reloads, loads, pushes the screen
+    virtual void launch_profile_request(PlayerProfileRequest request) = 0;
+    virtual void pump_profile_request() = 0;
     // The design preview's profile: fixed sample rows for a sample account.
-    void load_parity_profile_fixture();
+    virtual void load_parity_profile_fixture() = 0;
     // A profile answered without the service (the design preview's): the
     // account's reload completed with `data`; false when the screen refuses
     // it.
-    bool show_profile(std::uint64_t account_id, PlayerProfileData data);
+    virtual bool show_profile(std::uint64_t account_id, PlayerProfileData data) = 0;
 
     // The profile screen's tabs, pointer and wheel.
-    PlayerProfileTab profile_tab() const;
-    bool select_profile_tab(PlayerProfileTab tab);
-    bool scroll_profile_rows(std::int32_t rows);
+    virtual PlayerProfileTab profile_tab() const = 0;
+    virtual bool select_profile_tab(PlayerProfileTab tab) = 0;
+    virtual bool scroll_profile_rows(std::int32_t rows) = 0;
     // The filter drop-down: opened or closed, and an entry taken.
-    bool toggle_profile_filter();
-    bool select_profile_filter(std::uint64_t index);
-    void handle_profile_click(ui::Point point);
-    void update_profile_control_states(std::optional<ui::Point> point);
-    ui::DrawList player_profile_draw_list(ui::PixelExtent extent);
+    virtual bool toggle_profile_filter() = 0;
+    virtual bool select_profile_filter(std::uint64_t index) = 0;
+    virtual void handle_profile_click(ui::Point point) = 0;
+    virtual void update_profile_control_states(std::optional<ui::Point> point) = 0;
+    virtual ui::DrawList player_profile_draw_list(ui::PixelExtent extent) = 0;
 
     // The loading screen's score-list thumb: a drag holds it at grip, the
     // press's y minus the thumb's top in pixels, until the release.
-    void begin_score_drag(double grip);
+    virtual void begin_score_drag(double grip) = 0;
     // Ends a drag; true when one was on (its release is not also a click).
-    bool end_score_drag();
-    std::optional<double> score_drag_grip() const;  // while a drag is on
+    virtual bool end_score_drag() = 0;
+    virtual std::optional<double> score_drag_grip() const = 0;  // while a drag is on
 
-private:
-    // The screens' own steps, which the screen routes above take: the
-    // leaderboard's hover in subpixels, its wheel and draw list, the
-    // profile's press and release in canvas pixels (a release over the press
-    // is the profile's click).
-    void update_leaderboard_hover(std::optional<ui::Point> subpixels);
-    void leaderboard_wheel(std::int32_t steps);
-    ui::DrawList leaderboard_draw_list(ui::PixelExtent extent);
-    void press_profile_pointer(std::optional<ui::Point> pixels);
-    void release_profile_pointer(std::optional<ui::Point> pixels);
-    // The frontend's services, and the other rooms through their functions.
-    ScoresServices services_;
-
-    PlayerProfileMenuModel profile_menu;
-    bool profile_pointer_held = false;
-    ProfileScoreRequest profile_score_request;
-    std::future<ProfileOutcome> profile_task;
-    PlayerProfileRequest profile_task_request;  // the running task's
-    std::string profile_task_player_name;       // the name the running task searches for
-    // Whose profile the screen shows: absent for the player's own.
-    struct ProfileSubject {
-        std::uint64_t account_id = 0;  // 0: found by the name
-        std::string name;
-    };
-    std::optional<ProfileSubject> profile_subject;
-    bool profile_task_own = true;  // the running task loads the player's own profile
-    // The profile screen's own status line: why the load failed, or that the
-    // achievements page could not be opened; emptied when the screen opens.
-    std::string profile_notice;
-    std::string load_failure;  // why the last load failed
-    std::optional<PlayerProfileRequest> queued_profile_request;
-    std::uint64_t score_account_id = 0;  // found by a name search for score_account_name
-    std::string score_account_name;
-    LeaderboardMenuModel leaderboard_menu;
-    // The board's row last clicked and when, for a double click.
-    std::optional<std::pair<std::size_t, std::chrono::steady_clock::time_point>>
-        leaderboard_row_click;
-    LeaderboardFetcher leaderboard_fetcher;
-    std::future<LeaderboardOutcome> leaderboard_task;
-    LeaderboardRequest leaderboard_task_request;  // the running task's
-    std::string leaderboard_task_player_name;     // the name the running task searches for
-    std::string leaderboard_failure;              // why the board shown failed, for its screen
-    std::optional<LeaderboardRequest> queued_leaderboard_request;
-    PlayerProfilePresentationContext::ControlState profile_back_state{};
-    PlayerProfilePresentationContext::ControlState profile_achievements_state{};
-    PlayerProfilePresentationContext::ControlState profile_filter_state{};
-    bool score_drag = false;
-    double score_drag_offset = 0.0;  // the press's y minus the thumb's top, pixels
+protected:
+    ScoresRoom() = default;
 };
 
 }  // namespace quarrion::frontend

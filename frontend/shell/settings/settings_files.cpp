@@ -10,12 +10,12 @@
 #include "frontend/shell/loadout/loadout_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/presentation/presentation_room.h"
-#include "frontend/shell/settings/settings_room.h"
+#include "frontend/shell/settings/settings_room_impl.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {
 
-void SettingsRoom::load_settings() {
+void SettingsRoomImpl::load_settings() {
     notice.clear();
     load_notice.clear();
     // What fell short, one part after another.
@@ -79,11 +79,12 @@ void SettingsRoom::load_settings() {
     rebuild_settings_menu(SettingsMenuContext::main_menu);
 }
 
-void SettingsRoom::apply_player_language() {
+void SettingsRoomImpl::apply_player_language() {
     services_.localization.set_active_locale(services_.applied.main.language);
 }
 
-settings::SettingsSaveResult SettingsRoom::save_settings(const settings::ClientSettings& values) {
+settings::SettingsSaveResult SettingsRoomImpl::save_settings(
+    const settings::ClientSettings& values) {
     if (settings_file_set_aside_pending) {
         settings::SettingsSaveResult kept = store.set_aside();
         if (!kept.ok) return kept;
@@ -95,7 +96,7 @@ settings::SettingsSaveResult SettingsRoom::save_settings(const settings::ClientS
     return saved;
 }
 
-bool SettingsRoom::apply_display(const settings::ClientSettings& values) {
+bool SettingsRoomImpl::apply_display(const settings::ClientSettings& values) {
     if (display_mode_current(values, services_.window.is_fullscreen(),
                              services_.window.fullscreen_kind(), services_.window.logical_extent()))
         return true;
@@ -107,8 +108,8 @@ bool SettingsRoom::apply_display(const settings::ClientSettings& values) {
     return false;
 }
 
-bool SettingsRoom::apply_runtime_settings(const settings::ClientSettings& values,
-                                          bool with_display) {
+bool SettingsRoomImpl::apply_runtime_settings(const settings::ClientSettings& values,
+                                              bool with_display) {
     bool failed = false;
     const std::string locale_before(services_.localization.active_locale());
     // The language already in use needs nothing of the catalogue, which may
@@ -145,7 +146,8 @@ bool SettingsRoom::apply_runtime_settings(const settings::ClientSettings& values
     return true;
 }
 
-void SettingsRoom::apply_live_preview(SettingsRowId row, const settings::ClientSettings& draft) {
+void SettingsRoomImpl::apply_live_preview(SettingsRowId row,
+                                          const settings::ClientSettings& draft) {
     settings::MainSettings& applied = services_.applied.main;
     const auto preview_volume = [&](double wanted, double& applied_volume, bool music,
                                     const char* refusal) {
@@ -213,12 +215,13 @@ void SettingsRoom::apply_live_preview(SettingsRowId row, const settings::ClientS
     }
 }
 
-void SettingsRoom::restore_settings() {
+void SettingsRoomImpl::restore_settings() {
     services_.session = settings::SettingsSession(committed_snapshot);
     apply_runtime_settings(committed_snapshot, true);
 }
 
-void SettingsRoom::revert_commit(const settings::ClientSettings& previous, bool show_graphics_tab) {
+void SettingsRoomImpl::revert_commit(const settings::ClientSettings& previous,
+                                     bool show_graphics_tab) {
     services_.session = settings::SettingsSession(previous);
     apply_runtime_settings(previous, true);
     if (show_graphics_tab) show_settings_graphics_tab();
@@ -226,7 +229,7 @@ void SettingsRoom::revert_commit(const settings::ClientSettings& previous, bool 
     settings_skip_next_close = true;
 }
 
-void SettingsRoom::commit_settings(const SettingsCommitCommand& command) {
+void SettingsRoomImpl::commit_settings(const SettingsCommitCommand& command) {
     if (!command.changed) {
         close_settings(settings_from_pause);
         return;
@@ -265,7 +268,7 @@ void SettingsRoom::commit_settings(const SettingsCommitCommand& command) {
         show_restart_notice();
 }
 
-void SettingsRoom::show_restart_notice() {
+void SettingsRoomImpl::show_restart_notice() {
     constexpr double hud_notice_seconds = 5.0;
     std::string text = services_.text.localized("CHANGE_MSAA_SETTINGS");
     if (services_.navigation.active() == FrontendScreen::GameHud)
@@ -275,11 +278,11 @@ void SettingsRoom::show_restart_notice() {
             services_.navigation.active().value_or(FrontendScreen::MainMenu), std::move(text));
 }
 
-void SettingsRoom::show_settings_graphics_tab() {
+void SettingsRoomImpl::show_settings_graphics_tab() {
     if (settings_menu) settings_menu->set_active_tab(settings::SettingsTab::graphics);
 }
 
-void SettingsRoom::return_to_settings() {
+void SettingsRoomImpl::return_to_settings() {
     const std::optional<FrontendScreen> active = services_.navigation.active();
     if (active == FrontendScreen::ResolutionConfirmation) {
         services_.navigation.pop();
@@ -288,7 +291,7 @@ void SettingsRoom::return_to_settings() {
     }
 }
 
-void SettingsRoom::close_settings(bool instant) {
+void SettingsRoomImpl::close_settings(bool instant) {
     const bool from_pause = settings_from_pause;
     settings_from_pause = false;
     if (services_.navigation.active() != FrontendScreen::Settings || !from_pause) {
@@ -305,7 +308,7 @@ void SettingsRoom::close_settings(bool instant) {
     services_.navigation.pop_instant();
 }
 
-void SettingsRoom::handle_resolution_confirmation(ResolutionConfirmationAction action) {
+void SettingsRoomImpl::handle_resolution_confirmation(ResolutionConfirmationAction action) {
     if (!pending_revert_settings) {
         return_to_settings();
         return;
@@ -346,5 +349,14 @@ void SettingsRoom::handle_resolution_confirmation(ResolutionConfirmationAction a
     if (restart) show_restart_notice();
     if (services_.audio && services_.audio_ready) services_.audio->play_menu_confirm();
 }
+
+std::unique_ptr<SettingsRoom> SettingsRoom::make(SettingsServices services,
+                                                 settings::TomlSettingsStore store) {
+    return std::make_unique<SettingsRoomImpl>(std::move(services), std::move(store));
+}
+
+SettingsRoomImpl::SettingsRoomImpl(SettingsServices services, settings::TomlSettingsStore store)
+    : services_(std::move(services)), store(std::move(store)) {}
+SettingsRoomImpl::~SettingsRoomImpl() = default;
 
 }  // namespace quarrion::frontend

@@ -13,18 +13,18 @@
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/settings/settings_key_names.h"
-#include "frontend/shell/settings/settings_room.h"
+#include "frontend/shell/settings/settings_room_impl.h"
 
 namespace quarrion::frontend {
 
-std::vector<SettingsLanguageOption> SettingsRoom::settings_language_options() const {
+std::vector<SettingsLanguageOption> SettingsRoomImpl::settings_language_options() const {
     std::vector<SettingsLanguageOption> options;
     for (const LanguageInfo& language : services_.localization.languages())
         options.push_back({language.code, language.native_name});
     return options;
 }
 
-SettingsMenuEnvironment SettingsRoom::make_settings_environment(
+SettingsMenuEnvironment SettingsRoomImpl::make_settings_environment(
     SettingsMenuContext context, settings::Resolution resolution) const {
     SettingsMenuSources sources;
     sources.context = context;
@@ -46,14 +46,14 @@ SettingsMenuEnvironment SettingsRoom::make_settings_environment(
     return settings_menu_environment(std::move(sources));
 }
 
-void SettingsRoom::rebuild_settings_menu(SettingsMenuContext context) {
+void SettingsRoomImpl::rebuild_settings_menu(SettingsMenuContext context) {
     settings_menu = std::make_unique<SettingsMenuModel>(
         services_.session,
         make_settings_environment(context, services_.session.draft().graphics.resolution));
     settings_menu->set_key_text_lookup(retail_string_lookup(services_.localization));
 }
 
-void SettingsRoom::prepare_settings_menu(SettingsMenuContext context) {
+void SettingsRoomImpl::prepare_settings_menu(SettingsMenuContext context) {
     services_.session = settings::SettingsSession(committed_snapshot);
     rebuild_settings_menu(context);
     settings_menu->cancel_pointer_capture();
@@ -62,12 +62,12 @@ void SettingsRoom::prepare_settings_menu(SettingsMenuContext context) {
     notice.clear();
 }
 
-void SettingsRoom::set_settings_text_input(bool enabled) {
+void SettingsRoomImpl::set_settings_text_input(bool enabled) {
     settings_text_input = enabled;
     services_.window.set_text_input_enabled(enabled);
 }
 
-void SettingsRoom::apply_settings_defaults(const SettingsDefaultsCommand& command) {
+void SettingsRoomImpl::apply_settings_defaults(const SettingsDefaultsCommand& command) {
     // Defaults reach the running client as previews of the tab's live rows,
     // each refusal with its own message; the music volume is still tried
     // after a refused master volume.
@@ -82,7 +82,7 @@ void SettingsRoom::apply_settings_defaults(const SettingsDefaultsCommand& comman
     }
 }
 
-void SettingsRoom::consume_settings_effects() {
+void SettingsRoomImpl::consume_settings_effects() {
     if (!settings_menu) return;
     // The batch is taken whole: a handler may rebuild or drop the menu.
     for (const SettingsMenuEffect& effect : settings_menu->take_effects()) {
@@ -132,14 +132,14 @@ void SettingsRoom::consume_settings_effects() {
         set_settings_text_input(false);
 }
 
-void SettingsRoom::tick_resolution_confirmation() {
+void SettingsRoomImpl::tick_resolution_confirmation() {
     if (services_.navigation.active() != FrontendScreen::ResolutionConfirmation) return;
     if (const std::optional<ResolutionConfirmationAction> outcome =
             resolution_confirmation.tick(std::chrono::nanoseconds(services_.tick_record.period)))
         handle_resolution_confirmation(*outcome);
 }
 
-ui::DrawList SettingsRoom::settings_draw_list(platform::WindowExtent extent) {
+ui::DrawList SettingsRoomImpl::settings_draw_list(platform::WindowExtent extent) {
     if (!settings_menu) return {};
     SettingsPresentationSnapshot snapshot = presentation_snapshot(settings_menu->presentation());
     frontend::apply_binding_conflict_text(
@@ -157,7 +157,7 @@ ui::DrawList SettingsRoom::settings_draw_list(platform::WindowExtent extent) {
     return build_settings_screen(snapshot, {extent, 1000});
 }
 
-ui::DrawList SettingsRoom::resolution_confirmation_draw_list(platform::WindowExtent extent) {
+ui::DrawList SettingsRoomImpl::resolution_confirmation_draw_list(platform::WindowExtent extent) {
     return build_settings_screen(confirmation_snapshot(resolution_confirmation), {extent, 1000});
 }
 
@@ -183,7 +183,7 @@ ControlKeyNames control_key_names(const NativeFrontendModule::Impl& shell) {
     return retail_control_key_names(shell.applied_settings.controls, retail_string_lookup(shell));
 }
 
-SettingsRoomView SettingsRoom::view() const {
+SettingsRoomView SettingsRoomImpl::view() const {
     return {settings_menu.get(),
             committed_snapshot,
             pending_revert_settings,
@@ -195,81 +195,81 @@ SettingsRoomView SettingsRoom::view() const {
             load_notice};
 }
 
-bool SettingsRoom::settings_menu_ready() const {
+bool SettingsRoomImpl::settings_menu_ready() const {
     return settings_menu != nullptr;
 }
 
-void SettingsRoom::drop_settings_menu() {
+void SettingsRoomImpl::drop_settings_menu() {
     settings_menu.reset();
 }
 
-void SettingsRoom::cancel_skipped_close() {
+void SettingsRoomImpl::cancel_skipped_close() {
     settings_skip_next_close = false;
 }
 
-void SettingsRoom::open_settings_from_main_menu() {
+void SettingsRoomImpl::open_settings_from_main_menu() {
     if (!settings_menu) return;
     prepare_settings_menu(SettingsMenuContext::main_menu);
     services_.navigation.push(FrontendScreen::Settings);
 }
 
-bool SettingsRoom::open_settings_from_pause() {
+bool SettingsRoomImpl::open_settings_from_pause() {
     if (!settings_menu) return false;
     prepare_settings_menu(SettingsMenuContext::pause_menu);
     settings_from_pause = services_.navigation.push(FrontendScreen::Settings);
     return settings_from_pause;
 }
 
-void SettingsRoom::select_shown_settings_tab(settings::SettingsTab tab) {
+void SettingsRoomImpl::select_shown_settings_tab(settings::SettingsTab tab) {
     if (settings_menu && services_.navigation.active() == FrontendScreen::Settings)
         settings_menu->set_active_tab(tab);
 }
 
-void SettingsRoom::refresh_settings_languages() {
+void SettingsRoomImpl::refresh_settings_languages() {
     if (settings_menu) settings_menu->set_languages(settings_language_options());
 }
 
-bool SettingsRoom::settings_capturing_binding() const {
+bool SettingsRoomImpl::settings_capturing_binding() const {
     return settings_menu->presentation().capture.has_value();
 }
 
-std::optional<SettingsMenuTarget> SettingsRoom::settings_target_at(ui::Point pixels) const {
+std::optional<SettingsMenuTarget> SettingsRoomImpl::settings_target_at(ui::Point pixels) const {
     return settings_menu->hit_test(pixels);
 }
 
-void SettingsRoom::capture_settings_mouse_button(unsigned button) {
+void SettingsRoomImpl::capture_settings_mouse_button(unsigned button) {
     settings_menu->capture_mouse_button(button);
     consume_settings_effects();
 }
 
-void SettingsRoom::capture_settings_scancode(unsigned scancode) {
+void SettingsRoomImpl::capture_settings_scancode(unsigned scancode) {
     settings_menu->capture_scancode(scancode);
     consume_settings_effects();
 }
 
-void SettingsRoom::cancel_settings_binding_capture() {
+void SettingsRoomImpl::cancel_settings_binding_capture() {
     settings_menu->cancel_binding_capture();
 }
 
-bool SettingsRoom::settings_text_editing() const {
+bool SettingsRoomImpl::settings_text_editing() const {
     return settings_menu && settings_menu->text_editing();
 }
 
-void SettingsRoom::type_settings_text(std::string_view text) {
+void SettingsRoomImpl::type_settings_text(std::string_view text) {
     settings_menu->text_input(text);
 }
 
-void SettingsRoom::erase_settings_text(bool forward) {
+void SettingsRoomImpl::erase_settings_text(bool forward) {
     settings_menu->text_erase(forward);
 }
 
-void SettingsRoom::handle_settings_input(ui::InputEvent event) {
+void SettingsRoomImpl::handle_settings_input(ui::InputEvent event) {
     if (!settings_menu) return;
     settings_menu->handle(event);
     consume_settings_effects();
 }
 
-void SettingsRoom::press_settings_pointer(std::optional<ui::Point> pixels) {
+void SettingsRoomImpl::press_settings_pointer(std::optional<ui::Point> pixels) {
     if (!settings_menu) return;
     if (pixels) {
         const bool typing = settings_menu->text_editing();
@@ -281,16 +281,16 @@ void SettingsRoom::press_settings_pointer(std::optional<ui::Point> pixels) {
     }
 }
 
-void SettingsRoom::drag_settings_pointer(ui::Point pixels) {
+void SettingsRoomImpl::drag_settings_pointer(ui::Point pixels) {
     settings_menu->pointer_drag(pixels);
     consume_settings_effects();
 }
 
-void SettingsRoom::move_settings_pointer(std::optional<ui::Point> pixels) {
+void SettingsRoomImpl::move_settings_pointer(std::optional<ui::Point> pixels) {
     if (settings_menu) settings_menu->pointer_move(pixels);
 }
 
-void SettingsRoom::release_settings_pointer(std::optional<ui::Point> pixels) {
+void SettingsRoomImpl::release_settings_pointer(std::optional<ui::Point> pixels) {
     if (!settings_menu) return;
     if (pixels)
         settings_menu->pointer_release(*pixels);
@@ -299,26 +299,26 @@ void SettingsRoom::release_settings_pointer(std::optional<ui::Point> pixels) {
     consume_settings_effects();
 }
 
-void SettingsRoom::settings_wheel(ui::Point pixels, std::int32_t steps) {
+void SettingsRoomImpl::settings_wheel(ui::Point pixels, std::int32_t steps) {
     if (!settings_menu) return;
     settings_menu->mouse_wheel(pixels, steps);
     consume_settings_effects();
 }
 
-void SettingsRoom::press_resolution_pointer(std::optional<ui::Point> point) {
+void SettingsRoomImpl::press_resolution_pointer(std::optional<ui::Point> point) {
     resolution_confirmation.pointer_press(point);
 }
 
-void SettingsRoom::move_resolution_pointer(std::optional<ui::Point> point) {
+void SettingsRoomImpl::move_resolution_pointer(std::optional<ui::Point> point) {
     resolution_confirmation.pointer_move(point);
 }
 
-void SettingsRoom::release_resolution_pointer(std::optional<ui::Point> point) {
+void SettingsRoomImpl::release_resolution_pointer(std::optional<ui::Point> point) {
     if (const auto action = resolution_confirmation.pointer_release(point))
         handle_resolution_confirmation(*action);
 }
 
-void SettingsRoom::cancel_pointers() {
+void SettingsRoomImpl::cancel_pointers() {
     if (settings_menu) {
         settings_menu->cancel_pointer_capture();
         settings_menu->pointer_move(std::nullopt);
@@ -334,43 +334,43 @@ constexpr std::array settings_screens{FrontendScreen::Settings,
 
 }  // namespace
 
-std::span<const FrontendScreen> SettingsRoom::owned_screens() const {
+std::span<const FrontendScreen> SettingsRoomImpl::owned_screens() const {
     return settings_screens;
 }
 
-ui::DrawList SettingsRoom::screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) {
+ui::DrawList SettingsRoomImpl::screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) {
     return screen == FrontendScreen::Settings
                ? settings_draw_list(window_extent_of(extent))
                : resolution_confirmation_draw_list(window_extent_of(extent));
 }
 
-void SettingsRoom::screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) {
+void SettingsRoomImpl::screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) {
     if (screen == FrontendScreen::Settings)
         press_settings_pointer(pointer.pixels);
     else
         press_resolution_pointer(pointer.point);
 }
 
-void SettingsRoom::screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) {
+void SettingsRoomImpl::screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) {
     if (screen == FrontendScreen::Settings)
         move_settings_pointer(pointer.pixels);
     else
         move_resolution_pointer(pointer.point);
 }
 
-void SettingsRoom::screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
-                                          std::uint8_t) {
+void SettingsRoomImpl::screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
+                                              std::uint8_t) {
     if (screen == FrontendScreen::Settings)
         release_settings_pointer(pointer.pixels);
     else
         release_resolution_pointer(pointer.point);
 }
 
-void SettingsRoom::screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) {
+void SettingsRoomImpl::screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) {
     if (screen == FrontendScreen::Settings) settings_wheel(pixels, steps);
 }
 
-bool SettingsRoom::screen_input(FrontendScreen screen, ui::InputEvent event) {
+bool SettingsRoomImpl::screen_input(FrontendScreen screen, ui::InputEvent event) {
     // The confirmation waits for its own buttons and its time-out. Back on the
     // settings screen is the menu's own once it is ready, and a step back to
     // the screen below before.
@@ -382,7 +382,7 @@ bool SettingsRoom::screen_input(FrontendScreen screen, ui::InputEvent event) {
     return true;
 }
 
-void SettingsRoom::screen_text(FrontendScreen screen, std::string_view text) {
+void SettingsRoomImpl::screen_text(FrontendScreen screen, std::string_view text) {
     if (screen == FrontendScreen::Settings && settings_text_editing()) type_settings_text(text);
 }
 

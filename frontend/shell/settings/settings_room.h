@@ -119,141 +119,85 @@ struct SettingsRoomView {
     const std::string& load_notice;
 };
 
-class SettingsRoom final : public ScreenRoom {
+class SettingsRoom : public ScreenRoom {
 public:
-    // Display modes and text input go through the services' window; the
-    // settings are read from and saved to `store`.
-    SettingsRoom(SettingsServices services, settings::TomlSettingsStore store);
     SettingsRoom(const SettingsRoom&) = delete;
     SettingsRoom& operator=(const SettingsRoom&) = delete;
-    ~SettingsRoom();
+    // The room is made by the shell; its state and its private steps
+    // are its own (settings_room_impl.h, which only its sources include).
+    static std::unique_ptr<SettingsRoom> make(SettingsServices services,
+                                              settings::TomlSettingsStore store);
+    virtual ~SettingsRoom() = default;
 
-    SettingsRoomView view() const;
-
-    // The settings screen and the new resolution's confirmation.
-    std::span<const FrontendScreen> owned_screens() const override;
-    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) override;
-    void screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) override;
-    void screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) override;
-    void screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
-                                std::uint8_t clicks) override;
-    void screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) override;
-    bool screen_input(FrontendScreen screen, ui::InputEvent event) override;
-    void screen_text(FrontendScreen screen, std::string_view text) override;
+    virtual SettingsRoomView view() const = 0;
 
     // Loads the settings and the files beside them at start, applies them
     // and makes the menu; what fell short is the load notice, said on the
     // main menu when the player comes to it.
-    void load_settings();
+    virtual void load_settings() = 0;
     // The applied language again, after the catalogue was reloaded.
-    void apply_player_language();
-    void refresh_settings_languages();
+    virtual void apply_player_language() = 0;
+    virtual void refresh_settings_languages() = 0;
 
     // Opens the settings screen once the menu exists: on the committed
     // settings, a fresh menu on its first tab with nothing captured and no
     // notice. From the pause menu, true when the screen was pushed.
-    void open_settings_from_main_menu();
-    bool open_settings_from_pause();
+    virtual void open_settings_from_main_menu() = 0;
+    virtual bool open_settings_from_pause() = 0;
     // The menu exists from the settings' load until stop().
-    bool settings_menu_ready() const;
-    void drop_settings_menu();
+    virtual bool settings_menu_ready() const = 0;
+    virtual void drop_settings_menu() = 0;
     // Selects the tab when the settings screen is the active one.
-    void select_shown_settings_tab(settings::SettingsTab tab);
+    virtual void select_shown_settings_tab(settings::SettingsTab tab) = 0;
     // A new run skips no close the previous one asked to skip.
-    void cancel_skipped_close();
-    ui::DrawList settings_draw_list(platform::WindowExtent extent);
+    virtual void cancel_skipped_close() = 0;
+    virtual ui::DrawList settings_draw_list(platform::WindowExtent extent) = 0;
 
     // The settings screen's input; the menu's effects are carried out after
     // each. The binding capture takes a key or a mouse button.
-    void handle_settings_input(ui::InputEvent event);
-    bool settings_capturing_binding() const;  // while settings_menu_ready()
-    std::optional<SettingsMenuTarget> settings_target_at(ui::Point pixels) const;
-    void capture_settings_mouse_button(unsigned button);
-    void capture_settings_scancode(unsigned scancode);
-    void cancel_settings_binding_capture();
+    virtual void handle_settings_input(ui::InputEvent event) = 0;
+    virtual bool settings_capturing_binding() const = 0;  // while settings_menu_ready()
+    virtual std::optional<SettingsMenuTarget> settings_target_at(ui::Point pixels) const = 0;
+    virtual void capture_settings_mouse_button(unsigned button) = 0;
+    virtual void capture_settings_scancode(unsigned scancode) = 0;
+    virtual void cancel_settings_binding_capture() = 0;
     // A text row being edited, and its typing.
-    bool settings_text_editing() const;
-    void erase_settings_text(bool forward);
+    virtual bool settings_text_editing() const = 0;
+    virtual void erase_settings_text(bool forward) = 0;
     // The pointer in canvas pixels; a press without a point lets go.
-    void press_settings_pointer(std::optional<ui::Point> pixels);
-    void drag_settings_pointer(ui::Point pixels);
-    void release_settings_pointer(std::optional<ui::Point> pixels);
+    virtual void press_settings_pointer(std::optional<ui::Point> pixels) = 0;
+    virtual void drag_settings_pointer(ui::Point pixels) = 0;
+    virtual void release_settings_pointer(std::optional<ui::Point> pixels) = 0;
     // Lets go of the settings and resolution confirmation screens' pointer.
-    void cancel_pointers();
+    virtual void cancel_pointers() = 0;
 
     // The resolution confirmation screen: keep saves the new display mode;
     // revert, expiry or a failed save go back to the settings before it.
-    void tick_resolution_confirmation();
-    void press_resolution_pointer(std::optional<ui::Point> point);
-    void release_resolution_pointer(std::optional<ui::Point> point);
+    virtual void tick_resolution_confirmation() = 0;
+    virtual void press_resolution_pointer(std::optional<ui::Point> point) = 0;
+    virtual void release_resolution_pointer(std::optional<ui::Point> point) = 0;
 
     // The settings' commands, as the menu's effects and the resolution
     // confirmation carry them out.
     // Applies language, volumes, presentation options and (when asked) the
     // display mode; only a complete success updates the applied settings.
-    bool apply_runtime_settings(const settings::ClientSettings& values, bool with_display);
+    virtual bool apply_runtime_settings(const settings::ClientSettings& values,
+                                        bool with_display) = 0;
     // Applies the one field a live-previewed settings row edits; the other
     // rows wait for a commit.
-    void apply_live_preview(SettingsRowId row, const settings::ClientSettings& draft);
+    virtual void apply_live_preview(SettingsRowId row, const settings::ClientSettings& draft) = 0;
     // The menu's commit: applies and saves the settings, or waits for the
     // player to keep a changed resolution; a failure goes back to the
     // settings screen on the previous settings.
-    void commit_settings(const SettingsCommitCommand& command);
+    virtual void commit_settings(const SettingsCommitCommand& command) = 0;
     // Leaving the menu without committing undoes every live preview.
-    void restore_settings();
+    virtual void restore_settings() = 0;
     // On the HUD the notice is its big message, elsewhere the notice of the
     // screen the player is on.
-    void show_restart_notice();
+    virtual void show_restart_notice() = 0;
 
-private:
-    // The screens' own steps, which the screen routes above take.
-    void type_settings_text(std::string_view text);
-    void move_settings_pointer(std::optional<ui::Point> pixels);
-    void settings_wheel(ui::Point pixels, std::int32_t steps);
-    void move_resolution_pointer(std::optional<ui::Point> point);
-    ui::DrawList resolution_confirmation_draw_list(platform::WindowExtent extent);
-    void handle_resolution_confirmation(ResolutionConfirmationAction action);
-    // Saves through the store, first setting aside a file that failed to
-    // load; a save that took ends the load notice.
-    settings::SettingsSaveResult save_settings(const settings::ClientSettings& values);
-    // Brings the window to the settings' display mode; false with the notice
-    // set when the window refuses.
-    bool apply_display(const settings::ClientSettings& values);
-    void revert_commit(const settings::ClientSettings& previous, bool show_graphics_tab);
-    void apply_settings_defaults(const SettingsDefaultsCommand& command);
-    // What this client offers the settings menu.
-    SettingsMenuEnvironment make_settings_environment(SettingsMenuContext context,
-                                                      settings::Resolution resolution) const;
-    // A fresh menu over the session; the session itself is kept.
-    void rebuild_settings_menu(SettingsMenuContext context);
-    void prepare_settings_menu(SettingsMenuContext context);
-    void show_settings_graphics_tab();
-    std::vector<SettingsLanguageOption> settings_language_options() const;
-    void return_to_settings();
-    void close_settings(bool instant);
-    // Carries out the menu's queued effects in order; then window text input
-    // goes off when the menu no longer types.
-    void consume_settings_effects();
-    // Records whether the settings menu has window text input on, and
-    // switches it.
-    void set_settings_text_input(bool enabled);
-
-    // The frontend's services, and the other rooms through their functions.
-    SettingsServices services_;
-
-    const settings::TomlSettingsStore store;
-    std::unique_ptr<SettingsMenuModel> settings_menu;
-    settings::ClientSettings committed_snapshot = settings::retail_default_settings();
-    bool settings_file_set_aside_pending = false;  // a refused file waits to be kept
-    ResolutionConfirmationModel resolution_confirmation;
-    std::optional<settings::ClientSettings> pending_revert_settings;
-    bool restart_notice_pending = false;
-    bool settings_from_pause = false;       // the settings screen was opened from the pause menu
-    bool settings_skip_next_close = false;  // a revert went back: the menu's next close is not one
-    std::uint64_t skin_variant_revision_seen = 0;  // the skin choices' revision at the load
-    bool settings_text_input = false;              // the settings menu turned text input on
-    std::string notice;                            // the settings screen's own
-    std::string load_notice;                       // why the load at start fell short
+protected:
+    SettingsRoom() = default;
 };
 
 }  // namespace quarrion::frontend

@@ -1,11 +1,12 @@
 // The frontend's one social client: fixed bounds and a transport bound to
 // the identity service, made fresh for every account.
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/projects/projects_room.h"
-#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/social/social_room_impl.h"
 #include "frontend/shell/social/social_settings.h"
 #include "network/online/emberline_identity_service.h"
 #include "network/online/emberline_social_client.h"
@@ -31,18 +32,24 @@ network::EmberlineSocialClientConfig social_client_bounds() {
 
 }  // namespace
 
-SocialRoom::SocialRoom(SocialServices services, std::function<SocialTransport()> transport_factory)
+std::unique_ptr<SocialRoom> SocialRoom::make(SocialServices services,
+                                             std::function<SocialTransport()> transport_factory) {
+    return std::make_unique<SocialRoomImpl>(std::move(services), std::move(transport_factory));
+}
+
+SocialRoomImpl::SocialRoomImpl(SocialServices services,
+                               std::function<SocialTransport()> transport_factory)
     : services_(std::move(services)), social_transport_factory(std::move(transport_factory)) {}
 
-SocialRoom::~SocialRoom() = default;
+SocialRoomImpl::~SocialRoomImpl() = default;
 
-SocialRoomView SocialRoom::view() const {
+SocialRoomView SocialRoomImpl::view() const {
     return {friends_lobby_menu,   social_client.get(),     social_lobby,
             social_lobby_join,    lobby_request_in_flight, leave_after_lobby_request,
             lobby_match_starting, friends_notice};
 }
 
-SocialRoom::SocialTransport SocialRoom::make_social_transport() const {
+SocialRoomImpl::SocialTransport SocialRoomImpl::make_social_transport() const {
     if (social_transport_factory) return social_transport_factory();
     // The transport holds the identity service while the client lives;
     // without one every request answers that an online account is needed.
@@ -57,14 +64,14 @@ SocialRoom::SocialTransport SocialRoom::make_social_transport() const {
     };
 }
 
-std::optional<UgcSocialLobbyView> SocialRoom::social_client_ugc_lobby() const {
+std::optional<UgcSocialLobbyView> SocialRoomImpl::social_client_ugc_lobby() const {
     if (!social_client) return std::nullopt;
     const network::EmberlineSocialSnapshot snapshot = social_client->snapshot();
     if (!snapshot.active_lobby) return std::nullopt;
     return ugc_social_lobby_view(*snapshot.active_lobby);
 }
 
-bool SocialRoom::enqueue_ugc_social_request(const UgcSocialRequest& request) {
+bool SocialRoomImpl::enqueue_ugc_social_request(const UgcSocialRequest& request) {
     // A client that may not reach the service (no online account) sends
     // nothing: the editor stays local, as without a client.
     if (!social_client || !social_client->status(services_.clock()).enabled) return false;
@@ -101,7 +108,7 @@ bool SocialRoom::enqueue_ugc_social_request(const UgcSocialRequest& request) {
     return true;
 }
 
-void SocialRoom::initialize_social_client() {
+void SocialRoomImpl::initialize_social_client() {
     services_.projects.attach_ugc_social_service(
         [this] { return social_client_ugc_lobby(); },
         [this](const UgcSocialRequest& request) { return enqueue_ugc_social_request(request); });
@@ -121,20 +128,20 @@ void SocialRoom::initialize_social_client() {
     social_client_running = true;
 }
 
-void SocialRoom::ensure_social_client() {
+void SocialRoomImpl::ensure_social_client() {
     if (!social_client || social_client->status(services_.clock()).stopped)
         initialize_social_client();
 }
 
-std::optional<network::EmberlineSocialSnapshot> SocialRoom::social_snapshot() const {
+std::optional<network::EmberlineSocialSnapshot> SocialRoomImpl::social_snapshot() const {
     return social_client ? std::optional(social_client->snapshot()) : std::nullopt;
 }
 
-bool SocialRoom::social_connected(std::chrono::steady_clock::time_point now) const {
+bool SocialRoomImpl::social_connected(std::chrono::steady_clock::time_point now) const {
     return social_client && social_client->status(now).connected;
 }
 
-void SocialRoom::sign_in_social(std::string account_id, bool online) {
+void SocialRoomImpl::sign_in_social(std::string account_id, bool online) {
     friends_lobby_menu.set_identity(std::move(account_id));
     // Only an online account syncs with the social service.
     if (social_client) social_client->set_available(online);
@@ -145,7 +152,7 @@ void SocialRoom::sign_in_social(std::string account_id, bool online) {
     friends_lobby_menu.set_account_required(!online);
 }
 
-void SocialRoom::sign_out_social() {
+void SocialRoomImpl::sign_out_social() {
     // No offline announcement: the client is made again by the next sign-in.
     if (social_client) social_client->shutdown(std::chrono::milliseconds(0));
     social_client_running = false;
@@ -154,7 +161,7 @@ void SocialRoom::sign_out_social() {
     friends_lobby_menu.set_account_required(true);
 }
 
-void SocialRoom::show_match_presence(std::string_view server_id) {
+void SocialRoomImpl::show_match_presence(std::string_view server_id) {
     if (!social_client) return;
     // Friends see the server a player is in, and join it from their list.
     if (server_id.empty())
@@ -163,7 +170,7 @@ void SocialRoom::show_match_presence(std::string_view server_id) {
         social_client->set_presence("in_game", {{"server_id", std::string(server_id)}});
 }
 
-void SocialRoom::shut_down_social() {
+void SocialRoomImpl::shut_down_social() {
     // A lobby waiting for this host's match learns that it will not come;
     // the shutdown's grace lets the word go out.
     queue_social_start_failed("The host closed the game.");

@@ -17,7 +17,7 @@
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/projects/projects_room.h"
 #include "frontend/shell/scores/scores_room.h"
-#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/social/social_room_impl.h"
 #include "frontend/shell/social/social_settings.h"
 #include "frontend/shell/steam/steam_room.h"
 #include "network/online/emberline_social_client.h"
@@ -66,18 +66,18 @@ bool write_intent(FriendsLobbyActionKind kind) {
 
 }  // namespace
 
-bool SocialRoom::on_create_match_screen() const {
+bool SocialRoomImpl::on_create_match_screen() const {
     const std::optional<FrontendScreen> active = services_.navigation.active();
     return active && *active >= FrontendScreen::CreateMatch &&
            *active <= FrontendScreen::CreateMatchLobby;
 }
 
-bool SocialRoom::friends_design_preview() const {
+bool SocialRoomImpl::friends_design_preview() const {
     return services_.config.fixture_screen &&
            services_.config.fixture_screen->starts_with("friends");
 }
 
-bool SocialRoom::open_friends_fixture_screen() {
+bool SocialRoomImpl::open_friends_fixture_screen() {
     const std::optional<std::string>& name = services_.config.fixture_screen;
     if (!friends_design_preview() || services_.navigation.active() != FrontendScreen::MainMenu ||
         services_.navigation.shell().transitioning())
@@ -131,25 +131,26 @@ bool SocialRoom::open_friends_fixture_screen() {
     return true;
 }
 
-void SocialRoom::show_friends_preview(FriendsLobbySnapshot snapshot,
-                                      std::optional<FriendsLobbyTab> tab) {
+void SocialRoomImpl::show_friends_preview(FriendsLobbySnapshot snapshot,
+                                          std::optional<FriendsLobbyTab> tab) {
     friends_lobby_menu.apply_snapshot(std::move(snapshot), services_.clock());
     if (tab) friends_lobby_menu.set_tab(*tab);
 }
 
-bool SocialRoom::social_lobby_owned(const EmberlineSocialLobby& lobby) const {
+bool SocialRoomImpl::social_lobby_owned(const EmberlineSocialLobby& lobby) const {
     return !friends_lobby_menu.local_account_id().empty() &&
            lobby.owner_id == friends_lobby_menu.local_account_id();
 }
 
-FriendsLobbyFriend SocialRoom::adapt_social_friend(const network::EmberlineSocialFriend& row) {
+FriendsLobbyFriend SocialRoomImpl::adapt_social_friend(const network::EmberlineSocialFriend& row) {
     return {row.legacy_id,        row.nickname.empty() ? row.username : row.nickname,
             row.presence,         row.friendship_status,
             row.direction,        row.current_lobby_id,
             row.current_server_id};
 }
 
-FriendsLobbySnapshot SocialRoom::adapt_social_snapshot(const EmberlineSocialSnapshot& snapshot) {
+FriendsLobbySnapshot SocialRoomImpl::adapt_social_snapshot(
+    const EmberlineSocialSnapshot& snapshot) {
     FriendsLobbySnapshot adapted;
     adapted.cursor = snapshot.cursor;
     adapted.friends.reserve(snapshot.friends.size());
@@ -174,20 +175,20 @@ FriendsLobbySnapshot SocialRoom::adapt_social_snapshot(const EmberlineSocialSnap
     return adapted;
 }
 
-std::optional<std::pair<std::string, std::string>> SocialRoom::invitation_target(
+std::optional<std::pair<std::string, std::string>> SocialRoomImpl::invitation_target(
     std::string_view invitation_id) const {
     for (const FriendsLobbyInvitation& row : friends_lobby_menu.snapshot().invitations)
         if (row.id == invitation_id) return std::pair(row.lobby_id, row.id);
     return std::nullopt;
 }
 
-void SocialRoom::drop_pending_lobby_request() {
+void SocialRoomImpl::drop_pending_lobby_request() {
     lobby_request_in_flight = false;
     social_lobby.pending_lobby_operation = 0;
     social_lobby.pending_lobby_target.clear();
 }
 
-void SocialRoom::leave_friends_lobby_screen() {
+void SocialRoomImpl::leave_friends_lobby_screen() {
     if (social_client) {
         const EmberlineSocialSnapshot snapshot = social_client->snapshot();
         if (const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
@@ -206,7 +207,7 @@ void SocialRoom::leave_friends_lobby_screen() {
 // A player's row carries their legacy id, which is their score account when
 // it is a whole decimal number; otherwise the profile is found by the name
 // the row shows.
-void SocialRoom::open_friend_profile(std::string_view account) {
+void SocialRoomImpl::open_friend_profile(std::string_view account) {
     const FriendsLobbyFriend* row = nullptr;
     for (const FriendsLobbyFriend& shown : friends_lobby_menu.snapshot().friends)
         if (shown.account_id == account) row = &shown;
@@ -218,7 +219,7 @@ void SocialRoom::open_friend_profile(std::string_view account) {
     services_.scores->open_other_player_profile(id, row->display_name);
 }
 
-void SocialRoom::submit_social_intent(FriendsLobbyIntent intent) {
+void SocialRoomImpl::submit_social_intent(FriendsLobbyIntent intent) {
     const auto now = services_.clock();
     using Kind = FriendsLobbyActionKind;
     if (intent.kind == Kind::view_profile) {
@@ -431,7 +432,7 @@ void SocialRoom::submit_social_intent(FriendsLobbyIntent intent) {
     }
 }
 
-void SocialRoom::apply_social_lobby_events(const EmberlineSocialSnapshot& snapshot) {
+void SocialRoomImpl::apply_social_lobby_events(const EmberlineSocialSnapshot& snapshot) {
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
     if (!lobby) return;
     SocialLobbyState& state = social_lobby;
@@ -468,7 +469,7 @@ void SocialRoom::apply_social_lobby_events(const EmberlineSocialSnapshot& snapsh
     if (added) services_.create_match.show_lobby_chat(std::move(lines));
 }
 
-void SocialRoom::trace_social_lobby(const EmberlineSocialLobby& lobby) {
+void SocialRoomImpl::trace_social_lobby(const EmberlineSocialLobby& lobby) {
     const std::string_view local = friends_lobby_menu.local_account_id();
     std::string team = "-";
     for (const network::EmberlineSocialLobbyMember& member : lobby.members)
@@ -484,8 +485,8 @@ void SocialRoom::trace_social_lobby(const EmberlineSocialLobby& lobby) {
     social_lobby.last_lobby_trace = std::move(line);
 }
 
-void SocialRoom::sync_social_match_lobby(const EmberlineSocialSnapshot& snapshot,
-                                         bool apply_configuration) {
+void SocialRoomImpl::sync_social_match_lobby(const EmberlineSocialSnapshot& snapshot,
+                                             bool apply_configuration) {
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
     if (!lobby) return;
     trace_social_lobby(*lobby);
@@ -529,12 +530,12 @@ void SocialRoom::sync_social_match_lobby(const EmberlineSocialSnapshot& snapshot
         services_.create_match.apply_lobby_configuration(social_configuration(*lobby));
 }
 
-bool SocialRoom::social_join_busy() const {
+bool SocialRoomImpl::social_join_busy() const {
     return friends_lobby_menu.busy() || social_lobby.leave_pending ||
            social_lobby_join.in_flight.load();
 }
 
-void SocialRoom::open_social_match_lobby(const EmberlineSocialSnapshot& snapshot) {
+void SocialRoomImpl::open_social_match_lobby(const EmberlineSocialSnapshot& snapshot) {
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
     if (!lobby) return;
     social_lobby.pending_lobby_view = lobby->id;
@@ -571,12 +572,12 @@ void SocialRoom::open_social_match_lobby(const EmberlineSocialSnapshot& snapshot
     services_.input.set_text_input(false);
 }
 
-void SocialRoom::enter_friends_lobby(std::chrono::steady_clock::time_point now) {
+void SocialRoomImpl::enter_friends_lobby(std::chrono::steady_clock::time_point now) {
     friends_lobby_menu.enter(now);
     friends_notice.clear();
 }
 
-void SocialRoom::open_friends_lobby(std::chrono::steady_clock::time_point now) {
+void SocialRoomImpl::open_friends_lobby(std::chrono::steady_clock::time_point now) {
     enter_friends_lobby(now);
     services_.input.set_text_input(true);
     if (!services_.navigation.push(FrontendScreen::FriendsLobby)) {
@@ -585,18 +586,18 @@ void SocialRoom::open_friends_lobby(std::chrono::steady_clock::time_point now) {
     }
 }
 
-ui::DrawList SocialRoom::friends_lobby_draw_list(ui::PixelExtent extent) const {
+ui::DrawList SocialRoomImpl::friends_lobby_draw_list(ui::PixelExtent extent) const {
     ui::DrawList list =
         FriendsLobbyPresentation().build(friends_lobby_menu, {extent.width, extent.height, 1000});
     menu_draw::append_notice(list, friends_notice);
     return list;
 }
 
-void SocialRoom::open_active_match_lobby() {
+void SocialRoomImpl::open_active_match_lobby() {
     if (social_client) open_social_match_lobby(social_client->snapshot());
 }
 
-void SocialRoom::open_or_create_match_lobby() {
+void SocialRoomImpl::open_or_create_match_lobby() {
     if (!social_client) return;
     const EmberlineSocialSnapshot snapshot = social_client->snapshot();
     if (snapshot.active_lobby) {
@@ -607,40 +608,40 @@ void SocialRoom::open_or_create_match_lobby() {
     }
 }
 
-void SocialRoom::press_friends_pointer(std::optional<ui::Point> point,
-                                       std::chrono::steady_clock::time_point now) {
+void SocialRoomImpl::press_friends_pointer(std::optional<ui::Point> point,
+                                           std::chrono::steady_clock::time_point now) {
     friends_lobby_menu.pointer_press(point, now);
 }
 
-void SocialRoom::move_friends_pointer(std::optional<ui::Point> point) {
+void SocialRoomImpl::move_friends_pointer(std::optional<ui::Point> point) {
     friends_lobby_menu.pointer_move(point);
 }
 
-void SocialRoom::release_friends_pointer(std::optional<ui::Point> point,
-                                         std::chrono::steady_clock::time_point now) {
+void SocialRoomImpl::release_friends_pointer(std::optional<ui::Point> point,
+                                             std::chrono::steady_clock::time_point now) {
     if (const auto intent = friends_lobby_menu.pointer_release(point, now))
         submit_social_intent(*intent);
 }
 
-void SocialRoom::cancel_friends_pointer(std::chrono::steady_clock::time_point now) {
+void SocialRoomImpl::cancel_friends_pointer(std::chrono::steady_clock::time_point now) {
     friends_lobby_menu.pointer_move(std::nullopt);
     friends_lobby_menu.pointer_press(std::nullopt, now);
     friends_lobby_menu.pointer_release(std::nullopt, now);
 }
 
-bool SocialRoom::scroll_friends_rows_at(int delta, std::optional<ui::Point> point) {
+bool SocialRoomImpl::scroll_friends_rows_at(int delta, std::optional<ui::Point> point) {
     return friends_lobby_menu.scroll_rows_at(delta, point);
 }
 
-void SocialRoom::type_friends_search(std::string_view text) {
+void SocialRoomImpl::type_friends_search(std::string_view text) {
     friends_lobby_menu.append_search_text(text);
 }
 
-void SocialRoom::erase_friends_search_character() {
+void SocialRoomImpl::erase_friends_search_character() {
     friends_lobby_menu.erase_search_code_point();
 }
 
-bool SocialRoom::handle_friends_lobby_input(ui::InputEvent event) {
+bool SocialRoomImpl::handle_friends_lobby_input(ui::InputEvent event) {
     switch (event.kind) {
         case ui::InputEventKind::Up:
         case ui::InputEventKind::Down:
@@ -664,19 +665,19 @@ bool SocialRoom::handle_friends_lobby_input(ui::InputEvent event) {
     }
 }
 
-void SocialRoom::queue_leave_after_lobby_request() {
+void SocialRoomImpl::queue_leave_after_lobby_request() {
     leave_after_lobby_request = true;
 }
 
-void SocialRoom::cancel_leave_after_lobby_request() {
+void SocialRoomImpl::cancel_leave_after_lobby_request() {
     leave_after_lobby_request = false;
 }
 
-void SocialRoom::begin_lobby_request() {
+void SocialRoomImpl::begin_lobby_request() {
     lobby_request_in_flight = true;
 }
 
-void SocialRoom::end_lobby_request() {
+void SocialRoomImpl::end_lobby_request() {
     lobby_request_in_flight = false;
 }
 
@@ -686,33 +687,33 @@ constexpr std::array social_screens{FrontendScreen::FriendsLobby};
 
 }  // namespace
 
-std::span<const FrontendScreen> SocialRoom::owned_screens() const {
+std::span<const FrontendScreen> SocialRoomImpl::owned_screens() const {
     return social_screens;
 }
 
-ui::DrawList SocialRoom::screen_draw_list(FrontendScreen, ui::PixelExtent extent) {
+ui::DrawList SocialRoomImpl::screen_draw_list(FrontendScreen, ui::PixelExtent extent) {
     return friends_lobby_draw_list(extent);
 }
 
-void SocialRoom::screen_pointer_press(FrontendScreen, const ScreenPointer& pointer) {
+void SocialRoomImpl::screen_pointer_press(FrontendScreen, const ScreenPointer& pointer) {
     press_friends_pointer(pointer.point, services_.clock());
 }
 
-void SocialRoom::screen_pointer_move(FrontendScreen, const ScreenPointer& pointer) {
+void SocialRoomImpl::screen_pointer_move(FrontendScreen, const ScreenPointer& pointer) {
     move_friends_pointer(pointer.point);
 }
 
-void SocialRoom::screen_pointer_release(FrontendScreen, const ScreenPointer& pointer,
-                                        std::uint8_t) {
+void SocialRoomImpl::screen_pointer_release(FrontendScreen, const ScreenPointer& pointer,
+                                            std::uint8_t) {
     release_friends_pointer(pointer.point, services_.clock());
 }
 
-void SocialRoom::screen_wheel(FrontendScreen, ui::Point pixels, std::int32_t steps) {
+void SocialRoomImpl::screen_wheel(FrontendScreen, ui::Point pixels, std::int32_t steps) {
     if (scroll_friends_rows_at(-steps, ui::Point{pixels.x * 8, pixels.y * 8}))
         services_.input.play_menu_sound(menu_sound::scroll);
 }
 
-bool SocialRoom::screen_input(FrontendScreen, ui::InputEvent event) {
+bool SocialRoomImpl::screen_input(FrontendScreen, ui::InputEvent event) {
     if (event.kind == ui::InputEventKind::Back && event.phase == ui::InputPhase::Press) {
         submit_social_intent({FriendsLobbyActionKind::back, {}, {}});
         return true;
@@ -723,7 +724,7 @@ bool SocialRoom::screen_input(FrontendScreen, ui::InputEvent event) {
     return true;
 }
 
-void SocialRoom::screen_text(FrontendScreen, std::string_view text) {
+void SocialRoomImpl::screen_text(FrontendScreen, std::string_view text) {
     type_friends_search(text);
 }
 

@@ -5,13 +5,13 @@
 
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_config.h"
-#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/social/social_room_impl.h"
 #include "network/discovery/server_discovery.h"
 #include "network/online/emberline_social_client.h"
 
 namespace quarrion::frontend {
 
-bool SocialRoom::begin_social_lobby_join(std::uint64_t operation_id, std::string server_id) {
+bool SocialRoomImpl::begin_social_lobby_join(std::uint64_t operation_id, std::string server_id) {
     SocialLobbyJoin& join = social_lobby_join;
     if (join.thread.joinable()) {
         if (join.in_flight.load()) return false;
@@ -57,7 +57,7 @@ bool SocialRoom::begin_social_lobby_join(std::uint64_t operation_id, std::string
     return true;
 }
 
-void SocialRoom::pump_social_lobby_join() {
+void SocialRoomImpl::pump_social_lobby_join() {
     std::optional<SocialJoinOutcome> outcome;
     {
         const std::lock_guard lock(social_lobby_join.mutex);

@@ -11,7 +11,7 @@
 #include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/hosting/hosting_room.h"
 #include "frontend/shell/projects/projects_room.h"
-#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/social/social_room_impl.h"
 #include "frontend/shell/social/social_settings.h"
 #include "frontend/shell/steam/steam_room.h"
 #include "frontend/shell/world/world_room.h"
@@ -31,7 +31,7 @@ bool joinable(const EmberlineSocialLobby& lobby) {
 
 }  // namespace
 
-bool SocialRoom::read_steam_friends(std::chrono::steady_clock::time_point now) {
+bool SocialRoomImpl::read_steam_friends(std::chrono::steady_clock::time_point now) {
     if (!without_online_account() || !services_.steam.steam_ready()) {
         const bool had_rows = !steam_friend_rows.empty();
         steam_friend_rows.clear();
@@ -59,7 +59,7 @@ bool SocialRoom::read_steam_friends(std::chrono::steady_clock::time_point now) {
     return true;
 }
 
-void SocialRoom::submit_steam_friend_intent(const FriendsLobbyIntent& intent) {
+void SocialRoomImpl::submit_steam_friend_intent(const FriendsLobbyIntent& intent) {
     if (intent.kind == FriendsLobbyActionKind::join_steam_match) {
         services_.steam.queue_steam_join(platform::parse_steam_join_target(intent.target),
                                          "the friends screen");
@@ -75,13 +75,13 @@ void SocialRoom::submit_steam_friend_intent(const FriendsLobbyIntent& intent) {
         "still join you from their friends list.");
 }
 
-void SocialRoom::show_friends_notice(std::string text) {
+void SocialRoomImpl::show_friends_notice(std::string text) {
     core::diagnostic("ui",
                      std::string(layout_screen_name(FrontendScreen::FriendsLobby)) + ": " + text);
     friends_notice = std::move(text);
 }
 
-void SocialRoom::say(std::string text) {
+void SocialRoomImpl::say(std::string text) {
     if (services_.navigation.active() != FrontendScreen::FriendsLobby) {
         services_.say_on_active_screen(std::move(text));
     } else if (text.empty()) {
@@ -91,7 +91,7 @@ void SocialRoom::say(std::string text) {
     }
 }
 
-void SocialRoom::pump_social() {
+void SocialRoomImpl::pump_social() {
     // The friends screen's notice goes with the screen, as every screen's
     // notice does.
     if (!friends_notice.empty() && services_.navigation.active() != FrontendScreen::FriendsLobby)
@@ -233,8 +233,8 @@ void SocialRoom::pump_social() {
                            state.held_connect_request || state.publish_pending;
 }
 
-void SocialRoom::dispatch_social_result(const EmberlineSocialResult& result,
-                                        SocialLobbyState::TimePoint now) {
+void SocialRoomImpl::dispatch_social_result(const EmberlineSocialResult& result,
+                                            SocialLobbyState::TimePoint now) {
     if (dispatch_editor_social_result(result, now)) return;
     SocialLobbyState& state = social_lobby;
     const std::uint64_t id = result.request.operation_id;
@@ -317,14 +317,14 @@ void SocialRoom::dispatch_social_result(const EmberlineSocialResult& result,
     }
 }
 
-void SocialRoom::confirm_invitation_sent(std::string_view account) {
+void SocialRoomImpl::confirm_invitation_sent(std::string_view account) {
     std::string name = "your friend";
     for (const FriendsLobbyFriend& row : friends_lobby_menu.snapshot().friends)
         if (row.account_id == account && !row.display_name.empty()) name = row.display_name;
     show_friends_notice("Lobby invitation sent to " + name + ".");
 }
 
-void SocialRoom::check_social_lobby_changes(const EmberlineSocialSnapshot& snapshot) {
+void SocialRoomImpl::check_social_lobby_changes(const EmberlineSocialSnapshot& snapshot) {
     SocialLobbyState& state = social_lobby;
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
     const bool owned = lobby && social_lobby_owned(*lobby);
@@ -381,8 +381,8 @@ void SocialRoom::check_social_lobby_changes(const EmberlineSocialSnapshot& snaps
     }
 }
 
-bool SocialRoom::dispatch_editor_social_result(const EmberlineSocialResult& result,
-                                               SocialLobbyState::TimePoint now) {
+bool SocialRoomImpl::dispatch_editor_social_result(const EmberlineSocialResult& result,
+                                                   SocialLobbyState::TimePoint now) {
     const std::uint64_t id = result.request.operation_id;
     const bool failed = !result.message.empty();
     if (services_.projects.take_ugc_settings_answer(id, now)) {
@@ -425,7 +425,7 @@ bool SocialRoom::dispatch_editor_social_result(const EmberlineSocialResult& resu
     return true;
 }
 
-void SocialRoom::check_editor_lobby_changes(const EmberlineSocialSnapshot& snapshot) {
+void SocialRoomImpl::check_editor_lobby_changes(const EmberlineSocialSnapshot& snapshot) {
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
     if (services_.projects.ugc_lobby_to_leave() && lobby && lobby->lobby_type == "ugc" &&
         !social_lobby.leave_pending && leave_active_social_lobby()) {
@@ -444,8 +444,8 @@ void SocialRoom::check_editor_lobby_changes(const EmberlineSocialSnapshot& snaps
         services_.projects.sync_ugc_social_lobby(ugc_social_lobby_view(*lobby));
 }
 
-void SocialRoom::follow_social_lobby_match(const EmberlineSocialSnapshot& snapshot,
-                                           SocialLobbyState::TimePoint now) {
+void SocialRoomImpl::follow_social_lobby_match(const EmberlineSocialSnapshot& snapshot,
+                                               SocialLobbyState::TimePoint now) {
     const SocialLobbyState& state = social_lobby;
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
     const bool on_lobby_screen =
@@ -465,7 +465,7 @@ void SocialRoom::follow_social_lobby_match(const EmberlineSocialSnapshot& snapsh
     }
 }
 
-bool SocialRoom::leave_active_social_lobby() {
+bool SocialRoomImpl::leave_active_social_lobby() {
     SocialLobbyState& state = social_lobby;
     if (!social_client || state.leave_pending) return false;
     const EmberlineSocialSnapshot snapshot = social_client->snapshot();
@@ -489,7 +489,7 @@ bool SocialRoom::leave_active_social_lobby() {
     return true;
 }
 
-void SocialRoom::complete_social_leave() {
+void SocialRoomImpl::complete_social_leave() {
     SocialLobbyState& state = social_lobby;
     state.leave_pending = false;
     services_.hosting.release_owned_local_match_host();
@@ -504,7 +504,7 @@ void SocialRoom::complete_social_leave() {
     if (on_create_match_screen()) services_.navigation.pop();
 }
 
-void SocialRoom::queue_social_settings(const CreateMatchConfiguration& configuration) {
+void SocialRoomImpl::queue_social_settings(const CreateMatchConfiguration& configuration) {
     if (!social_client) return;
     const EmberlineSocialSnapshot snapshot = social_client->snapshot();
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
@@ -513,7 +513,7 @@ void SocialRoom::queue_social_settings(const CreateMatchConfiguration& configura
         social_lobby.pending_lobby_settings = configuration;
 }
 
-void SocialRoom::pump_social_settings_update() {
+void SocialRoomImpl::pump_social_settings_update() {
     SocialLobbyState& state = social_lobby;
     if (!social_client || state.settings_in_flight || state.lobby_settings_resync ||
         !state.pending_lobby_settings)

@@ -143,229 +143,126 @@ struct SocialRoomView {
     const std::string& friends_notice;
 };
 
-class SocialRoom final : public ScreenRoom {
+class SocialRoom : public ScreenRoom {
 public:
     using SocialTransport = frontend::SocialTransport;
-    // Each social client's transport is made by `transport_factory`; empty,
-    // it is the identity service's social request.
-    SocialRoom(SocialServices services, std::function<SocialTransport()> transport_factory);
     SocialRoom(const SocialRoom&) = delete;
     SocialRoom& operator=(const SocialRoom&) = delete;
-    ~SocialRoom();
+    // The room is made by the shell; its state and its private steps
+    // are its own (social_room_impl.h, which only its sources include).
+    static std::unique_ptr<SocialRoom> make(SocialServices services,
+                                            std::function<SocialTransport()> transport_factory);
+    virtual ~SocialRoom() = default;
 
-    SocialRoomView view() const;
-
-    // The friends lobby; its Back is the lobby's own.
-    std::span<const FrontendScreen> owned_screens() const override;
-    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) override;
-    void screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) override;
-    void screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) override;
-    void screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
-                                std::uint8_t clicks) override;
-    void screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) override;
-    bool screen_input(FrontendScreen screen, ui::InputEvent event) override;
-    void screen_text(FrontendScreen screen, std::string_view text) override;
+    virtual SocialRoomView view() const = 0;
 
     // The one social client, made fresh for each account.
-    void initialize_social_client();
+    virtual void initialize_social_client() = 0;
     // A client made when there is none or the last one stopped.
-    void ensure_social_client();
+    virtual void ensure_social_client() = 0;
     // Whether a client runs: none between a sign-out and the next sign-in.
-    bool has_social_client() const { return social_client && social_client_running; }
+    virtual bool has_social_client() const = 0;
     // The client's snapshot; nothing without a client.
-    std::optional<network::EmberlineSocialSnapshot> social_snapshot() const;
-    bool social_connected(std::chrono::steady_clock::time_point now) const;
+    virtual std::optional<network::EmberlineSocialSnapshot> social_snapshot() const = 0;
+    virtual bool social_connected(std::chrono::steady_clock::time_point now) const = 0;
     // The account signed in (online: it may sync with the social service)
     // or signed out; the friends screen says which.
-    void sign_in_social(std::string account_id, bool online);
-    void sign_out_social();
+    virtual void sign_in_social(std::string account_id, bool online) = 0;
+    virtual void sign_out_social() = 0;
     // The presence friends see: in a match on that server, or (empty)
     // online and in none.
-    void show_match_presence(std::string_view server_id);
+    virtual void show_match_presence(std::string_view server_id) = 0;
     // The client and the lobby join stopped as the frontend stops.
-    void shut_down_social();
+    virtual void shut_down_social() = 0;
 
     // The frontend-wide social request counter: the next id taken; the id
     // the next take gives, without taking it; an id taken by a request
     // queued with it (the counter goes on from there).
-    std::uint64_t take_frontend_social_request_id();
-    std::uint64_t upcoming_social_request_id() const;
-    void mark_social_request_id_taken(std::uint64_t id);
+    virtual std::uint64_t take_frontend_social_request_id() = 0;
+    virtual std::uint64_t upcoming_social_request_id() const = 0;
+    virtual void mark_social_request_id_taken(std::uint64_t id) = 0;
 
     // The friends-and-lobby screen: entered (and shown, with text input,
     // unless the navigation refuses).
-    void enter_friends_lobby(std::chrono::steady_clock::time_point now);
-    void open_friends_lobby(std::chrono::steady_clock::time_point now);
+    virtual void enter_friends_lobby(std::chrono::steady_clock::time_point now) = 0;
+    virtual void open_friends_lobby(std::chrono::steady_clock::time_point now) = 0;
     // QUARRION_FIXTURE_SCREEN's "friends" and "friends/...": the friends
     // screen over the settled main menu, with the design preview's friends
     // and, by the text, its invitations, lobby, tab, a refused service or an
     // operation in flight. The shell asks once the start-up preload is done
     // and no start-up screen was opened; true: this one was (even when the
     // navigation then refused it, as once is all it is tried).
-    bool open_friends_fixture_screen();
+    virtual bool open_friends_fixture_screen() = 0;
     // The design preview's friends: the screen shows `snapshot` as if the
     // service had answered it, on `tab` when one is given.
-    void show_friends_preview(FriendsLobbySnapshot snapshot,
-                              std::optional<FriendsLobbyTab> tab = std::nullopt);
+    virtual void show_friends_preview(FriendsLobbySnapshot snapshot,
+                                      std::optional<FriendsLobbyTab> tab = std::nullopt) = 0;
     // The screen's intents carried out.
-    void submit_social_intent(FriendsLobbyIntent intent);
+    virtual void submit_social_intent(FriendsLobbyIntent intent) = 0;
     // The screen's input past its routes: a cancel drops the press, the
     // search field's erase, and the menu keys (true: the selection or the tab
     // moved).
-    void cancel_friends_pointer(std::chrono::steady_clock::time_point now);
-    void erase_friends_search_character();
-    bool handle_friends_lobby_input(ui::InputEvent event);
+    virtual void cancel_friends_pointer(std::chrono::steady_clock::time_point now) = 0;
+    virtual void erase_friends_search_character() = 0;
+    virtual bool handle_friends_lobby_input(ui::InputEvent event) = 0;
 
     // The lobby request in flight (a lobby created, accepted or joined) and
     // the leave queued behind it. begin_ and end_lobby_request set only the
     // flag (the map editor's lobby keeps its own request).
-    bool lobby_request_running() const { return lobby_request_in_flight; }
-    bool leaving_after_lobby_request() const { return leave_after_lobby_request; }
-    void queue_leave_after_lobby_request();
-    void cancel_leave_after_lobby_request();
-    void begin_lobby_request();
-    void end_lobby_request();
+    virtual bool lobby_request_running() const = 0;
+    virtual bool leaving_after_lobby_request() const = 0;
+    virtual void queue_leave_after_lobby_request() = 0;
+    virtual void cancel_leave_after_lobby_request() = 0;
+    virtual void begin_lobby_request() = 0;
+    virtual void end_lobby_request() = 0;
 
     // The create-match screens as the view of the player's lobby: shown
     // for the snapshot's lobby (or the client's active one; or a new lobby
     // asked for when there is none), kept in step with it, its chat and
     // member actions sent (true: queued), its settings queued, and the
     // lobby left.
-    bool on_create_match_screen() const;
-    void open_social_match_lobby(const network::EmberlineSocialSnapshot& snapshot);
-    void open_active_match_lobby();
-    void open_or_create_match_lobby();
-    void sync_social_match_lobby(const network::EmberlineSocialSnapshot& snapshot,
-                                 bool apply_configuration);
-    void apply_social_lobby_events(const network::EmberlineSocialSnapshot& snapshot);
-    bool send_active_lobby_chat(std::string_view text);
-    bool send_lobby_member_action(const CreateMatchMemberEffect& effect);
-    void queue_social_settings(const CreateMatchConfiguration& configuration);
-    bool leave_active_social_lobby();
+    virtual bool on_create_match_screen() const = 0;
+    virtual void open_social_match_lobby(const network::EmberlineSocialSnapshot& snapshot) = 0;
+    virtual void open_active_match_lobby() = 0;
+    virtual void open_or_create_match_lobby() = 0;
+    virtual void sync_social_match_lobby(const network::EmberlineSocialSnapshot& snapshot,
+                                         bool apply_configuration) = 0;
+    virtual void apply_social_lobby_events(const network::EmberlineSocialSnapshot& snapshot) = 0;
+    virtual bool send_active_lobby_chat(std::string_view text) = 0;
+    virtual bool send_lobby_member_action(const CreateMatchMemberEffect& effect) = 0;
+    virtual void queue_social_settings(const CreateMatchConfiguration& configuration) = 0;
+    virtual bool leave_active_social_lobby() = 0;
     // Whether the player has no online account (the friends screen then
     // lists his Steam friends and says what only an online account gives).
-    bool without_online_account() const { return friends_lobby_menu.account_required(); }
+    virtual bool without_online_account() const = 0;
 
     // The pump each tick: results, lobby changes, the automatic join; and
     // one result as the pump takes it.
-    void pump_social();
-    void dispatch_social_result(const network::EmberlineSocialResult& result,
-                                SocialLobbyState::TimePoint now);
+    virtual void pump_social() = 0;
+    virtual void dispatch_social_result(const network::EmberlineSocialResult& result,
+                                        SocialLobbyState::TimePoint now) = 0;
 
     // The owner's start (retry: a deferred start sent again with its first
     // start id).
-    bool lobby_match_start_running() const { return lobby_match_starting; }
-    bool start_active_social_lobby(const CreateMatchConfiguration& configuration, bool retry);
+    virtual bool lobby_match_start_running() const = 0;
+    virtual bool start_active_social_lobby(const CreateMatchConfiguration& configuration,
+                                           bool retry) = 0;
     // The client-owned server was started for a social lobby; forgotten,
     // with its start and its publication, when hosting lets it go.
-    bool hosting_for_lobby() const;
-    void forget_hosted_lobby_server();
+    virtual bool hosting_for_lobby() const = 0;
+    virtual void forget_hosted_lobby_server() = 0;
     // The ready lobby server's connect request waits for its publication.
-    void hold_social_connect_request(ServerConnectRequest request);
-    void fail_social_host_start(std::string message);
-    void queue_social_start_failed(const std::string& message);
+    virtual void hold_social_connect_request(ServerConnectRequest request) = 0;
+    virtual void fail_social_host_start(std::string message) = 0;
+    virtual void queue_social_start_failed(const std::string& message) = 0;
     // The rules of the lobby match this client hosts or follows.
-    std::vector<std::pair<std::string, std::string>> custom_match_rules() const;
+    virtual std::vector<std::pair<std::string, std::string>> custom_match_rules() const = 0;
 
     // The lobby join's answer taken, once a tick.
-    void pump_social_lobby_join();
+    virtual void pump_social_lobby_join() = 0;
 
-private:
-    // The friends lobby's own steps, which the screen routes above take: its
-    // draw list with its notice, the pointer (a release's intent is carried
-    // out), the rows scrolled under the pointer, the search field typed into.
-    ui::DrawList friends_lobby_draw_list(ui::PixelExtent extent) const;
-    void press_friends_pointer(std::optional<ui::Point> point,
-                               std::chrono::steady_clock::time_point now);
-    void move_friends_pointer(std::optional<ui::Point> point);
-    void release_friends_pointer(std::optional<ui::Point> point,
-                                 std::chrono::steady_clock::time_point now);
-    bool scroll_friends_rows_at(int delta, std::optional<ui::Point> point);
-    void type_friends_search(std::string_view text);
-    SocialTransport make_social_transport() const;
-    // The map editor's lobby on the social client: the active lobby as the
-    // editor reads it, and its requests queued (false: refused).
-    std::optional<UgcSocialLobbyView> social_client_ugc_lobby() const;
-    bool enqueue_ugc_social_request(const UgcSocialRequest& request);
-
-    void leave_friends_lobby_screen();
-    bool friends_design_preview() const;
-    static FriendsLobbySnapshot adapt_social_snapshot(
-        const network::EmberlineSocialSnapshot& snapshot);
-    static FriendsLobbyFriend adapt_social_friend(const network::EmberlineSocialFriend& row);
-    void open_friend_profile(std::string_view account);  // a row of the friends screen
-    // The invitation's lobby id and its own id, from the screen's snapshot.
-    std::optional<std::pair<std::string, std::string>> invitation_target(
-        std::string_view invitation_id) const;
-    // Also forgets the screen's operation.
-    void drop_pending_lobby_request();
-
-    void trace_social_lobby(const network::EmberlineSocialLobby& lobby);
-    bool social_lobby_owned(const network::EmberlineSocialLobby& lobby) const;
-    bool social_join_busy() const;
-    void pump_social_settings_update();
-    void complete_social_leave();
-
-    // The friends screen says that the friend's invitation went out; and
-    // what it says of an action there, until the player leaves it.
-    void confirm_invitation_sent(std::string_view account);
-    void show_friends_notice(std::string text);
-    // What the room says of the player's friends and lobby (empty: nothing
-    // more): on the friends screen, that screen's notice, which the room
-    // draws; on any other screen, said on the screen the player is on.
-    void say(std::string text);
-    void check_social_lobby_changes(const network::EmberlineSocialSnapshot& snapshot);
-    void check_editor_lobby_changes(const network::EmberlineSocialSnapshot& snapshot);
-    // The editor lobby's own results: its settings update and the list.
-    bool dispatch_editor_social_result(const network::EmberlineSocialResult& result,
-                                       SocialLobbyState::TimePoint now);
-    void follow_social_lobby_match(const network::EmberlineSocialSnapshot& snapshot,
-                                   SocialLobbyState::TimePoint now);
-
-    // The owner's start confirmed, its result, its launch and the hosted
-    // server's publication to the lobby.
-    bool social_start_confirmed(const network::EmberlineSocialLobby& lobby) const;
-    void confirm_social_start();
-    void handle_social_start_result(const network::EmberlineSocialResult& result);
-    void launch_social_session(const CreateMatchConfiguration& configuration);
-    bool queue_social_publish();
-    void handle_social_publish_result(const network::EmberlineSocialResult& result,
-                                      SocialLobbyState::TimePoint now);
-
-    // A lobby's match joined by its server id (false while the previous join
-    // still runs).
-    bool begin_social_lobby_join(std::uint64_t operation_id, std::string server_id);
-
-    // Reads the Steam friends again when due; true when the rows changed.
-    bool read_steam_friends(std::chrono::steady_clock::time_point now);
-    // Steam's side of a Steam friend's row: his match joined, or the invite
-    // dialog opened.
-    void submit_steam_friend_intent(const FriendsLobbyIntent& intent);
-
-    SocialServices services_;
-
-    // The transport of every client made; empty, the identity service's.
-    std::function<SocialTransport()> social_transport_factory;
-    FriendsLobbyMenuModel friends_lobby_menu;
-    std::string friends_notice;
-    std::unique_ptr<network::EmberlineSocialClient> social_client;
-    bool social_client_running = false;  // not shut down since it was made
-    // The lobby request in flight, the leave queued behind it and the lobby
-    // match starting (the owner's start until its server is published).
-    bool lobby_request_in_flight = false;
-    bool leave_after_lobby_request = false;
-    bool lobby_match_starting = false;
-    std::uint64_t next_social_request_id = first_social_request_counter;
-    // The lobby glue's state and its lobby join; the join's thread goes
-    // first.
-    SocialLobbyState social_lobby;
-    SocialLobbyJoin social_lobby_join;
-    std::vector<FriendsLobbyFriend> steam_friend_rows;
-    std::chrono::steady_clock::time_point next_steam_friends_read{};
-    // The social client's snapshot revision the screen last took, and its
-    // status, written over each tick.
-    std::uint64_t social_revision_shown = 0;
-    std::unique_ptr<network::EmberlineSocialStatus> social_status;
+protected:
+    SocialRoom() = default;
 };
 
 }  // namespace quarrion::frontend

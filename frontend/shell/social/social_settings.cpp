@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/social/social_room_impl.h"
 #include "network/online/emberline_social_client.h"
 
 namespace quarrion::frontend {
@@ -139,20 +139,20 @@ bool social_write_may_have_committed(const network::EmberlineSocialResult& resul
     }
 }
 
-std::uint64_t SocialRoom::take_frontend_social_request_id() {
+std::uint64_t SocialRoomImpl::take_frontend_social_request_id() {
     return take_social_request_id(next_social_request_id);
 }
 
-std::uint64_t SocialRoom::upcoming_social_request_id() const {
+std::uint64_t SocialRoomImpl::upcoming_social_request_id() const {
     std::uint64_t counter = next_social_request_id;
     return take_social_request_id(counter);
 }
 
-void SocialRoom::mark_social_request_id_taken(std::uint64_t id) {
+void SocialRoomImpl::mark_social_request_id_taken(std::uint64_t id) {
     next_social_request_id = id;
 }
 
-bool SocialRoom::send_lobby_member_action(const CreateMatchMemberEffect& effect) {
+bool SocialRoomImpl::send_lobby_member_action(const CreateMatchMemberEffect& effect) {
     // Member 0 is one the lobby view could not address.
     if (!social_client || effect.member_id == 0) return false;
     const network::EmberlineSocialSnapshot snapshot = social_client->snapshot();
@@ -170,7 +170,7 @@ bool SocialRoom::send_lobby_member_action(const CreateMatchMemberEffect& effect)
         {{"target", target}, {"team", effect.team}}, target));
 }
 
-bool SocialRoom::send_active_lobby_chat(std::string_view text) {
+bool SocialRoomImpl::send_active_lobby_chat(std::string_view text) {
     if (!social_client || text.empty()) return false;
     const network::EmberlineSocialSnapshot snapshot = social_client->snapshot();
     if (!snapshot.active_lobby) return false;

@@ -8,7 +8,7 @@
 #include "frontend/shell/hosting/hosting_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/projects/projects_room.h"
-#include "frontend/shell/social/social_room.h"
+#include "frontend/shell/social/social_room_impl.h"
 #include "frontend/shell/social/social_settings.h"
 #include "network/online/emberline_social_client.h"
 
@@ -24,8 +24,8 @@ constexpr auto start_confirmation_limit = std::chrono::seconds(30);
 
 }  // namespace
 
-bool SocialRoom::start_active_social_lobby(const CreateMatchConfiguration& configuration,
-                                           bool retry) {
+bool SocialRoomImpl::start_active_social_lobby(const CreateMatchConfiguration& configuration,
+                                               bool retry) {
     SocialLobbyState& state = social_lobby;
     if (!social_client || state.start_pending) return false;
     if (!retry && state.deferred_start_configuration) return false;
@@ -74,14 +74,14 @@ bool SocialRoom::start_active_social_lobby(const CreateMatchConfiguration& confi
     return true;
 }
 
-bool SocialRoom::social_start_confirmed(const EmberlineSocialLobby& lobby) const {
+bool SocialRoomImpl::social_start_confirmed(const EmberlineSocialLobby& lobby) const {
     const SocialLobbyState& state = social_lobby;
     return lobby.id == state.started_lobby_id && social_lobby_owned(lobby) &&
            lobby.start_id == state.pending_start_id &&
            (lobby.state == "starting" || lobby.state == "ready" || lobby.state == "in_game");
 }
 
-void SocialRoom::confirm_social_start() {
+void SocialRoomImpl::confirm_social_start() {
     SocialLobbyState& state = social_lobby;
     state.start_pending = false;
     CreateMatchConfiguration configuration = std::move(*state.start_configuration);
@@ -89,7 +89,7 @@ void SocialRoom::confirm_social_start() {
     launch_social_session(configuration);
 }
 
-void SocialRoom::handle_social_start_result(const EmberlineSocialResult& result) {
+void SocialRoomImpl::handle_social_start_result(const EmberlineSocialResult& result) {
     SocialLobbyState& state = social_lobby;
     if (result.message.empty()) {
         const std::optional<EmberlineSocialLobby>& lobby = result.snapshot.active_lobby;
@@ -129,7 +129,7 @@ void SocialRoom::handle_social_start_result(const EmberlineSocialResult& result)
     say(result.message);
 }
 
-void SocialRoom::launch_social_session(const CreateMatchConfiguration& configuration) {
+void SocialRoomImpl::launch_social_session(const CreateMatchConfiguration& configuration) {
     if (services_.projects.launch_pending_ugc_start()) return;
     const RoomResult started = services_.hosting.start_local_match(configuration, true);
     if (!services_.hosting.has_local_host_start()) {
@@ -151,7 +151,7 @@ void SocialRoom::launch_social_session(const CreateMatchConfiguration& configura
     }
 }
 
-void SocialRoom::hold_social_connect_request(ServerConnectRequest request) {
+void SocialRoomImpl::hold_social_connect_request(ServerConnectRequest request) {
     SocialLobbyState& state = social_lobby;
     const auto now = services_.clock();
     state.held_connect_request = std::move(request);
@@ -162,7 +162,7 @@ void SocialRoom::hold_social_connect_request(ServerConnectRequest request) {
     if (!queue_social_publish()) state.publish_retry_at = now + std::chrono::milliseconds(250);
 }
 
-bool SocialRoom::queue_social_publish() {
+bool SocialRoomImpl::queue_social_publish() {
     SocialLobbyState& state = social_lobby;
     if (!social_client || state.publish_pending || !services_.hosting.hosted_relay_lobby() ||
         !state.held_connect_request)
@@ -184,8 +184,8 @@ bool SocialRoom::queue_social_publish() {
     return true;
 }
 
-void SocialRoom::handle_social_publish_result(const EmberlineSocialResult& result,
-                                              SocialLobbyState::TimePoint now) {
+void SocialRoomImpl::handle_social_publish_result(const EmberlineSocialResult& result,
+                                                  SocialLobbyState::TimePoint now) {
     SocialLobbyState& state = social_lobby;
     state.publish_pending = false;
     if (result.message.empty()) {
@@ -226,7 +226,7 @@ void SocialRoom::handle_social_publish_result(const EmberlineSocialResult& resul
     fail_social_host_start(result.message);
 }
 
-void SocialRoom::fail_social_host_start(std::string message) {
+void SocialRoomImpl::fail_social_host_start(std::string message) {
     services_.projects.drop_pending_ugc_start();
     if (message.empty()) message = "The public match could not be published.";
     queue_social_start_failed(message);
@@ -234,7 +234,7 @@ void SocialRoom::fail_social_host_start(std::string message) {
     services_.hosting.release_owned_local_match_host();
 }
 
-void SocialRoom::queue_social_start_failed(const std::string& message) {
+void SocialRoomImpl::queue_social_start_failed(const std::string& message) {
     if (!social_client) return;
     const SocialLobbyState& state = social_lobby;
     const std::string& lobby_id =
@@ -251,7 +251,7 @@ void SocialRoom::queue_social_start_failed(const std::string& message) {
                                  {{"message", message}, {"start_id", start_id}}));
 }
 
-std::vector<std::pair<std::string, std::string>> SocialRoom::custom_match_rules() const {
+std::vector<std::pair<std::string, std::string>> SocialRoomImpl::custom_match_rules() const {
     if (!social_client) return {};
     const EmberlineSocialSnapshot snapshot = social_client->snapshot();
     const std::optional<EmberlineSocialLobby>& lobby = snapshot.active_lobby;
@@ -263,11 +263,11 @@ std::vector<std::pair<std::string, std::string>> SocialRoom::custom_match_rules(
     return {configuration.rules.begin(), configuration.rules.end()};
 }
 
-bool SocialRoom::hosting_for_lobby() const {
+bool SocialRoomImpl::hosting_for_lobby() const {
     return !social_lobby.hosted_lobby_id.empty();
 }
 
-void SocialRoom::forget_hosted_lobby_server() {
+void SocialRoomImpl::forget_hosted_lobby_server() {
     social_lobby.hosted_lobby_id.clear();
     social_lobby.hosted_start_id.clear();
     social_lobby.publish_pending = false;

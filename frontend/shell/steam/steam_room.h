@@ -124,171 +124,93 @@ struct SteamPlaces {
 
 class SteamRoom {
 public:
-    SteamRoom(SteamServices services, SteamPlaces places);
     SteamRoom(const SteamRoom&) = delete;
     SteamRoom& operator=(const SteamRoom&) = delete;
-    ~SteamRoom();
+    // The room is made by the shell; its state and its private steps
+    // are its own (steam_room_impl.h, which only its sources include).
+    static std::unique_ptr<SteamRoom> make(SteamServices services, SteamPlaces places);
+    virtual ~SteamRoom() = default;
 
-    SteamRoomView view() const;
+    virtual SteamRoomView view() const = 0;
 
     // The runtime, found beside the program.
     // The start's one try, without waiting: when it fails, the ways in try
     // again later.
-    void try_steam_runtime_at_start();
-    bool steam_ready() const;
-    std::uint64_t steam_id() const;
-    std::string steam_persona_name() const;
-    std::vector<platform::SteamFriendMatch> steam_friend_matches() const;
+    virtual void try_steam_runtime_at_start() = 0;
+    virtual bool steam_ready() const = 0;
+    virtual std::uint64_t steam_id() const = 0;
+    virtual std::string steam_persona_name() const = 0;
+    virtual std::vector<platform::SteamFriendMatch> steam_friend_matches() const = 0;
     // Every Steam friend, with his match's connect text when he is in one.
-    std::vector<platform::SteamFriendMatch> steam_friends() const;
+    virtual std::vector<platform::SteamFriendMatch> steam_friends() const = 0;
     // The launch parameters Steam started the client with.
-    std::string steam_launch_command_line() const;
+    virtual std::string steam_launch_command_line() const = 0;
     // While the Steam overlay shows it has the keys, the text and the pointer.
-    bool steam_overlay_open() const;
+    virtual bool steam_overlay_open() const = 0;
     // Ends Steam hosting, the client tunnel and the lobby tasks, then the
     // runtime; the Workshop sync is stopped before it.
-    void stop_steam();
+    virtual void stop_steam() = 0;
 
     // The Steam way in, each tick: the overlay's hold on input, the joins
     // Steam hands over, the runtime's retries, the hosted match, the join
     // waiting for its tunnel and the Workshop sync.
-    void pump_steam_integration();
+    virtual void pump_steam_integration() = 0;
     // Keeps a join for the match flow unless it is unreadable (logged), the
     // own hosted match, or repeated within 5 s; a server named rather than
     // given by its address is looked up first, off this thread.
-    void queue_steam_join(std::optional<platform::SteamJoinTarget> target, std::string_view source);
+    virtual void queue_steam_join(std::optional<platform::SteamJoinTarget> target,
+                                  std::string_view source) = 0;
     // The joins Steam handed over since the last take, queued.
-    void take_steam_join_requests();
+    virtual void take_steam_join_requests() = 0;
     // The player's CANCEL on the notice of a join waiting for the match
     // flow: the join is dropped (true when one waited).
-    bool dismiss_pending_steam_join();
+    virtual bool dismiss_pending_steam_join() = 0;
     // The notice of a join waiting for the match flow, with its CANCEL, on
     // the screens it waits on; a press on that CANCEL (true: taken).
-    void append_pending_join_notice(FrontendScreen screen, ui::DrawList& list) const;
-    bool press_pending_join_notice(FrontendScreen screen, ui::Point point);
+    virtual void append_pending_join_notice(FrontendScreen screen, ui::DrawList& list) const = 0;
+    virtual bool press_pending_join_notice(FrontendScreen screen, ui::Point point) = 0;
 
     // The Workshop maps: a pass asked when create match opens, at most every
     // 15 s; the service goes before the runtime stops.
-    void request_workshop_sync();
-    void stop_workshop_sync();
+    virtual void request_workshop_sync() = 0;
+    virtual void stop_workshop_sync() = 0;
 
     // Joining a friend's match through the client tunnel.
     // Whether the request points at the local end of the running client tunnel.
-    bool request_uses_steam_tunnel(const ServerConnectRequest& request) const;
-    bool targets_running_steam_tunnel(const ServerConnectRequest& request) const;
+    virtual bool request_uses_steam_tunnel(const ServerConnectRequest& request) const = 0;
+    virtual bool targets_running_steam_tunnel(const ServerConnectRequest& request) const = 0;
     // Starts the join over the relay network (or, without Steam, over the
     // request's direct endpoint); its failure goes back to the entry step.
-    RoomResult begin_steam_transport(const ServerConnectRequest& request, std::uint32_t timeout_ms,
-                                     std::string player_name);
+    virtual RoomResult begin_steam_transport(const ServerConnectRequest& request,
+                                             std::uint32_t timeout_ms, std::string player_name) = 0;
     // The client tunnel's loopback port, which the match connection talks to.
-    std::uint16_t client_tunnel_port() const;
+    virtual std::uint16_t client_tunnel_port() const = 0;
     // The next connection through the client tunnel takes it over from the
     // one retired.
-    void expect_tunnel_game_connection();
-    void stop_steam_client_tunnel();
-    void publish_match_presence(const ServerConnectRequest& request);
+    virtual void expect_tunnel_game_connection() = 0;
+    virtual void stop_steam_client_tunnel() = 0;
+    virtual void publish_match_presence(const ServerConnectRequest& request) = 0;
 
     // Hosting over Steam.
     // Opens the hosted match on `port` to Steam players. It never waits: the
     // relays are awaited by pump_steam_host, tick by tick, and
     // hosted_steam_id is set once the host runs. False when Steam cannot host.
-    bool start_steam_host(std::uint16_t port, std::string server_identity);
+    virtual bool start_steam_host(std::uint16_t port, std::string server_identity) = 0;
     // Ends Steam hosting: the waiting or running host, its presence and its
     // lobby (left once created when its creation still runs).
-    void stop_steam_host();
+    virtual void stop_steam_host() = 0;
     // The Steam overlay's invite dialog for the match hosted over Steam;
     // false without a ready runtime, without a hosted match or when the
     // dialog does not open.
-    bool invite_to_hosted_match();
+    virtual bool invite_to_hosted_match() = 0;
     // For a player without an online account, whose friends come through
     // Steam: the invite dialog for the match hosted over Steam, or, before
     // it runs, for the match this player's START GAME hosts (its connect
     // text is the player's Steam id). False when the overlay cannot open it.
-    bool invite_steam_friends();
+    virtual bool invite_steam_friends() = 0;
 
-private:
-    bool ensure_steam_runtime(std::chrono::seconds timeout);
-    void consume_pending_steam_join();
-    // A checked join: refused (logged, and said when a lobby led to it), or
-    // kept as queue_steam_join keeps it.
-    void admit_steam_join(platform::SteamJoinCheck checked, std::string_view source);
-    void pump_workshop_sync();
-    void pump_steam_transport();
-    void pump_steam_host();
-    // Where the notice of a waiting join draws its CANCEL, in design pixels;
-    // none on a screen it does not show on.
-    std::optional<ui::DrawRect> pending_join_cancel_bounds(FrontendScreen screen) const;
-
-    SteamServices services_;
-    const SteamPlaces places;
-
-    // The state is in its order of construction: the runtime first, so that
-    // the tunnels, the tasks and the Workshop service that use it go before it.
-    // The runtime.
-    platform::SteamNetworkingRuntime steam;
-    bool steam_runtime_start_attempted = false;
-    // Why the last start failed, as logged: a retry failing alike says nothing.
-    std::string steam_unavailable_reason;
-    // A join Steam handed over, waiting for the match flow.
-    std::optional<platform::SteamJoinTarget> pending_steam_join;
-
-    // The Steam tunnels; both stop before the runtime does. The client tunnel
-    // serves steam_tunnel_host while it runs.
-    platform::SteamP2PClient steam_client_tunnel;
-    platform::SteamP2PHost steam_host_tunnel;
-    std::uint64_t steam_tunnel_host = 0;
-    // A match entry waiting for its Steam tunnel.
-    struct PendingSteamTransport {
-        ServerConnectRequest request;
-        std::uint32_t timeout_ms = 0;
-        std::string player_name;
-        SteamJoinTask task;
-    };
-    std::optional<PendingSteamTransport> steam_transport;
-    platform::SteamJoinDeduplicator steam_join_dedup{5000};
-    std::future<std::string> steam_lobby_lookup;
-    // The joins whose server names are being looked up; its worker ends
-    // with the room.
-    platform::SteamJoinLookup steam_join_lookup;
-    static constexpr std::string_view lobby_source = "a Steam lobby";
-
-    // The hosted match over Steam: the host waiting for the relays, the Steam
-    // id it is hosted under once it runs (0 when none), its lobby (0 when
-    // none) and connect text.
-    struct PendingSteamHost {
-        std::uint16_t port = 0;
-        std::string server_identity;
-        std::chrono::steady_clock::time_point relay_deadline{};
-    };
-    std::optional<PendingSteamHost> steam_host_wait;
-    std::uint64_t hosted_steam_id = 0;
-    std::future<std::uint64_t> steam_lobby_creation;
-    std::uint64_t hosted_steam_lobby = 0;
-    bool leave_steam_lobby_when_created = false;
-    std::string hosted_steam_connect;
-    // What the last Steam host's hello asked tickets for, and the connect
-    // text last published as rich presence.
-    std::string host_ticket_server_id;
-    std::string presence_connect_string;
-    platform::SteamOverlayInputGate steam_overlay_gate;
-    // The Steam way in: when the runtime is tried again, and whether the last
-    // try failed.
-    struct SteamWaysIn {
-        std::chrono::steady_clock::time_point next_runtime_retry{};
-        bool unavailable = false;
-    };
-    SteamWaysIn steam_ways_in;
-
-    // The subscribed Workshop maps: the sync service, made once the runtime
-    // is ready and destroyed before it stops; when a pass was last asked for;
-    // the status last acted on.
-    struct WorkshopMaps {
-        std::unique_ptr<platform::WorkshopSyncService> service;
-        std::optional<std::chrono::steady_clock::time_point> last_request;
-        std::uint64_t seen_generation = 0;
-        std::uint64_t seen_passes = 0;
-    };
-    WorkshopMaps workshop_maps;
+protected:
+    SteamRoom() = default;
 };
 
 }  // namespace quarrion::frontend

@@ -9,6 +9,7 @@
 // as rich presence and creates a lobby off the main thread.
 #include <chrono>
 #include <future>
+#include <memory>
 #include <utility>
 
 #include "assets/retail_game.h"
@@ -18,7 +19,7 @@
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/projects/projects_room.h"
-#include "frontend/shell/steam/steam_room.h"
+#include "frontend/shell/steam/steam_room_impl.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "platform/steam/native_steam_client.h"
 
@@ -37,7 +38,7 @@ bool has_direct_endpoint(const ServerConnectRequest& request) {
 }
 }  // namespace
 
-bool SteamRoom::ensure_steam_runtime(std::chrono::seconds timeout) {
+bool SteamRoomImpl::ensure_steam_runtime(std::chrono::seconds timeout) {
     if (steam.ready()) return true;
     if (steam_runtime_start_attempted) return false;
     steam_runtime_start_attempted = true;
@@ -63,8 +64,8 @@ bool SteamRoom::ensure_steam_runtime(std::chrono::seconds timeout) {
     return false;
 }
 
-void SteamRoom::queue_steam_join(std::optional<platform::SteamJoinTarget> target,
-                                 std::string_view source) {
+void SteamRoomImpl::queue_steam_join(std::optional<platform::SteamJoinTarget> target,
+                                     std::string_view source) {
     if (!target) {
         core::diagnostic("steam", "ignored an unrecognised join from " + std::string(source));
         return;
@@ -81,7 +82,7 @@ void SteamRoom::queue_steam_join(std::optional<platform::SteamJoinTarget> target
     admit_steam_join(platform::check_join_target(*target), source);
 }
 
-void SteamRoom::admit_steam_join(platform::SteamJoinCheck checked, std::string_view source) {
+void SteamRoomImpl::admit_steam_join(platform::SteamJoinCheck checked, std::string_view source) {
     std::optional<platform::SteamJoinTarget>& target = checked.target;
     if (!target) {
         core::diagnostic("steam",
@@ -98,25 +99,25 @@ void SteamRoom::admit_steam_join(platform::SteamJoinCheck checked, std::string_v
     pending_steam_join = std::move(target);
 }
 
-bool SteamRoom::request_uses_steam_tunnel(const ServerConnectRequest& request) const {
+bool SteamRoomImpl::request_uses_steam_tunnel(const ServerConnectRequest& request) const {
     return steam_client_tunnel.running() && request.host == "127.0.0.1" &&
            request.port == steam_client_tunnel.local_port();
 }
 
-bool SteamRoom::targets_running_steam_tunnel(const ServerConnectRequest& request) const {
+bool SteamRoomImpl::targets_running_steam_tunnel(const ServerConnectRequest& request) const {
     if (request_uses_steam_tunnel(request)) return true;
     return steam_client_tunnel.running() && request.steam_host_id != 0 &&
            request.steam_host_id == steam_tunnel_host;
 }
 
-void SteamRoom::stop_steam_client_tunnel() {
+void SteamRoomImpl::stop_steam_client_tunnel() {
     steam_transport.reset();
     steam_client_tunnel.stop();
     steam_tunnel_host = 0;
 }
 
-RoomResult SteamRoom::begin_steam_transport(const ServerConnectRequest& request,
-                                            std::uint32_t timeout_ms, std::string player_name) {
+RoomResult SteamRoomImpl::begin_steam_transport(const ServerConnectRequest& request,
+                                                std::uint32_t timeout_ms, std::string player_name) {
     stop_steam_client_tunnel();
     std::string error;
     if (ensure_steam_runtime(std::chrono::seconds(20))) {
@@ -140,7 +141,7 @@ RoomResult SteamRoom::begin_steam_transport(const ServerConnectRequest& request,
     return {std::move(error)};
 }
 
-void SteamRoom::pump_steam_transport() {
+void SteamRoomImpl::pump_steam_transport() {
     if (!steam_transport) return;
     const SteamJoinStep step =
         steam_transport->task.advance(steam, steam_client_tunnel, services_.clock());
@@ -174,7 +175,7 @@ void SteamRoom::pump_steam_transport() {
 }
 
 // Friends see where the player plays, when other players can reach it.
-void SteamRoom::publish_match_presence(const ServerConnectRequest& request) {
+void SteamRoomImpl::publish_match_presence(const ServerConnectRequest& request) {
     if (request.steam_host_id != 0 || steam_host_tunnel.running() ||
         services_.hosting.holds_local_server() || steam_client_tunnel.running())
         return;
@@ -194,7 +195,7 @@ void SteamRoom::publish_match_presence(const ServerConnectRequest& request) {
     if (steam.ready()) steam.clear_presence();
 }
 
-void SteamRoom::take_steam_join_requests() {
+void SteamRoomImpl::take_steam_join_requests() {
     std::vector<platform::SteamJoinRequest> requests;
     if (steam.ready()) requests = steam.take_join_requests();
     // The native client's own join requests join them, once per tick.
@@ -213,7 +214,7 @@ void SteamRoom::take_steam_join_requests() {
     }
 }
 
-bool SteamRoom::start_steam_host(std::uint16_t port, std::string server_identity) {
+bool SteamRoomImpl::start_steam_host(std::uint16_t port, std::string server_identity) {
     stop_steam_host();
     if (port == 0 || !ensure_steam_runtime(std::chrono::seconds(20))) return false;
     steam_host_wait =
@@ -221,7 +222,7 @@ bool SteamRoom::start_steam_host(std::uint16_t port, std::string server_identity
     return true;
 }
 
-void SteamRoom::pump_steam_host() {
+void SteamRoomImpl::pump_steam_host() {
     if (steam_lobby_creation.valid() &&
         steam_lobby_creation.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
         const std::uint64_t lobby = steam_lobby_creation.get();
@@ -274,7 +275,7 @@ void SteamRoom::pump_steam_host() {
     services_.say_on_active_screen("Friends can join with steam:" + std::to_string(id));
 }
 
-void SteamRoom::stop_steam_host() {
+void SteamRoomImpl::stop_steam_host() {
     steam_host_wait.reset();
     if (steam_lobby_creation.valid()) leave_steam_lobby_when_created = true;
     if (hosted_steam_lobby != 0) steam.leave_lobby(hosted_steam_lobby);
@@ -288,7 +289,7 @@ void SteamRoom::stop_steam_host() {
     steam_host_tunnel.stop();
 }
 
-void SteamRoom::stop_steam() {
+void SteamRoomImpl::stop_steam() {
     stop_steam_host();
     // The frontend goes: a lobby still being created is waited for and left.
     if (steam_lobby_creation.valid()) {
@@ -301,15 +302,19 @@ void SteamRoom::stop_steam() {
     steam.stop();
 }
 
-void SteamRoom::try_steam_runtime_at_start() {
+void SteamRoomImpl::try_steam_runtime_at_start() {
     if (!ensure_steam_runtime(std::chrono::seconds(0))) steam_runtime_start_attempted = false;
 }
 
-SteamRoom::SteamRoom(SteamServices services, SteamPlaces places)
-    : services_(std::move(services)), places(std::move(places)) {}
-SteamRoom::~SteamRoom() = default;
+std::unique_ptr<SteamRoom> SteamRoom::make(SteamServices services, SteamPlaces places) {
+    return std::make_unique<SteamRoomImpl>(std::move(services), std::move(places));
+}
 
-SteamRoomView SteamRoom::view() const {
+SteamRoomImpl::SteamRoomImpl(SteamServices services, SteamPlaces places)
+    : services_(std::move(services)), places(std::move(places)) {}
+SteamRoomImpl::~SteamRoomImpl() = default;
+
+SteamRoomView SteamRoomImpl::view() const {
     return {steam,
             steam_client_tunnel,
             steam_host_tunnel,
@@ -325,48 +330,48 @@ SteamRoomView SteamRoom::view() const {
             steam_overlay_gate.open()};
 }
 
-bool SteamRoom::steam_ready() const {
+bool SteamRoomImpl::steam_ready() const {
     return steam.ready();
 }
 
-std::uint64_t SteamRoom::steam_id() const {
+std::uint64_t SteamRoomImpl::steam_id() const {
     return steam.steam_id();
 }
 
-std::string SteamRoom::steam_persona_name() const {
+std::string SteamRoomImpl::steam_persona_name() const {
     return steam.persona_name();
 }
 
-std::vector<platform::SteamFriendMatch> SteamRoom::steam_friend_matches() const {
+std::vector<platform::SteamFriendMatch> SteamRoomImpl::steam_friend_matches() const {
     return steam.friend_matches();
 }
 
-std::vector<platform::SteamFriendMatch> SteamRoom::steam_friends() const {
+std::vector<platform::SteamFriendMatch> SteamRoomImpl::steam_friends() const {
     return steam.friends();
 }
 
-std::string SteamRoom::steam_launch_command_line() const {
+std::string SteamRoomImpl::steam_launch_command_line() const {
     return steam.launch_command_line();
 }
 
-bool SteamRoom::steam_overlay_open() const {
+bool SteamRoomImpl::steam_overlay_open() const {
     return steam_overlay_gate.open();
 }
 
-std::uint16_t SteamRoom::client_tunnel_port() const {
+std::uint16_t SteamRoomImpl::client_tunnel_port() const {
     return steam_client_tunnel.local_port();
 }
 
-void SteamRoom::expect_tunnel_game_connection() {
+void SteamRoomImpl::expect_tunnel_game_connection() {
     steam_client_tunnel.expect_new_game_connection();
 }
 
-bool SteamRoom::invite_to_hosted_match() {
+bool SteamRoomImpl::invite_to_hosted_match() {
     return steam.ready() && (hosted_steam_lobby != 0 || !hosted_steam_connect.empty()) &&
            steam.open_invite_dialog(hosted_steam_connect, hosted_steam_lobby);
 }
 
-bool SteamRoom::invite_steam_friends() {
+bool SteamRoomImpl::invite_steam_friends() {
     if (!steam.ready()) return false;
     if (invite_to_hosted_match()) return true;
     // A friend who accepts before the match runs is told on his screen that

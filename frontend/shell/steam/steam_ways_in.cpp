@@ -16,7 +16,7 @@
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/steam/steam_room.h"
+#include "frontend/shell/steam/steam_room_impl.h"
 #include "network/discovery/server_endpoint.h"
 #include "world/session/tutorial_world_session.h"
 
@@ -37,7 +37,7 @@ bool workshop_create_match_shown(std::optional<FrontendScreen> screen) {
 }
 }  // namespace
 
-void SteamRoom::pump_steam_integration() {
+void SteamRoomImpl::pump_steam_integration() {
     // The overlay takes keys and pointer while it shows; a ready runtime
     // says when, and without one it never shows.
     const platform::SteamOverlayInputEvent overlay =
@@ -89,7 +89,7 @@ void SteamRoom::pump_steam_integration() {
     pump_workshop_sync();
 }
 
-void SteamRoom::pump_workshop_sync() {
+void SteamRoomImpl::pump_workshop_sync() {
     WorkshopMaps& maps = workshop_maps;
     const bool shown = workshop_create_match_shown(services_.navigation.active());
     if (!maps.service) {
@@ -112,7 +112,7 @@ void SteamRoom::pump_workshop_sync() {
 }
 
 // Asked when create match opens; a pass at most every 15 s.
-void SteamRoom::request_workshop_sync() {
+void SteamRoomImpl::request_workshop_sync() {
     WorkshopMaps& maps = workshop_maps;
     if (!maps.service) return;
     const std::chrono::steady_clock::time_point now = services_.clock();
@@ -122,11 +122,11 @@ void SteamRoom::request_workshop_sync() {
     maps.service->request_sync();
 }
 
-void SteamRoom::stop_workshop_sync() {
+void SteamRoomImpl::stop_workshop_sync() {
     workshop_maps.service.reset();
 }
 
-bool SteamRoom::dismiss_pending_steam_join() {
+bool SteamRoomImpl::dismiss_pending_steam_join() {
     if (!pending_steam_join) return false;
     pending_steam_join.reset();
     core::diagnostic("steam", "the waiting join was cancelled");
@@ -135,12 +135,12 @@ bool SteamRoom::dismiss_pending_steam_join() {
 
 // A join waits on the sign-in screen until an account is ready; elsewhere
 // the next tick takes it into the match flow.
-std::optional<ui::DrawRect> SteamRoom::pending_join_cancel_bounds(FrontendScreen screen) const {
+std::optional<ui::DrawRect> SteamRoomImpl::pending_join_cancel_bounds(FrontendScreen screen) const {
     if (!pending_steam_join || screen != FrontendScreen::Identity) return std::nullopt;
     return join_notice_cancel;
 }
 
-void SteamRoom::append_pending_join_notice(FrontendScreen screen, ui::DrawList& list) const {
+void SteamRoomImpl::append_pending_join_notice(FrontendScreen screen, ui::DrawList& list) const {
     const std::optional<ui::DrawRect> cancel = pending_join_cancel_bounds(screen);
     if (!cancel) return;
     const platform::SteamJoinTarget& join = *pending_steam_join;
@@ -167,7 +167,7 @@ void SteamRoom::append_pending_join_notice(FrontendScreen screen, ui::DrawList& 
     list.push(std::move(button));
 }
 
-bool SteamRoom::press_pending_join_notice(FrontendScreen screen, ui::Point point) {
+bool SteamRoomImpl::press_pending_join_notice(FrontendScreen screen, ui::Point point) {
     const std::optional<ui::DrawRect> cancel = pending_join_cancel_bounds(screen);
     if (!cancel || point.x < cancel->x || point.y < cancel->y ||
         point.x >= cancel->x + cancel->width || point.y >= cancel->y + cancel->height)
@@ -175,7 +175,7 @@ bool SteamRoom::press_pending_join_notice(FrontendScreen screen, ui::Point point
     return dismiss_pending_steam_join();
 }
 
-void SteamRoom::consume_pending_steam_join() {
+void SteamRoomImpl::consume_pending_steam_join() {
     // A lobby join first needs its lobby looked up, which only a ready
     // runtime can do; it waits for one.
     if (!pending_steam_join || pending_steam_join->kind == platform::SteamJoinTargetKind::lobby ||

@@ -1,6 +1,7 @@
 // The client world: the session, its bootstrap and the models the effects
 // use, and the teardown that every world (tutorial or live) ends with.
 #include <future>
+#include <memory>
 #include <utility>
 
 #include "frontend/presentation/models/world_model_slots.h"
@@ -11,7 +12,7 @@
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/presentation/presentation_room.h"
-#include "frontend/shell/world/world_room.h"
+#include "frontend/shell/world/world_room_impl.h"
 #include "world/gameplay/entity_catalog.h"
 #include "world/lighting/minimap_overview.h"
 #include "world/map/vxl_map.h"
@@ -20,12 +21,12 @@
 
 namespace quarrion::frontend {
 
-WorldRoomView WorldRoom::view() const {
+WorldRoomView WorldRoomImpl::view() const {
     return {map_name,      skydome_name,         uploaded_chunk_count,    expected_chunk_count,
             pending_enter, tutorial_end_pending, destroyed_targets_shown, minimap_revision};
 }
 
-bool WorldRoom::load_grave_effect_model() {
+bool WorldRoomImpl::load_grave_effect_model() {
     // The grave's first part, pivot shifted by the part's offset, is the
     // model whose voxels the grave effect scatters, in a match and in the
     // debug lab. A failed load keeps the models there were.
@@ -44,14 +45,14 @@ bool WorldRoom::load_grave_effect_model() {
     return true;
 }
 
-bool WorldRoom::has_world_session() const {
+bool WorldRoomImpl::has_world_session() const {
     return shell.world != nullptr;
 }
 
-std::optional<std::uint32_t> WorldRoom::ensure_accessory_slot(const std::string& key,
-                                                              std::string_view model_name,
-                                                              std::uint64_t attachment_code,
-                                                              world::VxlColor color) {
+std::optional<std::uint32_t> WorldRoomImpl::ensure_accessory_slot(const std::string& key,
+                                                                  std::string_view model_name,
+                                                                  std::uint64_t attachment_code,
+                                                                  world::VxlColor color) {
     const CharacterAccessoryPool::Result result =
         shell.presentation_room->acquire_accessory_slot(key, model_name, attachment_code, color);
     if (result.outcome == CharacterAccessoryPool::Outcome::upload_failed)
@@ -60,7 +61,7 @@ std::optional<std::uint32_t> WorldRoom::ensure_accessory_slot(const std::string&
     return result.slot;
 }
 
-void WorldRoom::retire_world_bootstrap() {
+void WorldRoomImpl::retire_world_bootstrap() {
     if (!world_bootstrap) return;
     world_bootstrap->cancel();
     // The destructor joins the loader, meshing and derived-world threads, so
@@ -74,7 +75,7 @@ void WorldRoom::retire_world_bootstrap() {
     bootstrap_reservation = {};
 }
 
-void WorldRoom::teardown_world() {
+void WorldRoomImpl::teardown_world() {
     shell.cue_room->stop_world_audio_loops();
     retire_world_bootstrap();
     shell.map.reset();
@@ -130,50 +131,50 @@ void WorldRoom::teardown_world() {
     clear_range(world_model_slots::block_previews.first, world_model_slots::block_previews.last);
 }
 
-bool WorldRoom::has_world_bootstrap() const {
+bool WorldRoomImpl::has_world_bootstrap() const {
     return world_bootstrap != nullptr;
 }
 
-void WorldRoom::adopt_world_bootstrap(std::unique_ptr<world::TutorialWorldBootstrap> bootstrap,
-                                      core::DeferredCleanupQueue::Reservation reservation) {
+void WorldRoomImpl::adopt_world_bootstrap(std::unique_ptr<world::TutorialWorldBootstrap> bootstrap,
+                                          core::DeferredCleanupQueue::Reservation reservation) {
     world_bootstrap = std::move(bootstrap);
     bootstrap_reservation = std::move(reservation);
     world_bootstrap->start();
 }
 
-world::BootstrapProgress WorldRoom::world_bootstrap_progress() const {
+world::BootstrapProgress WorldRoomImpl::world_bootstrap_progress() const {
     return world_bootstrap->progress();
 }
 
-std::vector<world::ChunkMesh> WorldRoom::take_bootstrap_meshes(std::size_t max) {
+std::vector<world::ChunkMesh> WorldRoomImpl::take_bootstrap_meshes(std::size_t max) {
     return world_bootstrap->take_ready_meshes(max);
 }
 
-std::optional<world::BootstrapDerivedWorld> WorldRoom::take_bootstrap_derived_world() {
+std::optional<world::BootstrapDerivedWorld> WorldRoomImpl::take_bootstrap_derived_world() {
     return world_bootstrap->take_derived_world();
 }
 
-std::shared_ptr<world::VxlMap> WorldRoom::bootstrap_map() const {
+std::shared_ptr<world::VxlMap> WorldRoomImpl::bootstrap_map() const {
     return world_bootstrap->map();
 }
 
-void WorldRoom::set_map_name(std::string name) {
+void WorldRoomImpl::set_map_name(std::string name) {
     map_name = std::move(name);
 }
 
-const std::vector<std::uint8_t>& WorldRoom::minimap_image() const {
+const std::vector<std::uint8_t>& WorldRoomImpl::minimap_image() const {
     return minimap_rgba;
 }
 
-bool WorldRoom::minimap_image_current(std::uint64_t revision) const {
+bool WorldRoomImpl::minimap_image_current(std::uint64_t revision) const {
     return !minimap_rgba.empty() && minimap_revision == revision;
 }
 
-bool WorldRoom::minimap_image_changed() const {
+bool WorldRoomImpl::minimap_image_changed() const {
     return minimap_changed;
 }
 
-void WorldRoom::refresh_minimap_image(world::VxlMap& map) {
+void WorldRoomImpl::refresh_minimap_image(world::VxlMap& map) {
     // An image of this very map is brought up to date tile by tile (the same
     // bytes as a new one); any other is made anew.
     if (minimap_map_identity != map.identity() ||
@@ -185,8 +186,8 @@ void WorldRoom::refresh_minimap_image(world::VxlMap& map) {
     minimap_changed = true;
 }
 
-void WorldRoom::adopt_minimap_image(std::vector<std::uint8_t> rgba, std::uint64_t revision,
-                                    world::VxlMap& map) {
+void WorldRoomImpl::adopt_minimap_image(std::vector<std::uint8_t> rgba, std::uint64_t revision,
+                                        world::VxlMap& map) {
     minimap_rgba = std::move(rgba);
     minimap_revision = revision;
     minimap_changed = true;
@@ -198,7 +199,7 @@ void WorldRoom::adopt_minimap_image(std::vector<std::uint8_t> rgba, std::uint64_
     }
 }
 
-const std::vector<std::uint8_t>& WorldRoom::ensure_whole_minimap_image() {
+const std::vector<std::uint8_t>& WorldRoomImpl::ensure_whole_minimap_image() {
     if (minimap_rgba.size() != world::minimap_bytes) {
         minimap_rgba = world::build_minimap_overview_rgba(*shell.world->map());
         minimap_changed = true;
@@ -206,14 +207,21 @@ const std::vector<std::uint8_t>& WorldRoom::ensure_whole_minimap_image() {
     return minimap_rgba;
 }
 
-void WorldRoom::note_minimap_uploaded(std::uint64_t revision) {
+void WorldRoomImpl::note_minimap_uploaded(std::uint64_t revision) {
     minimap_revision = revision;
     minimap_changed = false;
 }
 
-void WorldRoom::drop_minimap_image() {
+void WorldRoomImpl::drop_minimap_image() {
     minimap_rgba.clear();
     minimap_changed = true;
 }
+
+std::unique_ptr<WorldRoom> WorldRoom::make(NativeFrontendModule::Impl& shell) {
+    return std::make_unique<WorldRoomImpl>(shell);
+}
+
+WorldRoomImpl::WorldRoomImpl(NativeFrontendModule::Impl& shell) : shell(shell) {}
+WorldRoomImpl::~WorldRoomImpl() = default;
 
 }  // namespace quarrion::frontend

@@ -96,139 +96,103 @@ struct WorldRoomView {
 
 class WorldRoom {
 public:
-    explicit WorldRoom(NativeFrontendModule::Impl& shell);
     WorldRoom(const WorldRoom&) = delete;
     WorldRoom& operator=(const WorldRoom&) = delete;
-    ~WorldRoom();
+    // The room is made by the shell; its state and its private steps
+    // are its own (world_room_impl.h, which only its sources include).
+    static std::unique_ptr<WorldRoom> make(NativeFrontendModule::Impl& shell);
+    virtual ~WorldRoom() = default;
 
-    WorldRoomView view() const;
+    virtual WorldRoomView view() const = 0;
 
     // --- The world session and its teardown.
-    bool has_world_session() const;
-    bool load_grave_effect_model();
+    virtual bool has_world_session() const = 0;
+    virtual bool load_grave_effect_model() = 0;
     // Empties everything of the current world (session, bootstrap, map,
     // effects, meshes and slots) but keeps the connection and match records.
-    void teardown_world();
-    void teardown_tutorial(bool keep_steam_tunnel, bool keep_connection);
+    virtual void teardown_world() = 0;
+    virtual void teardown_tutorial(bool keep_steam_tunnel, bool keep_connection) = 0;
 
     // --- The map's load: the tutorial's, and the bootstrap a live match
     // starts and pumps through these functions.
-    std::filesystem::path tutorial_map_path();
-    void begin_tutorial();
-    void pump_tutorial_loading();
-    bool has_world_bootstrap() const;
+    virtual std::filesystem::path tutorial_map_path() = 0;
+    virtual void begin_tutorial() = 0;
+    virtual void pump_tutorial_loading() = 0;
+    virtual bool has_world_bootstrap() const = 0;
     // Takes the bootstrap and its clean-up reservation and starts it.
-    void adopt_world_bootstrap(std::unique_ptr<world::TutorialWorldBootstrap> bootstrap,
-                               core::DeferredCleanupQueue::Reservation reservation);
+    virtual void adopt_world_bootstrap(std::unique_ptr<world::TutorialWorldBootstrap> bootstrap,
+                                       core::DeferredCleanupQueue::Reservation reservation) = 0;
     // Cancels the running bootstrap and has the clean-up queue destroy it.
-    void retire_world_bootstrap();
+    virtual void retire_world_bootstrap() = 0;
     // The running bootstrap's progress, its finished meshes (at most `max`),
     // its derived world (once) and its map; only while one runs.
-    world::BootstrapProgress world_bootstrap_progress() const;
-    std::vector<world::ChunkMesh> take_bootstrap_meshes(std::size_t max);
-    std::optional<world::BootstrapDerivedWorld> take_bootstrap_derived_world();
-    std::shared_ptr<world::VxlMap> bootstrap_map() const;
+    virtual world::BootstrapProgress world_bootstrap_progress() const = 0;
+    virtual std::vector<world::ChunkMesh> take_bootstrap_meshes(std::size_t max) = 0;
+    virtual std::optional<world::BootstrapDerivedWorld> take_bootstrap_derived_world() = 0;
+    virtual std::shared_ptr<world::VxlMap> bootstrap_map() const = 0;
     // The name of the map the world shows (its ambience and emissive palette).
-    void set_map_name(std::string name);
+    virtual void set_map_name(std::string name) = 0;
 
     // --- Entering the world.
-    void start_tutorial_pressed();
+    virtual void start_tutorial_pressed() = 0;
     // A spawn that comes while the map still loads waits for it: the
     // loading's completion enters the world.
-    void enter_when_map_loaded();
-    void enter_if_pending();
+    virtual void enter_when_map_loaded() = 0;
+    virtual void enter_if_pending() = 0;
     // The live match's team and class choice before its world is entered;
     // true when it took the enter step over.
-    bool choose_live_team_and_class();
-    void route_tutorial_key(std::uint32_t key, bool pressed);
+    virtual bool choose_live_team_and_class() = 0;
+    virtual void route_tutorial_key(std::uint32_t key, bool pressed) = 0;
 
     // --- The tutorial's tool and arm meshes.
-    void load_tool_meshes();
+    virtual void load_tool_meshes() = 0;
     // The class's first-person arms in the local player's colour; a failure
     // comes back for the caller to report.
-    RoomResult load_tutorial_class_arms(std::uint8_t class_id);
+    virtual RoomResult load_tutorial_class_arms(std::uint8_t class_id) = 0;
     // The world-model slot holding a character accessory's mesh in the
     // colour, uploading it within the pass's budget; none when it cannot be
     // drawn this pass.
-    std::optional<std::uint32_t> ensure_accessory_slot(const std::string& key,
-                                                       std::string_view model_name,
-                                                       std::uint64_t attachment_code,
-                                                       world::VxlColor color);
+    virtual std::optional<std::uint32_t> ensure_accessory_slot(const std::string& key,
+                                                               std::string_view model_name,
+                                                               std::uint64_t attachment_code,
+                                                               world::VxlColor color) = 0;
 
     // --- The HUD screen's 2D layer above the world view.
-    ui::DrawList tutorial_world_draw_list();
-    void append_chat_layer(ui::DrawList& list, ui::PixelExtent extent, double scale);
+    virtual ui::DrawList tutorial_world_draw_list() = 0;
+    virtual void append_chat_layer(ui::DrawList& list, ui::PixelExtent extent, double scale) = 0;
 
     // --- The minimap's overview image, which the presentation uploads.
-    const std::vector<std::uint8_t>& minimap_image() const;
+    virtual const std::vector<std::uint8_t>& minimap_image() const = 0;
     // Whether the image is there and of the map's revision.
-    bool minimap_image_current(std::uint64_t revision) const;
-    bool minimap_image_changed() const;
+    virtual bool minimap_image_current(std::uint64_t revision) const = 0;
+    virtual bool minimap_image_changed() const = 0;
     // Brings the image up to the map: tile by tile for the same map, made
     // anew for any other.
-    void refresh_minimap_image(world::VxlMap& map);
+    virtual void refresh_minimap_image(world::VxlMap& map) = 0;
     // The image the map's loader built beside its meshes, of the map at
     // `revision`; when the map is still there, its later edits are brought in
     // tile by tile.
-    void adopt_minimap_image(std::vector<std::uint8_t> rgba, std::uint64_t revision,
-                             world::VxlMap& map);
+    virtual void adopt_minimap_image(std::vector<std::uint8_t> rgba, std::uint64_t revision,
+                                     world::VxlMap& map) = 0;
     // The whole image, built from the session's map when it is not.
-    const std::vector<std::uint8_t>& ensure_whole_minimap_image();
+    virtual const std::vector<std::uint8_t>& ensure_whole_minimap_image() = 0;
     // The image of the revision is resident.
-    void note_minimap_uploaded(std::uint64_t revision);
+    virtual void note_minimap_uploaded(std::uint64_t revision) = 0;
     // A failed upload: the image is rebuilt whole and uploaded again next
     // time.
-    void drop_minimap_image();
+    virtual void drop_minimap_image() = 0;
 
     // --- The tutorial's end.
     // The final lesson's stage: the tutorial ends after the delay.
-    void schedule_tutorial_end(double delay_s);
+    virtual void schedule_tutorial_end(double delay_s) = 0;
     // Counts the scheduled end down by the period; true once when it is due.
-    bool tutorial_end_due(double period);
+    virtual bool tutorial_end_due(double period) = 0;
     // True when more targets are destroyed than the HUD has shown; the count
     // is remembered.
-    bool note_destroyed_targets(std::uint32_t destroyed);
+    virtual bool note_destroyed_targets(std::uint32_t destroyed) = 0;
 
-private:
-    // The tutorial's map is in: the loading screen offers START.
-    void finish_tutorial_map_loading();
-    // The local player's character colour: its team's in a live match.
-    world::VxlColor local_arm_color() const;
-    void append_vote_layer(ui::DrawList& list, ui::PixelExtent extent, double scale);
-
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
-
-    // --- The map's load.
-    std::unique_ptr<world::TutorialWorldBootstrap> world_bootstrap;
-    core::DeferredCleanupQueue::Reservation bootstrap_reservation;
-    std::string map_name = "Training";
-    std::string skydome_name = "Classic_B.txt";
-    std::uint64_t uploaded_chunk_count = 0;
-    std::uint64_t expected_chunk_count = 0;
-
-    // --- The world's entry.
-    bool pending_enter = false;
-
-    // --- The minimap.
-    std::vector<std::uint8_t> minimap_rgba;  // the derived world's overview
-    std::uint64_t minimap_revision = ~std::uint64_t{0};
-    bool minimap_changed = false;
-    // The map whose changed tiles sync_minimap_texture last took into the
-    // image; 0 when the image came from anywhere else.
-    std::uint64_t minimap_map_identity = 0;
-    std::uint64_t minimap_generation = 0;
-    std::string minimap_image_name = "runtime/minimap";
-
-    // --- The HUD screen's layers, kept so that a frame drawn in the shape of
-    // the one before writes into the storage it left.
-    ui::DrawList hud_layer;
-    ui::DrawList chat_layer;
-
-    // --- The tutorial's end.
-    bool tutorial_end_pending = false;
-    double tutorial_end_timer = 0.0;  // seconds
-    std::uint32_t destroyed_targets_shown = 0;
+protected:
+    WorldRoom() = default;
 };
 
 }  // namespace quarrion::frontend

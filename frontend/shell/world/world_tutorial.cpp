@@ -16,7 +16,7 @@
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/presentation/presentation_room.h"
-#include "frontend/shell/world/world_room.h"
+#include "frontend/shell/world/world_room_impl.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
 #include "network/protocol168/packets/roster.h"
 #include "render/world/world_renderer.h"
@@ -134,7 +134,7 @@ constexpr PaletteStep palette_steps[] = {
 
 }  // namespace
 
-fs::path WorldRoom::tutorial_map_path() {
+fs::path WorldRoomImpl::tutorial_map_path() {
     fs::path path = resolved_training_map(shell.config);
     if (!regular_file(path)) {
         const fs::path candidates[] = {
@@ -158,7 +158,7 @@ fs::path WorldRoom::tutorial_map_path() {
     return path;
 }
 
-void WorldRoom::begin_tutorial() {
+void WorldRoomImpl::begin_tutorial() {
     const fs::path path = tutorial_map_path();
     teardown_tutorial(false, false);
 
@@ -209,7 +209,7 @@ void WorldRoom::begin_tutorial() {
     }
 }
 
-void WorldRoom::pump_tutorial_loading() {
+void WorldRoomImpl::pump_tutorial_loading() {
     // A live match's map is built by the same bootstrap and taken by the live
     // room's own pump: taking its meshes here too would, on a machine whose
     // meshing is slower than the ticks, take all of them and finish the map
@@ -270,13 +270,13 @@ void WorldRoom::pump_tutorial_loading() {
     finish_tutorial_map_loading();
 }
 
-void WorldRoom::finish_tutorial_map_loading() {
+void WorldRoomImpl::finish_tutorial_map_loading() {
     // Nothing is re-meshed behind the tutorial's load, so the map is ready at
     // once and the loading screen offers START.
     shell.live_room->show_map_ready(map_snapshot(assets::PreloadBatchState::Complete, 1.0));
 }
 
-bool WorldRoom::choose_live_team_and_class() {
+bool WorldRoomImpl::choose_live_team_and_class() {
     const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
     if (!shell.live_room->live_match_running() || !local ||
         shell.live_room->initial_player_sent() ||
@@ -318,7 +318,7 @@ bool WorldRoom::choose_live_team_and_class() {
     return true;
 }
 
-void WorldRoom::start_tutorial_pressed() {
+void WorldRoomImpl::start_tutorial_pressed() {
     const PerformanceScope scope("enter_world", 2000);
     pending_enter = false;
     if (!shell.map) return;
@@ -480,7 +480,7 @@ void WorldRoom::start_tutorial_pressed() {
         shell.navigation.replace(FrontendScreen::GameHud, NavigationDirection::Forward);
 }
 
-void WorldRoom::teardown_tutorial(bool keep_steam_tunnel, bool keep_connection) {
+void WorldRoomImpl::teardown_tutorial(bool keep_steam_tunnel, bool keep_connection) {
     pending_enter = false;
     shell.live_room->drop_connect_request();
     shell.live_room->end_live_match(keep_steam_tunnel, keep_connection);
@@ -493,7 +493,7 @@ void WorldRoom::teardown_tutorial(bool keep_steam_tunnel, bool keep_connection) 
     teardown_world();
 }
 
-void WorldRoom::route_tutorial_key(std::uint32_t key, bool pressed) {
+void WorldRoomImpl::route_tutorial_key(std::uint32_t key, bool pressed) {
     if (!shell.world) return;
     const settings::ControlsSettings& controls = shell.applied_settings.controls;
     const auto matches = [&](ControlAction action) {
@@ -546,20 +546,20 @@ void WorldRoom::route_tutorial_key(std::uint32_t key, bool pressed) {
     }
 }
 
-void WorldRoom::enter_when_map_loaded() {
+void WorldRoomImpl::enter_when_map_loaded() {
     pending_enter = true;
 }
 
-void WorldRoom::enter_if_pending() {
+void WorldRoomImpl::enter_if_pending() {
     if (pending_enter && !shell.world) start_tutorial_pressed();
 }
 
-void WorldRoom::schedule_tutorial_end(double delay_s) {
+void WorldRoomImpl::schedule_tutorial_end(double delay_s) {
     tutorial_end_pending = true;
     tutorial_end_timer = delay_s;
 }
 
-bool WorldRoom::tutorial_end_due(double period) {
+bool WorldRoomImpl::tutorial_end_due(double period) {
     if (!tutorial_end_pending) return false;
     tutorial_end_timer -= period;
     if (tutorial_end_timer <= 0.0) {
@@ -569,7 +569,7 @@ bool WorldRoom::tutorial_end_due(double period) {
     return false;
 }
 
-bool WorldRoom::note_destroyed_targets(std::uint32_t destroyed) {
+bool WorldRoomImpl::note_destroyed_targets(std::uint32_t destroyed) {
     if (destroyed <= destroyed_targets_shown) return false;
     destroyed_targets_shown = destroyed;
     return true;

@@ -20,7 +20,7 @@
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/presentation/presentation_room.h"
 #include "frontend/shell/settings/settings_key_names.h"
-#include "frontend/shell/world/world_room.h"
+#include "frontend/shell/world/world_room_impl.h"
 #include "network/protocol168/packets/roster.h"
 #include "settings/retail_key_names.h"
 
@@ -34,7 +34,7 @@ constexpr std::string_view message_font = "fonts/Edo.ttf";
 
 }  // namespace
 
-ui::DrawList WorldRoom::tutorial_world_draw_list() {
+ui::DrawList WorldRoomImpl::tutorial_world_draw_list() {
     if (shell.editor_room->ugc_screenshot_view_open())
         return shell.editor_room->ugc_screenshot_hud_draw_list();
 
@@ -150,7 +150,7 @@ ui::DrawList WorldRoom::tutorial_world_draw_list() {
     return list;
 }
 
-void WorldRoom::append_vote_layer(ui::DrawList& list, ui::PixelExtent extent, double scale) {
+void WorldRoomImpl::append_vote_layer(ui::DrawList& list, ui::PixelExtent extent, double scale) {
     const settings::KeyTextLookup key_text =
         [this](std::string_view key) -> std::optional<std::string> {
         return shell.localized_text(key);
@@ -169,7 +169,7 @@ void WorldRoom::append_vote_layer(ui::DrawList& list, ui::PixelExtent extent, do
         scale);
 }
 
-void WorldRoom::append_chat_layer(ui::DrawList& list, ui::PixelExtent extent, double scale) {
+void WorldRoomImpl::append_chat_layer(ui::DrawList& list, ui::PixelExtent extent, double scale) {
     const ChatMeasure chat_measure = [this](std::string_view text, double size,
                                             std::string_view font) {
         // A run ends where the pen stops, so the space after a sender's name

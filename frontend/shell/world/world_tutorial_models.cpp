@@ -8,7 +8,7 @@
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/presentation/presentation_room.h"
-#include "frontend/shell/world/world_room.h"
+#include "frontend/shell/world/world_room_impl.h"
 #include "network/protocol168/packets/roster.h"
 #include "world/gameplay/class_catalog.h"
 #include "world/models/class_model_set.h"
@@ -38,7 +38,7 @@ constexpr world::VxlColor tutorial_arm_color{44, 117, 179, 255};
 
 }  // namespace
 
-void WorldRoom::load_tool_meshes() {
+void WorldRoomImpl::load_tool_meshes() {
     if (shell.presentation_room->tool_meshes_loaded()) return;
     const std::filesystem::path folder = shell.config.retail_asset_root / "kv6";
     for (const ToolModel& entry : tool_models) {
@@ -59,7 +59,7 @@ void WorldRoom::load_tool_meshes() {
     shell.presentation_room->keep_pistol_view_meshes(pistol.set.sight, pistol.set.sight_pin);
 }
 
-world::VxlColor WorldRoom::local_arm_color() const {
+world::VxlColor WorldRoomImpl::local_arm_color() const {
     // In a live match the arms wear the local player's team colour.
     const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
     const network::RemotePlayerReplica* entry = shell.live_room->live_match_running() && local
@@ -69,7 +69,7 @@ world::VxlColor WorldRoom::local_arm_color() const {
         entry ? shell.presentation_room->remote_team_color(entry->team) : tutorial_arm_color);
 }
 
-RoomResult WorldRoom::load_tutorial_class_arms(std::uint8_t class_id) {
+RoomResult WorldRoomImpl::load_tutorial_class_arms(std::uint8_t class_id) {
     const world::VxlColor color = local_arm_color();
     const TutorialArmCache& cache = shell.presentation_room->class_arm_cache();
     if (cache.loaded && cache.class_id == class_id && cache.color_valid && cache.color == color)

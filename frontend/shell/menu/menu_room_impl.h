@@ -1,0 +1,39 @@
+#pragma once
+// The menu room's state and its private steps. Only the room's own
+// sources include this header; every other source reaches the room
+// through menu_room.h, whose notes tell what each function does.
+#include "frontend/shell/menu/menu_room.h"
+
+namespace quarrion::frontend {
+
+class MenuRoomImpl final : public MenuRoom {
+public:
+    explicit MenuRoomImpl(NativeFrontendModule::Impl& shell);
+    MenuRoomImpl(const MenuRoomImpl&) = delete;
+    MenuRoomImpl& operator=(const MenuRoomImpl&) = delete;
+    ~MenuRoomImpl() override;
+
+    MenuRoomView view() const override;
+    // The main menu and the parity browser.
+    std::span<const FrontendScreen> owned_screens() const override;
+    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) override;
+    void screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) override;
+    void screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) override;
+    void screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
+                                std::uint8_t clicks) override;
+    void screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) override;
+    bool screen_input(FrontendScreen screen, ui::InputEvent event) override;
+    void cancel_pointers() override;
+    void open_parity_browser() override;
+
+private:
+    void dispatch_parity_intent(std::optional<ParityDebugIntent> intent);
+
+    // The frontend's services, and the other rooms through their functions.
+    NativeFrontendModule::Impl& shell;
+
+    MainMenuModel main_menu;
+    ParityDebugMenuModel parity_debug_menu;
+};
+
+}  // namespace quarrion::frontend
