@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Prints, for each room of frontend/shell/, what a one-line change to it
 costs in an existing build folder: the objects compiled again and the
-programs and libraries linked again after its header changes, and after the
-costliest of its .cpp files changes.
+programs and libraries linked again after its interface header changes,
+after its private header (`<room>_room_impl.h`, the room's state) changes,
+and after the costliest of its .cpp files changes.
 
     scripts/room_rebuilds.py [build folder] [room...]
 
@@ -57,7 +58,7 @@ def rooms():
     for folder in sorted(p for p in SHELL.iterdir() if p.is_dir()):
         headers = sorted(folder.glob("*room.h"))
         if headers:
-            yield folder.name, headers[0], sorted(folder.glob("*.cpp"))
+            yield folder.name, headers[0], sorted(folder.glob("*room_impl.h")), sorted(folder.glob("*.cpp"))
 
 
 def describe(objects, programs, libraries):
@@ -78,10 +79,12 @@ def main():
         stale = dry_run(build)
         if any(stale):
             sys.exit(f"room_rebuilds: {build} is not up to date: build it first")
-        for name, header, cpps in rooms():
+        for name, header, private, cpps in rooms():
             if wanted and name not in wanted:
                 continue
             print(f"{name} room: {header.name}: {describe(*after_touching(build, header))}")
+            for h in private:
+                print(f"{name} room: {h.name}: {describe(*after_touching(build, h))}")
             worst = None
             for cpp in cpps:
                 result = after_touching(build, cpp)

@@ -1,8 +1,9 @@
 #pragma once
 // The frontend's implementation object: the index of the frontend. It holds
 // the services every screen uses and one object per room; each room owns the
-// state of one family of screens and the functions that change it, in a
-// header beside its sources in its folder below this one:
+// state of one family of screens and the functions that change it. Its
+// interface (`<room>_room.h`) is what the others call; its state is in its
+// private header beside its sources, in its folder below this one:
 //
 //   identity_room      sign-in, the account, hosted results upload (identity/)
 //   browser_room       join screens, server browser, favourites, quick play (browser/)
