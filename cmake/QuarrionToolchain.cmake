@@ -179,17 +179,25 @@ endfunction()
 # screens share a batch: a batch of its own for each small room would parse
 # the shell's headers once more each), any other source with those of its
 # first folder, each family in near-equal batches of at most
-# QUARRION_UNITY_BATCH (0: one batch a family). A change to one family's
+# QUARRION_UNITY_BATCH (0: one batch a family), or of the size its
+# `BATCH <n>` names after the family's name. A change to one family's
 # private header then compiles again that family's batches and the batches of
 # the sources elsewhere that include it, not the neighbours the listing put
 # them with.
 function(quarrion_unity_by_family target)
   set(current)
+  set(expect_batch OFF)
   foreach(argument IN LISTS ARGN)
     if(argument STREQUAL "FAMILY")
       set(current "")
     elseif(current STREQUAL "")
       set(current "${argument}")
+    elseif(argument STREQUAL "BATCH")
+      set(expect_batch ON)
+    elseif(expect_batch)
+      string(MAKE_C_IDENTIFIER "${current}" current_id)
+      set(batch_of_${current_id} "${argument}")
+      set(expect_batch OFF)
     else()
       set(family_of_${argument} "${current}")
     endif()
@@ -221,8 +229,12 @@ function(quarrion_unity_by_family target)
   foreach(family IN LISTS families)
     list(LENGTH family_${family} count)
     set(batches 1)
-    if(QUARRION_UNITY_BATCH GREATER 0)
-      math(EXPR batches "(${count} + ${QUARRION_UNITY_BATCH} - 1) / ${QUARRION_UNITY_BATCH}")
+    set(size ${QUARRION_UNITY_BATCH})
+    if(DEFINED batch_of_${family} AND QUARRION_UNITY_BATCH GREATER 0)
+      set(size ${batch_of_${family}})
+    endif()
+    if(size GREATER 0)
+      math(EXPR batches "(${count} + ${size} - 1) / ${size}")
     endif()
     set(index 0)
     foreach(source IN LISTS family_${family})
