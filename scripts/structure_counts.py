@@ -24,8 +24,8 @@ blanked out first:
     member) in .cpp and .h files under tests/frontend/ whose name starts with
     tick, settle, press, click, type, send, key, wait, pump or run and is
     defined in more than one file.
-(d) One-statement forwarders: functions of a room (defined as `XRoom::f` in
-    frontend/shell/) whose body is one statement that is a call through
+(d) One-statement forwarders: functions of a room (defined as `XRoomImpl::f`
+    or `XRoom::f` in frontend/shell/) whose body is one statement that is a call through
     `shell.` of an implementation function or of another room's function,
     or through `services_.` of a room handed in (a member of the room's
     `XServices` struct of type `YRoom&` or `std::unique_ptr<YRoom>&`),
@@ -167,8 +167,9 @@ member_room = {m: r for r, m in room_member.items()}
 
 
 def function_bodies(text):
-    """(room type, function name, body) for each `XRoom::f(...) ... { }`."""
-    for m in re.finditer(r"\b(\w+Room)::(~?\w+)\s*\(", text):
+    """(room type, function name, body) for each `XRoomImpl::f(...) ... { }`
+    (or `XRoom::f`, a static function of the room's interface)."""
+    for m in re.finditer(r"\b(\w+Room)(?:Impl)?::(~?\w+)\s*\(", text):
         if m.group(1) not in room_member:
             continue
         line_start = text.rfind("\n", 0, m.start()) + 1
