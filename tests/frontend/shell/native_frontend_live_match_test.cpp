@@ -1716,15 +1716,28 @@ TEST(LiveMatchServerEvents, TheServersSoundsReachTheCueDirection) {
     client.frontend->stop();
 }
 
-// Whether the frame draws this text, in any coordinate space.
+// Whether the frame draws this text, in any coordinate space: in one text,
+// or wrapped over consecutive lines (a framed message beside the minimap of
+// a narrow window).
 bool drawn_anywhere(NativeFrontendModule::Impl& impl, std::string_view label) {
     const platform::WindowExtent drawable = impl.window.drawable_extent();
     const ui::DrawList list = impl.build_active_draw_list(
         {static_cast<std::int32_t>(drawable.width), static_cast<std::int32_t>(drawable.height)});
+    std::vector<std::string_view> texts;
     for (const ui::DrawCommand& command : list.commands())
-        if (const auto* text = std::get_if<ui::TextDrawCommand>(&command);
-            text && text->text == label)
-            return true;
+        if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
+            texts.push_back(text->text);
+    const std::string prefix = literal_text("");
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        std::string joined(texts[i]);
+        for (std::size_t j = i + 1; joined.size() < label.size() && j < texts.size(); ++j) {
+            std::string_view next = texts[j];
+            if (next.starts_with(prefix)) next.remove_prefix(prefix.size());
+            joined += ' ';
+            joined += next;
+        }
+        if (joined == label || texts[i] == label) return true;
+    }
     return false;
 }
 
