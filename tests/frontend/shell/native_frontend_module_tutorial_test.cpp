@@ -508,8 +508,8 @@ struct LoadoutMatch {
     }
     // The key bound to the control, pressed in one tick and let go in the next.
     bool tap(std::uint32_t code) {
-        return match.run->tick_with({LiveClient::key(platform::WindowEventType::key_down, code)}) &&
-               match.run->tick_with({LiveClient::key(platform::WindowEventType::key_up, code)});
+        return match.run->tick_with({key_event(platform::WindowEventType::key_down, code)}) &&
+               match.run->tick_with({key_event(platform::WindowEventType::key_up, code)});
     }
     WorldStepResult step(double period) {
         return impl().presentation_room->step_match_world(period, false);
