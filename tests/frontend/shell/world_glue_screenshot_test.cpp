@@ -579,8 +579,7 @@ TEST(WorldGlueScreenshot, EveryLessonOfTheTutorialAsANewcomerPlaysItToTheEnd) {
                    std::chrono::steady_clock::now() < meshed_by)
                 impl.idle(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
             EXPECT_TRUE(impl.live_room->view().remesh.queue.empty());
-            const std::optional<render::BackbufferCapture> frame =
-                presented_frame(impl, walk.tick_index);
+            const std::optional<render::BackbufferCapture> frame = walk.presented_frame();
             ASSERT_TRUE(frame) << impl.last_error << impl.ui_renderer.last_error();
             const quarrion::testing::ScreenPicture picture{frame->width, frame->height,
                                                            frame->rgba};
