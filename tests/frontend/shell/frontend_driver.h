@@ -60,8 +60,10 @@ public:
     const NativeFrontendModule::Impl& impl() const { return *state; }
 
     // One tick, presented unless `present` is off (where nothing is read from
-    // the picture); false when it ends the run.
+    // the picture); false when it ends the run, and from then on without
+    // ticking the ended frontend again.
     bool tick(bool present) {
+        if (ended) return false;
         if (paced) {
             const auto now = std::chrono::steady_clock::now();
             next_tick = std::max(next_tick + std::chrono::nanoseconds(period), now);
@@ -72,7 +74,8 @@ public:
         core::TickContext context = presenting_tick(++ticks);
         context.present = present;
         context.period = period;
-        return frontend->tick(context) == 0;
+        ended = frontend->tick(context) != 0;
+        return !ended;
     }
 
     // One presented tick; false when it ends the run. While a world is on
@@ -149,11 +152,15 @@ public:
     // hover_before_press the pointer arrives a tick before it presses.
     bool click_design(const ui::DrawRect& rect) {
         const std::optional<WindowPoint> at = window_centre(*state, rect);
-        if (!at) return false;
-        if (hover_before_press && !tick_with({pointer_at(WindowEventType::mouse_motion, *at)}))
+        return at && click_window_point(*at);
+    }
+
+    // A left click at a point of the window's logical coordinates.
+    bool click_window_point(WindowPoint at) {
+        if (hover_before_press && !tick_with({pointer_at(WindowEventType::mouse_motion, at)}))
             return false;
         return click_window(
-            port, [this] { return tick(); }, *at);
+            port, [this] { return tick(); }, at);
     }
 
     // Whether a click's pointer rests a drawn tick on its point before the
@@ -301,6 +308,7 @@ public:
     ScriptedPort port;
     std::unique_ptr<NativeFrontendModule> frontend;
     bool started = false;     // by start()
+    bool ended = false;       // by the tick that ended the run
     std::uint64_t ticks = 0;  // ticks run so far
     // The period each tick stands for; with `paced` set the ticks also keep
     // to it on the wall clock, as the client's loop would.

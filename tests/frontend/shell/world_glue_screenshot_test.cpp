@@ -80,7 +80,10 @@ public:
         frontend = std::make_unique<NativeFrontendModule>(window, std::move(config));
         started = frontend->start();
         EXPECT_TRUE(started) << frontend->last_error();
-        while (started && impl().boot_preload_active && ticks < 2000)
+        // The boot preload's workers run on their own time, which a busy
+        // machine stretches: the wait is bounded by the clock, not by ticks.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (started && impl().boot_preload_active && std::chrono::steady_clock::now() < deadline)
             started = tick();
     }
     ~WindowRun() {
@@ -147,10 +150,15 @@ public:
         ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
     }
 
-    bool tick_until(const std::function<bool()>& done, std::uint64_t limit = 20'000) {
-        for (std::uint64_t i = 0; i < limit && !done(); ++i)
-            if (!tick()) return false;
-        return done();
+    // Ticks until `done` holds; false when a tick ends the run or the wall
+    // clock limit passes first (a loader's thread or a server answers on its
+    // own time).
+    bool tick_until(const std::function<bool()>& done,
+                    std::chrono::seconds limit = std::chrono::seconds(120)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done())
+            if (!tick() || std::chrono::steady_clock::now() > deadline) return false;
+        return true;
     }
 
     // Ticks until the screen is the active one and no slide runs.
