@@ -74,6 +74,7 @@ public:
         core::TickContext context = presenting_tick(++ticks);
         context.present = present;
         context.period = period;
+        if (window_tick && !window_tick(context)) return false;
         ended = frontend->tick(context) != 0;
         return !ended;
     }
@@ -130,7 +131,7 @@ public:
 
     // The list the frame draws now.
     ui::DrawList drawn() {
-        const platform::WindowExtent extent = port.drawable_extent();
+        const platform::WindowExtent extent = state->window.drawable_extent();
         return state->build_active_draw_list(
             {static_cast<std::int32_t>(extent.width), static_cast<std::int32_t>(extent.height)});
     }
@@ -320,10 +321,16 @@ protected:
     // folder, a server's port): it makes the frontend with open().
     struct Unopened {};
     explicit FrontendDriver(Unopened) {}
-    void open(NativeFrontendConfig config) {
-        frontend = std::make_unique<NativeFrontendModule>(port, std::move(config));
+    void open(NativeFrontendConfig config) { open(std::move(config), port); }
+    // The same on a window of the driver's own, a real one whose events the
+    // window system brings rather than the port.
+    void open(NativeFrontendConfig config, platform::WindowPort& window) {
+        frontend = std::make_unique<NativeFrontendModule>(window, std::move(config));
         state = &frontend->implementation();
     }
+    // For such a window: its own tick, run before each of the frontend's as
+    // the client's loop runs it; false ends the run.
+    std::function<bool(const core::TickContext&)> window_tick;
     // The frontend's state for a deriving driver's own helpers.
     NativeFrontendModule::Impl& shell() { return *state; }
 
