@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "frontend/settings/settings_menu_model.h"
+#include "tests/frontend/screens/menu_input.h"
 #include "tests/frontend/settings/settings_menu_fixture.h"
 
 namespace {
 
 using namespace quarrion;
 using namespace quarrion::frontend;
-using frontend::testing::key;
+using frontend::test::press;
 using frontend::testing::MenuRig;
 using frontend::testing::sound;
 using frontend::testing::test_environment;
@@ -77,7 +78,7 @@ TEST(SettingsMenuCommands, CancelAndBackKeyByContext) {
     in_game.menu.activate_cancel();
     EXPECT_EQ(in_game.menu.take_effects(),
               (Effects{SettingsRestoreCommand{defaults}, SettingsCloseCommand{false, false}}));
-    EXPECT_TRUE(in_game.menu.handle(key(ui::InputEventKind::Back)));
+    EXPECT_TRUE(in_game.menu.handle(press(ui::InputEventKind::Back)));
     EXPECT_EQ(in_game.menu.take_effects(),
               (Effects{sound(SettingsSound::back), SettingsRestoreCommand{defaults},
                        SettingsCloseCommand{false, true}}));
@@ -85,7 +86,7 @@ TEST(SettingsMenuCommands, CancelAndBackKeyByContext) {
     MenuRig main_menu;
     main_menu.menu.adjust_row(Row::master_volume, -1);
     main_menu.menu.take_effects();
-    main_menu.menu.handle(key(ui::InputEventKind::Back));
+    main_menu.menu.handle(press(ui::InputEventKind::Back));
     EXPECT_EQ(main_menu.session.draft(), defaults);  // the draft is thrown away
     EXPECT_EQ(main_menu.menu.take_effects(),
               (Effects{sound(SettingsSound::back), SettingsRestoreCommand{defaults},
@@ -195,7 +196,7 @@ TEST(SettingsMenuCommands, BackDuringCaptureOnlyEndsIt) {
     rig.menu.set_active_tab(SettingsTab::controls);
     rig.menu.begin_binding_capture(Row::reload);
     rig.menu.take_effects();
-    EXPECT_TRUE(rig.menu.handle(key(ui::InputEventKind::Back)));
+    EXPECT_TRUE(rig.menu.handle(press(ui::InputEventKind::Back)));
     EXPECT_FALSE(rig.menu.presentation().capture);
     EXPECT_TRUE(rig.menu.take_effects().empty());
 }
@@ -212,15 +213,15 @@ TEST(SettingsMenuCommands, KeysWhileTyping) {
     start_typing(rig);
     rig.menu.text_input("0.5");
     // Left and right stay in the box; down stores the value and moves on.
-    EXPECT_TRUE(rig.menu.handle(frontend::testing::key(ui::InputEventKind::Left)));
+    EXPECT_TRUE(rig.menu.handle(frontend::test::press(ui::InputEventKind::Left)));
     EXPECT_TRUE(rig.menu.text_editing());
-    EXPECT_TRUE(rig.menu.handle(frontend::testing::key(ui::InputEventKind::Down)));
+    EXPECT_TRUE(rig.menu.handle(frontend::test::press(ui::InputEventKind::Down)));
     EXPECT_FALSE(rig.menu.text_editing());
     EXPECT_EQ(rig.session.draft().controls.mouse_sensitivity, 0.5);
 
     start_typing(rig);
     rig.menu.text_input("0.9");
-    EXPECT_TRUE(rig.menu.handle(frontend::testing::key(ui::InputEventKind::Back)));
+    EXPECT_TRUE(rig.menu.handle(frontend::test::press(ui::InputEventKind::Back)));
     EXPECT_FALSE(rig.menu.text_editing());
     // The typed text is dropped and the menu cancels back to the committed value.
     EXPECT_EQ(rig.session.draft().controls.mouse_sensitivity, 0.1);

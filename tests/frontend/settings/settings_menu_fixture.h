@@ -42,8 +42,4 @@ inline std::vector<std::size_t> effect_kinds(const std::vector<SettingsMenuEffec
     return kinds;
 }
 
-inline ui::InputEvent key(ui::InputEventKind kind) {
-    return {kind, ui::InputPhase::Press};
-}
-
 }  // namespace quarrion::frontend::testing

@@ -2,13 +2,15 @@
 #include <gtest/gtest.h>
 
 #include "frontend/settings/settings_menu_model.h"
+#include "tests/frontend/screens/menu_input.h"
 #include "tests/frontend/settings/settings_menu_fixture.h"
 
 namespace {
 
 using namespace quarrion;
 using namespace quarrion::frontend;
-using frontend::testing::key;
+using frontend::test::click;
+using frontend::test::press;
 using frontend::testing::MenuRig;
 using frontend::testing::sound;
 using frontend::testing::test_environment;
@@ -23,21 +25,16 @@ ui::Rect control_of(const MenuRig& rig, Row row) {
     return control_bounds_for(bounds.value_or(ui::Rect{}));
 }
 
-void click(MenuRig& rig, ui::Point p) {
-    rig.menu.pointer_press(p);
-    rig.menu.pointer_release(p);
-}
-
 TEST(SettingsMenuInput, MasterVolumeStepsDownToExactlyZero) {
     MenuRig rig;
     rig.menu.set_focus(SettingsMenuTarget::of_row(Row::master_volume));
     const double expected[] = {0.8, 0.8 - 0.2, 0.8 - 0.2 - 0.2, 0.8 - 0.2 - 0.2 - 0.2, 0.0};
     for (double value : expected) {
-        EXPECT_TRUE(rig.menu.handle(key(Kind::Left)));
+        EXPECT_TRUE(rig.menu.handle(press(Kind::Left)));
         EXPECT_EQ(rig.session.draft().main.master_volume, value);
     }
     rig.menu.take_effects();
-    EXPECT_FALSE(rig.menu.handle(key(Kind::Left)));
+    EXPECT_FALSE(rig.menu.handle(press(Kind::Left)));
     EXPECT_TRUE(rig.menu.take_effects().empty());
     EXPECT_FALSE(rig.menu.step_volume(Row::master_volume, -1));
 }
@@ -49,34 +46,34 @@ TEST(SettingsMenuInput, SensitivityStepsInHundredthsUpToOne) {
     rig.menu.set_active_tab(SettingsTab::controls);
     rig.menu.set_focus(SettingsMenuTarget::of_row(Row::mouse_sensitivity));
     rig.menu.take_effects();
-    EXPECT_TRUE(rig.menu.handle(key(Kind::Right)));
+    EXPECT_TRUE(rig.menu.handle(press(Kind::Right)));
     EXPECT_EQ(rig.session.draft().controls.mouse_sensitivity, 1.0);
     EXPECT_EQ(rig.menu.take_effects(),
               (Effects{sound(SettingsSound::scroll),
                        SettingsPreviewEffect{Row::mouse_sensitivity, rig.session.draft()}}));
-    EXPECT_FALSE(rig.menu.handle(key(Kind::Right)));
+    EXPECT_FALSE(rig.menu.handle(press(Kind::Right)));
     EXPECT_TRUE(rig.menu.take_effects().empty());
 }
 
 TEST(SettingsMenuInput, FocusOrderWrapsAndTabsSwitchWithoutWrapping) {
     MenuRig rig;
-    EXPECT_TRUE(rig.menu.handle(key(Kind::Previous)));  // main tab to DONE
+    EXPECT_TRUE(rig.menu.handle(press(Kind::Previous)));  // main tab to DONE
     EXPECT_EQ(rig.menu.focused(), SettingsMenuTarget::of_button(SettingsMenuTargetKind::done));
-    EXPECT_TRUE(rig.menu.handle(key(Kind::Next)));
+    EXPECT_TRUE(rig.menu.handle(press(Kind::Next)));
     EXPECT_EQ(rig.menu.focused(), SettingsMenuTarget::of_tab(SettingsTab::main));
-    rig.menu.handle(key(Kind::Left));
+    rig.menu.handle(press(Kind::Left));
     EXPECT_EQ(rig.menu.active_tab(), SettingsTab::main);
     EXPECT_TRUE(rig.menu.take_effects().empty());
     rig.menu.set_focus(SettingsMenuTarget::of_tab(SettingsTab::graphics));
-    rig.menu.handle(key(Kind::Right));
+    rig.menu.handle(press(Kind::Right));
     EXPECT_EQ(rig.menu.active_tab(), SettingsTab::controls);
     EXPECT_EQ(rig.menu.take_effects(), (Effects{sound(SettingsSound::confirm)}));
-    rig.menu.handle(key(Kind::Right));
+    rig.menu.handle(press(Kind::Right));
     EXPECT_TRUE(rig.menu.take_effects().empty());
     // The favourite row is disabled in the main menu and skipped.
     rig.menu.set_active_tab(SettingsTab::main);
     rig.menu.set_focus(SettingsMenuTarget::of_row(Row::invert_mouse));
-    rig.menu.handle(key(Kind::Down));
+    rig.menu.handle(press(Kind::Down));
     EXPECT_EQ(rig.menu.focused(), SettingsMenuTarget::of_row(Row::show_skins));
     EXPECT_FALSE(rig.menu.handle({Kind::Down, ui::InputPhase::Release}));
 }
@@ -85,11 +82,11 @@ TEST(SettingsMenuInput, CategoryKeysAndActivation) {
     MenuRig rig;
     rig.menu.set_active_tab(SettingsTab::controls);
     rig.menu.set_focus(SettingsMenuTarget::of_row(Row::main_controls_category));
-    EXPECT_TRUE(rig.menu.handle(key(Kind::Left)));
+    EXPECT_TRUE(rig.menu.handle(press(Kind::Left)));
     EXPECT_FALSE(rig.menu.category_expanded(Row::main_controls_category));
-    EXPECT_TRUE(rig.menu.handle(key(Kind::Right)));
+    EXPECT_TRUE(rig.menu.handle(press(Kind::Right)));
     EXPECT_TRUE(rig.menu.category_expanded(Row::main_controls_category));
-    EXPECT_TRUE(rig.menu.handle(key(Kind::Activate)));
+    EXPECT_TRUE(rig.menu.handle(press(Kind::Activate)));
     EXPECT_FALSE(rig.menu.category_expanded(Row::main_controls_category));
     EXPECT_FALSE(rig.menu.activate(SettingsMenuTarget::of_row(Row::fire_use)));
 }
@@ -114,19 +111,19 @@ TEST(SettingsMenuInput, ToggleHalvesActOnRelease) {
     rig.menu.pointer_press(on_half);
     rig.menu.pointer_release({170, 150});  // on another row: nothing
     EXPECT_FALSE(rig.session.draft().main.show_other_skins);
-    click(rig, {c.x + c.width / 2, c.y + 5});  // the middle: nothing
+    click(rig.menu, {c.x + c.width / 2, c.y + 5});  // the middle: nothing
     EXPECT_FALSE(rig.session.draft().main.show_other_skins);
-    click(rig, on_half);
+    click(rig.menu, on_half);
     EXPECT_TRUE(rig.session.draft().main.show_other_skins);
-    click(rig, {c.x + 2, c.y + 5});
+    click(rig.menu, {c.x + 2, c.y + 5});
     EXPECT_FALSE(rig.session.draft().main.show_other_skins);
     // Anywhere on the half where ON or OFF is drawn, as far as the gap
     // around the middle.
-    click(rig, {c.x + c.width * 3 / 4, c.y + 5});
+    click(rig.menu, {c.x + c.width * 3 / 4, c.y + 5});
     EXPECT_TRUE(rig.session.draft().main.show_other_skins);
-    click(rig, {c.x + c.width / 2 - 3, c.y + 5});
+    click(rig.menu, {c.x + c.width / 2 - 3, c.y + 5});
     EXPECT_FALSE(rig.session.draft().main.show_other_skins);
-    click(rig, {c.x + c.width / 2 + 1, c.y + 5});  // the gap: nothing
+    click(rig.menu, {c.x + c.width / 2 + 1, c.y + 5});  // the gap: nothing
     EXPECT_FALSE(rig.session.draft().main.show_other_skins);
 }
 
@@ -136,10 +133,10 @@ TEST(SettingsMenuInput, VolumeArrowAtZeroQueuesNothing) {
     MenuRig rig(start, test_environment());
     const ui::Rect c = control_of(rig, Row::music_volume);
     rig.menu.take_effects();
-    click(rig, {c.x + 2, c.y + 5});
+    click(rig.menu, {c.x + 2, c.y + 5});
     EXPECT_EQ(rig.session.draft().main.music_volume, 0.0);
     EXPECT_TRUE(rig.menu.take_effects().empty());
-    click(rig, {c.x + c.width - 2, c.y + 5});
+    click(rig.menu, {c.x + c.width - 2, c.y + 5});
     EXPECT_DOUBLE_EQ(rig.session.draft().main.music_volume, 0.2);
 }
 
@@ -180,7 +177,7 @@ TEST(SettingsMenuInput, DropdownPressesAndReleases) {
     MenuRig rig;
     rig.menu.set_active_tab(SettingsTab::graphics);
     const ui::Rect c = control_of(rig, Row::resolution);
-    click(rig, {c.x + 20, c.y + 5});
+    click(rig.menu, {c.x + 20, c.y + 5});
     const ui::Rect panel = rig.menu.dropdown_panel_bounds();
     ASSERT_GT(panel.height, 0);
     // A press outside only closes the list; the row under it is not touched.
@@ -189,16 +186,16 @@ TEST(SettingsMenuInput, DropdownPressesAndReleases) {
     rig.menu.pointer_release({effects.x + effects.width - 3, effects.y + 5});
     EXPECT_EQ(rig.menu.dropdown_panel_bounds(), ui::Rect{});
     EXPECT_EQ(rig.session.draft().graphics.effect_quality, settings::QualityLevel::medium);
-    click(rig, {effects.x + effects.width - 3, effects.y + 5});  // a second press acts
+    click(rig.menu, {effects.x + effects.width - 3, effects.y + 5});  // a second press acts
     EXPECT_EQ(rig.session.draft().graphics.effect_quality, settings::QualityLevel::high);
 
-    click(rig, {c.x + 20, c.y + 5});
+    click(rig.menu, {c.x + 20, c.y + 5});
     rig.menu.pointer_press({panel.x + 5, panel.y + 25});
     rig.menu.pointer_release({panel.x + 5, panel.y + 45});  // another option
     EXPECT_EQ(rig.session.draft().graphics.resolution, (settings::Resolution{800, 600}));
     EXPECT_EQ(rig.menu.dropdown_panel_bounds(), ui::Rect{});
 
-    click(rig, {c.x + 20, c.y + 5});
+    click(rig.menu, {c.x + 20, c.y + 5});
     rig.menu.take_effects();
     rig.menu.pointer_press({panel.x + 5, panel.y + 65});
     rig.menu.pointer_release({panel.x + 5, panel.y + 65});
@@ -221,12 +218,12 @@ TEST(SettingsMenuInput, WheelScrollsTheViewport) {
 
 TEST(SettingsMenuInput, ScrollbarArrowsAct) {
     MenuRig rig;
-    click(rig, {620, 400});
+    click(rig.menu, {620, 400});
     EXPECT_EQ(rig.menu.presentation().first_visible_row, 1u);
     rig.menu.pointer_press({620, 150});
     rig.menu.pointer_release({620, 400});  // released on the other arrow: nothing
     EXPECT_EQ(rig.menu.presentation().first_visible_row, 1u);
-    click(rig, {620, 150});
+    click(rig.menu, {620, 150});
     EXPECT_EQ(rig.menu.presentation().first_visible_row, 0u);
 }
 

@@ -40,9 +40,7 @@ public:
     explicit FrontendDriver(NativeFrontendConfig config = fixture_program().config()) {
         open(std::move(config));
     }
-    ~FrontendDriver() {
-        if (started) frontend->stop();
-    }
+    ~FrontendDriver() { stop(); }
     FrontendDriver(const FrontendDriver&) = delete;
     FrontendDriver& operator=(const FrontendDriver&) = delete;
 
@@ -52,12 +50,20 @@ public:
         return started;
     }
 
+    // Stops a started frontend, as quitting the client does; once only.
+    void stop() {
+        if (started) frontend->stop();
+        started = false;
+    }
+
     // What the frontend holds, for the test's checks.
     const NativeFrontendModule::Impl& impl() const { return *state; }
 
     // One tick, presented unless `present` is off (where nothing is read from
-    // the picture); false when it ends the run.
+    // the picture); false when it ends the run, and from then on without
+    // ticking the ended frontend again.
     bool tick(bool present) {
+        if (ended) return false;
         if (paced) {
             const auto now = std::chrono::steady_clock::now();
             next_tick = std::max(next_tick + std::chrono::nanoseconds(period), now);
@@ -68,7 +74,9 @@ public:
         core::TickContext context = presenting_tick(++ticks);
         context.present = present;
         context.period = period;
-        return frontend->tick(context) == 0;
+        if (window_tick && !window_tick(context)) return false;
+        ended = frontend->tick(context) != 0;
+        return !ended;
     }
 
     // One presented tick; false when it ends the run. While a world is on
@@ -104,10 +112,12 @@ public:
         return true;
     }
 
-    // One tick with these window events.
-    bool tick_with(std::vector<platform::WindowEvent> events) {
+    // One tick with these window events, presented as `present` says or,
+    // without it, as tick() decides.
+    bool tick_with(std::vector<platform::WindowEvent> events,
+                   std::optional<bool> present = std::nullopt) {
         port.queued = std::move(events);
-        const bool ok = tick();
+        const bool ok = present ? tick(*present) : tick();
         port.queued.clear();
         return ok;
     }
@@ -121,7 +131,7 @@ public:
 
     // The list the frame draws now.
     ui::DrawList drawn() {
-        const platform::WindowExtent extent = port.drawable_extent();
+        const platform::WindowExtent extent = state->window.drawable_extent();
         return state->build_active_draw_list(
             {static_cast<std::int32_t>(extent.width), static_cast<std::int32_t>(extent.height)});
     }
@@ -139,21 +149,39 @@ public:
         return tick_until([&] { return words().find(part) != std::string::npos; }, limit);
     }
 
-    // A left click on the centre of a canvas rectangle (design pixels).
+    // A left click on the centre of a canvas rectangle (design pixels). With
+    // hover_before_press the pointer arrives a tick before it presses.
     bool click_design(const ui::DrawRect& rect) {
         const std::optional<WindowPoint> at = window_centre(*state, rect);
-        return at && click_window(
-                         port, [this] { return tick(); }, *at);
+        return at && click_window_point(*at);
     }
 
-    // Clicks the main menu's control for `action` (its bounds are canvas
-    // subpixels, eight to a design pixel); false when the menu has none.
+    // A left click at a point of the window's logical coordinates.
+    bool click_window_point(WindowPoint at) {
+        if (hover_before_press && !tick_with({pointer_at(WindowEventType::mouse_motion, at)}))
+            return false;
+        return click_window(
+            port, [this] { return tick(); }, at);
+    }
+
+    // Whether a click's pointer rests a drawn tick on its point before the
+    // button goes down, as a person's does: the hovered look is drawn too,
+    // and with it the images only that look asks for.
+    bool hover_before_press = false;
+
+    // A click on the centre of a rectangle in canvas subpixels (eight to a
+    // design pixel), as the menu models lay their controls out.
+    bool click_subpixels(const ui::Rect& bounds) {
+        return click_design(
+            {bounds.x / 8.0F, bounds.y / 8.0F, bounds.width / 8.0F, bounds.height / 8.0F});
+    }
+
+    // Clicks the main menu's control for `action` on the settled menu;
+    // false when the menu has none.
     bool click_main_menu(MainMenuAction action) {
         if (!settle()) return false;
         for (const MainMenuControl& control : state->menu_room->view().main_menu.controls())
-            if (control.action == action)
-                return click_design({control.bounds.x / 8.0F, control.bounds.y / 8.0F,
-                                     control.bounds.width / 8.0F, control.bounds.height / 8.0F});
+            if (control.action == action) return click_subpixels(control.bounds);
         return false;
     }
 
@@ -163,11 +191,18 @@ public:
     // The pointer moved to a design point, without a button.
     bool move_to_design_point(float x, float y) {
         const std::optional<WindowPoint> at = window_centre(*state, {x, y, 1.0F, 1.0F});
-        if (!at) return false;
-        WindowEvent move = event_of(WindowEventType::mouse_motion);
-        move.x = at->x;
-        move.y = at->y;
-        return tick_with({move});
+        return at && tick_with({pointer_at(WindowEventType::mouse_motion, *at)});
+    }
+
+    // A mouse button pressed in one tick and let go in the next wherever the
+    // pointer is: in a world, on the view's centre.
+    bool click_button(platform::MouseButton button = platform::MouseButton::left) {
+        WindowEvent press = event_of(WindowEventType::mouse_button_down);
+        press.button = button;
+        press.clicks = 1;
+        WindowEvent release = press;
+        release.type = WindowEventType::mouse_button_up;
+        return tick_with({press}) && tick_with({release});
     }
 
     // The wheel turned by `notches` (up is positive) with the pointer on a
@@ -226,6 +261,9 @@ public:
             port, [this] { return tick(); }, scancode);
     }
 
+    // A key tapped, then the screens it opens stop sliding.
+    bool press_key_settled(std::uint32_t scancode) { return press_key(scancode) && settle(); }
+
     // Clicks the first canvas sprite drawn from `asset` on the settled screen.
     bool click_sprite(std::string_view asset) {
         return click_drawn_sprite(
@@ -271,6 +309,7 @@ public:
     ScriptedPort port;
     std::unique_ptr<NativeFrontendModule> frontend;
     bool started = false;     // by start()
+    bool ended = false;       // by the tick that ended the run
     std::uint64_t ticks = 0;  // ticks run so far
     // The period each tick stands for; with `paced` set the ticks also keep
     // to it on the wall clock, as the client's loop would.
@@ -282,10 +321,16 @@ protected:
     // folder, a server's port): it makes the frontend with open().
     struct Unopened {};
     explicit FrontendDriver(Unopened) {}
-    void open(NativeFrontendConfig config) {
-        frontend = std::make_unique<NativeFrontendModule>(port, std::move(config));
+    void open(NativeFrontendConfig config) { open(std::move(config), port); }
+    // The same on a window of the driver's own, a real one whose events the
+    // window system brings rather than the port.
+    void open(NativeFrontendConfig config, platform::WindowPort& window) {
+        frontend = std::make_unique<NativeFrontendModule>(window, std::move(config));
         state = &frontend->implementation();
     }
+    // For such a window: its own tick, run before each of the frontend's as
+    // the client's loop runs it; false ends the run.
+    std::function<bool(const core::TickContext&)> window_tick;
     // The frontend's state for a deriving driver's own helpers.
     NativeFrontendModule::Impl& shell() { return *state; }
 

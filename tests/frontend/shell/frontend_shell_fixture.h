@@ -123,6 +123,16 @@ inline WindowEvent event_of(WindowEventType type) {
     return event;
 }
 
+// A key's event as the window reports it: down, up or held down again.
+inline WindowEvent key_event(WindowEventType type, std::uint32_t scancode,
+                             std::uint16_t modifiers = 0, bool repeat = false) {
+    WindowEvent event = event_of(type);
+    event.scancode = scancode;
+    event.modifiers = modifiers;
+    event.repeat = repeat;
+    return event;
+}
+
 // The file holding the fixture tree's writer: its shared library where the
 // build links one (every test program linking it writes the same tree), else
 // the test program itself. The writer is looked up past this program, whose
@@ -319,6 +329,19 @@ struct WindowPoint {
     float y = 0.0F;
 };
 
+// A pointer's event at a window point: a move, or the left button going down
+// or up there in a single click.
+inline WindowEvent pointer_at(WindowEventType type, WindowPoint at) {
+    WindowEvent event = event_of(type);
+    event.x = at.x;
+    event.y = at.y;
+    if (type == WindowEventType::mouse_button_down || type == WindowEventType::mouse_button_up) {
+        event.button = platform::MouseButton::left;
+        event.clicks = 1;
+    }
+    return event;
+}
+
 // The centre of a canvas rectangle (design pixels) in the window's logical
 // coordinates, where pointer events land.
 inline std::optional<WindowPoint> window_centre(const NativeFrontendModule::Impl& impl,
@@ -385,16 +408,12 @@ inline bool tick_batches(ScriptedPort& port, const TickFunction& tick,
 // in one tick and releases in the next.
 inline bool click_window(ScriptedPort& port, const TickFunction& tick, WindowPoint at,
                          std::uint8_t clicks = 1) {
-    WindowEvent move = event_of(WindowEventType::mouse_motion);
-    move.x = at.x;
-    move.y = at.y;
-    WindowEvent press = move;
-    press.type = WindowEventType::mouse_button_down;
-    press.button = platform::MouseButton::left;
+    WindowEvent press = pointer_at(WindowEventType::mouse_button_down, at);
     press.clicks = clicks;
-    WindowEvent release = press;
-    release.type = WindowEventType::mouse_button_up;
-    return tick_batches(port, tick, {{move, press}, {release}});
+    WindowEvent release = pointer_at(WindowEventType::mouse_button_up, at);
+    release.clicks = clicks;
+    return tick_batches(port, tick,
+                        {{pointer_at(WindowEventType::mouse_motion, at), press}, {release}});
 }
 
 // Ticks until the boot screen has gone and the screens have stopped sliding,
@@ -411,11 +430,9 @@ inline bool settle_screens(NativeFrontendModule::Impl& impl, const TickFunction&
 
 // A key through the port: pressed in one tick and let go in the next.
 inline bool tap_window_key(ScriptedPort& port, const TickFunction& tick, std::uint32_t scancode) {
-    WindowEvent down = event_of(WindowEventType::key_down);
-    down.scancode = scancode;
-    WindowEvent up = down;
-    up.type = WindowEventType::key_up;
-    return tick_batches(port, tick, {{down}, {up}});
+    return tick_batches(port, tick,
+                        {{key_event(WindowEventType::key_down, scancode)},
+                         {key_event(WindowEventType::key_up, scancode)}});
 }
 
 // A key tapped, then the screens it opens stop sliding.

@@ -87,11 +87,6 @@ public:
         return live().world_map_waiting && impl().live_room->view().match_loading.snapshot().ready;
     }
 
-    static platform::WindowEvent key(platform::WindowEventType type, std::uint32_t code) {
-        platform::WindowEvent event = event_of(type);
-        event.scancode = code;
-        return event;
-    }
     // START clicked on the drawn loading screen, then the team choice.
     bool start_and_join() {
         return start_live_and_join(window, impl(), [&] { return tick(); });

@@ -32,6 +32,7 @@
 #include "frontend/shell/scores/scores_room.h"
 #include "frontend/shell/settings/settings_room.h"
 #include "frontend/shell/world/world_room.h"
+#include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/tutorial_course.h"
 #include "tests/network/protocol168/test_server.h"
@@ -48,81 +49,24 @@ using platform::WindowEvent;
 using platform::WindowEventType;
 using shell_fixture::event_of;
 using shell_fixture::fixture_program;
-using shell_fixture::presenting_tick;
-using shell_fixture::ScriptedPort;
-using shell_fixture::WorldBuildPacing;
-
-WindowEvent key(WindowEventType type, std::uint32_t code) {
-    WindowEvent event = event_of(type);
-    event.scancode = code;
-    return event;
-}
+using shell_fixture::key_event;
 
 WindowEvent pointer(WindowEventType type, float x, float y) {
-    WindowEvent event = event_of(type);
-    event.x = x;
-    event.y = y;
-    if (type != WindowEventType::mouse_motion) {
-        event.button = platform::MouseButton::left;
-        event.clicks = 1;
-    }
-    return event;
+    return shell_fixture::pointer_at(type, {x, y});
 }
 
 // The frontend over the scripted 800 x 600 window, where a window point is
-// a canvas pixel.
-class Walk {
+// a canvas pixel; a click rests the pointer on its point first, so the
+// hovered and pressed looks are drawn too.
+class Walk : public shell_fixture::FrontendDriver {
 public:
-    explicit Walk(NativeFrontendConfig config) : frontend(port, std::move(config)) {}
-
-    NativeFrontendModule::Impl& impl() { return frontend.implementation(); }
-    FrontendScreen active() {
-        return impl().navigation.active().value_or(FrontendScreen::MainMenu);
+    explicit Walk(NativeFrontendConfig config) : FrontendDriver(std::move(config)) {
+        hover_before_press = true;
     }
 
-    // One tick with these window events; false when the tick ends the run.
-    bool tick(std::vector<WindowEvent> events = {}, bool present = true) {
-        port.queued = std::move(events);
-        pacing.before_tick(impl());
-        core::TickContext context = presenting_tick(++ticks);
-        context.present = present;
-        const bool running = frontend.tick(context) == 0;
-        port.queued.clear();
-        return running;
-    }
+    NativeFrontendModule::Impl& impl() { return shell(); }
+    FrontendScreen active() { return screen().value_or(FrontendScreen::MainMenu); }
 
-    // Ticks until `done` holds; false when the run ends or the wall clock
-    // limit passes first.
-    bool tick_until(const std::function<bool()>& done, bool present = true,
-                    std::chrono::seconds limit = 120s) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done())
-            if (!tick({}, present) || std::chrono::steady_clock::now() > deadline) return false;
-        return true;
-    }
-
-    // Ticks, drawing, until the screens stop sliding and take input.
-    bool settle() {
-        return tick_until([&] {
-            return !impl().navigation.shell().transitioning() &&
-                   impl().navigation.shell().accepts_input();
-        });
-    }
-
-    // A click at a canvas pixel as a person makes it: the pointer arrives,
-    // presses and lets go in three drawn ticks, so the hovered and pressed
-    // looks are drawn too.
-    bool click(ui::Point pixel) {
-        const float x = static_cast<float>(pixel.x) + 0.5F;
-        const float y = static_cast<float>(pixel.y) + 0.5F;
-        return tick({pointer(WindowEventType::mouse_motion, x, y)}) &&
-               tick({pointer(WindowEventType::mouse_button_down, x, y)}) &&
-               tick({pointer(WindowEventType::mouse_button_up, x, y)});
-    }
-    // A click in the middle of a rectangle in canvas subpixels.
-    bool click_subpixels(const ui::Rect& bounds) {
-        return click({(bounds.x + bounds.width / 2) / 8, (bounds.y + bounds.height / 2) / 8});
-    }
     // The pointer rests on the middle of every image the active screen
     // draws, one drawn tick each, so every hovered look is drawn once; with
     // `press` it also presses there and lets go off the window's corner, so
@@ -139,30 +83,14 @@ public:
                                    static_cast<int>(sprite->rect.y + sprite->rect.height / 2)});
         for (const auto& [x, y] : points) {
             const float px = static_cast<float>(x), py = static_cast<float>(y);
-            if (!tick({pointer(WindowEventType::mouse_motion, px, py)})) return false;
-            if (press && !(tick({pointer(WindowEventType::mouse_button_down, px, py)}) &&
-                           tick({pointer(WindowEventType::mouse_motion, 0.5F, 0.5F),
-                                 pointer(WindowEventType::mouse_button_up, 0.5F, 0.5F)})))
+            if (!tick_with({pointer(WindowEventType::mouse_motion, px, py)}, true)) return false;
+            if (press && !(tick_with({pointer(WindowEventType::mouse_button_down, px, py)}, true) &&
+                           tick_with({pointer(WindowEventType::mouse_motion, 0.5F, 0.5F),
+                                      pointer(WindowEventType::mouse_button_up, 0.5F, 0.5F)},
+                                     true)))
                 return false;
         }
         return true;
-    }
-    bool click_main_menu(MainMenuAction action) {
-        for (const MainMenuControl& control : impl().menu_room->view().main_menu.controls())
-            if (control.action == action) return click_subpixels(control.bounds);
-        ADD_FAILURE() << "no main-menu control for action " << static_cast<int>(action);
-        return false;
-    }
-    bool press(std::uint32_t code) {
-        return tick({key(WindowEventType::key_down, code)}) &&
-               tick({key(WindowEventType::key_up, code)});
-    }
-    // The key a control is bound to in the settings in force.
-    std::uint32_t key_of(settings::ControlAction action) {
-        for (std::uint32_t code = 1; code < 512; ++code)
-            if (impl().input_room->binding_matches(action, code)) return code;
-        ADD_FAILURE() << "no key for control " << static_cast<int>(action);
-        return 0;
     }
     // Mouse motion in the world until the view's pitch (positive down) is
     // within two degrees of this one.
@@ -170,7 +98,7 @@ public:
         for (int i = 0; i < 200 && std::abs(impl().world->pitch() - pitch) > 2.0; ++i) {
             WindowEvent motion = event_of(WindowEventType::mouse_motion);
             motion.delta_y = impl().world->pitch() < pitch ? 4.0F : -4.0F;
-            if (!tick({motion}, false)) return false;
+            if (!tick_with({motion}, false)) return false;
         }
         return std::abs(impl().world->pitch() - pitch) <= 2.0;
     }
@@ -178,25 +106,21 @@ public:
     bool equip(world::TutorialTool tool) {
         for (int i = 0; i < 120 && impl().world->equipped_tool() != tool; ++i) {
             impl().world->equip_tool(tool, world::InventorySelectionOrigin::player);
-            if (!tick({}, false)) return false;
+            if (!tick(false)) return false;
         }
         return impl().world->equipped_tool() == tool;
     }
     // The primary button held in the world for some ticks.
     bool hold_primary(int ticks_held) {
-        if (!tick({pointer(WindowEventType::mouse_button_down, 400, 300)}, false)) return false;
+        if (!tick_with({pointer(WindowEventType::mouse_button_down, 400, 300)}, false))
+            return false;
         for (int i = 0; i < ticks_held; ++i)
-            if (!tick({}, i % 10 == 0)) return false;
-        if (!tick({pointer(WindowEventType::mouse_button_up, 400, 300)}, false)) return false;
+            if (!tick(i % 10 == 0)) return false;
+        if (!tick_with({pointer(WindowEventType::mouse_button_up, 400, 300)}, false)) return false;
         for (int i = 0; i < 10; ++i)
-            if (!tick({}, false)) return false;
+            if (!tick(false)) return false;
         return true;
     }
-
-    ScriptedPort port;
-    NativeFrontendModule frontend;
-    std::uint64_t ticks = 0;
-    WorldBuildPacing pacing;
 };
 
 // More misses of one file than this in one walk mean that a loader reopens
@@ -271,11 +195,11 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
     config.audio_enabled = true;  // the sounds are assets too
     Walk walk(config);
     NativeFrontendModule::Impl& impl = walk.impl();
-    ASSERT_TRUE(walk.frontend.start()) << walk.frontend.last_error();
+    ASSERT_TRUE(walk.start());
 
     // Boot: the loading screen, the sign-in, then the main menu.
     ASSERT_TRUE(walk.tick_until([&] { return !impl.boot_preload_active; }))
-        << walk.frontend.last_error();
+        << walk.frontend->last_error();
     ASSERT_TRUE(walk.tick_until([&] { return walk.active() == FrontendScreen::MainMenu; }));
     ASSERT_TRUE(walk.settle());
     ASSERT_TRUE(walk.point_at_every_image());
@@ -304,7 +228,7 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
                 ASSERT_TRUE(walk.settle());
                 EXPECT_NE(walk.active(), FrontendScreen::JoinMatch)
                     << "route " << static_cast<int>(control.route);
-                ASSERT_TRUE(walk.press(scancode::escape));
+                ASSERT_TRUE(walk.press_key(scancode::escape));
                 ASSERT_TRUE(walk.settle());
                 EXPECT_EQ(walk.active(), FrontendScreen::JoinMatch);
             }
@@ -329,20 +253,20 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
             ASSERT_TRUE(walk.settle());
             EXPECT_EQ(walk.active(), FrontendScreen::UgcEditorLobby);
             for (int step = 0; step < 2; ++step) {
-                ASSERT_TRUE(walk.press(scancode::escape));
+                ASSERT_TRUE(walk.press_key(scancode::escape));
                 ASSERT_TRUE(walk.settle());
             }
             EXPECT_EQ(walk.active(), FrontendScreen::UgcSelect);
         }
-        ASSERT_TRUE(walk.press(scancode::escape));
+        ASSERT_TRUE(walk.press_key(scancode::escape));
         ASSERT_TRUE(walk.settle());
         EXPECT_EQ(walk.active(), FrontendScreen::MainMenu);
     }
     // No match is on, so F12 opens the parity browser, and closes it.
-    ASSERT_TRUE(walk.press(scancode::f12));
+    ASSERT_TRUE(walk.press_key(scancode::f12));
     ASSERT_TRUE(walk.settle());
     EXPECT_EQ(walk.active(), FrontendScreen::ParityDebug);
-    ASSERT_TRUE(walk.press(scancode::f12));
+    ASSERT_TRUE(walk.press_key(scancode::f12));
     ASSERT_TRUE(walk.settle());
     EXPECT_EQ(walk.active(), FrontendScreen::MainMenu);
 
@@ -354,7 +278,7 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
                impl.live_room->view().match_loading.phase == MatchLoadingPhase::failed;
     })) << impl.status_message;
     ASSERT_TRUE(impl.map) << impl.status_message;
-    ASSERT_TRUE(walk.click({600, 480}));
+    ASSERT_TRUE(walk.click_design_point(600, 480));
     ASSERT_TRUE(impl.world) << impl.status_message;
     ASSERT_TRUE(walk.settle());
     EXPECT_EQ(walk.active(), FrontendScreen::GameHud);
@@ -365,22 +289,22 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
     const world::Vec3 start = impl.world->player().position;
     const std::uint32_t forward = walk.key_of(settings::ControlAction::forward);
     const std::uint32_t crouch = walk.key_of(settings::ControlAction::crouch);
-    ASSERT_TRUE(walk.tick({key(WindowEventType::key_down, forward)}));
+    ASSERT_TRUE(walk.tick_with({key_event(WindowEventType::key_down, forward)}));
     shell_fixture::course::NewcomerMoves moves;
     for (int i = 0; i < 1'500 && !shell_fixture::course::NewcomerMoves::done(*impl.world); ++i) {
         const shell_fixture::course::NewcomerMoves::Keys keys = moves.next(*impl.world);
         if (keys.jump) {
-            ASSERT_TRUE(walk.press(walk.key_of(settings::ControlAction::jump)));
+            ASSERT_TRUE(walk.press_key(walk.key_of(settings::ControlAction::jump)));
         }
         if (keys.crouch_down) {
-            ASSERT_TRUE(walk.tick({key(WindowEventType::key_down, crouch)}));
+            ASSERT_TRUE(walk.tick_with({key_event(WindowEventType::key_down, crouch)}));
         }
         if (keys.crouch_up) {
-            ASSERT_TRUE(walk.tick({key(WindowEventType::key_up, crouch)}));
+            ASSERT_TRUE(walk.tick_with({key_event(WindowEventType::key_up, crouch)}));
         }
-        ASSERT_TRUE(walk.tick({}, i % 20 == 0));
+        ASSERT_TRUE(walk.tick(i % 20 == 0));
     }
-    ASSERT_TRUE(walk.tick({key(WindowEventType::key_up, forward)}));
+    ASSERT_TRUE(walk.tick_with({key_event(WindowEventType::key_up, forward)}));
     const world::Vec3 walked = impl.world->player().position;
     EXPECT_GT(std::hypot(walked.x - start.x, walked.y - start.y), 5.0) << "W moves the player";
 
@@ -398,7 +322,7 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
     if (impl.world->lessons().stage() < world::TutorialLessonStage::climb) {
         impl.world->debug_grant_full_loadout();
         if (!pistol) {
-            ASSERT_TRUE(walk.press(scancode::digit_1));
+            ASSERT_TRUE(walk.press_key(scancode::digit_1));
             ASSERT_TRUE(walk.hold_primary(40));
             EXPECT_LT(impl.world->seconds_since_primary(), 1.0) << "the gun fired";
         }
@@ -414,10 +338,10 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
     EXPECT_LT(impl.world->map()->solid_voxels(), solid_built) << "the spade digs";
 
     // Leaving through the pause menu returns to the main menu.
-    ASSERT_TRUE(walk.press(walk.key_of(settings::ControlAction::menu)));
+    ASSERT_TRUE(walk.press_key(walk.key_of(settings::ControlAction::menu)));
     EXPECT_EQ(walk.active(), FrontendScreen::PauseMenu);
     const ui::Rect leave = PauseMenuModel::action_bounds(PauseMenuAction::disconnect);
-    ASSERT_TRUE(walk.click({leave.x + leave.width / 2, leave.y + leave.height / 2}));
+    ASSERT_TRUE(walk.click_design_point(leave.x + leave.width / 2, leave.y + leave.height / 2));
     ASSERT_TRUE(walk.settle());
     EXPECT_EQ(walk.active(), FrontendScreen::MainMenu);
 
@@ -432,7 +356,7 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
         impl.settings_room->select_shown_settings_tab(tab);
         ASSERT_TRUE(walk.point_at_every_image(tab == settings::SettingsTab::main));
     }
-    ASSERT_TRUE(walk.press(scancode::escape));
+    ASSERT_TRUE(walk.press_key(scancode::escape));
     ASSERT_TRUE(walk.settle());
     EXPECT_EQ(walk.active(), FrontendScreen::MainMenu);
 
@@ -449,14 +373,14 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
     ASSERT_EQ(walk.active(), FrontendScreen::DirectConnect);
     WindowEvent typed = event_of(WindowEventType::text_input);
     typed.text = "127.0.0.1:" + std::to_string(server.port());
-    ASSERT_TRUE(walk.tick({typed}));
-    ASSERT_TRUE(walk.press(scancode::return_key));
+    ASSERT_TRUE(walk.tick_with({typed}));
+    ASSERT_TRUE(walk.press_key(scancode::return_key));
     EXPECT_EQ(walk.active(), FrontendScreen::GameLoading);
     ASSERT_TRUE(walk.tick_until([&] {
         return impl.live_match.world_map_waiting &&
                impl.live_room->view().match_loading.snapshot().ready;
     })) << impl.status_message;
-    ASSERT_TRUE(walk.click({600, 480}));
+    ASSERT_TRUE(walk.click_design_point(600, 480));
     ASSERT_TRUE(shell_fixture::join_live_team(impl)) << impl.status_message;
     ASSERT_TRUE(walk.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
     ASSERT_TRUE(walk.settle());
@@ -466,16 +390,16 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
     for (int i = 0; i < 3 && !impl.presentation_room->view().remote_rigs.rig(3); ++i)
         impl.presentation_room->sync_remote_player_rigs(impl.live_match.roster);
     for (int i = 0; i < 120; ++i)
-        ASSERT_TRUE(walk.tick({}, i % 10 == 0));
+        ASSERT_TRUE(walk.tick(i % 10 == 0));
 
     // Out through the pause menu, then QUIT ends the run.
-    ASSERT_TRUE(walk.press(walk.key_of(settings::ControlAction::menu)));
+    ASSERT_TRUE(walk.press_key(walk.key_of(settings::ControlAction::menu)));
     EXPECT_EQ(walk.active(), FrontendScreen::PauseMenu);
-    ASSERT_TRUE(walk.click({leave.x + leave.width / 2, leave.y + leave.height / 2}));
+    ASSERT_TRUE(walk.click_design_point(leave.x + leave.width / 2, leave.y + leave.height / 2));
     ASSERT_TRUE(walk.settle());
     EXPECT_EQ(walk.active(), FrontendScreen::MainMenu);
     EXPECT_FALSE(walk.click_main_menu(MainMenuAction::quit)) << "QUIT ends the run";
-    walk.frontend.stop();
+    walk.stop();
 
     const WalkMisses misses = walk_misses(reads, program.dir.path());
     EXPECT_TRUE(misses.missing.empty())

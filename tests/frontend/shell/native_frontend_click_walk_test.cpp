@@ -33,6 +33,7 @@
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/scores/scores_room.h"
+#include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/support/scoped_env.h"
 
@@ -137,18 +138,18 @@ bool in_match_screen(FrontendScreen screen) {
 
 // A started frontend over the fixture program with its own settings folder
 // and no online service: every request is refused on loopback.
+// The walk's frontend, made again on every restart.
+struct WalkFrontend : shell_fixture::FrontendDriver {
+    using FrontendDriver::FrontendDriver;
+    NativeFrontendModule::Impl& impl() { return shell(); }
+};
+
 class ClickWalk {
 public:
     explicit ClickWalk(bool guest) : guest(guest) { restart(); }
-    ~ClickWalk() {
-        if (frontend) frontend->stop();
-    }
 
     void restart() {
-        if (frontend) frontend->stop();
-        frontend.reset();
-        port = ScriptedPort{};
-        port.drawable = window;
+        driver.reset();
         NativeFrontendConfig config = fixture_program().config();
         config.settings_file = own / "settings.toml";
         // A state file of its own: the walk clicks LOGOUT and PLAY AS GUEST.
@@ -162,41 +163,31 @@ public:
         if (!std::filesystem::exists(own / "hosted_ugc"))
             std::filesystem::copy(fixture_program().dir / "hosted_ugc", own / "hosted_ugc",
                                   std::filesystem::copy_options::recursive);
+        driver = std::make_unique<WalkFrontend>(config);
+        driver->port.drawable = window;
         // The desktop opens no web page here: what a player reads must come
         // from the screen.
-        port.accept_urls = false;
-        frontend = std::make_unique<NativeFrontendModule>(port, config);
-        ASSERT_TRUE(frontend->start()) << frontend->last_error();
-        ended = false;
+        driver->port.accept_urls = false;
+        ASSERT_TRUE(driver->start());
         settled_at.reset();
         shown_at.reset();
-        ASSERT_TRUE(shell_fixture::settle_screens(impl(), [this] { return tick(); }));
+        ASSERT_TRUE(driver->settle());
         if (!first) first = active();
     }
 
-    NativeFrontendModule::Impl& impl() { return frontend->implementation(); }
+    NativeFrontendModule::Impl& impl() { return driver->impl(); }
     FrontendScreen active() {
         return impl().navigation.active().value_or(FrontendScreen::StartupLoading);
     }
 
-    // One tick; with `present` false the frame is not drawn, as the loop
-    // skips a present when it runs late (the screens still slide).
-    bool tick(bool present = true) {
-        if (ended) return false;
-        core::TickContext context = presenting_tick(++ticks);
-        context.present = present;
-        ended = frontend->tick(context) != 0;
-        return !ended;
-    }
-
     // A tick no sooner than a loop period after the last paced one, as the
-    // loop ticks: for what waits on the clock (a screen that takes clicks a
-    // moment after it opens, a worker's answer), not on a count of ticks.
+    // loop driver->ticks: for what waits on the clock (a screen that takes clicks a
+    // moment after it opens, a worker's answer), not on a count of driver->ticks.
     bool paced_tick() {
         const auto period = std::chrono::nanoseconds(presenting_tick(0).period);
         paced = std::max(paced + period, std::chrono::steady_clock::now());
         std::this_thread::sleep_until(paced);
-        return tick();
+        return driver->tick();
     }
 
     // The document the profile's inventory tab shows over its draw list, when
@@ -208,13 +199,13 @@ public:
 
     // What the screen shows; drawn once a tick, since nothing changes between.
     std::string shown() {
-        if (shown_at == ticks) return shown_picture;
+        if (shown_at == driver->ticks) return shown_picture;
         const platform::WindowExtent drawable = impl().window.drawable_extent();
         std::string text =
             picture(impl().build_active_draw_list({static_cast<std::int32_t>(drawable.width),
                                                    static_cast<std::int32_t>(drawable.height)}));
         if (ui::Document* shown_document = document()) text += shown_document->get_inner_rml();
-        shown_at = ticks;
+        shown_at = driver->ticks;
         shown_picture = text;
         return text;
     }
@@ -309,28 +300,21 @@ public:
         WindowEvent move = event_of(WindowEventType::mouse_motion);
         move.x = at.x;
         move.y = at.y;
-        port.queued = {move};
-        tick();
-        port.queued.clear();
-        tick();
-    }
-
-    void click(WindowPoint at) {
-        shell_fixture::click_window(
-            port, [this] { return tick(); }, at);
+        driver->tick_with({move});
+        driver->tick();
     }
 
     // The screens stopped sliding and the screen stopped changing on its
     // own (an answer arriving, an entrance), as a player waits to click.
     bool settle() {
-        // Between ticks nothing moves: a screen found at rest is still so.
-        if (settled_at == ticks) return true;
-        // The slide runs on ticks that draw no frame (the boot screen's
+        // Between driver->ticks nothing moves: a screen found at rest is still so.
+        if (settled_at == driver->ticks) return true;
+        // The slide runs on driver->ticks that draw no frame (the boot screen's
         // preload moves on drawn frames only), to its last fraction of a
         // pixel, and so does a wait on a worker below; the screen is drawn
         // again after them before anything is looked at or clicked.
-        if (!shell_fixture::settle_screens(impl(),
-                                           [this] { return tick(impl().boot_preload_active); }))
+        if (!shell_fixture::settle_screens(
+                impl(), [this] { return driver->tick(impl().boot_preload_active); }))
             return false;
         // A load of the collection that a start or a click began ends first
         // too: the inventory takes no second request while one runs. So does
@@ -346,19 +330,19 @@ public:
             if (impl().inventory_room->view().session && impl().inventory_room->view().menu.busy)
                 impl().inventory_room->view().session->wait();
             (void)impl().identity_room->operation_answered(std::chrono::milliseconds(50));
-            if (!tick(false)) return false;
+            if (!driver->tick(false)) return false;
         }
         std::string before = shown();
-        for (int wait = 0; wait < 60 && tick(); ++wait) {
+        for (int wait = 0; wait < 60 && driver->tick(); ++wait) {
             std::string after = shown();
             if (after == before) {
                 if (!wait_for_clicks()) return false;
-                settled_at = ticks;
+                settled_at = driver->ticks;
                 return true;
             }
             before = std::move(after);
         }
-        return !ended && wait_for_clicks();
+        return !driver->ended && wait_for_clicks();
     }
 
     // A player clicks once the menus take clicks again: the friends screen
@@ -366,7 +350,7 @@ public:
     // tells the window when its menus take clicks, as it tells a script).
     bool wait_for_clicks() {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (!port.menus_take_input && std::chrono::steady_clock::now() < deadline)
+        while (!driver->port.menus_take_input && std::chrono::steady_clock::now() < deadline)
             if (!paced_tick()) return false;
         return true;
     }
@@ -375,7 +359,7 @@ public:
     // lead to `screen` again. Without `replay`, a screen still shown is taken
     // as it is (an earlier click may have left another of its tabs open).
     bool reach(const std::vector<Control>& path, FrontendScreen screen, bool replay = false) {
-        if (ended || in_match_screen(active())) restart();
+        if (driver->ended || in_match_screen(active())) restart();
         if (!replay && active() == screen && !impl().navigation.shell().transitioning())
             return settle();
         // Back as the screens go back, without a slide.
@@ -389,7 +373,7 @@ public:
         for (const Control& step : path) {
             const std::optional<WindowPoint> at = shell_fixture::window_centre(impl(), step.rect);
             if (!at) return false;
-            click(*at);
+            driver->click_window_point(*at);
             if (!settle()) return false;
         }
         return active() == screen;
@@ -400,14 +384,11 @@ public:
     testing::TempDir own;
     RefusingPort refused;
     const testing::ScopedEnv no_identity{"ZHQ_EMBERLINE_API_BASE", refused.origin()};
-    ScriptedPort port;
-    std::unique_ptr<NativeFrontendModule> frontend;
-    std::uint64_t ticks = 0;
+    std::unique_ptr<WalkFrontend> driver;
     std::optional<std::uint64_t> settled_at;  // the tick after which the screen was at rest
     std::optional<std::uint64_t> shown_at;    // the tick shown_picture is of
     std::string shown_picture;
     std::chrono::steady_clock::time_point paced{};
-    bool ended = false;
     std::optional<FrontendScreen> first;
 };
 
@@ -496,7 +477,7 @@ std::vector<std::string> dead_controls(ClickWalk& walk, std::set<FrontendScreen>
                     std::printf("inert %s: %s\n", name.c_str(), control.label.c_str());
                 continue;
             }
-            walk.click(*at);
+            walk.driver->click_window_point(*at);
             bool acted = false;
             // An answer from a worker (a refused request) may take a moment;
             // a control that may rightly do nothing (it chooses what is
@@ -507,9 +488,9 @@ std::vector<std::string> dead_controls(ClickWalk& walk, std::set<FrontendScreen>
             for (int wait = 0;
                  !acted && (wait < 30 || std::chrono::steady_clock::now() - clicked < answer_time);
                  ++wait) {
-                acted = walk.ended || walk.active() != screen || walk.shown() != hovered;
+                acted = walk.driver->ended || walk.active() != screen || walk.shown() != hovered;
                 if (!acted && wait < 30)
-                    walk.tick();
+                    walk.driver->tick();
                 else if (!acted)
                     walk.paced_tick();
             }
@@ -532,7 +513,7 @@ std::vector<std::string> dead_controls(ClickWalk& walk, std::set<FrontendScreen>
                 dead.push_back(name + ": " + control.label);
                 continue;
             }
-            if (walk.ended) continue;
+            if (walk.driver->ended) continue;
             walk.settle();
             const FrontendScreen now = walk.active();
             // A tab that opens a document on the same screen is walked as a
@@ -610,7 +591,7 @@ TEST(ClickWalk, AnOfflineGuestReadsWhyEachServiceScreenIsEmpty) {
         for (const Control& control : walk.texts())
             if (control.label == label) {
                 if (const auto at = shell_fixture::window_centre(walk.impl(), control.rect))
-                    walk.click(*at);
+                    walk.driver->click_window_point(*at);
                 break;
             }
         const auto clicked = std::chrono::steady_clock::now();
@@ -620,7 +601,7 @@ TEST(ClickWalk, AnOfflineGuestReadsWhyEachServiceScreenIsEmpty) {
                 all += text.label + "\n";
         } while (all.find(wanted) == std::string::npos &&
                  std::chrono::steady_clock::now() - clicked < std::chrono::seconds(10) &&
-                 walk.tick());
+                 walk.driver->tick());
         return all;
     };
     const std::string friends =
@@ -652,21 +633,21 @@ TEST(ClickWalk, TheInventoryTabAnswersItsFirstClickOnAFreshStart) {
             const std::optional<ui::DrawRect> as_guest =
                 shell_fixture::drawn_text(walk.impl(), "LITERAL|PLAY AS GUEST");
             ASSERT_TRUE(as_guest) << "the sign-in form offers a guest's way in";
-            walk.click(*shell_fixture::window_centre(walk.impl(), *as_guest));
+            walk.driver->click_window_point(*shell_fixture::window_centre(walk.impl(), *as_guest));
             for (int i = 0; i < 600 && walk.active() != FrontendScreen::MainMenu; ++i)
-                ASSERT_TRUE(walk.tick());
+                ASSERT_TRUE(walk.driver->tick());
         }
         ASSERT_TRUE(walk.settle());
         const std::optional<ui::DrawRect> profile =
             shell_fixture::drawn_text(walk.impl(), "PLAYER_PROFILE");
         ASSERT_TRUE(profile);
-        walk.click(*shell_fixture::window_centre(walk.impl(), *profile));
+        walk.driver->click_window_point(*shell_fixture::window_centre(walk.impl(), *profile));
         ASSERT_TRUE(walk.settle());
         ASSERT_EQ(walk.active(), FrontendScreen::PlayerProfile);
 
         const std::optional<ui::DrawRect> tab = shell_fixture::drawn_text(walk.impl(), "INVENTORY");
         ASSERT_TRUE(tab);
-        walk.click(*shell_fixture::window_centre(walk.impl(), *tab));
+        walk.driver->click_window_point(*shell_fixture::window_centre(walk.impl(), *tab));
         ASSERT_TRUE(walk.settle());
         EXPECT_EQ(walk.impl().scores_room->view().profile.selected_tab(),
                   PlayerProfileTab::inventory);
@@ -679,7 +660,7 @@ TEST(ClickWalk, TheInventoryTabAnswersItsFirstClickOnAFreshStart) {
         const ui::Element* crates = view.document->get_element_by_id("section1");
         ASSERT_NE(crates, nullptr);
         const ui::BoxRect box = crates->box.border;
-        walk.click(*shell_fixture::window_centre(
+        walk.driver->click_window_point(*shell_fixture::window_centre(
             walk.impl(), {box.x / view.scale, box.y / view.scale, box.width / view.scale,
                           box.height / view.scale}));
         ASSERT_TRUE(walk.settle());

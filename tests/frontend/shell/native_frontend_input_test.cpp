@@ -54,15 +54,6 @@ constexpr std::uint32_t down_key = 81;
 constexpr std::uint32_t return_key = 40;
 constexpr std::uint32_t backspace = 42;
 
-WindowEvent key(WindowEventType type, std::uint32_t scancode, std::uint16_t modifiers = 0,
-                bool repeat = false) {
-    WindowEvent event = event_of(type);
-    event.scancode = scancode;
-    event.modifiers = modifiers;
-    event.repeat = repeat;
-    return event;
-}
-
 WindowEvent pointer(WindowEventType type, float x, float y, float wheel = 0.0F) {
     WindowEvent event = event_of(type);
     event.x = x;
@@ -157,15 +148,16 @@ TEST(NativeFrontendInput, EscapeHeldOnTheHudOpensThePauseMenuOnce) {
     ASSERT_TRUE(settings::retail_key_matches(run.impl.settings.committed().controls,
                                              settings::ControlAction::menu, escape));
     const std::uint64_t depth = run.impl.navigation.depth();
-    std::vector<WindowEvent> held{key(WindowEventType::key_down, escape)};
+    std::vector<WindowEvent> held{key_event(WindowEventType::key_down, escape)};
     for (int i = 0; i < 5; ++i)
-        held.push_back(key(WindowEventType::key_down, escape, 0, true));
+        held.push_back(key_event(WindowEventType::key_down, escape, 0, true));
     run.send(held);
-    run.send({key(WindowEventType::key_down, escape, 0, true)});
+    run.send({key_event(WindowEventType::key_down, escape, 0, true)});
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::PauseMenu);
     EXPECT_EQ(run.impl.navigation.depth(), depth + 1) << "pushed once, never popped by a repeat";
 
-    run.send({key(WindowEventType::key_up, escape), key(WindowEventType::key_down, escape)});
+    run.send(
+        {key_event(WindowEventType::key_up, escape), key_event(WindowEventType::key_down, escape)});
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::GameHud) << "a new press resumes";
 }
 
@@ -186,7 +178,7 @@ TEST(NativeFrontendInput, TabCyclesTheFriendsLobbyTabsAndShiftTabCyclesBack) {
         {tab, 0, FriendsLobbyTab::friends},
     };
     for (const Step& step : steps) {
-        run.send({key(WindowEventType::key_down, step.scancode, step.modifiers)});
+        run.send({key_event(WindowEventType::key_down, step.scancode, step.modifiers)});
         EXPECT_EQ(run.impl.social_room->view().friends_lobby.tab(), step.tab)
             << step.scancode << " with modifiers " << step.modifiers;
     }
@@ -216,7 +208,7 @@ TEST(NativeFrontendInput, CtrlVPastesOnlyIntoTheFocusedAddressFieldAndNeverWithA
         run.port.clipboard = " 10.0.0.5:27015\n";
         if (!c.focused) run.click(100, 100);  // a click beside the field takes the focus away
         ASSERT_EQ(run.impl.browser_room->view().direct_connect.input_focused(), c.focused);
-        run.send({key(WindowEventType::key_down, v_key, c.modifiers, c.repeat)});
+        run.send({key_event(WindowEventType::key_down, v_key, c.modifiers, c.repeat)});
         EXPECT_EQ(run.impl.browser_room->view().direct_connect.endpoint(), c.expected);
     }
 }
@@ -238,10 +230,11 @@ TEST(NativeFrontendInput, ClicksOpenTheJoinScreensAndTextGoesToTheAddressField) 
     run.send({text("game.box"), text(" :1"), text(":27015")});
     EXPECT_EQ(run.impl.browser_room->view().direct_connect.endpoint(), "game.box:27015")
         << "a text is taken whole";
-    run.send({key(WindowEventType::key_down, 42), key(WindowEventType::key_down, 42, 0, true)});
+    run.send({key_event(WindowEventType::key_down, 42),
+              key_event(WindowEventType::key_down, 42, 0, true)});
     EXPECT_EQ(run.impl.browser_room->view().direct_connect.endpoint(), "game.box:270");
 
-    run.send({key(WindowEventType::key_down, escape)});
+    run.send({key_event(WindowEventType::key_down, escape)});
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::JoinMatch);
     run.settle();
     run.send({text("ignored")});
@@ -324,13 +317,13 @@ TEST(NativeFrontendInput, ReachingDirectConnectSwitchesTextInputOnInTheSameStep)
     run.open({FrontendScreen::Leaderboard});
     run.port.text_input = false;
 
-    run.send({key(WindowEventType::key_down, escape)});  // pops the leaderboard
+    run.send({key_event(WindowEventType::key_down, escape)});  // pops the leaderboard
     ASSERT_EQ(run.impl.navigation.active(), FrontendScreen::DirectConnect);
     EXPECT_TRUE(run.port.text_input);
     EXPECT_TRUE(run.impl.browser_room->view().direct_connect.input_focused());
 
     run.settle();
-    run.send({key(WindowEventType::key_down, escape)});
+    run.send({key_event(WindowEventType::key_down, escape)});
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::JoinMatch);
     EXPECT_FALSE(run.port.text_input) << "leaving switches it off";
 }
@@ -481,11 +474,11 @@ TEST_F(NativeFrontendInputInPlay, AWindowRefusingRelativeMouseIsAskedAgainEachTi
     EXPECT_EQ(run.port.relative_requests.size(), 4U) << "asked until it took";
     EXPECT_TRUE(run.port.relative_mouse_mode());
 
-    ASSERT_TRUE(run.tick_with({key(WindowEventType::key_down, escape)}));
+    ASSERT_TRUE(run.tick_with({key_event(WindowEventType::key_down, escape)}));
     EXPECT_EQ(run.screen(), FrontendScreen::PauseMenu);
     EXPECT_FALSE(run.port.relative_mouse_mode())
         << "the pause menu releases the mouse in that tick";
-    ASSERT_TRUE(run.tick_with({key(WindowEventType::key_up, escape)}));
+    ASSERT_TRUE(run.tick_with({key_event(WindowEventType::key_up, escape)}));
     ASSERT_TRUE(run.settle());
     ASSERT_TRUE(run.press_key(escape));
     ASSERT_TRUE(run.settle());
@@ -595,7 +588,8 @@ TEST(NativeFrontendInput, DeveloperToolsStayOpenOfflineAndCloseInALiveMatch) {
 }
 
 TEST_F(NativeFrontendInputInPlay, TheDebugViewKeyCyclesOfflineAndIsRefusedInALiveMatch) {
-    const WindowEvent debug_view = key(WindowEventType::key_down, scancode::f3, 0x0001 | 0x0040);
+    const WindowEvent debug_view =
+        key_event(WindowEventType::key_down, scancode::f3, 0x0001 | 0x0040);
     {
         SCOPED_TRACE("offline");
         FrontendDriver& run = played();
@@ -604,7 +598,7 @@ TEST_F(NativeFrontendInputInPlay, TheDebugViewKeyCyclesOfflineAndIsRefusedInALiv
         ASSERT_TRUE(run.tick_with({debug_view, debug_view, debug_view}));
         EXPECT_EQ(impl.presentation_room->view().debug_view_mode, 3);
         EXPECT_EQ(impl.status_message, "");
-        ASSERT_TRUE(run.tick_with({key(WindowEventType::key_down, scancode::f3)}));
+        ASSERT_TRUE(run.tick_with({key_event(WindowEventType::key_down, scancode::f3)}));
         EXPECT_EQ(impl.presentation_room->view().debug_view_mode, 3)
             << "F3 alone is no developer key";
         ASSERT_TRUE(run.tick_with(std::vector<WindowEvent>(5, debug_view)));
@@ -632,14 +626,15 @@ TEST(NativeFrontendInput, TheScoreboardLetGoOnThePauseMenuIsNotLeftHeld) {
         std::vector<WindowEvent> letting_go;
     };
     const Case cases[] = {
-        {{key(WindowEventType::key_down, escape), key(WindowEventType::key_up, tab_scores)}},
+        {{key_event(WindowEventType::key_down, escape),
+          key_event(WindowEventType::key_up, tab_scores)}},
         {{event_of(WindowEventType::focus_lost)}},
         {{event_of(WindowEventType::minimized)}},
     };
     for (const Case& c : cases) {
         InputRun run;
         run.open({FrontendScreen::GameHud});
-        run.send({key(WindowEventType::key_down, tab_scores)});
+        run.send({key_event(WindowEventType::key_down, tab_scores)});
         ASSERT_TRUE(run.impl.input_room->scoreboard_key_held());
         run.send(c.letting_go);
         EXPECT_FALSE(run.impl.input_room->scoreboard_key_held());
@@ -651,8 +646,8 @@ TEST(NativeFrontendInput, DownAndReturnOnTheMainMenuQuitWithoutAnotherFrame) {
     ASSERT_EQ(run.send({}, true), 0);
     const std::uint64_t frames = run.impl.frame_counter;
     ASSERT_GT(frames, 0U) << "a presenting tick draws";
-    EXPECT_EQ(run.send({key(WindowEventType::key_down, down_key),
-                        key(WindowEventType::key_down, return_key)},
+    EXPECT_EQ(run.send({key_event(WindowEventType::key_down, down_key),
+                        key_event(WindowEventType::key_down, return_key)},
                        true),
               1);
     EXPECT_EQ(run.impl.last_action, MainMenuAction::quit);
@@ -698,7 +693,7 @@ TEST(NativeFrontendInput, TheSettingsScreenTakesKeysCapturesAndItsOwnBack) {
 
     wait_on_jump();
     constexpr std::uint32_t f_key = 9;
-    run.send({key(WindowEventType::key_down, f_key)});
+    run.send({key_event(WindowEventType::key_down, f_key)});
     EXPECT_EQ(binding(), (settings::InputBinding{settings::InputBindingKind::keyboard, f_key}));
     EXPECT_FALSE(menu.presentation().capture) << "the key ended the capture";
 
@@ -709,7 +704,7 @@ TEST(NativeFrontendInput, TheSettingsScreenTakesKeysCapturesAndItsOwnBack) {
     run.send({middle});
     EXPECT_EQ(binding(), (settings::InputBinding{settings::InputBindingKind::mouse, 2}));
 
-    run.send({key(WindowEventType::key_down, escape)});
+    run.send({key_event(WindowEventType::key_down, escape)});
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu)
         << "the settings model closes its own screen";
     EXPECT_EQ(run.impl.settings.committed(), run.impl.settings_room->view().committed)
@@ -809,14 +804,14 @@ TEST(NativeFrontendInput, ABindingWaitSaysWhatEachKeyOrClickDid) {
         run.click(rx, ry);
         ASSERT_TRUE(menu.presentation().capture) << "a click on the row's key waits";
         if (step.scancode != 0)
-            run.send({key(WindowEventType::key_down, step.scancode)});
+            run.send({key_event(WindowEventType::key_down, step.scancode)});
         else
             run.click(rx, ry);
         EXPECT_EQ(menu.presentation().capture.has_value(), step.waits_after);
         EXPECT_EQ(settings_message_line(run.impl), step.line);
         EXPECT_EQ(bound(), step.binding);
         EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::Settings);
-        if (step.waits_after) run.send({key(WindowEventType::key_down, escape)});
+        if (step.waits_after) run.send({key_event(WindowEventType::key_down, escape)});
         EXPECT_FALSE(menu.presentation().capture);
         EXPECT_EQ(settings_message_line(run.impl), hint) << "no line outlives the wait";
     }
@@ -871,7 +866,7 @@ TEST(NativeFrontendInput, SettingsThatCannotBeSavedOnAFullDiskAreSaidOnTheScreen
     const auto [rx, ry] = centre(control_bounds_for(*menu.visible_row_bounds(*row)));
     run.click(rx, ry);
     constexpr std::uint32_t f_key = 9;
-    run.send({key(WindowEventType::key_down, f_key)});
+    run.send({key_event(WindowEventType::key_down, f_key)});
     ASSERT_NE(run.impl.settings.draft(), run.impl.settings.committed()) << "F was bound";
 
     disk.fill();
@@ -908,7 +903,7 @@ TEST(NativeFrontendInput, SettingsFromThePauseMenuCloseBackToThePauseMenu) {
         run.settle();
         ASSERT_EQ(run.impl.navigation.active(), FrontendScreen::Settings);
         if (std::string_view(way) == "Escape") {
-            run.send({key(WindowEventType::key_down, escape)});
+            run.send({key_event(WindowEventType::key_down, escape)});
         } else {
             const auto [x, y] = std::string_view(way) == "DONE" ? done : cancel;
             run.click(x, y);
@@ -950,10 +945,10 @@ TEST(NativeFrontendInput, TheHelpPanelsOwnKeyClosesItAndOpensItAgain) {
         if (run.impl.input_room->binding_matches(settings::ControlAction::tool_help, code))
             h = code;
     ASSERT_EQ(h, 11u) << "H is the help key";
-    run.send({key(WindowEventType::key_down, h)});
+    run.send({key_event(WindowEventType::key_down, h)});
     EXPECT_FALSE(run.impl.hud_room->view().help_open) << "the hint closed";
-    run.send({key(WindowEventType::key_up, h)});
-    run.send({key(WindowEventType::key_down, h)});
+    run.send({key_event(WindowEventType::key_up, h)});
+    run.send({key_event(WindowEventType::key_down, h)});
     EXPECT_TRUE(run.impl.hud_room->view().help_open) << "and opens again";
 }
 
@@ -1020,17 +1015,17 @@ TEST(NativeFrontendInput, ThePasswordPromptTakesTextPasteAndErasureAndHandsItOve
     WindowEvent typed = event_of(WindowEventType::text_input);
     typed.text = "s\xC3\xA9";
     run.port.clipboard = "cret";
-    ASSERT_TRUE(run.tick_with({typed, key(WindowEventType::key_down, v_key, 0x0040),
-                               key(WindowEventType::key_down, v_key, 0x0040 | 0x0100),
-                               key(WindowEventType::key_down, 42)}));
+    ASSERT_TRUE(run.tick_with({typed, key_event(WindowEventType::key_down, v_key, 0x0040),
+                               key_event(WindowEventType::key_down, v_key, 0x0040 | 0x0100),
+                               key_event(WindowEventType::key_down, 42)}));
     EXPECT_TRUE(impl.live_match.password_prompt_typed);
     EXPECT_EQ(impl.live_room->view().password_prompt.masked(), "*****")
         << "s, e-acute, then cret less one";
-    ASSERT_TRUE(
-        run.tick_with({key(WindowEventType::key_down, 42), key(WindowEventType::key_down, 42),
-                       key(WindowEventType::key_down, 42), key(WindowEventType::key_down, 42)}));
+    ASSERT_TRUE(run.tick_with(
+        {key_event(WindowEventType::key_down, 42), key_event(WindowEventType::key_down, 42),
+         key_event(WindowEventType::key_down, 42), key_event(WindowEventType::key_down, 42)}));
     EXPECT_EQ(impl.live_room->view().password_prompt.masked(), "*") << "a code point goes whole";
-    ASSERT_TRUE(run.tick_with({key(WindowEventType::key_down, return_key)}));
+    ASSERT_TRUE(run.tick_with({key_event(WindowEventType::key_down, return_key)}));
     EXPECT_FALSE(impl.live_room->view().password_prompt.is_open()) << "handed over";
     EXPECT_TRUE(impl.live_room->view().password_prompt.empty()) << "and not kept";
     const std::optional<testing::ClientPacket> password = server.wait_for(113);
@@ -1124,20 +1119,20 @@ TEST(NativeFrontendInput, TheSignInFormTakesTextTabBackspaceAndAFirstEnter) {
     identity.server.set_routes({{"/api/auth/login", login}});
     InputRun run(identity.service());
     open_sign_in(run);
-    run.send({typed("ali-ce"), typed("alice"), key(WindowEventType::key_down, tab), typed("pw!x"),
-              key(WindowEventType::key_down, backspace),
-              key(WindowEventType::key_down, return_key, 0, true)});
+    run.send({typed("ali-ce"), typed("alice"), key_event(WindowEventType::key_down, tab),
+              typed("pw!x"), key_event(WindowEventType::key_down, backspace),
+              key_event(WindowEventType::key_down, return_key, 0, true)});
     EXPECT_EQ(run.impl.identity_room->view().menu.username(), "alice")
         << "a hyphen is refused whole";
     EXPECT_EQ(run.impl.identity_room->view().menu.password(), "pw!");
     EXPECT_EQ(run.impl.identity_room->view().operation, IdentityRoom::IdentityOperation::none)
         << "an auto-repeated Enter signs nobody in";
 
-    run.send({key(WindowEventType::key_down, return_key)});
+    run.send({key_event(WindowEventType::key_down, return_key)});
     EXPECT_TRUE(run.impl.identity_room->view().menu.busy());
     EXPECT_EQ(run.impl.identity_room->view().menu.status(), "Signing in...");
     EXPECT_EQ(run.impl.identity_room->view().menu.password(), "") << "the task holds the one copy";
-    run.send({key(WindowEventType::key_down, return_key)});
+    run.send({key_event(WindowEventType::key_down, return_key)});
     EXPECT_TRUE(run.impl.identity_room->view().menu.busy());
     finish_identity_task(run);
     // Sign-in requests only: once signed in, the collection asks for itself.
@@ -1192,8 +1187,8 @@ TEST(NativeFrontendInput, ARegistrationOnAFullDiskShowsItsCodeAndThatTheSessionW
         {{"/api/auth/register",
           LoopbackIdentity::route(LoopbackIdentity::session("Bob", 4022, "CODE-2"))}});
     open_sign_in(run);
-    run.send(
-        {typed("bob_player"), key(WindowEventType::key_down, tab), typed("correct-horse-battery")});
+    run.send({typed("bob_player"), key_event(WindowEventType::key_down, tab),
+              typed("correct-horse-battery")});
     disk.fill();
     click_sign_in(run, IdentityAction::register_account);
     finish_identity_task(run);
@@ -1205,7 +1200,7 @@ TEST(NativeFrontendInput, ARegistrationOnAFullDiskShowsItsCodeAndThatTheSessionW
         menu.error().starts_with("Your account was created, but the session could not be saved."))
         << menu.error();
     EXPECT_EQ(run.impl.config.player_name, "Player") << "nothing applied";
-    run.send({key(WindowEventType::key_down, return_key)});
+    run.send({key_event(WindowEventType::key_down, return_key)});
     EXPECT_EQ(menu.phase(), IdentityPhase::form);
     EXPECT_EQ(menu.recovery_code(), "");
     EXPECT_EQ(menu.error(), "The session could not be saved. Sign in with the new account again.");
@@ -1250,7 +1245,7 @@ TEST(NativeFrontendInput, ARegistrationShowsItsCodeUntilEnterContinues) {
     run.settle();
     run.send({});
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::Identity) << "the code stays up";
-    run.send({key(WindowEventType::key_down, return_key)});
+    run.send({key_event(WindowEventType::key_down, return_key)});
     EXPECT_EQ(run.impl.identity_room->view().menu.phase(), IdentityPhase::form);
     run.send({});
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu);
@@ -1262,8 +1257,8 @@ TEST(NativeFrontendInput, SigningOutRunsTheSignOutAndForgetsTheAccount) {
         {{"/api/auth/login", LoopbackIdentity::route(LoopbackIdentity::session("Alice", 4021))}});
     InputRun run(identity.service());
     open_sign_in(run);
-    run.send({typed("alice"), key(WindowEventType::key_down, tab), typed("pw"),
-              key(WindowEventType::key_down, return_key)});
+    run.send({typed("alice"), key_event(WindowEventType::key_down, tab), typed("pw"),
+              key_event(WindowEventType::key_down, return_key)});
     finish_identity_task(run);
     ASSERT_TRUE(run.impl.identity_room->account_ready())
         << run.impl.identity_room->view().menu.error();
@@ -1304,7 +1299,7 @@ TEST(NativeFrontendInput, ASignedInPlayerStaysSignedInOverARestartAndAGuestPlays
         EXPECT_EQ(run.impl.identity_room->view().operation, IdentityRoom::IdentityOperation::none)
             << "no stored account: the form waits";
         open_sign_in(run);
-        run.send({typed("alice"), key(WindowEventType::key_down, tab), typed("secret")});
+        run.send({typed("alice"), key_event(WindowEventType::key_down, tab), typed("secret")});
         click_sign_in(run, IdentityAction::sign_in);
         finish_identity_task(run);
         ASSERT_TRUE(run.impl.identity_room->account_ready())
@@ -1376,14 +1371,14 @@ TEST(NativeFrontendInput, CreateMatchOpensOnItsFirstPageWithThePlayerAsHost) {
 
     // Down to the game rules link and into its page: the page shell follows
     // at once, and Escape comes back.
-    std::vector<WindowEvent> downs(5, key(WindowEventType::key_down, down_key));
-    downs.push_back(key(WindowEventType::key_down, return_key));
+    std::vector<WindowEvent> downs(5, key_event(WindowEventType::key_down, down_key));
+    downs.push_back(key_event(WindowEventType::key_down, return_key));
     run.send(downs);
     EXPECT_EQ(run.impl.create_match_room->view().menu.page(), CreateMatchPage::rules);
     EXPECT_EQ(run.impl.create_match_room->view().pages.active(), ui::ScreenId{1003});
-    run.send({key(WindowEventType::key_down, escape)});
+    run.send({key_event(WindowEventType::key_down, escape)});
     EXPECT_EQ(run.impl.create_match_room->view().menu.page(), CreateMatchPage::settings);
-    run.send({key(WindowEventType::key_down, escape)});
+    run.send({key_event(WindowEventType::key_down, escape)});
     run.settle();
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu) << "no lobby: Back leaves";
 }
@@ -1395,18 +1390,18 @@ TEST(NativeFrontendInput, TheLobbyChatTakesTextKeysAndItsOwnEscape) {
     run.click(100, 488);  // the chat's input line
     ASSERT_TRUE(run.impl.create_match_room->view().menu.chat_focused());
     EXPECT_TRUE(run.port.text_input);
-    run.send({typed("hi there"), key(WindowEventType::key_down, backspace),
-              key(WindowEventType::key_down, backspace, 0, true),
-              key(WindowEventType::key_down, tab)});
+    run.send({typed("hi there"), key_event(WindowEventType::key_down, backspace),
+              key_event(WindowEventType::key_down, backspace, 0, true),
+              key_event(WindowEventType::key_down, tab)});
     EXPECT_EQ(run.impl.create_match_room->view().menu.chat_input(), "hi the") << "Tab goes nowhere";
-    run.send({key(WindowEventType::key_down, return_key, 0, true)});
+    run.send({key_event(WindowEventType::key_down, return_key, 0, true)});
     EXPECT_EQ(run.impl.create_match_room->view().menu.chat_input(), "hi the")
         << "a repeat sends nothing";
-    run.send({key(WindowEventType::key_down, return_key)});
+    run.send({key_event(WindowEventType::key_down, return_key)});
     EXPECT_EQ(run.impl.create_match_room->view().menu.chat_input(), "");
     EXPECT_EQ(run.impl.create_match_room->view().notice, "Could not send lobby chat. Please retry.")
         << "drained at once; no lobby takes it";
-    run.send({typed("x"), key(WindowEventType::key_down, escape)});
+    run.send({typed("x"), key_event(WindowEventType::key_down, escape)});
     EXPECT_FALSE(run.impl.create_match_room->view().menu.chat_focused());
     EXPECT_EQ(run.impl.create_match_room->view().menu.chat_input(), "");
     EXPECT_FALSE(run.port.text_input);

@@ -64,6 +64,7 @@ namespace {
 
 using shell_fixture::fixture_program;
 using shell_fixture::FixtureProgram;
+using shell_fixture::key_event;
 using shell_fixture::LiveClient;
 using shell_fixture::presenting_tick;
 using shell_fixture::ScriptedPort;
@@ -304,8 +305,8 @@ TEST(LiveMatch, ThePasswordPromptIsDrawnOverTheLoadingScreenAndTypedIntoMasked) 
     for (const ui::TextDrawCommand& text : drawn_texts(impl))
         EXPECT_EQ(text.text.find("pw"), std::string::npos) << "never the password itself";
 
-    ASSERT_TRUE(client.tick_with(
-        {LiveClient::key(platform::WindowEventType::key_down, scancode::return_key)}));
+    ASSERT_TRUE(
+        client.tick_with({key_event(platform::WindowEventType::key_down, scancode::return_key)}));
     const std::optional<ClientPacket> password = server.wait_for(113);
     ASSERT_TRUE(password);
     EXPECT_EQ(password->packet, (Bytes{113, 'p', 'w', 0}));
@@ -412,14 +413,14 @@ TEST(LiveMatch, HeldForwardMovesThePlayerAndATypedLineArrivesAsItsChatPacket) {
     }
     const std::size_t before = client_data_after(server, 0).size();
     const world::Vec3 start = impl.world->player().position;
-    ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_down, forward)}));
+    ASSERT_TRUE(client.tick_with({key_event(WindowEventType::key_down, forward)}));
     for (int i = 1; i < 30; ++i)
         ASSERT_TRUE(client.tick());
     // Half a second of walking from a standing start covers a few cells.
     const world::Vec3 moved = impl.world->player().position;
     EXPECT_GT(moved.x - start.x, 2.0) << "forward along the spawn's facing, +x";
     EXPECT_DOUBLE_EQ(moved.y, start.y);
-    ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_up, forward)}));
+    ASSERT_TRUE(client.tick_with({key_event(WindowEventType::key_up, forward)}));
     ASSERT_TRUE(
         client.tick_until([&] { return client_data_after(server, 0).size() >= before + 31; }));
     const std::vector<Bytes> held = client_data_after(server, before);
@@ -435,13 +436,12 @@ TEST(LiveMatch, HeldForwardMovesThePlayerAndATypedLineArrivesAsItsChatPacket) {
 
     // The chat key opens the line, typed text fills it, Enter sends it.
     const std::uint32_t chat_key = client.key_of(settings::ControlAction::global_chat);
-    ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_down, chat_key)}));
+    ASSERT_TRUE(client.tick_with({key_event(WindowEventType::key_down, chat_key)}));
     ASSERT_TRUE(impl.overlays_room->chat_model().active);
     platform::WindowEvent typed = shell_fixture::event_of(WindowEventType::text_input);
     typed.text = "hold the bridge";
     ASSERT_TRUE(client.tick_with({typed}));
-    ASSERT_TRUE(
-        client.tick_with({LiveClient::key(WindowEventType::key_down, scancode::return_key)}));
+    ASSERT_TRUE(client.tick_with({key_event(WindowEventType::key_down, scancode::return_key)}));
     const std::optional<ClientPacket> line = server.wait_for(49);
     ASSERT_TRUE(line);
     EXPECT_EQ(line->packet, wire::chat_message(7, 0, "hold the bridge"));
@@ -556,10 +556,8 @@ public:
         for (std::size_t i = 0; i < slots.size() && i < 9; ++i)
             if (slots[i].tool_id == tool) {
                 const auto code = static_cast<std::uint32_t>(scancode::digit_1 + i);
-                return client->tick_with(
-                           {LiveClient::key(platform::WindowEventType::key_down, code)}) &&
-                       client->tick_with(
-                           {LiveClient::key(platform::WindowEventType::key_up, code)}) &&
+                return client->tick_with({key_event(platform::WindowEventType::key_down, code)}) &&
+                       client->tick_with({key_event(platform::WindowEventType::key_up, code)}) &&
                        session().selected_tool_id() == tool;
             }
         return false;
@@ -576,15 +574,10 @@ public:
         return aimed();
     }
 
-    // A press in one tick and its release in the next, then the tool's
-    // quarter-second use interval ticks by, so that the next press acts.
-    bool click(platform::MouseButton button) {
-        platform::WindowEvent press =
-            shell_fixture::event_of(platform::WindowEventType::mouse_button_down);
-        press.button = button;
-        platform::WindowEvent release = press;
-        release.type = platform::WindowEventType::mouse_button_up;
-        if (!client->tick_with({press}) || !client->tick_with({release})) return false;
+    // The held tool used once with this button, then its quarter-second
+    // use interval ticks by, so that the next use acts.
+    bool use_tool(platform::MouseButton button) {
+        if (!client->click_button(button)) return false;
         for (int tick = 0; tick < 20; ++tick)
             if (!client->tick()) return false;
         return true;
@@ -634,10 +627,10 @@ TEST(LiveMatch, TheEditorsSecondButtonStepsAMarkersSizeAndSwapsAPlacedOneForTheN
     // Where nothing stands the second button steps the selection's size and
     // sends nothing; the first button places the size chosen.
     ASSERT_EQ(match.previews().size(), 2U) << "the marker's base and flag";
-    ASSERT_TRUE(match.click(platform::MouseButton::right));
+    ASSERT_TRUE(match.use_tool(platform::MouseButton::right));
     EXPECT_EQ(session.selected_ugc_item(), 5);
     EXPECT_TRUE(match.placements().empty());
-    ASSERT_TRUE(match.click(platform::MouseButton::left));
+    ASSERT_TRUE(match.use_tool(platform::MouseButton::left));
     ASSERT_TRUE(match.client->tick_until([&] { return !match.placements().empty(); }, true, 20s));
     ASSERT_EQ(match.placements().size(), 1U);
     EXPECT_EQ(match.placements()[0].item, 5);
@@ -651,7 +644,7 @@ TEST(LiveMatch, TheEditorsSecondButtonStepsAMarkersSizeAndSwapsAPlacedOneForTheN
         match.client->tick_until([&] { return !match.impl().live_match.ugc_items.empty(); }));
     ASSERT_TRUE(match.client->tick());
     EXPECT_TRUE(match.previews().empty()) << "a click there takes the item away";
-    ASSERT_TRUE(match.click(platform::MouseButton::right));
+    ASSERT_TRUE(match.use_tool(platform::MouseButton::right));
     ASSERT_TRUE(
         match.client->tick_until([&] { return match.placements().size() >= 3; }, true, 20s));
     const std::vector<network::PlaceUgcPacket> sent = match.placements();
@@ -1054,7 +1047,7 @@ TEST(LiveMatch, TheEditorsQuickSaveSendsThePreviewThenOneSaveAndTheAnswerGoesWhe
     // save; a second press while the first waits sends nothing.
     using platform::WindowEventType;
     const std::uint32_t save_key = client.key_of(settings::ControlAction::quick_save);
-    ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_down, save_key)}));
+    ASSERT_TRUE(client.tick_with({key_event(WindowEventType::key_down, save_key)}));
     const std::optional<ClientPacket> preview = server.wait_for(102);
     ASSERT_TRUE(preview);
     ASSERT_GE(preview->packet.size(), 9U);
@@ -1075,8 +1068,8 @@ TEST(LiveMatch, TheEditorsQuickSaveSendsThePreviewThenOneSaveAndTheAnswerGoesWhe
             << "the picture before the save, on the same ordered channel";
     }
     EXPECT_TRUE(impl.editor_room->view().save_pending);
-    ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_up, save_key)}));
-    ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_down, save_key)}));
+    ASSERT_TRUE(client.tick_with({key_event(WindowEventType::key_up, save_key)}));
+    ASSERT_TRUE(client.tick_with({key_event(WindowEventType::key_down, save_key)}));
     EXPECT_FALSE(next_save(std::chrono::milliseconds(300)));
 
     // The pause menu's save takes the pending one over: the answer shows there.
@@ -1945,12 +1938,12 @@ TEST(LiveMatchServerEvents, TheResultsGiveWayToTheNextMapAndTheMenuKeyOpensThePa
     ASSERT_TRUE(client.tick_until([&] { return impl.overlays_room->match_results_shown(); }));
     const std::uint32_t menu = client.key_of(settings::ControlAction::menu);
     ASSERT_TRUE(shell_fixture::settle_screens(impl, [&] { return client.tick(); }));
-    ASSERT_TRUE(client.tick_with({LiveClient::key(platform::WindowEventType::key_down, menu)}));
-    ASSERT_TRUE(client.tick_with({LiveClient::key(platform::WindowEventType::key_up, menu)}));
+    ASSERT_TRUE(client.tick_with({key_event(platform::WindowEventType::key_down, menu)}));
+    ASSERT_TRUE(client.tick_with({key_event(platform::WindowEventType::key_up, menu)}));
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::PauseMenu)
         << "the player can leave while the results are up";
-    ASSERT_TRUE(client.tick_with({LiveClient::key(platform::WindowEventType::key_down, menu)}));
-    ASSERT_TRUE(client.tick_with({LiveClient::key(platform::WindowEventType::key_up, menu)}));
+    ASSERT_TRUE(client.tick_with({key_event(platform::WindowEventType::key_down, menu)}));
+    ASSERT_TRUE(client.tick_with({key_event(platform::WindowEventType::key_up, menu)}));
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
 
     // The server moves on to its next map: the results do not cover it.

@@ -102,15 +102,13 @@ struct SoundPump {
                                                    set_hp(50, 0)});
         EXPECT_TRUE(joined) << impl.status_message;
         EXPECT_EQ(impl.hud_room->view().health, 50);
-        EXPECT_TRUE(settle());
+        EXPECT_TRUE(client.tick_until([this] { return flashes_faded(); }));
     }
-    // Ticks until the flashes of the spawn and of every change in health
-    // have faded.
-    bool settle() {
-        return client.tick_until([&] {
-            return impl.cue_room->view().sound.status_effects.damage_flash_seconds == 0.0 &&
-                   impl.cue_room->view().sound.status_effects.heal_flash_seconds == 0.0;
-        });
+    // Whether the flashes of the spawn and of every change in health have
+    // faded: a case waits for it before its own packets.
+    bool flashes_faded() const {
+        return impl.cue_room->view().sound.status_effects.damage_flash_seconds == 0.0 &&
+               impl.cue_room->view().sound.status_effects.heal_flash_seconds == 0.0;
     }
     std::uint16_t started_server() {
         EXPECT_TRUE(server.start(quarrion::testing::join_and_spawn_steps({})));
@@ -245,7 +243,8 @@ TEST(LiveSounds, EachHandlersCueIsAskedForOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.same_match && match) {
-            ASSERT_TRUE(match->settle()) << match->impl.status_message;
+            ASSERT_TRUE(match->client.tick_until([&] { return match->flashes_faded(); }))
+                << match->impl.status_message;
         } else {
             match.reset();
             match = std::make_unique<SoundPump>();

@@ -72,7 +72,6 @@ struct BrowserRun {
         EXPECT_TRUE(driver->start());
         return driver->impl();
     }
-    void tick() { ASSERT_TRUE(driver->tick()); }
     // A left click at a design point once the screens stopped sliding.
     bool click_at(float x, float y) { return driver->settle() && driver->click_design_point(x, y); }
 
@@ -92,11 +91,11 @@ TEST(NativeFrontendBrowser, RefreshesWhileOneRunsCollapseIntoOneAndOldOutcomesAr
 
     for (int press = 0; press < 3; ++press)
         impl.browser_room->handle_server_browser_click({300, 480}, 1);  // the refresh button
-    browser.tick();
+    ASSERT_TRUE(browser.driver->tick());
     EXPECT_EQ(browser.refreshes.jobs.size(), 1U) << "the first refresh still runs";
 
     browser.refreshes.finish(0, {server("old.example", "Old")});
-    browser.tick();
+    ASSERT_TRUE(browser.driver->tick());
     ASSERT_EQ(browser.refreshes.jobs.size(), 2U) << "exactly one more refresh";
     EXPECT_EQ(browser.refreshes.jobs[1].request.generation, 4U) << "for the newest request";
     EXPECT_TRUE(impl.browser_room->view().server_browser.servers().empty())
@@ -105,8 +104,8 @@ TEST(NativeFrontendBrowser, RefreshesWhileOneRunsCollapseIntoOneAndOldOutcomesAr
     EXPECT_EQ(impl.browser_room->view().browser_status, "GETTING_SERVER_LIST");
 
     browser.refreshes.finish(1, {server("a.example", "Alpha"), server("b.example", "Beta")});
-    browser.tick();
-    browser.tick();
+    ASSERT_TRUE(browser.driver->tick());
+    ASSERT_TRUE(browser.driver->tick());
     EXPECT_EQ(browser.refreshes.jobs.size(), 2U);
     EXPECT_FALSE(impl.browser_room->view().server_browser.refreshing());
     ASSERT_EQ(impl.browser_room->view().server_browser.servers().size(), 2U);
@@ -117,7 +116,7 @@ TEST(NativeFrontendBrowser, RefreshesWhileOneRunsCollapseIntoOneAndOldOutcomesAr
     impl.browser_room->handle_server_browser_click({150, 100}, 1);  // previous source: LAN
     EXPECT_EQ(impl.browser_room->view().browser_status, "QUERYING_LOCAL_SERVERS");
     browser.refreshes.finish(2, {server("c.example", "Gamma")});
-    browser.tick();
+    ASSERT_TRUE(browser.driver->tick());
     ASSERT_EQ(browser.refreshes.jobs.size(), 4U);
     EXPECT_EQ(browser.refreshes.jobs[3].request.source, ServerBrowserSource::local_network);
     EXPECT_EQ(browser.refreshes.jobs[3].lan_ports, (std::vector<std::uint16_t>{27015, 32887}));
@@ -131,7 +130,7 @@ TEST(NativeFrontendBrowser, ANewerRefreshOrLeavingTheBrowserStopsTheRunningOne) 
     const Impl& impl = browser.start();
     const auto settle = [&] {
         for (int i = 0; i < 240 && !impl.navigation.shell().accepts_input(); ++i)
-            browser.tick();
+            ASSERT_TRUE(browser.driver->tick());
         ASSERT_TRUE(impl.navigation.shell().accepts_input());
     };
     impl.browser_room->open_join_route(JoinMatchRoute::server_browser);
@@ -144,14 +143,14 @@ TEST(NativeFrontendBrowser, ANewerRefreshOrLeavingTheBrowserStopsTheRunningOne) 
     impl.browser_room->handle_server_browser_click({300, 480}, 1);  // refresh while one runs
     EXPECT_TRUE(browser.refreshes.jobs[0].stop.stop_requested());
     browser.refreshes.finish(0, {server("old.example", "Old")});
-    browser.tick();
+    ASSERT_TRUE(browser.driver->tick());
     ASSERT_EQ(browser.refreshes.jobs.size(), 2U);
     EXPECT_FALSE(browser.refreshes.jobs[1].stop.stop_requested()) << "a fresh token";
     EXPECT_TRUE(impl.browser_room->view().server_browser.servers().empty());
 
     impl.browser_room->handle_server_browser_click({50, 540}, 1);  // back
     ASSERT_NE(impl.navigation.active(), FrontendScreen::ServerBrowser);
-    browser.tick();
+    ASSERT_TRUE(browser.driver->tick());
     EXPECT_TRUE(browser.refreshes.jobs[1].stop.stop_requested());
 
     // Back in the browser, a refresh waits for the stopped one; leaving again
@@ -161,11 +160,11 @@ TEST(NativeFrontendBrowser, ANewerRefreshOrLeavingTheBrowserStopsTheRunningOne) 
     impl.browser_room->open_join_route(JoinMatchRoute::server_browser);
     settle();
     impl.browser_room->handle_server_browser_click({50, 540}, 1);
-    browser.tick();
+    ASSERT_TRUE(browser.driver->tick());
     browser.refreshes.finish(1, {}, "public server list request cancelled");
     ::testing::internal::CaptureStderr();
-    browser.tick();
-    browser.tick();
+    ASSERT_TRUE(browser.driver->tick());
+    ASSERT_TRUE(browser.driver->tick());
     const std::string printed = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(browser.refreshes.jobs.size(), 2U) << "the queued refresh is forgotten";
     EXPECT_EQ(printed.find("[browser] server list error"), std::string::npos) << printed;
@@ -188,7 +187,7 @@ TEST(NativeFrontendBrowser, RefreshesFromTheLoopbackListAndFromLanPeers) {
     const Impl& impl = browser.start(false);             // the real refresh tasks
     const auto refreshed = [&] {
         impl.browser_room->view().browser_refresh.wait();
-        browser.tick();
+        EXPECT_TRUE(browser.driver->tick());
         EXPECT_FALSE(impl.browser_room->view().server_browser.refreshing());
         return impl.browser_room->view().server_browser.servers();
     };
@@ -224,7 +223,7 @@ TEST(NativeFrontendBrowser, ServersBecomeEntriesMarkedFromTheFavouritesFile) {
     steam.steam_host_id = 76561198000000001ULL;
     steam.endpoint.host.clear();  // a match reached through Steam only
     browser.refreshes.finish(0, {plain, hosted, steam});
-    browser.tick();
+    ASSERT_TRUE(browser.driver->tick());
 
     const auto entries = impl.browser_room->view().server_browser.servers();
     ASSERT_EQ(entries.size(), 3U);
@@ -276,7 +275,7 @@ TEST(NativeFrontendBrowser, FailedAndThrowingRefreshesReportTheirTextAsAnArgumen
             browser.refreshes.finish(i, found, c.error);
         }
         ::testing::internal::CaptureStderr();
-        browser.tick();
+        ASSERT_TRUE(browser.driver->tick());
         const std::string printed = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(impl.browser_room->view().browser_status, c.status) << c.name;
         EXPECT_FALSE(impl.browser_room->view().server_browser.refreshing()) << c.name;
@@ -291,7 +290,7 @@ TEST(NativeFrontendBrowser, ClicksSelectConnectSortAndFilter) {
     const Impl& impl = browser.start();
     impl.browser_room->handle_server_browser_click({300, 480}, 1);  // refresh
     browser.refreshes.finish(0, {server("127.0.0.2", "Beta", 0), server("127.0.0.1", "Alpha")});
-    browser.tick();
+    ASSERT_TRUE(browser.driver->tick());
     ASSERT_EQ(impl.browser_room->view().server_browser.visible_indices().size(), 2U);
 
     // No column at x 600 and the rows start at y 191: nothing changes.
@@ -344,7 +343,7 @@ TEST(NativeFrontendBrowser, AClickOnTheScrollBarBringsTheThumbThere) {
     for (int i = 0; i < 20; ++i)  // five rows more than the table shows
         found.push_back(server("127.0.0." + std::to_string(i + 1), "Server " + std::to_string(i)));
     browser.refreshes.finish(0, std::move(found));
-    browser.tick();
+    ASSERT_TRUE(browser.driver->tick());
     const ServerBrowserModel& model = impl.browser_room->view().server_browser;
     ASSERT_EQ(model.visible_indices().size(), 20U);
     ASSERT_EQ(model.maximum_first_visible_row(), 5U);
@@ -382,11 +381,11 @@ TEST(NativeFrontendBrowser, SourceRegionAndFavouriteClicksPersistBesideTheSettin
     network::DiscoveredServer official = server("o.example", "Official");
     official.official = true;
     browser.refreshes.finish(0, {});
-    browser.tick();
+    ASSERT_TRUE(browser.driver->tick());
     ASSERT_EQ(browser.refreshes.jobs.size(), 2U);
     EXPECT_EQ(browser.refreshes.jobs[1].request.region, ServerBrowserRegion::europe);
     browser.refreshes.finish(1, {official});
-    browser.tick();
+    ASSERT_TRUE(browser.driver->tick());
 
     impl.browser_room->handle_server_browser_click({100, 195}, 1);
     impl.browser_room->handle_server_browser_click({420, 480}, 1);  // favourite
@@ -509,7 +508,7 @@ TEST(NativeFrontendBrowser, TheSelectedServersMapPictureIsShownInPlaceOfThePlace
     network::DiscoveredServer unknown = server("b.example", "Unknown");
     unknown.map = "Nowhere Special";
     browser.refreshes.finish(0, {known, unknown});
-    browser.tick();
+    ASSERT_TRUE(browser.driver->tick());
     const auto map_image = [&]() -> std::optional<ui::SpriteDrawCommand> {
         const ui::DrawList drawn =
             impl.browser_room->screen_draw_list(FrontendScreen::ServerBrowser, {800, 600});
@@ -542,7 +541,7 @@ TEST(NativeFrontendBrowser, QuickPlaySearchesRunOneAtATimeAndOnlyTheCurrentOneLa
 
     // The screen's search fails when it finds nothing.
     browser.refreshes.finish(0, {}, "unreachable");
-    browser.tick();
+    ASSERT_TRUE(browser.driver->tick());
     EXPECT_EQ(impl.browser_room->view().quick_play.search_state(), QuickPlaySearchState::failed);
 
     // REFRESH searches again.
@@ -561,7 +560,7 @@ TEST(NativeFrontendBrowser, QuickPlaySearchesRunOneAtATimeAndOnlyTheCurrentOneLa
     EXPECT_EQ(browser.refreshes.jobs.size(), 2U);
     EXPECT_TRUE(browser.refreshes.jobs[1].stop.stop_requested()) << "the outdated search stops";
     browser.refreshes.finish(1, {server("127.0.0.9", "Outdated")});
-    browser.tick();
+    ASSERT_TRUE(browser.driver->tick());
     ASSERT_EQ(browser.refreshes.jobs.size(), 3U);
     EXPECT_EQ(browser.refreshes.jobs[2].request.generation, 3U) << "for the newest search";
     EXPECT_FALSE(browser.refreshes.jobs[2].stop.stop_requested());
@@ -572,14 +571,14 @@ TEST(NativeFrontendBrowser, QuickPlaySearchesRunOneAtATimeAndOnlyTheCurrentOneLa
     reopen();
     EXPECT_TRUE(browser.refreshes.jobs[2].stop.stop_requested()) << "leaving stops the search";
     browser.refreshes.finish(2, {});
-    browser.tick();
+    ASSERT_TRUE(browser.driver->tick());
     ASSERT_EQ(browser.refreshes.jobs.size(), 4U);
 
     // A chosen server starts its match: the first playlist's, by Enter.
     network::DiscoveredServer chosen = server("127.0.0.1", "Chosen");
     chosen.map = "Atlantis";
     browser.refreshes.finish(3, {chosen});
-    browser.tick();
+    ASSERT_TRUE(browser.driver->tick());
     ASSERT_EQ(impl.browser_room->view().quick_play.search_state(), QuickPlaySearchState::finished);
     ASSERT_EQ(impl.browser_room->view().quick_play.selected_row(), 0U);
     ASSERT_TRUE(browser.driver->settle() && browser.driver->press_key(scancode::return_key));
@@ -605,7 +604,7 @@ TEST(NativeFrontendBrowser, AQuickPlaySearchFilesTheListAndTheStartLoadsTheChose
     network::DiscoveredServer broken = open;  // no game port: refused
     broken.endpoint.port = 0;
     browser.refreshes.finish(0, {full, open, broken, server("ctf.example", "Flags")});
-    browser.tick();
+    ASSERT_TRUE(browser.driver->tick());
     EXPECT_EQ(impl.browser_room->view().quick_play.search_state(), QuickPlaySearchState::finished);
     const QuickPlayPlaylistRow& tc = impl.browser_room->view().quick_play.rows()[8];
     ASSERT_EQ(tc.responses.size(), 2U);

@@ -70,9 +70,20 @@ struct ScriptedPreviews {
     void release_last() { renders.back()->release.set_value(); }
 };
 
-struct InventoryRun {
+// The settings folder and configuration of an inventory run: a base made
+// before its driver and removed after the frontend has stopped.
+struct InventorySettings {
+    SettingsRun run;
+};
+
+// A driver over the shared tree with a settings folder of its own, started
+// on the design preview's collection shown on the profile's inventory tab.
+struct InventoryRun : InventorySettings, FrontendDriver {
+    InventoryRun() : FrontendDriver(Unopened{}) {}
     Impl& start() {
-        Impl& impl = run.start();
+        open(run.config);
+        EXPECT_TRUE(FrontendDriver::start());
+        Impl& impl = shell();
         const auto cosmetic = [](const char* id, const char* kind, bool owned, bool listed) {
             InventoryCosmetic made;
             made.id = id;
@@ -93,15 +104,6 @@ struct InventoryRun {
         impl.scores_room->select_profile_tab(PlayerProfileTab::inventory);
         return impl;
     }
-    void tick() { ASSERT_EQ(run.frontend->tick(presenting_tick(++ticks)), 0); }
-    // Ticks until the boot screen has gone: the menus take input.
-    bool boot(Impl& impl) {
-        return settle_screens(impl,
-                              [&] { return run.frontend->tick(presenting_tick(++ticks)) == 0; });
-    }
-
-    SettingsRun run;
-    std::uint64_t ticks = 0;
 };
 
 // The profile opened from the main menu and its fifth tab clicked.
@@ -142,7 +144,7 @@ TEST(NativeFrontendInventory, LoadsOnceAnIdentityIsKnownUnlessTheFixtureFillsIt)
     // The design preview's collection is shown: its REFRESH sends nothing.
     ASSERT_TRUE(impl.inventory_room->view().design_preview);
     impl.inventory_room->dispatch_inventory_action(InventoryAction::refresh);
-    inventory.tick();
+    ASSERT_TRUE(inventory.tick());
     EXPECT_FALSE(impl.inventory_room->view().load_pending);
     EXPECT_FALSE(impl.inventory_room->view().session);
 
@@ -150,7 +152,7 @@ TEST(NativeFrontendInventory, LoadsOnceAnIdentityIsKnownUnlessTheFixtureFillsIt)
     // is signed in: the load fails at once and is tried again.
     impl.inventory_room->load_inventory_for_new_account();
     EXPECT_FALSE(impl.inventory_room->view().design_preview);
-    inventory.tick();
+    ASSERT_TRUE(inventory.tick());
     EXPECT_TRUE(impl.inventory_room->view().load_pending);
     EXPECT_FALSE(impl.inventory_room->view().menu.busy);
     EXPECT_EQ(impl.inventory_room->view().menu.error, "Sign in to use your persistent collection.");
@@ -332,16 +334,16 @@ TEST(NativeFrontendInventory, ABadgeHasNoPreview) {
     Impl& impl = inventory.start();
     // The first item's preview shown, then the badge after it.
     previews.arm();
-    inventory.tick();
+    ASSERT_TRUE(inventory.tick());
     previews.release_last();
     impl.inventory_room->view().preview_task.wait();
-    inventory.tick();
+    ASSERT_TRUE(inventory.tick());
     ASSERT_TRUE(impl.inventory_room->view().menu.preview_ready);
     // Down selects the badge.
     ASSERT_TRUE(impl.inventory_room->handle_inventory_input(
         {ui::InputEventKind::Down, ui::InputPhase::Press}));
     ASSERT_EQ(impl.inventory_room->view().menu.selection, 1U);
-    inventory.tick();
+    ASSERT_TRUE(inventory.tick());
     EXPECT_EQ(impl.inventory_room->view().preview_key, "");
     EXPECT_FALSE(impl.inventory_room->view().preview_task.valid());
     EXPECT_FALSE(impl.inventory_room->view().menu.preview_ready);
@@ -620,9 +622,9 @@ TEST(NativeFrontendInventory, AnExceptionOutOfTheFrameGivesTheTabToTheNativeScre
         SCOPED_TRACE(c.error);
         InventoryRun inventory;
         Impl& impl = inventory.start();
-        ASSERT_TRUE(inventory.boot(impl));
+        ASSERT_TRUE(inventory.settle());
         ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::PlayerProfile));
-        inventory.tick();
+        ASSERT_TRUE(inventory.tick());
         ASSERT_NE(impl.inventory_room->view().document, nullptr)
             << impl.inventory_room->view().menu.error;
         const std::size_t with_document =
@@ -631,7 +633,7 @@ TEST(NativeFrontendInventory, AnExceptionOutOfTheFrameGivesTheTabToTheNativeScre
         std::promise<std::optional<world::ChunkMesh>> failed;
         failed.set_exception(c.thrown);
         impl.inventory_room->view().document->state().hero_job = failed.get_future();
-        inventory.tick();
+        ASSERT_TRUE(inventory.tick());
         EXPECT_EQ(impl.inventory_room->view().document, nullptr);
         EXPECT_TRUE(impl.inventory_room->view().document_failed);
         EXPECT_EQ(impl.inventory_room->view().menu.error, c.error);
@@ -639,7 +641,7 @@ TEST(NativeFrontendInventory, AnExceptionOutOfTheFrameGivesTheTabToTheNativeScre
         EXPECT_GT(impl.scores_room->player_profile_draw_list({800, 600}).commands().size(),
                   with_document)
             << "the native screen draws";
-        inventory.tick();
+        ASSERT_TRUE(inventory.tick());
         EXPECT_EQ(impl.inventory_room->view().document, nullptr) << "no second view in the run";
     }
 }

@@ -303,7 +303,7 @@ TEST(NativeFrontendUgcTools, InALiveMatchThePaletteMovesOnlyWhenTheServerPermits
 
         const std::uint32_t right = client.key_of(settings::ControlAction::palette_right);
         ASSERT_TRUE(client.tick_with({key_down(right)}));
-        ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_up, right)}));
+        ASSERT_TRUE(client.tick_with({key_event(WindowEventType::key_up, right)}));
         // The first step from an untouched palette starts on its third row.
         EXPECT_EQ(editor.view().palette_index, permitted ? 2 * 8 + 1 : before);
         EXPECT_EQ(editor.view().palette_selected, permitted);
@@ -453,7 +453,7 @@ TEST(NativeFrontendKickVote, TheMenuListsSpectatorsAndItsRequestReachesTheServer
     }
     const auto press = [](LiveClient& client, std::uint32_t code) {
         return client.tick_with({key_down(code)}) &&
-               client.tick_with({LiveClient::key(WindowEventType::key_up, code)});
+               client.tick_with({key_event(WindowEventType::key_up, code)});
     };
     {
         testing::HandshakeScript tutorial;
@@ -632,7 +632,7 @@ TEST(NativeFrontendTeamSelection, TheChangeClassKeyInPlayFollowsTheMatchsState) 
         ASSERT_EQ(match.impl.navigation.active(), FrontendScreen::GameHud);
         const std::uint32_t key = client.key_of(settings::ControlAction::change_class);
         ASSERT_TRUE(client.tick_with({key_down(key)}));
-        ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_up, key)}));
+        ASSERT_TRUE(client.tick_with({key_event(WindowEventType::key_up, key)}));
         ASSERT_TRUE(settle_screens(client.impl(), [&] { return client.tick(); }));
         EXPECT_EQ(match.impl.navigation.active(), c.opens.value_or(FrontendScreen::GameHud));
         EXPECT_EQ(match.impl.hud_room->view().big_message ==
@@ -653,7 +653,7 @@ TEST(NativeFrontendTeamSelection, ALockedTeamSkipsTheClassScreenAndARefusedChang
     const auto step = [&] { return client.tick(); };
     const auto press = [&](std::uint32_t code) {
         return client.tick_with({key_down(code)}) &&
-               client.tick_with({LiveClient::key(WindowEventType::key_up, code)});
+               client.tick_with({key_event(WindowEventType::key_up, code)});
     };
     const std::uint32_t change_team = client.key_of(settings::ControlAction::change_team);
     // The join's own loadout and class went out before: the next ones are
@@ -780,7 +780,7 @@ TEST(NativeFrontendTeamSelection, BackFromTheFirstClassChoiceOffersEveryTeamAgai
     const auto step = [&] { return client.tick(); };
     const auto press = [&](std::uint32_t code) {
         return client.tick_with({key_down(code)}) &&
-               client.tick_with({LiveClient::key(WindowEventType::key_up, code)}) &&
+               client.tick_with({key_event(WindowEventType::key_up, code)}) &&
                settle_screens(client.impl(), step);
     };
     ASSERT_TRUE(client.tick_until([&] {
@@ -886,11 +886,6 @@ struct EditorMatch : LoopbackMatch {
         }
     }
     // Escape in play, then the pause menu's entry drawn as `label`.
-    // One key pressed in the match's window.
-    bool press(std::uint32_t code) {
-        return press_window_key(
-            client.window, client.impl(), [this] { return client.tick(); }, code);
-    }
     bool open_from_pause(std::string_view label) {
         const auto step = [this] { return client.tick(); };
         return press_window_key(client.window, client.impl(), step, scancode::escape) &&
@@ -1130,7 +1125,7 @@ TEST_F(NativeFrontendUgcSettings, AnUpdateCutShortLeavesTheClientWithWhatTheServ
     EditorMatch& match = shared();
     ASSERT_TRUE(match.seated);
     LiveClient& client = match.client;
-    const auto key = [&](std::uint32_t code) { return match.press(code); };
+    const auto key = [&](std::uint32_t code) { return match.client.press_key_settled(code); };
     const Impl& impl = match.impl;
     const ProjectsRoom& projects = *impl.projects_room;
     const UgcIngameSettingsModel& panel = projects.ingame_settings_model();
@@ -1193,7 +1188,7 @@ TEST_F(NativeFrontendUgcSettings, KeysDriveThePanelAndThePreviewViewReopensItAsI
     EditorMatch& match = shared();
     ASSERT_TRUE(match.seated);
     LiveClient& client = match.client;
-    const auto key = [&](std::uint32_t code) { return match.press(code); };
+    const auto key = [&](std::uint32_t code) { return match.client.press_key_settled(code); };
     const ProjectsRoom& projects = *match.impl.projects_room;
     const UgcIngameSettingsModel& panel = projects.ingame_settings_model();
     const EditorRoom& editor = *match.impl.editor_room;
@@ -1307,8 +1302,7 @@ TEST_F(NativeFrontendUgcSettings, TheEditorsStatusTabAndHintShowTheMapsObjective
         EXPECT_TRUE(holds(tab, "UGC_OBJECTIVE_VALUE|0|1"));
         // The next test finds the session's own objectives and the scores
         // let go.
-        ASSERT_TRUE(
-            match.client.tick_with({LiveClient::key(platform::WindowEventType::key_up, scores)}));
+        ASSERT_TRUE(match.client.tick_with({key_event(platform::WindowEventType::key_up, scores)}));
         ASSERT_TRUE(match.feed({objectives_packet(editor_objectives(1))}));
     }
 }
@@ -1322,12 +1316,13 @@ TEST_F(NativeFrontendUgcSettings, TheScreenshotViewFramesThePreviewAndEscapeClos
     const Impl& impl = match.impl;
     const EditorRoom& editor = *impl.editor_room;
     client.window.drawable = {1000, 500};
-    ASSERT_TRUE(match.press(client.key_of(settings::ControlAction::ugc_settings)));
+    ASSERT_TRUE(
+        match.client.press_key_settled(client.key_of(settings::ControlAction::ugc_settings)));
     ASSERT_TRUE(impl.projects_room->ugc_settings_panel_open()) << impl.status_message;
-    ASSERT_TRUE(match.press(scancode::up));  // round to the preview action
+    ASSERT_TRUE(match.client.press_key_settled(scancode::up));  // round to the preview action
     ASSERT_EQ(impl.projects_room->ingame_settings_model().focused_field(),
               UgcIngameSettingField::PreviewImage);
-    ASSERT_TRUE(match.press(scancode::return_key));
+    ASSERT_TRUE(match.client.press_key_settled(scancode::return_key));
     ASSERT_TRUE(editor.ugc_screenshot_view_open()) << impl.status_message;
     EXPECT_TRUE(impl.world->view_model_hidden);
     const auto sprites = [&] {
@@ -1369,10 +1364,9 @@ TEST_F(NativeFrontendUgcSettings, TheScreenshotViewFramesThePreviewAndEscapeClos
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud) << "no pause menu";
 
     // The panel it came from is back; Escape closes it for the next test.
-    ASSERT_TRUE(
-        client.tick_with({LiveClient::key(platform::WindowEventType::key_up, scancode::escape)}));
+    ASSERT_TRUE(client.tick_with({key_event(platform::WindowEventType::key_up, scancode::escape)}));
     ASSERT_TRUE(impl.projects_room->ugc_settings_panel_open());
-    ASSERT_TRUE(match.press(scancode::escape));
+    ASSERT_TRUE(match.client.press_key_settled(scancode::escape));
     EXPECT_FALSE(impl.projects_room->ugc_settings_panel_open());
     client.window.drawable = {800, 600};
 }
@@ -1695,7 +1689,7 @@ TEST(NativeFrontendPauseMenu, TheRefreshReadsTheMatchAndKeepsAHostsMessage) {
     const auto step = [&] { return client.tick(); };
     const std::uint32_t menu = client.key_of(settings::ControlAction::menu);
     ASSERT_TRUE(client.tick_with({key_down(menu)}));
-    ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_up, menu)}));
+    ASSERT_TRUE(client.tick_with({key_event(WindowEventType::key_up, menu)}));
     ASSERT_TRUE(settle_screens(client.impl(), step));
     ASSERT_EQ(match.impl.navigation.active(), FrontendScreen::PauseMenu);
     ASSERT_TRUE(match.impl.overlays_room->pause_menu_model().environment().change_class_visible);
@@ -1865,7 +1859,7 @@ TEST_F(NativeFrontendHud, HelpAndTheDeathHintFillTheirKeysFromTheBindings) {
     ASSERT_TRUE(hud.help_open);
     const std::uint32_t help = client.key_of(settings::ControlAction::tool_help);
     ASSERT_TRUE(client.tick_with({key_down(help)}));
-    ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_up, help)}));
+    ASSERT_TRUE(client.tick_with({key_event(WindowEventType::key_up, help)}));
     EXPECT_FALSE(hud.help_open) << "the help key closes the panel";
 
     // The local player killed by an enemy: the hint to change class shows
@@ -2232,7 +2226,7 @@ TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbac
     // is open and takes the second team's button away. Escape closes it.
     const std::uint32_t change_team = client.key_of(settings::ControlAction::change_team);
     ASSERT_TRUE(client.tick_with({key_down(change_team)}));
-    ASSERT_TRUE(client.tick_with({LiveClient::key(WindowEventType::key_up, change_team)}));
+    ASSERT_TRUE(client.tick_with({key_event(WindowEventType::key_up, change_team)}));
     ASSERT_TRUE(settle_screens(client.impl(), step));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::ChangeTeam);
     ASSERT_TRUE(second_team_button());
@@ -2285,9 +2279,8 @@ TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbac
          {},
          [&] {
              if (!impl.overlays_room->vote_model().selected)
-                 EXPECT_TRUE(
-                     client.tick_with({key_down(vote_key)}) &&
-                     client.tick_with({LiveClient::key(WindowEventType::key_up, vote_key)}));
+                 EXPECT_TRUE(client.tick_with({key_down(vote_key)}) &&
+                             client.tick_with({key_event(WindowEventType::key_up, vote_key)}));
              const auto cast = match.server.wait_for(47, 0ms);
              return cast && cast->packet ==
                                 Bytes{0x2F, 0x05, 0x01, 0x01, 0x00, 0x61, 0, 0, 0, 0, 0, 0, 0, 0};

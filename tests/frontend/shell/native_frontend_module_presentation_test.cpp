@@ -1032,15 +1032,6 @@ wire::Bytes local_created(std::uint8_t team, bool dead) {
     return stand_in::wire::create_player(fields);
 }
 
-// A left or right click through the tick.
-bool click_button(LiveClient& run, platform::MouseButton button) {
-    platform::WindowEvent down = event_of(platform::WindowEventType::mouse_button_down);
-    down.button = button;
-    platform::WindowEvent up = down;
-    up.type = platform::WindowEventType::mouse_button_up;
-    return run.tick_with({down}) && run.tick_with({up});
-}
-
 TEST(LocalDeath, ARespawnEndsTheDeathADeadOneBeginsItAndTheSpectatorTeamSpectates) {
     quarrion::testing::HandshakeScript script;
     script.initial_info.header_flags[8] = 1;  // the spectator team is offered
@@ -1082,7 +1073,7 @@ TEST(LocalDeath, ARespawnEndsTheDeathADeadOneBeginsItAndTheSpectatorTeamSpectate
     const platform::MouseButton buttons[] = {
         platform::MouseButton::left, platform::MouseButton::left, platform::MouseButton::right};
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(click_button(run, buttons[i]));
+        ASSERT_TRUE(run.click_button(buttons[i]));
         EXPECT_EQ(impl.presentation_room->view().death_camera.chase_player_id(), expected[i]) << i;
     }
 }
@@ -1124,7 +1115,7 @@ TEST(LocalDeath, TheSpectatorsButtonsAndWheelChooseThePlayerFollowed) {
     ASSERT_TRUE(impl.presentation_room->view().death_camera.spectating());
     ASSERT_EQ(impl.presentation_room->view().death_camera.chase_player_id(),
               std::optional<std::uint8_t>(3));
-    const auto press = [&](platform::MouseButton button) { return click_button(run, button); };
+    const auto press = [&](platform::MouseButton button) { return run.click_button(button); };
     const auto wheel = [&](float amount) {
         platform::WindowEvent turned = event_of(platform::WindowEventType::mouse_wheel);
         turned.delta_y = amount;

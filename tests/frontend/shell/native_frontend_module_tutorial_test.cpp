@@ -91,7 +91,7 @@ struct CourseRun : shell_fixture::DrivenFrontend {
     bool step_until(world::TutorialLessonStage stage, std::uint64_t max_ticks = 3'000) {
         for (std::uint64_t i = 0; i < max_ticks; ++i) {
             if (world().world->lessons().stage() == stage) return true;
-            if (tick(false) != 0) return false;
+            if (!tick(false)) return false;
         }
         return world().world->lessons().stage() == stage;
     }
@@ -108,9 +108,9 @@ struct CourseRun : shell_fixture::DrivenFrontend {
             const std::uint32_t before = session.targets_destroyed();
             session.set_primary_held(true);
             for (int i = 0; i < 300 && session.targets_destroyed() == before; ++i)
-                if (tick(false) != 0) return false;
+                if (!tick(false)) return false;
             session.set_primary_held(false);
-            if (tick(false) != 0) return false;
+            if (!tick(false)) return false;
         }
         return session.targets_destroyed() == 5;
     }
@@ -176,7 +176,7 @@ TEST(NativeFrontendTutorial, TheCourseLoadsEntersAtItsSpawnPlaysEveryStageAndRun
         EXPECT_TRUE(impl.world_room->view().tutorial_end_pending);
         int ticks = 0;
         while (impl.navigation.active() != FrontendScreen::MainMenu && ticks < 700) {
-            ASSERT_EQ(run.tick(false), 0);
+            ASSERT_TRUE(run.tick(false));
             ++ticks;
         }
         EXPECT_NEAR(ticks, 600, 2);
@@ -190,7 +190,7 @@ TEST(NativeFrontendTutorial, TheCourseLoadsEntersAtItsSpawnPlaysEveryStageAndRun
         EXPECT_EQ(impl.world_renderer.resident_chunks(), 0U);
         EXPECT_EQ(impl.world_room->view().skydome_name, "Classic_B.txt");
         EXPECT_TRUE(impl.world_room->minimap_image().empty());
-        run.settle();
+        ASSERT_TRUE(run.settle());
     }
 }
 
@@ -337,7 +337,7 @@ TEST(NativeFrontendTutorial, AMissingToolOrArmModelLeavesItsSentenceAndTheWorldR
         << impl.status_message;
     EXPECT_EQ(impl.presentation_room->view().tutorial_tool_meshes.size(),
               2U);  // loaded once per frontend
-    EXPECT_EQ(run.tick(), 0);
+    EXPECT_TRUE(run.tick());
 }
 
 TEST(NativeFrontendTutorial, ANewcomerPlaysItFromTheMainMenuOfTheFixtureTree) {
@@ -402,10 +402,10 @@ TEST(NativeFrontendTutorial, AMatchLeftByNavigationIsTornDownByTheNextTick) {
     NativeFrontendModule::Impl& impl = run.world();
     // The loading screen keeps the map on its way; BACK lets it go.
     impl.world_room->begin_tutorial();
-    ASSERT_EQ(run.tick(false), 0);
+    ASSERT_TRUE(run.tick(false));
     EXPECT_TRUE(impl.world_room->has_world_bootstrap());
     ASSERT_TRUE(impl.navigation.pop_instant());
-    ASSERT_EQ(run.tick(false), 0);
+    ASSERT_TRUE(run.tick(false));
     EXPECT_FALSE(impl.world_room->has_world_bootstrap());
     EXPECT_FALSE(impl.map);
 
@@ -424,22 +424,17 @@ TEST(NativeFrontendTutorial, AMatchLeftByNavigationIsTornDownByTheNextTick) {
         SCOPED_TRACE(static_cast<int>(c.screen));
         if (!impl.world) {
             // Escape is the loading screen's BACK: the main menu again.
-            platform::WindowEvent back = event_of(platform::WindowEventType::key_down);
-            back.scancode = scancode::escape;
-            run.port.queued = {back};
-            ASSERT_EQ(run.tick(false), 0);
-            run.port.queued.clear();
-            run.settle();
+            ASSERT_TRUE(run.press_key_settled(scancode::escape));
             ASSERT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
             impl.world_room->begin_tutorial();
             ASSERT_TRUE(run.load()) << impl.status_message;
             impl.world_room->start_tutorial_pressed();
             ASSERT_TRUE(impl.world) << impl.status_message;
-            run.settle();  // the HUD has slid in
+            ASSERT_TRUE(run.settle());  // the HUD has slid in
         }
         impl.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
         ASSERT_TRUE(impl.navigation.push_instant(c.screen));
-        ASSERT_EQ(run.tick(false), 0);
+        ASSERT_TRUE(run.tick(false));
         EXPECT_EQ(impl.world != nullptr, c.kept);
     }
     impl.world_room->teardown_tutorial(false, false);
@@ -457,7 +452,7 @@ TEST(NativeFrontendTutorial, MissingArmsAreReadOnceNotInEveryFrameOfTheViewModel
     // The sandbox's view model asks for the class's arms every frame.
     impl.world->debug_grant_full_loadout();
     for (int i = 0; i < 30; ++i)
-        ASSERT_EQ(run.tick(), 0);
+        ASSERT_TRUE(run.tick());
     EXPECT_EQ(impl.presentation_room->view().weapon_view_model.error.rfind(
                   "upper FPS arm failed to load: ", 0),
               0U)
@@ -514,8 +509,8 @@ struct LoadoutMatch {
     }
     // The key bound to the control, pressed in one tick and let go in the next.
     bool tap(std::uint32_t code) {
-        return match.run->tick_with({LiveClient::key(platform::WindowEventType::key_down, code)}) &&
-               match.run->tick_with({LiveClient::key(platform::WindowEventType::key_up, code)});
+        return match.run->tick_with({key_event(platform::WindowEventType::key_down, code)}) &&
+               match.run->tick_with({key_event(platform::WindowEventType::key_up, code)});
     }
     WorldStepResult step(double period) {
         return impl().presentation_room->step_match_world(period, false);
@@ -793,7 +788,7 @@ TEST(NativeFrontendTutorial, TheHudVotesAndChatAreBuiltAtTheScaledWindowAndMappe
         SCOPED_TRACE(::testing::Message() << c.setting << " at " << c.window.height);
         // The window takes its new size with the next frame it presents.
         run.port.drawable = c.window;
-        ASSERT_EQ(run.tick(), 0);
+        ASSERT_TRUE(run.tick());
         ASSERT_EQ(impl.window_extent, c.window);
         // The scale applied as the settings screen's commit applies it.
         settings::ClientSettings scaled = impl.applied_settings;

@@ -33,6 +33,7 @@
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/world/world_room.h"
+#include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/tutorial_course.h"
 #include "world/map/voxel_ray.h"
@@ -45,33 +46,21 @@ namespace quarrion::frontend::shell_fixture {
 // A started frontend whose ticks a test drives through a scripted window.
 // With `shown`, the port hands out that real window's handle and size, so
 // the frontend draws into it while its events stay the test's.
-struct DrivenFrontend {
-    ScriptedPort port;
-    std::unique_ptr<NativeFrontendModule> frontend;
-    std::uint64_t tick_index = 0;
-
+struct DrivenFrontend : FrontendDriver {
     explicit DrivenFrontend(NativeFrontendConfig config,
-                            const platform::WindowPort* shown = nullptr) {
+                            const platform::WindowPort* shown = nullptr)
+        : FrontendDriver(Unopened{}) {
         if (shown) {
             port.handle = shown->native_handle();
             port.drawable = shown->drawable_extent();
             port.logical = shown->logical_extent();
             config.record_only_graphics = false;
         }
-        frontend = std::make_unique<NativeFrontendModule>(port, std::move(config));
-        EXPECT_TRUE(frontend->start()) << frontend->last_error();
+        open(std::move(config));
+        start();
     }
-    ~DrivenFrontend() { frontend->stop(); }
-    DrivenFrontend(const DrivenFrontend&) = delete;
-    DrivenFrontend& operator=(const DrivenFrontend&) = delete;
 
-    NativeFrontendModule::Impl& world() { return frontend->implementation(); }
-
-    std::int32_t tick(bool present = true) {
-        core::TickContext context = presenting_tick(tick_index++);
-        context.present = present;
-        return frontend->tick(context);
-    }
+    NativeFrontendModule::Impl& world() { return shell(); }
 
     // Ticks until the loaded map waits for START, checking on every tick
     // that the shown fraction never runs ahead of the uploads. Each tick
@@ -85,7 +74,7 @@ struct DrivenFrontend {
         Clock::time_point last = Clock::now();
         while (Clock::now() < deadline) {
             const Clock::time_point now = Clock::now();
-            core::TickContext context = presenting_tick(tick_index++);
+            core::TickContext context = presenting_tick(++ticks);
             context.period = std::max<std::int64_t>(
                 1, std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count());
             last = now;
@@ -105,13 +94,6 @@ struct DrivenFrontend {
                 return false;
         }
         return false;
-    }
-
-    // Ticks until the screens stop sliding, as the main menu waits before it
-    // takes input.
-    void settle() {
-        for (int i = 0; i < 600 && world().navigation.shell().transitioning(); ++i)
-            tick(false);
     }
 };
 
@@ -153,50 +135,25 @@ public:
     // stopped to read it.
     using ShotTaken = std::function<void(NewcomerWalk&, const Shot&)>;
 
+    // A world's frames are drawn only where the walk reads them: in a real
+    // window each is a software-rendered frame.
     explicit NewcomerWalk(const platform::WindowPort* shown = nullptr)
-        : DrivenFrontend(newcomer_program().config(), shown) {}
+        : DrivenFrontend(newcomer_program().config(), shown) {
+        draws_world_frames = false;
+    }
 
     NativeFrontendModule::Impl& impl() { return world(); }
     world::TutorialWorldSession& session() { return *world().world; }
 
-    TickFunction ticker(bool present = true) {
-        return [this, present] { return tick(present) == 0; };
-    }
-    // One tick with these window events.
-    bool tick_with(std::vector<platform::WindowEvent> events, bool present = false) {
-        port.queued = std::move(events);
-        const bool ok = tick(present) == 0;
-        port.queued.clear();
-        return ok;
-    }
-    bool step(int ticks = 1) {
-        for (int i = 0; i < ticks; ++i)
-            if (tick(false) != 0) return false;
+    bool step(int count = 1) {
+        for (int i = 0; i < count; ++i)
+            if (!tick(false)) return false;
         return true;
     }
-    std::uint32_t key_code(ControlAction action) {
-        for (std::uint32_t code = 1; code < 512; ++code)
-            if (world().input_room->binding_matches(action, code)) return code;
-        ADD_FAILURE() << "no key for the control";
-        return 0;
-    }
-    platform::WindowEvent key(platform::WindowEventType type, ControlAction action) {
-        return key_event(type, key_code(action));
-    }
-    static platform::WindowEvent key_event(platform::WindowEventType type, std::uint32_t code) {
-        platform::WindowEvent event = event_of(type);
-        event.scancode = code;
-        return event;
-    }
-    // A key pressed in one tick and let go in the next.
-    bool press(std::uint32_t code) {
-        return tick_with({key_event(platform::WindowEventType::key_down, code)}) &&
-               tick_with({key_event(platform::WindowEventType::key_up, code)});
-    }
     bool hold(ControlAction action, bool down) {
-        return tick_with(
-            {key(down ? platform::WindowEventType::key_down : platform::WindowEventType::key_up,
-                 action)});
+        return tick_with({key_event(
+            down ? platform::WindowEventType::key_down : platform::WindowEventType::key_up,
+            key_of(action))});
     }
     static platform::WindowEvent pointer(platform::WindowEventType type, float dx, float dy) {
         platform::WindowEvent event = event_of(type);
@@ -205,17 +162,6 @@ public:
         event.button = platform::MouseButton::left;
         event.clicks = 1;
         return event;
-    }
-    // The left button pressed in one tick and let go in the next.
-    bool click_fire() {
-        return tick_with({pointer(platform::WindowEventType::mouse_button_down, 0, 0)}) &&
-               tick_with({pointer(platform::WindowEventType::mouse_button_up, 0, 0)});
-    }
-    // Clicks a rectangle of canvas subpixels, as the menu models lay out.
-    bool click_subpixels(const ui::Rect& bounds) {
-        const std::optional<WindowPoint> at = window_centre(
-            world(), {bounds.x / 8.0, bounds.y / 8.0, bounds.width / 8.0, bounds.height / 8.0});
-        return at && click_window(port, ticker(), *at);
     }
 
     // Turns the view with the mouse until it looks along these angles: each
@@ -312,7 +258,7 @@ public:
             // The pistol's next shot waits for its interval and its reload.
             for (int i = 0; i < 120 && !ready_to_fire(); ++i)
                 if (!step()) return false;
-            if (!click_fire()) return false;
+            if (!click_button()) return false;
             for (int i = 0; i < 10 && s.targets_destroyed() == before; ++i)
                 if (!step()) return false;
             EXPECT_EQ(s.targets_destroyed(), before + 1)
@@ -332,7 +278,7 @@ public:
         const auto at = std::find(tools.begin(), tools.end(), tool);
         if (at == tools.end()) return false;
         const auto slot = static_cast<std::uint32_t>(at - tools.begin());
-        if (!press(scancode::digit_1 + slot)) return false;
+        if (!press_key(scancode::digit_1 + slot)) return false;
         return step(30) && session().equipped_tool() == tool;
     }
     // The next or previous tool by the mouse wheel.
@@ -358,7 +304,7 @@ public:
         const std::uint32_t blocks = session().blocks_remaining();
         for (int i = 0; i < 60 && session().seconds_since_primary() < 0.55; ++i)
             if (!step()) return false;
-        if (!click_fire() || !step(2)) return false;
+        if (!click_button() || !step(2)) return false;
         if (session().map()->solid(cell[0], cell[1], cell[2]) &&
             session().blocks_remaining() == blocks - 1)
             return true;
@@ -410,7 +356,7 @@ public:
             }
             for (int i = 0; i < 90 && session().seconds_since_primary() < 0.85; ++i)
                 if (!step()) return false;
-            if (!click_fire() || !step(2)) return false;
+            if (!click_button() || !step(2)) return false;
         }
         return !session().map()->solid(cell[0], cell[1], cell[2]);
     }
@@ -558,7 +504,7 @@ inline void play_the_course(NewcomerWalk& run) {
     // away while the intro runs on.
     ASSERT_NO_FATAL_FAILURE(run.read_lesson(Stage::intro));
     EXPECT_EQ(impl.hud_room->view().help_close_hint, "[H] Close");
-    ASSERT_TRUE(run.press(run.key_code(ControlAction::tool_help)));
+    ASSERT_TRUE(run.press_key(run.key_of(ControlAction::tool_help)));
     EXPECT_FALSE(impl.hud_room->view().help_open);
     for (int i = 0; i < 60 && impl.hud_room->view().help_reveal > 0.0; ++i)
         ASSERT_TRUE(run.step());
@@ -627,7 +573,7 @@ inline void play_the_course(NewcomerWalk& run) {
 
     // Escape opens the pause menu, whose RESUME gives the world the mouse
     // back.
-    ASSERT_TRUE(run.press(run.key_code(ControlAction::menu)));
+    ASSERT_TRUE(run.press_key(run.key_of(ControlAction::menu)));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::PauseMenu);
     EXPECT_FALSE(run.port.relative) << "the pointer is the menu's";
     const ui::Rect resume = PauseMenuModel::action_bounds(PauseMenuAction::resume);

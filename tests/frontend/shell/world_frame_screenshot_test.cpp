@@ -195,8 +195,7 @@ TEST(WorldFrameScreenshot, TheResultsKeyWritesTheWindowBesideTheSettingsAndMoves
     // One shot: F11, the frame that captures it, and the frame after its
     // write that reports it.
     const auto shoot = [&] {
-        ASSERT_TRUE(
-            run.tick_with({LiveClient::key(platform::WindowEventType::key_down, scancode::f11)}))
+        ASSERT_TRUE(run.tick_with({key_event(platform::WindowEventType::key_down, scancode::f11)}))
             << impl.last_error;
         for (int i = 0; i < 60 && impl.editor_room->view().screenshot_requested; ++i)
             ASSERT_TRUE(run.tick()) << impl.last_error;
@@ -271,8 +270,8 @@ TEST(WorldFrameScreenshot, TheEditorsScreenshotViewShowsItsHelpAndTheChosenPrevi
         return ticked;
     };
     const auto tap = [&](std::uint32_t code) {
-        return unshown({LiveClient::key(WindowEventType::key_down, code)}) &&
-               unshown({LiveClient::key(WindowEventType::key_up, code)});
+        return unshown({key_event(WindowEventType::key_down, code)}) &&
+               unshown({key_event(WindowEventType::key_up, code)});
     };
     const auto press = [&](platform::MouseButton button) {
         WindowEvent down = event_of(WindowEventType::mouse_button_down);

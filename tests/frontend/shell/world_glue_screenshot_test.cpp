@@ -39,6 +39,7 @@
 #include "frontend/shell/world/world_room.h"
 #include "platform/sdl_window_module.h"
 #include "render/gpu/image_decode.h"
+#include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/generated_world.h"
 #include "tests/frontend/shell/loopback_identity.h"
@@ -68,43 +69,48 @@ public:
     ~LeakCheckPause() { render::testing::resume_leak_checks(); }
 };
 
-// A frontend in a real OpenGL window over a program folder, past its boot.
-class WindowRun {
-public:
-    explicit WindowRun(NativeFrontendConfig config)
-        : window(quarrion::testing::opengl_window_config("Quarrion world glue", 800, 600)) {
-        started = window.start();
-        EXPECT_TRUE(started) << window.last_error();
-        if (!started) return;
-        config.record_only_graphics = false;
-        frontend = std::make_unique<NativeFrontendModule>(window, std::move(config));
-        started = frontend->start();
-        EXPECT_TRUE(started) << frontend->last_error();
-        while (started && impl().boot_preload_active && ticks < 2000)
-            started = tick();
-    }
-    ~WindowRun() {
-        if (frontend) frontend->stop();
-        window.stop();
-    }
+// The real OpenGL window a world-glue run draws into: made before its
+// frontend and gone after it.
+struct GlueWindow {
+    platform::SdlWindowModule window{
+        quarrion::testing::opengl_window_config("Quarrion world glue", 800, 600)};
+};
 
-    NativeFrontendModule::Impl& impl() { return frontend->implementation(); }
-    // A tick that does not present steps the match and the world alike but
-    // draws nothing, which spares a software-rendered frame. Of a world only
-    // the frames capture() reads back are drawn; the menus and loading
-    // screens are drawn on every tick (a world loads on drawn ticks).
-    bool tick() { return tick(impl().world == nullptr); }
-    bool tick(bool present) {
-        pacing.before_tick(impl(), present);
-        keep_live_period();
-        core::TickContext context = presenting_tick(++ticks);
-        context.present = present;
+// A frontend in a real OpenGL window over a program folder, past its boot.
+// A tick that does not present steps the match and the world alike but
+// draws nothing, which spares a software-rendered frame. Of a world only the
+// frames capture() reads back are drawn; the menus and loading screens are
+// drawn on every tick (a world loads on drawn ticks).
+class WindowRun : public GlueWindow, public FrontendDriver {
+public:
+    explicit WindowRun(NativeFrontendConfig config) : FrontendDriver(Unopened{}) {
+        if (!window.start()) {
+            ADD_FAILURE() << window.last_error();
+            return;
+        }
+        config.record_only_graphics = false;
+        open(std::move(config), window);
+        draws_world_frames = false;
         // Once input is queued, the window takes it before the frontend's
         // tick as the client's loop has it; until then the pointer the
         // display holds reaches no screenshot.
-        if (window_input && window.tick(context) != 0) return false;
-        return frontend->tick(context) == 0;
+        window_tick = [this](const core::TickContext& context) {
+            keep_live_period();
+            return !window_input || window.tick(context) == 0;
+        };
+        start();
+        // The boot preload's workers run on their own time, which a busy
+        // machine stretches: the wait is bounded by the clock, not by ticks.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (started && impl().boot_preload_active && std::chrono::steady_clock::now() < deadline)
+            started = tick();
     }
+    ~WindowRun() {
+        stop();
+        window.stop();
+    }
+
+    NativeFrontendModule::Impl& impl() { return shell(); }
     // The window system's input for this window, taken by the next tick:
     // typed text, a key tapped, a left click at a window point.
     void type(const char* text) {
@@ -147,12 +153,6 @@ public:
         ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
     }
 
-    bool tick_until(const std::function<bool()>& done, std::uint64_t limit = 20'000) {
-        for (std::uint64_t i = 0; i < limit && !done(); ++i)
-            if (!tick()) return false;
-        return done();
-    }
-
     // Ticks until the screen is the active one and no slide runs.
     bool settled_on(FrontendScreen screen) {
         return tick_until([&] {
@@ -167,7 +167,8 @@ public:
     // screen.
     void capture(const std::string& file, render::BackbufferCapture* kept = nullptr) {
         NativeFrontendModule::Impl& i = impl();
-        const std::optional<render::BackbufferCapture> taken = presented_frame(i, ticks + 1);
+        const std::optional<render::BackbufferCapture> taken =
+            shell_fixture::presented_frame(i, ticks + 1);
         ASSERT_TRUE(taken) << i.last_error << i.ui_renderer.last_error();
         std::set<std::uint32_t> colours;
         for (std::size_t p = 0; p + 3 < taken->rgba.size(); p += 4 * 97)
@@ -198,11 +199,6 @@ public:
         std::this_thread::sleep_until(live_next);
     }
 
-    platform::SdlWindowModule window;
-    std::unique_ptr<NativeFrontendModule> frontend;
-    bool started = false;
-    std::uint64_t ticks = 0;
-    WorldBuildPacing pacing;
     std::chrono::steady_clock::time_point live_next{};
     bool window_input = false;  // input was pushed for the window
 };
@@ -520,20 +516,10 @@ TEST(WorldGlueScreenshot, TheFixtureTreesTutorialShowsItsLoadingScreenThenTheWor
     // Walked on to the shooting lesson as a newcomer walks the course (over
     // its trench, crouched through its bunker), the pistol in hand aims at
     // the first target.
-    const auto key_of = [&](settings::ControlAction action) {
-        std::uint32_t code = 1;
-        while (code < 512 && !impl.input_room->binding_matches(action, code))
-            ++code;
-        return code;
-    };
-    const std::uint32_t forward = key_of(settings::ControlAction::forward);
-    const std::uint32_t jump = key_of(settings::ControlAction::jump);
-    const std::uint32_t crouch = key_of(settings::ControlAction::crouch);
-    const auto step = [&] {
-        core::TickContext walking = presenting_tick(++run.ticks);
-        walking.present = false;
-        return run.frontend->tick(walking) == 0;
-    };
+    const std::uint32_t forward = run.key_of(settings::ControlAction::forward);
+    const std::uint32_t jump = run.key_of(settings::ControlAction::jump);
+    const std::uint32_t crouch = run.key_of(settings::ControlAction::crouch);
+    const auto step = [&] { return run.tick(false); };
     impl.world_room->route_tutorial_key(forward, true);
     course::NewcomerMoves moves;
     for (int i = 0; i < 3000 && !course::NewcomerMoves::done(*impl.world); ++i) {
@@ -579,8 +565,7 @@ TEST(WorldGlueScreenshot, EveryLessonOfTheTutorialAsANewcomerPlaysItToTheEnd) {
                    std::chrono::steady_clock::now() < meshed_by)
                 impl.idle(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
             EXPECT_TRUE(impl.live_room->view().remesh.queue.empty());
-            const std::optional<render::BackbufferCapture> frame =
-                presented_frame(impl, walk.tick_index);
+            const std::optional<render::BackbufferCapture> frame = walk.presented_frame();
             ASSERT_TRUE(frame) << impl.last_error << impl.ui_renderer.last_error();
             const quarrion::testing::ScreenPicture picture{frame->width, frame->height,
                                                            frame->rgba};

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "frontend/screens/create_match/create_match_menu_model.h"
+#include "tests/frontend/screens/menu_input.h"
 
 namespace quarrion::frontend {
 namespace {
 
-ui::InputEvent press(ui::InputEventKind kind) {
-    return {kind, ui::InputPhase::Press};
-}
+using test::click;
+using test::press;
 
 template <typename Effect>
 std::size_t count_of(const std::vector<CreateMatchEffect>& effects) {
@@ -29,11 +29,6 @@ ui::Point centre_of(const CreateMatchMenuModel& model, std::string_view key) {
             return {button.rect.x + button.rect.width / 2, button.rect.y + button.rect.height / 2};
     ADD_FAILURE() << "no button " << key;
     return {};
-}
-
-void click(CreateMatchMenuModel& model, ui::Point point) {
-    model.pointer_press(point);
-    model.pointer_release(point);
 }
 
 TEST(CreateMatchMenuModel, StartsOnTheSettingsPageAndItsFocusRingWraps) {

@@ -14,13 +14,12 @@
 #include "frontend/screens/menus/pause_menu_model.h"
 #include "frontend/screens/menus/pause_menu_presentation.h"
 #include "frontend/screens/menus/quick_play_menu_model.h"
+#include "tests/frontend/screens/menu_input.h"
 
 namespace quarrion::frontend {
 namespace {
 
-constexpr ui::InputEvent press(ui::InputEventKind kind) {
-    return {kind, ui::InputPhase::Press};
-}
+using test::press;
 
 // The centre of a rectangle given in canvas units, in subpixels.
 ui::Point centre_eighths(double x, double y, double w, double h) {

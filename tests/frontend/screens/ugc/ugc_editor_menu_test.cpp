@@ -3,6 +3,7 @@
 // the generated titles and stems, the title editing, host authority, the
 // configuration check, the pointer's arrows and the keyboard.
 #include "frontend/screens/ugc/ugc_editor_menu.h"
+#include "tests/frontend/screens/menu_input.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,7 @@ namespace {
 
 using Id = UgcEditorSettingId;
 
-ui::InputEvent key(ui::InputEventKind kind) {
-    return {kind, ui::InputPhase::Press};
-}
+using test::press;
 
 ui::Point centre_of(ui::Rect rect) {
     return {rect.x + rect.width / 2, rect.y + rect.height / 2};
@@ -140,13 +139,13 @@ TEST(UgcEditorLobbyModel, TitleEditingStopsAtNineteenAndRestoresAnEmptiedTitle) 
     EXPECT_TRUE(model.append_title_text("bcd"));
     EXPECT_EQ(model.configuration().map_title, "Desert" + std::string(12, 'a') + "b");
     EXPECT_FALSE(model.append_title_text("e"));
-    model.handle(key(ui::InputEventKind::Back));
+    model.handle(press(ui::InputEventKind::Back));
     EXPECT_FALSE(model.title_editing());
     EXPECT_EQ(model.configuration().map_title, "Desert");
     ASSERT_TRUE(model.begin_title_edit());
     while (model.erase_title_character()) {
     }
-    EXPECT_FALSE(model.handle(key(ui::InputEventKind::Activate)));
+    EXPECT_FALSE(model.handle(press(ui::InputEventKind::Activate)));
     EXPECT_EQ(model.configuration().map_title, "Desert");
     // Not customised: new template titles still replace it.
     const std::vector<std::string> local = {"Sand"};
@@ -171,7 +170,7 @@ TEST(UgcEditorLobbyModel, WithoutHostAuthorityOnlyLeaveAndInviteAnswer) {
     const auto invite = model.activate(model.controls()[1]);
     ASSERT_TRUE(invite);
     EXPECT_EQ(invite->kind, UgcEditorLobbyIntentKind::Invite);
-    const auto leave = model.handle(key(ui::InputEventKind::Back));
+    const auto leave = model.handle(press(ui::InputEventKind::Back));
     ASSERT_TRUE(leave);
     EXPECT_EQ(leave->kind, UgcEditorLobbyIntentKind::Leave);
     EXPECT_FALSE(model.cycle(Id::Privacy, 1));
@@ -231,18 +230,18 @@ TEST(UgcEditorLobbyModel, AnArrowPressedAndReleasedStepsItsRowAndTheBodyOnlyFocu
 
 TEST(UgcEditorLobbyModel, TheKeyboardWalksTheControlsAndStepsTheFocusedRow) {
     UgcEditorLobbyModel model;
-    model.handle(key(ui::InputEventKind::Next));
+    model.handle(press(ui::InputEventKind::Next));
     EXPECT_EQ(model.focused(), 102U);
-    model.handle(key(ui::InputEventKind::Previous));
-    model.handle(key(ui::InputEventKind::Previous));
+    model.handle(press(ui::InputEventKind::Previous));
+    model.handle(press(ui::InputEventKind::Previous));
     EXPECT_EQ(model.focused(), 115U) << "previous from leave wraps to the title row";
-    model.handle(key(ui::InputEventKind::Right));
+    model.handle(press(ui::InputEventKind::Right));
     EXPECT_TRUE(model.title_editing()) << "stepping the title row edits it";
-    model.handle(key(ui::InputEventKind::Activate));
+    model.handle(press(ui::InputEventKind::Activate));
     EXPECT_FALSE(model.title_editing());
-    model.handle(key(ui::InputEventKind::Previous));
+    model.handle(press(ui::InputEventKind::Previous));
     EXPECT_EQ(model.focused_setting(), Id::Mode);
-    model.handle(key(ui::InputEventKind::Right));
+    model.handle(press(ui::InputEventKind::Right));
     EXPECT_EQ(model.configuration().mode, "dia");
     model.handle({ui::InputEventKind::Right, ui::InputPhase::Release});
     EXPECT_EQ(model.configuration().mode, "dia");
