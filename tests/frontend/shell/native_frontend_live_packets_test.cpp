@@ -2,6 +2,7 @@
 // time as the routing hands them over: what each keeps, refuses and drops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -167,18 +168,33 @@ TEST_F(LivePackets, RefusalsNameThePacketAndDropOnlyIt) {
          true, "HitEntity referenced an unknown entity"},
     };
     // A refusal drops only its packet, so the cases of one kind of join
-    // follow each other on one frontend.
+    // follow each other on one frontend of their own: the line keeps the last
+    // refusal, which the suite's shared joins must not carry into the next
+    // test. Before each case a ForceTeamJoin of a team the match lacks puts a
+    // sentence of its own on the line, so a case whose sentence matches the
+    // case before it is still seen to say it.
+    const Bytes marker{115, 9, 0};
+    const std::string marked = "ForceTeamJoin named team 9, which the match does not have";
+    int sent = 0;
     for (const bool with_session : {false, true}) {
-        LiveFrontend& f = shared(with_session);
+        LiveFrontend f(with_session);
         for (const Case& c : cases) {
             if (c.with_session != with_session) continue;
             SCOPED_TRACE(c.name);
+            ASSERT_NE(marked, c.status);
+            f.feed(marker);
+            ASSERT_EQ(f.impl.status_message, marked);
             f.feed(c.packet);
             EXPECT_EQ(f.impl.status_message, c.status);
-            // The next packet is taken as usual.
-            f.impl.status_message.clear();
-            f.feed(wire::chat_message(3, 2, "still here"));
-            EXPECT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
+            // The next packet is taken as usual: its system line reaches the
+            // chat and it says nothing on the status line.
+            const std::string said = "still here " + std::to_string(++sent);
+            f.feed(wire::chat_message(3, 2, said));
+            EXPECT_EQ(f.impl.status_message, c.status);
+            const std::vector<ChatFeedEntry>& chat = f.impl.overlays_room->chat_model().entries;
+            EXPECT_TRUE(std::ranges::any_of(chat, [&](const ChatFeedEntry& entry) {
+                return entry.text == said;
+            })) << said;
         }
     }
 }
