@@ -5,6 +5,8 @@
 
 #include "frontend/localization/english_text.h"
 #include "frontend/screens/ugc/ugc_editor_presentation_kit.h"
+#include "network/protocol168/packets/runtime.h"
+#include "network/protocol168/packets/ugc.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -61,6 +63,22 @@ std::string_view ugc_ingame_mode_name(std::uint8_t mode) {
     static constexpr std::array<std::string_view, 9> names{"dem", "zom", "mh",  "oc", "dia",
                                                            "tdm", "vip", "ctf", "tc"};
     return mode >= 1 && mode <= 9 ? names[mode - 1] : "tdm";
+}
+
+std::optional<UgcSettingsUpdate> encode_ugc_settings_update(
+    const UgcIngameSettingsDraft& draft, std::span<const std::array<std::uint8_t, 4>> ground,
+    std::uint8_t local) {
+    // The editor server takes a chat line starting with this as the title.
+    constexpr std::string_view title_command = "/__local_ugc_title ";
+    UgcSettingsUpdate packets{
+        network::encode_packet(network::SkyboxDataPacket{draft.skydome}),
+        network::encode_packet(network::SetGroundColorsPacket{{ground.begin(), ground.end()}}),
+        network::encode_packet(network::SetUgcEditModePacket{draft.mode}),
+        network::encode_packet(
+            network::ChatMessagePacket{local, 0, std::string(title_command) + draft.title}),
+    };
+    if (std::ranges::any_of(packets, [](const auto& p) { return p.empty(); })) return std::nullopt;
+    return packets;
 }
 
 std::span<const UgcSettingsRow> ugc_settings_rows() {

@@ -27,6 +27,16 @@ struct UgcIngameSettingsDraft {
 
 inline constexpr std::size_t ugc_map_title_limit = 19;
 
+// The packets an applied draft goes out as, in the order the server takes
+// them: the skydome, `ground` (the ground colours, the draft's water already
+// their last entry), the mode, and the title as a chat line of player
+// `local`. None when any of them cannot be encoded, so an update goes whole
+// or not at all.
+using UgcSettingsUpdate = std::array<std::vector<std::uint8_t>, 4>;
+std::optional<UgcSettingsUpdate> encode_ugc_settings_update(
+    const UgcIngameSettingsDraft& draft, std::span<const std::array<std::uint8_t, 4>> ground,
+    std::uint8_t local);
+
 // "dem", "zom", ... for modes 1-9; "tdm" for any other value.
 std::string_view ugc_ingame_mode_name(std::uint8_t mode);
 // The order the panel cycles through the modes in, wrapping at both ends.

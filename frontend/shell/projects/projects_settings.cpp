@@ -2,7 +2,6 @@
 // live map, an applied draft sent to the editor server as one update of four
 // packets and then taken over by the client, and the installed skydomes the
 // panel offers.
-#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <span>
@@ -15,15 +14,12 @@
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/projects/projects_room_impl.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
-#include "network/protocol168/packets/runtime.h"
-#include "network/protocol168/packets/ugc.h"
 #include "render/world/world_renderer.h"
 
 namespace quarrion::frontend {
 namespace {
 
 constexpr ui::ColorRgba8 default_water{18, 67, 94, 255};
-constexpr std::string_view title_command = "/__local_ugc_title ";
 
 // The ground colours of a map that names none, the water's last.
 constexpr std::array<std::array<std::uint8_t, 4>, 9> default_ground_colors{{
@@ -97,24 +93,17 @@ void ProjectsRoomImpl::apply_ugc_ingame_settings() {
 
     // Every packet is encoded before any is sent, so that an update that
     // cannot be encoded whole sends nothing.
-    const std::array<std::vector<std::uint8_t>, 4> packets{
-        network::encode_packet(network::SkyboxDataPacket{applied->skydome}),
-        network::encode_packet(network::SetGroundColorsPacket{ground}),
-        network::encode_packet(network::SetUgcEditModePacket{applied->mode}),
-        network::encode_packet(
-            network::ChatMessagePacket{*local, 0, std::string(title_command) + applied->title}),
-    };
+    const std::optional<UgcSettingsUpdate> packets =
+        encode_ugc_settings_update(*applied, ground, *local);
     // Each packet goes only after the previous one was taken. What went is
     // the server's now, so the client takes over exactly that much: the
     // skydome once SkyboxData went, the water once SetGroundColors did.
     std::size_t sent = 0;
-    if (std::all_of(packets.begin(), packets.end(), [](const auto& p) { return !p.empty(); })) {
-        while (sent < packets.size() && services_.live.send_to_server(packets[sent]))
-            ++sent;
-    }
+    while (packets && sent < packets->size() && services_.live.send_to_server((*packets)[sent]))
+        ++sent;
     const bool skydome_sent = sent >= 1;
     const bool ground_sent = sent >= 2;
-    const bool complete = sent == packets.size();
+    const bool complete = packets && sent == packets->size();
     if (!ground_sent) ground.back() = old_water;
     if (skydome_sent) services_.live_match.environment_name = applied->skydome;
     if (complete) {

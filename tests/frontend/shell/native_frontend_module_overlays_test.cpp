@@ -995,6 +995,25 @@ struct EditorHost {
         impl.projects_room->adopt_session_project("Harbour", "map_b");
     }
     std::filesystem::path maps() const { return folder / "hosted_ugc" / "maps"; }
+    // The server sends `packets` once its script has run out, and the
+    // connection is pumped until `arrived` holds; false when the connection
+    // ends or the limit passes first. The connection is polled by design.
+    bool deliver(const std::vector<Bytes>& packets, const std::function<bool()>& arrived) {
+        if (!live.server.wait_script_done()) return false;
+        std::vector<testing::ServerStep> steps;
+        for (const Bytes& packet : packets)
+            steps.push_back(testing::ServerStep::send(packet));
+        live.server.push(std::move(steps));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!arrived()) {
+            if (!impl.live_room->has_connection() || std::chrono::steady_clock::now() > deadline)
+                return false;
+            impl.live_room->pump_match_connection();
+            impl.live_room->pump_live_match_packets();
+            if (!arrived()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
 
     quarrion::testing::TempDir folder;
     RefusingSends sends;
@@ -1077,45 +1096,37 @@ TEST_F(NativeFrontendUgcSettings, APreviewThatCannotBeKeptBesideTheProjectIsSaid
     EXPECT_TRUE(std::filesystem::is_directory(host.maps() / "map_b.png"));
 }
 
+// A connection that takes none of the update leaves the map as it was: the
+// water the server last set, the skydome, the title and the waiting preview.
+// (An update that cannot be encoded whole is held back by its encoder.)
 TEST_F(NativeFrontendUgcSettings, AnUpdateTheServerCannotTakeWholeLeavesTheMapAsItWas) {
     EditorHost host;
     Impl& impl = host.impl;
     LiveServer& live = host.live;
-    struct Case {
-        const char* name;
-        std::size_t ground_entries;  // more than the packet holds cannot be encoded
-        bool refused;                // by the connection, every packet
-    };
-    for (const Case c : {Case{"refused", 9, true}, Case{"unencodable", 300, false}}) {
-        SCOPED_TRACE(c.name);
-        if (c.refused)
-            host.sends.decide_by([](std::span<const std::uint8_t>) { return false; });
-        else
-            host.sends.refuse({});
-        impl.live_match.ground_color_table.assign(c.ground_entries, {1, 2, 3, 4});
-        impl.projects_room->open_ugc_ingame_settings();
-        const UgcIngameSettingsModel& panel = impl.projects_room->view().ingame_settings;
-        ASSERT_TRUE(panel.visible()) << impl.status_message;
-        // Down to the water's red, and one step up.
-        ASSERT_TRUE(impl.projects_room->route_ugc_settings_key(key_down(scancode::down)));
-        ASSERT_EQ(panel.focused_field(), UgcIngameSettingField::Red);
-        const ui::ColorRgba8 water = panel.draft().water_color;
-        ASSERT_TRUE(impl.projects_room->route_ugc_settings_key(key_down(scancode::right)));
-        ASSERT_NE(panel.draft().water_color, water);
-        impl.editor_room->set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
-        impl.projects_room->apply_ugc_ingame_settings();
-        EXPECT_EQ(impl.status_message, "Failed to queue the atomic UGC settings update");
-        EXPECT_FALSE(panel.visible());
-        EXPECT_EQ(impl.live_match.ground_color_table.back(),
-                  (std::array<std::uint8_t, 4>{1, 2, 3, 4}))
-            << "the old water is back";
-        EXPECT_EQ(impl.live_match.environment_name, "Desert.txt");
-        EXPECT_EQ(impl.projects_room->view().map_title, "Harbour");
-        EXPECT_FALSE(impl.editor_room->view().pending_preview_png.empty()) << "the preview waits";
-        if (!c.refused) {
-            EXPECT_FALSE(live.server.wait_for(51, 200ms)) << "nothing of it was sent";
-        }
-    }
+    const std::vector<std::array<std::uint8_t, 4>> ground(9, {1, 2, 3, 4});
+    ASSERT_TRUE(host.deliver({testing::wire::set_ground_colors(ground)}, [&] {
+        return impl.live_match.ground_color_table == ground;
+    })) << impl.status_message;
+    host.sends.decide_by([](std::span<const std::uint8_t>) { return false; });
+    impl.projects_room->open_ugc_ingame_settings();
+    const UgcIngameSettingsModel& panel = impl.projects_room->view().ingame_settings;
+    ASSERT_TRUE(panel.visible()) << impl.status_message;
+    // Down to the water's red, and one step up.
+    ASSERT_TRUE(impl.projects_room->route_ugc_settings_key(key_down(scancode::down)));
+    ASSERT_EQ(panel.focused_field(), UgcIngameSettingField::Red);
+    const ui::ColorRgba8 water = panel.draft().water_color;
+    EXPECT_EQ(water, (ui::ColorRgba8{1, 2, 3, 255})) << "the server's water";
+    ASSERT_TRUE(impl.projects_room->route_ugc_settings_key(key_down(scancode::right)));
+    ASSERT_NE(panel.draft().water_color, water);
+    impl.editor_room->set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
+    impl.projects_room->apply_ugc_ingame_settings();
+    EXPECT_EQ(impl.status_message, "Failed to queue the atomic UGC settings update");
+    EXPECT_FALSE(panel.visible());
+    EXPECT_EQ(impl.live_match.ground_color_table, ground) << "the old water is back";
+    EXPECT_EQ(impl.live_match.environment_name, "Desert.txt");
+    EXPECT_EQ(impl.projects_room->view().map_title, "Harbour");
+    EXPECT_FALSE(impl.editor_room->view().pending_preview_png.empty()) << "the preview waits";
+    EXPECT_FALSE(live.server.wait_for(51, 200ms)) << "nothing of it reached the server";
     host.sends.refuse({});
 }
 

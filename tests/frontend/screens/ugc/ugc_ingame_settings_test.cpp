@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "network/protocol168/packet_ids.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -142,6 +147,38 @@ TEST(UgcIngameSettings, ThePreviewActionScrollsTheRowsAndTheThumb) {
     EXPECT_TRUE(literal_title);
     model.cancel();
     EXPECT_TRUE(UgcIngameSettingsPresentation::build_layer(model).commands().empty());
+}
+
+// An applied draft goes out as its four packets in the server's order, or as
+// none: a ground table past what the packet's one-byte count holds cannot be
+// sent, and neither can the skydome, the mode or the title beside it. No
+// input reaches such a table (the server's own packet carries the same
+// count), so the guard is held here.
+TEST(UgcIngameSettingsUpdate, GoesOutWholeOrNotAtAll) {
+    namespace id = network::protocol168_packet_id;
+    const struct {
+        std::size_t ground_entries;
+        bool encoded;
+    } cases[] = {{9, true}, {255, true}, {256, false}, {300, false}};
+    const UgcIngameSettingsDraft draft = draft_of("b.txt", 6, "Harbour");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ground_entries);
+        const std::vector<std::array<std::uint8_t, 4>> ground(c.ground_entries, {1, 2, 3, 4});
+        const std::optional<UgcSettingsUpdate> update =
+            encode_ugc_settings_update(draft, ground, 7);
+        ASSERT_EQ(update.has_value(), c.encoded);
+        if (!update) continue;
+        const std::array<std::uint8_t, 4> ids{id::skybox_data, id::set_ground_colors,
+                                              id::set_ugc_edit_mode, id::chat_message};
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            ASSERT_FALSE((*update)[i].empty()) << i;
+            EXPECT_EQ((*update)[i][0], ids[i]) << i;
+        }
+        EXPECT_EQ((*update)[1].size(), 2 + 4 * c.ground_entries) << "every entry goes";
+        const std::string title((*update)[3].begin(), (*update)[3].end());
+        EXPECT_NE(title.find("Harbour"), std::string::npos) << "the title rides the chat line";
+        EXPECT_EQ((*update)[3][1], 7) << "as the local player's";
+    }
 }
 
 }  // namespace
