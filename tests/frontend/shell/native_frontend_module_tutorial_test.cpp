@@ -412,7 +412,11 @@ TEST(NativeFrontendTutorial, AMatchLeftByNavigationIsTornDownByTheNextTick) {
     // A world session is kept by the HUD and by the selection screens, but
     // not by a loading screen with nothing on its way. A world kept goes on
     // to the next case; after one that is let go the course is entered
-    // again, as the tutorial's START enters it.
+    // again, as the tutorial's START enters it. The stacks are laid here, not
+    // walked to: in the tutorial the team, class and pause screens open over
+    // the HUD, which alone keeps the world, and the loading screen gives way
+    // to the HUD once the world is built; only a screen laid by itself over
+    // the main menu shows whether that screen keeps the world.
     struct Case {
         FrontendScreen screen;
         bool kept;
