@@ -20,6 +20,7 @@
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
+#include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/support/generated_map.h"
 #include "tests/support/replaced_operator_new.h"
@@ -44,8 +45,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using shell_fixture::fixture_program;
-using shell_fixture::presenting_tick;
-using shell_fixture::ScriptedPort;
+using shell_fixture::FrontendDriver;
 
 constexpr std::int64_t period_ns = 16'666'667;
 
@@ -97,45 +97,26 @@ TEST(MatchTickAllocation, ASteadyMatchFrameWithChatAndWalkingPlayersAllocatesNot
     ASSERT_TRUE(server.start(error)) << error;
     ServerThread server_thread(server);
 
-    ScriptedPort window;
     NativeFrontendConfig config = fixture_program().config();
     config.executable_dir = folder.path();
     config.connect_address = "127.0.0.1:" + std::to_string(server.port());
-    NativeFrontendModule frontend(window, std::move(config));
-    ASSERT_TRUE(frontend.start()) << frontend.last_error();
-    NativeFrontendModule::Impl& impl = frontend.implementation();
-
-    std::uint64_t index = 0;
-    auto next = std::chrono::steady_clock::now();
-    // One tick at the loop's pace; its allocations on this thread into `counted`.
+    // The ticks keep to the loop's pace on the wall clock, as the client's
+    // loop does, so the server's chat and edits arrive at their rate.
+    FrontendDriver f(std::move(config));
+    f.paced = true;
+    f.period = period_ns;
+    ASSERT_TRUE(f.start());
+    const NativeFrontendModule::Impl& impl = f.impl();
+    // One tick; its allocations on this thread into `counted`.
     const auto tick = [&](std::uint64_t* counted = nullptr) {
-        next += std::chrono::nanoseconds(period_ns);
-        std::this_thread::sleep_until(next);
-        core::TickContext context = presenting_tick(++index);
-        context.period = period_ns;
         const std::uint64_t before = quarrion::testing::allocations_of_this_thread;
         quarrion::testing::counting_this_thread = counted != nullptr;
-        const bool ok = frontend.tick(context) == 0;
+        const bool ok = f.tick();
         quarrion::testing::counting_this_thread = false;
         if (counted) *counted = quarrion::testing::allocations_of_this_thread - before;
-        window.queued.clear();
         return ok;
     };
-    const auto tick_until = [&](auto done, std::chrono::seconds limit) {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        while (!done())
-            if (!tick() || std::chrono::steady_clock::now() > until) return false;
-        return true;
-    };
-    ASSERT_TRUE(tick_until(
-        [&] {
-            return impl.live_match.world_map_waiting &&
-                   impl.live_room->view().match_loading.snapshot().ready;
-        },
-        120s))
-        << impl.status_message;
-    ASSERT_TRUE(shell_fixture::start_live_and_join(window, impl, [&] { return tick(); }));
-    ASSERT_TRUE(tick_until([&] { return impl.world != nullptr; }, 60s)) << impl.status_message;
+    ASSERT_TRUE(f.play_live_match()) << impl.status_message;
 
     // Forward held from here on, as a player walks.
     std::uint32_t forward = 0;
@@ -145,7 +126,7 @@ TEST(MatchTickAllocation, ASteadyMatchFrameWithChatAndWalkingPlayersAllocatesNot
     ASSERT_NE(forward, 0u);
     platform::WindowEvent press = shell_fixture::event_of(platform::WindowEventType::key_down);
     press.scancode = forward;
-    window.queued.push_back(press);
+    ASSERT_TRUE(f.tick_with({press})) << impl.status_message;
 
     // The first seconds fill the caches: the chat lane's lines, the text
     // rasters, the players' rigs.
@@ -181,7 +162,7 @@ TEST(MatchTickAllocation, ASteadyMatchFrameWithChatAndWalkingPlayersAllocatesNot
     const std::uint64_t p99 = sorted[sorted.size() * 99 / 100];
     EXPECT_EQ(median, 0u);
     EXPECT_LE(p99, 8u);
-    frontend.stop();
+    f.stop();
 }
 
 }  // namespace
