@@ -9,6 +9,7 @@
 #include "apps/fixture_assets/fixture_parts.h"
 #include "apps/fixture_assets/fixture_tree_writer.h"
 #include "frontend/localization/english_text.h"
+#include "world/gameplay/class_catalog.h"
 
 namespace quarrion::fixture_assets {
 namespace {
@@ -53,11 +54,6 @@ constexpr FixtureText fixture_english_texts[] = {
     {"CLASSIC_SOLDIER_Rifle_Kills", "Classic rifle kills"},
     {"CLASSIC_SOLDIER_Spade_Kills", "Classic spade kills"},
     {"CLASSIC_SPADE", "Classic Spade"},
-    {"CLASS_MINER", "Miner"},
-    {"CLASS_ROCKETEER", "Rocketeer"},
-    {"CLASS_SCOUT", "Scout"},
-    {"CLASS_SOLDIER", "Soldier"},
-    {"CLASS_ZOMBIE", "Zombie"},
     {"COLLECTION", "Collection"},
     {"COMPLETED", "Ready"},
     {"COMPONENT", "Component"},
@@ -410,6 +406,10 @@ std::string localization_catalogue() {
     nlohmann::json strings = nlohmann::json::object();
     for (const FixtureText& entry : fixture_english_texts)
         strings[std::string(entry.key)] = std::string(entry.text);
+    // Every class's card and loadout name its class, the newer classes too.
+    for (const world::ClassDefinition& definition : world::class_catalog())
+        if (const std::string_view key = world::class_name_key(definition.id); !key.empty())
+            strings[std::string(key)] = std::string(definition.display_name);
     const nlohmann::json file = {{"schema_version", 1},
                                  {"locale", "en"},
                                  {"native_name", "English"},
@@ -420,6 +420,9 @@ std::string localization_catalogue() {
 std::string fixture_text(std::string_view key) {
     for (const FixtureText& entry : fixture_english_texts)
         if (entry.key == key) return std::string(entry.text);
+    for (const world::ClassDefinition& definition : world::class_catalog())
+        if (world::class_name_key(definition.id) == key)
+            return std::string(definition.display_name);
     return frontend::english_text(key);
 }
 

@@ -89,6 +89,16 @@ struct PlayerNamePlateGeometry {
     double text_scale = 1.0;
 };
 
+// The plate's words as they are drawn: the label with its space, and the
+// player's name, shrunk towards the readable size before it is cut; with the
+// font that covers both.
+struct FittedNamePlate {
+    std::string label;
+    std::string name;
+    std::uint32_t pixel_size = 1;
+    text::TextRasterizer* font = nullptr;
+};
+
 // The plate rule against the 800 x 600 reference; nothing for an unusable
 // window or a plate without area.
 std::optional<PlayerNamePlateGeometry> resolve_player_name_plate_geometry(
@@ -167,6 +177,8 @@ public:
     // Drawing.
     bool prepare_text(const ui::TextDrawCommand& command);
     bool draw_text(const ui::TextDrawCommand& command);
+    // Nothing when no font covers the plate (the error says so).
+    std::optional<FittedNamePlate> fitted_name_plate(const ui::PlayerNamePlateDrawRequest& request);
     bool prepare_name_plate(const ui::PlayerNamePlateDrawRequest& request);
     bool draw_name_plate(const ui::PlayerNamePlateDrawRequest& request);
     bool draw_text_segment(const text::TextRasterizer& rasterizer,

@@ -215,40 +215,35 @@ bool FrontendText::draw_text_segment(const text::TextRasterizer& rasterizer,
 
 namespace {
 
-struct PlateTexts {
-    std::string label;
-    std::string name;
-    std::uint32_t pixel_size = 1;
-};
-
-PlateTexts plate_texts(const ui::PlayerNamePlateDrawRequest& request, std::string label) {
-    return {std::move(label) + " ",
-            core::utf8_code_point_prefix(request.player_name, request.max_name_code_points),
-            readable_pixel_size(request.text_size)};
-}
-
 text::TextRasterResult plate_raster(text::TextRasterizer& font, const std::string& text,
                                     std::uint32_t pixel_size) {
     return font.rasterize({text, text::TextCase::preserve, pixel_size, false});
 }
 
-// The name cut at the longest start whose label, name and ellipsis fit the
-// request's width, when the whole does not.
+// A name too long for the request's width is drawn smaller, down to the
+// readable size, and only what is still too long there is cut at the longest
+// start whose label, name and ellipsis fit.
 void fit_plate_name(const ui::PlayerNamePlateDrawRequest& request, text::TextRasterizer& font,
-                    PlateTexts& texts) {
+                    FittedNamePlate& texts) {
     if (!(request.max_text_width > 0.0)) return;
-    const auto fits = [&](const std::string& name) {
-        const auto r = plate_raster(font, texts.label + name, texts.pixel_size);
+    const auto fits = [&](const std::string& name, std::uint32_t pixel_size) {
+        const auto r = plate_raster(font, texts.label + name, pixel_size);
         return r.raster && r.raster->metrics.ink_width <= request.max_text_width;
     };
-    if (fits(texts.name)) return;
+    const std::uint32_t readable = readable_pixel_size(0.0);
+    for (std::uint32_t p = texts.pixel_size; p >= readable; --p)
+        if (fits(texts.name, p)) {
+            texts.pixel_size = p;
+            return;
+        }
+    texts.pixel_size = readable;
     std::vector<std::size_t> ends{0};
     for (std::size_t i = 1; i < texts.name.size(); ++i)
         if ((static_cast<unsigned char>(texts.name[i]) & 0xC0) != 0x80) ends.push_back(i);
     std::size_t low = 0, high = ends.size() - 1;
     while (low < high) {
         const std::size_t mid = (low + high + 1) / 2;
-        if (fits(texts.name.substr(0, ends[mid]) + "..."))
+        if (fits(texts.name.substr(0, ends[mid]) + "...", readable))
             low = mid;
         else
             high = mid - 1;
@@ -258,22 +253,33 @@ void fit_plate_name(const ui::PlayerNamePlateDrawRequest& request, text::TextRas
 
 }  // namespace
 
+std::optional<FittedNamePlate> FrontendText::fitted_name_plate(
+    const ui::PlayerNamePlateDrawRequest& request) {
+    FittedNamePlate texts{
+        localized(request.label_key) + " ",
+        core::utf8_code_point_prefix(request.player_name, request.max_name_code_points),
+        readable_pixel_size(request.text_size), nullptr};
+    texts.font =
+        font_for_text(font_assets::welcome, texts.label + texts.name, text::TextCase::preserve);
+    if (texts.font == nullptr) {
+        fail("no UI font covers the localized player-name plate");
+        return std::nullopt;
+    }
+    fit_plate_name(request, *texts.font, texts);
+    return texts;
+}
+
 bool FrontendText::draw_name_plate(const ui::PlayerNamePlateDrawRequest& request) {
     if (!usable(in.frame_extent)) {
         fail("welcome font is unavailable");
         return false;
     }
-    PlateTexts texts = plate_texts(request, localized(request.label_key));
-    text::TextRasterizer* font =
-        font_for_text(font_assets::welcome, texts.label + texts.name, text::TextCase::preserve);
-    if (font == nullptr) {
-        fail("no UI font covers the localized player-name plate");
-        return false;
-    }
-    fit_plate_name(request, *font, texts);
-    const auto full = plate_raster(*font, texts.label + texts.name, texts.pixel_size);
-    const auto label = plate_raster(*font, texts.label, texts.pixel_size);
-    const auto name = plate_raster(*font, texts.name, texts.pixel_size);
+    const std::optional<FittedNamePlate> texts = fitted_name_plate(request);
+    if (!texts) return false;
+    text::TextRasterizer* font = texts->font;
+    const auto full = plate_raster(*font, texts->label + texts->name, texts->pixel_size);
+    const auto label = plate_raster(*font, texts->label, texts->pixel_size);
+    const auto name = plate_raster(*font, texts->name, texts->pixel_size);
     if (!full.raster || !label.raster || !name.raster) {
         fail("failed to shape the player-name plate");
         return false;
@@ -317,16 +323,11 @@ bool FrontendText::prepare_name_plate(const ui::PlayerNamePlateDrawRequest& requ
         fail(std::string(in.sprites->last_error()));
         return false;
     }
-    PlateTexts texts = plate_texts(request, localized(request.label_key));
-    text::TextRasterizer* font =
-        font_for_text(font_assets::welcome, texts.label + texts.name, text::TextCase::preserve);
-    if (font == nullptr) {
-        fail("no UI font covers the localized player-name plate");
-        return false;
-    }
-    fit_plate_name(request, *font, texts);
-    const auto label = plate_raster(*font, texts.label, texts.pixel_size);
-    const auto name = plate_raster(*font, texts.name, texts.pixel_size);
+    const std::optional<FittedNamePlate> texts = fitted_name_plate(request);
+    if (!texts) return false;
+    text::TextRasterizer* font = texts->font;
+    const auto label = plate_raster(*font, texts->label, texts->pixel_size);
+    const auto name = plate_raster(*font, texts->name, texts->pixel_size);
     if (!label.raster || !name.raster) {
         fail("failed to rasterize player-name plate segments");
         return false;

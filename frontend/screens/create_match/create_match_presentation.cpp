@@ -165,7 +165,9 @@ void append_row(ui::DrawList& list, const CreateMatchRowPresentation& row, std::
     } else if (row.kind == CreateMatchRowKind::link) {
         const double s = vh - 8;
         solid(list, {vx + 4, vy + 4, vw - s - 12, s}, is_hot ? control_hover : control_grey, b);
-        text(list, row.value, {vx + 10, vy + 4, vw - s - 24, s}, 12, value_colour, H::Center);
+        // The value has the whole grey field but its edges: the longest mode's
+        // title needs all of it at the readable size.
+        text(list, row.value, {vx + 6, vy + 4, vw - s - 16, s}, 12, value_colour, H::Center);
         const ui::DrawRect square{vx + vw - 4 - s, vy + 4, s, s};
         sprite(list,
                is_hot ? "png/ui/common_elements/buttons/button_square_hover.png"

@@ -359,6 +359,16 @@ ui::DrawList UgcEditorBrowserPresentation::build_layer(const UgcEditorBrowserMod
             list.push(text(literal_text(head_count(lobby)), {340, y, 35, 25}, 10, Align::Right,
                            Transform::None, ugc_editor_assets::row_font));
         }
+    } else if (model.discovery_state() == UgcEditorDiscoveryState::Offline &&
+               model.account_required()) {
+        // The reason is a sentence, wider than the list holds on one line
+        // at a readable size: it takes the lines the status box has.
+        ui::TextDrawCommand reason = text(
+            literal_text("OFFLINE: MAP CREATOR LOBBIES NEED AN ONLINE ACCOUNT"), {76, 195, 300, 70},
+            15, Align::Center, Transform::None, ugc_editor_assets::row_font, 1000, unavailable);
+        reason.wrap = ui::TextWrap::WrapToFit;
+        reason.max_lines = 3;
+        list.push(std::move(reason));
     } else {
         list.push(text(model.status_localization_key(), {76, 195, 300, 70}, 15, Align::Center,
                        Transform::None, ugc_editor_assets::row_font, 1000, unavailable));

@@ -94,6 +94,10 @@ public:
     std::optional<ui::WidgetId> focused() const { return focus.focused(); }
 
     void set_network_available(bool available);
+    // Offline because the player has no online account, not because the
+    // network is down: the status line says that an account is the way on.
+    void set_account_required(bool required) { needs_account = required; }
+    bool account_required() const { return needs_account; }
     std::optional<UgcEditorBrowserIntent> request_refresh();
     std::optional<UgcEditorBrowserIntent> set_source(UgcEditorLobbySource source);
     std::optional<UgcEditorBrowserIntent> cycle_source();
@@ -126,6 +130,7 @@ private:
     std::optional<ui::WidgetId> pressed_control;
     std::optional<std::string> pressed_lobby_id;
     bool pointer_down = false;
+    bool needs_account = false;
 };
 
 struct UgcEditorBrowserClassicLayout {

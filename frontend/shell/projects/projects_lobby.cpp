@@ -212,6 +212,7 @@ void ProjectsRoomImpl::open_ugc_editor_browser() {
     // may reach the service (an online account signed in).
     const network::EmberlineSocialClient* client = services_.social->view().client;
     ugc_editor_browser.set_network_available(client && client->status(services_.clock()).enabled);
+    ugc_editor_browser.set_account_required(services_.social->without_online_account());
     services_.navigation.push(FrontendScreen::UgcEditorBrowser);
     consume_ugc_editor_browser_intent(ugc_editor_browser.request_refresh());
 }

@@ -472,6 +472,10 @@ TEST(FixtureAssets, LocalizationFolderHoldsTheEnglishCatalogue) {
         EXPECT_FALSE(text.get<std::string>().empty()) << key;
         EXPECT_EQ(catalog.lookup(key), text.get<std::string>()) << key;
     }
+    // A class card reads its class's name, not its key, for every class.
+    for (const world::ClassDefinition& definition : world::class_catalog())
+        EXPECT_EQ(catalog.lookup(world::class_name_key(definition.id)), definition.display_name)
+            << static_cast<int>(definition.id);
 }
 
 TEST(FixtureAssets, TrainingMapLoads) {

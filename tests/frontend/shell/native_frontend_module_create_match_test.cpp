@@ -1,6 +1,7 @@
 // The create-match effects on a started frontend.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "frontend/shell/create_match/create_match_room.h"
@@ -320,6 +322,55 @@ TEST(NativeFrontendCreateMatch, TheInvitedLobbyScreensInputGuardFollowsTheFronte
     ASSERT_TRUE(app.click_text("BACK"));
     ASSERT_TRUE(app.settle());
     EXPECT_EQ(app.screen(), FrontendScreen::CreateMatch) << "past the guard it counts";
+}
+
+std::string upper(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+TEST(NativeFrontendCreateMatch, EveryRowOfTheSettingsPageIsReadWhole) {
+    // The newcomer's first lobby: each row's name and value, the longest
+    // mode's title among them, is drawn whole in its box.
+    struct Reader : FrontendDriver {
+        using FrontendDriver::shell;  // the text drawing measures what it draws
+    } app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.click_main_menu(MainMenuAction::create_match));
+    ASSERT_TRUE(app.settle());
+    ASSERT_EQ(app.screen(), FrontendScreen::CreateMatch);
+    Impl& impl = app.shell();
+    EXPECT_NE(app.words().find("MODE TDM_TITLE"), std::string::npos) << app.words();
+    // In every window the player may have: the glyphs are drawn at the
+    // window's pixels, so each size measures them anew.
+    for (const platform::WindowExtent size :
+         {platform::WindowExtent{800, 600}, {1280, 800}, {1920, 1080}}) {
+        app.port.drawable = size;
+        ASSERT_TRUE(app.tick());
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        const CreateMatchMenuPresentation view = impl.create_match_room->view().menu.presentation();
+        ASSERT_FALSE(view.rows.empty());
+        const ui::DrawList list = app.drawn();
+        std::size_t read = 0;
+        for (const CreateMatchRowPresentation& row : view.rows)
+            for (const std::string& content : {row.label, row.value}) {
+                if (content.empty()) continue;
+                for (const ui::DrawCommand& command : list.commands()) {
+                    const auto* text = std::get_if<ui::TextDrawCommand>(&command);
+                    if (!text || text->text != content) continue;
+                    const FittedText fitted = impl.text.fitted_text(*text);
+                    ASSERT_TRUE(fitted.raster.raster) << content;
+                    // A row's name is drawn in capitals: the letters, not their
+                    // case, say whether it is whole.
+                    EXPECT_EQ(upper(fitted.raster.raster->text),
+                              upper(impl.localized_text(content)))
+                        << content << " is cut short";
+                    ++read;
+                }
+            }
+        EXPECT_GE(read, view.rows.size());
+    }
 }
 
 }  // namespace

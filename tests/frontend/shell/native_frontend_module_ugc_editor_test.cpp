@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "frontend/localization/english_text.h"
@@ -274,6 +275,52 @@ std::vector<ui::TextDrawCommand> lobby_status_line(NativeFrontendModule::Impl& i
             text->rect.y + text->rect.height <= area.y + area.height)
             found.push_back(*text);
     return found;
+}
+
+// A guest opens the map creator's lobbies from the main menu: the list says
+// that an online account is what it waits for, every word of it at a readable
+// size in the list's status box, and not a bare "offline".
+TEST(UgcEditor, WithoutAnOnlineAccountTheLobbyListSaysAnAccountIsNeeded) {
+    struct Guest : shell_fixture::FrontendDriver {
+        using FrontendDriver::shell;  // the text drawing measures what it draws
+    } client;
+    ASSERT_TRUE(client.start());
+    NativeFrontendModule::Impl& impl = client.shell();
+    ASSERT_TRUE(client.click_main_menu(MainMenuAction::ugc));
+    ASSERT_TRUE(client.settle());
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::UgcSelect);
+    for (const UgcSelectControl& control : impl.projects_room->view().select_menu.controls())
+        if (control.action == UgcSelectAction::map_editor) {
+            const ui::Rect& e = control.widget.bounds;  // eighths of a canvas unit
+            ASSERT_TRUE(
+                client.click_design({e.x / 8.0F, e.y / 8.0F, e.width / 8.0F, e.height / 8.0F}));
+        }
+    ASSERT_TRUE(client.settle());
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::UgcEditorBrowser);
+    ASSERT_TRUE(impl.social_room->without_online_account());
+    EXPECT_EQ(impl.projects_room->view().editor_browser.discovery_state(),
+              UgcEditorDiscoveryState::Offline);
+
+    const std::string sentence = "OFFLINE: MAP CREATOR LOBBIES NEED AN ONLINE ACCOUNT";
+    const std::string words = client.words();
+    EXPECT_EQ(words.find("MATCHMAKING_OFFLINE"), std::string::npos) << words;
+    const ui::DrawList list = client.drawn();
+    const ui::TextDrawCommand* line = nullptr;
+    for (const ui::DrawCommand& command : list.commands())
+        if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
+            if (text->text == literal_text(sentence)) line = text;
+    ASSERT_NE(line, nullptr) << words;
+    const FittedWrappedText& fitted = impl.text.fitted_retail_wrapped_text(*line);
+    ASSERT_TRUE(fitted.error.empty()) << fitted.error;
+    std::string drawn;
+    for (const text::TextRasterResult& piece : fitted.lines) {
+        ASSERT_TRUE(piece.raster);
+        drawn += (drawn.empty() ? "" : " ") + piece.raster->text;
+        EXPECT_GE(piece.raster->pixel_height * fitted.raster_scale * fitted.fit_scale, 10.0 - 0.5)
+            << piece.raster->text;
+    }
+    EXPECT_EQ(drawn, sentence) << "cut short";
+    EXPECT_LE(fitted.lines.size() * fitted.line_advance, line->rect.height + 0.5);
 }
 
 TEST(UgcEditor, ARefusedStartSaysWhyOnTheLobbysStatusLine) {

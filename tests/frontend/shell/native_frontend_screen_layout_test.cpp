@@ -496,6 +496,60 @@ TEST(ScreenLayout, MainMenuLabelsStayOnTheirControlsAndTheLogoOnTheCanvas) {
     }
 }
 
+// The welcome plate of a player signed in from the sign-in form, at every
+// window size: the name keeps all its letters at the largest size at which
+// it fits the room left beside the logo, and only a name too long even at the
+// readable size is cut, at that size. In the design window a name as long as
+// a Steam persona's often is shrinks, and a longer one is cut.
+TEST(ScreenLayout, TheWelcomePlateShrinksANameBeforeItCutsIt) {
+    LayoutRun run({}, {}, &walk_identity());
+    NativeFrontendModule::Impl& impl = run.impl();
+    const struct {
+        std::string name;
+        bool cut_in_the_design_window;
+    } cases[] = {{"Stand-in Player", false}, {"Abcdefghijklmnopqrstuvwx", true}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(run.sign_in_as(c.name));
+        for (const ui::PixelExtent size : window_sizes) {
+            run.resize(size);
+            if (HasFatalFailure()) return;
+            SCOPED_TRACE(c.name + " at " + std::to_string(size.width) + " x " +
+                         std::to_string(size.height));
+            const ui::DrawList list = impl.build_screen_draw_list(FrontendScreen::MainMenu, size);
+            const ui::PlayerNamePlateDrawRequest* plate = nullptr;
+            for (const ui::DrawCommand& command : list.commands())
+                if (const auto* p = std::get_if<ui::PlayerNamePlateDrawRequest>(&command))
+                    plate = p;
+            ASSERT_NE(plate, nullptr) << "the main menu welcomes the player";
+            const std::optional<FittedNamePlate> fitted = impl.text.fitted_name_plate(*plate);
+            ASSERT_TRUE(fitted) << impl.last_error;
+            EXPECT_EQ(fitted->label, "Welcome ");
+            const auto width = [&](const std::string& name, std::uint32_t pixel_size) {
+                const text::TextRasterResult r = fitted->font->rasterize(
+                    {fitted->label + name, text::TextCase::preserve, pixel_size, false});
+                return r.raster ? r.raster->metrics.ink_width : 1e9;
+            };
+            EXPECT_GE(fitted->pixel_size, min_readable_text_size);
+            EXPECT_LE(fitted->pixel_size, plate->text_size);
+            EXPECT_LE(width(fitted->name, fitted->pixel_size), plate->max_text_width);
+            const bool design = size.width == 800 && size.height == 600;
+            if (fitted->name == c.name) {
+                EXPECT_FALSE(design && c.cut_in_the_design_window) << "not cut";
+                if (fitted->pixel_size < plate->text_size)
+                    EXPECT_GT(width(c.name, fitted->pixel_size + 1), plate->max_text_width)
+                        << "drawn smaller than it needs at " << fitted->pixel_size;
+                if (design) EXPECT_LT(fitted->pixel_size, plate->text_size) << "shrunk";
+            } else {
+                EXPECT_TRUE(c.cut_in_the_design_window) << "cut short: " << fitted->name;
+                EXPECT_EQ(fitted->pixel_size, min_readable_text_size) << "cut before shrunk";
+                ASSERT_TRUE(fitted->name.ends_with("..."));
+                EXPECT_TRUE(c.name.starts_with(fitted->name.substr(0, fitted->name.size() - 3)));
+                EXPECT_GT(fitted->name.size(), 10u) << "the cut keeps what fits";
+            }
+        }
+    }
+}
+
 TEST(ScreenLayout, SettingsButtonLabelsSitOnTheirButtons) {
     LayoutRun& run = shared_run();
     const auto expect_on = [&](const ui::DrawList& list, std::string_view key, ui::DrawRect rect) {
