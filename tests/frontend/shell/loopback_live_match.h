@@ -176,9 +176,9 @@ public:
         // everything it sent, these included, is the one to reach.
         if (!server.wait_script_done()) return false;
         const std::uint64_t expected = server.datagrams_sent();
-        // The network thread counts a packet a moment before it queues it:
-        // the pump has routed them all once every packet was counted before
-        // a tick and none is queued after it.
+        // A live packet is counted as it is queued: the pump has routed them
+        // all once every packet was counted before a tick and none is queued
+        // after it.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         for (;;) {
             const bool all_counted = connection_status().packets_received >= expected;

@@ -154,9 +154,9 @@ public:
         // still be on its way to the client.
         if (!server.wait_script_done()) return false;
         const std::uint64_t expected = server.datagrams_sent();
-        // The network thread counts a packet a moment before it queues it:
-        // the pump has routed them all once every packet was counted before
-        // a pass and none is queued after it. The connection is polled by
+        // A live packet is counted as it is queued: the pump has routed them
+        // all once every packet was counted before a pass and none is queued
+        // after it. The connection is polled by
         // design.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (i.live_room->has_connection() && std::chrono::steady_clock::now() < deadline) {
