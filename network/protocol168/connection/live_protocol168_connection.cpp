@@ -332,27 +332,33 @@ void ThreadState::publish_bootstrap() {
 }
 
 void ThreadState::on_receive(ENetPacket* packet) {
-    {
-        std::lock_guard lock(s->mutex);
-        ++s->status.packets_received;
-    }
     const std::span<const std::uint8_t> datagram(packet->data, packet->dataLength);
     if (live) {
         std::string error;
         auto decoded = decode_protocol168_server_datagram(datagram, error);
         if (!decoded) {
             enet_packet_destroy(packet);
-            s->fail("malformed live Protocol 168 datagram: " + error);
+            std::lock_guard lock(s->mutex);
+            ++s->status.packets_received;
+            s->fail_locked("malformed live Protocol 168 datagram: " + error);
             return;
         }
         if ((*decoded)[0] != packet_id::initial_info) {
             enet_packet_destroy(packet);
+            // Counted as it is queued: a status that counts a live packet
+            // always holds it or has handed it to the pump, however long
+            // this thread is kept from running between the two.
             std::lock_guard lock(s->mutex);
+            ++s->status.packets_received;
             if (!s->queue_inbound_locked(std::move(*decoded)))
                 s->fail_locked("live Protocol 168 inbound queue overflow");
             return;
         }
         // A map change: the handshake session takes the raw datagram.
+    }
+    {
+        std::lock_guard lock(s->mutex);
+        ++s->status.packets_received;
     }
     const Packet raw(datagram.begin(), datagram.end());
     enet_packet_destroy(packet);

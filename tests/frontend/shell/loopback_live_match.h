@@ -166,14 +166,19 @@ public:
     bool deliver(quarrion::testing::Protocol168TestServer& server,
                  const std::vector<quarrion::testing::wire::Bytes>& packets) {
         if (!server.wait_script_done()) return false;
-        const std::uint64_t expected = connection_status().packets_received + packets.size();
         std::vector<quarrion::testing::ServerStep> steps;
         for (const quarrion::testing::wire::Bytes& packet : packets)
             steps.push_back(quarrion::testing::ServerStep::send(packet));
         server.push(std::move(steps));
-        // The network thread counts a packet a moment before it queues it:
-        // the pump has routed them all once every packet was counted before
-        // a tick and none is queued after it.
+        // The client's own count is no base to add to: a datagram the server
+        // sent unasked while it awaited the client may still be on its way,
+        // and would stand in for the last of these. The server's count of
+        // everything it sent, these included, is the one to reach.
+        if (!server.wait_script_done()) return false;
+        const std::uint64_t expected = server.datagrams_sent();
+        // A live packet is counted as it is queued: the pump has routed them
+        // all once every packet was counted before a tick and none is queued
+        // after it.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         for (;;) {
             const bool all_counted = connection_status().packets_received >= expected;

@@ -146,14 +146,17 @@ public:
             const network::LiveProtocol168Connection* connection = i.live_room->view().connection;
             return connection ? connection->status() : network::LiveProtocol168Status{};
         };
-        const std::uint64_t expected = status().packets_received + packets.size();
         std::vector<quarrion::testing::ServerStep> steps;
         for (const wire::Bytes& packet : packets)
             steps.push_back(quarrion::testing::ServerStep::send(packet));
         server.push(std::move(steps));
-        // The network thread counts a packet a moment before it queues it:
-        // the pump has routed them all once every packet was counted before
-        // a pass and none is queued after it. The connection is polled by
+        // Counted from the server's side: a datagram it sent unasked may
+        // still be on its way to the client.
+        if (!server.wait_script_done()) return false;
+        const std::uint64_t expected = server.datagrams_sent();
+        // A live packet is counted as it is queued: the pump has routed them
+        // all once every packet was counted before a pass and none is queued
+        // after it. The connection is polled by
         // design.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (i.live_room->has_connection() && std::chrono::steady_clock::now() < deadline) {

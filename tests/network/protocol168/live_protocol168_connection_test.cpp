@@ -96,6 +96,21 @@ private:
     std::uint16_t port_ = 0;
 };
 
+// The standard handshake's server started and `connection` live on it, its
+// bootstrap taken.
+::testing::AssertionResult live_on_handshake(Protocol168TestServer& server,
+                                             LiveProtocol168Connection& connection) {
+    if (!server.start(testing::handshake_steps({})))
+        return ::testing::AssertionFailure() << "the server did not start";
+    if (!connection.start(endpoint(server), session_config()))
+        return ::testing::AssertionFailure() << "the connection did not start";
+    if (!reaches(connection, State::live))
+        return ::testing::AssertionFailure() << "not live: " << connection.status().error;
+    if (!connection.take_bootstrap())
+        return ::testing::AssertionFailure() << "live without a bootstrap";
+    return ::testing::AssertionSuccess();
+}
+
 // The standard handshake and the steps of a later map change.
 std::vector<ServerStep> map_change_steps(std::uint8_t local_id) {
     auto steps = testing::handshake_steps([&] {
@@ -420,11 +435,8 @@ TEST(LiveProtocol168Connection, AServerHeldUpForSecondsKeepsItsPlayer) {
     // the client's pings go unacknowledged; what it sends afterwards still
     // reaches a live connection.
     Protocol168TestServer server;
-    ASSERT_TRUE(server.start(testing::handshake_steps({})));
     LiveProtocol168Connection connection;
-    ASSERT_TRUE(connection.start(endpoint(server), session_config()));
-    ASSERT_TRUE(reaches(connection, State::live)) << connection.status().error;
-    ASSERT_NE(connection.take_bootstrap(), nullptr);
+    ASSERT_TRUE(live_on_handshake(server, connection));
     server.push({ServerStep::stall(7s), ServerStep::send({64, 1})});
     ASSERT_TRUE(eventually(
         connection, [](const auto& s) { return ended(s) || s.inbound_queued > 0; }, 20s));
@@ -434,6 +446,43 @@ TEST(LiveProtocol168Connection, AServerHeldUpForSecondsKeepsItsPlayer) {
     ASSERT_EQ(packets.size(), 1u);
     EXPECT_EQ(packets[0], (Bytes{64, 1}));
     EXPECT_TRUE(connection.send(Bytes{49, 0}));
+}
+
+TEST(LiveProtocol168Connection, WhatAnAwaitingServerSendsUnaskedIsCountedOnBothSides) {
+    // A server awaiting a joining client keeps it fed with empty world
+    // updates, which the client counts like any datagram. A test waiting for
+    // the server's next packets must wait for the server's count: the
+    // client's count so far plus their number is reached early whenever a
+    // feed was still on its way.
+    Protocol168TestServer server;
+    LiveProtocol168Connection connection;
+    ASSERT_TRUE(live_on_handshake(server, connection));
+    ASSERT_TRUE(server.wait_script_done());
+    const std::uint64_t scripted = server.datagrams_sent();
+    ASSERT_TRUE(
+        eventually(connection, [&](const auto& s) { return s.packets_received >= scripted; }));
+    EXPECT_EQ(connection.status().packets_received, scripted);
+
+    server.push({ServerStep::await(49), ServerStep::send({64, 1})});
+    ASSERT_TRUE(eventually(connection, [&](const auto& s) {
+        return ended(s) || s.packets_received > scripted;
+    })) << "the awaiting server sends nothing";
+    ASSERT_TRUE(connection.send(Bytes{49, 0}));
+    ASSERT_TRUE(server.wait_script_done());
+    const std::uint64_t sent = server.datagrams_sent();
+    EXPECT_GE(sent, scripted + 2) << "a feed and the packet after the await";
+    ASSERT_TRUE(eventually(connection,
+                           [&](const auto& s) { return ended(s) || s.packets_received >= sent; }));
+    EXPECT_EQ(connection.status().packets_received, sent);
+    EXPECT_EQ(connection.status().state, State::live) << connection.status().error;
+
+    // The packet after the await is the last the client takes.
+    std::vector<Bytes> taken;
+    ASSERT_TRUE(eventually(connection, [&](const auto&) {
+        for (Bytes& packet : connection.take_inbound(16, std::nullopt))
+            taken.push_back(std::move(packet));
+        return !taken.empty() && taken.back() == Bytes{64, 1};
+    }));
 }
 
 TEST(LiveProtocol168Connection, MapChangeWhileLive) {

@@ -25,6 +25,9 @@ struct Protocol168TestServer::State {
     std::optional<std::uint32_t> disconnect_data;
     std::uint32_t connect_data = 0;
     std::uint16_t port = 0;
+    // Datagrams handed to ENet for the current client, counted as each send
+    // is taken up: the script's and the joining feed's alike.
+    std::uint64_t datagrams_sent = 0;
     ENetHost* host = nullptr;
     // The server thread's own: between StateData and the next InitialInfo
     // the client holds the map and may not have joined yet.
@@ -75,6 +78,10 @@ void Protocol168TestServer::State::feed_joining_client(ENetPeer* peer) {
     const auto now = std::chrono::steady_clock::now();
     if (!client_joining || now - last_sent < joining_feed_interval) return;
     last_sent = now;
+    {
+        std::lock_guard lock(mutex);
+        ++datagrams_sent;
+    }
     send_datagram(peer, wire::server_datagram(wire::world_update(0, {}), '0'));
     enet_host_flush(host);
 }
@@ -130,6 +137,9 @@ bool Protocol168TestServer::start(std::vector<ServerStep> steps, std::uint16_t p
                     }
                     s->script_cursor = at + 1;
                 }
+                if (step.kind == ServerStep::Kind::send_packet ||
+                    step.kind == ServerStep::Kind::send_raw)
+                    ++s->datagrams_sent;
                 s->steps.pop_front();
                 lock.unlock();
                 switch (step.kind) {
@@ -179,6 +189,7 @@ bool Protocol168TestServer::start(std::vector<ServerStep> steps, std::uint16_t p
                 if (!peer) {
                     peer = event.peer;
                     s->client_joining = false;  // a new client starts at its hello
+                    s->datagrams_sent = 0;
                 }
                 s->connected = true;
                 s->connect_data = event.data;
@@ -275,6 +286,11 @@ bool Protocol168TestServer::wait_disconnected(std::chrono::milliseconds timeout)
 bool Protocol168TestServer::wait_connected(std::chrono::milliseconds timeout) {
     std::unique_lock lock(state->mutex);
     return state->changed.wait_for(lock, timeout, [&] { return state->connected; });
+}
+
+std::uint64_t Protocol168TestServer::datagrams_sent() const {
+    std::lock_guard lock(state->mutex);
+    return state->datagrams_sent;
 }
 
 std::vector<ClientPacket> Protocol168TestServer::received() const {

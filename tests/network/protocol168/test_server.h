@@ -93,6 +93,11 @@ public:
         std::uint8_t id, std::chrono::milliseconds timeout = std::chrono::seconds(5));
     // True once the script has run out of steps.
     bool wait_script_done(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // The datagrams sent to the current client so far, those of the script
+    // and those the server sends unasked while it awaits a joining client.
+    // Once the script has run out, a client has taken every datagram sent
+    // when it has received this many.
+    std::uint64_t datagrams_sent() const;
     bool wait_disconnected(std::chrono::milliseconds timeout = std::chrono::seconds(5));
     bool wait_connected(std::chrono::milliseconds timeout = std::chrono::seconds(5));
     std::vector<ClientPacket> received() const;
