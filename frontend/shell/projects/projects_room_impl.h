@@ -124,6 +124,8 @@ private:
     UgcPublisher ugc_publisher;
     std::stop_source ugc_publish_stop;
     std::future<network::EmberlineWorkshopResult> ugc_publish_task;
+    // What the service warned of with a map it published, said with the page.
+    std::string ugc_publish_warning;
     std::string ugc_publish_preview_path;  // the preview the texture was made from
     bool ugc_publish_preview_shown = false;
     // The map editor's lobby browser and lobby, and the settings panel. The
