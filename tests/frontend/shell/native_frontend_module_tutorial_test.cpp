@@ -304,10 +304,14 @@ TEST(NativeFrontendTutorial, AMissingOrBrokenMapEndsTheLoadingWithLoadFailed) {
             CourseRun run;
             NativeFrontendModule::Impl& impl = run.world();
             impl.world_room->begin_tutorial();
+            ::testing::internal::CaptureStderr();
             EXPECT_FALSE(run.load());
+            const std::string logged = ::testing::internal::GetCapturedStderr();
             EXPECT_EQ(impl.live_room->view().match_loading.phase, MatchLoadingPhase::failed);
             EXPECT_EQ(impl.live_room->view().match_loading.status, "LOAD_FAILED");
-            EXPECT_FALSE(impl.status_message.empty());
+            EXPECT_NE(logged.find("[world] the tutorial map could not be loaded: "),
+                      std::string::npos)
+                << "the log keeps why: " << logged;
             EXPECT_FALSE(impl.world_room->has_world_bootstrap());
             impl.world_room->start_tutorial_pressed();
             EXPECT_FALSE(impl.world);
@@ -323,18 +327,22 @@ TEST(NativeFrontendTutorial, AMissingToolOrArmModelLeavesItsSentenceAndTheWorldR
     CourseRun run;
     NativeFrontendModule::Impl& impl = run.world();
     impl.world_room->begin_tutorial();
-    ASSERT_TRUE(run.load());
-    EXPECT_NE(impl.status_message.find("tool model failed to load: "), std::string::npos)
-        << impl.status_message;
+    ::testing::internal::CaptureStderr();
+    const bool loaded = run.load();
+    const std::string loading_log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(loaded);
+    EXPECT_NE(loading_log.find("[world] tool model failed to load: "), std::string::npos)
+        << loading_log;
     EXPECT_EQ(impl.presentation_room->view().tutorial_tool_meshes.count(world::TutorialTool::spade),
               0U);
     EXPECT_EQ(impl.presentation_room->view().tutorial_tool_meshes.size(), 2U);
+    ::testing::internal::CaptureStderr();
     impl.world_room->start_tutorial_pressed();
+    const std::string entry_log = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(impl.world);
-    EXPECT_EQ(
-        impl.status_message.rfind("tutorial arm model failed: lower FPS arm failed to load: ", 0),
-        0U)
-        << impl.status_message;
+    EXPECT_NE(entry_log.find("[world] tutorial arm model failed: lower FPS arm failed to load: "),
+              std::string::npos)
+        << entry_log;
     EXPECT_EQ(impl.presentation_room->view().tutorial_tool_meshes.size(),
               2U);  // loaded once per frontend
     EXPECT_TRUE(run.tick());
@@ -893,13 +901,15 @@ TEST(NativeFrontendTutorial, AMissingRequestedMapSaysSoAndTheDefaultCourseLoads)
     // The course the command line asks for is not in the program folder.
     NativeFrontendConfig config = fixture_program().config();
     config.tutorial_map_name = "NoSuchCourse";
+    ::testing::internal::CaptureStderr();
     WorldStepRun run(std::move(config));
     NativeFrontendModule::Impl& impl = run.world();
-    EXPECT_EQ(impl.world_room->tutorial_map_path(),
-              impl.config.retail_asset_root / "maps" / "Training.vxl");
-    EXPECT_EQ(impl.status_message.rfind("requested tutorial map not found: ", 0), 0U)
-        << impl.status_message;
-    EXPECT_NE(impl.status_message.find("NoSuchCourse.vxl"), std::string::npos);
+    const fs::path chosen = impl.world_room->tutorial_map_path();
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(chosen, impl.config.retail_asset_root / "maps" / "Training.vxl");
+    const std::size_t said = logged.find("[world] requested tutorial map not found: ");
+    ASSERT_NE(said, std::string::npos) << logged;
+    EXPECT_NE(logged.find("NoSuchCourse.vxl", said), std::string::npos) << logged;
     impl.world_room->begin_tutorial();
     EXPECT_EQ(impl.world_room->view().map_name, "Training");  // the default course loads instead
     EXPECT_TRUE(impl.world_room->has_world_bootstrap());
