@@ -102,6 +102,8 @@ public:
     void restore_ugc_settings() override;
 
 private:
+    // Says what the map settings could not do on the match's notice line.
+    void say_on_hud(std::string text);
     // The window takes text while the editor lobby's title is edited.
     void follow_lobby_title_editing();
     // Where a menu entry leads; the publish screen opened on a fresh scan;
