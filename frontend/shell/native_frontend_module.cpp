@@ -108,9 +108,8 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
                                                   projects_room});
     projects_room = ProjectsRoom::make(
         ProjectsServices{navigation, frontend_clock, config, localization, window, sprites,
-                         ui_renderer, world_renderer, live_match, status_message, show_notice,
-                         *editor_room, *input_room, *live_room, *identity_room, *hosting_room,
-                         social_room},
+                         ui_renderer, world_renderer, live_match, show_notice, *editor_room,
+                         *input_room, *live_room, *identity_room, *hosting_room, social_room},
         config.stand_ins ? config.stand_ins->ugc_publisher : nullptr,
         config.stand_ins ? config.stand_ins->ugc_social_lobby_source : nullptr,
         config.stand_ins ? config.stand_ins->ugc_social_queue : nullptr);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "audio/openal_frontend_audio.h"
+#include "core/diagnostic.h"
 #include "frontend/input/scancodes.h"
 #include "frontend/input/semantic_key.h"
 #include "frontend/shell/browser/browser_room.h"
@@ -105,7 +106,8 @@ void InputRoomImpl::play_menu_sound(std::uint8_t sound) {
 }
 
 void InputRoomImpl::show_developer_tools_message() {
-    shell.status_message = std::string(developer_tools_message);
+    shell.show_screen_notice(shell.navigation.active().value_or(FrontendScreen::MainMenu),
+                             std::string(developer_tools_message));
 }
 
 void InputRoomImpl::cycle_debug_view_mode() {
@@ -116,6 +118,7 @@ void InputRoomImpl::cycle_debug_view_mode() {
     shell.presentation_room->step_debug_view_mode();
 }
 
+// The developer's keys: what each did is for the log, not a line of the game.
 void InputRoomImpl::world_debug_key(std::uint32_t code) {
     if (!shell.world) return;
     world::TutorialWorldSession& session = *shell.world;
@@ -127,20 +130,21 @@ void InputRoomImpl::world_debug_key(std::uint32_t code) {
     switch (code) {
         case scancode::f4:
             session.debug_grant_full_loadout();
-            shell.status_message = "Weapon sandbox: every tool, ammunition restocked.";
+            core::diagnostic("debug", "Weapon sandbox: every tool, ammunition restocked.");
             return;
         case scancode::f5: {
             session.debug_cycle_class(1);
             const world::ClassDefinition* definition =
                 world::find_class_definition(session.debug_class_id());
-            shell.status_message = "Weapon sandbox: class " +
-                                   std::string(definition ? definition->name : "unknown") + ".";
+            core::diagnostic("debug", "Weapon sandbox: class " +
+                                          std::string(definition ? definition->name : "unknown") +
+                                          ".");
             return;
         }
         case scancode::f6:
             session.debug_cycle_entity_type(1);
-            shell.status_message =
-                "Debug entity: " + kind_name(session.debug_selected_entity_type()) + ".";
+            core::diagnostic(
+                "debug", "Debug entity: " + kind_name(session.debug_selected_entity_type()) + ".");
             return;
         case scancode::f7: {
             // Seven cells ahead at the player's height, as the whole set is.
@@ -150,18 +154,18 @@ void InputRoomImpl::world_debug_key(std::uint32_t code) {
                                  session.player().position.y - 7.0 * std::sin(yaw),
                                  session.player().position.z};
             const bool spawned = kind && session.spawn_entity(*kind, at, 0, 4) != 0;
-            shell.status_message = (spawned ? "Debug entity spawned: " : "Debug entity refused: ") +
-                                   kind_name(kind) + ".";
+            core::diagnostic("debug",
+                             (spawned ? "Debug entity spawned: " : "Debug entity refused: ") +
+                                 kind_name(kind) + ".");
             return;
         }
         case scancode::f8:
-            shell.status_message =
-                "Debug entities spawned: " + std::to_string(session.debug_spawn_every_entity()) +
-                ".";
+            core::diagnostic("debug", "Debug entities spawned: " +
+                                          std::to_string(session.debug_spawn_every_entity()) + ".");
             return;
         default:
             session.clear_entities();
-            shell.status_message = "Debug entities cleared.";
+            core::diagnostic("debug", "Debug entities cleared.");
             return;
     }
 }

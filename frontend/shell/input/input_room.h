@@ -15,7 +15,8 @@
 // shell.settings and shell.config, shell.audio and shell.audio_ready (menu
 // sounds), shell.canvas, shell.frame_extent, shell.drawn_screen and
 // shell.drawn_slide (what the player saw), shell.boot_preload_active,
-// shell.status_message, shell.quit_requested, shell.frontend_clock.
+// shell.show_screen_notice (the developer tools' refusal),
+// shell.quit_requested, shell.frontend_clock.
 //
 // Other rooms, besides each screen's owner:
 // - hud_room: toggle_visible, show_banner;

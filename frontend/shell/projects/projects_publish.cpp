@@ -2,6 +2,8 @@
 // clicks and wheel, the publication task and its pump, deletions, and the
 // chosen map's preview as a run-time texture.
 #include <fstream>
+#include <string>
+#include <utility>
 
 #include "core/diagnostic.h"
 #include "frontend/screens/ugc/ugc_publish_presentation.h"
@@ -65,10 +67,11 @@ void ProjectsRoomImpl::open_ugc_publish_screen() {
     UgcProjectScan scan = scan_ugc_projects(ugc_maps_root());
     ugc_publish_menu.replace_local_maps(std::move(scan.maps));
     if (!scan.warnings.empty()) {
-        services_.status_message = scan.warnings.front();
+        std::string said = scan.warnings.front();
         if (scan.warnings.size() > 1)
-            services_.status_message += " (and " + std::to_string(scan.warnings.size() - 1) +
-                                        " more UGC project warning(s))";
+            said += " (and " + std::to_string(scan.warnings.size() - 1) +
+                    " more UGC project warning(s))";
+        services_.show_screen_notice(FrontendScreen::UgcPublish, std::move(said));
     }
     services_.navigation.push(FrontendScreen::UgcPublish);
 }
@@ -87,7 +90,8 @@ void ProjectsRoomImpl::consume_ugc_publish_effect(std::optional<UgcPublishEffect
                 std::async(std::launch::async, ugc_publisher, services_.identity.service(),
                            ugc_maps_root(), effect->request->sidecar_name, effect->request->title,
                            ugc_publish_stop.get_token());
-            services_.status_message = "Uploading the saved map to the Emberline Workshop...";
+            services_.show_screen_notice(FrontendScreen::UgcPublish,
+                                         "Uploading the saved map to the Emberline Workshop...");
             return;
         }
         case UgcPublishEffectKind::delete_project: {
@@ -95,7 +99,8 @@ void ProjectsRoomImpl::consume_ugc_publish_effect(std::optional<UgcPublishEffect
             std::string error;
             const bool deleted = delete_ugc_project(ugc_maps_root(), *effect->delete_name, error);
             (void)ugc_publish_menu.finish_delete(*effect->delete_name, deleted);
-            if (!deleted) services_.status_message = std::move(error);
+            if (!deleted)
+                services_.show_screen_notice(FrontendScreen::UgcPublish, std::move(error));
             return;
         }
         case UgcPublishEffectKind::leave_screen:
@@ -123,15 +128,14 @@ void ProjectsRoomImpl::open_workshop_page(const std::string& url) {
     // The publication itself is done whatever the desktop does with the
     // page; the screen says both, and a page that did not open is no failure
     // of the client.
-    if (services_.window.open_external_url(address))
-        services_.show_screen_notice(
-            FrontendScreen::UgcPublish,
-            "The map was published to the Workshop; its page opened in your web browser.");
-    else
-        services_.show_screen_notice(FrontendScreen::UgcPublish,
-                                     "The map was published to the Workshop; the desktop could not "
-                                     "open its page (" +
-                                         address + ").");
+    std::string said =
+        services_.window.open_external_url(address)
+            ? std::string(
+                  "The map was published to the Workshop; its page opened in your web browser.")
+            : "The map was published to the Workshop; the desktop could not open its page (" +
+                  address + ").";
+    if (!ugc_publish_warning.empty()) said += " " + std::exchange(ugc_publish_warning, {});
+    services_.show_screen_notice(FrontendScreen::UgcPublish, std::move(said));
 }
 
 void ProjectsRoomImpl::handle_ugc_publish_click(ui::Point point) {
@@ -190,13 +194,17 @@ void ProjectsRoomImpl::pump_ugc_publish() {
         result = {"", "The map upload failed.", ""};
     }
     ugc_publish_task = {};
-    services_.status_message = !result.message.empty() ? result.message : result.warning;
     const bool success = !result.item_url.empty() && result.message.empty();
-    ugc_publish_menu.set_publish_failure(
-        success ? std::string()
-        : !services_.status_message.empty()
-            ? services_.status_message
-            : std::string("The service gave no address for the map."));
+    // A failure is the dialog's to say, and the log's; a warning on a
+    // published map rides on the notice that says where its page went.
+    ugc_publish_warning = success ? result.warning : std::string();
+    const std::string failure = success                   ? std::string()
+                                : !result.message.empty() ? result.message
+                                : !result.warning.empty()
+                                    ? result.warning
+                                    : std::string("The service gave no address for the map.");
+    ugc_publish_menu.set_publish_failure(failure);
+    if (!failure.empty()) core::diagnostic("ugc", "the map upload failed: " + failure);
     consume_ugc_publish_effect(
         ugc_publish_menu.finish_publish(success, success ? result.item_url : std::string()));
 }

@@ -100,10 +100,8 @@ struct ProjectsServices {
     const render::WorldRenderer& world_renderer;
     // The running match's map settings, which the settings panel changes.
     LiveMatchState& live_match;
-    // The shared status line the publish dialogs and the map settings say
-    // their outcome on (logged; the editor lobby has a line of its own).
-    std::string& status_message;
-    // Says `text` under `screen` until the player leaves it.
+    // Says `text` under `screen` until the player leaves it: the publish
+    // screen's and the match's notice lines (the editor lobby has its own).
     std::function<void(FrontendScreen screen, std::string text)> show_screen_notice;
     EditorRoom& editor;
     InputRoom& input;

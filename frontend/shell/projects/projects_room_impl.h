@@ -102,6 +102,8 @@ public:
     void restore_ugc_settings() override;
 
 private:
+    // Says what the map settings could not do on the match's notice line.
+    void say_on_hud(std::string text);
     // The window takes text while the editor lobby's title is edited.
     void follow_lobby_title_editing();
     // Where a menu entry leads; the publish screen opened on a fresh scan;
@@ -124,6 +126,8 @@ private:
     UgcPublisher ugc_publisher;
     std::stop_source ugc_publish_stop;
     std::future<network::EmberlineWorkshopResult> ugc_publish_task;
+    // What the service warned of with a map it published, said with the page.
+    std::string ugc_publish_warning;
     std::string ugc_publish_preview_path;  // the preview the texture was made from
     bool ugc_publish_preview_shown = false;
     // The map editor's lobby browser and lobby, and the settings panel. The

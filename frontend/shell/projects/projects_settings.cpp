@@ -50,9 +50,15 @@ std::vector<std::string> ProjectsRoomImpl::available_ugc_skydomes() const {
     return names;
 }
 
+// The map settings are a panel over the match: the player reads what they
+// could not do under the HUD.
+void ProjectsRoomImpl::say_on_hud(std::string text) {
+    services_.show_screen_notice(FrontendScreen::GameHud, std::move(text));
+}
+
 void ProjectsRoomImpl::open_ugc_ingame_settings() {
     if (!services_.editor.is_ugc_host()) {
-        services_.status_message = "Only the UGC editor host can change map settings";
+        say_on_hud("Only the UGC editor host can change map settings");
         return;
     }
     UgcIngameSettingsDraft draft;
@@ -70,8 +76,8 @@ void ProjectsRoomImpl::open_ugc_ingame_settings() {
     const bool title_fits = !draft.title.empty() && draft.title.size() <= ugc_map_title_limit;
     services_.editor.discard_pending_ugc_preview();
     if (!ugc_ingame_settings.open(true, std::move(draft), available_ugc_skydomes())) {
-        services_.status_message = title_fits ? "No valid retail skydomes are installed"
-                                              : "This map has no title that fits the map settings";
+        say_on_hud(title_fits ? "No valid retail skydomes are installed"
+                              : "This map has no title that fits the map settings");
         return;
     }
     services_.input.cancel_pointer_capture();
@@ -112,11 +118,11 @@ void ProjectsRoomImpl::apply_ugc_ingame_settings() {
     }
     if (ground_sent) services_.live.apply_ground_color_table();
     if (skydome_sent && !services_.live.apply_live_map_environment(applied->skydome))
-        services_.status_message =
-            "UGC skydome update failed: " + std::string(services_.world_renderer.last_error());
+        say_on_hud("UGC skydome update failed: " +
+                   std::string(services_.world_renderer.last_error()));
     if (skydome_sent || ground_sent) services_.live.queue_all_live_chunks();
     if (!complete) {
-        services_.status_message = "Failed to queue the atomic UGC settings update";
+        say_on_hud("Failed to queue the atomic UGC settings update");
         return;
     }
     services_.input.play_menu_sound(0);
@@ -228,7 +234,7 @@ void ProjectsRoomImpl::restore_ugc_settings() {
     UgcIngameSettingsDraft draft = std::move(*kept_ugc_settings_draft);
     kept_ugc_settings_draft.reset();
     if (!ugc_ingame_settings.open(true, std::move(draft), available_ugc_skydomes()))
-        services_.status_message = "No valid retail skydomes are installed";
+        say_on_hud("No valid retail skydomes are installed");
 }
 
 }  // namespace quarrion::frontend

@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/diagnostic.h"
 #include "frontend/presentation/models/world_model_slots.h"
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/debug_lab/debug_lab_room.h"
@@ -56,8 +57,8 @@ std::optional<std::uint32_t> WorldRoomImpl::ensure_accessory_slot(const std::str
     const CharacterAccessoryPool::Result result =
         shell.presentation_room->acquire_accessory_slot(key, model_name, attachment_code, color);
     if (result.outcome == CharacterAccessoryPool::Outcome::upload_failed)
-        shell.status_message =
-            "character accessory upload failed: " + std::string(shell.world_renderer.last_error());
+        core::diagnostic("world", "character accessory upload failed: " +
+                                      std::string(shell.world_renderer.last_error()));
     return result.slot;
 }
 

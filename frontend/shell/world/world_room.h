@@ -24,7 +24,7 @@
 // shell.bootstrap_cleanup, shell.skylight, shell.emissive,
 // shell.terrain_effects, shell.particles, shell.minimap_texture_key,
 // shell.ui_skin, shell.text, shell.window_extent, shell.localized_text and
-// shell.status_message.
+// the log (core::diagnostic) for what the world runs on without.
 //
 // Other rooms:
 // - hud_room: reset, show_full_map, clear_minimap and the view the

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "audio/openal_frontend_audio.h"
+#include "core/diagnostic.h"
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/frame_trace.h"
@@ -152,7 +153,7 @@ fs::path WorldRoomImpl::tutorial_map_path() {
         if (regular_file(requested))
             path = requested;
         else
-            shell.status_message = "requested tutorial map not found: " + requested.string();
+            core::diagnostic("world", "requested tutorial map not found: " + requested.string());
     }
     map_name = path.stem().string();
     return path;
@@ -175,8 +176,8 @@ void WorldRoomImpl::begin_tutorial() {
         if (shell.world_renderer.set_skydome(skydome_name))
             shell.world_renderer.set_fog_color(shell.world_renderer.atmosphere().fog_color);
         else
-            shell.status_message =
-                "tutorial skydome failed: " + std::string(shell.world_renderer.last_error());
+            core::diagnostic("world", "tutorial skydome failed: " +
+                                          std::string(shell.world_renderer.last_error()));
     }
 
     shell.ui_skin = supported_ui_skin("classic");
@@ -217,8 +218,9 @@ void WorldRoomImpl::pump_tutorial_loading() {
     if (!world_bootstrap || shell.live_room->live_match_running()) return;
     const world::BootstrapProgress progress = world_bootstrap->progress();
     if (progress.phase == world::bootstrap_phase::failed) {
+        // The loading screen says the map failed; the log keeps why.
         shell.live_room->fail_match_loading(std::string(load_failed));
-        shell.status_message = progress.error;
+        core::diagnostic("world", "the tutorial map could not be loaded: " + progress.error);
         retire_world_bootstrap();
         return;
     }
@@ -265,7 +267,7 @@ void WorldRoomImpl::pump_tutorial_loading() {
     load_tool_meshes();
     if (shell.audio_ready && shell.audio &&
         !shell.audio->preload_named_ambience(world::default_map_ambient(map_name, skydome_name)))
-        shell.status_message = std::string(shell.audio->last_error());
+        core::diagnostic("audio", shell.audio->last_error());
     shell.map = std::move(loaded);
     finish_tutorial_map_loading();
 }
@@ -362,7 +364,7 @@ void WorldRoomImpl::start_tutorial_pressed() {
         if (spawn.found)
             session.spawn_position = spawn.position;
         else
-            shell.status_message = "no standable ground near the requested column";
+            core::diagnostic("world", "no standable ground near the requested column");
     }
     if (const auto& fixed = shell.config.tutorial_spawn_position)
         session.spawn_position = {fixed->x, fixed->y, fixed->z};
@@ -384,7 +386,7 @@ void WorldRoomImpl::start_tutorial_pressed() {
         entry = match.roster.player(*local);
         if (!entry) {
             shell.live_room->fail_match_loading(std::string(player_state_missing));
-            shell.status_message = std::string(local_create_player_missing);
+            core::diagnostic("world", local_create_player_missing);
             return;
         }
         session.block_wallet_multiplier = match.live_initial_info.rules_scale;
@@ -432,7 +434,7 @@ void WorldRoomImpl::start_tutorial_pressed() {
     if (!live)
         if (RoomResult arms = load_tutorial_class_arms(shell.world->debug_class_id());
             !arms.error.empty())
-            shell.status_message = "tutorial arm model failed: " + arms.error;
+            core::diagnostic("world", "tutorial arm model failed: " + arms.error);
     {
         const PerformanceScope clear("enter_viewmodel_clear", 1000);
         shell.world_renderer.clear_view_model();
@@ -454,14 +456,14 @@ void WorldRoomImpl::start_tutorial_pressed() {
         {
             const PerformanceScope scope("enter_arms", 1000);
             RoomResult arms = load_tutorial_class_arms(entry->class_id);
-            if (!arms.error.empty()) shell.status_message = std::move(arms.error);
+            if (!arms.error.empty()) core::diagnostic("world", arms.error);
         }
         if (shell.audio_ready && shell.audio) {
             const PerformanceScope sounds("enter_audio", 1000);
             shell.audio->stop_menu_music();
             if (!shell.audio->play_named_ambience(
                     world::default_map_ambient(map_name, skydome_name), 1.0f, 0.0f))
-                shell.status_message = std::string(shell.audio->last_error());
+                core::diagnostic("audio", shell.audio->last_error());
         }
     } else if (!live) {
         const auto keys = world::TutorialLessons::message_keys(world::TutorialLessonStage{0});
@@ -470,7 +472,7 @@ void WorldRoomImpl::start_tutorial_pressed() {
             if (!shell.audio->play_tutorial_music() ||
                 !shell.audio->play_named_ambience(
                     world::default_map_ambient(map_name, skydome_name), 1.0f, 0.0f))
-                shell.status_message = std::string(shell.audio->last_error());
+                core::diagnostic("audio", shell.audio->last_error());
         }
     }
     const PerformanceScope navigate("enter_navigation", 1000);

@@ -2,6 +2,7 @@
 // spade and pistol, the pistol's weapon model set, and the arms of the local
 // player's class. A model that does not load leaves its sentence in the
 // status line and the world runs on without it.
+#include "core/diagnostic.h"
 #include "frontend/inventory/cosmetic_assets.h"
 #include "frontend/presentation/characters/cosmetic_lookups.h"
 #include "frontend/presentation/models/runtime_models.h"
@@ -46,7 +47,7 @@ void WorldRoomImpl::load_tool_meshes() {
         const std::optional<world::Kv6Model> model =
             frontend::load_runtime_model(folder / entry.file, shell.model_reduction_factor, &error);
         if (!model) {
-            shell.status_message = "tool model failed to load: " + error;
+            core::diagnostic("world", "tool model failed to load: " + error);
             continue;
         }
         shell.presentation_room->keep_tool_mesh(entry.tool, runtime_model_mesh(*model, entry.tint));

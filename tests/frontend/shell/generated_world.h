@@ -144,8 +144,11 @@ inline bool take_sandbox_tools(FrontendDriver& driver) {
     platform::WindowEvent sandbox = event_of(platform::WindowEventType::key_down);
     sandbox.scancode = scancode::f4;
     sandbox.modifiers = 0x0001 | 0x0040;  // the left shift and control keys
-    return driver.tick_with({sandbox}) &&
-           driver.impl().status_message == "Weapon sandbox: every tool, ammunition restocked.";
+    ::testing::internal::CaptureStderr();
+    const bool taken = driver.tick_with({sandbox});
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    return taken && log.find("[debug] Weapon sandbox: every tool, ammunition restocked.") !=
+                        std::string::npos;
 }
 
 }  // namespace quarrion::frontend::shell_fixture

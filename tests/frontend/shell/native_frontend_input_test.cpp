@@ -582,8 +582,12 @@ TEST(NativeFrontendInput, DeveloperToolsStayOpenOfflineAndCloseInALiveMatch) {
         EXPECT_EQ(run.impl.layout_editor.active(), !live);
         EXPECT_EQ(run.impl.navigation.active(),
                   live ? FrontendScreen::MainMenu : FrontendScreen::ParityDebug);
-        EXPECT_EQ(run.impl.status_message,
-                  live ? "Developer tools are disabled during online and hosted matches." : "");
+        EXPECT_EQ(
+            static_cast<bool>(drawn_text(
+                run.impl,
+                literal_text("Developer tools are disabled during online and hosted matches."))),
+            live)
+            << "the screen the player is put back on says why";
     }
 }
 
@@ -613,8 +617,10 @@ TEST_F(NativeFrontendInputInPlay, TheDebugViewKeyCyclesOfflineAndIsRefusedInALiv
         ASSERT_TRUE(run.tick());
         ASSERT_TRUE(run.tick_with({debug_view, debug_view, debug_view}));
         EXPECT_EQ(run.impl().presentation_room->view().debug_view_mode, 0);
-        EXPECT_EQ(run.impl().status_message,
-                  "Developer tools are disabled during online and hosted matches.");
+        EXPECT_TRUE(drawn_text(
+            run.impl(),
+            literal_text("Developer tools are disabled during online and hosted matches.")))
+            << "the match says why the key did nothing";
     }
 }
 

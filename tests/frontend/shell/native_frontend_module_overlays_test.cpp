@@ -961,7 +961,8 @@ TEST_F(NativeFrontendUgcSettings, AJoinedEditingSessionOpensThePanelUnderTheMaps
                 press_window_key(match.client.window, match.client.impl(), tick, scancode::escape));
         } else {
             EXPECT_FALSE(projects.ugc_settings_panel_open());
-            EXPECT_EQ(match.impl.status_message, c.refusal);
+            EXPECT_TRUE(drawn_text(match.client.impl(), literal_text(c.refusal)))
+                << "the match says why no panel opened";
         }
     }
 }
@@ -1120,7 +1121,11 @@ TEST_F(NativeFrontendUgcSettings, AnUpdateTheServerCannotTakeWholeLeavesTheMapAs
     ASSERT_NE(panel.draft().water_color, water);
     impl.editor_room->set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
     impl.projects_room->apply_ugc_ingame_settings();
-    EXPECT_EQ(impl.status_message, "Failed to queue the atomic UGC settings update");
+    // The host runs windowless: the match's screen is drawn as it would be.
+    const std::string drawn =
+        drawn_words(impl.build_screen_draw_list(FrontendScreen::GameHud, {1280, 720}));
+    EXPECT_NE(drawn.find("Failed to queue the atomic UGC settings update"), std::string::npos)
+        << "the match says the settings did not go: " << drawn;
     EXPECT_FALSE(panel.visible());
     EXPECT_EQ(impl.live_match.ground_color_table, ground) << "the old water is back";
     EXPECT_EQ(impl.live_match.environment_name, "Desert.txt");
@@ -1177,7 +1182,9 @@ TEST_F(NativeFrontendUgcSettings, AnUpdateCutShortLeavesTheClientWithWhatTheServ
         ASSERT_TRUE(key(scancode::return_key));
         sends.refuse({});
 
-        EXPECT_EQ(impl.status_message, "Failed to queue the atomic UGC settings update");
+        EXPECT_TRUE(drawn_text(client.impl(),
+                               literal_text("Failed to queue the atomic UGC settings update")))
+            << "the match says the settings did not go";
         ASSERT_EQ(sent.size(), c.taken);
         EXPECT_EQ(sent[0], network::encode_packet(network::SkyboxDataPacket{skydome}));
         EXPECT_EQ(impl.live_match.environment_name, c.new_skydome ? skydome : old_skydome);

@@ -304,10 +304,14 @@ TEST(NativeFrontendTutorial, AMissingOrBrokenMapEndsTheLoadingWithLoadFailed) {
             CourseRun run;
             NativeFrontendModule::Impl& impl = run.world();
             impl.world_room->begin_tutorial();
+            ::testing::internal::CaptureStderr();
             EXPECT_FALSE(run.load());
+            const std::string logged = ::testing::internal::GetCapturedStderr();
             EXPECT_EQ(impl.live_room->view().match_loading.phase, MatchLoadingPhase::failed);
             EXPECT_EQ(impl.live_room->view().match_loading.status, "LOAD_FAILED");
-            EXPECT_FALSE(impl.status_message.empty());
+            EXPECT_NE(logged.find("[world] the tutorial map could not be loaded: "),
+                      std::string::npos)
+                << "the log keeps why: " << logged;
             EXPECT_FALSE(impl.world_room->has_world_bootstrap());
             impl.world_room->start_tutorial_pressed();
             EXPECT_FALSE(impl.world);
@@ -323,18 +327,22 @@ TEST(NativeFrontendTutorial, AMissingToolOrArmModelLeavesItsSentenceAndTheWorldR
     CourseRun run;
     NativeFrontendModule::Impl& impl = run.world();
     impl.world_room->begin_tutorial();
-    ASSERT_TRUE(run.load());
-    EXPECT_NE(impl.status_message.find("tool model failed to load: "), std::string::npos)
-        << impl.status_message;
+    ::testing::internal::CaptureStderr();
+    const bool loaded = run.load();
+    const std::string loading_log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(loaded);
+    EXPECT_NE(loading_log.find("[world] tool model failed to load: "), std::string::npos)
+        << loading_log;
     EXPECT_EQ(impl.presentation_room->view().tutorial_tool_meshes.count(world::TutorialTool::spade),
               0U);
     EXPECT_EQ(impl.presentation_room->view().tutorial_tool_meshes.size(), 2U);
+    ::testing::internal::CaptureStderr();
     impl.world_room->start_tutorial_pressed();
+    const std::string entry_log = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(impl.world);
-    EXPECT_EQ(
-        impl.status_message.rfind("tutorial arm model failed: lower FPS arm failed to load: ", 0),
-        0U)
-        << impl.status_message;
+    EXPECT_NE(entry_log.find("[world] tutorial arm model failed: lower FPS arm failed to load: "),
+              std::string::npos)
+        << entry_log;
     EXPECT_EQ(impl.presentation_room->view().tutorial_tool_meshes.size(),
               2U);  // loaded once per frontend
     EXPECT_TRUE(run.tick());
@@ -367,33 +375,47 @@ TEST(NativeFrontendTutorial, CtrlShiftF4ToF9DriveTheSandboxAndTheDebugEntities) 
         return run.tick_with({event});
     };
     constexpr std::uint16_t ctrl_shift = 0x0001 | 0x0040;
+    // What a key wrote to the log while it was taken.
+    const auto logged_by = [&](std::uint32_t scancode) {
+        ::testing::internal::CaptureStderr();
+        const bool taken = press(scancode, ctrl_shift);
+        std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(taken) << scancode;
+        return log;
+    };
+    const auto logs = [](const std::string& log, const std::string& line) {
+        return log.find("[debug] " + line + "\n") != std::string::npos;
+    };
 
     ASSERT_TRUE(press(61, 0));  // F4 alone
-    EXPECT_EQ(impl.status_message,
-              "Developer tools are disabled during online and hosted matches.");
+    EXPECT_TRUE(drawn_text(
+        impl, literal_text("Developer tools are disabled during online and hosted matches.")))
+        << "the screen says why the key did nothing";
     EXPECT_FALSE(session.weapon_sandbox_enabled());
-    ASSERT_TRUE(press(61, ctrl_shift));
+    std::string log = logged_by(61);
     EXPECT_TRUE(session.weapon_sandbox_enabled());
-    EXPECT_EQ(impl.status_message, "Weapon sandbox: every tool, ammunition restocked.");
+    EXPECT_TRUE(logs(log, "Weapon sandbox: every tool, ammunition restocked.")) << log;
 
     const std::uint8_t first_class = session.debug_class_id();
-    ASSERT_TRUE(press(62, ctrl_shift));  // F5
+    log = logged_by(62);  // F5
     ASSERT_NE(session.debug_class_id(), first_class);
-    EXPECT_EQ(impl.status_message,
-              "Weapon sandbox: class " +
-                  std::string(world::find_class_definition(session.debug_class_id())->name) + ".");
+    EXPECT_TRUE(logs(
+        log, "Weapon sandbox: class " +
+                 std::string(world::find_class_definition(session.debug_class_id())->name) + "."))
+        << log;
 
     const std::vector<const world::EntityDefinition*> kinds = world::spawnable_entities();
     ASSERT_GT(kinds.size(), 1u);
-    ASSERT_TRUE(press(63, ctrl_shift));  // F6: the second kind
-    EXPECT_EQ(impl.status_message, "Debug entity: " + std::string(kinds[1]->name) + ".");
-    ASSERT_TRUE(press(64, ctrl_shift));  // F7
-    EXPECT_TRUE(impl.status_message.starts_with("Debug entity "));
-    ASSERT_TRUE(press(65, ctrl_shift));  // F8
-    EXPECT_NE(impl.status_message, "Debug entities spawned: 0.");
+    log = logged_by(63);  // F6: the second kind
+    EXPECT_TRUE(logs(log, "Debug entity: " + std::string(kinds[1]->name) + ".")) << log;
+    log = logged_by(64);  // F7
+    EXPECT_NE(log.find("[debug] Debug entity "), std::string::npos) << log;
+    log = logged_by(65);  // F8
+    EXPECT_NE(log.find("[debug] Debug entities spawned: "), std::string::npos) << log;
+    EXPECT_FALSE(logs(log, "Debug entities spawned: 0.")) << log;
     EXPECT_FALSE(session.entities().empty());
-    ASSERT_TRUE(press(66, ctrl_shift));  // F9
-    EXPECT_EQ(impl.status_message, "Debug entities cleared.");
+    log = logged_by(66);  // F9
+    EXPECT_TRUE(logs(log, "Debug entities cleared.")) << log;
     EXPECT_TRUE(session.entities().empty());
 }
 
@@ -897,13 +919,15 @@ TEST(NativeFrontendTutorial, AMissingRequestedMapSaysSoAndTheDefaultCourseLoads)
     // The course the command line asks for is not in the program folder.
     NativeFrontendConfig config = fixture_program().config();
     config.tutorial_map_name = "NoSuchCourse";
+    ::testing::internal::CaptureStderr();
     WorldStepRun run(std::move(config));
     NativeFrontendModule::Impl& impl = run.world();
-    EXPECT_EQ(impl.world_room->tutorial_map_path(),
-              impl.config.retail_asset_root / "maps" / "Training.vxl");
-    EXPECT_EQ(impl.status_message.rfind("requested tutorial map not found: ", 0), 0U)
-        << impl.status_message;
-    EXPECT_NE(impl.status_message.find("NoSuchCourse.vxl"), std::string::npos);
+    const fs::path chosen = impl.world_room->tutorial_map_path();
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(chosen, impl.config.retail_asset_root / "maps" / "Training.vxl");
+    const std::size_t said = logged.find("[world] requested tutorial map not found: ");
+    ASSERT_NE(said, std::string::npos) << logged;
+    EXPECT_NE(logged.find("NoSuchCourse.vxl", said), std::string::npos) << logged;
     impl.world_room->begin_tutorial();
     EXPECT_EQ(impl.world_room->view().map_name, "Training");  // the default course loads instead
     EXPECT_TRUE(impl.world_room->has_world_bootstrap());

@@ -63,7 +63,9 @@ struct PublishRun {
         yes.scancode = scancode::return_key;
         ASSERT_TRUE(tick_batches(run.port, tick, {{yes}}));
         ASSERT_EQ(impl.projects_room->view().publish_menu.dialog(), UgcPublishDialog::publishing);
-        EXPECT_EQ(impl.status_message, "Uploading the saved map to the Emberline Workshop...");
+        EXPECT_TRUE(
+            drawn_text(impl, literal_text("Uploading the saved map to the Emberline Workshop...")))
+            << "the screen says the upload runs";
         yes.type = WindowEventType::key_up;
         ASSERT_TRUE(tick_batches(run.port, tick, {{yes}}));
     }
@@ -168,7 +170,10 @@ TEST(NativeFrontendUgcPublish, ASuccessOpensTheMapsPageOnTheWorkshopOnly) {
         bool on_site;        // the service's address is a page of the Workshop
         bool desktop_opens;  // the desktop opens the page
         std::string notice;
+        std::string warning = {};  // what the service warned of with the published map
     };
+    const std::string receipt =
+        "The map was published, but its local publication receipt could not be saved.";
     const Case cases[] = {
         {true, true, "The map was published to the Workshop; its page opened in your web browser."},
         {false, true,
@@ -178,6 +183,10 @@ TEST(NativeFrontendUgcPublish, ASuccessOpensTheMapsPageOnTheWorkshopOnly) {
         {true, false,
          "The map was published to the Workshop; the desktop could not open its page (" +
              UgcPublishMenuModel::workshop_url() + "/alpha-1)."},
+        // The receipt that could not be kept is said beside the page.
+        {true, true,
+         "The map was published to the Workshop; its page opened in your web browser. " + receipt,
+         receipt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.notice);
@@ -192,7 +201,7 @@ TEST(NativeFrontendUgcPublish, ASuccessOpensTheMapsPageOnTheWorkshopOnly) {
             EXPECT_EQ(sidecar, "Custommap_1.ugc");
             EXPECT_EQ(title, "Alpha");
             return network::EmberlineWorkshopResult{c.on_site ? page : "https://elsewhere.test/x",
-                                                    "", ""};
+                                                    "", c.warning};
         });
         started = &impl;
         publish.publish_first(impl);
@@ -246,7 +255,7 @@ TEST(NativeFrontendUgcPublish, FailuresAndThrowingPublishersLeaveTheClientRunnin
          [](const auto&, const auto&, const auto&, const auto&, std::stop_token) {
              return network::EmberlineWorkshopResult{};
          },
-         ""},
+         "The service gave no address for the map."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,9 +263,10 @@ TEST(NativeFrontendUgcPublish, FailuresAndThrowingPublishersLeaveTheClientRunnin
         Impl& impl = publish.start(c.publisher);
         publish.publish_first(impl);
         publish.finish(impl);
-        EXPECT_EQ(impl.status_message, c.status);
         EXPECT_EQ(impl.projects_room->view().publish_menu.dialog(),
                   UgcPublishDialog::publish_failed);
+        ASSERT_TRUE(settle_screens(impl, publish.tick));
+        EXPECT_TRUE(drawn_text(impl, literal_text(c.status))) << "the failure dialog says it";
         EXPECT_TRUE(publish.tick());
         EXPECT_TRUE(publish.run.port.opened_urls.empty());
     }
@@ -311,8 +321,31 @@ TEST(NativeFrontendUgcPublish, DeletingRemovesTheProjectsFilesAndReportsFailures
     std::filesystem::create_symlink(publish.run.own / "settings.toml", maps / "Custommap_2.png");
     delete_selected();
     EXPECT_EQ(impl.projects_room->view().publish_menu.dialog(), UgcPublishDialog::delete_failed);
-    EXPECT_EQ(impl.status_message, "UGC project contains a symlink");
+    ASSERT_TRUE(settle_screens(impl, publish.tick));
+    EXPECT_TRUE(drawn_text(impl, literal_text("UGC project contains a symlink")))
+        << "the screen says why nothing was removed";
     EXPECT_TRUE(std::filesystem::exists(maps / "Custommap_2.ugc"));
+}
+
+// A project the scan cannot take is said on the publish screen as it opens.
+TEST(NativeFrontendUgcPublish, TheScansWarningsAreSaidOnThePublishScreen) {
+    PublishRun publish;
+    const std::filesystem::path maps = publish.run.own / "hosted_ugc/maps";
+    std::filesystem::create_symlink(maps / "Custommap_1.ugc", maps / "Linked_1.ugc");
+    std::filesystem::create_symlink(maps / "Custommap_2.ugc", maps / "Linked_2.ugc");
+    Impl& impl = publish.start();
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::UgcSelect));
+    ASSERT_TRUE(click_drawn_text(publish.run.port, impl, publish.tick, "UGC_MENU_PUBLISH_MAP"));
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::UgcPublish);
+    ASSERT_TRUE(settle_screens(impl, publish.tick));
+    const bool first = static_cast<bool>(drawn_text(
+        impl, literal_text("Linked_1.ugc: linked projects are not supported (and 1 more UGC "
+                           "project warning(s))")));
+    const bool second = static_cast<bool>(drawn_text(
+        impl, literal_text("Linked_2.ugc: linked projects are not supported (and 1 more UGC "
+                           "project warning(s))")));
+    EXPECT_TRUE(first || second) << "the first warning and the count of the rest";
+    EXPECT_EQ(impl.projects_room->view().publish_menu.local_maps().size(), 2u);
 }
 
 TEST(NativeFrontendUgcPublish, CreateMatchOffersTheSavedProjects) {
