@@ -877,18 +877,23 @@ TEST(LiveMatch, TheWorldIsEnteredOnlyFromTheLocalRosterEntry) {
     ASSERT_EQ(impl.map, nullptr);
 
     // The join was answered, but once the map is in the roster holds no
-    // local player: nothing is built on a guess.
-    ASSERT_TRUE(client.tick_until(
+    // local player: nothing is built on a guess. The loading screen says the
+    // player's state is missing; the log keeps why.
+    ::testing::internal::CaptureStderr();
+    const bool ended = client.tick_until(
         [&] {
             return impl.world ||
                    impl.live_room->view().match_loading.phase == MatchLoadingPhase::failed;
         },
-        true, 60s))
-        << impl.status_message;
+        true, 60s);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ended) << log;
     EXPECT_EQ(impl.world, nullptr);
     EXPECT_EQ(impl.live_room->view().match_loading.snapshot().phase, MatchLoadingPhase::failed);
     EXPECT_EQ(impl.live_room->view().match_loading.snapshot().status, "PLAYER_STATE_MISSING");
-    EXPECT_EQ(impl.status_message, "server map completed without the local CreatePlayer");
+    EXPECT_NE(log.find("[world] server map completed without the local CreatePlayer"),
+              std::string::npos)
+        << log;
 }
 
 TEST(LiveMatch, TheLoadedMapTurnsBehindTheLoadingScreenAndTheTeamAndClassChoices) {
