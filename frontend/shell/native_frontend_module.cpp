@@ -96,7 +96,6 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
                                                   model_reduction_factor,
                                                   world,
                                                   live_match,
-                                                  status_message,
                                                   show_notice,
                                                   *hud_room,
                                                   *input_room,

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "audio/openal_frontend_audio.h"
+#include "core/diagnostic.h"
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/debug_lab/debug_lab_room.h"
@@ -75,7 +76,8 @@ void NativeFrontendModule::Impl::pump_identity_gate() {
         if (audio_ready && audio) {
             audio->play_menu_confirm();
             if (!audio->start_menu_music())
-                status_message = "menu music could not start: " + std::string(audio->last_error());
+                core::diagnostic("audio",
+                                 "menu music could not start: " + std::string(audio->last_error()));
         }
     }
     // A connect request waits here until the main menu accepts input; the
@@ -132,7 +134,8 @@ void NativeFrontendModule::Impl::end_left_match() {
     if (!had_world || !audio_ready || !audio) return;
     audio->stop_ambience();
     if (!audio->start_menu_music())
-        status_message = "menu music could not start: " + std::string(audio->last_error());
+        core::diagnostic("audio",
+                         "menu music could not start: " + std::string(audio->last_error()));
 }
 
 // A screen slides in by a tenth of the way a tick; on a computer too busy to

@@ -67,8 +67,8 @@ ui::DrawList EditorRoomImpl::ugc_screenshot_hud_draw_list() {
             ugc_preview_capture_state = capture_requested;
         } else {
             ugc_preview_capture_state = capture_idle;
-            services_.status_message =
-                "UGC preview capture failed: " + std::string(services_.ui_renderer.last_error());
+            say_in_match("UGC preview capture failed: " +
+                         std::string(services_.ui_renderer.last_error()));
         }
         return list;
     }
@@ -110,10 +110,17 @@ ui::DrawList EditorRoomImpl::ugc_screenshot_hud_draw_list() {
     return list;
 }
 
+void EditorRoomImpl::say_in_match(std::string text) {
+    // What the map editor could not do is met in the match: the HUD's banner
+    // says it, and the log keeps it.
+    core::diagnostic("ui", text);
+    services_.hud.show_banner(std::move(text), false, failure_notice_seconds);
+}
+
 void EditorRoomImpl::capture_ugc_overhead_preview() {
     if (!services_.client_world || services_.live_match.ugc_role == 0 ||
         !services_.projects->ugc_settings_panel_open()) {
-        services_.status_message = "A loaded UGC world is required for map-preview capture";
+        say_in_match("A loaded UGC world is required for map-preview capture");
         return;
     }
     services_.projects->set_aside_ugc_settings();
@@ -195,8 +202,7 @@ ui::DrawList EditorRoomImpl::ugc_game_settings_layers(ui::PixelExtent) {
 void EditorRoomImpl::request_retail_screenshot() {
     if (retail_screenshot_requested) return;
     if (!services_.ui_renderer.request_backbuffer_capture()) {
-        services_.status_message =
-            "screenshot failed: " + std::string(services_.ui_renderer.last_error());
+        say_in_match("screenshot failed: " + std::string(services_.ui_renderer.last_error()));
         return;
     }
     retail_screenshot_requested = true;
@@ -218,10 +224,10 @@ void EditorRoomImpl::save_pending_screenshot() {
         } else {
             // Taken in a match: the HUD is what the player is looking at, and
             // the results screen, which draws in its place, says it too.
-            services_.status_message = "screenshot failed: " + done.error;
-            services_.hud.show_banner(services_.status_message, false, failure_notice_seconds);
+            const std::string failure = "screenshot failed: " + done.error;
+            say_in_match(failure);
             if (services_.overlays.match_results_shown())
-                services_.show_screen_notice(FrontendScreen::GameHud, services_.status_message);
+                services_.show_screen_notice(FrontendScreen::GameHud, failure);
         }
     }
     if (!retail_screenshot_requested) return;

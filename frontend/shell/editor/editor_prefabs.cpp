@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/diagnostic.h"
 #include "frontend/hud/game_hud.h"
 #include "frontend/match/live_match_state.h"
 #include "frontend/screens/match_menus/prefab_block_counts.h"
@@ -73,20 +74,24 @@ bool EditorRoomImpl::ensure_prefab_model() {
     }
     if (prefab_model && prefab_model->name == *name) return true;
     prefab_model.reset();
+    // A prefab whose model cannot be read is said once, and not read again
+    // every tick while it stays selected.
+    if (prefab_model_failed == *name) return false;
     const std::optional<std::filesystem::path> path =
         resolve_prefab_model(services_.config.retail_asset_root, *name);
-    if (!path) {
-        services_.status_message = "prefab preview failed: the prefab " + *name + " has no model";
-        return false;
-    }
     std::string error;
-    std::optional<world::Kv6Model> model =
-        frontend::load_runtime_model(*path, services_.model_reduction_factor, &error);
+    std::optional<world::Kv6Model> model;
+    if (!path)
+        error = "the prefab " + *name + " has no model";
+    else if (model = frontend::load_runtime_model(*path, services_.model_reduction_factor, &error);
+             !model && error.empty())
+        error = path->string();
     if (!model) {
-        services_.status_message =
-            "prefab preview failed: " + (error.empty() ? path->string() : error);
+        prefab_model_failed = *name;
+        say_in_match("prefab preview failed: " + error);
         return false;
     }
+    prefab_model_failed.clear();
     std::vector<world::PrefabPlacementCell> cells;
     cells.reserve(model->voxels.size());
     for (const world::Kv6Voxel& v : model->voxels)
@@ -233,7 +238,7 @@ void EditorRoomImpl::send_ugc_prefab_erase() {
                        static_cast<float>(prefab_candidate.anchor.y),
                        static_cast<float>(prefab_candidate.anchor.z)};
     if (!services_.live.send_to_server(network::encode_packet(packet)))
-        services_.status_message = "failed to queue ErasePrefabAction(31)";
+        core::diagnostic("net", "failed to queue ErasePrefabAction(31)");
 }
 
 bool EditorRoom::live_palette_permitted(const network::Protocol168InitialInfo& info) {
@@ -272,7 +277,7 @@ void EditorRoomImpl::move_block_palette_selection(int dx, int dy) {
     if (services_.live.has_connection() && local && services_.live_match.roster.player(*local)) {
         if (!services_.live.send_to_server(
                 network::encode_packet(network::SetColorPacket{*local, block_color_value})))
-            services_.status_message = "failed to queue SetColor(11)";
+            core::diagnostic("net", "failed to queue SetColor(11)");
     }
     if (services_.live_match.ugc_role != 0)
         services_.live.play_live_one_shot("ugc_colour_select", {}, true);
@@ -288,8 +293,8 @@ void EditorRoomImpl::sync_ugc_preview_texture() {
         pending_ugc_preview_rgba, {pending_ugc_preview_extent, pending_ugc_preview_extent},
         render::TextureFilter::linear);
     if (!texture) {
-        services_.status_message =
-            "UGC preview upload failed: " + std::string(services_.ui_renderer.last_error());
+        say_in_match("UGC preview upload failed: " +
+                     std::string(services_.ui_renderer.last_error()));
         return;
     }
     if (ugc_preview_texture) services_.ui_renderer.release_texture(ugc_preview_texture->texture);

@@ -104,8 +104,6 @@ struct EditorServices {
     // The client world (none between matches) and the match state.
     const std::unique_ptr<world::TutorialWorldSession>& client_world;
     LiveMatchState& live_match;
-    // The shared status line the HUD and the pause menu draw.
-    std::string& status_message;
     // Says `text` under `screen` until the player leaves it.
     std::function<void(FrontendScreen screen, std::string text)> show_screen_notice;
     HudRoom& hud;

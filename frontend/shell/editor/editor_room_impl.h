@@ -65,6 +65,9 @@ public:
     void start_retail_screenshot_write(render::BackbufferCapture capture) override;
 
 private:
+    // Says on the HUD, and logs, what the editor could not do in the match.
+    void say_in_match(std::string text);
+
     EditorServices services_;
 
     // The map editor's tools: the steered placement, where the selected
@@ -76,6 +79,7 @@ private:
     PrefabCandidate prefab_candidate;
     std::uint8_t prefab_yaw_offset = 0;
     std::optional<LoadedPrefabModel> prefab_model;
+    std::string prefab_model_failed;  // the selected prefab whose model could not be read
     world::PrefabPlacementPreview prefab_preview;
     std::uint8_t palette_index = 0;
     bool palette_selected = false;

@@ -60,8 +60,7 @@ bool EditorRoomImpl::request_ugc_save(UgcSaveOrigin origin) {
         std::vector<std::uint8_t> png = gpu::encode_png_rgba8(
             services_.world.ensure_whole_minimap_image(), world::minimap_side, world::minimap_side);
         if (png.empty())
-            services_.status_message =
-                "UGC overhead preview failed: the overview image could not be encoded";
+            say_in_match("UGC overhead preview failed: the overview image could not be encoded");
         else if (upload_ugc_preview(png))
             ugc_map_preview_png = std::move(png);
     }
@@ -120,7 +119,7 @@ void EditorRoomImpl::set_pending_ugc_preview(std::vector<std::uint8_t> rgba, std
     std::vector<std::byte> png;
     std::string error;
     if (!encode_png_rgba8(rgba, extent, extent, png, error)) {
-        services_.status_message = "UGC preview capture failed: " + error;
+        say_in_match("UGC preview capture failed: " + error);
         return;
     }
     pending_ugc_preview_png = std::move(png);
@@ -136,7 +135,7 @@ void EditorRoomImpl::commit_pending_ugc_preview() {
     if (upload_ugc_preview(png))
         ugc_map_preview_png.assign(png.begin(), png.end());
     else
-        services_.status_message = "failed to queue the UGC map preview (102)";
+        core::diagnostic("net", "failed to queue the UGC map preview (102)");
     // The project is the session's own by its stem: another project may
     // carry the same title.
     std::string error;
@@ -193,7 +192,8 @@ void EditorRoomImpl::apply_ugc_loader_preview() {
         ugc_loader_preview_shown = true;
         services_.live.show_map_preview(std::string(loader_preview_key));
     } catch (const std::exception& failure) {
-        services_.status_message = "UGC loader preview failed: " + std::string(failure.what());
+        // The loading screen goes on without the picture.
+        core::diagnostic("ugc", "UGC loader preview failed: " + std::string(failure.what()));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/diagnostic.h"
 #include "frontend/hud/game_hud.h"
 #include "frontend/match/live_match_state.h"
 #include "frontend/match/match_overlays.h"
@@ -104,7 +105,7 @@ void EditorRoomImpl::sync_ugc_item_presentations() {
         marker.arming_time = -1.0;
         marker.active = true;
         if (!services_.client_world->apply_server_entity(marker)) {
-            services_.status_message = "UGC marker rejected by the bounded entity renderer";
+            core::diagnostic("ugc", "UGC marker rejected by the bounded entity renderer");
             refused = true;
         }
     }

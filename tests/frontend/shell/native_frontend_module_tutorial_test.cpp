@@ -1295,8 +1295,27 @@ TEST(NativeFrontendTutorial, ASelectedPrefabsPlacementFollowsTheAim) {
     for (int i = 0; i < 4 && !impl.world->selected_prefab(); ++i)
         impl.world->cycle_tool(1);
     ASSERT_TRUE(impl.world->selected_prefab());
+    ::testing::internal::CaptureStderr();
     impl.editor_room->update_prefab_candidate();
+    impl.editor_room->update_prefab_candidate();
+    const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(impl.editor_room->view().prefab_candidate.valid);
+    // The player is told once, on the HUD, and the file is not read again
+    // every tick while the prefab stays selected.
+    const std::string failed = "[ui] prefab preview failed: ";
+    const std::size_t first = said.find(failed);
+    EXPECT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find(failed, first + 1), std::string::npos) << said;
+    // Shown, or waiting behind the message on the HUD now.
+    const GameHudModel& hud = impl.hud_room->view();
+    const auto said_on_hud = [](std::string_view message) {
+        return message.starts_with("prefab preview failed: ");
+    };
+    EXPECT_TRUE(said_on_hud(hud.big_message) ||
+                std::ranges::any_of(
+                    hud.message_queue,
+                    [&](const GameHudQueuedMessage& queued) { return said_on_hud(queued.text); }))
+        << hud.big_message;
 }
 
 TEST(NativeFrontendTutorial, TheArmsWearTheLocalPlayersTeamColourInALiveMatch) {

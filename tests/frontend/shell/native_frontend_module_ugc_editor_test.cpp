@@ -192,6 +192,25 @@ TEST(UgcEditor, StartFromTheLobbyLaunchesTheMapCreatorOnTheSavedProjectAndJoinsI
     EXPECT_EQ(impl.projects_room->view().map_title, "");
 }
 
+// What the client logs from its making until take(); a test that stops
+// early ends the capture too.
+class StderrCapture {
+public:
+    StderrCapture() { ::testing::internal::CaptureStderr(); }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+    ~StderrCapture() {
+        if (!taken) ::testing::internal::GetCapturedStderr();
+    }
+    std::string take() {
+        taken = true;
+        return ::testing::internal::GetCapturedStderr();
+    }
+
+private:
+    bool taken = false;
+};
+
 // A PNG of one colour, width x height.
 void write_png(const fs::path& file, std::uint32_t width, std::uint32_t height) {
     const std::vector<std::uint8_t> png = gpu::encode_png_rgba8(
@@ -223,6 +242,7 @@ TEST(UgcEditor, TheLoadingScreenShowsTheSessionsOwnProjectAndNeverASameTitledOne
         open_new_editor_lobby(client);
         click_map_until(client,
                         [](const UgcEditorConfiguration& c) { return c.project_stem == "Fort_1"; });
+        StderrCapture log;
         ASSERT_TRUE(click_control(client, lobby_control(client, UgcEditorLobbyControlKind::Start)));
         ASSERT_EQ(impl.projects_room->view().project_stem, "Fort_1");
 
@@ -236,8 +256,10 @@ TEST(UgcEditor, TheLoadingScreenShowsTheSessionsOwnProjectAndNeverASameTitledOne
             quarrion::testing::handshake_steps(script),
             static_cast<std::uint16_t>(std::stoi(quarrion::testing::read_file(bundle / "port")))));
         quarrion::testing::write_file(bundle / "go", "");
-        ASSERT_TRUE(client.tick_until([&] { return impl.live_room->live_match_running(); }))
-            << impl.status_message;
+        const bool running =
+            client.tick_until([&] { return impl.live_room->live_match_running(); });
+        const std::string said = log.take();
+        ASSERT_TRUE(running) << said;
 
         const std::string key = "runtime/ugc_loader_preview";
         if (c.own_picture) {
@@ -252,7 +274,7 @@ TEST(UgcEditor, TheLoadingScreenShowsTheSessionsOwnProjectAndNeverASameTitledOne
             // Without a picture of its own the session shows none, though a
             // project of its title has one.
             EXPECT_EQ(impl.live_room->view().match_loading.map_preview_texture, "");
-            EXPECT_EQ(impl.status_message.find("UGC loader preview failed"), std::string::npos);
+            EXPECT_EQ(said.find("UGC loader preview failed"), std::string::npos) << said;
         }
 
         impl.world_room->teardown_tutorial(false, false);

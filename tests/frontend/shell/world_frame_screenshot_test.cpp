@@ -14,8 +14,10 @@
 #include <set>
 #include <string>
 
+#include "frontend/hud/game_hud.h"
 #include "frontend/input/scancodes.h"
 #include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
@@ -213,7 +215,8 @@ TEST(WorldFrameScreenshot, TheResultsKeyWritesTheWindowBesideTheSettingsAndMoves
     EXPECT_NE(said.find("Taking screenshot: " + written.string() + "\n"), std::string::npos)
         << said;
     EXPECT_EQ(impl.overlays_room->results_camera(), 0U) << "the next shot shows the next camera";
-    EXPECT_EQ(impl.status_message, "");
+    EXPECT_EQ(said.find("screenshot failed"), std::string::npos) << said;
+    EXPECT_EQ(impl.hud_room->view().big_message.find("screenshot failed"), std::string::npos);
     std::ifstream in(written, std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     const gpu::DecodedImage image = gpu::decode_image_rgba8(bytes, 4096);
@@ -224,10 +227,14 @@ TEST(WorldFrameScreenshot, TheResultsKeyWritesTheWindowBesideTheSettingsAndMoves
     // On a full disk the results screen says so, and no half picture takes a
     // name.
     home.fill();
+    ::testing::internal::CaptureStderr();
     shoot();
+    const std::string full_disk = ::testing::internal::GetCapturedStderr();
     home.release();
     const std::string failed = "screenshot failed: cannot write the screenshot ";
-    EXPECT_EQ(impl.status_message.rfind(failed, 0), 0U) << impl.status_message;
+    EXPECT_NE(full_disk.find("[ui] " + failed), std::string::npos) << full_disk;
+    EXPECT_EQ(impl.hud_room->view().big_message.rfind(failed, 0), 0U)
+        << impl.hud_room->view().big_message;
     const std::string drawn = drawn_words(impl.build_active_draw_list({320, 240}));
     EXPECT_NE(drawn.find(failed), std::string::npos) << "the results screen draws: " << drawn;
     EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(shots), {}),
@@ -237,8 +244,12 @@ TEST(WorldFrameScreenshot, TheResultsKeyWritesTheWindowBesideTheSettingsAndMoves
     // A folder that cannot be made fails on the status line and writes nothing.
     fs::remove_all(shots);
     std::ofstream(shots) << "a file where the folder goes";
+    ::testing::internal::CaptureStderr();
     shoot();
-    EXPECT_EQ(impl.status_message.rfind("screenshot failed: ", 0), 0U) << impl.status_message;
+    const std::string no_folder = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(no_folder.find("[ui] screenshot failed: "), std::string::npos) << no_folder;
+    EXPECT_NE(impl.hud_room->view().big_message.find("screenshot failed: "), std::string::npos)
+        << impl.hud_room->view().big_message;
     EXPECT_TRUE(fs::is_regular_file(shots));
 
     match.run.reset();
