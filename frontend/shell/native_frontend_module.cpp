@@ -77,7 +77,11 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
             ? config.stand_ins->inventory_preview_builder
             : InventoryPreviewBuilder(build_inventory_preview));
     hosting_room = HostingRoom::make(
-        *this, config.stand_ins ? config.stand_ins->relay_lobbies : RelayLobbyService{});
+        HostingServices{
+            config, navigation, [this](std::string text) { say_on_active_screen(std::move(text)); },
+            match_ui_skin, live_match, local_host_cleanup, *create_match_room, *identity_room,
+            *live_room, *world_room, projects_room, steam_room, social_room},
+        config.stand_ins ? config.stand_ins->relay_lobbies : RelayLobbyService{});
     // What a room says under a screen until the player leaves it; the shell
     // draws it.
     const auto show_notice = [this](FrontendScreen screen, std::string notice) {
