@@ -59,7 +59,11 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
     hud_room = HudRoom::make();
     create_match_room = CreateMatchRoom::make(*this);
     world_room = WorldRoom::make(*this);
-    cue_room = CueRoom::make(*this, config.sound_clock);
+    cue_room = CueRoom::make(
+        CueServices{audio, audio_ready, config, world, live_match, particles, terrain_effects,
+                    applied_settings, navigation, status_message, traced_status, tick_record,
+                    *hud_room, live_room, presentation_room, inventory_room, overlays_room},
+        config.sound_clock);
     loadout_room = LoadoutRoom::make(*this);
     input_room = InputRoom::make(*this);
     overlays_room = OverlaysRoom::make(*this);
