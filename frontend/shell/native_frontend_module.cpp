@@ -59,7 +59,11 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
     hud_room = HudRoom::make();
     create_match_room = CreateMatchRoom::make(*this);
     world_room = WorldRoom::make(*this);
-    cue_room = CueRoom::make(*this, config.sound_clock);
+    cue_room = CueRoom::make(
+        CueServices{audio, audio_ready, config, world, live_match, particles, terrain_effects,
+                    applied_settings, navigation, status_message, traced_status, tick_record,
+                    *hud_room, live_room, presentation_room, inventory_room, overlays_room},
+        config.sound_clock);
     loadout_room = LoadoutRoom::make(*this);
     input_room = InputRoom::make(*this);
     overlays_room = OverlaysRoom::make(*this);
@@ -77,7 +81,11 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
             ? config.stand_ins->inventory_preview_builder
             : InventoryPreviewBuilder(build_inventory_preview));
     hosting_room = HostingRoom::make(
-        *this, config.stand_ins ? config.stand_ins->relay_lobbies : RelayLobbyService{});
+        HostingServices{
+            config, navigation, [this](std::string text) { say_on_active_screen(std::move(text)); },
+            match_ui_skin, live_match, local_host_cleanup, *create_match_room, *identity_room,
+            *live_room, *world_room, projects_room, steam_room, social_room},
+        config.stand_ins ? config.stand_ins->relay_lobbies : RelayLobbyService{});
     // What a room says under a screen until the player leaves it; the shell
     // draws it.
     const auto show_notice = [this](FrontendScreen screen, std::string notice) {

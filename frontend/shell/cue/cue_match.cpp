@@ -5,12 +5,14 @@
 // of the frontend.
 #include "audio/openal_frontend_audio.h"
 #include "core/diagnostic.h"
+#include "frontend/match/live_match_state.h"
 #include "frontend/presentation/characters/cosmetic_lookups.h"
 #include "frontend/shell/cue/cue_room_impl.h"
+#include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/presentation/presentation_room.h"
 #include "frontend/sound/listener_audio.h"
@@ -18,6 +20,7 @@
 #include "frontend/sound/openal_sound_port.h"
 #include "frontend/sound/sound_position.h"
 #include "network/protocol168/packets/roster.h"
+#include "world/effects/particle_system.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {
@@ -47,24 +50,24 @@ CueRoomView CueRoomImpl::view() const {
 
 LiveMatchView CueRoomImpl::live_audio_view() const {
     LiveMatchView view;
-    if (!shell.live_room->live_match_running()) return view;
+    if (!services_.live->live_match_running()) return view;
     view.players.live_match = true;
-    view.players.local_player = shell.live_room->local_player_id();
-    view.roster = &shell.live_match.roster;
-    view.world_update = static_cast<std::uint32_t>(shell.live_match.latest_world_update_stamp);
+    view.players.local_player = services_.live->local_player_id();
+    view.roster = &services_.live_match.roster;
+    view.world_update = static_cast<std::uint32_t>(services_.live_match.latest_world_update_stamp);
     return view;
 }
 
 SoundAccess CueRoomImpl::sound_access() {
-    return {sound_port.get(), shell.audio_ready && sound_port != nullptr};
+    return {sound_port.get(), services_.audio_ready && sound_port != nullptr};
 }
 
 void CueRoomImpl::create_sound_port() {
     sound_port.reset();
-    if (shell.config.stand_ins && shell.config.stand_ins->sound_port)
-        sound_port = shell.config.stand_ins->sound_port();
-    else if (shell.audio)
-        sound_port = std::make_unique<OpenAlSoundPort>(*shell.audio);
+    if (services_.config.stand_ins && services_.config.stand_ins->sound_port)
+        sound_port = services_.config.stand_ins->sound_port();
+    else if (services_.audio)
+        sound_port = std::make_unique<OpenAlSoundPort>(*services_.audio);
 }
 
 void CueRoomImpl::release_sound_port() {
@@ -72,42 +75,43 @@ void CueRoomImpl::release_sound_port() {
 }
 
 void CueRoomImpl::report_sound_failure(std::string failure) {
-    if (!failure.empty()) shell.status_message = std::move(failure);
+    if (!failure.empty()) services_.status_message = std::move(failure);
 }
 
 void CueRoomImpl::report_audio_failure() {
-    shell.status_message = std::string(shell.audio->last_error());
+    services_.status_message = std::string(services_.audio->last_error());
     // One line says that sound is off and why; the status trace would say the
     // same text again under "ui".
-    shell.traced_status = shell.status_message;
-    core::diagnostic("audio", "sound is off: " + shell.status_message);
+    services_.traced_status = services_.status_message;
+    core::diagnostic("audio", "sound is off: " + services_.status_message);
 }
 
 std::optional<audio::SoundPosition> CueRoomImpl::update_listener_audio() {
     SoundPort* port = sound_access().live();
-    if (port == nullptr || !shell.world) return std::nullopt;
+    if (port == nullptr || !services_.client_world) return std::nullopt;
     const ListenerPose pose =
-        shell.presentation_room->death_camera_active()
-            ? listener_pose(shell.presentation_room->death_camera_pose().eye,
-                            shell.presentation_room->death_camera_pose().yaw,
-                            shell.presentation_room->death_camera_pose().pitch)
-            : listener_pose(shell.world->eye_position(), shell.world->yaw(), shell.world->pitch());
+        services_.presentation->death_camera_active()
+            ? listener_pose(services_.presentation->death_camera_pose().eye,
+                            services_.presentation->death_camera_pose().yaw,
+                            services_.presentation->death_camera_pose().pitch)
+            : listener_pose(services_.client_world->eye_position(), services_.client_world->yaw(),
+                            services_.client_world->pitch());
     set_listener_pose(port, pose);
     refresh_server_ambient_positions(pose.position);
     return pose.position;
 }
 
 void CueRoomImpl::update_environment_audio(audio::SoundPosition listener) {
-    if (!shell.world || !shell.world->map()) return;
+    if (!services_.client_world || !services_.client_world->map()) return;
     frontend::update_environment_audio(sound.environment, sound_access().live(),
-                                       *shell.world->map(), listener);
+                                       *services_.client_world->map(), listener);
 }
 
 void CueRoomImpl::play_class_voice(world::ClassVoice voice, audio::SoundPosition position) {
-    if (!shell.world) return;
+    if (!services_.client_world) return;
     frontend::play_class_voice(sound_access().live(), sound.character_audio_rng,
-                               sound.local_character, shell.world->debug_class_id(), voice,
-                               position);
+                               sound.local_character, services_.client_world->debug_class_id(),
+                               voice, position);
 }
 
 void CueRoomImpl::begin_local_spawn_audio(std::uint8_t class_id) {
@@ -124,11 +128,11 @@ void CueRoomImpl::play_movement_sound_for(std::uint8_t class_id, world::Movement
 
 void CueRoomImpl::advance_footsteps(double seconds, audio::SoundPosition position) {
     SoundPort* port = sound_access().live();
-    if (port == nullptr || !shell.world) return;
+    if (port == nullptr || !services_.client_world) return;
     const LocalCharacterStep step{
-        .class_id = shell.world->debug_class_id(),
-        .footsteps = shell.world->footstep_input(),
-        .movement = shell.world->take_movement_events(),
+        .class_id = services_.client_world->debug_class_id(),
+        .footsteps = services_.client_world->footstep_input(),
+        .movement = services_.client_world->take_movement_events(),
         .live_match = live_audio_view().players.live_match,
     };
     frontend::advance_footsteps(*port, sound.character_audio_rng, sound.local_character, step,
@@ -136,7 +140,7 @@ void CueRoomImpl::advance_footsteps(double seconds, audio::SoundPosition positio
 }
 
 std::string_view CueRoomImpl::local_weapon_sound_cosmetic(std::uint8_t tool) const {
-    return frontend::local_weapon_sound_cosmetic(shell.inventory_room->cosmetic_sources(), tool);
+    return frontend::local_weapon_sound_cosmetic(services_.inventory->cosmetic_sources(), tool);
 }
 
 void CueRoomImpl::begin_remote_character_audio(const network::RemotePlayerReplica& player) {
@@ -166,7 +170,7 @@ void CueRoomImpl::stop_remote_fire_loop(std::uint8_t player) {
 
 void CueRoomImpl::tick_remote_character_sounds(double period) {
     const LiveMatchView live = live_audio_view();
-    if (!live.players.live_match || !shell.world || live.roster == nullptr ||
+    if (!live.players.live_match || !services_.client_world || live.roster == nullptr ||
         sound_access().live() == nullptr)
         return;
     for (std::uint8_t id = 0; id < remote_player_slots; ++id) {
@@ -183,20 +187,21 @@ void CueRoomImpl::tick_remote_character_sounds(double period) {
 }
 
 void CueRoomImpl::advance_jetpack_flight(double seconds) {
-    const WearerScene scene = wearer_scene(shell.world.get(), live_audio_view(), shell.particles);
+    const WearerScene scene =
+        wearer_scene(services_.client_world.get(), live_audio_view(), services_.particles);
     frontend::advance_jetpack_flight(sound.local_jetpack, sound.local_character,
                                      sound.remote_characters, sound.character_audio_rng,
                                      sound_access(), scene, seconds);
 }
 
 void CueRoomImpl::advance_character_equipment_audio() {
-    const WearerScene scene = wearer_scene(shell.world.get(), live_audio_view(), shell.particles);
+    const WearerScene scene =
+        wearer_scene(services_.client_world.get(), live_audio_view(), services_.particles);
     frontend::advance_character_equipment_audio(sound.equipment, sound_access(), scene);
 }
 
 void CueRoomImpl::consume_class_selection_audio() {
-    play_class_selection_cue(sound_access().live(),
-                             shell.overlays_room->take_class_selection_cue());
+    play_class_selection_cue(sound_access().live(), services_.overlays->take_class_selection_cue());
 }
 
 void CueRoomImpl::start_secondary_selection_music() {
@@ -204,8 +209,8 @@ void CueRoomImpl::start_secondary_selection_music() {
 }
 
 void CueRoomImpl::advance_selection_music() {
-    const std::optional<FrontendScreen> active = shell.navigation.active();
-    if (!shell.live_room->live_match_running()) {
+    const std::optional<FrontendScreen> active = services_.navigation.active();
+    if (!services_.live->live_match_running()) {
         match_world_entered = false;
         selection_music_played = false;
     } else if (active == FrontendScreen::GameHud) {
@@ -218,7 +223,7 @@ void CueRoomImpl::advance_selection_music() {
         // match, not its start.
         if (match_world_entered) return;
         const bool classic =
-            shell.live_match.active_request && shell.live_match.active_request->classic;
+            services_.live_match.active_request && services_.live_match.active_request->classic;
         report_sound_failure(play_match_start_jingle(sound_access().live(), classic));
     } else {
         selection_music_played = false;
@@ -231,7 +236,7 @@ void CueRoomImpl::play_match_result_audio_if_ready() {
         sound.match_result_audio_played, sound_access().live(),
         {.local_player = live.players.local_player,
          .roster = live.roster,
-         .results = &shell.overlays_room->match_results_model()}));
+         .results = &services_.overlays->match_results_model()}));
 }
 
 void CueRoomImpl::stop_world_audio_loops() {
@@ -242,11 +247,12 @@ void CueRoomImpl::reset_match_connection_audio() {
     frontend::reset_match_connection_audio(sound, sound_access());
 }
 
-std::unique_ptr<CueRoom> CueRoom::make(NativeFrontendModule::Impl& shell, SoundClock sound_clock) {
-    return std::make_unique<CueRoomImpl>(shell, std::move(sound_clock));
+std::unique_ptr<CueRoom> CueRoom::make(CueServices services, SoundClock sound_clock) {
+    return std::make_unique<CueRoomImpl>(std::move(services), std::move(sound_clock));
 }
 
-CueRoomImpl::CueRoomImpl(NativeFrontendModule::Impl& shell, SoundClock sound_clock) : shell(shell) {
+CueRoomImpl::CueRoomImpl(CueServices services, SoundClock sound_clock)
+    : services_(std::move(services)) {
     if (sound_clock) this->sound_clock = std::move(sound_clock);
 }
 CueRoomImpl::~CueRoomImpl() = default;

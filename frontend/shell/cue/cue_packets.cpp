@@ -5,8 +5,8 @@
 #include <string>
 #include <variant>
 
+#include "frontend/match/live_match_state.h"
 #include "frontend/shell/cue/cue_room_impl.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/sound/sound_position.h"
 #include "network/protocol168/packets/roster.h"
 #include "network/protocol168/packets/runtime.h"
@@ -91,7 +91,7 @@ void CueRoomImpl::present_live_player_update(const network::RemotePlayerReplica&
 void CueRoomImpl::present_live_player_left(std::uint8_t player) {
     if (player >= remote_player_slots) return;
     stop_remote_fire_loop(player);
-    const network::RemotePlayerReplica* replica = shell.live_match.roster.player(player);
+    const network::RemotePlayerReplica* replica = services_.live_match.roster.player(player);
     stop_remote_tool_loops(player, replica != nullptr ? replica->position : world::Vec3{});
     stop_remote_jetpack_flight(player);
     sound.remote_characters.slots[player] = {};
@@ -128,7 +128,7 @@ void CueRoomImpl::play_remote_shot_sound(const network::RemotePlayerReplica& sho
                                          std::uint8_t tool, std::uint8_t sequence) {
     const std::string slot = "weapon:" + std::to_string(tool) + ":world";
     const std::string_view skin =
-        shell.live_match.cosmetic_appearances.item(shooter.player_id, slot)
+        services_.live_match.cosmetic_appearances.item(shooter.player_id, slot)
             .value_or(std::string_view{});
     frontend::play_remote_shot(sound.remote_characters, sound_access(), shooter, tool, sequence,
                                skin, static_cast<std::int32_t>(live_audio_view().world_update));

@@ -13,10 +13,11 @@
 // Thread: the frontend thread; the room starts no task or thread of its own
 // (the sound port only hands its calls to the audio module).
 //
-// Services: shell.audio and shell.audio_ready, shell.world, shell.live_match,
-// shell.particles, shell.terrain_effects, shell.applied_settings,
-// shell.status_message (and shell.traced_status for an audio failure),
-// shell.tick_record.
+// Services (CueServices): the audio module and whether it runs, the config's
+// stand-in sound port, the client world, the live match, the particles and
+// the terrain effects, the applied settings, the navigation, the shared
+// status line (and the status trace's copy for an audio failure) and the
+// tick record.
 //
 // Other rooms:
 // - hud_room: tell_health;
@@ -34,7 +35,6 @@
 #include <vector>
 
 #include "audio/sound_types.h"
-#include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/room_result.h"
 #include "frontend/sound/cue_direction.h"
 #include "frontend/sound/server_sounds.h"
@@ -43,6 +43,7 @@
 #include "frontend/sound/world_entity_audio.h"
 #include "network/protocol168/packets/roster.h"
 #include "network/protocol168/packets/runtime.h"
+#include "settings/client_settings.h"
 #include "world/effects/terrain_impact_event.h"
 #include "world/gameplay/local_entity.h"
 #include "world/gameplay/weapon_runtime.h"
@@ -53,7 +54,53 @@
 #include "world/sound/remote_character_audio.h"
 #include "world/sound/retail_cue.h"
 
+namespace quarrion::audio {
+class OpenAlFrontendAudio;
+}  // namespace quarrion::audio
+
+namespace quarrion::world {
+class ParticleSystem;
+class TerrainEffectSimulation;
+class TutorialWorldSession;
+}  // namespace quarrion::world
+
 namespace quarrion::frontend {
+
+class FrontendNavigationModel;
+class HudRoom;
+class InventoryRoom;
+class LiveMatchRoom;
+class OverlaysRoom;
+class PresentationRoom;
+struct FrontendTickRecord;
+struct LiveMatchState;
+struct NativeFrontendConfig;
+
+// What the room uses of the frontend, valid while the room is.
+struct CueServices {
+    // The audio module (none while sound is off) and whether it runs.
+    const std::unique_ptr<audio::OpenAlFrontendAudio>& audio;
+    const bool& audio_ready;
+    const NativeFrontendConfig& config;  // its stand-in sound port
+    // The client world (none between matches).
+    const std::unique_ptr<world::TutorialWorldSession>& client_world;
+    const LiveMatchState& live_match;
+    world::ParticleSystem& particles;
+    // The terrain's sounds, taken once a world step.
+    world::TerrainEffectSimulation& terrain_effects;
+    const settings::ClientSettings& applied_settings;
+    const FrontendNavigationModel& navigation;
+    std::string& status_message;
+    std::string& traced_status;
+    const FrontendTickRecord& tick_record;  // the tick's period
+    HudRoom& hud;
+    // The slots of the rooms made after this one, which name it; filled
+    // before any call.
+    const std::unique_ptr<LiveMatchRoom>& live;
+    const std::unique_ptr<PresentationRoom>& presentation;
+    const std::unique_ptr<InventoryRoom>& inventory;
+    const std::unique_ptr<OverlaysRoom>& overlays;
+};
 
 // What the tests read of the cue direction: the records kept between steps
 // and the sound port, read-only, valid while the room is.
@@ -69,7 +116,7 @@ public:
     CueRoom& operator=(const CueRoom&) = delete;
     // The room is made by the shell; its state and its private steps
     // are its own (cue_room_impl.h, which only its sources include).
-    static std::unique_ptr<CueRoom> make(NativeFrontendModule::Impl& shell, SoundClock sound_clock);
+    static std::unique_ptr<CueRoom> make(CueServices services, SoundClock sound_clock);
     virtual ~CueRoom() = default;
 
     virtual CueRoomView view() const = 0;

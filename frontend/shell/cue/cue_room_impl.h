@@ -8,7 +8,7 @@ namespace quarrion::frontend {
 
 class CueRoomImpl final : public CueRoom {
 public:
-    CueRoomImpl(NativeFrontendModule::Impl& shell, SoundClock sound_clock);
+    CueRoomImpl(CueServices services, SoundClock sound_clock);
     CueRoomImpl(const CueRoomImpl&) = delete;
     CueRoomImpl& operator=(const CueRoomImpl&) = delete;
     ~CueRoomImpl() override;
@@ -100,7 +100,7 @@ private:
     void report_sound_failure(std::string failure);
 
     // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
+    CueServices services_;
 
     // The port over the audio module, then the records. Declared after the
     // module it refers to, so it goes first.

@@ -2,10 +2,10 @@
 // events, status effects, server sounds and ambients, and the tool loops.
 #include <chrono>
 
+#include "frontend/match/live_match_state.h"
 #include "frontend/presentation/characters/cosmetic_lookups.h"
 #include "frontend/shell/cue/cue_room_impl.h"
 #include "frontend/shell/hud_room/hud_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/presentation/presentation_room.h"
 #include "frontend/sound/sound_position.h"
 #include "network/protocol168/packets/roster.h"
@@ -71,40 +71,42 @@ void CueRoomImpl::advance_healing_audio(double period) {
 
 void CueRoomImpl::advance_drill_audio() {
     frontend::advance_drill_audio(sound.projectiles, sound_access(),
-                                  projectile_scene(shell.world.get(), nullptr));
+                                  projectile_scene(services_.client_world.get(), nullptr));
 }
 
 void CueRoomImpl::advance_rocket_audio() {
-    frontend::advance_rocket_audio(sound.projectiles, sound_access(),
-                                   projectile_scene(shell.world.get(), live_audio_view().roster),
-                                   sound.retail_cues);
+    frontend::advance_rocket_audio(
+        sound.projectiles, sound_access(),
+        projectile_scene(services_.client_world.get(), live_audio_view().roster),
+        sound.retail_cues);
 }
 
 void CueRoomImpl::advance_timed_explosive_audio() {
-    frontend::advance_timed_explosive_audio(sound.projectiles, sound_access(),
-                                            projectile_scene(shell.world.get(), nullptr));
+    frontend::advance_timed_explosive_audio(
+        sound.projectiles, sound_access(), projectile_scene(services_.client_world.get(), nullptr));
 }
 
 void CueRoomImpl::advance_airstrike_audio() {
     frontend::advance_airstrike_audio(sound.world_entities, sound_access(),
-                                      entity_scene(shell.world.get()), sound.retail_cues);
+                                      entity_scene(services_.client_world.get()),
+                                      sound.retail_cues);
 }
 
 void CueRoomImpl::advance_turret_aim_audio(double period) {
     frontend::advance_turret_aim_audio(sound.world_entities, sound_access(),
-                                       entity_scene(shell.world.get()), period);
+                                       entity_scene(services_.client_world.get()), period);
 }
 
 void CueRoomImpl::advance_world_entity_audio(double period) {
     frontend::advance_world_entity_audio(sound.world_entities, sound_access(),
-                                         entity_scene(shell.world.get()), sound.retail_cues,
-                                         period);
+                                         entity_scene(services_.client_world.get()),
+                                         sound.retail_cues, period);
 }
 
 void CueRoomImpl::note_entity_target(std::uint64_t entity, int player,
                                      std::optional<AttachmentAnchor> anchor) {
-    frontend::note_entity_target(sound.world_entities, entity_scene(shell.world.get()), entity,
-                                 player, anchor);
+    frontend::note_entity_target(sound.world_entities, entity_scene(services_.client_world.get()),
+                                 entity, player, anchor);
 }
 
 double CueRoomImpl::status_effects_clock() const {
@@ -116,37 +118,37 @@ void CueRoomImpl::advance_retail_status_effects(double period) {
     StatusScene scene;
     scene.players = live.players;
     scene.roster = live.roster;
-    scene.particles = &shell.particles;
+    scene.particles = &services_.particles;
     // The pass ages a copy of the first-person muzzle flash's timer, which
     // the presentation keeps back after it.
-    float view_flash_remaining = shell.presentation_room->view_flash_remaining();
-    bool view_flash_active = shell.presentation_room->view_flash_active();
+    float view_flash_remaining = services_.presentation->view_flash_remaining();
+    bool view_flash_active = services_.presentation->view_flash_active();
     scene.shots.local_flash_remaining = &view_flash_remaining;
     scene.shots.local_flash_active = &view_flash_active;
-    if (shell.world) {
+    if (services_.client_world) {
         scene.present = true;
-        scene.local.position = shell.world->player().position;
-        scene.local.forward = shell.world->player().orientation;
-        scene.entities = shell.world->entities();
+        scene.local.position = services_.client_world->player().position;
+        scene.local.forward = services_.client_world->player().orientation;
+        scene.entities = services_.client_world->entities();
         scene.ground_bomb_fuses = &sound.world_entities.ground_bomb_fuses;
     }
     frontend::advance_retail_status_effects(sound.status_effects, sound_access(), scene, period);
-    shell.presentation_room->keep_aged_view_flash(view_flash_remaining, view_flash_active);
+    services_.presentation->keep_aged_view_flash(view_flash_remaining, view_flash_active);
 }
 
 void CueRoomImpl::consume_entity_events(double period) {
-    if (!shell.world) {
+    if (!services_.client_world) {
         frontend::consume_entity_events(sound.entity_events, sound_access(), {}, {}, period);
         return;
     }
-    const std::vector<world::EntityEvent> events = shell.world->take_entity_events();
+    const std::vector<world::EntityEvent> events = services_.client_world->take_entity_events();
     const EntityEventScene scene{.present = true,
-                                 .entities = shell.world->entities(),
-                                 .eye = shell.world->eye_position(),
+                                 .entities = services_.client_world->entities(),
+                                 .eye = services_.client_world->eye_position(),
                                  .world_update = live_audio_view().world_update};
     if (const auto health = frontend::consume_entity_events(sound.entity_events, sound_access(),
                                                             scene, events, period))
-        shell.hud_room->tell_health(*health);
+        services_.hud.tell_health(*health);
 }
 
 RoomResult CueRoomImpl::play_server_sound(const network::PlaySoundPacket& message) {
@@ -161,7 +163,7 @@ RoomResult CueRoomImpl::play_server_sound(const network::PlaySoundPacket& messag
 
 RoomResult CueRoomImpl::play_server_ambient(const network::PlayAmbientSoundPacket& message) {
     std::optional<audio::SoundPosition> eye;
-    if (shell.world) eye = sound_position(shell.world->eye_position());
+    if (services_.client_world) eye = sound_position(services_.client_world->eye_position());
     const ServerSoundOutcome outcome =
         frontend::play_server_ambient(sound.server_sounds, sound_access().live(), message, eye);
     if (outcome.failed) return {std::string(sound_port->last_error())};
@@ -184,12 +186,12 @@ void CueRoomImpl::play_riot_shield_hit(const world::LocalEntity& shield, std::ui
         const LiveMatchView live = live_audio_view();
         const std::uint8_t carrier = carried->second.player;
         const bool local = live.players.local_player && *live.players.local_player == carrier;
-        if (local && shell.world) {
-            position = shell.world->player().position;
+        if (local && services_.client_world) {
+            position = services_.client_world->player().position;
         } else if (live.roster != nullptr) {
             if (const network::RemotePlayerReplica* player = live.roster->player(carrier)) {
-                position = shell.presentation_room->remote_rig_position(carrier).value_or(
-                    player->position);
+                position =
+                    services_.presentation->remote_rig_position(carrier).value_or(player->position);
             }
         }
     }

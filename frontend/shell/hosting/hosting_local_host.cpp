@@ -23,15 +23,18 @@
 #include "core/environment_lock.h"
 #include "core/utf8.h"
 #include "frontend/match/live_match_rules.h"
+#include "frontend/match/live_match_state.h"
 #include "frontend/shell/create_match/create_match_room.h"
+#include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/hosting/hosting_room_impl.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/projects/projects_room.h"
 #include "frontend/shell/social/social_room.h"
 #include "frontend/shell/steam/steam_room.h"
 #include "frontend/shell/world/world_room.h"
+#include "frontend/ui_text/sprite_texture_cache.h"
 #include "network/discovery/lan_discovery.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "platform/hosting/hosting_gate.h"
@@ -212,19 +215,18 @@ HostingRoomView HostingRoomImpl::view() const {
 
 RelayLobbyService HostingRoomImpl::hosting_relay_lobbies() const {
     if (relay_lobbies.open) return relay_lobbies;
-    if (shell.identity_room->service())
-        return identity_relay_lobbies(shell.identity_room->service());
+    if (services_.identity.service()) return identity_relay_lobbies(services_.identity.service());
     return unavailable_relay_lobbies();
 }
 
 std::optional<std::filesystem::path> HostingRoomImpl::resolve_local_server_bundle() const {
     std::vector<std::filesystem::path> candidates;
-    if (!shell.config.local_server_bundle.empty())
-        candidates.push_back(shell.config.local_server_bundle);
+    if (!services_.config.local_server_bundle.empty())
+        candidates.push_back(services_.config.local_server_bundle);
     if (const std::optional<std::string> folder = core::environment_value("ZHQ_QUARRION_SERVER");
         folder && !folder->empty())
         candidates.emplace_back(*folder);
-    candidates.push_back(shell.config.executable_dir / "server");
+    candidates.push_back(services_.config.executable_dir / "server");
     for (const std::filesystem::path& candidate : candidates)
         if (std::optional<std::filesystem::path> bundle =
                 platform::find_local_server_bundle(candidate))
@@ -235,8 +237,8 @@ std::optional<std::filesystem::path> HostingRoomImpl::resolve_local_server_bundl
 std::vector<std::filesystem::path> HostingRoomImpl::custom_map_files(
     const CreateMatchConfiguration& configuration) const {
     const std::filesystem::path folder = configuration.custom_map_subscribed
-                                             ? shell.config.retail_asset_root / "ugc" / "maps"
-                                             : shell.projects_room->ugc_maps_root();
+                                             ? services_.config.retail_asset_root / "ugc" / "maps"
+                                             : services_.projects->ugc_maps_root();
     std::vector<std::filesystem::path> files;
     for (const char* extension : {".vxl", ".txt", ".ugc", ".png"}) {
         std::filesystem::path file = folder / (configuration.map + extension);
@@ -252,7 +254,7 @@ HostableServerBundle HostingRoomImpl::hostable_local_server_bundle(std::string_v
         return {std::nullopt, std::string(busy_message)};
     std::optional<std::filesystem::path> bundle = resolve_local_server_bundle();
     const platform::HostingGateResult gate =
-        platform::check_hosting_gate(shell.config.executable_dir, bundle.has_value());
+        platform::check_hosting_gate(services_.config.executable_dir, bundle.has_value());
     if (!gate.allowed) return {std::nullopt, gate.message};
     return {std::move(bundle), {}};
 }
@@ -271,14 +273,14 @@ RoomResult HostingRoomImpl::start_local_match(const CreateMatchConfiguration& re
 
     platform::LocalServerLaunchConfig launch;
     launch.bundle_directory = *bundle.folder;
-    launch.session_root = shell.config.executable_dir / "local-server-sessions";
-    if (!shell.create_match_room->view().menu.lobby_name().empty())
-        launch.name = shell.create_match_room->view().menu.lobby_name();
+    launch.session_root = services_.config.executable_dir / "local-server-sessions";
+    if (!services_.create_match.view().menu.lobby_name().empty())
+        launch.name = services_.create_match.view().menu.lobby_name();
     launch.mode = std::string(mode.token);
     launch.map = configuration.map;
     launch.game_rules = {configuration.rules.begin(), configuration.rules.end()};
-    launch.preferred_port =
-        configuration.server_port != 0 ? configuration.server_port : shell.config.local_host_port;
+    launch.preferred_port = configuration.server_port != 0 ? configuration.server_port
+                                                           : services_.config.local_host_port;
     launch.max_players = configuration.max_players;
     launch.match_length_minutes = configuration.match_length;
     launch.bot_count = configuration.bot_count;
@@ -287,8 +289,7 @@ RoomResult HostingRoomImpl::start_local_match(const CreateMatchConfiguration& re
     // A map the mode does not list is one of the create-match screen's
     // custom maps, whose files the server is handed.
     if (!configuration.custom_map && !mode_lists_map(mode, configuration.map)) {
-        for (const CreateMatchCustomMap& listed :
-             shell.create_match_room->view().menu.custom_maps())
+        for (const CreateMatchCustomMap& listed : services_.create_match.view().menu.custom_maps())
             if (listed.name == configuration.map) {
                 configuration.custom_map = true;
                 configuration.custom_map_subscribed = listed.subscribed;
@@ -318,8 +319,8 @@ RoomResult HostingRoomImpl::start_local_match(const CreateMatchConfiguration& re
         request->playlist_id = mode.id;
         request->texture_skin = ruleset;
         request->classic = classic;
-        if (shell.steam_room->steam_ready())
-            request->steam_host_id = std::to_string(shell.steam_room->steam_id());
+        if (services_.steam->steam_ready())
+            request->steam_host_id = std::to_string(services_.steam->steam_id());
     }
     return begin_owned_local_server(std::move(launch), title, classic, ruleset, std::move(request));
 }
@@ -328,13 +329,14 @@ RoomResult HostingRoomImpl::begin_owned_local_server(platform::LocalServerLaunch
                                                      const std::string& title, bool classic,
                                                      const std::string& skin,
                                                      std::optional<RelayLobbyRequest> request) {
-    shell.live_room->name_match_presence(presence_label(launch.map, title));
-    if (request && shell.config.steam_only_hosting) {
+    services_.live.name_match_presence(presence_label(launch.map, title));
+    if (request && services_.config.steam_only_hosting) {
         core::diagnostic("steam", "--steam-only: no Tindervale relay lobby will be published");
         request.reset();
     }
     if (local_host.server && !local_host.server->running()) release_owned_local_match_host();
-    core::DeferredCleanupQueue::Reservation reservation = shell.local_host_cleanup.try_reserve();
+    core::DeferredCleanupQueue::Reservation reservation =
+        services_.local_host_cleanup.try_reserve();
     if (!reservation)
         return {"The previous hosted sessions are still closing. Please try again shortly."};
     local_host.admin_password = platform::generate_local_room_admin_password();
@@ -346,17 +348,17 @@ RoomResult HostingRoomImpl::begin_owned_local_server(platform::LocalServerLaunch
     local_host.host_claimed = false;
     room_admin_claim = {};
 
-    shell.match_ui_skin = supported_ui_skin(skin);
-    shell.live_room->begin_loading_screen(launch.map, title, classic, shell.match_ui_skin);
-    if (shell.navigation.active() != FrontendScreen::GameLoading)
-        shell.navigation.push(FrontendScreen::GameLoading);
-    local_host.loading_shown = shell.navigation.active() == FrontendScreen::GameLoading;
+    services_.match_ui_skin = supported_ui_skin(skin);
+    services_.live.begin_loading_screen(launch.map, title, classic, services_.match_ui_skin);
+    if (services_.navigation.active() != FrontendScreen::GameLoading)
+        services_.navigation.push(FrontendScreen::GameLoading);
+    local_host.loading_shown = services_.navigation.active() == FrontendScreen::GameLoading;
     std::string starting = launch.kind == platform::LocalServerLaunchKind::map_creator
                                ? "Starting the private Quarrion Map Creator"
                            : request ? "Allocating and starting the public community match"
                                      : "Starting a private local Quarrion server";
-    shell.live_room->show_loading_status(starting);
-    shell.say_on_active_screen(std::move(starting));
+    services_.live.show_loading_status(starting);
+    services_.say_on_active_screen(std::move(starting));
     log_hosting("bundle=" + launch.bundle_directory.string() + " mode=" + launch.mode +
                 " map=" + launch.map);
 
@@ -542,31 +544,31 @@ void HostingRoomImpl::pump_local_match_start() {
             if (message.empty()) message = "The public relay tunnel of the hosted match stopped.";
         }
         log_hosting(message);
-        shell.social_room->queue_social_start_failed("The client-owned local server stopped");
-        shell.world_room->teardown_tutorial(false, false);
-        shell.navigation.leave_match_instant();
+        services_.social->queue_social_start_failed("The client-owned local server stopped");
+        services_.world.teardown_tutorial(false, false);
+        services_.navigation.leave_match_instant();
         release_owned_local_match_host();
-        shell.say_on_active_screen(std::move(message));
-    } else if (local_host.server && !shell.live_room->has_connection() &&
-               !shell.live_room->view().map_transition_pending &&
-               std::ranges::none_of(shell.navigation.stack(),
+        services_.say_on_active_screen(std::move(message));
+    } else if (local_host.server && !services_.live.has_connection() &&
+               !services_.live.view().map_transition_pending &&
+               std::ranges::none_of(services_.navigation.stack(),
                                     [](ui::ScreenId id) { return match_screen_id(id); })) {
         // The player left the hosted match; its lobby hears that it is over.
-        if (shell.social_room->hosting_for_lobby())
-            shell.social_room->queue_social_start_failed("The host left the match.");
+        if (services_.social->hosting_for_lobby())
+            services_.social->queue_social_start_failed("The host left the match.");
         release_owned_local_match_host();
     }
 
     // Leaving the loading screen while the server starts cancels the start.
     if (local_host.generation != 0 && local_host.loading_shown &&
-        std::ranges::none_of(shell.navigation.stack(), [](ui::ScreenId id) {
+        std::ranges::none_of(services_.navigation.stack(), [](ui::ScreenId id) {
             return static_cast<FrontendScreen>(id) == FrontendScreen::GameLoading;
         })) {
         log_hosting("the host canceled the match startup");
-        if (shell.social_room->hosting_for_lobby())
-            shell.social_room->queue_social_start_failed("The host canceled the match startup.");
+        if (services_.social->hosting_for_lobby())
+            services_.social->queue_social_start_failed("The host canceled the match startup.");
         release_owned_local_match_host();
-        shell.say_on_active_screen("The match startup was canceled.");
+        services_.say_on_active_screen("The match startup was canceled.");
     }
 
     if (local_host.start.valid() &&
@@ -587,24 +589,24 @@ void HostingRoomImpl::pump_local_match_start() {
                 local_host.reservation = std::move(outcome.reservation);
                 // Steam players reach the match through the host tunnel once
                 // the relays are up; the status names it then.
-                shell.steam_room->start_steam_host(
+                services_.steam->start_steam_host(
                     port, local_host.lobby ? local_host.lobby->server_id : "");
-                shell.say_on_active_screen("Local server ready on UDP " + std::to_string(port));
+                services_.say_on_active_screen("Local server ready on UDP " + std::to_string(port));
                 // A social lobby's server is published to the lobby first;
                 // its members and the owner connect once it is.
-                if (shell.social_room->hosting_for_lobby() && local_host.lobby)
-                    shell.social_room->hold_social_connect_request(outcome.request);
+                if (services_.social->hosting_for_lobby() && local_host.lobby)
+                    services_.social->hold_social_connect_request(outcome.request);
                 else
-                    shell.live_room->begin_match_loading(outcome.request);
+                    services_.live.begin_match_loading(outcome.request);
             } else {
                 const std::string message =
                     outcome.error.empty() ? std::string("The client-owned local server stopped")
                                           : outcome.error;
-                if (shell.social_room->hosting_for_lobby())
-                    shell.social_room->fail_social_host_start(message);
+                if (services_.social->hosting_for_lobby())
+                    services_.social->fail_social_host_start(message);
                 else
                     show_host_start_failure(message);
-                shell.projects_room->forget_session_project();
+                services_.projects->forget_session_project();
                 retire_local_host(std::move(outcome));
             }
         }
@@ -613,11 +615,11 @@ void HostingRoomImpl::pump_local_match_start() {
 }
 
 void HostingRoomImpl::show_host_start_failure(const std::string& message) {
-    shell.live_room->fail_match_loading(live_match_messages::connection_failed_key);
+    services_.live.fail_match_loading(live_match_messages::connection_failed_key);
     log_hosting(message);
     // Said where the player lands, the screen the match was started from.
-    shell.navigation.leave_match_instant();
-    shell.say_on_active_screen(host_start_failure_status(message));
+    services_.navigation.leave_match_instant();
+    services_.say_on_active_screen(host_start_failure_status(message));
 }
 
 void HostingRoomImpl::retire_local_host(LocalHostOutcome outcome) {
@@ -633,7 +635,7 @@ void HostingRoomImpl::retire_local_server(std::unique_ptr<platform::LocalServerP
                                           core::DeferredCleanupQueue::Reservation reservation) {
     local_host.closing->fetch_add(1);
     // The results the server writes as it stops go up soon after.
-    shell.identity_room->hurry_hosted_results();
+    services_.identity.hurry_hosted_results();
     std::packaged_task<void()> task(
         [retired_tunnel = std::move(tunnel), retired = std::move(server), lobby = std::move(lobby),
          close = std::move(close), closing = local_host.closing]() mutable {
@@ -649,9 +651,9 @@ void HostingRoomImpl::retire_local_server(std::unique_ptr<platform::LocalServerP
 }
 
 void HostingRoomImpl::release_owned_local_match_host() {
-    shell.steam_room->stop_steam_host();
-    shell.projects_room->forget_session_project();
-    shell.social_room->forget_hosted_lobby_server();
+    services_.steam->stop_steam_host();
+    services_.projects->forget_session_project();
+    services_.social->forget_hosted_lobby_server();
     if (local_host.cancel) local_host.cancel->store(true);
     local_host.start_stop.request_stop();
     local_host.cancel.reset();
@@ -672,7 +674,7 @@ void HostingRoomImpl::release_owned_local_match_host() {
 }
 
 void HostingRoomImpl::arm_room_admin_claim() {
-    const LiveMatchState& live = shell.live_match;
+    const LiveMatchState& live = services_.live_match;
     room_admin_claim = {};
     if (!local_host.server || !live.active_request || live.active_request->host != "127.0.0.1" ||
         live.active_request->port != local_host.server->port())
@@ -741,13 +743,13 @@ void HostingRoomImpl::mark_host_claimed() {
     local_host.host_claimed = true;
 }
 
-std::unique_ptr<HostingRoom> HostingRoom::make(NativeFrontendModule::Impl& shell,
+std::unique_ptr<HostingRoom> HostingRoom::make(HostingServices services,
                                                RelayLobbyService relay_lobbies) {
-    return std::make_unique<HostingRoomImpl>(shell, std::move(relay_lobbies));
+    return std::make_unique<HostingRoomImpl>(std::move(services), std::move(relay_lobbies));
 }
 
-HostingRoomImpl::HostingRoomImpl(NativeFrontendModule::Impl& shell, RelayLobbyService relay_lobbies)
-    : shell(shell), relay_lobbies(std::move(relay_lobbies)) {}
+HostingRoomImpl::HostingRoomImpl(HostingServices services, RelayLobbyService relay_lobbies)
+    : services_(std::move(services)), relay_lobbies(std::move(relay_lobbies)) {}
 HostingRoomImpl::~HostingRoomImpl() = default;
 
 }  // namespace quarrion::frontend

@@ -13,9 +13,10 @@
 // tunnel and lobby go to the local-host clean-up queue (its reservation),
 // whose worker stops and closes them off the frontend thread.
 //
-// Services: shell.config, shell.navigation, shell.say_on_active_screen,
-// shell.match_ui_skin, shell.live_match (the running request and ClientData
-// sequence the claim waits for), shell.local_host_cleanup, shell.now.
+// Services (HostingServices): the config, the navigation, what the room says
+// on the screen the player is on, the match's UI skin, the live match (the
+// running request and ClientData sequence the claim waits for) and the
+// local-host clean-up queue.
 //
 // Other rooms: live_room (begin_loading_screen, show_loading_status,
 // begin_match_loading, fail_match_loading, has_connection), steam_room
@@ -28,6 +29,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -39,7 +41,6 @@
 #include "core/deferred_cleanup_queue.h"
 #include "frontend/match/server_connect_request.h"
 #include "frontend/screens/create_match/create_match_configuration.h"
-#include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/room_result.h"
 #include "frontend/shell/steam/relay_lobby_service.h"
 #include "platform/hosting/local_server_launch_config.h"
@@ -48,7 +49,39 @@
 
 namespace quarrion::frontend {
 
+class CreateMatchRoom;
+class FrontendNavigationModel;
+class IdentityRoom;
+class LiveMatchRoom;
+class ProjectsRoom;
+class SocialRoom;
+class SteamRoom;
+class WorldRoom;
 struct HostingRoomView;
+struct LiveMatchState;
+struct NativeFrontendConfig;
+
+// What the room uses of the frontend, valid while the room is.
+struct HostingServices {
+    const NativeFrontendConfig& config;
+    FrontendNavigationModel& navigation;
+    // What a start, a stop or a failure says, on the screen the player is on.
+    std::function<void(std::string)> say_on_active_screen;
+    // The skin the loading screen and the match draw with; a start sets it.
+    std::string& match_ui_skin;
+    const LiveMatchState& live_match;
+    // Where a retired server, tunnel and lobby are stopped and closed.
+    core::DeferredCleanupQueue& local_host_cleanup;
+    CreateMatchRoom& create_match;
+    IdentityRoom& identity;
+    LiveMatchRoom& live;
+    WorldRoom& world;
+    // The slots of the rooms made after this one, which name it; filled
+    // before any call.
+    const std::unique_ptr<ProjectsRoom>& projects;
+    const std::unique_ptr<SteamRoom>& steam;
+    const std::unique_ptr<SocialRoom>& social;
+};
 
 // The bundle a new client-owned server starts from, or why none may start.
 struct HostableServerBundle {
@@ -62,7 +95,7 @@ public:
     HostingRoom& operator=(const HostingRoom&) = delete;
     // The room is made by the shell; its state and its private steps
     // are its own (hosting_room_impl.h, which only its sources include).
-    static std::unique_ptr<HostingRoom> make(NativeFrontendModule::Impl& shell,
+    static std::unique_ptr<HostingRoom> make(HostingServices services,
                                              RelayLobbyService relay_lobbies);
     virtual ~HostingRoom() = default;
 

@@ -8,7 +8,7 @@ namespace quarrion::frontend {
 
 class HostingRoomImpl final : public HostingRoom {
 public:
-    HostingRoomImpl(NativeFrontendModule::Impl& shell, RelayLobbyService relay_lobbies);
+    HostingRoomImpl(HostingServices services, RelayLobbyService relay_lobbies);
     HostingRoomImpl(const HostingRoomImpl&) = delete;
     HostingRoomImpl& operator=(const HostingRoomImpl&) = delete;
     ~HostingRoomImpl() override;
@@ -59,7 +59,7 @@ private:
                              core::DeferredCleanupQueue::Reservation reservation);
 
     // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
+    HostingServices services_;
 
     // The hosting state: whether a start runs, whether its start worker runs,
     // and whether the previous server's clean-up holds its slot (or a start
