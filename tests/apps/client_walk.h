@@ -143,7 +143,7 @@ protected:
             script,
             [&](const ProcessResult& so_far) {
                 gates.open_screens(so_far.err);
-                gates.open_loading_ready(so_far.err, [&] { return window(); });
+                gates.open_loading_ready(so_far.err);
                 open_construct_library(so_far.err);
                 return stop_when(so_far);
             },

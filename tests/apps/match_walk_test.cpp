@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -42,17 +43,6 @@ bool like(const testing::ScreenPicture& picture, std::int32_t x, std::int32_t y,
     const auto [red, green, blue] = picture.at(x, y);
     return std::abs(red - color.r) <= 40 && std::abs(green - color.g) <= 40 &&
            std::abs(blue - color.b) <= 40;
-}
-
-// Pixels of this colour in a rectangle.
-int pixels_like(const testing::ScreenPicture& picture, ui::DrawRect r, ui::ColorRgba8 color) {
-    int count = 0;
-    for (auto y = static_cast<std::int32_t>(r.y); y < static_cast<std::int32_t>(r.y + r.height);
-         ++y)
-        for (auto x = static_cast<std::int32_t>(r.x); x < static_cast<std::int32_t>(r.x + r.width);
-             ++x)
-            count += like(picture, x, y, color);
-    return count;
 }
 
 // Pixels of a rectangle at least half covered by `color` over the colour
@@ -135,6 +125,22 @@ std::vector<ui::TextDrawCommand> scoreboard_row(const std::string& player, std::
         return std::abs(t.rect.x - points->rect.x);
     });
     return {*above, *name, *points};
+}
+
+// The killer's name opening the newest row of the kill feed, in the feed's
+// white, where the HUD draws it.
+std::optional<ui::TextDrawCommand> feed_killer(const std::string& killer) {
+    constexpr ui::ColorRgba8 white{255, 255, 255, 255};
+    frontend::GameHudModel hud;
+    hud.add_kill(killer, white, "png/ui/weapons/grenade.png", 330.0, "Bot Ash", white);
+    frontend::GameHudPresentationContext context;
+    context.extent = {window_width, window_height};
+    const ui::DrawList list = frontend::GameHudPresentation{}.build(hud, context);
+    for (const ui::DrawCommand& command : list.commands())
+        if (const auto* t = std::get_if<ui::TextDrawCommand>(&command);
+            t && t->text == frontend::literal_text(killer) && t->color == white)
+            return *t;
+    return std::nullopt;
 }
 
 // Green's number on the HUD's head-count bar, where the HUD draws it.
@@ -241,6 +247,7 @@ TEST_F(MatchWalk, ALocalMatchCountsABotShotDeadByThePlayer) {
     PacedShots firing;
     const std::optional<ui::TextDrawCommand> head_count = green_head_count();
     ASSERT_TRUE(head_count);
+    std::optional<ui::TextDrawCommand> feed_row;
     std::optional<int> feed_before;
     std::optional<testing::ScreenPicture> hud_before;
     std::string killer;
@@ -264,10 +271,9 @@ TEST_F(MatchWalk, ALocalMatchCountsABotShotDeadByThePlayer) {
             const std::size_t kill = log.find(" was killed by ");
             if (kill == std::string::npos) {
                 firing.pace(gates);
-                // The feed's corner and the HUD just before the kill, for
-                // comparison (read each time, written once the kill came).
-                if ((hud_before = std::move(before_the_log)))
-                    feed_before = pixels_like(*hud_before, {12, 61, 120, 18}, {255, 255, 255, 255});
+                // The HUD just before the kill, for comparison (read each
+                // time, written once the kill came).
+                if (before_the_log) hud_before = std::move(before_the_log);
                 return false;
             }
             if (killer.empty()) {
@@ -279,11 +285,16 @@ TEST_F(MatchWalk, ALocalMatchCountsABotShotDeadByThePlayer) {
                 // The killer's name opens the newest row of the feed, in
                 // white, and Green's number on the head-count bar is no
                 // longer the 0 it was.
-                const double width = 7.0 * static_cast<double>(killer.size()) + 2.0;
+                feed_row = feed_killer(killer);
+                if (feed_row && hud_before)
+                    feed_before = testing::ink_in(
+                        *hud_before, baseline_box(*feed_row, feed_row->size), feed_row->color);
                 for (int frame = 0; frame < 20 && !(feed_shown && green_changed > 20); ++frame) {
                     feed_picture = shot("local_match_kill_feed");
-                    feed_shown = feed_picture && pixels_like(*feed_picture, {12, 61, width, 18},
-                                                             {255, 255, 255, 255}) > 25;
+                    feed_shown =
+                        feed_picture && feed_row &&
+                        testing::ink_in(*feed_picture, baseline_box(*feed_row, feed_row->size),
+                                        feed_row->color) > 25;
                     if (feed_picture && hud_before)
                         green_changed = changed_ink(*hud_before, *feed_picture, head_count->rect,
                                                     head_count->color);

@@ -558,14 +558,12 @@ struct JoinRoute {
                                                               {530, 120, 220, 45});
                                                       },
                                                       Rest::awaited},
-                                                     // START in its colour of a loaded map (it
-                                                     // glows).
+                                                     // START drawn pressable: the map has
+                                                     // loaded.
                                                      {"_loaded",
-                                                      [&](const std::string&err, const auto&p) {
-                                                          return shown_since(err, "game_loading",
-                                                                             from) &&
-                                                                 colour_pixels(p, start_colour_band,
-                                                                               start_ready) > 1000;
+                                                      [&](const std::string&err, const auto&) {
+                                                          return testing::loading_start_ready(err,
+                                                                                              from);
                                                       },
                                                       Rest::moving}}) {
             walking = walking || gate == first_gate;
@@ -587,10 +585,8 @@ struct JoinRoute {
     }
 
     static constexpr std::string_view listed_name = "Stand-in match";
-    // The loading screen's START, and a band of it below its word.
+    // The loading screen's START.
     static constexpr ui::Rect start_button{492, 449, 246, 58};
-    static constexpr ui::Rect start_colour_band{505, 490, 220, 10};
-    static constexpr std::array<int, 3> start_ready{0xcc, 0xb0, 0x75};
     ui::DrawList form;
     ui::DrawList join;
     std::vector<ui::DrawList> browser;
@@ -1551,10 +1547,8 @@ protected:
                                       std::size_t from) const {
         if (::testing::AssertionResult held = gates->open_when(
                 client, who + "_loaded",
-                [&](const std::string& err, const auto& p) {
-                    return shown_since(err, "game_loading", from) &&
-                           colour_pixels(p, JoinRoute::start_colour_band, JoinRoute::start_ready) >
-                               1000;
+                [&](const std::string& err, const auto&) {
+                    return testing::loading_start_ready(err, from);
                 },
                 ScreenGates::Rest::moving);
             !held)
@@ -1857,9 +1851,8 @@ TEST_F(HostedLobbyPairWalk, AHostedLobbysEndLeavesAMembersOtherMatchAlone) {
     }));
     ASSERT_TRUE(gates->open_when(
         *second, "bram_listed_loaded",
-        [&](const std::string& err, const auto& p) {
-            return shown_since(err, "game_loading", to_listed) &&
-                   colour_pixels(p, JoinRoute::start_colour_band, JoinRoute::start_ready) > 1000;
+        [&](const std::string& err, const auto&) {
+            return testing::loading_start_ready(err, to_listed);
         },
         ScreenGates::Rest::moving));
     ASSERT_TRUE(route.choosing_team(*gates, *second, "bram_listed_teams", to_listed));
@@ -2481,10 +2474,7 @@ TEST_F(SteamPairWalk, ASteamFriendJoinsTheSteamHostedMatchOfAPlayerWithoutAnOnli
     })) << "INVITE opened Steam's invite dialog and says so";
     ASSERT_TRUE(gates.open_when(
         *host, "host_loaded",
-        [&](const std::string& err, const auto& p) {
-            return shown_since(err, "game_loading") &&
-                   colour_pixels(p, JoinRoute::start_colour_band, JoinRoute::start_ready) > 1000;
-        },
+        [&](const std::string& err, const auto&) { return testing::loading_start_ready(err); },
         ScreenGates::Rest::moving))
         << "START GAME hosts the match here";
     ASSERT_TRUE(host->wait_for("[ui] Friends can join with steam:76561197960287930", step_limit))
@@ -2528,9 +2518,8 @@ TEST_F(SteamPairWalk, ASteamFriendJoinsTheSteamHostedMatchOfAPlayerWithoutAnOnli
     const std::size_t joined_from = guest->err().size();
     ASSERT_TRUE(gates.open_when(
         *guest, "guest_loaded",
-        [&](const std::string& err, const auto& p) {
-            return shown_since(err, "game_loading", joined_from) &&
-                   colour_pixels(p, JoinRoute::start_colour_band, JoinRoute::start_ready) > 1000;
+        [&](const std::string& err, const auto&) {
+            return testing::loading_start_ready(err, joined_from);
         },
         ScreenGates::Rest::moving))
         << "JOIN GAME loads the host's map through the tunnel";

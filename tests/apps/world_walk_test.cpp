@@ -159,7 +159,7 @@ protected:
             gates.open_screens(so_far.err);
             drawn(so_far.err, form_drawn, "identity", form, "PLAY AS GUEST");
             drawn(so_far.err, menu_drawn, "main_menu", menu, "JOIN_MATCH");
-            gates.open_loading_ready(so_far.err, [&] { return look(); });
+            gates.open_loading_ready(so_far.err);
             const bool stop = stop_when && stop_when(so_far);
             if (stop) steps.stopping();
             return stop;

@@ -4,12 +4,10 @@
 // lines and the pieces of an input script.
 #include <sys/types.h>
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -189,20 +187,14 @@ inline bool draws_text(const ScreenPicture& picture, const ui::DrawList& list,
     return text_ink(picture, list, text) > ink_for_words(text);
 }
 
-// The match loading screen's START in its colour of a loaded map (it
-// glows): most of a band of the button below its word, in the 800 x 600
-// window, within a few steps of that colour on each channel (the lighter
-// buttons of the lobby before it lie in the same place).
-inline bool loading_start_ready(const ScreenPicture& picture) {
-    constexpr std::array<int, 3> ready{0xcc, 0xb0, 0x75};
-    int lit = 0;
-    for (std::int32_t y = 490; y < 500; ++y)
-        for (std::int32_t x = 505; x < 725; ++x) {
-            const auto [r, g, b] = picture.at(x, y);
-            lit += std::abs(r - ready[0]) <= 6 && std::abs(g - ready[1]) <= 6 &&
-                   std::abs(b - ready[2]) <= 6;
-        }
-    return lit > 1000;
+// Whether the match loading screen the client went to last since the
+// position `from` of its standard error has drawn its START pressable: the
+// client says so once a loaded map waits for it.
+inline bool loading_start_ready(const std::string& err, std::size_t from = 0) {
+    constexpr std::string_view loading = "[nav] game_loading\n";
+    const std::size_t at = err.rfind(loading);
+    return at != std::string::npos && at >= from &&
+           err.find("[loading] START ready\n", at) != std::string::npos;
 }
 
 // The name of a gate for the `visit`th visit to a screen: the screen's name,
@@ -292,27 +284,22 @@ public:
     }
 
     // The gate of the loading screen's START of the `match`th match the
-    // client plays: open once the window has shown START ready on it (or
-    // the client has gone on from it to the team choice), so that its click
+    // client plays: open once the client has drawn START ready on it (or
+    // has gone on from it to the team choice), so that its click
     // is not spent on a map still loading. A start that failed (its server
     // could not listen, say) goes back to the lobby, and the loading screen
     // of the start tried again is the same match's.
     static std::string loading_ready_gate(int match = 1) {
         return "match " + std::to_string(match) + " loaded";
     }
-    // Opens those gates as `err` (the client's standard error so far) and,
-    // while a loading screen is on, `picture` (the window, when it could be
-    // read) show them.
-    void open_loading_ready(const std::string& err,
-                            const std::function<std::optional<ScreenPicture>()>& picture) const {
+    // Opens those gates as `err` (the client's standard error so far) shows
+    // them.
+    void open_loading_ready(const std::string& err) const {
         constexpr std::string_view past = "[nav] change_team\n";
         int matches = 0;
         for (std::size_t at = err.find(past); at != std::string::npos; at = err.find(past, at + 1))
             open(loading_ready_gate(++matches));
-        if (current_screen(err) != "game_loading" || is_open(loading_ready_gate(matches + 1)))
-            return;
-        if (const std::optional<ScreenPicture> shown = picture();
-            shown && loading_start_ready(*shown))
+        if (current_screen(err) == "game_loading" && loading_start_ready(err))
             open(loading_ready_gate(matches + 1));
     }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "core/diagnostic.h"
 #include "frontend/match/loading_presentation.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room_impl.h"
@@ -59,7 +60,12 @@ ui::DrawList LiveMatchRoomImpl::screen_draw_list(FrontendScreen screen, ui::Pixe
     if (!snapshot.ready) {
         loading_blink_active = false;
     } else {
-        if (!loading_blink_active) loading_blink_start = now;
+        if (!loading_blink_active) {
+            loading_blink_start = now;
+            // Said once a match's START is drawn pressable, for a log that
+            // asks why a start was not taken.
+            if (screen == FrontendScreen::GameLoading) core::diagnostic("loading", "START ready");
+        }
         loading_blink_active = true;
         const double elapsed = seconds_between(loading_blink_start, now);
         context.blink =
