@@ -10,7 +10,7 @@
 #include "frontend/screens/debug_lab/gameplay_debug_presentation.h"
 #include "frontend/shell/debug_lab/debug_lab_room_impl.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/shell_types.h"
 #include "world/gameplay/class_catalog.h"
 #include "world/gameplay/gameplay_debug_lab.h"
 #include "world/gameplay/weapon_catalog.h"
@@ -67,14 +67,13 @@ void DebugLabRoomImpl::toggle() {
     }
     services_.input.cancel_pointer_capture();
     if (services_.navigation.push(FrontendScreen::GameplayDebug))
-        services_.input.play_menu_sound(NativeFrontendModule::Impl::confirm_sound);
+        services_.input.play_menu_sound(menu_sound::confirm);
 }
 
 void DebugLabRoomImpl::close() {
     services_.input.cancel_pointer_capture();
     release_triggers();
-    if (services_.navigation.pop())
-        services_.input.play_menu_sound(NativeFrontendModule::Impl::back_sound);
+    if (services_.navigation.pop()) services_.input.play_menu_sound(menu_sound::back);
 }
 
 void DebugLabRoomImpl::release_triggers() {

@@ -18,8 +18,8 @@
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/inventory/inventory_room_impl.h"
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/scores/scores_room.h"
+#include "frontend/shell/shell_types.h"
 
 namespace quarrion::frontend {
 
@@ -342,15 +342,13 @@ void InventoryRoomImpl::consume_inventory_view() {
     dispatch_inventory_action(inventory_view->take_action());
     const std::int32_t target = inventory_view->take_navigation();
     if (target == 0) {
-        if (services_.navigation.pop())
-            services_.input.play_menu_sound(NativeFrontendModule::Impl::back_sound);
+        if (services_.navigation.pop()) services_.input.play_menu_sound(menu_sound::back);
     } else if (target >= 1 && target <= 4) {
         services_.scores->select_profile_tab(static_cast<PlayerProfileTab>(target - 1));
     }
     const std::int32_t sound = inventory_view->take_sound();
     if (sound == 1) services_.input.play_menu_sound(2);
-    if (sound == 2 || sound == 3)
-        services_.input.play_menu_sound(NativeFrontendModule::Impl::confirm_sound);
+    if (sound == 2 || sound == 3) services_.input.play_menu_sound(menu_sound::confirm);
 }
 
 bool InventoryRoomImpl::markup_inventory_active() const {

@@ -13,8 +13,8 @@
 #include "frontend/screens/menus/menu_draw.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/native_frontend_config.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/scores/scores_room_impl.h"
+#include "frontend/shell/shell_types.h"
 #include "frontend/shell/social/social_room.h"
 #include "network/online/emberline_social_client.h"
 #include "network/online/tindervale_scores.h"
@@ -267,8 +267,7 @@ void ScoresRoomImpl::handle_leaderboard_click(ui::Point point) {
         leaderboard_menu.close_dropdown();
     }
     if (hits(classic.back_button, point)) {
-        if (services_.navigation.pop())
-            services_.input.play_menu_sound(NativeFrontendModule::Impl::back_sound);
+        if (services_.navigation.pop()) services_.input.play_menu_sound(menu_sound::back);
         return;
     }
     if (grid.has_horizontal_scrollbar) {
@@ -314,7 +313,7 @@ void ScoresRoomImpl::handle_leaderboard_click(ui::Point point) {
             leaderboard_row_click = twice ? std::nullopt : std::optional(std::pair(row, at));
             if (twice) {
                 const LeaderboardRow& chosen = leaderboard_menu.rows()[row];
-                services_.input.play_menu_sound(NativeFrontendModule::Impl::confirm_sound);
+                services_.input.play_menu_sound(menu_sound::confirm);
                 open_other_player_profile(chosen.account_id, chosen.name);
             } else if (leaderboard_menu.select_row(row)) {
                 services_.input.play_menu_sound(scroll_sound);

@@ -9,8 +9,8 @@
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/inventory/inventory_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/scores/scores_room_impl.h"
+#include "frontend/shell/shell_types.h"
 #include "network/online/emberline_identity_service.h"
 
 namespace quarrion::frontend {
@@ -212,16 +212,14 @@ void ScoresRoomImpl::handle_profile_click(ui::Point point) {
     if (profile_menu.selected_tab() == PlayerProfileTab::inventory && point.y > 137) {
         if (!services_.inventory.inventory_revealing() &&
             ui::Rect{60, 500, 170, 48}.contains(point)) {
-            if (services_.navigation.pop())
-                services_.input.play_menu_sound(NativeFrontendModule::Impl::back_sound);
+            if (services_.navigation.pop()) services_.input.play_menu_sound(menu_sound::back);
             return;
         }
         services_.inventory.handle_inventory_click(point);
         return;
     }
     if (whole(layout.back_button).contains(point)) {
-        if (services_.navigation.pop())
-            services_.input.play_menu_sound(NativeFrontendModule::Impl::back_sound);
+        if (services_.navigation.pop()) services_.input.play_menu_sound(menu_sound::back);
         return;
     }
     if (whole(layout.achievements_button).contains(point)) {
@@ -238,7 +236,7 @@ void ScoresRoomImpl::handle_profile_click(ui::Point point) {
                     "The desktop could not open the achievements page (" + address + ").";
             }
         }
-        services_.input.play_menu_sound(NativeFrontendModule::Impl::confirm_sound);
+        services_.input.play_menu_sound(menu_sound::confirm);
         return;
     }
     if (profile_menu.filter_open()) {
@@ -399,8 +397,7 @@ void ScoresRoomImpl::screen_wheel(FrontendScreen screen, ui::Point, std::int32_t
     }
     // The profile's inventory tab scrolls its own grid.
     if (services_.inventory.inventory_wheel(steps)) return;
-    if (scroll_profile_rows(-steps))
-        services_.input.play_menu_sound(NativeFrontendModule::Impl::scroll_sound);
+    if (scroll_profile_rows(-steps)) services_.input.play_menu_sound(menu_sound::scroll);
 }
 
 bool ScoresRoomImpl::screen_input(FrontendScreen screen, ui::InputEvent event) {

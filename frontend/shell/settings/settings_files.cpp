@@ -8,7 +8,6 @@
 #include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/loadout/loadout_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/presentation/presentation_room.h"
 #include "frontend/shell/settings/settings_room_impl.h"
 #include "world/session/tutorial_world_session.h"
