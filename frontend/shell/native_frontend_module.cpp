@@ -65,7 +65,50 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
                     *hud_room, live_room, presentation_room, inventory_room, overlays_room},
         config.sound_clock);
     loadout_room = LoadoutRoom::make(*this);
-    input_room = InputRoom::make(*this);
+    input_room = InputRoom::make(
+        InputServices{window,
+                      window_focused,
+                      window_minimized,
+                      canvas,
+                      frame_counter,
+                      drawn_screen,
+                      drawn_slide,
+                      [this] { return transition_design_width(frame_extent); },
+                      navigation,
+                      [this](std::optional<FrontendScreen> screen) { return screen_owner(screen); },
+                      settings,
+                      layout_editor,
+                      text,
+                      audio,
+                      audio_ready,
+                      boot_preload_active,
+                      frontend_clock,
+                      [this](FrontendScreen screen, std::string notice) {
+                          show_screen_notice(screen, std::move(notice));
+                      },
+                      last_action,
+                      quit_requested,
+                      world,
+                      live_match,
+                      *hud_room,
+                      *create_match_room,
+                      *world_room,
+                      *cue_room,
+                      *loadout_room,
+                      overlays_room,
+                      live_room,
+                      identity_room,
+                      presentation_room,
+                      inventory_room,
+                      editor_room,
+                      projects_room,
+                      steam_room,
+                      social_room,
+                      scores_room,
+                      browser_room,
+                      settings_room,
+                      debug_lab_room,
+                      menu_room});
     overlays_room = OverlaysRoom::make(*this);
     live_room = LiveMatchRoom::make(*this);
     identity_room = IdentityRoom::make(

@@ -1,19 +1,21 @@
 // What the main menu's and the pause menu's actions do, the in-match
 // shortcuts into the pause menu's screens and the quick-play intents.
 #include "audio/openal_frontend_audio.h"
+#include "frontend/match/live_match_state.h"
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/create_match/create_match_room.h"
 #include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/input/input_room_impl.h"
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/loadout/loadout_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/projects/projects_room.h"
 #include "frontend/shell/scores/scores_room.h"
 #include "frontend/shell/settings/settings_room.h"
+#include "frontend/shell/shell_types.h"
 #include "frontend/shell/social/social_room.h"
 #include "frontend/shell/steam/steam_room.h"
 #include "frontend/shell/world/world_room.h"
@@ -34,44 +36,44 @@ constexpr std::uint8_t map_creator_game_mode = 12;
 }  // namespace
 
 void InputRoomImpl::activate(MainMenuAction action) {
-    shell.last_action = action;
-    play_menu_sound(shell.confirm_sound);
+    services_.last_action = action;
+    play_menu_sound(menu_sound::confirm);
     switch (action) {
         case MainMenuAction::tutorial:
-            shell.world_room->begin_tutorial();
+            services_.world.begin_tutorial();
             return;
         case MainMenuAction::friends:
-            shell.social_room->open_friends_lobby(shell.frontend_clock());
+            services_.social->open_friends_lobby(services_.clock());
             return;
         case MainMenuAction::leaderboard:
-            shell.scores_room->open_leaderboard();
+            services_.scores->open_leaderboard();
             return;
         case MainMenuAction::settings:
-            shell.settings_room->open_settings_from_main_menu();
+            services_.settings->open_settings_from_main_menu();
             return;
         case MainMenuAction::ugc:
-            shell.projects_room->open_ugc_select();
+            services_.projects->open_ugc_select();
             return;
         case MainMenuAction::player_profile:
-            shell.scores_room->open_player_profile();
+            services_.scores->open_player_profile();
             return;
         case MainMenuAction::create_match:
             open_create_match();
             return;
         case MainMenuAction::join_match:
-            shell.navigation.push(FrontendScreen::JoinMatch);
+            services_.navigation.push(FrontendScreen::JoinMatch);
             return;
         case MainMenuAction::quit:
-            shell.quit_requested = true;
+            services_.quit_requested = true;
             return;
         case MainMenuAction::logout:
             // The next player starts on an inventory of their own.
-            shell.inventory_room->forget_inventory();
-            if (shell.audio_ready && shell.audio) shell.audio->stop_menu_music();
-            shell.identity_room->prepare_sign_out();
-            if (shell.navigation.reset(FrontendScreen::Identity, NavigationDirection::Back)) {
+            services_.inventory->forget_inventory();
+            if (services_.audio_ready && services_.audio) services_.audio->stop_menu_music();
+            services_.identity->prepare_sign_out();
+            if (services_.navigation.reset(FrontendScreen::Identity, NavigationDirection::Back)) {
                 set_text_input(true);
-                shell.identity_room->launch_identity_operation(
+                services_.identity->launch_identity_operation(
                     IdentityRoom::IdentityOperation::logout);
             }
             return;
@@ -79,23 +81,23 @@ void InputRoomImpl::activate(MainMenuAction action) {
 }
 
 void InputRoomImpl::open_create_match() {
-    shell.social_room->cancel_leave_after_lobby_request();
-    shell.create_match_room->prepare_create_match();
-    shell.navigation.push(FrontendScreen::CreateMatch);
-    shell.social_room->open_or_create_match_lobby();
+    services_.social->cancel_leave_after_lobby_request();
+    services_.create_match.prepare_create_match();
+    services_.navigation.push(FrontendScreen::CreateMatch);
+    services_.social->open_or_create_match_lobby();
 }
 
 void InputRoomImpl::request_pause_menu_save(std::uint8_t origin) {
-    if (shell.editor_room->request_retryable_ugc_save(origin)) return;
-    shell.overlays_room->show_pause_message(PauseMenuMessage::map_save_failed);
+    if (services_.editor->request_retryable_ugc_save(origin)) return;
+    services_.overlays->show_pause_message(PauseMenuMessage::map_save_failed);
 }
 
 void InputRoomImpl::consume_pause_action(std::optional<PauseMenuAction> action) {
     if (!action) return;
     const auto resume = [this] {
-        shell.live_room->send_client_in_menu(false);
-        shell.navigation.pop_instant();
-        play_menu_sound(shell.confirm_sound);
+        services_.live->send_client_in_menu(false);
+        services_.navigation.pop_instant();
+        play_menu_sound(menu_sound::confirm);
     };
     switch (*action) {
         case PauseMenuAction::resume:
@@ -103,18 +105,18 @@ void InputRoomImpl::consume_pause_action(std::optional<PauseMenuAction> action) 
             return;
         case PauseMenuAction::change_team:
             refresh_pause_menu();
-            shell.navigation.push(FrontendScreen::ChangeTeam);
-            play_menu_sound(shell.confirm_sound);
+            services_.navigation.push(FrontendScreen::ChangeTeam);
+            play_menu_sound(menu_sound::confirm);
             return;
         case PauseMenuAction::ugc_constructs:
         case PauseMenuAction::ugc_game_data:
-            shell.loadout_room->open_ugc_loadout_from_pause(
-                *action == PauseMenuAction::ugc_constructs ? UgcLoadoutLibrary::construct
-                                                           : UgcLoadoutLibrary::game_data);
+            services_.loadout.open_ugc_loadout_from_pause(*action == PauseMenuAction::ugc_constructs
+                                                              ? UgcLoadoutLibrary::construct
+                                                              : UgcLoadoutLibrary::game_data);
             return;
         case PauseMenuAction::settings:
-            if (shell.settings_room->open_settings_from_pause())
-                play_menu_sound(shell.confirm_sound);
+            if (services_.settings->open_settings_from_pause())
+                play_menu_sound(menu_sound::confirm);
             return;
         case PauseMenuAction::disconnect:
             disconnect_from_pause_menu();
@@ -123,13 +125,13 @@ void InputRoomImpl::consume_pause_action(std::optional<PauseMenuAction> action) 
             request_pause_menu_save(save_from_pause_menu);
             return;
         case PauseMenuAction::quit:
-            shell.overlays_room->show_pause_message(PauseMenuMessage::quit_without_saving);
+            services_.overlays->show_pause_message(PauseMenuMessage::quit_without_saving);
             return;
         case PauseMenuAction::message_first:
         case PauseMenuAction::message_second: {
-            const std::optional<PauseMenuMessage> shown = shell.overlays_room->pause_message();
+            const std::optional<PauseMenuMessage> shown = services_.overlays->pause_message();
             const bool first = *action == PauseMenuAction::message_first;
-            shell.overlays_room->hide_pause_message();
+            services_.overlays->hide_pause_message();
             if (!shown) return;
             switch (*shown) {
                 case PauseMenuMessage::map_saved:
@@ -143,7 +145,7 @@ void InputRoomImpl::consume_pause_action(std::optional<PauseMenuAction> action) 
                     // goes back to the match.
                     if (first)
                         request_pause_menu_save(
-                            shell.editor_room->ugc_save_origin_to_retry().value_or(
+                            services_.editor->ugc_save_origin_to_retry().value_or(
                                 save_from_pause_menu));
                     else
                         resume();
@@ -161,7 +163,7 @@ void InputRoomImpl::consume_pause_action(std::optional<PauseMenuAction> action) 
             return;
         }
         case PauseMenuAction::change_class:
-            shell.overlays_room->open_class_selection_from_match();
+            services_.overlays->open_class_selection_from_match();
             return;
     }
 }
@@ -169,58 +171,58 @@ void InputRoomImpl::consume_pause_action(std::optional<PauseMenuAction> action) 
 void InputRoomImpl::refresh_pause_menu() {
     // Outside a live match, and until the server gives the local player an
     // id, the menu offers only what every match has.
-    const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
-    if (!shell.live_room->live_match_running() || !local) {
-        shell.overlays_room->reset_pause_menu();
+    const std::optional<std::uint8_t> local = services_.live->local_player_id();
+    if (!services_.live->live_match_running() || !local) {
+        services_.overlays->reset_pause_menu();
         return;
     }
-    const network::RemotePlayerReplica* player = shell.live_match.roster.player(*local);
+    const network::RemotePlayerReplica* player = services_.live_match.roster.player(*local);
     if (!player) return;  // the roster record follows; keep what is shown
 
-    const network::Protocol168StateInfo& info = shell.live_match.state_info;
+    const network::Protocol168StateInfo& info = services_.live_match.state_info;
     const std::size_t team_slot = player->team == 3 ? 1 : 0;
     PauseMenuServerState state;
     state.game_mode = info.mode_fields[1];
     state.team = player->team;
     state.class_id = player->class_id;
-    state.available_class_count = shell.overlays_room->available_team_classes(player->team).size();
+    state.available_class_count = services_.overlays->available_team_classes(player->team).size();
     state.team_class_locked = info.team_flags[team_rule_flag::class_lock][team_slot];
     // A player without a team may pick one while either playing team is open.
     state.team_choice_open = !(info.team_flags[team_rule_flag::team_lock][0] &&
                                info.team_flags[team_rule_flag::team_lock][1]);
-    state.match_ended = shell.live_match.map_ended;
+    state.match_ended = services_.live_match.map_ended;
     state.map_creator = state.game_mode == map_creator_game_mode;
-    state.ugc_host = shell.editor_room->is_ugc_host();
+    state.ugc_host = services_.editor->is_ugc_host();
 
-    shell.overlays_room->rebuild_pause_menu(state);
+    services_.overlays->rebuild_pause_menu(state);
 
-    const bool change_team_shown = shell.navigation.active() == FrontendScreen::ChangeTeam;
-    shell.overlays_room->configure_change_team_menu(change_team_shown &&
-                                                    shell.overlays_room->change_team_joining());
+    const bool change_team_shown = services_.navigation.active() == FrontendScreen::ChangeTeam;
+    services_.overlays->configure_change_team_menu(change_team_shown &&
+                                                   services_.overlays->change_team_joining());
 }
 
 void InputRoomImpl::disconnect_from_pause_menu() {
-    shell.overlays_room->hide_pause_message();
-    if (shell.audio_ready && shell.audio) {
-        shell.audio->stop_all();
-        shell.audio->play_menu_back();
+    services_.overlays->hide_pause_message();
+    if (services_.audio_ready && services_.audio) {
+        services_.audio->stop_all();
+        services_.audio->play_menu_back();
     }
-    shell.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
+    services_.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
 }
 
 void InputRoomImpl::open_selection_from_world(PauseMenuAction action) {
-    if (!match_connected() || shell.navigation.active() != FrontendScreen::GameHud) return;
-    if (shell.world) shell.world->clear_input();
+    if (!match_connected() || services_.navigation.active() != FrontendScreen::GameHud) return;
+    if (services_.client_world) services_.client_world->clear_input();
     consume_pause_action(action);
-    if (shell.navigation.active() != FrontendScreen::GameHud)
-        shell.live_room->send_client_in_menu(true);
+    if (services_.navigation.active() != FrontendScreen::GameHud)
+        services_.live->send_client_in_menu(true);
 }
 
-std::unique_ptr<InputRoom> InputRoom::make(NativeFrontendModule::Impl& shell) {
-    return std::make_unique<InputRoomImpl>(shell);
+std::unique_ptr<InputRoom> InputRoom::make(InputServices services) {
+    return std::make_unique<InputRoomImpl>(std::move(services));
 }
 
-InputRoomImpl::InputRoomImpl(NativeFrontendModule::Impl& shell) : shell(shell) {}
+InputRoomImpl::InputRoomImpl(InputServices services) : services_(std::move(services)) {}
 InputRoomImpl::~InputRoomImpl() = default;
 
 }  // namespace quarrion::frontend

@@ -10,26 +10,32 @@
 #include "core/diagnostic.h"
 #include "frontend/input/scancodes.h"
 #include "frontend/input/semantic_key.h"
+#include "frontend/layout/ui_layout_editor.h"
+#include "frontend/match/live_match_state.h"
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/create_match/create_match_room.h"
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/debug_lab/debug_lab_room.h"
 #include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/input/input_room_impl.h"
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/menu/menu_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/presentation/presentation_room.h"
 #include "frontend/shell/projects/projects_room.h"
+#include "frontend/shell/screen_room.h"
 #include "frontend/shell/settings/settings_room.h"
+#include "frontend/shell/shell_types.h"
 #include "frontend/shell/social/social_room.h"
 #include "frontend/shell/steam/steam_room.h"
 #include "frontend/shell/world/world_room.h"
+#include "frontend/ui_text/frontend_text.h"
 #include "settings/retail_key_names.h"
+#include "settings/settings_session.h"
 #include "world/gameplay/class_catalog.h"
 #include "world/gameplay/entity_catalog.h"
 #include "world/session/tutorial_world_session.h"
@@ -73,7 +79,7 @@ bool developer_screen(std::optional<FrontendScreen> screen) {
 }  // namespace
 
 bool InputRoomImpl::match_connected() const {
-    return shell.live_room->has_connection();
+    return services_.live->has_connection();
 }
 
 bool InputRoomImpl::developer_tools_blocked() const {
@@ -82,32 +88,33 @@ bool InputRoomImpl::developer_tools_blocked() const {
 }
 
 bool InputRoomImpl::binding_matches(ControlAction action, std::uint32_t code) const {
-    return settings::retail_key_matches(shell.settings.committed().controls, action, code);
+    return settings::retail_key_matches(services_.settings_session.committed().controls, action,
+                                        code);
 }
 
 bool InputRoomImpl::menu_input_blocked() const {
-    return shell.boot_preload_active || !shell.navigation.shell().accepts_input() ||
-           (create_match_screen(shell.navigation.active()) &&
-            !shell.create_match_room->view().pages.accepts_input());
+    return services_.boot_preload_active || !services_.navigation.shell().accepts_input() ||
+           (create_match_screen(services_.navigation.active()) &&
+            !services_.create_match.view().pages.accepts_input());
 }
 
 void InputRoomImpl::set_text_input(bool enabled) {
-    shell.window.set_text_input_enabled(enabled);
+    services_.window.set_text_input_enabled(enabled);
 }
 
 void InputRoomImpl::play_menu_sound(std::uint8_t sound) {
-    if (!shell.audio_ready || !shell.audio) return;
+    if (!services_.audio_ready || !services_.audio) return;
     if (sound == 0)
-        shell.audio->play_menu_confirm();
+        services_.audio->play_menu_confirm();
     else if (sound == 1)
-        shell.audio->play_menu_back();
+        services_.audio->play_menu_back();
     else
-        shell.audio->play_menu_scroll();
+        services_.audio->play_menu_scroll();
 }
 
 void InputRoomImpl::show_developer_tools_message() {
-    shell.show_screen_notice(shell.navigation.active().value_or(FrontendScreen::MainMenu),
-                             std::string(developer_tools_message));
+    services_.show_screen_notice(services_.navigation.active().value_or(FrontendScreen::MainMenu),
+                                 std::string(developer_tools_message));
 }
 
 void InputRoomImpl::cycle_debug_view_mode() {
@@ -115,13 +122,13 @@ void InputRoomImpl::cycle_debug_view_mode() {
         show_developer_tools_message();
         return;
     }
-    shell.presentation_room->step_debug_view_mode();
+    services_.presentation->step_debug_view_mode();
 }
 
 // The developer's keys: what each did is for the log, not a line of the game.
 void InputRoomImpl::world_debug_key(std::uint32_t code) {
-    if (!shell.world) return;
-    world::TutorialWorldSession& session = *shell.world;
+    if (!services_.client_world) return;
+    world::TutorialWorldSession& session = *services_.client_world;
     const auto kind_name = [](std::optional<std::uint8_t> kind) {
         const world::EntityDefinition* definition =
             kind ? world::find_entity_definition(*kind) : nullptr;
@@ -175,12 +182,12 @@ void InputRoomImpl::enforce_developer_access() {
     // hosted match switches them off.
     if (!developer_tools_blocked()) return;
     const bool anything_on =
-        shell.layout_editor.active() || developer_screen(shell.navigation.active());
-    shell.layout_editor.set_active(false);
-    shell.debug_lab_room->release_triggers();
-    for (int pops = 0; pops < 2 && developer_screen(shell.navigation.active()); ++pops) {
-        if (!shell.navigation.pop()) {
-            shell.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
+        services_.layout_editor.active() || developer_screen(services_.navigation.active());
+    services_.layout_editor.set_active(false);
+    services_.debug_lab->release_triggers();
+    for (int pops = 0; pops < 2 && developer_screen(services_.navigation.active()); ++pops) {
+        if (!services_.navigation.pop()) {
+            services_.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
             break;
         }
     }
@@ -190,24 +197,24 @@ void InputRoomImpl::enforce_developer_access() {
 void InputRoomImpl::route_window_event(const platform::WindowEvent& event) {
     // While the Steam overlay is shown, it has the keys, the text and the
     // pointer; window events still reach the frontend.
-    if (shell.steam_room->steam_overlay_open() && event.type >= WindowEventType::key_down &&
+    if (services_.steam->steam_overlay_open() && event.type >= WindowEventType::key_down &&
         event.type <= WindowEventType::mouse_wheel)
         return;
-    const FrontendScreen before = shell.navigation.active().value_or(FrontendScreen::MainMenu);
-    const std::optional<ui::ScreenId> page_before = shell.create_match_room->view().pages.active();
+    const FrontendScreen before = services_.navigation.active().value_or(FrontendScreen::MainMenu);
+    const std::optional<ui::ScreenId> page_before = services_.create_match.view().pages.active();
 
     if (event.type == WindowEventType::key_down && event.scancode == scancode::f11 &&
-        !event.repeat && !shell.boot_preload_active) {
+        !event.repeat && !services_.boot_preload_active) {
         // F11 shoots the match results; Ctrl+Shift+F11 is the developer
         // tools' key.
         if (held(event, shift_bits) && held(event, ctrl_bits))
             show_developer_tools_message();
-        else if (before == FrontendScreen::GameHud && shell.overlays_room->match_results_shown())
-            shell.editor_room->request_retail_screenshot();
+        else if (before == FrontendScreen::GameHud && services_.overlays->match_results_shown())
+            services_.editor->request_retail_screenshot();
         return;
     }
 
-    if (shell.layout_editor.active()) {
+    if (services_.layout_editor.active()) {
         const auto pixels = [&]() -> std::optional<ui::Point> {
             const std::optional<ui::Point> p = canvas_point(event.x, event.y);
             if (!p) return std::nullopt;
@@ -217,16 +224,16 @@ void InputRoomImpl::route_window_event(const platform::WindowEvent& event) {
         switch (event.type) {
             case WindowEventType::mouse_motion:
                 if (const std::optional<ui::Point> p = pixels())
-                    shell.layout_editor.pointer_move(*p);
+                    services_.layout_editor.pointer_move(*p);
                 return;
             case WindowEventType::mouse_button_down:
             case WindowEventType::mouse_button_up:
                 if (!left) break;
                 if (const std::optional<ui::Point> p = pixels()) {
                     if (event.type == WindowEventType::mouse_button_down)
-                        shell.layout_editor.pointer_press(*p);
+                        services_.layout_editor.pointer_press(*p);
                     else
-                        shell.layout_editor.pointer_release(*p);
+                        services_.layout_editor.pointer_release(*p);
                 }
                 return;
             case WindowEventType::key_down: {
@@ -235,32 +242,32 @@ void InputRoomImpl::route_window_event(const platform::WindowEvent& event) {
                 const bool shift = held(event, shift_bits);
                 switch (event.scancode) {
                     case scancode::s:
-                        if (ctrl) shell.layout_editor.save();
+                        if (ctrl) services_.layout_editor.save();
                         return;
                     case scancode::r:
                         if (ctrl) {
-                            shell.layout_editor.reload();
-                            shell.release_text_textures();
+                            services_.layout_editor.reload();
+                            services_.text.release_text_textures();
                         }
                         return;
                     case scancode::escape:
-                        shell.layout_editor.set_active(false);
+                        services_.layout_editor.set_active(false);
                         play_menu_sound(1);
                         return;
                     case scancode::del:
-                        shell.layout_editor.reset_selected();
+                        services_.layout_editor.reset_selected();
                         return;
                     case scancode::right:
-                        shell.layout_editor.nudge(1, 0, shift);
+                        services_.layout_editor.nudge(1, 0, shift);
                         return;
                     case scancode::left:
-                        shell.layout_editor.nudge(-1, 0, shift);
+                        services_.layout_editor.nudge(-1, 0, shift);
                         return;
                     case scancode::down:
-                        shell.layout_editor.nudge(0, 1, shift);
+                        services_.layout_editor.nudge(0, 1, shift);
                         return;
                     case scancode::up:
-                        shell.layout_editor.nudge(0, -1, shift);
+                        services_.layout_editor.nudge(0, -1, shift);
                         return;
                     default:
                         return;
@@ -299,14 +306,14 @@ void InputRoomImpl::route_window_event(const platform::WindowEvent& event) {
     // The lobby chat is typed into only while a create-match screen shows:
     // a screen left by this event, or by anything since the last one, ends
     // the typing before another key can reach the hidden field.
-    if (shell.create_match_room->view().menu.chat_focused() &&
-        !create_match_screen(shell.navigation.active()))
-        shell.create_match_room->end_create_match_chat();
+    if (services_.create_match.view().menu.chat_focused() &&
+        !create_match_screen(services_.navigation.active()))
+        services_.create_match.end_create_match_chat();
 
-    const FrontendScreen after = shell.navigation.active().value_or(FrontendScreen::MainMenu);
-    if (after == before && shell.create_match_room->view().pages.active() == page_before) return;
+    const FrontendScreen after = services_.navigation.active().value_or(FrontendScreen::MainMenu);
+    if (after == before && services_.create_match.view().pages.active() == page_before) return;
     if (after == FrontendScreen::DirectConnect) {
-        shell.browser_room->focus_direct_connect_input();
+        services_.browser->focus_direct_connect_input();
         set_text_input(true);
     } else if (before == FrontendScreen::DirectConnect) {
         set_text_input(false);
@@ -319,90 +326,90 @@ void InputRoomImpl::route_window_state(const platform::WindowEvent& event) {
         case WindowEventType::close_requested:
             // A replayed close arrives only through the events; the run ends
             // at the end of this tick, without a frame.
-            shell.quit_requested = true;
+            services_.quit_requested = true;
             return;
         case WindowEventType::minimized:
         case WindowEventType::focus_lost:
         case WindowEventType::mouse_left:
             cancel_pointer_capture();
             if (event.type == WindowEventType::mouse_left) return;
-            if (event.type == WindowEventType::minimized) shell.window_minimized = true;
-            shell.window_focused = false;
+            if (event.type == WindowEventType::minimized) services_.window_minimized = true;
+            services_.window_focused = false;
             // A key released while the window is away never arrives.
             scoreboard_held = false;
-            if (shell.world) shell.world->clear_input();
+            if (services_.client_world) services_.client_world->clear_input();
             return;
         default:
             break;
     }
     if (event.type != WindowEventType::resized && event.type != WindowEventType::mouse_entered)
-        shell.window_minimized = false;
+        services_.window_minimized = false;
     if (event.type == WindowEventType::restored || event.type == WindowEventType::maximized ||
         event.type == WindowEventType::focus_gained)
-        shell.window_focused = true;
+        services_.window_focused = true;
     // Hover follows a resize, a restore or the pointer's return.
-    const platform::MouseState mouse = shell.window.mouse_state();
+    const platform::MouseState mouse = services_.window.mouse_state();
     pointer_move(canvas_point(mouse.x, mouse.y));
 }
 
 void InputRoomImpl::route_key_down(const platform::WindowEvent& event) {
-    const std::optional<FrontendScreen> active = shell.navigation.active();
+    const std::optional<FrontendScreen> active = services_.navigation.active();
     const std::uint32_t code = event.scancode;
     const bool first = !event.repeat;
 
-    if (active == FrontendScreen::GameHud && shell.editor_room->ugc_screenshot_view_open() &&
+    if (active == FrontendScreen::GameHud && services_.editor->ugc_screenshot_view_open() &&
         (code == scancode::escape || binding_matches(ControlAction::menu, code))) {  // K1
-        if (first) shell.editor_room->close_ugc_screenshot_hud();
+        if (first) services_.editor->close_ugc_screenshot_hud();
         return;
     }
-    if (active == FrontendScreen::GameHud && shell.projects_room->route_ugc_settings_key(event))
+    if (active == FrontendScreen::GameHud && services_.projects->route_ugc_settings_key(event))
         return;
     if (active == FrontendScreen::Identity && first) {  // K3
         if (enter_key(code)) {
-            if (shell.identity_room->identity_phase() == IdentityPhase::form)
-                shell.identity_room->launch_identity_operation(
+            if (services_.identity->identity_phase() == IdentityPhase::form)
+                services_.identity->launch_identity_operation(
                     IdentityRoom::IdentityOperation::login);
-            else if (shell.identity_room->identity_phase() == IdentityPhase::recovery_code)
-                shell.identity_room->submit_identity();
+            else if (services_.identity->identity_phase() == IdentityPhase::recovery_code)
+                services_.identity->submit_identity();
         } else if (code == scancode::backspace) {
-            shell.identity_room->erase_identity_character();
+            services_.identity->erase_identity_character();
         } else if (code == scancode::tab) {
-            shell.identity_room->focus_next_identity_field();
+            services_.identity->focus_next_identity_field();
         }
         return;
     }
-    if (create_match_screen(active) && shell.create_match_room->view().menu.chat_focused()) {  // K4
+    if (create_match_screen(active) && services_.create_match.view().menu.chat_focused()) {  // K4
         if (first && enter_key(code)) {
-            shell.create_match_room->send_create_match_chat();
+            services_.create_match.send_create_match_chat();
         } else if (first && code == scancode::escape) {
-            shell.create_match_room->end_create_match_chat();
+            services_.create_match.end_create_match_chat();
         } else if (code == scancode::backspace) {
-            shell.create_match_room->erase_create_match_chat_character();
+            services_.create_match.erase_create_match_chat_character();
         }
         return;
     }
-    if (active == FrontendScreen::UgcEditorLobby &&
-        shell.projects_room->editing_ugc_lobby_title() && code == scancode::backspace) {
-        shell.projects_room->erase_ugc_lobby_title_character();
+    if (active == FrontendScreen::UgcEditorLobby && services_.projects->editing_ugc_lobby_title() &&
+        code == scancode::backspace) {
+        services_.projects->erase_ugc_lobby_title_character();
         return;
     }
     if (active == FrontendScreen::FriendsLobby) {  // K5
         if (code == scancode::backspace &&
-            shell.social_room->view().friends_lobby.search_focused()) {
-            shell.social_room->erase_friends_search_character();
+            services_.social->view().friends_lobby.search_focused()) {
+            services_.social->erase_friends_search_character();
         } else if (first && code != scancode::space) {
             if (const auto kind = semantic_key(code, event.modifiers))
                 handle_input({*kind, ui::InputPhase::Press});
         }
         return;
     }
-    if (active == FrontendScreen::GameHud && shell.overlays_room->chat_open()) {  // K6
+    if (active == FrontendScreen::GameHud && services_.overlays->chat_open()) {  // K6
         if (first && enter_key(code))
-            shell.overlays_room->close_chat(true);
+            services_.overlays->close_chat(true);
         else if (code == scancode::escape)
-            shell.overlays_room->close_chat(false);
+            services_.overlays->close_chat(false);
         else if (code == scancode::backspace || code == scancode::del)
-            shell.overlays_room->erase_chat_code_point();
+            services_.overlays->erase_chat_code_point();
         return;
     }
     if (active == FrontendScreen::ChangeTeam && first) {  // K7
@@ -410,91 +417,91 @@ void InputRoomImpl::route_key_down(const platform::WindowEvent& event) {
             ChangeTeamAction::Team1, ChangeTeamAction::Team2, ChangeTeamAction::Spectator};
         const std::optional<std::size_t> digit = digit_index(code);
         if (digit && *digit < 3) {
-            if (shell.overlays_room->change_team_enabled(digit_teams[*digit]))
-                shell.overlays_room->consume_change_team_action(digit_teams[*digit]);
+            if (services_.overlays->change_team_enabled(digit_teams[*digit]))
+                services_.overlays->consume_change_team_action(digit_teams[*digit]);
             return;
         }
     }
-    if (first && shell.overlays_room->in_game_selection_menu() &&
-        !shell.overlays_room->selection_shows_ugc_loadout()) {  // K8
+    if (first && services_.overlays->in_game_selection_menu() &&
+        !services_.overlays->selection_shows_ugc_loadout()) {  // K8
         const ControlAction closing = active == FrontendScreen::ClassSelection
                                           ? ControlAction::change_class
                                           : ControlAction::change_team;
         if (binding_matches(closing, code)) {
-            shell.overlays_room->close_selection_menu_to_world();
+            services_.overlays->close_selection_menu_to_world();
             return;
         }
     }
     if (active == FrontendScreen::ClassSelection && first &&
-        !shell.overlays_room->selection_shows_ugc_loadout()) {  // K9
+        !services_.overlays->selection_shows_ugc_loadout()) {  // K9
         if (const std::optional<std::size_t> digit = digit_index(code)) {
-            shell.overlays_room->class_selection_key_press(*digit);
+            services_.overlays->class_selection_key_press(*digit);
             return;
         }
     }
     if (code == scancode::f10 && first && held(event, shift_bits) && held(event, ctrl_bits) &&
-        !shell.boot_preload_active) {    // K10
-        shell.debug_lab_room->toggle();  // past the developer gate only
+        !services_.boot_preload_active) {  // K10
+        services_.debug_lab->toggle();     // past the developer gate only
         return;
     }
     if (active == FrontendScreen::GameplayDebug) {  // K11
         if (developer_tools_blocked()) {
             show_developer_tools_message();
             enforce_developer_access();
-        } else if (first && !shell.boot_preload_active) {
-            shell.debug_lab_room->key_press(code);
+        } else if (first && !services_.boot_preload_active) {
+            services_.debug_lab->key_press(code);
         }
         return;
     }
     if (active == FrontendScreen::GameHud && first && route_match_key(event)) return;  // K12
-    if (code == scancode::f12 && first && !shell.boot_preload_active) {                // K13
+    if (code == scancode::f12 && first && !services_.boot_preload_active) {            // K13
         if (active == FrontendScreen::ParityDebug) {
             cancel_pointer_capture();
-            if (shell.navigation.pop()) play_menu_sound(1);
+            if (services_.navigation.pop()) play_menu_sound(1);
         } else {
-            shell.menu_room->open_parity_browser();  // past the developer gate only
+            services_.menu->open_parity_browser();  // past the developer gate only
         }
         return;
     }
     if (active == FrontendScreen::DirectConnect && code != scancode::escape) {  // K15
         if (code == scancode::backspace) {
-            shell.browser_room->erase_direct_connect_character();
+            services_.browser->erase_direct_connect_character();
         } else if (first && enter_key(code)) {
-            shell.browser_room->submit_direct_connect();
+            services_.browser->submit_direct_connect();
         } else if (first && code == scancode::v && held(event, ctrl_bits) &&
-                   !held(event, alt_bits) && shell.browser_room->direct_connect_input_focused()) {
-            shell.browser_room->paste_direct_connect_text(shell.window.clipboard_text());
+                   !held(event, alt_bits) && services_.browser->direct_connect_input_focused()) {
+            services_.browser->paste_direct_connect_text(services_.window.clipboard_text());
         }
         return;
     }
-    if (active == FrontendScreen::GameLoading && shell.live_match.password_prompt_open &&
+    if (active == FrontendScreen::GameLoading && services_.live_match.password_prompt_open &&
         code != scancode::escape) {  // K16
-        shell.live_match.password_prompt_typed = true;
+        services_.live_match.password_prompt_typed = true;
         if (first && code == scancode::v && held(event, ctrl_bits) && !held(event, alt_bits)) {
-            shell.live_room->type_server_password(shell.window.clipboard_text());
+            services_.live->type_server_password(services_.window.clipboard_text());
         } else if (first && enter_key(code)) {
-            shell.live_room->submit_server_password();
+            services_.live->submit_server_password();
         } else if (code == scancode::backspace) {
-            shell.live_room->erase_server_password_character();
+            services_.live->erase_server_password_character();
         }
         return;
     }
     if (active == FrontendScreen::ResolutionConfirmation) return;  // K17
-    if (active == FrontendScreen::Settings && shell.settings_room->settings_menu_ready() &&
-        shell.navigation.shell().accepts_input()) {
-        if (first && shell.settings_room->settings_capturing_binding()) {
+    if (active == FrontendScreen::Settings && services_.settings->settings_menu_ready() &&
+        services_.navigation.shell().accepts_input()) {
+        if (first && services_.settings->settings_capturing_binding()) {
             // Escape gives up the wait as Back does on every menu: it opens
             // the pause menu in a match whatever the bindings say, so no
             // action could use it anyway.
             if (code == scancode::escape)
-                shell.settings_room->cancel_settings_binding_capture();
+                services_.settings->cancel_settings_binding_capture();
             else
-                shell.settings_room->capture_settings_scancode(code);
+                services_.settings->capture_settings_scancode(code);
             return;
         }
-        if (shell.settings_room->settings_text_editing() &&
+        if (services_.settings->settings_text_editing() &&
             (code == scancode::backspace || code == scancode::del)) {
-            shell.settings_room->erase_settings_text(code == scancode::del);
+            services_.settings->erase_settings_text(code == scancode::del);
             return;
         }
     }
@@ -504,37 +511,37 @@ void InputRoomImpl::route_key_down(const platform::WindowEvent& event) {
 
 bool InputRoomImpl::route_match_key(const platform::WindowEvent& event) {
     const std::uint32_t code = event.scancode;
-    if (binding_matches(ControlAction::quick_save, code) && shell.editor_room->is_ugc_host()) {
-        if (!shell.editor_room->request_ugc_save(UgcSaveOrigin::hotkey))
-            shell.hud_room->show_banner(shell.localized_text("UGC_MAP_SAVE_ERROR"), false, 4.0);
+    if (binding_matches(ControlAction::quick_save, code) && services_.editor->is_ugc_host()) {
+        if (!services_.editor->request_ugc_save(UgcSaveOrigin::hotkey))
+            services_.hud.show_banner(services_.text.localized("UGC_MAP_SAVE_ERROR"), false, 4.0);
         return true;
     }
     if (binding_matches(ControlAction::global_chat, code)) {
-        shell.overlays_room->begin_chat(ChatChannel::global);
+        services_.overlays->begin_chat(ChatChannel::global);
         return true;
     }
     if (binding_matches(ControlAction::team_chat, code)) {
-        shell.overlays_room->begin_chat(ChatChannel::team);
+        services_.overlays->begin_chat(ChatChannel::team);
         return true;
     }
     static constexpr ControlAction map_votes[] = {
         ControlAction::map_vote_1, ControlAction::map_vote_2, ControlAction::map_vote_3};
     for (std::size_t i = 0; i < 3; ++i) {
         if (!binding_matches(map_votes[i], code)) continue;
-        shell.overlays_room->cast_vote(i);
-        if (shell.overlays_room->vote_shown()) return true;
+        services_.overlays->cast_vote(i);
+        if (services_.overlays->vote_shown()) return true;
         break;
     }
-    if (shell.overlays_room->kick_vote_menu_open()) {
+    if (services_.overlays->kick_vote_menu_open()) {
         if (code == scancode::escape || binding_matches(ControlAction::kick_player, code) ||
             binding_matches(ControlAction::menu, code)) {
-            shell.overlays_room->close_kick_vote_menu();
+            services_.overlays->close_kick_vote_menu();
             play_menu_sound(1);
         }
         return true;
     }
     if (binding_matches(ControlAction::kick_player, code)) {
-        shell.overlays_room->open_kick_vote_select();
+        services_.overlays->open_kick_vote_select();
         return true;
     }
     if (binding_matches(ControlAction::view_scores, code)) {
@@ -547,10 +554,10 @@ bool InputRoomImpl::route_match_key(const platform::WindowEvent& event) {
         handle_input({ui::InputEventKind::Back, ui::InputPhase::Press});
         return true;
     }
-    if (shell.overlays_room->match_results_shown()) return true;
+    if (services_.overlays->match_results_shown()) return true;
     if (match_connected()) {
         if (binding_matches(ControlAction::change_class, code)) {
-            shell.overlays_room->change_class_key();
+            services_.overlays->change_class_key();
             return true;
         }
         if (binding_matches(ControlAction::change_team, code)) {
@@ -572,14 +579,14 @@ bool InputRoomImpl::route_match_key(const platform::WindowEvent& event) {
             show_developer_tools_message();
         return true;
     }
-    shell.world_room->route_tutorial_key(code, true);
-    if (shell.world && !shell.presentation_room->death_camera_active()) {
+    services_.world.route_tutorial_key(code, true);
+    if (services_.client_world && !services_.presentation->death_camera_active()) {
         if (binding_matches(ControlAction::reload, code)) {
-            shell.world->request_reload();
+            services_.client_world->request_reload();
             return true;
         }
         if (binding_matches(ControlAction::weapon_custom, code)) {
-            shell.world->set_weapon_custom_held(true);
+            services_.client_world->set_weapon_custom_held(true);
             return true;
         }
         if (binding_matches(ControlAction::aim, code)) {
@@ -587,95 +594,96 @@ bool InputRoomImpl::route_match_key(const platform::WindowEvent& event) {
             return true;
         }
         if (const std::optional<std::size_t> digit = digit_index(code))
-            if (shell.world->equip_inventory_slot(*digit)) return true;
+            if (services_.client_world->equip_inventory_slot(*digit)) return true;
     }
     // The help panel's own key: "[H] Close" on the panel says so.
     if (binding_matches(ControlAction::tool_help, code)) {
-        shell.overlays_room->toggle_tool_help(shell.live_room->live_match_running() &&
-                                              shell.live_match.ugc_role != 0);
+        services_.overlays->toggle_tool_help(services_.live->live_match_running() &&
+                                             services_.live_match.ugc_role != 0);
         return true;
     }
     if (binding_matches(ControlAction::toggle_hud, code)) {
-        shell.hud_room->toggle_visible();
+        services_.hud.toggle_visible();
         return true;
     }
     return false;
 }
 
 void InputRoomImpl::route_key_up(const platform::WindowEvent& event) {
-    const std::optional<FrontendScreen> active = shell.navigation.active();
+    const std::optional<FrontendScreen> active = services_.navigation.active();
     const std::uint32_t code = event.scancode;
     // Released on any screen: a scoreboard held on the HUD and let go on the
     // pause menu must not stay open.
     const bool scores = binding_matches(ControlAction::view_scores, code);
     if (scores) scoreboard_held = false;
-    if (active == FrontendScreen::GameHud && shell.overlays_room->chat_open()) return;
+    if (active == FrontendScreen::GameHud && services_.overlays->chat_open()) return;
     if (active == FrontendScreen::ClassSelection &&
-        !shell.overlays_room->selection_shows_ugc_loadout()) {
+        !services_.overlays->selection_shows_ugc_loadout()) {
         if (const std::optional<std::size_t> digit = digit_index(code)) {
-            shell.overlays_room->class_selection_key_release(*digit);
-            shell.cue_room->consume_class_selection_audio();
+            services_.overlays->class_selection_key_release(*digit);
+            services_.cue.consume_class_selection_audio();
         }
         return;
     }
     if (active != FrontendScreen::GameHud) return;
-    if (shell.world && !scores) {
+    if (services_.client_world && !scores) {
         if (binding_matches(ControlAction::weapon_custom, code))
-            shell.world->set_weapon_custom_held(false);
-        if (binding_matches(ControlAction::aim, code)) shell.world->set_secondary_held(false);
+            services_.client_world->set_weapon_custom_held(false);
+        if (binding_matches(ControlAction::aim, code))
+            services_.client_world->set_secondary_held(false);
     }
-    shell.world_room->route_tutorial_key(code, false);
+    services_.world.route_tutorial_key(code, false);
 }
 
 void InputRoomImpl::route_text(std::string_view text) {
-    const std::optional<FrontendScreen> active = shell.navigation.active();
-    if (active == FrontendScreen::GameHud && shell.projects_room->route_ugc_settings_text(text))
+    const std::optional<FrontendScreen> active = services_.navigation.active();
+    if (active == FrontendScreen::GameHud && services_.projects->route_ugc_settings_text(text))
         return;
-    if (ScreenRoom* owner = shell.screen_owner(active))
+    if (ScreenRoom* owner = services_.screen_owner(active))
         owner->screen_text(active.value_or(FrontendScreen::MainMenu), text);
 }
 
 void InputRoomImpl::handle_input(ui::InputEvent event) {
     if (menu_input_blocked()) return;
-    if (shell.inventory_room->inventory_view_input(event)) return;
-    const std::optional<FrontendScreen> active = shell.navigation.active();
+    if (services_.inventory->inventory_view_input(event)) return;
+    const std::optional<FrontendScreen> active = services_.navigation.active();
     const bool back =
         event.kind == ui::InputEventKind::Back && event.phase == ui::InputPhase::Press;
-    if (ScreenRoom* owner = shell.screen_owner(active);
+    if (ScreenRoom* owner = services_.screen_owner(active);
         owner && !owner->screen_input(active.value_or(FrontendScreen::MainMenu), event) && back)
         handle_back_press();
 }
 
 void InputRoomImpl::handle_back_press() {
-    switch (shell.navigation.active().value_or(FrontendScreen::MainMenu)) {
+    switch (services_.navigation.active().value_or(FrontendScreen::MainMenu)) {
         case FrontendScreen::GameHud:
-            if (shell.world) shell.world->clear_input();
+            if (services_.client_world) services_.client_world->clear_input();
             refresh_pause_menu();
-            if (shell.navigation.push_instant(FrontendScreen::PauseMenu)) {
-                shell.live_room->send_client_in_menu(true);
+            if (services_.navigation.push_instant(FrontendScreen::PauseMenu)) {
+                services_.live->send_client_in_menu(true);
                 play_menu_sound(1);
             }
             return;
         case FrontendScreen::PauseMenu:
-            shell.overlays_room->hide_pause_message();
-            shell.live_room->send_client_in_menu(false);
-            shell.navigation.pop_instant();
+            services_.overlays->hide_pause_message();
+            services_.live->send_client_in_menu(false);
+            services_.navigation.pop_instant();
             play_menu_sound(0);
             return;
         case FrontendScreen::ChangeTeam:
-            if (shell.overlays_room->in_game_selection_menu())
-                shell.overlays_room->close_selection_menu_to_world();
+            if (services_.overlays->in_game_selection_menu())
+                services_.overlays->close_selection_menu_to_world();
             else
-                shell.overlays_room->consume_change_team_action(ChangeTeamAction::Back);
+                services_.overlays->consume_change_team_action(ChangeTeamAction::Back);
             return;
         case FrontendScreen::ClassSelection:
-            if (shell.overlays_room->in_game_selection_menu())
-                shell.overlays_room->close_selection_menu_to_world();
+            if (services_.overlays->in_game_selection_menu())
+                services_.overlays->close_selection_menu_to_world();
             else
-                shell.overlays_room->handle_class_selection_action(ClassSelectionAction::Back);
+                services_.overlays->handle_class_selection_action(ClassSelectionAction::Back);
             return;
         default:
-            if (shell.navigation.pop()) play_menu_sound(1);
+            if (services_.navigation.pop()) play_menu_sound(1);
             return;
     }
 }

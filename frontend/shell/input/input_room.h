@@ -9,61 +9,143 @@
 // Thread: the frontend thread (the shell's tick hands it each event); it
 // starts no task or thread.
 //
-// Services: shell.navigation, shell.window, shell.window_focused and
-// shell.window_minimized, shell.world, shell.live_match,
-// shell.layout_editor,
-// shell.settings and shell.config, shell.audio and shell.audio_ready (menu
-// sounds), shell.canvas, shell.frame_extent, shell.drawn_screen and
-// shell.drawn_slide (what the player saw), shell.boot_preload_active,
-// shell.show_screen_notice (the developer tools' refusal),
-// shell.quit_requested, shell.frontend_clock.
-//
-// Other rooms, besides each screen's owner:
-// - hud_room: toggle_visible, show_banner;
-// - overlays_room: the chat (begin_chat, close_chat, chat_open,
-//   append_chat_text, erase_chat_code_point), the vote (cast_vote,
-//   vote_shown), the kick vote (open_kick_vote_select,
-//   refresh_kick_vote_roster, release_kick_vote, kick_vote_menu_open,
-//   kick_vote_pointer_*, close_kick_vote_menu), the results
-//   (match_results_shown), the selection screens (change_class_key,
-//   in_game_selection_menu, close_selection_menu_to_world,
-//   open_class_selection_from_match, available_team_classes,
-//   handle_class_selection_action, consume_change_team_action,
-//   selection_shows_ugc_loadout, class_selection_*, change_team_*,
-//   cancel_*_pointer, configure_change_team_menu, take_class_selection_cue),
-//   the pause menu (pause_message, show_pause_message, hide_pause_message,
-//   pause_menu_pointer_*, reset_pause_menu, rebuild_pause_menu) and
-//   toggle_tool_help;
-// - loadout_room: open_ugc_loadout_from_pause, ugc_loadout_input,
-//   ugc_loadout_pointer_move, ugc_loadout_pointer_release, ugc_loadout_wheel;
-// - cue_room: consume_class_selection_audio;
-// - live_room: live_match_running, local_player_id, send_client_in_menu,
-//   handle_loading_click, submit_server_password, and its loading screen,
-//   password prompt and connection;
-// - world_room: begin_tutorial, route_tutorial_key;
-// - presentation_room: cycle_death_camera_target, and its death camera and
-//   debug view mode;
-// - editor_room: request_ugc_save, request_retail_screenshot, is_ugc_host,
-//   the prefab control and the screenshot HUD;
-// - menu_room: open_parity_browser, cancel_pointers;
-// - browser_room, create_match_room, identity_room, inventory_room,
-//   projects_room, scores_room, settings_room, social_room and steam_room:
-//   their screens' input and intents.
+// Services: InputServices below names what the room reaches of the shell and
+// the other rooms; besides each screen's owner (ScreenRoom), it calls
+// - hud: toggle_visible, show_banner;
+// - overlays: the chat, the vote and the kick vote, the results, the
+//   selection screens, the pause menu and the tool help;
+// - loadout: the map editor's loadout from the pause menu and its pointer;
+// - cue: consume_class_selection_audio;
+// - live: the connection, the local player, send_client_in_menu, the
+//   loading screen and the password prompt;
+// - world: begin_tutorial, route_tutorial_key;
+// - presentation: the death camera and the debug view mode;
+// - editor: the saves, the screenshots and the prefab control;
+// - menu: open_parity_browser, cancel_pointers;
+// - browser, create_match, identity, inventory, projects, scores, settings,
+//   social, steam and debug_lab: their screens' input and intents.
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "frontend/screens/menus/main_menu_model.h"
 #include "frontend/screens/menus/pause_menu_model.h"
 #include "frontend/screens/menus/quick_play_menu_model.h"
-#include "frontend/shell/native_frontend_module.h"
 #include "platform/window_port.h"
 #include "settings/client_settings.h"
 #include "ui/draw_list.h"
 #include "ui/input_event.h"
 
+namespace quarrion::audio {
+class OpenAlFrontendAudio;
+}  // namespace quarrion::audio
+
+namespace quarrion::settings {
+class SettingsSession;
+}  // namespace quarrion::settings
+
+namespace quarrion::ui {
+class DesignCanvas;
+}  // namespace quarrion::ui
+
+namespace quarrion::world {
+class TutorialWorldSession;
+}  // namespace quarrion::world
+
 namespace quarrion::frontend {
+
+enum class FrontendScreen : std::uint32_t;
+class FrontendNavigationModel;
+class FrontendText;
+class ScreenRoom;
+class UiLayoutEditor;
+struct LiveMatchState;
+// The rooms, in the order the services name them.
+class HudRoom;
+class CreateMatchRoom;
+class WorldRoom;
+class CueRoom;
+class LoadoutRoom;
+class OverlaysRoom;
+class LiveMatchRoom;
+class IdentityRoom;
+class PresentationRoom;
+class InventoryRoom;
+class EditorRoom;
+class ProjectsRoom;
+class SteamRoom;
+class SocialRoom;
+class ScoresRoom;
+class BrowserRoom;
+class SettingsRoom;
+class DebugLabRoom;
+class MenuRoom;
+
+struct InputServices {
+    // The window, and what its events told of it.
+    platform::WindowPort& window;
+    bool& window_focused;
+    bool& window_minimized;
+
+    // Where the pointer lands: the canvas and the last presented frame.
+    const ui::DesignCanvas& canvas;
+    const std::uint64_t& frame_counter;  // none presented yet: the settled layout
+    const std::optional<FrontendScreen>& drawn_screen;
+    const double& drawn_slide;  // in design pixels
+    // The design width a screen slides across on the renderer's frame.
+    std::function<double()> slide_width;
+
+    // Navigation, and the room that routes each screen.
+    FrontendNavigationModel& navigation;
+    std::function<ScreenRoom*(std::optional<FrontendScreen>)> screen_owner;
+
+    // The bindings, the layout editor, the texts and the menu sounds.
+    const settings::SettingsSession& settings_session;  // its committed controls
+    UiLayoutEditor& layout_editor;
+    // The banners' words; the layout editor's reload drops the text textures.
+    FrontendText& text;
+    const std::unique_ptr<audio::OpenAlFrontendAudio>& audio;
+    const bool& audio_ready;
+
+    // The run: the start-up preload, the clock, and what the module reports.
+    const bool& boot_preload_active;  // menus ignore input meanwhile
+    const std::function<std::chrono::steady_clock::time_point()>& clock;
+    // Says `text` under `screen` until the player leaves it.
+    std::function<void(FrontendScreen screen, std::string text)> show_screen_notice;
+    std::optional<MainMenuAction>& last_action;  // the main menu's last action
+    bool& quit_requested;
+
+    // The match: the client world (none between matches) and its state;
+    // a key on the password prompt marks it typed.
+    const std::unique_ptr<world::TutorialWorldSession>& client_world;
+    LiveMatchState& live_match;
+
+    // The rooms made before this one.
+    HudRoom& hud;
+    CreateMatchRoom& create_match;
+    WorldRoom& world;
+    CueRoom& cue;
+    LoadoutRoom& loadout;
+    // The slots of the rooms made after it, filled before any call.
+    const std::unique_ptr<OverlaysRoom>& overlays;
+    const std::unique_ptr<LiveMatchRoom>& live;
+    const std::unique_ptr<IdentityRoom>& identity;
+    const std::unique_ptr<PresentationRoom>& presentation;
+    const std::unique_ptr<InventoryRoom>& inventory;
+    const std::unique_ptr<EditorRoom>& editor;
+    const std::unique_ptr<ProjectsRoom>& projects;
+    const std::unique_ptr<SteamRoom>& steam;
+    const std::unique_ptr<SocialRoom>& social;
+    const std::unique_ptr<ScoresRoom>& scores;
+    const std::unique_ptr<BrowserRoom>& browser;
+    const std::unique_ptr<SettingsRoom>& settings;
+    const std::unique_ptr<DebugLabRoom>& debug_lab;
+    const std::unique_ptr<MenuRoom>& menu;
+};
 
 class InputRoom {
 public:
@@ -71,7 +153,7 @@ public:
     InputRoom& operator=(const InputRoom&) = delete;
     // The room is made by the shell; its state and its private steps
     // are its own (input_room_impl.h, which only its sources include).
-    static std::unique_ptr<InputRoom> make(NativeFrontendModule::Impl& shell);
+    static std::unique_ptr<InputRoom> make(InputServices services);
     virtual ~InputRoom() = default;
 
     // One routing step per window event, in arrival order.

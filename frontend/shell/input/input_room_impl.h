@@ -8,7 +8,7 @@ namespace quarrion::frontend {
 
 class InputRoomImpl final : public InputRoom {
 public:
-    explicit InputRoomImpl(NativeFrontendModule::Impl& shell);
+    explicit InputRoomImpl(InputServices services);
     InputRoomImpl(const InputRoomImpl&) = delete;
     InputRoomImpl& operator=(const InputRoomImpl&) = delete;
     ~InputRoomImpl() override;
@@ -69,7 +69,7 @@ private:
     void request_pause_menu_save(std::uint8_t origin);
 
     // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
+    InputServices services_;
 
     // Whether the window's mouse is in relative mode (the look on the HUD).
     bool relative_mouse = false;
