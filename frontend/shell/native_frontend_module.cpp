@@ -63,7 +63,43 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
     loadout_room = LoadoutRoom::make(*this);
     input_room = InputRoom::make(*this);
     overlays_room = OverlaysRoom::make(*this);
-    live_room = LiveMatchRoom::make(*this);
+    live_room = LiveMatchRoom::make(LiveMatchServices{
+        navigation,
+        frontend_clock,
+        config,
+        window,
+        settings,
+        [this](std::string_view key) { return localized_text(key); },
+        status_message,
+        [this](std::string text) { say_on_active_screen(std::move(text)); },
+        [this](std::optional<FrontendScreen> screen) { return screen_owner(screen); },
+        audio,
+        audio_ready,
+        match_ui_skin,
+        live_match,
+        world_renderer,
+        map,
+        world,
+        terrain_effects,
+        particles,
+        skylight,
+        emissive,
+        connection_cleanup,
+        bootstrap_cleanup,
+        *hud_room,
+        *world_room,
+        *cue_room,
+        *loadout_room,
+        *input_room,
+        *overlays_room,
+        identity_room,
+        presentation_room,
+        hosting_room,
+        editor_room,
+        steam_room,
+        social_room,
+        scores_room,
+        browser_room});
     identity_room = IdentityRoom::make(
         *this, IdentityPlaces{config.identity_state_path, config.ca_file, config.executable_dir},
         config.stand_ins ? config.stand_ins->identity_service : nullptr);
