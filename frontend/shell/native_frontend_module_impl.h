@@ -199,10 +199,6 @@ struct NativeFrontendModule::Impl {
     static constexpr std::uint8_t scroll_sound = menu_sound::scroll;
     static constexpr std::string_view loadout_save_failed = "Could not save class loadouts";
 
-    // live_match/live_match_events.cpp: the runtime packets, one
-    // visitor over their records.
-    struct LiveRuntimeHandler;
-
     // The window and the configuration.
     platform::WindowPort& window;
     NativeFrontendConfig config;

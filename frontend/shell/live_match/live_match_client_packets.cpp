@@ -15,7 +15,6 @@
 #include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/hosting/hosting_room.h"
 #include "frontend/shell/live_match/live_match_room_impl.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/presentation/presentation_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
@@ -40,30 +39,30 @@ namespace lim = live_match_limits;
 
 void LiveMatchRoomImpl::send_clock_sync(std::vector<std::uint8_t> packet) {
     if (!live_match_active || !connection) return;
-    if (!connection->send(packet)) shell.status_message = "failed to queue ClockSync";
+    if (!connection->send(packet)) services_.status_message = "failed to queue ClockSync";
 }
 
 void LiveMatchRoomImpl::send_live_client_data() {
-    LiveMatchState& live = shell.live_match;
-    if (!live_match_active || !connection || !shell.world || !local_player) return;
+    LiveMatchState& live = services_.live_match;
+    if (!live_match_active || !connection || !services_.client_world || !local_player) return;
     send_room_admin_claim();
     const network::RemotePlayerReplica* entry = live.roster.player(*local_player);
     const bool spectator =
         entry != nullptr && entry->team == 0 && live.live_initial_info.header_flag_9;
-    const bool reduced =
-        spectator || !shell.world->alive() || shell.presentation_room->death_camera_active();
+    const bool reduced = spectator || !services_.client_world->alive() ||
+                         services_.presentation->death_camera_active();
 
     network::ClientDataPacket packet;
     const std::int32_t sequence = live.client_data_sequence++;
     packet.loop_count = static_cast<std::uint32_t>(sequence);
     packet.player_id = *local_player;
     packet.loop_phase = static_cast<std::uint8_t>((sequence + 7) & 15);
-    const world::Vec3 look = shell.world->player().orientation;
+    const world::Vec3 look = services_.client_world->player().orientation;
     packet.orientation = {static_cast<float>(look.x), static_cast<float>(look.y),
                           static_cast<float>(look.z)};
     if (!reduced) {
-        shell.world->record_network_prediction(sequence);
-        const std::uint8_t tool = shell.world->selected_tool_id().value_or(0);
+        services_.client_world->record_network_prediction(sequence);
+        const std::uint8_t tool = services_.client_world->selected_tool_id().value_or(0);
         if (entry != nullptr && world::find_weapon_definition(tool))
             live.combat_tools[*local_player] = {entry->generation, tool, true};
         if (!live.last_sent_tool || *live.last_sent_tool != tool) {
@@ -71,44 +70,44 @@ void LiveMatchRoomImpl::send_live_client_data() {
             live.last_sent_tool = tool;
         }
         packet.tool = tool;
-        packet.movement_flags = shell.world->movement_flags();
-        packet.action_flags = shell.world->action_flags();
-        packet.deployment_yaw = static_cast<float>(shell.world->weapon_deployment_yaw());
+        packet.movement_flags = services_.client_world->movement_flags();
+        packet.action_flags = services_.client_world->action_flags();
+        packet.deployment_yaw = static_cast<float>(services_.client_world->weapon_deployment_yaw());
     }
     network::encode_packet(packet, client_data_bytes);
     if (!connection->send(client_data_bytes)) {
         const network::LiveProtocol168Status status = connection->status();
-        if (!status.error.empty()) shell.status_message = status.error;
+        if (!status.error.empty()) services_.status_message = status.error;
     }
 }
 
 void LiveMatchRoomImpl::send_room_admin_claim() {
-    if (!shell.hosting_room->take_due_room_admin_claim(shell.live_match.client_data_sequence))
+    if (!services_.hosting->take_due_room_admin_claim(services_.live_match.client_data_sequence))
         return;
     // The line carries a room secret: it goes to the server and nowhere else.
     network::ChatMessagePacket packet;
     packet.player_id = *local_player;
     packet.chat_type = 0;
-    packet.text = shell.hosting_room->room_admin_command();
+    packet.text = services_.hosting->room_admin_command();
     if (packet.text.empty()) return;
     const std::vector<std::uint8_t> bytes = network::encode_packet(packet);
     if (bytes.empty() || !connection->send(bytes)) {
-        shell.status_message = "failed to queue the room admin claim";
+        services_.status_message = "failed to queue the room admin claim";
         return;
     }
-    shell.hosting_room->mark_host_claimed();
+    services_.hosting->mark_host_claimed();
 }
 
 bool LiveMatchRoomImpl::send_initial_player(std::uint8_t team, std::uint8_t class_id) {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     if (!connection || team > lim::max_team || class_id > lim::max_class_id) return false;
     network::Protocol168SessionConfig session;
     session.player_name =
-        live.match_player_name.empty() ? shell.config.player_name : live.match_player_name;
+        live.match_player_name.empty() ? services_.config.player_name : live.match_player_name;
     session.team = team;
     session.class_id = class_id;
     if (!connection->send(network::encode_protocol168_new_player_connection(session))) {
-        shell.status_message = "failed to queue NewPlayerConnection(15)";
+        services_.status_message = "failed to queue NewPlayerConnection(15)";
         return false;
     }
     awaiting_spawn = true;
@@ -119,7 +118,7 @@ void LiveMatchRoomImpl::send_client_in_menu(bool in_menu) {
     if (!live_match_active || !connection) return;
     const std::uint8_t packet[] = {network::protocol168_packet_id::client_in_menu,
                                    static_cast<std::uint8_t>(in_menu ? 1 : 0)};
-    if (!connection->send(packet)) shell.status_message = "failed to queue ClientInMenu(110)";
+    if (!connection->send(packet)) services_.status_message = "failed to queue ClientInMenu(110)";
 }
 
 namespace {
@@ -151,20 +150,20 @@ void fill_definition_fields(network::WeaponActionWireContext& context, std::uint
 
 PlacementContext LiveMatchRoomImpl::live_placement_context() const {
     PlacementContext context;
-    context.map = shell.map.get();
-    if (!shell.world) return context;
-    context.eye = shell.world->eye_position();
-    context.direction = shell.world->player().orientation;
+    context.map = services_.map.get();
+    if (!services_.client_world) return context;
+    context.eye = services_.client_world->eye_position();
+    context.direction = services_.client_world->player().orientation;
     context.live_match = live_match_active;
-    context.blocks_remaining = shell.world->blocks_remaining();
-    context.unlimited_blocks = shell.world->unlimited_blocks;
-    context.occupied = occupied_by_players(shell.world->player().position, {});
-    context.drag_start = shell.live_match.block_line_start;
+    context.blocks_remaining = services_.client_world->blocks_remaining();
+    context.unlimited_blocks = services_.client_world->unlimited_blocks;
+    context.occupied = occupied_by_players(services_.client_world->player().position, {});
+    context.drag_start = services_.live_match.block_line_start;
     return context;
 }
 
 void LiveMatchRoomImpl::send_live_weapon_actions(const std::vector<world::WeaponAction>& actions) {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     using Kind = world::WeaponActionKind;
     for (const world::WeaponAction& action : actions) {
         if (action.kind == Kind::shot || action.kind == Kind::melee) live.hit_confirmed = false;
@@ -172,7 +171,7 @@ void LiveMatchRoomImpl::send_live_weapon_actions(const std::vector<world::Weapon
         if (action.kind == Kind::single_block || action.kind == Kind::block_line_start) {
             // A drag starts a block line where the press aims; a single block
             // is a line whose two ends are the aimed cell, sent at once.
-            const world::BlockTarget target = shell.world && shell.map
+            const world::BlockTarget target = services_.client_world && services_.map
                                                   ? current_block_target(live_placement_context())
                                                   : world::BlockTarget{};
             if (target.has_cell)
@@ -191,7 +190,7 @@ void LiveMatchRoomImpl::send_live_weapon_actions(const std::vector<world::Weapon
             pick_live_block_color();
             continue;
         }
-        if (!live_match_active || !connection || !local_player || !shell.world ||
+        if (!live_match_active || !connection || !local_player || !services_.client_world ||
             action.kind == Kind::placement_rejected)
             continue;
         if (!send_live_weapon_action(sent)) return;
@@ -199,53 +198,54 @@ void LiveMatchRoomImpl::send_live_weapon_actions(const std::vector<world::Weapon
 }
 
 void LiveMatchRoomImpl::pick_live_block_color() {
-    LiveMatchState& live = shell.live_match;
-    if (!live_match_active || !shell.world) return;
-    const std::optional<world::VxlColor> color = shell.world->looked_at_block_color(10.0);
+    LiveMatchState& live = services_.live_match;
+    if (!live_match_active || !services_.client_world) return;
+    const std::optional<world::VxlColor> color =
+        services_.client_world->looked_at_block_color(10.0);
     if (!color) return;
     const std::uint32_t packed =
         (std::uint32_t{color->r} << 16) | (std::uint32_t{color->g} << 8) | color->b;
     live.picked_block_color = packed;
-    shell.world->set_block_color({color->r, color->g, color->b, 255});
-    shell.presentation_room->reload_weapon_view_model();
+    services_.client_world->set_block_color({color->r, color->g, color->b, 255});
+    services_.presentation->reload_weapon_view_model();
     if (!connection || !local_player) return;
     if (!connection->send(network::encode_packet(network::SetColorPacket{*local_player, packed})))
-        shell.status_message = "failed to queue SetColor(11)";
+        services_.status_message = "failed to queue SetColor(11)";
 }
 
 bool LiveMatchRoomImpl::send_live_weapon_action(const world::WeaponAction& action) {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     using Kind = world::WeaponActionKind;
     const std::uint8_t player = *local_player;
     network::WeaponActionWireContext context;
     context.sequence = static_cast<std::uint32_t>(std::max(0, live.client_data_sequence - 1));
     context.server_loop = static_cast<std::uint32_t>(live.latest_world_update_stamp);
     context.player_id = player;
-    world::Vec3 position = shell.world->player().position;
+    world::Vec3 position = services_.client_world->player().position;
     const bool placed = action.kind == Kind::flare_block || action.kind == Kind::prefab_build ||
                         action.kind == Kind::ugc_place || action.kind == Kind::paint_block ||
                         action.kind == Kind::paint_blocks || action.kind == Kind::block_line;
-    if (placed) position = shell.world->placement_position(10.0);
-    context.orientation = floats(shell.world->player().orientation);
-    context.velocity = floats(shell.world->action_velocity(action));
+    if (placed) position = services_.client_world->placement_position(10.0);
+    context.orientation = floats(services_.client_world->player().orientation);
+    context.velocity = floats(services_.client_world->action_velocity(action));
     fill_definition_fields(context, action.tool, action.kind);
-    context.yaw = static_cast<float>(shell.world->yaw());
+    context.yaw = static_cast<float>(services_.client_world->yaw());
     context.color = live.picked_block_color.value_or(lim::default_block_color);
     std::vector<network::ColoredTerrainCell> expected_colors;
 
     // A refused placement says why where the player looks: in the chat lane
     // as well as in the status text.
     const auto refuse = [this](const char* why) {
-        shell.status_message = why;
-        shell.overlays_room->add_chat_line(why, {255, 100, 100, 255});
-        shell.cue_room->play_build_error();
+        services_.status_message = why;
+        services_.overlays.add_chat_line(why, {255, 100, 100, 255});
+        services_.cue.play_build_error();
         return true;
     };
     const PlacementContext placement = live_placement_context();
     switch (action.kind) {
         case Kind::deploy: {
             const std::optional<world::TutorialWorldSession::DeployableTarget> target =
-                shell.world->deployable_target(action.tool);
+                services_.client_world->deployable_target(action.tool);
             if (!target) {
                 return refuse("deployable placement is not valid here");
             }
@@ -256,13 +256,13 @@ bool LiveMatchRoomImpl::send_live_weapon_action(const world::WeaponAction& actio
         }
         case Kind::flare_block: {
             const world::BlockTarget target =
-                shell.map ? current_block_target(placement) : world::BlockTarget{};
+                services_.map ? current_block_target(placement) : world::BlockTarget{};
             const world::BlockLineGhost ghost =
                 target.has_cell ? current_flare_ghost(placement, target) : world::BlockLineGhost{};
             if (!target.has_cell || ghost.cells.empty() ||
-                (!shell.world->unlimited_blocks &&
-                 shell.world->blocks_remaining() < flare_block_cost)) {
-                shell.cue_room->play_build_error();
+                (!services_.client_world->unlimited_blocks &&
+                 services_.client_world->blocks_remaining() < flare_block_cost)) {
+                services_.cue.play_build_error();
                 return true;
             }
             position = {static_cast<double>(target.x), static_cast<double>(target.y),
@@ -278,19 +278,20 @@ bool LiveMatchRoomImpl::send_live_weapon_action(const world::WeaponAction& actio
         }
         case Kind::block_line: {
             if (!live.block_line_start) {
-                shell.cue_room->play_build_error();
+                services_.cue.play_build_error();
                 return true;
             }
             const world::BlockTarget target =
-                shell.map ? current_block_target(placement) : world::BlockTarget{};
+                services_.map ? current_block_target(placement) : world::BlockTarget{};
             const world::BlockLineGhost ghost =
                 target.has_cell ? current_block_ghost(placement, target) : world::BlockLineGhost{};
-            const bool affordable = shell.world->unlimited_blocks ||
-                                    ghost.cells.size() <= shell.world->blocks_remaining();
+            const bool affordable =
+                services_.client_world->unlimited_blocks ||
+                ghost.cells.size() <= services_.client_world->blocks_remaining();
             if (!target.has_cell || !ghost.placeable || ghost.cells.empty() ||
-                shell.world->blocks_remaining() == 0 || !affordable) {
+                services_.client_world->blocks_remaining() == 0 || !affordable) {
                 live.block_line_start.reset();
-                shell.cue_room->play_build_error();
+                services_.cue.play_build_error();
                 return true;
             }
             context.line_start = *live.block_line_start;
@@ -305,8 +306,9 @@ bool LiveMatchRoomImpl::send_live_weapon_action(const world::WeaponAction& actio
             }
             break;
         case Kind::ugc_place: {
-            const std::optional<std::uint8_t> item = shell.world->selected_ugc_item();
-            const std::optional<world::VoxelCell> cell = shell.world->placement_cell(10.0);
+            const std::optional<std::uint8_t> item = services_.client_world->selected_ugc_item();
+            const std::optional<world::VoxelCell> cell =
+                services_.client_world->placement_cell(10.0);
             if (!item || !cell) {
                 return refuse("UGC Game Data placement is not valid here");
             }
@@ -325,7 +327,7 @@ bool LiveMatchRoomImpl::send_live_weapon_action(const world::WeaponAction& actio
             // item can be placed at all.
             if (action.flag != 0 && action.argument == 0) {
                 if (found == live.ugc_items.end()) {
-                    shell.world->cycle_selected_ugc_item_variant();
+                    services_.client_world->cycle_selected_ugc_item_variant();
                     return true;
                 }
                 const network::Cell16 at = found->cell;
@@ -334,7 +336,7 @@ bool LiveMatchRoomImpl::send_live_weapon_action(const world::WeaponAction& actio
                      {network::PlaceUgcPacket{context.sequence, at, found->mode, false},
                       network::PlaceUgcPacket{context.sequence, at, next, true}})
                     if (!connection->send(network::encode_packet(packet))) {
-                        shell.status_message = "failed to queue UGC variant replacement";
+                        services_.status_message = "failed to queue UGC variant replacement";
                         return false;
                     }
                 return true;
@@ -346,8 +348,8 @@ bool LiveMatchRoomImpl::send_live_weapon_action(const world::WeaponAction& actio
                             static_cast<double>(found->cell[1]),
                             static_cast<double>(found->cell[2])};
             } else {
-                if (!shell.world->ugc_marker_cell(10.0)) {
-                    shell.cue_room->play_build_error();
+                if (!services_.client_world->ugc_marker_cell(10.0)) {
+                    services_.cue.play_build_error();
                     return true;
                 }
                 context.ugc_item = *item;
@@ -370,19 +372,20 @@ bool LiveMatchRoomImpl::send_live_weapon_action(const world::WeaponAction& actio
     }
     const network::EncodedWeaponAction encoded = network::encode_weapon_action(action, context);
     if (!encoded.error.empty()) {
-        shell.status_message = encoded.error;
+        services_.status_message = encoded.error;
         return true;
     }
     for (const std::vector<std::uint8_t>& packet : encoded.packets) {
         if (!connection->send(packet)) {
-            shell.status_message = "failed to queue a weapon action packet";
+            services_.status_message = "failed to queue a weapon action packet";
             return false;
         }
     }
     if (encoded.packets.empty()) return true;
     if (action.kind == Kind::launch)
         live.launcher_muzzles.remember(
-            action.tool, shell.world->player().position, shell.world->action_velocity(action),
+            action.tool, services_.client_world->player().position,
+            services_.client_world->action_velocity(action),
             std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
                 .count());
     if (!expected_colors.empty() && terrain_replica)
@@ -392,11 +395,11 @@ bool LiveMatchRoomImpl::send_live_weapon_action(const world::WeaponAction& actio
 
 bool LiveMatchRoomImpl::fill_live_prefab_context(
     network::WeaponActionWireContext& context, std::vector<network::ColoredTerrainCell>& expected) {
-    LiveMatchState& live = shell.live_match;
-    const std::string* name = shell.world->selected_prefab();
-    if (!name || !shell.map || !shell.editor_room->ugc_space_to_add_blocks()) return false;
+    LiveMatchState& live = services_.live_match;
+    const std::string* name = services_.client_world->selected_prefab();
+    if (!name || !services_.map || !services_.editor->ugc_space_to_add_blocks()) return false;
     const std::optional<std::filesystem::path> path =
-        resolve_prefab_model(shell.config.retail_asset_root, *name);
+        resolve_prefab_model(services_.config.retail_asset_root, *name);
     if (!path) return false;
     std::optional<world::Kv6Model> model = world::Kv6Model::load_file(*path);
     if (!model || model->voxels.empty()) return false;
@@ -405,15 +408,15 @@ bool LiveMatchRoomImpl::fill_live_prefab_context(
     for (const world::Kv6Voxel& voxel : model->voxels)
         cells.push_back({voxel.x, voxel.y, voxel.z});
     world::PrefabGhostRequest request;
-    request.position = shell.world->eye_position();
-    request.view_direction = shell.world->player().orientation;
-    request.crouched = shell.world->player().crouched;
+    request.position = services_.client_world->eye_position();
+    request.view_direction = services_.client_world->player().orientation;
+    request.crouched = services_.client_world->player().crouched;
     request.size = {static_cast<std::int32_t>(model->size_x),
                     static_cast<std::int32_t>(model->size_y),
                     static_cast<std::int32_t>(model->size_z)};
     request.yaw = live.prefab_quarter_turns;
     const world::PrefabGhostPosition ghost =
-        world::prefab_ghost_position(*shell.map, cells, request);
+        world::prefab_ghost_position(*services_.map, cells, request);
     context.prefab = *name;
     context.yaw_turns = live.prefab_quarter_turns;
     context.prefab_cell_count =
@@ -432,7 +435,7 @@ bool LiveMatchRoomImpl::fill_live_prefab_context(
         const auto ux = static_cast<std::uint32_t>(x);
         const auto uy = static_cast<std::uint32_t>(y);
         const auto uz = static_cast<std::uint32_t>(z);
-        if (shell.map->solid(ux, uy, uz)) continue;
+        if (services_.map->solid(ux, uy, uz)) continue;
         const auto mean = [](std::uint8_t a, std::uint32_t b) {
             return static_cast<std::uint8_t>((a + (b & 0xFF)) / 2);
         };
@@ -450,8 +453,8 @@ bool LiveMatchRoomImpl::has_connection() const {
 }
 
 bool LiveMatchRoomImpl::send_to_server(std::span<const std::uint8_t> packet) {
-    if (shell.config.stand_ins && shell.config.stand_ins->server_send_gate &&
-        !shell.config.stand_ins->server_send_gate(packet))
+    if (services_.config.stand_ins && services_.config.stand_ins->server_send_gate &&
+        !services_.config.stand_ins->server_send_gate(packet))
         return false;
     return connection != nullptr && connection->send(packet);
 }
@@ -467,11 +470,11 @@ bool LiveMatchRoomImpl::clock_sync_due(double period) {
     return advance_clock_sync(clock_sync_accumulator, period);
 }
 
-std::unique_ptr<LiveMatchRoom> LiveMatchRoom::make(NativeFrontendModule::Impl& shell) {
-    return std::make_unique<LiveMatchRoomImpl>(shell);
+std::unique_ptr<LiveMatchRoom> LiveMatchRoom::make(LiveMatchServices services) {
+    return std::make_unique<LiveMatchRoomImpl>(std::move(services));
 }
 
-LiveMatchRoomImpl::LiveMatchRoomImpl(NativeFrontendModule::Impl& shell) : shell(shell) {}
+LiveMatchRoomImpl::LiveMatchRoomImpl(LiveMatchServices services) : services_(std::move(services)) {}
 LiveMatchRoomImpl::~LiveMatchRoomImpl() = default;
 
 }  // namespace quarrion::frontend

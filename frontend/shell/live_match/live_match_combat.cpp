@@ -15,7 +15,6 @@
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/live_match/live_match_room_impl.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/presentation/presentation_room.h"
 #include "network/protocol168/packet_ids.h"
 #include "network/protocol168/packets/terrain.h"
@@ -23,6 +22,7 @@
 #include "network/protocol168/packets/weapons.h"
 #include "network/protocol168/replicas/terrain_replica.h"
 #include "world/effects/particle_effects.h"
+#include "world/effects/terrain_effects.h"
 #include "world/gameplay/weapon_catalog.h"
 #include "world/map/vxl_map.h"
 #include "world/motion/block_placement.h"
@@ -54,14 +54,14 @@ double squared_distance(world::Vec3 a, world::Vec3 b) {
 
 void LiveMatchRoomImpl::remember_combat_tool(const network::RemotePlayerReplica& replica,
                                              std::uint8_t tool) {
-    if (replica.player_id >= shell.live_match.combat_tools.size() ||
+    if (replica.player_id >= services_.live_match.combat_tools.size() ||
         !world::find_weapon_definition(tool))
         return;
-    shell.live_match.combat_tools[replica.player_id] = {replica.generation, tool, true};
+    services_.live_match.combat_tools[replica.player_id] = {replica.generation, tool, true};
 }
 
 RoomResult LiveMatchRoomImpl::apply_live_weapon_packet(std::span<const std::uint8_t> packet) {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     const network::WeaponDecodeResult decoded = network::decode_weapon_packet(packet);
     if (!decoded.packet) return {decoded.error};
     const std::uint8_t id = packet[0];
@@ -71,9 +71,9 @@ RoomResult LiveMatchRoomImpl::apply_live_weapon_packet(std::span<const std::uint
         if (const network::RemotePlayerReplica* replica = live.roster.player(shot->player_id))
             remember_combat_tool(*replica, shot->tool);
         if (local_player == shot->player_id) return {};
-        shell.presentation_room->note_remote_shot(shot->player_id, live.latest_world_update_stamp);
+        services_.presentation->note_remote_shot(shot->player_id, live.latest_world_update_stamp);
         if (const network::RemotePlayerReplica* replica = live.roster.player(shot->player_id))
-            shell.presentation_room->present_remote_shot(*shot, *replica);
+            services_.presentation->present_remote_shot(*shot, *replica);
         return {};
     }
     if (id == packet_id::shoot_response) {
@@ -85,40 +85,40 @@ RoomResult LiveMatchRoomImpl::apply_live_weapon_packet(std::span<const std::uint
     if (id == packet_id::use_oriented_item) {
         const auto* item = std::get_if<network::UseOrientedItemPacket>(&*decoded.packet);
         if (!item) return {"UseOrientedItem decoded to wrong variant"};
-        if (!shell.world ||
-            !shell.world->apply_server_oriented_item(item->player_id, item->tool, item->fuse,
-                                                     vec3(item->position), vec3(item->velocity))) {
+        if (!services_.client_world || !services_.client_world->apply_server_oriented_item(
+                                           item->player_id, item->tool, item->fuse,
+                                           vec3(item->position), vec3(item->velocity))) {
             return {"UseOrientedItem referenced an unsupported projectile"};
         }
-        if (shell.audio_ready && shell.audio) {
+        if (services_.audio_ready && services_.audio) {
             const audio::SoundPosition at{item->position[0], item->position[1], item->position[2]};
-            if (shell.audio->has_weapon_cue(item->tool, world::WeaponCue::throwing))
-                shell.audio->play_weapon_cue(item->tool, world::WeaponCue::throwing,
-                                             item->player_id, at, 0.5f, false,
-                                             audio::SpatialSoundProfile::remote);
+            if (services_.audio->has_weapon_cue(item->tool, world::WeaponCue::throwing))
+                services_.audio->play_weapon_cue(item->tool, world::WeaponCue::throwing,
+                                                 item->player_id, at, 0.5f, false,
+                                                 audio::SpatialSoundProfile::remote);
             else
-                shell.audio->play_weapon_shoot(item->tool, item->player_id, at, 0.5f, false,
-                                               audio::SpatialSoundProfile::remote, {});
+                services_.audio->play_weapon_shoot(item->tool, item->player_id, at, 0.5f, false,
+                                                   audio::SpatialSoundProfile::remote, {});
         }
         return {};
     }
     if (id == packet_id::restock) {
         const auto* restock = std::get_if<network::RestockPacket>(&*decoded.packet);
         if (!restock) return {"Restock packet decoded to wrong variant"};
-        if (!shell.world || local_player != restock->player_id) return {};
+        if (!services_.client_world || local_player != restock->player_id) return {};
         switch (restock->kind) {
             case 0:
-                shell.world->restock_ammunition();
-                shell.world->restock_jetpack_fuel();
+                services_.client_world->restock_ammunition();
+                services_.client_world->restock_jetpack_fuel();
                 break;
             case 3:
-                shell.world->restock_from_ammo_crate();
+                services_.client_world->restock_from_ammo_crate();
                 break;
             case 5:
-                shell.world->restock_blocks();
+                services_.client_world->restock_blocks();
                 break;
             case 6:
-                shell.world->restock_jetpack_fuel();
+                services_.client_world->restock_jetpack_fuel();
                 live.roster.update_jetpack_fuel(restock->player_id, 100.0f);
                 break;
             default:
@@ -130,7 +130,7 @@ RoomResult LiveMatchRoomImpl::apply_live_weapon_packet(std::span<const std::uint
         const auto* reload = std::get_if<network::WeaponReloadPacket>(&*decoded.packet);
         if (!reload || local_player == reload->player_id) return {};
         const network::RemotePlayerReplica* replica = live.roster.player(reload->player_id);
-        SoundPort* port = shell.cue_room->sound_access().live();
+        SoundPort* port = services_.cue.sound_access().live();
         if (!replica || !port) return {};
         const audio::SoundPosition at{static_cast<float>(replica->position.x),
                                       static_cast<float>(replica->position.y),
@@ -142,26 +142,26 @@ RoomResult LiveMatchRoomImpl::apply_live_weapon_packet(std::span<const std::uint
             if (port->play_cosmetic_cue(*cosmetic, reload->done ? "reload-done" : "reload",
                                         variation, at, 1.0f, false))
                 return {};
-        if (!shell.audio_ready || !shell.audio) return {};
+        if (!services_.audio_ready || !services_.audio) return {};
         if (reload->done)
-            shell.audio->play_weapon_reload_done(reload->tool, variation, at, 1.0f, false);
+            services_.audio->play_weapon_reload_done(reload->tool, variation, at, 1.0f, false);
         else
-            shell.audio->play_weapon_reload(reload->tool, variation, at, 1.0f, false);
+            services_.audio->play_weapon_reload(reload->tool, variation, at, 1.0f, false);
     }
     return {};
 }
 
 void LiveMatchRoomImpl::apply_live_shoot_response(const network::ShootResponsePacket& response) {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     if (response.blood) {
         const std::uint32_t seed = (std::uint32_t{response.player_id} * 0x9E3779B9U) ^
                                    static_cast<std::uint32_t>(live.latest_world_update_stamp);
-        world::emit_player_blood(shell.particles, response.position, seed);
+        world::emit_player_blood(services_.particles, response.position, seed);
         if (const network::RemotePlayerReplica* shooter = live.roster.player(response.player_id)) {
             const std::string slot = "weapon:" + std::to_string(shooter->tool_id) + ":world";
             const std::optional<std::string_view> cosmetic =
                 live.cosmetic_appearances.item(response.player_id, slot);
-            if (SoundPort* port = shell.cue_room->sound_access().live(); cosmetic && port)
+            if (SoundPort* port = services_.cue.sound_access().live(); cosmetic && port)
                 port->play_cosmetic_cue(
                     *cosmetic, "melee-hit-player", 0,
                     {response.position[0], response.position[1], response.position[2]}, 1.0f,
@@ -187,26 +187,26 @@ void LiveMatchRoomImpl::apply_live_shoot_response(const network::ShootResponsePa
     const bool friendly = nearest && local && local->team >= 2 && nearest->team == local->team;
     live.hit_confirmed = true;
     if (friendly) return;
-    shell.hud_room->tell_hit_confirmed();
+    services_.hud.tell_hit_confirmed();
     play_live_one_shot("you_hit", {}, true);
 }
 
 RoomResult LiveMatchRoomImpl::apply_live_tool_action(std::span<const std::uint8_t> packet) {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     const network::ToolActionDecodeResult decoded = network::decode_tool_action_packet(packet);
     if (!decoded.packet) return {decoded.error};
     if (const auto* drop = std::get_if<network::DropPickupPacket>(&*decoded.packet)) {
-        if (shell.world && local_player == drop->player_id)
-            shell.world->apply_server_pickup_burden(false);
+        if (services_.client_world && local_player == drop->player_id)
+            services_.client_world->apply_server_pickup_burden(false);
         live.roster.update_pickup(drop->player_id, 255);
         return {};
     }
     if (const auto* sucker = std::get_if<network::BlockSuckerPacket>(&*decoded.packet)) {
         if (local_player == sucker->player_id) return {};
-        shell.presentation_room->note_remote_block_sucker(sucker->player_id, sucker->stage,
-                                                          sucker->sequence, sucker->release);
+        services_.presentation->note_remote_block_sucker(sucker->player_id, sucker->stage,
+                                                         sucker->sequence, sucker->release);
         if (const network::RemotePlayerReplica* replica = live.roster.player(sucker->player_id))
-            shell.cue_room->set_remote_block_sucker_audio(*replica, sucker->stage);
+            services_.cue.set_remote_block_sucker_audio(*replica, sucker->stage);
         return {};
     }
     if (const auto* place = std::get_if<network::PlaceUgcPacket>(&*decoded.packet))
@@ -215,7 +215,7 @@ RoomResult LiveMatchRoomImpl::apply_live_tool_action(std::span<const std::uint8_
 }
 
 void LiveMatchRoomImpl::apply_live_ugc_placement(const network::PlaceUgcPacket& place) {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     const std::uint8_t mode = place.item;
     const std::uint8_t kind = mode <= 2 ? 0 : mode == 3 ? 4 : live.ugc_mode;
     auto& items = live.ugc_items;
@@ -228,7 +228,7 @@ void LiveMatchRoomImpl::apply_live_ugc_placement(const network::PlaceUgcPacket& 
         });
         if (!present && items.size() < lim::ugc_items_capacity) {
             items.push_back({kind, place.cell, mode});
-            shell.editor_room->sync_ugc_item_presentations();
+            services_.editor->sync_ugc_item_presentations();
         }
         return;
     }
@@ -240,12 +240,12 @@ void LiveMatchRoomImpl::apply_live_ugc_placement(const network::PlaceUgcPacket& 
             if (same_place(*it)) chosen = it;
     if (chosen != items.end()) {
         items.erase(chosen);
-        shell.editor_room->sync_ugc_item_presentations();
+        services_.editor->sync_ugc_item_presentations();
     }
 }
 
 RoomResult LiveMatchRoomImpl::apply_live_ugc_batch(const network::InitialUgcBatchPacket& batch) {
-    auto& items = shell.live_match.ugc_items;
+    auto& items = services_.live_match.ugc_items;
     RoomResult result;
     for (const network::InitialUgcItem& item : batch.items) {
         const LiveUgcItem entry{item.mode, item.position, item.item};
@@ -259,14 +259,15 @@ RoomResult LiveMatchRoomImpl::apply_live_ugc_batch(const network::InitialUgcBatc
         }
         items.push_back(entry);
     }
-    shell.editor_room->sync_ugc_item_presentations();
+    services_.editor->sync_ugc_item_presentations();
     return result;
 }
 
 void LiveMatchRoomImpl::apply_live_pick_pickup(const network::PickPickupPacket& pickup) {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     const bool local = local_player == pickup.player_id;
-    if (shell.world && local) shell.world->apply_server_pickup_burden(pickup.burden);
+    if (services_.client_world && local)
+        services_.client_world->apply_server_pickup_burden(pickup.burden);
     live.roster.update_pickup(pickup.player_id, pickup.pickup);
     const network::RemotePlayerReplica* replica = live.roster.player(pickup.player_id);
     if ((pickup.pickup != 14 && pickup.pickup != 15) || (!local && !replica)) return;
@@ -277,7 +278,7 @@ void LiveMatchRoomImpl::apply_live_pick_pickup(const network::PickPickupPacket& 
 
 RoomResult LiveMatchRoomImpl::apply_live_explode_corpse(
     const network::ExplodeCorpsePacket& corpse) {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     const std::uint8_t id = corpse.player_id;
     if (id >= 128) return {"ExplodeCorpse player id exceeds the retail roster"};
     const std::optional<world::JetpackDeathState> jetpack = live.jetpack_deaths.finish(id);
@@ -312,30 +313,31 @@ RoomResult LiveMatchRoomImpl::apply_live_explode_corpse(
                     play_live_one_shot(
                         position->z >= 238 ? "JP_death_explode_water" : "JP_death_explode",
                         local ? world::Vec3{} : *position, local);
-                    shell.terrain_effects.spawn_impact(*impact,
-                                                       world::TerrainImpactSoundPolicy::none);
-                    shell.terrain_effects.spawn_impact(make_jetpack_death_airburst(at),
-                                                       world::TerrainImpactSoundPolicy::none);
+                    services_.terrain_effects.spawn_impact(*impact,
+                                                           world::TerrainImpactSoundPolicy::none);
+                    services_.terrain_effects.spawn_impact(make_jetpack_death_airburst(at),
+                                                           world::TerrainImpactSoundPolicy::none);
                 } else {
-                    shell.terrain_effects.spawn_impact(*impact,
-                                                       world::TerrainImpactSoundPolicy::queue);
+                    services_.terrain_effects.spawn_impact(*impact,
+                                                           world::TerrainImpactSoundPolicy::queue);
                 }
             }
         }
     }
-    shell.presentation_room->finish_local_jetpack_death(jetpack);
+    services_.presentation->finish_local_jetpack_death(jetpack);
     live.jetpack_corpse_positions[id].valid = false;
     return result;
 }
 
 RoomResult LiveMatchRoomImpl::complete_live_prefab_packet(bool effects) {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     if (!terrain_replica) {
         live.live_prefab_transaction.clear();
         return {"prefab completion arrived before terrain replica"};
     }
     if (live.live_prefab_transaction.empty()) return {};
-    const std::shared_ptr<world::VxlMap>& map = shell.world ? shell.world->map() : shell.map;
+    const std::shared_ptr<world::VxlMap>& map =
+        services_.client_world ? services_.client_world->map() : services_.map;
     if (!map) {
         live.live_prefab_transaction.clear();
         return {"prefab completion has no active map"};
@@ -362,7 +364,7 @@ RoomResult LiveMatchRoomImpl::complete_live_prefab_packet(bool effects) {
     // Puffs over the new cells and the build sound at the first of them.
     const std::uint32_t seed = static_cast<std::uint32_t>(staged.size() * 0x9E3779B9ULL) ^
                                static_cast<std::uint32_t>(live.latest_world_update_stamp);
-    world::emit_prefab_placement(shell.particles, staged, seed);
+    world::emit_prefab_placement(services_.particles, staged, seed);
     const world::PrefabPlacementVoxel& first = staged.front();
     play_live_one_shot(world::placement_sound_stem(world::PlacementFeedbackKind::prefab),
                        {first.x + 0.5, first.y + 0.5, first.z + 0.5}, false);
@@ -370,7 +372,7 @@ RoomResult LiveMatchRoomImpl::complete_live_prefab_packet(bool effects) {
 }
 
 RoomResult LiveMatchRoomImpl::apply_live_terrain_packet(std::span<const std::uint8_t> packet) {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     const std::uint8_t id = packet[0];
     if (id == packet_id::prefab_complete) return apply_live_runtime_packet(packet);
     // What the effects below need of the packet before it is applied (the
@@ -391,25 +393,25 @@ RoomResult LiveMatchRoomImpl::apply_live_terrain_packet(std::span<const std::uin
             ? apply_live_prefab_mutation(packet, true)
             : terrain_replica->apply(packet);
     if (!result.decoded || !result.error.empty()) return {result.error};
-    if (shell.world && local_player) {
+    if (services_.client_world && local_player) {
         if (const std::uint16_t cost =
                 network::confirmed_owner_block_cost(packet, result, *local_player))
-            shell.world->spend_server_confirmed_blocks(cost);
+            services_.client_world->spend_server_confirmed_blocks(cost);
         if (damage && damage->player_id == *local_player &&
             network::is_block_granting_damage(damage->damage_kind) &&
             result.applied.destroyed_count != 0)
-            shell.world->grant_blocks(static_cast<std::uint16_t>(
+            services_.client_world->grant_blocks(static_cast<std::uint16_t>(
                 std::min<std::uint64_t>(result.applied.destroyed_count, 65'535)));
     }
     for (std::vector<world::FallingVoxel>& component : terrain_replica->take_falling_components())
-        shell.terrain_effects.spawn_falling(std::move(component));
-    if (shell.world && damage) {
-        if (live.local_player_spawned && !shell.presentation_room->death_camera_active())
-            shell.world->apply_blast_push(damage->damage_kind, vec3(damage->position));
+        services_.terrain_effects.spawn_falling(std::move(component));
+    if (services_.client_world && damage) {
+        if (live.local_player_spawned && !services_.presentation->death_camera_active())
+            services_.client_world->apply_blast_push(damage->damage_kind, vec3(damage->position));
         if (!result.applied.changed_cells.empty() &&
             (damage->damage_kind == 10 || damage->damage_kind == 33))
-            shell.world->apply_server_drill_contact(damage->entity_id, damage->player_id,
-                                                    vec3(damage->position));
+            services_.client_world->apply_server_drill_contact(damage->entity_id, damage->player_id,
+                                                               vec3(damage->position));
     }
     for (const world::TerrainImpactEvent& impact : terrain_replica->take_impact_events())
         present_live_terrain_impact(impact, damage);
@@ -428,10 +430,10 @@ RoomResult LiveMatchRoomImpl::apply_live_terrain_packet(std::span<const std::uin
         if (block && block->block_type == 1) {
             const world::VoxelCell cell = result.applied.changed_cells.front();
             const std::optional<world::VxlColor> color =
-                shell.map ? shell.map->color(cell.x, cell.y, cell.z) : std::nullopt;
+                services_.map ? services_.map->color(cell.x, cell.y, cell.z) : std::nullopt;
             const std::uint32_t seed = (cell.x * 73'856'093U) ^ (cell.y * 19'349'663U) ^
                                        static_cast<std::uint32_t>(live.latest_world_update_stamp);
-            world::emit_snowke_ring(shell.particles, cell_centre(cell),
+            world::emit_snowke_ring(services_.particles, cell_centre(cell),
                                     color.value_or(world::VxlColor{255, 255, 255, 255}), seed,
                                     1.0f);
         }
@@ -442,26 +444,26 @@ RoomResult LiveMatchRoomImpl::apply_live_terrain_packet(std::span<const std::uin
 }
 
 void LiveMatchRoomImpl::apply_live_set_color(const network::SetColorPacket& set) {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     if (local_player != set.player_id) return;
     live.picked_block_color = set.color & 0xFFFFFF;
     const std::uint8_t r = (set.color >> 16) & 0xFF;
     const std::uint8_t g = (set.color >> 8) & 0xFF;
     const std::uint8_t b = set.color & 0xFF;
-    if (shell.world) shell.world->set_block_color({r, g, b, 255});
-    shell.presentation_room->reload_weapon_view_model();
+    if (services_.client_world) services_.client_world->set_block_color({r, g, b, 255});
+    services_.presentation->reload_weapon_view_model();
 }
 
 void LiveMatchRoomImpl::present_live_terrain_impact(
     const world::TerrainImpactEvent& impact, const std::optional<network::DamagePacket>& damage) {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     const std::array<float, 3> centre = cell_centre(impact.cell);
     if (impact.tool == 63 && damage) {
         world::Vec3 from = vec3(centre);
         world::Vec3 facing;
-        if (shell.world && local_player == damage->player_id) {
-            from = shell.world->player().position;
-            facing = shell.world->player().orientation;
+        if (services_.client_world && local_player == damage->player_id) {
+            from = services_.client_world->player().position;
+            facing = services_.client_world->player().orientation;
         } else if (const network::RemotePlayerReplica* attacker =
                        live.roster.player(damage->player_id)) {
             from = attacker->position;
@@ -470,30 +472,30 @@ void LiveMatchRoomImpl::present_live_terrain_impact(
         const std::array<float, 3> pull{static_cast<float>(from.x + facing.x * 0.8),
                                         static_cast<float>(from.y + facing.y * 0.8),
                                         static_cast<float>(from.z + facing.z * 0.8)};
-        world::emit_block_sucker_debris(shell.particles, impact, pull,
+        world::emit_block_sucker_debris(services_.particles, impact, pull,
                                         (std::uint32_t{damage->player_id} << 16) | damage->seed);
         return;
     }
     if (impact.kind == 1) {
-        shell.cue_room->note_melee_sound_hint(
+        services_.cue.note_melee_sound_hint(
             {.tool = impact.tool,
              .position = {centre[0], centre[1], centre[2]},
              .player = damage ? damage->player_id : std::uint8_t{255}});
-        shell.terrain_effects.spawn_impact(impact, world::TerrainImpactSoundPolicy::none);
+        services_.terrain_effects.spawn_impact(impact, world::TerrainImpactSoundPolicy::none);
         return;
     }
     if (impact.kind == 0 && damage) {
-        if (!shell.presentation_room->take_presented_hitscan_contact(
+        if (!services_.presentation->take_presented_hitscan_contact(
                 damage->player_id, impact.cell, live.latest_world_update_stamp)) {
-            shell.terrain_effects.spawn_impact(impact, world::TerrainImpactSoundPolicy::queue);
+            services_.terrain_effects.spawn_impact(impact, world::TerrainImpactSoundPolicy::queue);
             return;
         }
         if (impact.destroyed)
-            shell.terrain_effects.spawn_impact(impact,
-                                               world::TerrainImpactSoundPolicy::secondary_only);
+            services_.terrain_effects.spawn_impact(impact,
+                                                   world::TerrainImpactSoundPolicy::secondary_only);
         return;
     }
-    shell.terrain_effects.spawn_impact(impact, world::TerrainImpactSoundPolicy::queue);
+    services_.terrain_effects.spawn_impact(impact, world::TerrainImpactSoundPolicy::queue);
 }
 
 }  // namespace quarrion::frontend

@@ -21,13 +21,14 @@
 #include "frontend/shell/hosting/hosting_room.h"
 #include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/live_match/live_match_room_impl.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/social/social_room.h"
 #include "frontend/shell/steam/steam_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
+#include "render/world/world_renderer.h"
+#include "settings/settings_session.h"
 #include "world/session/tutorial_world_bootstrap.h"
 
 namespace quarrion::frontend {
@@ -65,10 +66,10 @@ bool server_silent_past_limit(LiveMatchState& live, std::uint64_t packets_receiv
 }  // namespace
 
 void LiveMatchRoomImpl::pump_match_connection() {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     if (map_transition_pending && live.active_request) {
-        if (shell.navigation.active() != FrontendScreen::GameLoading)
-            shell.navigation.replace(FrontendScreen::GameLoading, NavigationDirection::Forward);
+        if (services_.navigation.active() != FrontendScreen::GameLoading)
+            services_.navigation.replace(FrontendScreen::GameLoading, NavigationDirection::Forward);
         const auto now = Clock::now();
         if (now >= live.map_transition_deadline) {
             fail_map_transition_reconnect(msg::next_map_late, msg::connection_failed_key);
@@ -109,7 +110,7 @@ void LiveMatchRoomImpl::pump_match_connection() {
     const bool waiting_on_server =
         !live_match_active && !map_transition_pending && !live.password_prompt_open &&
         !status.password_prompt.needed &&
-        shell.navigation.active() == FrontendScreen::GameLoading &&
+        services_.navigation.active() == FrontendScreen::GameLoading &&
         phase != MatchLoadingPhase::initialising && phase != MatchLoadingPhase::ready &&
         phase != MatchLoadingPhase::failed && phase != MatchLoadingPhase::timed_out;
     if (server_silent_past_limit(live, status.packets_received, static_cast<std::uint8_t>(phase),
@@ -130,7 +131,7 @@ void LiveMatchRoomImpl::pump_match_connection() {
     if (generation != live.map_generation) {
         std::optional<ServerConnectRequest> request = live.active_request;
         std::string name = live.match_player_name;
-        shell.world_room->teardown_tutorial(true, true);
+        services_.world.teardown_tutorial(true, true);
         live.active_request = std::move(request);
         live.match_player_name = std::move(name);
         live.map_generation = generation;
@@ -140,14 +141,14 @@ void LiveMatchRoomImpl::pump_match_connection() {
         live.initial_info_shown = false;
         if (live.active_request)
             match_loading.begin(live.active_request->map, live.active_request->mode,
-                                live.active_request->classic, shell.match_ui_skin);
+                                live.active_request->classic, services_.match_ui_skin);
         else
-            match_loading.begin({}, {}, false, shell.match_ui_skin);
+            match_loading.begin({}, {}, false, services_.match_ui_skin);
     }
     if (live.loading_screen_pending) {
-        if (shell.navigation.active() != FrontendScreen::GameLoading)
-            shell.navigation.replace(FrontendScreen::GameLoading, NavigationDirection::Forward);
-        if (shell.navigation.active() == FrontendScreen::GameLoading)
+        if (services_.navigation.active() != FrontendScreen::GameLoading)
+            services_.navigation.replace(FrontendScreen::GameLoading, NavigationDirection::Forward);
+        if (services_.navigation.active() == FrontendScreen::GameLoading)
             live.loading_screen_pending = false;
     }
     if (live.map_generation == status.map_generation) {
@@ -159,7 +160,7 @@ void LiveMatchRoomImpl::pump_match_connection() {
                 password_prompt.open(status.password_prompt.retry);
                 match_loading.set_waiting_for_player(true);
                 match_loading.set_status({});
-                shell.window.set_text_input_enabled(true);
+                services_.window.set_text_input_enabled(true);
                 if (status.password_prompt.retry) {
                     live.remembered_password.clear();
                     live.remembered_password_for.clear();
@@ -179,10 +180,10 @@ void LiveMatchRoomImpl::pump_match_connection() {
 }
 
 void LiveMatchRoomImpl::take_match_live(network::Protocol168WorldBootstrap& bootstrap) {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     if (!live.active_request) {
         fail_match_loading(msg::connection_failed_key);
-        shell.status_message = "Protocol 168 bootstrap lost its selected endpoint";
+        services_.status_message = "Protocol 168 bootstrap lost its selected endpoint";
         return;
     }
     const network::Protocol168InitialInfo& info = bootstrap.initial_info;
@@ -202,18 +203,18 @@ void LiveMatchRoomImpl::take_match_live(network::Protocol168WorldBootstrap& boot
     live.ugc_mode = live.live_initial_info.ugc_mode;
     live.ugc_entities_requested = false;
     live.live_map_name = map_name;
-    shell.hud_room->reset_objectives();
+    services_.hud.reset_objectives();
     local_player = bootstrap.local_player_id;
-    if (live.map_ended) shell.overlays_room->show_results_of_ended_map();
+    if (live.map_ended) services_.overlays.show_results_of_ended_map();
     awaiting_spawn = false;
     live_match_active = true;
     if (!live.active_request->server_id.empty())
-        shell.social_room->show_match_presence(live.active_request->server_id);
+        services_.social->show_match_presence(live.active_request->server_id);
     live.client_data_sequence = static_cast<std::int32_t>(bootstrap.next_client_loop_count);
-    shell.hosting_room->arm_room_admin_claim();
+    services_.hosting->arm_room_admin_claim();
 
     live.latest_world_update_stamp = 0;
-    shell.cue_room->reset_match_connection_audio();
+    services_.cue.reset_match_connection_audio();
     live.server_loop_estimate = 0;
     live.match_tick_count = 0;
     live.last_packet_tick = 0;
@@ -236,12 +237,12 @@ void LiveMatchRoomImpl::take_match_live(network::Protocol168WorldBootstrap& boot
     // editor's map settings start from it.
     live.environment_name = bootstrap.skybox;
     if (!apply_live_map_environment(bootstrap.skybox))
-        shell.status_message =
-            "live map environment failed: " + std::string(shell.world_renderer.last_error());
+        services_.status_message =
+            "live map environment failed: " + std::string(services_.world_renderer.last_error());
 
     RoomResult loading = start_world_bootstrap(bootstrap.map, live.live_map_name);
     if (loading.error.empty()) {
-        shell.browser_room->remember_joined_server(live.active_request->identifier);
+        services_.browser->remember_joined_server(live.active_request->identifier);
         return;
     }
     fail_match_entry(std::move(loading.error));
@@ -249,7 +250,7 @@ void LiveMatchRoomImpl::take_match_live(network::Protocol168WorldBootstrap& boot
 }
 
 void LiveMatchRoomImpl::present_initial_info(const network::Protocol168InitialInfo& info) {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     const std::string fallback = live.active_request ? live.active_request->map : std::string();
     // The server names the mode by number; the rules and the skin are the
     // request's.
@@ -257,19 +258,19 @@ void LiveMatchRoomImpl::present_initial_info(const network::Protocol168InitialIn
     const ServerModePresentation mode = resolve_protocol168_mode(info.mode_key, classic);
     const bool ugc = mode.mode == "ugc";
     match_loading.initial_info(info.map_name.empty() ? fallback : info.map_name, mode.mode,
-                               mode.classic, shell.match_ui_skin, ugc, false);
+                               mode.classic, services_.match_ui_skin, ugc, false);
     // The mode's first string names it; the three after the next are the
     // server's own captions for the mode tab, an empty one keeping the mode's.
     match_loading.set_infographic_captions(
         {info.mode_strings[2], info.mode_strings[3], info.mode_strings[4]});
     // A lobby's match keeps listing the lobby's rules.
-    match_loading.set_custom_game_rules(shell.social_room->custom_match_rules());
+    match_loading.set_custom_game_rules(services_.social->custom_match_rules());
     live.initial_info_shown = true;
-    if (ugc) shell.editor_room->apply_ugc_loader_preview();
+    if (ugc) services_.editor->apply_ugc_loader_preview();
 }
 
 void LiveMatchRoomImpl::present_handshake_progress(const network::LiveProtocol168Status& status) {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     if (status.initial_info && !live.initial_info_shown) present_initial_info(*status.initial_info);
     const auto now = loading_bytes(status.loading);
     const auto last = loading_bytes(live.last_loading_flags);
@@ -289,10 +290,11 @@ void LiveMatchRoomImpl::present_handshake_progress(const network::LiveProtocol16
 }
 
 void LiveMatchRoomImpl::record_connection_failure(const network::LiveProtocol168Status& status) {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     if (status.error.empty() || status.error == live.last_failure_text) return;
     live.last_failure_text = status.error;
-    const std::filesystem::path file = shell.config.executable_dir / "connection-diagnostics.log";
+    const std::filesystem::path file =
+        services_.config.executable_dir / "connection-diagnostics.log";
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(file, error);
     const bool truncate = !error && size > lim::diagnostics_log_max_bytes;
@@ -311,7 +313,7 @@ void LiveMatchRoomImpl::record_connection_failure(const network::LiveProtocol168
 }
 
 void LiveMatchRoomImpl::fail_match_connection(const network::LiveProtocol168Status& status) {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     std::string retail_text;
     std::string status_key;
     if (status.disconnect_reason) {
@@ -319,19 +321,20 @@ void LiveMatchRoomImpl::fail_match_connection(const network::LiveProtocol168Stat
         const std::string_view reason =
             retail_disconnect_kick_reason_key(*status.disconnect_reason);
         if (!status_key.empty() && !reason.empty()) {
-            const std::string argument = shell.localized_text(reason);
-            retail_text = format_retail_template(shell.localized_text(status_key), {&argument, 1});
+            const std::string argument = services_.localized_text(reason);
+            retail_text =
+                format_retail_template(services_.localized_text(status_key), {&argument, 1});
         }
     }
     std::string password_text;
     switch (network::protocol168_password_failure(status)) {
         case network::Protocol168PasswordFailure::refused:
-            password_text = shell.localized_text("SERVER_PASSWORD_REFUSED");
+            password_text = services_.localized_text("SERVER_PASSWORD_REFUSED");
             live.remembered_password.clear();
             live.remembered_password_for.clear();
             break;
         case network::Protocol168PasswordFailure::timed_out:
-            password_text = shell.localized_text("SERVER_PASSWORD_TIMEOUT");
+            password_text = services_.localized_text("SERVER_PASSWORD_TIMEOUT");
             break;
         case network::Protocol168PasswordFailure::none:
             break;
@@ -350,15 +353,15 @@ void LiveMatchRoomImpl::fail_match_connection(const network::LiveProtocol168Stat
     map_transition_pending = false;
     live.map_transition_attempts = 0;
     fail_match_loading(message);
-    shell.status_message =
+    services_.status_message =
         status.error.empty() ? std::string(msg::next_map_unavailable) : status.error;
-    if (shell.navigation.active() != FrontendScreen::GameLoading &&
-        shell.navigation.leave_match_instant())
-        shell.navigation.push(FrontendScreen::GameLoading);
+    if (services_.navigation.active() != FrontendScreen::GameLoading &&
+        services_.navigation.leave_match_instant())
+        services_.navigation.push(FrontendScreen::GameLoading);
 }
 
 void LiveMatchRoomImpl::advance_connection_watchdog() {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     if (!live_match_active || !connection) return;
     ++live.match_tick_count;
     const WatchdogVerdict verdict =
@@ -379,21 +382,21 @@ void LiveMatchRoomImpl::advance_connection_watchdog() {
     std::snprintf(seconds, sizeof seconds, "%.1f", verdict.remaining_seconds);
     const std::string argument = seconds;
     // A catalogue without the text shows its key; the countdown follows it.
-    const std::string text = shell.localized_text("CONNECTION_PROBLEMS");
-    shell.hud_room->show_banner(text.find("{0}") == std::string::npos
-                                    ? text + " " + argument
-                                    : format_retail_template(text, {&argument, 1}),
-                                true, 1.0 / 30.0);
+    const std::string text = services_.localized_text("CONNECTION_PROBLEMS");
+    services_.hud.show_banner(text.find("{0}") == std::string::npos
+                                  ? text + " " + argument
+                                  : format_retail_template(text, {&argument, 1}),
+                              true, 1.0 / 30.0);
 }
 
 bool LiveMatchRoomImpl::submit_server_password(std::string password) {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     if (!connection || !live.password_prompt_open || password.empty()) return false;
     live.password_in_use = password;
     live.password_prompt_open = false;
     live.password_prompt_typed = false;
     password_prompt.close();
-    shell.window.set_text_input_enabled(false);
+    services_.window.set_text_input_enabled(false);
     if (!connection->provide_password(std::move(password))) {
         live.password_in_use.clear();
         return false;
@@ -410,9 +413,9 @@ bool LiveMatchRoomImpl::submit_server_password() {
 }
 
 void LiveMatchRoomImpl::close_password_prompt() {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     password_prompt.close();
-    if (live.password_prompt_open) shell.window.set_text_input_enabled(false);
+    if (live.password_prompt_open) services_.window.set_text_input_enabled(false);
     live.password_prompt_open = false;
     live.password_prompt_rejected = false;
     live.password_prompt_typed = false;
@@ -425,17 +428,17 @@ void LiveMatchRoomImpl::append_server_password_prompt(ui::DrawList& list) const 
             .count();
     frontend::append_server_password_prompt(
         list, password_prompt,
-        {shell.live_match.password_prompt_typed, server_password_caret_lit(now_ms)});
+        {services_.live_match.password_prompt_typed, server_password_caret_lit(now_ms)});
 }
 
 void LiveMatchRoomImpl::begin_map_transition_reconnect(std::string message) {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     if (!live.active_request) {
         fail_map_transition_reconnect(std::move(message), msg::connection_failed_key);
         return;
     }
     ServerConnectRequest request = *live.active_request;
-    shell.world_room->teardown_tutorial(false, false);
+    services_.world.teardown_tutorial(false, false);
     live.active_request = request;
     live.map_ended = true;
     map_transition_pending = true;
@@ -443,21 +446,22 @@ void LiveMatchRoomImpl::begin_map_transition_reconnect(std::string message) {
     const auto now = Clock::now();
     live.map_transition_next_attempt = now + map_transition_first_delay;
     live.map_transition_deadline = now + map_transition_deadline;
-    shell.match_ui_skin = supported_ui_skin(request.ui_skin);
-    match_loading.begin(request.map, request.mode, request.classic, shell.match_ui_skin);
-    if (shell.navigation.active() != FrontendScreen::GameLoading)
-        shell.navigation.replace(FrontendScreen::GameLoading, NavigationDirection::Forward);
-    shell.status_message = message.empty() ? std::string(msg::map_changing) : std::move(message);
+    services_.match_ui_skin = supported_ui_skin(request.ui_skin);
+    match_loading.begin(request.map, request.mode, request.classic, services_.match_ui_skin);
+    if (services_.navigation.active() != FrontendScreen::GameLoading)
+        services_.navigation.replace(FrontendScreen::GameLoading, NavigationDirection::Forward);
+    services_.status_message =
+        message.empty() ? std::string(msg::map_changing) : std::move(message);
 }
 
 void LiveMatchRoomImpl::schedule_map_transition_retry(std::string message) {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     retire_match_connection(true);
     Clock::time_point next;
     if (schedule_map_transition_attempt(static_cast<int>(live.map_transition_attempts),
                                         Clock::now(), live.map_transition_deadline, next)) {
         live.map_transition_next_attempt = next;
-        shell.status_message = msg::map_changing;
+        services_.status_message = msg::map_changing;
         return;
     }
     fail_map_transition_reconnect(std::move(message), msg::connection_failed_key);
@@ -465,21 +469,21 @@ void LiveMatchRoomImpl::schedule_map_transition_retry(std::string message) {
 
 void LiveMatchRoomImpl::fail_map_transition_reconnect(std::string message,
                                                       std::string_view failure_key) {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     retire_match_connection(false);
     live.map_ended = false;
     map_transition_pending = false;
     live.map_transition_attempts = 0;
     fail_match_loading(std::string(failure_key));
-    shell.status_message =
+    services_.status_message =
         message.empty() ? std::string(msg::next_map_unavailable) : std::move(message);
 }
 
 void LiveMatchRoomImpl::retire_match_connection(bool keep_steam_tunnel) {
     // A kept tunnel carries the next connection to the same host.
-    if (!keep_steam_tunnel) shell.steam_room->stop_steam_client_tunnel();
+    if (!keep_steam_tunnel) services_.steam->stop_steam_client_tunnel();
     close_password_prompt();
-    shell.live_match.join_heard_at.reset();
+    services_.live_match.join_heard_at.reset();
     if (!connection) return;
     connection->request_stop();
     std::packaged_task<void()> destroy(
@@ -489,29 +493,29 @@ void LiveMatchRoomImpl::retire_match_connection(bool keep_steam_tunnel) {
 
 bool LiveMatchRoomImpl::effective_legacy_lighting() const {
     const settings::ShaderQuality quality =
-        shell.config.shader_quality ? *shell.config.shader_quality
-                                    : shell.settings.committed().graphics.shader_quality;
+        services_.config.shader_quality ? *services_.config.shader_quality
+                                        : services_.settings.committed().graphics.shader_quality;
     return quality == settings::ShaderQuality::compatibility;
 }
 
 RoomResult LiveMatchRoomImpl::start_world_bootstrap(std::shared_ptr<world::VxlMap> live_map,
                                                     const std::string& live_map_name) {
-    shell.world_room->retire_world_bootstrap();
-    core::DeferredCleanupQueue::Reservation reservation = shell.bootstrap_cleanup.try_reserve();
+    services_.world.retire_world_bootstrap();
+    core::DeferredCleanupQueue::Reservation reservation = services_.bootstrap_cleanup.try_reserve();
     if (!reservation) return {msg::maps_closing};
     try {
         auto bootstrap =
             std::make_unique<world::TutorialWorldBootstrap>(std::move(live_map), live_map_name, 0);
-        const auto& grounds = shell.live_match.ground_color_table;
+        const auto& grounds = services_.live_match.ground_color_table;
         world::VxlColor base{18, 67, 94, 255};
         if (!grounds.empty()) base = {grounds.back()[0], grounds.back()[1], grounds.back()[2], 255};
         bootstrap->base_color = base;
         bootstrap->legacy_lighting = effective_legacy_lighting();
         live_mesh_legacy_lighting = bootstrap->legacy_lighting;
-        shell.world_room->adopt_world_bootstrap(std::move(bootstrap), std::move(reservation));
+        services_.world.adopt_world_bootstrap(std::move(bootstrap), std::move(reservation));
         return {};
     } catch (const std::exception& error) {
-        shell.world_room->retire_world_bootstrap();
+        services_.world.retire_world_bootstrap();
         return {std::string("Could not prepare the map: ") + error.what()};
     }
 }

@@ -16,7 +16,6 @@
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/live_match/live_match_room_impl.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/presentation/presentation_room.h"
 #include "frontend/shell/screen_room.h"
@@ -61,13 +60,13 @@ std::optional<std::uint8_t> LiveMatchRoomImpl::local_player_id() const {
 
 void LiveMatchRoomImpl::forget_match_records() {
     local_player.reset();
-    shell.live_match.live_initial_info = {};
-    shell.live_match.state_info = {};
-    shell.live_match.roster.clear();
+    services_.live_match.live_initial_info = {};
+    services_.live_match.state_info = {};
+    services_.live_match.roster.clear();
 }
 
 void LiveMatchRoomImpl::end_live_match(bool keep_steam_tunnel, bool keep_connection) {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     const bool was_live = live_match_active;
     terrain_replica.reset();
     packets_behind_collapse.clear();
@@ -104,7 +103,7 @@ void LiveMatchRoomImpl::end_live_match(bool keep_steam_tunnel, bool keep_connect
     live.hit_confirmed = false;
     live.ugc_objectives.reset();
     live.ugc_map_info.clear();
-    shell.editor_room->forget_ugc_map_preview();
+    services_.editor->forget_ugc_map_preview();
     live.environment_name.clear();
     live.screenshot_view_index = 0;
     live.screenshot_view_time = 0.0;
@@ -116,11 +115,11 @@ void LiveMatchRoomImpl::end_live_match(bool keep_steam_tunnel, bool keep_connect
     // not ride on an entity of the next that happens to share its id.
     server_entity_attachments.clear();
     pending_entity_blasts.clear();
-    shell.overlays_room->forget_match_results();
-    shell.overlays_room->reset_selection_flow();
+    services_.overlays.forget_match_results();
+    services_.overlays.reset_selection_flow();
     // The kick vote names this match's players: it must not open again over
     // the next match's game view.
-    shell.overlays_room->close_kick_vote_menu();
+    services_.overlays.close_kick_vote_menu();
     pending_spectator_join.reset();
     initial_player_submitted = false;
     submitted_selection.reset();
@@ -128,7 +127,7 @@ void LiveMatchRoomImpl::end_live_match(bool keep_steam_tunnel, bool keep_connect
     // However the match ends (left, replaced by another, its server or
     // lobby gone), friends no longer see the player in it; a map change
     // keeps the connection and the presence.
-    if (was_live) shell.social_room->show_match_presence({});
+    if (was_live) services_.social->show_match_presence({});
     retire_match_connection(keep_steam_tunnel);
     live.active_request.reset();
     live.match_player_name.clear();
@@ -139,9 +138,9 @@ void LiveMatchRoomImpl::end_live_match(bool keep_steam_tunnel, bool keep_connect
 
 void LiveMatchRoomImpl::take_pending_connect_request() {
     // A launch join waits until the main menu takes input.
-    if (!pending_connect_request || !shell.identity_room->account_ready()) return;
-    if (shell.navigation.active() != FrontendScreen::MainMenu ||
-        shell.navigation.shell().transitioning())
+    if (!pending_connect_request || !services_.identity->account_ready()) return;
+    if (services_.navigation.active() != FrontendScreen::MainMenu ||
+        services_.navigation.shell().transitioning())
         return;
     const ServerConnectRequest request = std::move(*pending_connect_request);
     pending_connect_request.reset();
@@ -157,49 +156,49 @@ void LiveMatchRoomImpl::fail_match_entry(std::string text) {
     // The screen Back leads to from the failed loading screen says it too,
     // for the player who comes back to it; one without a line leaves it to
     // the shared line.
-    const std::span<const ui::ScreenId> stack = shell.navigation.stack();
-    std::optional<FrontendScreen> back = shell.navigation.active();
+    const std::span<const ui::ScreenId> stack = services_.navigation.stack();
+    std::optional<FrontendScreen> back = services_.navigation.active();
     if (back == FrontendScreen::GameLoading)
         back = stack.size() > 1 ? frontend_screen_of(stack[stack.size() - 2]) : std::nullopt;
-    if (ScreenRoom* owner = back ? shell.screen_owner(back) : nullptr;
+    if (ScreenRoom* owner = back ? services_.screen_owner(back) : nullptr;
         owner && owner->say_on_screen(*back, text))
         return;
-    shell.status_message = std::move(text);
+    services_.status_message = std::move(text);
 }
 
 void LiveMatchRoomImpl::leave_timed_out_loading() {
     // Read from the model itself: a snapshot, every loading tick, would
     // pick the screen's textures and build its score rows for one field.
-    if (shell.navigation.active() != FrontendScreen::GameLoading ||
+    if (services_.navigation.active() != FrontendScreen::GameLoading ||
         match_loading.phase != MatchLoadingPhase::timed_out)
         return;
-    if (shell.navigation.pop()) {
-        const std::string text = shell.localized_text("ERROR_TIMEOUT");
-        if (shell.navigation.active() == FrontendScreen::DirectConnect)
-            shell.browser_room->show_direct_connect_error(text);
+    if (services_.navigation.pop()) {
+        const std::string text = services_.localized_text("ERROR_TIMEOUT");
+        if (services_.navigation.active() == FrontendScreen::DirectConnect)
+            services_.browser->show_direct_connect_error(text);
         else
-            shell.say_on_active_screen(text);
+            services_.say_on_active_screen(text);
     }
-    if (shell.audio_ready && shell.audio) shell.audio->play_menu_back();
+    if (services_.audio_ready && services_.audio) services_.audio->play_menu_back();
 }
 
 void LiveMatchRoomImpl::begin_match_loading(const ServerConnectRequest& request) {
     if (!valid_connect_request(request)) {
-        shell.say_on_active_screen(std::string(msg::invalid_endpoint));
+        services_.say_on_active_screen(std::string(msg::invalid_endpoint));
         return;
     }
     name_match_presence(presence_label(request.map, request.mode));
-    shell.world_room->teardown_tutorial(shell.steam_room->targets_running_steam_tunnel(request),
-                                        false);
+    services_.world.teardown_tutorial(services_.steam->targets_running_steam_tunnel(request),
+                                      false);
     // A ticket still on its way belongs to the entry torn down here.
     if (pending_match_identity) current_match_identity_generation = 0;
     queued_match_identity.reset();
-    shell.match_ui_skin = supported_ui_skin(request.ui_skin);
-    match_loading.begin(request.map, request.mode, request.classic, shell.match_ui_skin);
-    if (shell.navigation.active() != FrontendScreen::GameLoading)
-        shell.navigation.push(FrontendScreen::GameLoading);
-    if (shell.audio_ready && shell.audio) shell.audio->play_menu_confirm();
-    shell.live_match.active_request = request;
+    services_.match_ui_skin = supported_ui_skin(request.ui_skin);
+    match_loading.begin(request.map, request.mode, request.classic, services_.match_ui_skin);
+    if (services_.navigation.active() != FrontendScreen::GameLoading)
+        services_.navigation.push(FrontendScreen::GameLoading);
+    if (services_.audio_ready && services_.audio) services_.audio->play_menu_confirm();
+    services_.live_match.active_request = request;
     RoomResult started = begin_match_identity(request, lim::identity_timeout_ms, false);
     if (!started.error.empty()) fail_match_entry(std::move(started.error));
 }
@@ -207,8 +206,8 @@ void LiveMatchRoomImpl::begin_match_loading(const ServerConnectRequest& request)
 RoomResult LiveMatchRoomImpl::begin_match_identity(const ServerConnectRequest& request,
                                                    std::uint32_t timeout_ms, bool map_transition) {
     if (!request.identity_required)
-        return start_match_transport(request, timeout_ms, shell.config.player_name);
-    if (request.server_id.empty() || !shell.identity_room->has_online_session())
+        return start_match_transport(request, timeout_ms, services_.config.player_name);
+    if (request.server_id.empty() || !services_.identity->has_online_session())
         return {msg::identity_unavailable};
     if (pending_match_identity) {
         // Only the newest entry waits for the running request.
@@ -220,15 +219,15 @@ RoomResult LiveMatchRoomImpl::begin_match_identity(const ServerConnectRequest& r
     current_match_identity_generation = generation;
     match_identity_task = std::async(
         std::launch::async,
-        [service = shell.identity_room->service(), generation,
+        [service = services_.identity->service(), generation,
          asked = MatchIdentityRequest{request, timeout_ms, map_transition}]() mutable {
             network::EmberlineTicketResult ticket = service->game_ticket(asked.request.server_id);
             return MatchIdentityOutcome{generation, std::move(asked), std::move(ticket)};
         });
     core::diagnostic("identity", "requesting a join ticket for " + request.server_id +
                                      " as generation " + std::to_string(generation));
-    shell.status_message = "Authorizing with Tindervale...";
-    match_loading.set_status(shell.status_message);
+    services_.status_message = "Authorizing with Tindervale...";
+    match_loading.set_status(services_.status_message);
     return {};
 }
 
@@ -247,7 +246,7 @@ void LiveMatchRoomImpl::pump_match_identity() {
                                               : "refused (" + outcome.ticket.message + ")"));
     pending_match_identity.reset();
     const std::optional<MatchIdentityRequest> queued = std::exchange(queued_match_identity, {});
-    const std::optional<ServerConnectRequest>& active = shell.live_match.active_request;
+    const std::optional<ServerConnectRequest>& active = services_.live_match.active_request;
     const auto same_entry = [&](const ServerConnectRequest& request) {
         return active && request.identifier == active->identifier &&
                request.server_id == active->server_id;
@@ -285,7 +284,7 @@ void LiveMatchRoomImpl::pump_match_identity() {
                              : outcome.ticket.message);
         return;
     }
-    shell.status_message.clear();
+    services_.status_message.clear();
     core::diagnostic("identity", "connecting with the join ticket to " + asked.host + ":" +
                                      std::to_string(asked.port));
     RoomResult started = start_match_transport(asked, outcome.asked.timeout_ms, ticket);
@@ -299,63 +298,64 @@ void LiveMatchRoomImpl::pump_match_identity() {
 RoomResult LiveMatchRoomImpl::start_match_transport(const ServerConnectRequest& request,
                                                     std::uint32_t timeout_ms,
                                                     std::string player_name) {
-    const bool through_running_tunnel = shell.steam_room->targets_running_steam_tunnel(request);
+    const bool through_running_tunnel = services_.steam->targets_running_steam_tunnel(request);
     retire_match_connection(through_running_tunnel);
     // A Steam host is reached through the client tunnel, which comes up over
     // the next ticks; the connection starts once the host has said hello.
     if (request.steam_host_id != 0 && !through_running_tunnel)
-        return shell.steam_room->begin_steam_transport(request, timeout_ms, std::move(player_name));
-    core::DeferredCleanupQueue::Reservation reservation = shell.connection_cleanup.try_reserve();
+        return services_.steam->begin_steam_transport(request, timeout_ms, std::move(player_name));
+    core::DeferredCleanupQueue::Reservation reservation =
+        services_.connection_cleanup.try_reserve();
     if (!reservation) return {msg::connections_closing};
     connection_reservation = std::move(reservation);
 
-    shell.live_match.match_player_name = std::move(player_name);
-    if (!shell.live_match.match_player_name.empty() &&
-        shell.live_match.match_player_name.front() == '~')
-        shell.live_match.join_ticket_time = shell.now();
+    services_.live_match.match_player_name = std::move(player_name);
+    if (!services_.live_match.match_player_name.empty() &&
+        services_.live_match.match_player_name.front() == '~')
+        services_.live_match.join_ticket_time = services_.clock();
     else
-        shell.live_match.join_ticket_time.reset();
-    shell.live_match.last_failure_text.clear();
+        services_.live_match.join_ticket_time.reset();
+    services_.live_match.last_failure_text.clear();
 
     connection = std::make_unique<network::LiveProtocol168Connection>();
     network::Protocol168SessionConfig session;
-    session.player_name = shell.live_match.match_player_name;
+    session.player_name = services_.live_match.match_player_name;
     session.team = lim::playing_team;
     session.class_id = lim::default_class;
-    session.stock_maps_folder = shell.config.retail_asset_root / "maps";
+    session.stock_maps_folder = services_.config.retail_asset_root / "maps";
     if (!request.password.empty())
         session.password = request.password;
-    else if (shell.live_match.remembered_password_for == request.identifier)
-        session.password = shell.live_match.remembered_password;
-    shell.live_match.password_in_use = session.password;
+    else if (services_.live_match.remembered_password_for == request.identifier)
+        session.password = services_.live_match.remembered_password;
+    services_.live_match.password_in_use = session.password;
 
     close_password_prompt();
-    shell.live_match.last_loading_flags = {};
-    shell.live_match.initial_info_shown = false;
+    services_.live_match.last_loading_flags = {};
+    services_.live_match.initial_info_shown = false;
 
     network::EnetProtocol168Config endpoint;
     endpoint.host = request.host;
     endpoint.port = request.port;
     if (through_running_tunnel) {
         endpoint.host = "127.0.0.1";
-        endpoint.port = shell.steam_room->client_tunnel_port();
+        endpoint.port = services_.steam->client_tunnel_port();
         // This connection is the tunnel's new game connection: its first
         // datagram takes the tunnel over from the one retired.
-        shell.steam_room->expect_tunnel_game_connection();
+        services_.steam->expect_tunnel_game_connection();
     }
     endpoint.handshake_timeout_ms = timeout_ms;
     endpoint.connect_timeout_ms = lim::connect_timeout_ms;
     if (!connection->start(std::move(endpoint), std::move(session)))
         return {connection->status().error};
     match_loading.set_status("CONNECTING_TO_SERVER");
-    shell.steam_room->publish_match_presence(request);
+    services_.steam->publish_match_presence(request);
     return {};
 }
 
 void LiveMatchRoomImpl::handle_loading_click(ui::Point point) {
     if (point.x >= 54 && point.x <= 188 && point.y >= 541 && point.y <= 572) {
-        if (shell.navigation.pop() && shell.audio_ready && shell.audio)
-            shell.audio->play_menu_back();
+        if (services_.navigation.pop() && services_.audio_ready && services_.audio)
+            services_.audio->play_menu_back();
         return;
     }
     const MatchLoadingSnapshot snapshot = match_loading.snapshot();
@@ -368,11 +368,12 @@ void LiveMatchRoomImpl::handle_loading_click(ui::Point point) {
     }
     if (match_loading.handle_score_click(point.x, point.y)) return;
     // The start button also presses while the loaded map waits for it.
-    const bool world_there = shell.world_room->has_world_bootstrap() || shell.world != nullptr ||
-                             shell.map != nullptr || shell.live_match.world_map_waiting;
+    const bool world_there = services_.world.has_world_bootstrap() ||
+                             services_.client_world != nullptr || services_.map != nullptr ||
+                             services_.live_match.world_map_waiting;
     if (world_there && snapshot.ready && point.x >= 492 && point.x <= 737 && point.y >= 449 &&
         point.y <= 506)
-        shell.world_room->start_tutorial_pressed();
+        services_.world.start_tutorial_pressed();
 }
 
 // The loading screen's model, driven by the ways into a match.
@@ -511,14 +512,14 @@ void LiveMatchRoomImpl::visit_entity_attachments(
 }
 
 void LiveMatchRoomImpl::note_carried_entity(std::uint64_t entity, int target) {
-    if (!shell.world) return;
-    const std::span<const world::LocalEntity> entities = shell.world->entities();
+    if (!services_.client_world) return;
+    const std::span<const world::LocalEntity> entities = services_.client_world->entities();
     const auto found = std::find_if(entities.begin(), entities.end(),
                                     [&](const world::LocalEntity& e) { return e.id == entity; });
     if (found == entities.end()) return;
     std::optional<AttachmentAnchor> anchor;
     if (target >= 0 && target <= 127)
-        anchor = shell.presentation_room->attachment_anchor(static_cast<std::uint8_t>(target));
+        anchor = services_.presentation->attachment_anchor(static_cast<std::uint8_t>(target));
     const std::optional<EntityRide> ride = entity_ride_for_target(*found, target, anchor);
     if (!ride) return;
     if (ride->attachment)

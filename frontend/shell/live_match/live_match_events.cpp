@@ -19,7 +19,6 @@
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room_impl.h"
 #include "frontend/shell/loadout/loadout_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/presentation/presentation_room.h"
 #include "frontend/sound/sound_position.h"
@@ -62,14 +61,14 @@ std::optional<std::size_t> team_pair_index(std::uint8_t team) {
 }  // namespace
 
 ui::ColorRgba8 LiveMatchRoomImpl::kill_feed_color(std::uint8_t player) const {
-    const LiveMatchState& live = shell.live_match;
+    const LiveMatchState& live = services_.live_match;
     if (local_player == player) return kill_feed_white;
     const network::RemotePlayerReplica* replica = live.roster.player(player);
     return live_team_color(replica ? replica->team : 0);
 }
 
 ui::ColorRgba8 LiveMatchRoomImpl::live_team_color(std::uint8_t team) const {
-    const LiveMatchState& live = shell.live_match;
+    const LiveMatchState& live = services_.live_match;
     if (!live_match_active) {
         if (team == 3) return {92, 174, 74, 255};
         if (team == 2) return {44, 117, 179, 255};
@@ -82,7 +81,7 @@ ui::ColorRgba8 LiveMatchRoomImpl::live_team_color(std::uint8_t team) const {
 
 bool LiveMatchRoomImpl::play_live_one_shot(std::string_view name, world::Vec3 position,
                                            bool relative) {
-    SoundPort* port = shell.cue_room->sound_access().live();
+    SoundPort* port = services_.cue.sound_access().live();
     if (port == nullptr) return false;
     const audio::SoundPosition at{static_cast<float>(position.x), static_cast<float>(position.y),
                                   static_cast<float>(position.z)};
@@ -91,14 +90,13 @@ bool LiveMatchRoomImpl::play_live_one_shot(std::string_view name, world::Vec3 po
 }
 
 void LiveMatchRoomImpl::end_map_overlays() {
-    LiveMatchState& live = shell.live_match;
-    const int winner =
-        match_result_winner_from_scores(shell.overlays_room->team_roster_state(false));
-    shell.overlays_room->close_overlays_at_map_end(winner);
-    shell.cue_room->play_match_result_audio_if_ready();
+    LiveMatchState& live = services_.live_match;
+    const int winner = match_result_winner_from_scores(services_.overlays.team_roster_state(false));
+    services_.overlays.close_overlays_at_map_end(winner);
+    services_.cue.play_match_result_audio_if_ready();
     live.screenshot_view_index = 0;
     live.screenshot_view_time = 0.0;
-    shell.input_room->set_text_input(false);
+    services_.input.set_text_input(false);
 }
 
 // The runtime records this visitor leaves alone: the sound and sky records
@@ -115,9 +113,12 @@ concept IgnoredRuntimeRecord = std::same_as<Packet, network::CreateAmbientSoundP
 // One overload per runtime record and no fallback: a new record that is
 // neither handled here nor listed above does not compile. A record the match
 // cannot take leaves its sentence in `failure`.
-struct NativeFrontendModule::Impl::LiveRuntimeHandler {
-    Impl& impl;
-    LiveMatchState& live = impl.live_match;
+namespace {
+
+struct LiveRuntimeHandler {
+    LiveMatchServices& services;
+    LiveMatchRoom& room;
+    LiveMatchState& live = services.live_match;
     // What the record could not do, for the router to report.
     RoomResult failure{};
 
@@ -149,35 +150,34 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
     }
 
     void operator()(const network::SetHpPacket& hp) {
-        const std::int32_t old_health = impl.hud_room->view().health;
+        const std::int32_t old_health = services.hud.view().health;
         const bool dropped = hp.health < old_health;
         if (dropped) {
-            if (impl.world && hp.damage_kind == 1) {
-                const world::Vec3 from = impl.world->player().position;
-                const world::Vec3 facing = impl.world->player().orientation;
-                impl.hud_room->tell_damage_from(damage_indicator_angle_degrees(
+            if (services.client_world && hp.damage_kind == 1) {
+                const world::Vec3 from = services.client_world->player().position;
+                const world::Vec3 facing = services.client_world->player().orientation;
+                services.hud.tell_damage_from(damage_indicator_angle_degrees(
                     hp.source[0] - from.x, hp.source[1] - from.y, facing.x, facing.y));
             }
             if (hp.damage_kind == 1 || hp.damage_kind == 3 || hp.damage_kind == 4)
-                impl.live_room->play_live_one_shot("hitplayer", {}, true);
+                room.play_live_one_shot("hitplayer", {}, true);
         }
         if (hp.damage_kind == 2 && old_health > 0) {
-            impl.cue_room->note_local_healing();
+            services.cue.note_local_healing();
             if (old_health != 100 && hp.health >= 100)
-                impl.live_room->play_live_one_shot(
-                    "Zhq_soundfx_PLAYER_medic_item_medi_pack_healing_end_001", {}, true);
+                room.play_live_one_shot("Zhq_soundfx_PLAYER_medic_item_medi_pack_healing_end_001",
+                                        {}, true);
         }
         const std::uint8_t feedback = world::set_hp_feedback(hp.damage_kind, old_health, hp.health);
-        impl.cue_room->present_local_health_feedback(feedback);
-        if (impl.live_room->local_player_id())
-            live.roster.update_health(*impl.live_room->local_player_id(), hp.health);
-        if (impl.world && live.local_player_spawned) {
-            const bool was_alive = impl.world->alive();
-            impl.world->set_server_health(hp.health);
+        services.cue.present_local_health_feedback(feedback);
+        if (room.local_player_id()) live.roster.update_health(*room.local_player_id(), hp.health);
+        if (services.client_world && live.local_player_spawned) {
+            const bool was_alive = services.client_world->alive();
+            services.client_world->set_server_health(hp.health);
             if (hp.health == 0 && was_alive)
-                impl.presentation_room->begin_local_death(std::nullopt, std::nullopt, false);
+                services.presentation->begin_local_death(std::nullopt, std::nullopt, false);
         }
-        impl.hud_room->tell_health(hp.health);
+        services.hud.tell_health(hp.health);
     }
 
     void operator()(const network::PlayerLeftPacket& left) {
@@ -185,7 +185,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
         live.cosmetic_appearances.forget(id);
         if (id < 128) {
             live.kill_streaks[id] = 0;
-            impl.cue_room->present_live_player_left(id);
+            services.cue.present_live_player_left(id);
             live.last_known_positions[id] = {};
             live.combat_tools[id] = {};
             live.jetpack_corpse_positions[id] = {};
@@ -193,12 +193,12 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
             live.player_score_known[id] = false;
         }
         live.roster.remove(id);
-        if (impl.world) impl.presentation_room->sync_roster_players();
+        if (services.client_world) services.presentation->sync_roster_players();
     }
 
     // Entities.
     void operator()(const network::ChangeEntityPacket& change) {
-        if (!impl.world) return;
+        if (!services.client_world) return;
         if (change.action > 7) {
             failure.error = "ChangeEntity carried an unsupported action";
             return;
@@ -232,17 +232,17 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
                 mutation.value = change.ammo;
                 break;
         }
-        if (!impl.world->apply_server_entity_update(mutation)) {
+        if (!services.client_world->apply_server_entity_update(mutation)) {
             failure.error = "ChangeEntity referenced an unknown or invalid entity";
             return;
         }
         if (change.action == 5) {
             std::optional<AttachmentAnchor> anchor;
             if (change.target >= 0 && change.target <= 127)
-                anchor = impl.presentation_room->attachment_anchor(
+                anchor = services.presentation->attachment_anchor(
                     static_cast<std::uint8_t>(change.target));
-            impl.cue_room->note_entity_target(change.entity_id, change.target, anchor);
-            impl.live_room->note_carried_entity(change.entity_id, change.target);
+            services.cue.note_entity_target(change.entity_id, change.target, anchor);
+            room.note_carried_entity(change.entity_id, change.target);
         }
     }
 
@@ -263,8 +263,8 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
     }
 
     void operator()(const network::HitEntityPacket& hit) {
-        if (!impl.world) return;
-        const auto entities = impl.world->entities();
+        if (!services.client_world) return;
+        const auto entities = services.client_world->entities();
         const auto it = std::find_if(entities.begin(), entities.end(), [&](const auto& e) {
             return e.id == hit.entity_id && !e.removed;
         });
@@ -273,29 +273,29 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
             return;
         }
         world::emit_entity_hit(
-            impl.particles, hit.position,
+            services.particles, hit.position,
             hit.entity_id ^ static_cast<std::uint32_t>(live.latest_world_update_stamp));
-        if (it->kind == 39) impl.cue_room->play_riot_shield_hit(*it, hit.hit_kind);
+        if (it->kind == 39) services.cue.play_riot_shield_hit(*it, hit.hit_kind);
     }
 
     void operator()(const network::CreateEntityPacket& create) {
-        if (!impl.world) return;
+        if (!services.client_world) return;
         if (create.kind == 29) {
             if (live.ignored_entities.size() < lim::ignored_entities_capacity)
                 live.ignored_entities.insert(create.entity_id);
             return;
         }
         world::LocalEntity entity = live_server_entity(create);
-        if (impl.live_room->local_player_id() == create.owner_id)
+        if (room.local_player_id() == create.owner_id)
             live.launcher_muzzles.consume(entity, steady_seconds());
-        if (create.kind == 14) impl.cue_room->note_ground_bomb_fuse(create.entity_id, create.timer);
-        if (!impl.world->apply_server_entity(entity)) {
+        if (create.kind == 14) services.cue.note_ground_bomb_fuse(create.entity_id, create.timer);
+        if (!services.client_world->apply_server_entity(entity)) {
             failure.error = "CreateEntity rejected invalid type, face, or entity budget";
             return;
         }
-        const bool own = impl.live_room->local_player_id() == create.owner_id;
-        if (create.kind == 11 && own && impl.presentation_room->death_camera_active())
-            impl.presentation_room->bind_death_camera_grave(create.entity_id, entity.position);
+        const bool own = room.local_player_id() == create.owner_id;
+        if (create.kind == 11 && own && services.presentation->death_camera_active())
+            services.presentation->bind_death_camera_grave(create.entity_id, entity.position);
         if (create.kind == 13 && own) {
             const WireCell cell{static_cast<std::int16_t>(std::floor(create.position[0])),
                                 static_cast<std::int16_t>(std::floor(create.position[1])),
@@ -305,16 +305,16 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
                                             [&](const auto& flare) { return flare.cell == cell; });
             if (match != flares.end()) {
                 flares.erase(match);
-                impl.world->spend_server_confirmed_blocks(10);
+                services.client_world->spend_server_confirmed_blocks(10);
             }
         }
-        if (create.kind == 35) impl.live_room->cancel_sticky_blast(create.entity_id);
+        if (create.kind == 35) room.cancel_sticky_blast(create.entity_id);
     }
 
     void operator()(const network::DestroyEntityPacket& destroy) {
-        if (!impl.world) return;
+        if (!services.client_world) return;
         if (live.ignored_entities.erase(destroy.entity_id) != 0) return;
-        const auto entities = impl.world->entities();
+        const auto entities = services.client_world->entities();
         const auto it = std::find_if(entities.begin(), entities.end(),
                                      [&](const auto& e) { return e.id == destroy.entity_id; });
         if (it == entities.end()) return;
@@ -324,9 +324,9 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
                                       static_cast<float>(entity.position.y),
                                       static_cast<float>(entity.position.z)};
         if (entity.kind >= 3 && entity.kind <= 6)
-            world::emit_crate_pickup(impl.particles, at, id ^ 0xC8A7E168U);
+            world::emit_crate_pickup(services.particles, at, id ^ 0xC8A7E168U);
         else if (entity.kind == 15)
-            world::emit_diamond_pickup(impl.particles, at, id ^ 0xD1A30D15U);
+            world::emit_diamond_pickup(services.particles, at, id ^ 0xD1A30D15U);
         std::optional<std::uint8_t> tool;
         if (entity.kind == 22) {
             tool = 13;
@@ -335,26 +335,25 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
             tool = owner && owner->tool_id == 12 ? std::uint8_t{12} : std::uint8_t{20};
         }
         if (entity.kind == 21 || entity.kind == 22)
-            if (const std::optional<std::uint8_t> flown =
-                    impl.cue_room->rocket_explosion_weapon(id))
+            if (const std::optional<std::uint8_t> flown = services.cue.rocket_explosion_weapon(id))
                 tool = flown;
         if (entity.kind == 34) {
-            if (std::optional<world::LocalEntity> taken = impl.world->take_server_entity(id))
-                impl.live_room->queue_sticky_blast(std::move(*taken));
+            if (std::optional<world::LocalEntity> taken =
+                    services.client_world->take_server_entity(id))
+                room.queue_sticky_blast(std::move(*taken));
             return;
         }
-        impl.world->destroy_server_entity(id, tool);
+        services.client_world->destroy_server_entity(id, tool);
     }
 
     void operator()(const network::PoiFocusPacket& focus) {
-        if (!impl.live_room->local_player_id() || !impl.world) return;
-        const network::RemotePlayerReplica* local =
-            live.roster.player(*impl.live_room->local_player_id());
+        if (!room.local_player_id() || !services.client_world) return;
+        const network::RemotePlayerReplica* local = live.roster.player(*room.local_player_id());
         if (!local || local->dead) return;
         if (local->team == 0 && live.live_initial_info.header_flag_9) return;
         live.poi_focus_point = vec3(focus.target);
         live.poi_focus_active = true;
-        impl.world->clear_input();
+        services.client_world->clear_input();
     }
 
     // Minimap.
@@ -390,7 +389,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
             it->second.animation.state = ObjectiveZoneAnimation::disappearing;
     }
     void operator()(const network::LockToZonePacket& lock) {
-        if (!impl.world) return;
+        if (!services.client_world) return;
         world::PlayerMovementBounds bounds;
         bounds.minimum = {static_cast<double>(lock.minimum[0]),
                           static_cast<double>(lock.minimum[1]),
@@ -403,35 +402,34 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
             failure.error = "LockToZone contained invalid movement bounds";
             return;
         }
-        impl.world->set_server_movement_bounds(bounds);
+        services.client_world->set_server_movement_bounds(bounds);
     }
 
     // Music; the sound messages go to the sound direction before this.
     void operator()(const network::PlayMusicPacket& music) {
         live.server_music_seen = true;
-        SoundPort* port = impl.cue_room->sound_access().live();
+        SoundPort* port = services.cue.sound_access().live();
         if (port == nullptr ||
-            (impl.audio && impl.audio->is_playing_named_music("secondary_menu_bed_001")))
+            (services.audio && services.audio->is_playing_named_music("secondary_menu_bed_001")))
             return;
         if (!port->play_named_music(music.name, music.value))
             failure.error = std::string(port->last_error());
     }
     void operator()(const network::StopMusicPacket&) {
         live.server_music_seen = true;
-        SoundPort* port = impl.cue_room->sound_access().live();
+        SoundPort* port = services.cue.sound_access().live();
         if (port == nullptr ||
-            (impl.audio && impl.audio->is_playing_named_music("secondary_menu_bed_001")))
+            (services.audio && services.audio->is_playing_named_music("secondary_menu_bed_001")))
             return;
         port->stop_menu_music();
     }
 
     // Kill feed and deaths.
     void operator()(const network::KillActionPacket& kill) {
-        if (impl.live_room->local_player_id())
-            live.roster.apply_kill_relationships(kill.killer_id, kill.victim_id,
-                                                 *impl.live_room->local_player_id(),
-                                                 kill.first_relationship, kill.second_relationship,
-                                                 kill.kill_kind == 8 || kill.kill_kind == 9);
+        if (room.local_player_id())
+            live.roster.apply_kill_relationships(
+                kill.killer_id, kill.victim_id, *room.local_player_id(), kill.first_relationship,
+                kill.second_relationship, kill.kill_kind == 8 || kill.kill_kind == 9);
         const network::RemotePlayerReplica* victim = live.roster.player(kill.victim_id);
         std::optional<world::Vec3> position;
         if (victim)
@@ -444,22 +442,22 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
         }
         if (kill.victim_id < 128) live.jetpack_corpse_positions[kill.victim_id] = {*position, true};
         if (!victim) return;
-        impl.cue_room->announce_remote_character_death(*victim);
+        services.cue.announce_remote_character_death(*victim);
         // A player who dies with a jetpack on falls as a wreck; the local
         // player's own death flow finds the wreck begun and waits for it.
         if (const std::optional<std::uint8_t> jetpack =
                 world::retail_jetpack_id(victim->loadout, victim->items);
             jetpack &&
             live.jetpack_deaths.begin(kill.victim_id, victim->generation, *jetpack, *position)) {
-            if (SoundPort* port = impl.cue_room->sound_access().live()) {
-                const bool local = impl.live_room->local_player_id() == kill.victim_id;
+            if (SoundPort* port = services.cue.sound_access().live()) {
+                const bool local = room.local_player_id() == kill.victim_id;
                 port->play_named_one_shot(
                     "JP_death_fly", local ? audio::SoundPosition{} : sound_position(*position),
                     1.0f, local, 0.0f, 0.15f, false, 1.0f, true);
             }
         }
-        impl.cue_room->stop_remote_fire_loop(kill.victim_id);
-        impl.cue_room->stop_remote_tool_loops(kill.victim_id, victim->position);
+        services.cue.stop_remote_fire_loop(kill.victim_id);
+        services.cue.stop_remote_tool_loops(kill.victim_id, victim->position);
         live.roster.update_health(kill.victim_id, 0);
 
         const network::RemotePlayerReplica* killer = live.roster.player(kill.killer_id);
@@ -468,71 +466,69 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
         std::optional<std::uint8_t> last_tool;
         if (killer && kill.killer_id != kill.victim_id) {
             killer_name = killer->name;
-            killer_color = impl.live_room->kill_feed_color(kill.killer_id);
+            killer_color = room.kill_feed_color(kill.killer_id);
         }
         if (killer && kill.killer_id < 128) {
             const CombatTool& tool = live.combat_tools[kill.killer_id];
             if (tool.valid && tool.life_serial == killer->generation) last_tool = tool.tool;
         }
-        impl.hud_room->tell_kill(killer_name, killer_color,
-                                 kill_icon_asset(kill.kill_kind, killer, last_tool),
-                                 kill.kill_kind == 26 ? 256.0 : 330.0, victim->name,
-                                 impl.live_room->kill_feed_color(kill.victim_id));
-        impl.overlays_room->announce_kill_action(kill, *victim, killer);
-        if (impl.live_room->local_player_id() == kill.victim_id && live.local_player_spawned) {
-            impl.presentation_room->begin_local_death(kill.killer_id, kill.kill_kind,
-                                                      kill.respawn_time == 255);
-            impl.hud_room->tell_respawn_time(kill.respawn_time);
-            impl.overlays_room->show_death_class_change_hint(kill.respawn_time);
+        services.hud.tell_kill(killer_name, killer_color,
+                               kill_icon_asset(kill.kill_kind, killer, last_tool),
+                               kill.kill_kind == 26 ? 256.0 : 330.0, victim->name,
+                               room.kill_feed_color(kill.victim_id));
+        services.overlays.announce_kill_action(kill, *victim, killer);
+        if (room.local_player_id() == kill.victim_id && live.local_player_spawned) {
+            services.presentation->begin_local_death(kill.killer_id, kill.kill_kind,
+                                                     kill.respawn_time == 255);
+            services.hud.tell_respawn_time(kill.respawn_time);
+            services.overlays.show_death_class_change_hint(kill.respawn_time);
         }
     }
 
     // Chat, votes and messages.
     void operator()(const network::GenericVoteMessagePacket& vote) {
-        impl.overlays_room->apply_vote_message(vote);
+        services.overlays.apply_vote_message(vote);
     }
     void operator()(const network::ChatMessagePacket& message) {
         switch (chat_message_lane(message.chat_type, message.player_id)) {
             case 0:
-                impl.overlays_room->add_chat_line(message.text, {255, 100, 100, 255});
+                services.overlays.add_chat_line(message.text, {255, 100, 100, 255});
                 break;
             case 1:
-                impl.hud_room->show_banner(message.text, false, 4.0);
+                services.hud.show_banner(message.text, false, 4.0);
                 break;
             case 2:
-                impl.overlays_room->add_chat_line(message.text, {150, 150, 255, 255});
+                services.overlays.add_chat_line(message.text, {150, 150, 255, 255});
                 break;
             case 3:
                 if (const network::RemotePlayerReplica* player =
                         live.roster.player(message.player_id))
-                    impl.overlays_room->add_chat_player_message(
-                        player->name, impl.live_room->kill_feed_color(message.player_id),
-                        message.text, message.chat_type == 1, player->role_code);
+                    services.overlays.add_chat_player_message(
+                        player->name, room.kill_feed_color(message.player_id), message.text,
+                        message.chat_type == 1, player->role_code);
                 break;
             default:
                 break;
         }
     }
     void operator()(const network::LocalisedMessagePacket& message) {
-        if (impl.editor_room->take_ugc_save_answer(message.key)) return;
-        impl.overlays_room->notify_kick_vote_message(message.key);
-        const std::string text = format_runtime_message(
-            impl.localized_text(message.key), message.parameters, message.first_flag,
-            [&impl = impl](std::string_view key) { return impl.localized_text(key); });
+        if (services.editor->take_ugc_save_answer(message.key)) return;
+        services.overlays.notify_kick_vote_message(message.key);
+        const std::string text =
+            format_runtime_message(services.localized_text(message.key), message.parameters,
+                                   message.first_flag, services.localized_text);
         if (message.message_type == 3) {
-            impl.hud_room->show_banner(text, message.override_flag, 4.0);
+            services.hud.show_banner(text, message.override_flag, 4.0);
             return;
         }
         const network::RemotePlayerReplica* local =
-            impl.live_room->local_player_id()
-                ? live.roster.player(*impl.live_room->local_player_id())
-                : nullptr;
-        const ui::ColorRgba8 team_color = impl.live_room->live_team_color(local ? local->team : 0);
-        impl.overlays_room->add_chat_line(
+            room.local_player_id() ? live.roster.player(*room.local_player_id()) : nullptr;
+        const ui::ColorRgba8 team_color = room.live_team_color(local ? local->team : 0);
+        services.overlays.add_chat_line(
             text, localised_message_lane_color(message.message_type, team_color));
     }
     void operator()(const network::HelpMessagePacket& help) {
-        impl.overlays_room->show_retail_help(help.texts, help.display_time);
+        services.overlays.show_retail_help(help.texts, help.display_time);
     }
 
     // Scores, results and team rules.
@@ -543,11 +539,11 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
             const std::int32_t old = live.player_scores[score.target];
             live.player_scores[score.target] = score.score;
             live.player_score_known[score.target] = true;
-            if (impl.live_room->local_player_id() == score.target) {
-                impl.hud_room->show_player_score(score.score, true);
+            if (room.local_player_id() == score.target) {
+                services.hud.show_player_score(score.score, true);
                 if (known) {
                     const std::int64_t award = std::int64_t{score.score} - old;
-                    impl.hud_room->tell_score_award(
+                    services.hud.tell_score_award(
                         static_cast<std::int32_t>(
                             std::clamp<std::int64_t>(award, INT32_MIN, INT32_MAX)),
                         score.award_kind);
@@ -559,33 +555,33 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
             if (live.state_info.team_flags[score_lock_flag][*index]) return;
             live.team_scores[*index] = score.score;
         }
-        impl.overlays_room->observe_team_score(score.target, score.score);
+        services.overlays.observe_team_score(score.target, score.score);
     }
     void operator()(const network::GameStatsPacket& stats) {
-        impl.overlays_room->apply_game_stats(stats, live.roster);
-        impl.cue_room->play_match_result_audio_if_ready();
+        services.overlays.apply_game_stats(stats, live.roster);
+        services.cue.play_match_result_audio_if_ready();
     }
     void operator()(const network::RankUpsPacket& ranks) {
-        impl.overlays_room->apply_rank_ups(ranks);
+        services.overlays.apply_rank_ups(ranks);
     }
     void operator()(const network::ShowTextMessagePacket& text) {
-        impl.overlays_room->apply_results_text(text);
+        services.overlays.apply_results_text(text);
     }
     void operator()(const network::ShowGameStatsPacket&) {
-        impl.overlays_room->show_match_results();
+        services.overlays.show_match_results();
         live.screenshot_view_index = 0;
         live.screenshot_view_time = 0.0;
-        impl.cue_room->play_match_result_audio_if_ready();
+        services.cue.play_match_result_audio_if_ready();
     }
     void operator()(const network::MapEndedPacket&) {
         live.state_info.map_ended = true;
         live.map_ended = true;
         live.forced_scoreboard = false;
-        impl.live_room->end_map_overlays();
+        room.end_map_overlays();
     }
     void operator()(const network::ForceShowScoresPacket& scores) {
         live.forced_scoreboard = scores.show;
-        if (scores.show && impl.world) impl.world->clear_input();
+        if (scores.show && services.client_world) services.client_world->clear_input();
     }
     void operator()(const network::TeamProgressPacket& progress) {
         GameHudTeamProgressUpdate update;
@@ -614,7 +610,7 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
             update.max_value = progress.denominator;
         }
         update.icon = team_progress_icon_from_wire(progress.icon);
-        impl.hud_room->tell_team_progress(update);
+        services.hud.tell_team_progress(update);
     }
     void operator()(const network::TerritoryBaseStatePacket& base) {
         const auto mapped = [](std::uint8_t code) -> std::optional<hud_layout::Team> {
@@ -634,27 +630,26 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
         const std::optional<hud_layout::Team> owner = mapped(base.first_team);
         const std::optional<hud_layout::Team> capturer = mapped(base.second_team);
         if (!owner || !capturer) return;
-        impl.hud_room->tell_territory_base(
+        services.hud.tell_territory_base(
             {base.base_id, base.state, *owner, *capturer, base.progress});
     }
     void operator()(const network::DisplayCountdownPacket& countdown) {
         const auto& fields = live.live_initial_info;
-        impl.hud_room->show_match_clock(countdown.clock, true,
-                                        fields.mode_key == 10
-                                            ? hud_layout::TimerPlacement::top_right
-                                            : hud_layout::TimerPlacement::centre,
-                                        fields.header_flag_10);
+        services.hud.show_match_clock(countdown.clock, true,
+                                      fields.mode_key == 10 ? hud_layout::TimerPlacement::top_right
+                                                            : hud_layout::TimerPlacement::centre,
+                                      fields.header_flag_10);
     }
     void operator()(const network::LockTeamPacket& lock) {
         if (const std::optional<std::size_t> index = team_pair_index(lock.team))
             live.state_info.team_flags[team_lock_flag][*index] = lock.locked;
         else if (lock.team == 0)
             live.spectators_locked = lock.locked;
-        impl.input_room->refresh_pause_menu();
+        services.input.refresh_pause_menu();
     }
     void operator()(const network::TeamLockClassPacket& lock) {
         live.state_info.team_flags[class_lock_flag][lock.team == 2 ? 0 : 1] = lock.enabled;
-        impl.input_room->refresh_pause_menu();
+        services.input.refresh_pause_menu();
     }
     void operator()(const network::TeamLockScorePacket& lock) {
         live.state_info.team_flags[score_lock_flag][lock.team == 2 ? 0 : 1] = lock.enabled;
@@ -670,45 +665,45 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
     // Map state and the map editor.
     void operator()(const network::FogColorPacket& fog) {
         live.state_info.fog_color = fog.color;
-        impl.world_renderer.set_fog_color(fog.color);
+        services.world_renderer.set_fog_color(fog.color);
     }
     void operator()(const network::SetGroundColorsPacket& colors) {
         live.ground_color_table = colors.entries;
-        impl.live_room->apply_ground_color_table();
-        impl.live_room->queue_all_live_chunks();
+        room.apply_ground_color_table();
+        room.queue_all_live_chunks();
     }
     void operator()(const network::UgcObjectivesPacket& objectives) {
         const std::optional<std::uint8_t> previous =
             live.ugc_objectives ? std::optional<std::uint8_t>(live.ugc_objectives->ugc_mode)
                                 : std::nullopt;
         live.ugc_objectives = objectives;
-        impl.loadout_room->apply_ugc_objectives_report(previous);
+        services.loadout.apply_ugc_objectives_report(previous);
     }
     void operator()(const network::UgcMapInfoPacket& info) {
         live.ugc_map_info = info.image;
         // The map's preview as the server knows it: a save need not send one.
-        impl.editor_room->take_server_ugc_map_preview(info.image);
+        services.editor->take_server_ugc_map_preview(info.image);
     }
     void operator()(const network::UgcMessagePacket& message) {
         if (message.command == 0) live.ugc_entities_requested = false;
     }
     void operator()(const network::UgcMapLoadingFromHostPacket& loading) {
-        if (impl.navigation.active() == FrontendScreen::GameLoading)
-            impl.live_room->show_map_progress(loading.percent / 100.0);
+        if (services.navigation.active() == FrontendScreen::GameLoading)
+            room.show_map_progress(loading.percent / 100.0);
     }
 
     // The combat area's runtime packets.
     void operator()(const network::ExplodeCorpsePacket& corpse) {
-        failure = impl.live_room->apply_live_explode_corpse(corpse);
+        failure = room.apply_live_explode_corpse(corpse);
     }
     void operator()(const network::PickPickupPacket& pickup) {
-        impl.live_room->apply_live_pick_pickup(pickup);
+        room.apply_live_pick_pickup(pickup);
     }
     void operator()(const network::InitialUgcBatchPacket& batch) {
-        failure = impl.live_room->apply_live_ugc_batch(batch);
+        failure = room.apply_live_ugc_batch(batch);
     }
     void operator()(const network::PrefabCompletePacket&) {
-        failure = impl.live_room->complete_live_prefab_packet(true);
+        failure = room.complete_live_prefab_packet(true);
     }
 
     static double steady_seconds() {
@@ -717,10 +712,12 @@ struct NativeFrontendModule::Impl::LiveRuntimeHandler {
     }
 };
 
+}  // namespace
+
 RoomResult LiveMatchRoomImpl::apply_live_runtime_packet(std::span<const std::uint8_t> packet) {
     const network::RuntimeDecodeResult decoded = network::decode_runtime_packet(packet);
     if (!decoded.packet) return {decoded.error};
-    NativeFrontendModule::Impl::LiveRuntimeHandler handler{shell};
+    LiveRuntimeHandler handler{services_, *this};
     std::visit(handler, *decoded.packet);
     return std::move(handler.failure);
 }
@@ -731,8 +728,8 @@ RoomResult LiveMatchRoomImpl::apply_live_skybox(std::span<const std::uint8_t> pa
     if (!name) return {std::move(error)};
     if (!apply_live_map_environment(*name))
         return {"live map environment update failed: " +
-                std::string(shell.world_renderer.last_error())};
-    shell.live_match.environment_name = *name;
+                std::string(services_.world_renderer.last_error())};
+    services_.live_match.environment_name = *name;
     return {};
 }
 

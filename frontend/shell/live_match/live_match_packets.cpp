@@ -14,7 +14,6 @@
 #include "frontend/shell/frame_trace.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room_impl.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/presentation/presentation_room.h"
 #include "frontend/shell/world/world_room.h"
@@ -46,11 +45,11 @@ using world::vec3;
 }  // namespace
 
 void LiveMatchRoomImpl::pump_live_match_packets() {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     if (!live_match_active || !connection) return;
     const PerformanceScope scope("network_packets", 2000);
-    shell.cue_room->begin_live_sound_pump();
-    if (live.ugc_role != 0 && shell.world && live.local_player_spawned &&
+    services_.cue.begin_live_sound_pump();
+    if (live.ugc_role != 0 && services_.client_world && live.local_player_spawned &&
         !live.ugc_entities_requested) {
         // A failed send is tried again next tick.
         const std::uint8_t request[] = {packet_id::request_ugc_entities, live.ugc_mode, 1};
@@ -77,8 +76,9 @@ void LiveMatchRoomImpl::pump_live_match_packets() {
     }
     if (collapse_holds()) return;
     const std::size_t count =
-        shell.world ? std::max<std::size_t>(lim::min_packets_per_tick, status.inbound_queued)
-                    : lim::packets_before_session;
+        services_.client_world
+            ? std::max<std::size_t>(lim::min_packets_per_tick, status.inbound_queued)
+            : lim::packets_before_session;
     // The room's list lends its storage to this tick's packets and gets it
     // back however the loop ends.
     struct Kept {
@@ -106,7 +106,7 @@ void LiveMatchRoomImpl::pump_live_match_packets() {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic error "-Wswitch"
 RoomResult LiveMatchRoomImpl::route_live_packet(std::span<const std::uint8_t> packet) {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     const std::uint8_t id = packet[0];
     if (id == network::CosmeticAppearances::frame_id) {
         live.cosmetic_appearances.ingest(packet);
@@ -162,7 +162,7 @@ RoomResult LiveMatchRoomImpl::route_live_packet(std::span<const std::uint8_t> pa
         case network::PacketLane::class_loadout:
             return apply_live_class_loadout(packet);
         case network::PacketLane::sound:
-            return shell.cue_room->apply_live_sound_packet(packet);
+            return services_.cue.apply_live_sound_packet(packet);
         case network::PacketLane::force_team_join:
             return apply_live_force_team_join(packet);
         case network::PacketLane::handshake:  // the session took these before the match
@@ -177,11 +177,11 @@ RoomResult LiveMatchRoomImpl::route_live_packet(std::span<const std::uint8_t> pa
 // says it until something else does.
 void LiveMatchRoomImpl::handle_live_packet(std::span<const std::uint8_t> packet) {
     RoomResult result = route_live_packet(packet);
-    if (!result.error.empty()) shell.status_message = std::move(result.error);
+    if (!result.error.empty()) services_.status_message = std::move(result.error);
 }
 
 RoomResult LiveMatchRoomImpl::apply_live_class_loadout(std::span<const std::uint8_t> packet) {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     const network::WeaponDecodeResult decoded = network::decode_weapon_packet(packet);
     if (!decoded.packet) return {decoded.error};
     const auto* loadout = std::get_if<network::SetClassLoadoutPacket>(&*decoded.packet);
@@ -189,24 +189,24 @@ RoomResult LiveMatchRoomImpl::apply_live_class_loadout(std::span<const std::uint
         !live.roster.update_loadout(loadout->player_id, loadout->class_id, loadout->tools,
                                     loadout->prefabs, loadout->ugc_tools))
         return {"SetClassLoadout referenced an unknown player"};
-    if (!shell.world) return {};
+    if (!services_.client_world) return {};
     RoomResult result;
     if (local_player == loadout->player_id) {
         const world::ClassDefinition* definition = world::find_class_definition(loadout->class_id);
         const std::optional<std::uint8_t> preferred =
             definition ? world::preferred_spawn_tool(*definition, loadout->tools) : std::nullopt;
-        if (!shell.world->apply_server_selection(loadout->class_id, loadout->tools,
-                                                 loadout->prefabs, loadout->ugc_tools, preferred))
+        if (!services_.client_world->apply_server_selection(
+                loadout->class_id, loadout->tools, loadout->prefabs, loadout->ugc_tools, preferred))
             result.error = "server loadout could not replace local inventory";
     }
     // The presentation room says on the status line why its models failed.
-    if (!shell.presentation_room->sync_roster_players())
-        result.error = "live loadout model refresh failed: " + shell.status_message;
+    if (!services_.presentation->sync_roster_players())
+        result.error = "live loadout model refresh failed: " + services_.status_message;
     return result;
 }
 
 RoomResult LiveMatchRoomImpl::apply_live_force_team_join(std::span<const std::uint8_t> packet) {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     if (packet.size() < 3) return {};
     // A team the match does not have would leave the player on a team screen
     // with no team to take.
@@ -219,17 +219,17 @@ RoomResult LiveMatchRoomImpl::apply_live_force_team_join(std::span<const std::ui
         "join", "ForceTeamJoin team=" + std::to_string(packet[1]) +
                     " team1_classes=" + std::to_string(live.state_info.team_class_ids[0].size()) +
                     " team2_classes=" + std::to_string(live.state_info.team_class_ids[1].size()));
-    shell.input_room->refresh_pause_menu();
-    if (shell.world && shell.navigation.active() == FrontendScreen::GameHud) {
+    services_.input.refresh_pause_menu();
+    if (services_.client_world && services_.navigation.active() == FrontendScreen::GameHud) {
         send_client_in_menu(true);
-        shell.overlays_room->configure_change_team_menu(false);
-        shell.navigation.push(FrontendScreen::ChangeTeam);
+        services_.overlays.configure_change_team_menu(false);
+        services_.navigation.push(FrontendScreen::ChangeTeam);
     }
     return {};
 }
 
 RoomResult LiveMatchRoomImpl::apply_live_world_update(std::span<const std::uint8_t> packet) {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     network::decode_world_update_weapon_rows(packet, world_rows);
     const network::WorldWeaponRowsResult& rows = world_rows;
     if (!rows.error.empty()) return {rows.error};
@@ -262,32 +262,33 @@ RoomResult LiveMatchRoomImpl::apply_live_world_update(std::span<const std::uint8
                                local ? world::Vec3{} : vec3(row.position), local);
         if (!local && replica) {
             // The next row retries a rig that failed or found no build budget.
-            shell.presentation_room->sync_remote_player_rig(*replica);
-            shell.presentation_room->follow_remote_player(*replica, row, stamp);
-            shell.cue_room->present_live_player_update(*replica);
+            services_.presentation->sync_remote_player_rig(*replica);
+            services_.presentation->follow_remote_player(*replica, row, stamp);
+            services_.cue.present_live_player_update(*replica);
         }
-        if (!local || !shell.world) continue;
+        if (!local || !services_.client_world) continue;
         const std::int32_t sequence = row.applied_loop_count;
-        shell.world->note_authoritative_snapshot(sequence, vec3(row.position));
-        shell.world->apply_server_jetpack_fuel(row.jetpack_fuel, sequence);
-        shell.world->apply_server_movement_state(row.movement_flags, row.state_flags, row.pickup,
-                                                 sequence);
-        shell.world->reconcile_authoritative(sequence, vec3(row.position), vec3(row.velocity));
+        services_.client_world->note_authoritative_snapshot(sequence, vec3(row.position));
+        services_.client_world->apply_server_jetpack_fuel(row.jetpack_fuel, sequence);
+        services_.client_world->apply_server_movement_state(row.movement_flags, row.state_flags,
+                                                            row.pickup, sequence);
+        services_.client_world->reconcile_authoritative(sequence, vec3(row.position),
+                                                        vec3(row.velocity));
         if (live.pending_tool_change && sequence < live.pending_tool_change->sequence) continue;
-        if (row.tool_id != 255 && !shell.world->apply_server_tool(row.tool_id))
+        if (row.tool_id != 255 && !services_.client_world->apply_server_tool(row.tool_id))
             result.error = "owner WorldUpdate selected a tool outside the active loadout";
         live.pending_tool_change.reset();
     }
-    if (!shell.world) return result;
+    if (!services_.client_world) return result;
     for (const network::WorldEntityRow& row : tail.entities)
-        shell.world->apply_server_entity_snapshot(live_server_entity(row), stamp);
+        services_.client_world->apply_server_entity_snapshot(live_server_entity(row), stamp);
     for (const network::WorldTurretRow& row : tail.turrets)
-        shell.world->apply_server_turret_aim(row.entity_id, row.yaw, row.pitch, stamp);
+        services_.client_world->apply_server_turret_aim(row.entity_id, row.yaw, row.pitch, stamp);
     return result;
 }
 
 RoomResult LiveMatchRoomImpl::apply_live_create_player(std::span<const std::uint8_t> packet) {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     network::CreatePlayerDecodeResult decoded;
     {
         const PerformanceScope scope("create_player_decode", lim::create_player_step_budget_us);
@@ -309,49 +310,49 @@ RoomResult LiveMatchRoomImpl::apply_live_create_player(std::span<const std::uint
     const bool local = local_player == id;
     if (!local) {
         const PerformanceScope scope("create_player_audio", lim::create_player_step_budget_us);
-        if (replica) shell.cue_room->present_live_player_created(*replica);
+        if (replica) services_.cue.present_live_player_created(*replica);
     } else {
         live.poi_focus_active = false;
     }
-    if (local && replica && awaiting_spawn && !shell.world) {
+    if (local && replica && awaiting_spawn && !services_.client_world) {
         awaiting_spawn = false;
         live.local_player_spawned = true;
         // A spawn that comes while the map still loads waits for it: the
         // loading's completion enters the world.
-        if (shell.map)
-            shell.world_room->start_tutorial_pressed();
+        if (services_.map)
+            services_.world.start_tutorial_pressed();
         else
-            shell.world_room->enter_when_map_loaded();
-        if (!replica->dead) shell.cue_room->begin_local_spawn_audio(replica->class_id);
+            services_.world.enter_when_map_loaded();
+        if (!replica->dead) services_.cue.begin_local_spawn_audio(replica->class_id);
         return {};
     }
-    if (!shell.world) return {};
+    if (!services_.client_world) return {};
     RoomResult result;
     // The presentation room says on the status line why its models failed.
-    if (!shell.presentation_room->sync_roster_players())
-        result.error = "live CreatePlayer model failed: " + shell.status_message;
+    if (!services_.presentation->sync_roster_players())
+        result.error = "live CreatePlayer model failed: " + services_.status_message;
     if (!local || !replica) return result;
     live.local_player_spawned = true;
-    shell.world->apply_server_class(
+    services_.client_world->apply_server_class(
         replica->class_id,
         network::protocol168_movement_scale(live.live_initial_info, replica->class_id));
-    shell.world->apply_authoritative_transform(replica->position, replica->orientation,
-                                               replica->velocity);
-    if (!replica->dead) shell.cue_room->begin_local_spawn_audio(replica->class_id);
+    services_.client_world->apply_authoritative_transform(replica->position, replica->orientation,
+                                                          replica->velocity);
+    if (!replica->dead) services_.cue.begin_local_spawn_audio(replica->class_id);
     live.pending_tool_change.reset();
     live.last_sent_tool.reset();
-    shell.presentation_room->end_local_death(replica->team, replica->dead);
+    services_.presentation->end_local_death(replica->team, replica->dead);
     const world::ClassDefinition* definition = world::find_class_definition(replica->class_id);
     const std::optional<std::uint8_t> preferred =
         definition ? world::preferred_spawn_tool(*definition, replica->loadout) : std::nullopt;
-    if (!shell.world->apply_server_selection(replica->class_id, replica->loadout, replica->prefabs,
-                                             replica->items, preferred))
+    if (!services_.client_world->apply_server_selection(
+            replica->class_id, replica->loadout, replica->prefabs, replica->items, preferred))
         result.error = "CreatePlayer loadout could not replace local inventory";
     return result;
 }
 
 RoomResult LiveMatchRoomImpl::apply_live_state_data(std::span<const std::uint8_t> packet) {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     std::string error;
     std::optional<network::Protocol168StateInfo> state =
         network::decode_protocol168_state_info(packet, error);
@@ -370,10 +371,10 @@ RoomResult LiveMatchRoomImpl::apply_live_state_data(std::span<const std::uint8_t
     if (!live.map_ended) live.map_ended = live.state_info.map_ended;
     if (live.state_info.map_ended) end_map_overlays();
     if (live.environment_name.empty())
-        shell.world_renderer.set_fog_color(live.state_info.fog_color);
+        services_.world_renderer.set_fog_color(live.state_info.fog_color);
     apply_retail_state_lighting();
-    shell.input_room->refresh_pause_menu();
-    if (shell.world) shell.presentation_room->sync_roster_players();
+    services_.input.refresh_pause_menu();
+    if (services_.client_world) services_.presentation->sync_roster_players();
     return {};
 }
 

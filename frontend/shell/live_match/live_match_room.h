@@ -22,12 +22,10 @@
 // the world bootstrap's worker, started here, owned by the world room; a
 // retired connection is destroyed by the connection clean-up queue's worker.
 //
-// Services: shell.live_match (what the match's packets tell the other rooms),
-// shell.world, shell.map,
-// shell.status_message, shell.navigation, shell.audio, shell.world_renderer,
-// shell.terrain_effects, shell.particles, shell.skylight, shell.emissive,
-// shell.localized_text, shell.match_ui_skin, shell.config, shell.settings,
-// shell.window, shell.connection_cleanup, shell.bootstrap_cleanup.
+// Services (LiveMatchServices): the match state (what the match's packets
+// tell the other rooms), the client world, its map, renderer and effects,
+// the shared line, navigation, sounds, texts, the match's skin, the
+// configuration, settings, window and the two clean-up queues.
 //
 // Other rooms: hud_room (the server's health, kills, respawns, scores,
 // objectives, clock and banners: its tell_ and show_ functions,
@@ -89,9 +87,29 @@
 #include "world/map/voxel_types.h"
 #include "world/motion/player_movement.h"
 
-namespace quarrion::world {
+// The shell's services the room is handed, by name only.
+namespace quarrion {
+namespace audio {
+class OpenAlFrontendAudio;
+}
+namespace platform {
+class WindowPort;
+}
+namespace render {
+class WorldRenderer;
+}
+namespace settings {
+class SettingsSession;
+}
+namespace world {
+class EmissiveVolume;
+class ParticleSystem;
+class SkylightMap;
+class TerrainEffectSimulation;
+class TutorialWorldSession;
 class VxlMap;
-}  // namespace quarrion::world
+}  // namespace world
+}  // namespace quarrion
 
 namespace quarrion::network {
 class LiveProtocol168Connection;
@@ -104,6 +122,24 @@ struct WeaponActionWireContext;
 }  // namespace quarrion::network
 
 namespace quarrion::frontend {
+
+class BrowserRoom;
+class CueRoom;
+class EditorRoom;
+class FrontendNavigationModel;
+class HostingRoom;
+class HudRoom;
+class IdentityRoom;
+class InputRoom;
+struct LiveMatchState;
+class LoadoutRoom;
+class OverlaysRoom;
+class PresentationRoom;
+class ScoresRoom;
+class SocialRoom;
+class SteamRoom;
+class WorldRoom;
+struct NativeFrontendConfig;
 
 // An entity a player carries: the carrier and how it hangs on.
 struct LiveServerEntityAttachment {
@@ -150,6 +186,58 @@ struct LiveMatchRoomView {
     const std::weak_ptr<world::VxlMap>& loading_fade_world;
 };
 
+// What the live match room is made with: the shell's services and models it
+// uses and the other rooms it calls.
+struct LiveMatchServices {
+    FrontendNavigationModel& navigation;
+    const std::function<std::chrono::steady_clock::time_point()>& clock;
+    const NativeFrontendConfig& config;
+    platform::WindowPort& window;
+    const settings::SettingsSession& settings;
+    std::function<std::string(std::string_view)> localized_text;
+    // The shared line: what the room says where no screen of its own is
+    // up. The loading screen's line and the HUD's banner come first.
+    std::string& status_message;
+    // What the room says on whichever screen the player is on.
+    std::function<void(std::string)> say_on_active_screen;
+    // The room that draws a screen (null for none), so that a failed way
+    // in is said on the screen Back leads to.
+    std::function<ScreenRoom*(std::optional<FrontendScreen>)> screen_owner;
+    // The frontend's sounds (null without a device, or before it is ready).
+    const std::unique_ptr<audio::OpenAlFrontendAudio>& audio;
+    const bool& audio_ready;
+    // The skin a match's screens are drawn in; an entry sets it.
+    std::string& match_ui_skin;
+    // The in-match models this room brings in and takes down: the match
+    // state, the client world (none between matches), its map and effects.
+    LiveMatchState& live_match;
+    render::WorldRenderer& world_renderer;
+    std::shared_ptr<world::VxlMap>& map;
+    const std::unique_ptr<world::TutorialWorldSession>& client_world;
+    world::TerrainEffectSimulation& terrain_effects;
+    world::ParticleSystem& particles;
+    world::SkylightMap& skylight;
+    world::EmissiveVolume& emissive;
+    // The workers that retire a connection and a world bootstrap.
+    core::DeferredCleanupQueue& connection_cleanup;
+    core::DeferredCleanupQueue& bootstrap_cleanup;
+    HudRoom& hud;
+    WorldRoom& world;
+    CueRoom& cue;
+    LoadoutRoom& loadout;
+    InputRoom& input;
+    OverlaysRoom& overlays;
+    // The rooms made after this one: their slots, filled before any call.
+    const std::unique_ptr<IdentityRoom>& identity;
+    const std::unique_ptr<PresentationRoom>& presentation;
+    const std::unique_ptr<HostingRoom>& hosting;
+    const std::unique_ptr<EditorRoom>& editor;
+    const std::unique_ptr<SteamRoom>& steam;
+    const std::unique_ptr<SocialRoom>& social;
+    const std::unique_ptr<ScoresRoom>& scores;
+    const std::unique_ptr<BrowserRoom>& browser;
+};
+
 class LiveMatchRoom : public ScreenRoom {
 public:
     LiveMatchRoom(const LiveMatchRoom&) = delete;
@@ -167,7 +255,7 @@ public:
     using ServerEntityAttachment = LiveServerEntityAttachment;
     // The room is made by the shell; its state and its private steps
     // are its own (live_match_room_impl.h, which only its sources include).
-    static std::unique_ptr<LiveMatchRoom> make(NativeFrontendModule::Impl& shell);
+    static std::unique_ptr<LiveMatchRoom> make(LiveMatchServices services);
     virtual ~LiveMatchRoom() = default;
 
     virtual LiveMatchRoomView view() const = 0;

@@ -2,13 +2,14 @@
 // The live match room's state and its private steps. Only the room's own
 // sources include this header; every other source reaches the room
 // through live_match_room.h, whose notes tell what each function does.
+#include "frontend/match/live_match_state.h"
 #include "frontend/shell/live_match/live_match_room.h"
 
 namespace quarrion::frontend {
 
 class LiveMatchRoomImpl final : public LiveMatchRoom {
 public:
-    explicit LiveMatchRoomImpl(NativeFrontendModule::Impl& shell);
+    explicit LiveMatchRoomImpl(LiveMatchServices services);
     LiveMatchRoomImpl(const LiveMatchRoomImpl&) = delete;
     LiveMatchRoomImpl& operator=(const LiveMatchRoomImpl&) = delete;
     ~LiveMatchRoomImpl() override;
@@ -163,7 +164,7 @@ private:
     RoomResult route_live_packet(std::span<const std::uint8_t> packet);
 
     // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
+    LiveMatchServices services_;
 
     // The handshake is done and the map is in, and the player the server
     // named the local one.

@@ -10,8 +10,8 @@
 #include "frontend/match/loading_presentation.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room_impl.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/scores/scores_room.h"
+#include "render/world/world_renderer.h"
 
 namespace quarrion::frontend {
 
@@ -52,10 +52,10 @@ std::span<const FrontendScreen> LiveMatchRoomImpl::owned_screens() const {
 ui::DrawList LiveMatchRoomImpl::screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) {
     const MatchLoadingSnapshot snapshot = loading_snapshot();
     // The frontend's clock times the START glow's blink and the splash's fade.
-    const Clock::time_point now = shell.now();
+    const Clock::time_point now = services_.clock();
     LoadingPresentationContext context;
     context.extent = extent;
-    context.translate = [this](std::string_view key) { return shell.localized_text(key); };
+    context.translate = [this](std::string_view key) { return services_.localized_text(key); };
 
     if (!snapshot.ready) {
         loading_blink_active = false;
@@ -72,12 +72,12 @@ ui::DrawList LiveMatchRoomImpl::screen_draw_list(FrontendScreen screen, ui::Pixe
             elapsed > 0.0 && static_cast<long long>(elapsed / loading_blink_seconds) % 2 == 1;
     }
 
-    if (screen == FrontendScreen::GameLoading && shell.world_renderer.is_initialized()) {
-        if (!same_map(loading_fade_world, shell.map)) {
-            loading_fade_world = shell.map;
+    if (screen == FrontendScreen::GameLoading && services_.world_renderer.is_initialized()) {
+        if (!same_map(loading_fade_world, services_.map)) {
+            loading_fade_world = services_.map;
             loading_fade_start = now;
         }
-        if (shell.map) {
+        if (services_.map) {
             const double left =
                 1.0 - seconds_between(loading_fade_start, now) / loading_fade_seconds;
             context.opacity =
@@ -94,7 +94,7 @@ ui::DrawList LiveMatchRoomImpl::screen_draw_list(FrontendScreen screen, ui::Pixe
 
 void LiveMatchRoomImpl::screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) {
     if (screen != FrontendScreen::GameLoading) return;
-    shell.scores_room->end_score_drag();
+    services_.scores->end_score_drag();
     if (!pointer.pixels) return;
     // A press on the score list's thumb grips it where it was taken.
     const MatchLoadingSnapshot snapshot = loading_snapshot();
@@ -104,7 +104,7 @@ void LiveMatchRoomImpl::screen_pointer_press(FrontendScreen screen, const Screen
     const double x = pointer.pixels->x, y = pointer.pixels->y;
     if (scores && thumb.height < score_track_height && x >= thumb.x && x < thumb.x + thumb.width &&
         y >= thumb.y && y < thumb.y + thumb.height) {
-        shell.scores_room->begin_score_drag(y - thumb.y);
+        services_.scores->begin_score_drag(y - thumb.y);
     }
 }
 
@@ -112,7 +112,7 @@ void LiveMatchRoomImpl::screen_pointer_move(FrontendScreen screen, const ScreenP
     if (screen != FrontendScreen::GameLoading) return;
     const double track =
         score_track_height - loading_layout::score_thumb(loading_snapshot()).height;
-    if (const std::optional<double> grip = shell.scores_room->score_drag_grip();
+    if (const std::optional<double> grip = services_.scores->score_drag_grip();
         grip && pointer.pixels && track > 0)
         scroll_loading_scores_to((pointer.pixels->y - *grip - score_track_top) / track);
 }
@@ -121,14 +121,14 @@ void LiveMatchRoomImpl::screen_pointer_release(FrontendScreen screen, const Scre
                                                std::uint8_t) {
     if (screen != FrontendScreen::GameLoading) return;
     // The release that ends a thumb drag is not also a click.
-    if (shell.scores_room->end_score_drag()) return;
+    if (services_.scores->end_score_drag()) return;
     if (pointer.pixels) handle_loading_click(*pointer.pixels);
 }
 
 void LiveMatchRoomImpl::screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) {
     if (screen == FrontendScreen::GameLoading && in_score_list(pixels) &&
         scroll_loading_scores(-steps))
-        shell.input_room->play_menu_sound(2);
+        services_.input.play_menu_sound(2);
 }
 
 bool LiveMatchRoomImpl::screen_input(FrontendScreen screen, ui::InputEvent) {
@@ -139,8 +139,8 @@ bool LiveMatchRoomImpl::screen_input(FrontendScreen screen, ui::InputEvent) {
 }
 
 void LiveMatchRoomImpl::screen_text(FrontendScreen screen, std::string_view text) {
-    if (screen != FrontendScreen::GameLoading || !shell.live_match.password_prompt_open) return;
-    shell.live_match.password_prompt_typed = true;
+    if (screen != FrontendScreen::GameLoading || !services_.live_match.password_prompt_open) return;
+    services_.live_match.password_prompt_typed = true;
     type_server_password(text);
 }
 

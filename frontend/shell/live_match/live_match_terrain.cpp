@@ -13,11 +13,11 @@
 #include "frontend/screens/match_menus/prefab_block_counts.h"
 #include "frontend/shell/frame_trace.h"
 #include "frontend/shell/live_match/live_match_room_impl.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/presentation/presentation_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/protocol168/packets/tool_actions.h"
 #include "network/protocol168/replicas/terrain_replica.h"
+#include "world/effects/terrain_effects.h"
 #include "world/lighting/emissive_set.h"
 #include "world/lighting/static_light_field.h"
 #include "world/map/chunk_mesher.h"
@@ -48,23 +48,24 @@ assets::PreloadSnapshot preload_snapshot(assets::PreloadBatchState state, double
 }  // namespace
 
 void LiveMatchRoomImpl::pump_live_world_loading() {
-    LiveMatchState& live = shell.live_match;
-    if (!live_match_active || !shell.world_room->has_world_bootstrap()) return;
-    const world::BootstrapProgress progress = shell.world_room->world_bootstrap_progress();
+    LiveMatchState& live = services_.live_match;
+    if (!live_match_active || !services_.world.has_world_bootstrap()) return;
+    const world::BootstrapProgress progress = services_.world.world_bootstrap_progress();
     if (progress.phase == world::bootstrap_phase::failed) {
         fail_match_entry("live map loading failed: " + progress.error);
-        shell.world_room->retire_world_bootstrap();
+        services_.world.retire_world_bootstrap();
         retire_match_connection(false);
         return;
     }
     const std::vector<world::ChunkMesh> meshes =
-        shell.world_room->take_bootstrap_meshes(meshes_per_tick);
+        services_.world.take_bootstrap_meshes(meshes_per_tick);
     for (const world::ChunkMesh& mesh : meshes) {
-        if (shell.world_renderer.is_initialized() && !shell.world_renderer.upload_chunk(mesh)) {
-            shell.status_message = "terrain chunk synchronization failed: " +
-                                   std::string(shell.world_renderer.last_error());
+        if (services_.world_renderer.is_initialized() &&
+            !services_.world_renderer.upload_chunk(mesh)) {
+            services_.status_message = "terrain chunk synchronization failed: " +
+                                       std::string(services_.world_renderer.last_error());
             fail_match_loading(msg::catchup_failed_key);
-            shell.world_room->retire_world_bootstrap();
+            services_.world.retire_world_bootstrap();
             retire_match_connection(false);
             return;
         }
@@ -74,20 +75,20 @@ void LiveMatchRoomImpl::pump_live_world_loading() {
     // Ready, and every mesh taken: the derived world completes the map.
     if (progress.phase != world::bootstrap_phase::ready || meshes.size() == meshes_per_tick) return;
     std::optional<world::BootstrapDerivedWorld> derived =
-        shell.world_room->take_bootstrap_derived_world();
+        services_.world.take_bootstrap_derived_world();
     if (!derived) return;
 
-    shell.map = shell.world_room->bootstrap_map();
-    shell.skylight = std::move(derived->skylight);
-    shell.emissive = std::move(derived->emissive);
-    shell.world_room->adopt_minimap_image(std::move(derived->minimap_rgba), derived->map_revision,
-                                          *shell.map);
-    shell.world_room->set_map_name(live.live_map_name);
-    shell.world_room->retire_world_bootstrap();
+    services_.map = services_.world.bootstrap_map();
+    services_.skylight = std::move(derived->skylight);
+    services_.emissive = std::move(derived->emissive);
+    services_.world.adopt_minimap_image(std::move(derived->minimap_rgba), derived->map_revision,
+                                        *services_.map);
+    services_.world.set_map_name(live.live_map_name);
+    services_.world.retire_world_bootstrap();
     apply_ground_color_table();
     const network::Protocol168InitialInfo& info = live.live_initial_info;
     terrain_replica = std::make_unique<network::Protocol168TerrainReplica>(
-        *shell.map, info.block_health_multiplier, false, false);
+        *services_.map, info.block_health_multiplier, false, false);
     terrain_replica->set_background_collapse(true);
     live.world_map_waiting = true;
     if (!terrain_catchup_queue.empty()) {
@@ -125,28 +126,29 @@ void LiveMatchRoomImpl::complete_live_map_loading() {
     // their pages go back before the match is played.
     (void)core::return_freed_memory(core::runtime_limits::kept_freed_memory_bytes);
     // The server spawned the player before the map was there.
-    shell.world_room->enter_if_pending();
+    services_.world.enter_if_pending();
 }
 
 std::int64_t LiveMatchRoomImpl::remesh_budget_ns() const {
-    return shell.presentation_room->intermediate_frame_period() > 0
+    return services_.presentation->intermediate_frame_period() > 0
                ? lim::remesh_budget_intermediate_ns
                : lim::remesh_budget_ns;
 }
 
 std::uint64_t LiveMatchRoomImpl::pump_live_chunk_remeshes(
     std::uint64_t max_chunks, std::optional<std::chrono::steady_clock::time_point> deadline) {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     const bool legacy = effective_legacy_lighting();
     if (!live_mesh_legacy_lighting) {
         live_mesh_legacy_lighting = legacy;
-    } else if (*live_mesh_legacy_lighting != legacy && shell.world) {
+    } else if (*live_mesh_legacy_lighting != legacy && services_.client_world) {
         live_mesh_legacy_lighting = legacy;
         if (world::palette_is_empty(world::emissive_palette_for(live.live_map_name))) {
             std::vector<world::ChunkKey> keys;
-            for (const auto& light : shell.world->static_lights().lights())
+            for (const auto& light : services_.client_world->static_lights().lights())
                 for (const world::StaticLightChunk chunk :
-                     shell.world->static_lights().affected_chunks(light, lim::chunk_size))
+                     services_.client_world->static_lights().affected_chunks(light,
+                                                                             lim::chunk_size))
                     if (chunk.x >= 0 && chunk.y >= 0)
                         keys.push_back({static_cast<std::uint32_t>(chunk.x),
                                         static_cast<std::uint32_t>(chunk.y)});
@@ -163,8 +165,9 @@ std::uint64_t LiveMatchRoomImpl::pump_live_chunk_remeshes(
     // half gone and nothing falling: they wait the tick or few until it is
     // out whole and falls as a body.
     if (terrain_replica && terrain_replica->collapse_taking_out()) return 0;
-    const std::shared_ptr<world::VxlMap>& target = shell.world ? shell.world->map() : shell.map;
-    if (!target || !shell.world_renderer.is_initialized()) return 0;
+    const std::shared_ptr<world::VxlMap>& target =
+        services_.client_world ? services_.client_world->map() : services_.map;
+    if (!target || !services_.world_renderer.is_initialized()) return 0;
     const PerformanceScope scope("terrain_remesh", 2000);
 
     world::ChunkMesherConfig mesher_config;
@@ -173,24 +176,25 @@ std::uint64_t LiveMatchRoomImpl::pump_live_chunk_remeshes(
     if (!grounds.empty())
         mesher_config.base_color = {grounds.back()[0], grounds.back()[1], grounds.back()[2], 255};
     if (!legacy) mesher_config.emissive_palette = world::emissive_palette_for(live.live_map_name);
-    mesher_config.static_lights = shell.world ? &shell.world->static_lights() : nullptr;
+    mesher_config.static_lights =
+        services_.client_world ? &services_.client_world->static_lights() : nullptr;
     mesher_config.legacy_lighting = legacy;
     const world::ChunkMesher mesher(mesher_config);
 
     const RemeshScheduler::Slice slice = remesh.run(
         max_chunks, deadline, remesh_budget_ns(), [&](world::ChunkKey key, world::ChunkMesh& mesh) {
             mesher.mesh_into(*target, key, mesh);
-            if (!shell.world_renderer.upload_chunk(mesh)) return false;
+            if (!services_.world_renderer.upload_chunk(mesh)) return false;
             const std::uint32_t x0 = key.x * lim::chunk_size;
             const std::uint32_t y0 = key.y * lim::chunk_size;
-            shell.skylight.refresh_region(*target, x0, y0, x0 + lim::chunk_size - 1,
-                                          y0 + lim::chunk_size - 1);
+            services_.skylight.refresh_region(*target, x0, y0, x0 + lim::chunk_size - 1,
+                                              y0 + lim::chunk_size - 1);
             return true;
         });
     const std::uint64_t done = slice.done;
     if (slice.failed) {
-        shell.status_message = "terrain chunk synchronization failed: " +
-                               std::string(shell.world_renderer.last_error());
+        services_.status_message = "terrain chunk synchronization failed: " +
+                                   std::string(services_.world_renderer.last_error());
         if (live_map_loading) fail_match_loading(msg::catchup_failed_key);
         return done;
     }
@@ -245,7 +249,7 @@ void LiveMatchRoomImpl::pump_live_terrain_catchup(std::uint64_t max_packets) {
         // The replay reports its packets' failures as the router does.
         if (packet[0] == 29) {
             RoomResult completed = complete_live_prefab_packet(false);
-            if (!completed.error.empty()) shell.status_message = std::move(completed.error);
+            if (!completed.error.empty()) services_.status_message = std::move(completed.error);
             continue;
         }
         const network::TerrainReplicaResult result = packet[0] == 30 || packet[0] == 31
@@ -254,7 +258,7 @@ void LiveMatchRoomImpl::pump_live_terrain_catchup(std::uint64_t max_packets) {
         if (!result.decoded || !result.error.empty()) {
             terrain_catchup_active = false;
             fail_match_loading(msg::catchup_failed_key);
-            shell.status_message = result.error;
+            services_.status_message = result.error;
             return;
         }
     }
@@ -300,7 +304,7 @@ bool LiveMatchRoomImpl::advance_live_collapse() {
                                            std::chrono::nanoseconds(lim::collapse_budget_ns)))
         return false;
     for (std::vector<world::FallingVoxel>& component : terrain_replica->take_falling_components())
-        shell.terrain_effects.spawn_falling(std::move(component));
+        services_.terrain_effects.spawn_falling(std::move(component));
     terrain_replica->take_dirty_chunks(dirty_chunks_taken);
     queue_live_chunk_remeshes(dirty_chunks_taken);
     return true;
@@ -308,7 +312,7 @@ bool LiveMatchRoomImpl::advance_live_collapse() {
 
 network::TerrainReplicaResult LiveMatchRoomImpl::apply_live_prefab_mutation(
     std::span<const std::uint8_t> packet, bool present) {
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     network::TerrainReplicaResult result;
     result.decoded = true;
     if (!terrain_replica) {
@@ -361,7 +365,7 @@ network::TerrainReplicaResult LiveMatchRoomImpl::apply_live_prefab_mutation(
     }
     if (!live.live_prefab_model || live.live_prefab_name != name) {
         const std::optional<std::filesystem::path> path =
-            resolve_prefab_model(shell.config.retail_asset_root, name);
+            resolve_prefab_model(services_.config.retail_asset_root, name);
         if (!path) {
             result.error = "server prefab asset is unavailable: " + name;
             return result;
