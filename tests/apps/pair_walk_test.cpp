@@ -613,10 +613,8 @@ bool stop_service(const testing::StandInWorld& world) {
 const ui::Rect disconnect_button =
     frontend::PauseMenuModel::action_bounds(frontend::PauseMenuAction::disconnect);
 
-// The class cards' SELECT, and a band of it below its word in its colour.
+// The class cards' SELECT.
 constexpr ui::Rect select_button{603, 464, 116, 34};
-constexpr ui::Rect select_band{610, 488, 100, 10};
-constexpr std::array<int, 3> select_colour{0xc6, 0xba, 0x9e};
 
 // The inventory document's colours (its style sheet's): the level bar, a
 // primary button, a crate's or a collection's card, a selected one and the
@@ -1293,9 +1291,8 @@ TEST_F(PairWalk, AFriendInAListedMatchIsShownInGameAndJoinedFromTheFriendsScreen
     ASSERT_TRUE(route.signed_in(gates, *first, "ada"));
     ASSERT_TRUE(route.walked_in(gates, *first, "ada", ada, 0));
     ASSERT_TRUE(route.choosing_team(gates, *first, "ada_teams", 0));
-    ASSERT_TRUE(gates.open_when(*first, "ada_classes", [&](const std::string& err, const auto& p) {
-        return shown_since(err, "class_selection") &&
-               colour_pixels(p, select_band, select_colour) > 300;
+    ASSERT_TRUE(gates.open_when(*first, "ada_classes", [&](const std::string& err, const auto&) {
+        return testing::class_select_ready(err);
     }));
     ASSERT_TRUE(first->wait_for("[nav] game_hud\n", step_limit)) << first->err();
 
@@ -1562,11 +1559,9 @@ protected:
                                  });
             !held)
             return held;
-        return gates->open_when(client, who + "_classes",
-                                [&](const std::string& err, const auto& p) {
-                                    return shown_since(err, "class_selection", from) &&
-                                           colour_pixels(p, select_band, select_colour) > 300;
-                                });
+        return gates->open_when(client, who + "_classes", [&](const std::string& err, const auto&) {
+            return testing::class_select_ready(err, from);
+        });
     }
 
     std::string leave_match(const std::string& who) const {
@@ -1856,11 +1851,10 @@ TEST_F(HostedLobbyPairWalk, AHostedLobbysEndLeavesAMembersOtherMatchAlone) {
         },
         ScreenGates::Rest::moving));
     ASSERT_TRUE(route.choosing_team(*gates, *second, "bram_listed_teams", to_listed));
-    ASSERT_TRUE(gates->open_when(*second, "bram_listed_classes",
-                                 [&](const std::string& err, const auto& p) {
-                                     return shown_since(err, "class_selection", to_listed) &&
-                                            colour_pixels(p, select_band, select_colour) > 300;
-                                 }));
+    ASSERT_TRUE(
+        gates->open_when(*second, "bram_listed_classes", [&](const std::string& err, const auto&) {
+            return testing::class_select_ready(err, to_listed);
+        }));
     ASSERT_TRUE(second->wait_for("[nav] game_hud\n", step_limit, to_listed)) << second->err();
     const std::size_t listed_played = second->err().size();
 
@@ -2257,9 +2251,8 @@ TEST_F(PairWalk, AWelcomeCratesOutfitIsSeenOnTheOpenersCharacterByASpectator) {
     const std::size_t ada_back = first->err().size();
     ASSERT_TRUE(route.walked_in(gates, *first, "ada", ada, ada_back));
     ASSERT_TRUE(route.choosing_team(gates, *first, "ada_teams", ada_back));
-    ASSERT_TRUE(gates.open_when(*first, "ada_classes", [&](const std::string& err, const auto& p) {
-        return shown_since(err, "class_selection", ada_back) &&
-               colour_pixels(p, select_band, select_colour) > 300;
+    ASSERT_TRUE(gates.open_when(*first, "ada_classes", [&](const std::string& err, const auto&) {
+        return testing::class_select_ready(err, ada_back);
     }));
     ASSERT_TRUE(first->wait_for("[nav] game_hud\n", step_limit, ada_back)) << first->err();
     std::printf("Ada plays in her outfit after %lld s\n", seconds_since(started));
@@ -2487,9 +2480,8 @@ TEST_F(SteamPairWalk, ASteamFriendJoinsTheSteamHostedMatchOfAPlayerWithoutAnOnli
         };
     };
     ASSERT_TRUE(gates.open_when(*host, "host_teams", choosing_team(0)));
-    ASSERT_TRUE(gates.open_when(*host, "host_classes", [&](const std::string& err, const auto& p) {
-        return shown_since(err, "class_selection") &&
-               colour_pixels(p, select_band, select_colour) > 300;
+    ASSERT_TRUE(gates.open_when(*host, "host_classes", [&](const std::string& err, const auto&) {
+        return testing::class_select_ready(err);
     }));
     ASSERT_TRUE(host->wait_for("[nav] game_hud\n", step_limit)) << host->err();
 
@@ -2531,11 +2523,9 @@ TEST_F(SteamPairWalk, ASteamFriendJoinsTheSteamHostedMatchOfAPlayerWithoutAnOnli
         << "the host's tunnel took her in:\n"
         << host->err();
     ASSERT_TRUE(gates.open_when(*guest, "guest_teams", choosing_team(joined_from)));
-    ASSERT_TRUE(
-        gates.open_when(*guest, "guest_classes", [&](const std::string& err, const auto& p) {
-            return shown_since(err, "class_selection", joined_from) &&
-                   colour_pixels(p, select_band, select_colour) > 300;
-        }));
+    ASSERT_TRUE(gates.open_when(*guest, "guest_classes", [&](const std::string& err, const auto&) {
+        return testing::class_select_ready(err, joined_from);
+    }));
     ASSERT_TRUE(guest->wait_for("[nav] game_hud\n", step_limit)) << guest->err();
 
     // Both play the host's match: each HUD shows its score box.

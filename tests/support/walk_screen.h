@@ -187,14 +187,31 @@ inline bool draws_text(const ScreenPicture& picture, const ui::DrawList& list,
     return text_ink(picture, list, text) > ink_for_words(text);
 }
 
-// Whether the match loading screen the client went to last since the
-// position `from` of its standard error has drawn its START pressable: the
-// client says so once a loaded map waits for it.
-inline bool loading_start_ready(const std::string& err, std::size_t from = 0) {
-    constexpr std::string_view loading = "[nav] game_loading\n";
-    const std::size_t at = err.rfind(loading);
+// Whether the client, since the position `from` of its standard error, has
+// gone to `screen` ("[nav] <screen>[ <details>]") and said `line` on its
+// last visit there.
+inline bool said_on_screen(const std::string& err, std::string_view screen, std::string_view line,
+                           std::size_t from = 0) {
+    const std::string nav = "[nav] " + std::string(screen);
+    std::size_t at = err.rfind(nav);
+    while (at != std::string::npos && err.compare(at + nav.size(), 1, " ") != 0 &&
+           err.compare(at + nav.size(), 1, "\n") != 0)
+        at = at == 0 ? std::string::npos : err.rfind(nav, at - 1);
     return at != std::string::npos && at >= from &&
-           err.find("[loading] START ready\n", at) != std::string::npos;
+           err.find(std::string(line) + "\n", at) != std::string::npos;
+}
+
+// Whether the match loading screen the client went to last since `from`
+// has drawn its START pressable: the client says so once a loaded map
+// waits for it.
+inline bool loading_start_ready(const std::string& err, std::size_t from = 0) {
+    return said_on_screen(err, "game_loading", "[loading] START ready", from);
+}
+
+// Whether the class cards the client went to last since `from` have drawn
+// their SELECT pressable.
+inline bool class_select_ready(const std::string& err, std::size_t from = 0) {
+    return said_on_screen(err, "class_selection", "[class_selection] SELECT ready", from);
 }
 
 // The name of a gate for the `visit`th visit to a screen: the screen's name,

@@ -183,6 +183,9 @@ private:
     bool class_selection_from_match = false;
     bool class_selection_ugc_loadout = false;
     std::array<bool, 3> class_selection_entry_flags{};
+    // Whether this visit to the class cards has said that its SELECT is
+    // drawn pressable.
+    bool select_ready_said = false;
     // How the selection screens were reached.
     SelectionFlowFlags selection_flow;
     // The map editor's tool help: dismissed by the player, its hint showing,

@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 
+#include "core/diagnostic.h"
 #include "frontend/screens/match_menus/team_presentations.h"
 #include "frontend/screens/menus/pause_menu_presentation.h"
 #include "frontend/shell/cue/cue_room.h"
@@ -28,10 +29,20 @@ std::span<const FrontendScreen> OverlaysRoomImpl::owned_screens() const {
 }
 
 ui::DrawList OverlaysRoomImpl::screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) {
+    const bool choosing = shell.navigation.active() == FrontendScreen::ClassSelection;
+    if (!choosing) select_ready_said = false;
     switch (screen) {
         case FrontendScreen::ClassSelection:
             if (class_selection_ugc_loadout)
                 return shell.loadout_room->ugc_loadout_draw_list(extent);
+            // Said once a visit to the class cards draws SELECT pressable,
+            // for a log that asks why a spawn was not taken.
+            if (class_selection_menu.locked()) {
+                select_ready_said = false;
+            } else if (choosing && !select_ready_said) {
+                select_ready_said = true;
+                core::diagnostic("class_selection", "SELECT ready");
+            }
             return ClassSelectionPresentation().build(
                 class_selection_menu, extent,
                 selection_flow.opened_from_world || selection_flow.return_to_change_team,

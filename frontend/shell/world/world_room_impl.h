@@ -91,6 +91,8 @@ private:
     // the one before writes into the storage it left.
     ui::DrawList hud_layer;
     ui::DrawList chat_layer;
+    // The scoreboard's rows as last said in the log; empty while it is shut.
+    std::string traced_scoreboard;
 
     // --- The tutorial's end.
     bool tutorial_end_pending = false;

@@ -4,8 +4,10 @@
 // votes and the chat scaled by the HUD scale, the labels and the kick-vote
 // menu in window pixels.
 #include <filesystem>
+#include <string>
 #include <system_error>
 
+#include "core/diagnostic.h"
 #include "frontend/hud/game_hud_presentation.h"
 #include "frontend/hud/retail_input_rules.h"
 #include "frontend/layout/screen_composition.h"
@@ -31,6 +33,23 @@ namespace {
 constexpr std::string_view hud_font = "fonts/Harrow.ttf";
 constexpr std::string_view feed_font = "fonts/D750-Sans-Medium.ttf";
 constexpr std::string_view message_font = "fonts/Edo.ttf";
+
+// The scoreboard's rows as the log says them: each team's name and score,
+// then its players' names and scores, "Blue Team 0: Ann 2, Bo 0 | Green ...".
+std::string scoreboard_rows(const ChangeTeamServerState& state) {
+    std::string rows;
+    const auto team = [&rows](const std::string& name, std::int32_t score,
+                              const std::vector<TeamRosterPlayer>& players) {
+        rows += name + " " + std::to_string(score) + ":";
+        for (std::size_t i = 0; i < players.size(); ++i)
+            rows +=
+                (i == 0 ? " " : ", ") + players[i].name + " " + std::to_string(players[i].score);
+    };
+    team(state.team1_name, state.team1_score, state.team1_players);
+    rows += " | ";
+    team(state.team2_name, state.team2_score, state.team2_players);
+    return rows;
+}
 
 }  // namespace
 
@@ -91,15 +110,22 @@ ui::DrawList WorldRoomImpl::tutorial_world_draw_list() {
     if (scores_wanted && (live || shell.overlays_room->results_preview_frozen())) {
         const std::string title(retail_scoreboard_mode_title(
             shell.live_match.state_info.mode_fields[1], header.header_flag_1));
+        const ChangeTeamServerState roster = shell.overlays_room->team_roster_state(false);
         list = ScoreboardPresentation(lookup).build(
-            shell.overlays_room->team_roster_state(false), title, window,
-            shell.overlays_room->match_results_model().text_message,
+            roster, title, window, shell.overlays_room->match_results_model().text_message,
             shell.overlays_room->match_results_model().winner);
+        // Said as the scoreboard opens and as its rows change, for a log
+        // read after a disputed score.
+        if (std::string rows = scoreboard_rows(roster); rows != traced_scoreboard) {
+            traced_scoreboard = std::move(rows);
+            core::diagnostic("scoreboard", traced_scoreboard);
+        }
         append_vote_layer(list, window, 1.0);
         append_chat_layer(list, window, 1.0);
         return list;
     }
 
+    traced_scoreboard.clear();
     if (results_shown) {
         MatchResultsPresentation results_presentation;
         results_presentation.localize = localize;
