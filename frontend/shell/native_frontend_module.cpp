@@ -60,7 +60,13 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
     create_match_room = CreateMatchRoom::make(*this);
     world_room = WorldRoom::make(*this);
     cue_room = CueRoom::make(*this, config.sound_clock);
-    loadout_room = LoadoutRoom::make(*this);
+    loadout_room = LoadoutRoom::make(
+        LoadoutServices{live_match, navigation, config,
+                        [this](FrontendScreen screen, std::string notice) {
+                            show_screen_notice(screen, std::move(notice));
+                        },
+                        fixture_screen_opened, boot_preload_active, status_message, *hud_room,
+                        *cue_room, input_room, overlays_room, live_room, editor_room});
     input_room = InputRoom::make(*this);
     overlays_room = OverlaysRoom::make(*this);
     live_room = LiveMatchRoom::make(*this);
