@@ -155,7 +155,8 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         settings::TomlSettingsStore(this->config.settings_file));
     debug_lab_room =
         DebugLabRoom::make(DebugLabServices{navigation, *input_room, boot_preload_active});
-    menu_room = MenuRoom::make(*this);
+    menu_room = MenuRoom::make(MenuServices{navigation, config, *input_room, *browser_room,
+                                            *settings_room, *projects_room});
     for (ScreenRoom* room : std::initializer_list<ScreenRoom*>{
              browser_room.get(), scores_room.get(), settings_room.get(), social_room.get(),
              debug_lab_room.get(), projects_room.get(), create_match_room.get(),
