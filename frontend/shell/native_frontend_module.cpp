@@ -71,7 +71,9 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
     overlays_room = OverlaysRoom::make(*this);
     live_room = LiveMatchRoom::make(*this);
     identity_room = IdentityRoom::make(
-        *this, IdentityPlaces{config.identity_state_path, config.ca_file, config.executable_dir},
+        IdentityServices{config, frontend_clock, *input_room, inventory_room, scores_room,
+                         social_room, steam_room},
+        IdentityPlaces{config.identity_state_path, config.ca_file, config.executable_dir},
         config.stand_ins ? config.stand_ins->identity_service : nullptr);
     presentation_room = PresentationRoom::make(*this);
     inventory_room = InventoryRoom::make(
