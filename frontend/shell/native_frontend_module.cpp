@@ -64,7 +64,13 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
                     applied_settings, navigation, status_message, traced_status, tick_record,
                     *hud_room, live_room, presentation_room, inventory_room, overlays_room},
         config.sound_clock);
-    loadout_room = LoadoutRoom::make(*this);
+    loadout_room = LoadoutRoom::make(
+        LoadoutServices{live_match, navigation, config,
+                        [this](FrontendScreen screen, std::string notice) {
+                            show_screen_notice(screen, std::move(notice));
+                        },
+                        fixture_screen_opened, boot_preload_active, status_message, *hud_room,
+                        *cue_room, input_room, overlays_room, live_room, editor_room});
     input_room = InputRoom::make(
         InputServices{window,
                       window_focused,
@@ -148,7 +154,9 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         scores_room,
         browser_room});
     identity_room = IdentityRoom::make(
-        *this, IdentityPlaces{config.identity_state_path, config.ca_file, config.executable_dir},
+        IdentityServices{config, frontend_clock, *input_room, inventory_room, scores_room,
+                         social_room, steam_room},
+        IdentityPlaces{config.identity_state_path, config.ca_file, config.executable_dir},
         config.stand_ins ? config.stand_ins->identity_service : nullptr);
     presentation_room = PresentationRoom::make(*this);
     inventory_room = InventoryRoom::make(
@@ -235,7 +243,8 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         settings::TomlSettingsStore(this->config.settings_file));
     debug_lab_room =
         DebugLabRoom::make(DebugLabServices{navigation, *input_room, boot_preload_active});
-    menu_room = MenuRoom::make(*this);
+    menu_room = MenuRoom::make(MenuServices{navigation, config, *input_room, *browser_room,
+                                            *settings_room, *projects_room});
     for (ScreenRoom* room : std::initializer_list<ScreenRoom*>{
              browser_room.get(), scores_room.get(), settings_room.get(), social_room.get(),
              debug_lab_room.get(), projects_room.get(), create_match_room.get(),

@@ -192,12 +192,10 @@ struct NativeFrontendModule::Impl {
     // set their own.
     std::chrono::steady_clock::time_point now() const { return frontend_clock(); }
 
-    // The menu sounds' numbers, and the status line when the class loadouts
-    // could not be written.
+    // The menu sounds' numbers.
     static constexpr std::uint8_t confirm_sound = menu_sound::confirm;
     static constexpr std::uint8_t back_sound = menu_sound::back;
     static constexpr std::uint8_t scroll_sound = menu_sound::scroll;
-    static constexpr std::string_view loadout_save_failed = "Could not save class loadouts";
 
     // The window and the configuration.
     platform::WindowPort& window;

@@ -15,10 +15,12 @@
 // calling the service's flush_hosted_results), one at a time;
 // stop_hosted_results_upload asks it to stop and joins it.
 //
-// Given at its making: its places (the state file, the CA file, the program
-// folder) and the stand-in identity service, if any.
-// Services: shell.config (player name and id), shell.status_message
-// (a refused start of the native Steam client) and shell.now.
+// Given at its making: the services it uses (IdentityServices: the
+// configuration's player name and id it sets, the frontend's clock and the
+// rooms it calls), its places (the state file, the CA file, the program
+// folder) and the stand-in identity service, if any. A refused start of the
+// native Steam client goes to the log; the sign-in form then offers no Steam
+// button.
 // Other rooms: the input room (set_text_input), the scores room
 // (set_score_account_id), the inventory room (forget_inventory,
 // load_inventory_for_new_account), the social room (ensure_social_client,
@@ -28,6 +30,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -38,7 +41,6 @@
 #include <vector>
 
 #include "frontend/screens/identity/identity_menu_model.h"
-#include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/screen_room.h"
 #include "network/online/emberline_identity_service.h"
 #include "platform/steam/native_steam_client.h"
@@ -46,7 +48,26 @@
 
 namespace quarrion::frontend {
 
+class InputRoom;
+class InventoryRoom;
+class ScoresRoom;
+class SocialRoom;
+class SteamRoom;
 struct IdentityRoomView;
+struct NativeFrontendConfig;
+
+// What the room uses of the frontend, valid while the room is.
+struct IdentityServices {
+    NativeFrontendConfig& config;  // the applied account's player name and id
+    const std::function<std::chrono::steady_clock::time_point()>& clock;
+    InputRoom& input;
+    // The slots of the rooms made after this one, which name it; filled
+    // before any call.
+    const std::unique_ptr<InventoryRoom>& inventory;
+    const std::unique_ptr<ScoresRoom>& scores;
+    const std::unique_ptr<SocialRoom>& social;
+    const std::unique_ptr<SteamRoom>& steam;
+};
 
 // Where the room keeps the account and finds its services, given at its
 // making.
@@ -63,7 +84,7 @@ public:
     // The room is made by the shell; its state and its private steps
     // are its own (identity_room_impl.h, which only its sources include).
     static std::unique_ptr<IdentityRoom> make(
-        NativeFrontendModule::Impl& shell, IdentityPlaces places,
+        IdentityServices services, IdentityPlaces places,
         std::shared_ptr<network::EmberlineIdentityService> stand_in);
     virtual ~IdentityRoom() = default;
 
@@ -125,7 +146,7 @@ public:
     // The native Steam client: made with the module, started with it, and
     // stopped first.
     virtual void create_steam_client() = 0;
-    // A refused start says why in the status message.
+    // A refused start says why in the log.
     virtual void start_steam_client() = 0;
     virtual void stop_steam_client() = 0;
     // The Steam user as an account, or none; no request is made for it.

@@ -8,7 +8,7 @@ namespace quarrion::frontend {
 
 class IdentityRoomImpl final : public IdentityRoom {
 public:
-    IdentityRoomImpl(NativeFrontendModule::Impl& shell, IdentityPlaces places,
+    IdentityRoomImpl(IdentityServices services, IdentityPlaces places,
                      std::shared_ptr<network::EmberlineIdentityService> stand_in);
     IdentityRoomImpl(const IdentityRoomImpl&) = delete;
     IdentityRoomImpl& operator=(const IdentityRoomImpl&) = delete;
@@ -61,7 +61,7 @@ public:
 
 private:
     // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
+    IdentityServices services_;
     const IdentityPlaces places;
     // The stand-in handed in, until create_identity_service takes it.
     std::shared_ptr<network::EmberlineIdentityService> stand_in_service;

@@ -16,7 +16,6 @@
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/native_frontend_config.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/scores/scores_room.h"
 #include "frontend/shell/social/social_room.h"
 #include "frontend/shell/steam/steam_room.h"
@@ -162,7 +161,7 @@ void IdentityRoomImpl::begin_identity_bootstrap() {
         }
     }
     if (!start_notice.empty()) show_sign_in_error(std::exchange(start_notice, {}));
-    shell.input_room->set_text_input(true);
+    services_.input.set_text_input(true);
 }
 
 void IdentityRoomImpl::show_sign_in_error(std::string message) {
@@ -191,11 +190,11 @@ void IdentityRoomImpl::launch_identity_operation(IdentityOperation operation) {
 
 void IdentityRoomImpl::sign_out_locally() {
     identity_ready = false;
-    shell.inventory_room->forget_inventory();
-    shell.social_room->sign_out_social();
-    shell.config.player_name = "Player";
-    shell.config.player_id = 0;
-    shell.scores_room->set_score_account_id(0);
+    services_.inventory->forget_inventory();
+    services_.social->sign_out_social();
+    services_.config.player_name = "Player";
+    services_.config.player_id = 0;
+    services_.scores->set_score_account_id(0);
 }
 
 bool IdentityRoomImpl::operation_answered(std::chrono::milliseconds within) const {
@@ -224,14 +223,14 @@ void IdentityRoomImpl::pump_identity_operation() {
             identity_menu.reset_form();
         }
         identity_menu.set_error(std::move(failure));
-        shell.input_room->set_text_input(true);
+        services_.input.set_text_input(true);
         return;
     }
     if (operation == IdentityOperation::logout) {
         sign_out_locally();
         identity_menu.reset_form();
         if (!result.message.empty()) identity_menu.set_error(std::move(result.message));
-        shell.input_room->set_text_input(true);
+        services_.input.set_text_input(true);
         return;
     }
     // An offline guest stands in when the service cannot be reached; its
@@ -249,7 +248,7 @@ void IdentityRoomImpl::pump_identity_operation() {
             identity_menu.reset_form();
             return_to_main_menu_pending = true;
         }
-        shell.input_room->set_text_input(false);
+        services_.input.set_text_input(false);
         return;
     }
     if (operation == IdentityOperation::register_account && !result.recovery_code.empty()) {
@@ -259,36 +258,36 @@ void IdentityRoomImpl::pump_identity_operation() {
         unsaved_registration = true;
         identity_menu.show_recovery_code(std::exchange(result.recovery_code, {}),
                                          std::move(result.message));
-        shell.input_room->set_text_input(false);
+        services_.input.set_text_input(false);
         return;
     }
     identity_menu.set_error(result.message.empty() ? "Authentication failed."
                                                    : std::move(result.message));
     network::wipe_secret(result.recovery_code);
-    shell.input_room->set_text_input(true);
+    services_.input.set_text_input(true);
 }
 
 void IdentityRoomImpl::apply_identity(const network::EmberlineAccount& account) {
     // The new account's inventory and cosmetics replace the previous ones.
-    shell.inventory_room->load_inventory_for_new_account();
-    shell.social_room->ensure_social_client();
-    shell.config.player_name = account.nickname;
-    shell.scores_room->set_score_account_id(0);
+    services_.inventory->load_inventory_for_new_account();
+    services_.social->ensure_social_client();
+    services_.config.player_name = account.nickname;
+    services_.scores->set_score_account_id(0);
     if (!account.offline)
         if (const std::optional<std::uint64_t> id =
                 identity_glue::account_number(account.legacy_id)) {
-            shell.scores_room->set_score_account_id(*id);
-            shell.config.player_id = *id;
+            services_.scores->set_score_account_id(*id);
+            services_.config.player_id = *id;
         }
     const bool online =
         !account.offline && identity_service && identity_service->has_online_session();
-    shell.social_room->sign_in_social(account.legacy_id, online);
+    services_.social->sign_in_social(account.legacy_id, online);
     identity_ready = true;
 }
 
 void IdentityRoomImpl::pump_hosted_results() {
     if (!identity_service || identity_operation != IdentityOperation::none) return;
-    const std::chrono::steady_clock::time_point time = shell.now();
+    const std::chrono::steady_clock::time_point time = services_.clock();
     if (time < hosted_results.next_at || hosted_results.running->exchange(true)) return;
     hosted_results.next_at = time + std::chrono::seconds(30);
     if (hosted_results.worker.joinable()) hosted_results.worker.join();  // it has ended
@@ -317,7 +316,7 @@ void IdentityRoomImpl::submit_identity(IdentityAction action) {
                 apply_identity(*steam_user);
                 identity_menu.reset_form();
                 return_to_main_menu_pending = true;
-                shell.input_room->set_text_input(false);
+                services_.input.set_text_input(false);
                 return;
             }
             identity_menu.set_error(steam_client && !steam_client->last_error().empty()
@@ -332,11 +331,11 @@ void IdentityRoomImpl::submit_identity(IdentityAction action) {
             if (std::exchange(unsaved_registration, false)) {
                 identity_menu.set_error(
                     "The session could not be saved. Sign in with the new account again.");
-                shell.input_room->set_text_input(true);
+                services_.input.set_text_input(true);
                 return;
             }
             return_to_main_menu_pending = true;
-            shell.input_room->set_text_input(false);
+            services_.input.set_text_input(false);
             return;
     }
 }
@@ -348,9 +347,9 @@ std::optional<network::EmberlineAccount> IdentityRoomImpl::steam_account() const
         steam_client->identity()->steam_id != 0) {
         id = steam_client->identity()->steam_id;
         persona = steam_client->identity()->persona_name;
-    } else if (shell.steam_room->steam_ready() && shell.steam_room->steam_id() != 0) {
-        id = shell.steam_room->steam_id();
-        persona = shell.steam_room->steam_persona_name();
+    } else if (services_.steam->steam_ready() && services_.steam->steam_id() != 0) {
+        id = services_.steam->steam_id();
+        persona = services_.steam->steam_persona_name();
     } else {
         return std::nullopt;
     }
@@ -381,7 +380,7 @@ void IdentityRoomImpl::sync_identity_steam_button() {
         core::diagnostic("steam", "retail runtime unavailable");
         native_steam_state = 0;
     }
-    const bool available = native_steam_state == 2 || shell.steam_room->steam_ready();
+    const bool available = native_steam_state == 2 || services_.steam->steam_ready();
     if (!available && native_steam_state == 1 && !native_steam_failed) {
         if (identity_menu.steam_state() != IdentitySteamState::connecting)
             identity_menu.set_steam_state(IdentitySteamState::connecting);
@@ -435,7 +434,7 @@ void IdentityRoomImpl::create_steam_client() {
 
 void IdentityRoomImpl::start_steam_client() {
     if (steam_client && !steam_client->begin_start())
-        shell.status_message = std::string(steam_client->last_error());
+        core::diagnostic("steam", steam_client->last_error());
 }
 
 void IdentityRoomImpl::stop_steam_client() {
@@ -449,7 +448,7 @@ void IdentityRoomImpl::stop_hosted_results_upload() {
 
 void IdentityRoomImpl::hurry_hosted_results() {
     hosted_results.next_at =
-        std::min(hosted_results.next_at, shell.now() + std::chrono::seconds(2));
+        std::min(hosted_results.next_at, services_.clock() + std::chrono::seconds(2));
 }
 
 IdentityPhase IdentityRoomImpl::identity_phase() const {
@@ -528,14 +527,14 @@ void IdentityRoomImpl::screen_text(FrontendScreen, std::string_view text) {
 }
 
 std::unique_ptr<IdentityRoom> IdentityRoom::make(
-    NativeFrontendModule::Impl& shell, IdentityPlaces places,
+    IdentityServices services, IdentityPlaces places,
     std::shared_ptr<network::EmberlineIdentityService> stand_in) {
-    return std::make_unique<IdentityRoomImpl>(shell, std::move(places), std::move(stand_in));
+    return std::make_unique<IdentityRoomImpl>(services, std::move(places), std::move(stand_in));
 }
 
-IdentityRoomImpl::IdentityRoomImpl(NativeFrontendModule::Impl& shell, IdentityPlaces places,
+IdentityRoomImpl::IdentityRoomImpl(IdentityServices services, IdentityPlaces places,
                                    std::shared_ptr<network::EmberlineIdentityService> stand_in)
-    : shell(shell), places(std::move(places)), stand_in_service(std::move(stand_in)) {}
+    : services_(services), places(std::move(places)), stand_in_service(std::move(stand_in)) {}
 IdentityRoomImpl::~IdentityRoomImpl() = default;
 
 }  // namespace quarrion::frontend

@@ -11,11 +11,13 @@
 // Thread: the frontend thread; the store reads and writes its file there,
 // and the room starts no task or thread.
 //
-// Services: shell.live_match, shell.navigation, shell.config (the fixture
-// screen and the asset root), shell.status_message,
-// shell.loadout_save_failed, shell.show_screen_notice,
-// shell.fixture_screen_opened, shell.boot_preload_active and
-// shell.confirm_sound.
+// It is made with the services it uses (LoadoutServices): the match state
+// (the roster and the objective reports), the navigation, the configuration
+// (the fixture screen and the asset root), the class selection's notice, the
+// start-up screen's flags, the shared status line (read only: what the class
+// selection's submission said) and the rooms it calls. A failed write of the
+// saved loadouts is said in the match's banner; a loadout the server could
+// not be sent after a mode change goes to the log.
 //
 // Other rooms:
 // - overlays_room: show_ugc_loadout_from_pause, show_ugc_loadout_over_world,
@@ -24,9 +26,11 @@
 // - live_room: local_player_id, and its connection and whether the first
 //   player was sent;
 // - editor_room: ugc_loadout_objectives, apply_ugc_mode_change;
-// - cue_room: sound_access.
+// - cue_room: sound_access;
+// - hud_room: show_banner.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,11 +38,43 @@
 
 #include "frontend/screens/match_menus/class_loadout_store.h"
 #include "frontend/screens/ugc/ugc_loadout_menu.h"
-#include "frontend/shell/native_frontend_module.h"
+#include "frontend/shell/shell_types.h"
 #include "ui/draw_list.h"
 #include "ui/input_event.h"
 
 namespace quarrion::frontend {
+
+class CueRoom;
+class EditorRoom;
+class FrontendNavigationModel;
+class HudRoom;
+class InputRoom;
+class LiveMatchRoom;
+class OverlaysRoom;
+struct LiveMatchState;
+struct NativeFrontendConfig;
+
+// What the room uses of the frontend, valid while the room is.
+struct LoadoutServices {
+    LiveMatchState& live_match;
+    FrontendNavigationModel& navigation;
+    const NativeFrontendConfig& config;
+    // What a room says under a screen until the player leaves it.
+    std::function<void(FrontendScreen, std::string)> show_screen_notice;
+    // The start-up screen is opened once, past the boot preload.
+    bool& fixture_screen_opened;
+    const bool& boot_preload_active;
+    // The shared status line, read only: what the class selection's
+    // submission said when it could not send the loadout.
+    const std::string& status_message;
+    HudRoom& hud;
+    CueRoom& cue;
+    // The slots of the rooms made after this one; filled before any call.
+    const std::unique_ptr<InputRoom>& input;
+    const std::unique_ptr<OverlaysRoom>& overlays;
+    const std::unique_ptr<LiveMatchRoom>& live;
+    const std::unique_ptr<EditorRoom>& editor;
+};
 
 // What the map editor's loadout screen draws from and the tests read: the
 // room's state, read-only, valid while the room is.
@@ -56,7 +92,7 @@ public:
     LoadoutRoom& operator=(const LoadoutRoom&) = delete;
     // The room is made by the shell; its state and its private steps
     // are its own (loadout_room_impl.h, which only its sources include).
-    static std::unique_ptr<LoadoutRoom> make(NativeFrontendModule::Impl& shell);
+    static std::unique_ptr<LoadoutRoom> make(LoadoutServices services);
     virtual ~LoadoutRoom() = default;
 
     virtual LoadoutRoomView view() const = 0;
@@ -97,7 +133,8 @@ public:
     virtual bool class_loadouts_open() const = 0;
     virtual const ClassLoadoutMap& saved_loadouts() const = 0;
     // The class screen's loadouts merged into the saved ones, and the store
-    // written when they changed; a failed write says so in the status line.
+    // written when they changed or the last write failed; a failed write
+    // says so in the match's banner.
     virtual void keep_session_loadouts(const ClassLoadoutMap& session) = 0;
 
 protected:

@@ -8,7 +8,7 @@ namespace quarrion::frontend {
 
 class LoadoutRoomImpl final : public LoadoutRoom {
 public:
-    explicit LoadoutRoomImpl(NativeFrontendModule::Impl& shell);
+    explicit LoadoutRoomImpl(LoadoutServices services);
     LoadoutRoomImpl(const LoadoutRoomImpl&) = delete;
     LoadoutRoomImpl& operator=(const LoadoutRoomImpl&) = delete;
     ~LoadoutRoomImpl() override;
@@ -39,11 +39,14 @@ public:
 
 private:
     // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
+    LoadoutServices services_;
 
     std::unique_ptr<ClassLoadoutStore> class_loadouts;
     UgcLoadoutMenuModel ugc_loadout_menu;
     ClassLoadoutMap saved_class_loadouts;
+    // The last write of the saved loadouts failed: the next one is due even
+    // when nothing changed.
+    bool loadouts_unsaved = false;
 };
 
 }  // namespace quarrion::frontend

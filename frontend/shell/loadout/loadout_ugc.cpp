@@ -15,10 +15,12 @@
 #include "frontend/screens/ugc/ugc_loadout_presentation.h"
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/frontend_navigation_model.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/loadout/loadout_room_impl.h"
-#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/packets/roster.h"
@@ -33,6 +35,10 @@ constexpr std::string_view ugc_loadout_fixture_screen = "ugc_loadout";
 constexpr std::uint8_t ugc_fixture_team = 2;
 // The folder list of one start-up screen is bounded like a server's list.
 constexpr std::size_t max_fixture_prefabs = 4096;
+// What the match says when the class loadouts could not be written, and how
+// long its banner stays.
+constexpr std::string_view loadout_save_failed = "Could not save class loadouts";
+constexpr double failure_notice_seconds = 4.0;
 
 // The item ids that count for the objectives the server reports, each once,
 // in order of first appearance.
@@ -66,31 +72,31 @@ std::vector<std::string> fixture_prefab_stems(const std::filesystem::path& asset
 
 bool LoadoutRoomImpl::configure_ugc_loadout(std::uint8_t team, bool in_game,
                                             UgcLoadoutLibrary library) {
-    const LiveMatchState& live = shell.live_match;
+    const LiveMatchState& live = services_.live_match;
     std::vector<std::string> chosen_prefabs;
     std::vector<std::uint8_t> chosen_items;
-    const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
+    const std::optional<std::uint8_t> local = services_.live->local_player_id();
     if (const network::RemotePlayerReplica* entry = local ? live.roster.player(*local) : nullptr;
         in_game && entry) {
         chosen_prefabs = entry->prefabs;
         chosen_items = entry->items;
     }
     const std::vector<std::uint8_t> ids = reported_objective_ids(live.ugc_objectives);
-    const std::vector<UgcLoadoutObjective> objectives = shell.editor_room->ugc_loadout_objectives();
+    const std::vector<UgcLoadoutObjective> objectives = services_.editor->ugc_loadout_objectives();
     ugc_loadout_menu.configure(library, live.state_info.prefab_names, ids, chosen_prefabs,
                                chosen_items, team, in_game, objectives);
     return true;
 }
 
 void LoadoutRoomImpl::open_ugc_loadout_from_pause(UgcLoadoutLibrary library) {
-    const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
+    const std::optional<std::uint8_t> local = services_.live->local_player_id();
     const network::RemotePlayerReplica* entry =
-        local ? shell.live_match.roster.player(*local) : nullptr;
-    if (!shell.input_room->match_connected() || shell.live_match.ugc_role == 0 || !entry) return;
+        local ? services_.live_match.roster.player(*local) : nullptr;
+    if (!services_.input->match_connected() || services_.live_match.ugc_role == 0 || !entry) return;
     if (!configure_ugc_loadout(entry->team, true, library)) return;
-    shell.overlays_room->show_ugc_loadout_from_pause();
-    if (shell.navigation.push(FrontendScreen::ClassSelection))
-        shell.input_room->play_menu_sound(shell.confirm_sound);
+    services_.overlays->show_ugc_loadout_from_pause();
+    if (services_.navigation.push(FrontendScreen::ClassSelection))
+        services_.input->play_menu_sound(menu_sound::confirm);
 }
 
 ui::DrawList LoadoutRoomImpl::ugc_loadout_draw_list(ui::PixelExtent extent) const {
@@ -139,28 +145,28 @@ void LoadoutRoomImpl::ugc_loadout_input(ui::InputEvent event) {
 
 void LoadoutRoomImpl::handle_ugc_loadout_action(UgcLoadoutAction action) {
     if (action == UgcLoadoutAction::back) {
-        shell.input_room->handle_back_press();
+        services_.input->handle_back_press();
         return;
     }
     // The loadout is the editor server's to take: without one, or before it
     // gave this client a player, Select says so rather than doing nothing.
-    if (!shell.live_room->has_connection() || !shell.live_room->local_player_id()) {
-        shell.show_screen_notice(FrontendScreen::ClassSelection,
-                                 "The loadout could not be selected: no map editor server is "
-                                 "connected to take it.");
+    if (!services_.live->has_connection() || !services_.live->local_player_id()) {
+        services_.show_screen_notice(FrontendScreen::ClassSelection,
+                                     "The loadout could not be selected: no map editor server is "
+                                     "connected to take it.");
         return;
     }
-    const std::string before = shell.status_message;
-    shell.overlays_room->submit_loadout_selection(ugc_loadout_menu.selection(),
-                                                  ugc_loadout_menu.team());
-    if (shell.status_message != before)
-        shell.show_screen_notice(
+    const std::string before = services_.status_message;
+    services_.overlays->submit_loadout_selection(ugc_loadout_menu.selection(),
+                                                 ugc_loadout_menu.team());
+    if (services_.status_message != before)
+        services_.show_screen_notice(
             FrontendScreen::ClassSelection,
-            "The loadout could not be selected: " + shell.status_message + ".");
+            "The loadout could not be selected: " + services_.status_message + ".");
 }
 
 void LoadoutRoomImpl::play_ugc_loadout_cue(std::optional<UgcLoadoutAudioCue> cue) {
-    SoundPort* port = shell.cue_room->sound_access().live();
+    SoundPort* port = services_.cue.sound_access().live();
     if (!cue || !port) return;
     switch (*cue) {
         case UgcLoadoutAudioCue::scroll:
@@ -176,17 +182,17 @@ void LoadoutRoomImpl::play_ugc_loadout_cue(std::optional<UgcLoadoutAudioCue> cue
 }
 
 void LoadoutRoomImpl::apply_ugc_objectives_report(std::optional<std::uint8_t> previous_mode) {
-    const LiveMatchState& live = shell.live_match;
+    const LiveMatchState& live = services_.live_match;
     if (!live.ugc_objectives || live.ugc_role == 0) return;
-    const bool shown = shell.overlays_room->selection_shows_ugc_loadout() &&
-                       shell.navigation.active() == FrontendScreen::ClassSelection;
+    const bool shown = services_.overlays->selection_shows_ugc_loadout() &&
+                       services_.navigation.active() == FrontendScreen::ClassSelection;
     const bool mode_changed = previous_mode && *previous_mode != live.ugc_objectives->ugc_mode;
-    if (mode_changed) shell.editor_room->apply_ugc_mode_change(live.ugc_objectives->ugc_mode);
-    const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
+    if (mode_changed) services_.editor->apply_ugc_mode_change(live.ugc_objectives->ugc_mode);
+    const std::optional<std::uint8_t> local = services_.live->local_player_id();
     const network::RemotePlayerReplica* entry = local ? live.roster.player(*local) : nullptr;
     const std::optional<std::uint8_t> team =
         entry ? std::optional<std::uint8_t>(entry->team) : std::nullopt;
-    if (mode_changed && entry && !entry->items.empty() && shell.live_room->has_connection()) {
+    if (mode_changed && entry && !entry->items.empty() && services_.live->has_connection()) {
         // The new mode may not need the items carried for the old one: the
         // loadout goes back to the server without them, whether the player
         // is still waiting for the spawn or already in the world.
@@ -195,41 +201,44 @@ void LoadoutRoomImpl::apply_ugc_objectives_report(std::optional<std::uint8_t> pr
         packet.class_id = entry->class_id;
         packet.tools = entry->loadout;
         packet.prefabs = entry->prefabs;
-        if (shell.live_room->send_to_server(network::encode_packet(packet)))
-            shell.live_match.roster.update_loadout(*local, packet.class_id, packet.tools,
-                                                   packet.prefabs, {});
+        if (services_.live->send_to_server(network::encode_packet(packet)))
+            services_.live_match.roster.update_loadout(*local, packet.class_id, packet.tools,
+                                                       packet.prefabs, {});
         else
-            shell.status_message = "failed to queue SetClassLoadout(13)";
+            core::diagnostic("net", "failed to queue SetClassLoadout(13) after the mode change");
     }
     if (!shown) return;
     if (mode_changed && team && ugc_loadout_menu.library() != UgcLoadoutLibrary::construct) {
         configure_ugc_loadout(*team, true, UgcLoadoutLibrary::game_data);
         return;
     }
-    ugc_loadout_menu.set_objectives(shell.editor_room->ugc_loadout_objectives());
+    ugc_loadout_menu.set_objectives(services_.editor->ugc_loadout_objectives());
 }
 
 void LoadoutRoomImpl::open_fixture_screen() {
     // Opened over the main menu once it has settled, as a player would.
-    if (!shell.fixture_screen_opened && shell.config.fixture_screen == "custom_match" &&
-        !shell.boot_preload_active && shell.navigation.active() == FrontendScreen::MainMenu &&
-        !shell.navigation.shell().transitioning()) {
+    if (!services_.fixture_screen_opened && services_.config.fixture_screen == "custom_match" &&
+        !services_.boot_preload_active &&
+        services_.navigation.active() == FrontendScreen::MainMenu &&
+        !services_.navigation.shell().transitioning()) {
         // No menu leads to the lobby list yet; this opens it for a look.
-        shell.fixture_screen_opened = true;
-        shell.navigation.push(FrontendScreen::CustomMatch);
+        services_.fixture_screen_opened = true;
+        services_.navigation.push(FrontendScreen::CustomMatch);
         return;
     }
-    if (shell.fixture_screen_opened || shell.config.fixture_screen != ugc_loadout_fixture_screen ||
-        shell.boot_preload_active || shell.navigation.active() != FrontendScreen::MainMenu ||
-        shell.navigation.shell().transitioning())
+    if (services_.fixture_screen_opened ||
+        services_.config.fixture_screen != ugc_loadout_fixture_screen ||
+        services_.boot_preload_active ||
+        services_.navigation.active() != FrontendScreen::MainMenu ||
+        services_.navigation.shell().transitioning())
         return;
-    shell.fixture_screen_opened = true;
+    services_.fixture_screen_opened = true;
     show_ugc_loadout_preview(UgcLoadoutLibrary::construct,
-                             fixture_prefab_stems(shell.config.retail_asset_root), {},
+                             fixture_prefab_stems(services_.config.retail_asset_root), {},
                              ugc_fixture_team, false, {});
     // Leaving goes back to the menu below, as from a match's pause menu.
-    shell.overlays_room->show_ugc_loadout_over_world();
-    if (!shell.navigation.push(FrontendScreen::ClassSelection))
+    services_.overlays->show_ugc_loadout_over_world();
+    if (!services_.navigation.push(FrontendScreen::ClassSelection))
         core::diagnostic("ui", "the start-up screen ugc_loadout could not be opened");
 }
 
@@ -264,16 +273,22 @@ const ClassLoadoutMap& LoadoutRoomImpl::saved_loadouts() const {
 
 void LoadoutRoomImpl::keep_session_loadouts(const ClassLoadoutMap& session) {
     if (!class_loadouts) return;
-    if (ClassLoadoutStore::merge(saved_class_loadouts, session) &&
-        !class_loadouts->save(saved_class_loadouts))
-        shell.status_message = std::string(shell.loadout_save_failed);
+    // Loadouts a failed write left unsaved are written again with the next.
+    if (!ClassLoadoutStore::merge(saved_class_loadouts, session) && !loadouts_unsaved) return;
+    std::string error;
+    loadouts_unsaved = !class_loadouts->save(saved_class_loadouts, error);
+    if (loadouts_unsaved) {
+        // The player reads the short line in the match; the log keeps why.
+        core::diagnostic("ui", error);
+        services_.hud.show_banner(std::string(loadout_save_failed), false, failure_notice_seconds);
+    }
 }
 
-std::unique_ptr<LoadoutRoom> LoadoutRoom::make(NativeFrontendModule::Impl& shell) {
-    return std::make_unique<LoadoutRoomImpl>(shell);
+std::unique_ptr<LoadoutRoom> LoadoutRoom::make(LoadoutServices services) {
+    return std::make_unique<LoadoutRoomImpl>(std::move(services));
 }
 
-LoadoutRoomImpl::LoadoutRoomImpl(NativeFrontendModule::Impl& shell) : shell(shell) {}
+LoadoutRoomImpl::LoadoutRoomImpl(LoadoutServices services) : services_(std::move(services)) {}
 LoadoutRoomImpl::~LoadoutRoomImpl() = default;
 
 }  // namespace quarrion::frontend

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/diagnostic.h"
 #include "frontend/shell/browser/browser_room.h"
+#include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/menu/menu_room_impl.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/projects/projects_room.h"
 #include "frontend/shell/settings/settings_room.h"
+#include "frontend/shell/shell_types.h"
 
 namespace quarrion::frontend {
 
@@ -33,54 +35,55 @@ bool parity_row_openable(std::string_view id) {
 }  // namespace
 
 void MenuRoomImpl::open_parity_browser() {
-    if (shell.input_room->developer_tools_blocked()) {
-        shell.input_room->show_developer_tools_message();
+    if (services_.input.developer_tools_blocked()) {
+        services_.input.show_developer_tools_message();
         return;
     }
-    shell.input_room->cancel_pointer_capture();
+    services_.input.cancel_pointer_capture();
     parity_debug_menu.set_openable(parity_row_openable);
     parity_debug_menu.pointer_move(std::nullopt);
-    if (shell.navigation.push(FrontendScreen::ParityDebug))
-        shell.input_room->play_menu_sound(shell.confirm_sound);
+    if (services_.navigation.push(FrontendScreen::ParityDebug))
+        services_.input.play_menu_sound(menu_sound::confirm);
 }
 
 void MenuRoomImpl::dispatch_parity_intent(std::optional<ParityDebugIntent> intent) {
     if (!intent) return;
     switch (intent->kind) {
         case ParityDebugIntentKind::close:
-            if (shell.navigation.pop()) shell.input_room->play_menu_sound(shell.back_sound);
+            if (services_.navigation.pop()) services_.input.play_menu_sound(menu_sound::back);
             return;
         case ParityDebugIntentKind::hitboxes_toggled:
-            shell.input_room->play_menu_sound(2);
+            services_.input.play_menu_sound(2);
             return;
         case ParityDebugIntentKind::open_native:
             break;
     }
     const std::string& id = intent->entry_id;
     const auto open_settings_tab = [this](settings::SettingsTab tab) {
-        shell.input_room->activate(MainMenuAction::settings);
-        shell.settings_room->select_shown_settings_tab(tab);
+        services_.input.activate(MainMenuAction::settings);
+        services_.settings.select_shown_settings_tab(tab);
     };
     if (!parity_row_openable(id)) {
-        shell.status_message = "the native counterpart of " + id + " opens only from its own menu";
+        // Its button is drawn disabled; nothing the player does reaches here.
+        core::diagnostic("ui", "the native counterpart of " + id + " opens only from its own menu");
     } else if (id == "select_menu") {
-        if (shell.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back))
-            shell.input_room->play_menu_sound(shell.back_sound);
+        if (services_.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back))
+            services_.input.play_menu_sound(menu_sound::back);
     } else if (id == "join_match") {
-        shell.input_room->activate(MainMenuAction::join_match);
+        services_.input.activate(MainMenuAction::join_match);
     } else if (id == "server_browser") {
-        shell.browser_room->open_join_route(JoinMatchRoute::server_browser);
+        services_.browser.open_join_route(JoinMatchRoute::server_browser);
     } else if (id == "public_match") {
-        shell.browser_room->open_join_route(JoinMatchRoute::public_match);
+        services_.browser.open_join_route(JoinMatchRoute::public_match);
     } else if (id == "custom_match_list") {
-        if (shell.navigation.push(FrontendScreen::CustomMatch))
-            shell.input_room->play_menu_sound(shell.confirm_sound);
+        if (services_.navigation.push(FrontendScreen::CustomMatch))
+            services_.input.play_menu_sound(menu_sound::confirm);
     } else if (id == "create_match_lobby") {
-        shell.input_room->activate(MainMenuAction::create_match);
+        services_.input.activate(MainMenuAction::create_match);
     } else if (id == "player_profile") {
-        shell.input_room->activate(MainMenuAction::player_profile);
+        services_.input.activate(MainMenuAction::player_profile);
     } else if (id == "leaderboard") {
-        shell.input_room->activate(MainMenuAction::leaderboard);
+        services_.input.activate(MainMenuAction::leaderboard);
     } else if (id == "settings" || id == "settings.main") {
         open_settings_tab(settings::SettingsTab::main);
     } else if (id == "settings.graphics") {
@@ -88,9 +91,9 @@ void MenuRoomImpl::dispatch_parity_intent(std::optional<ParityDebugIntent> inten
     } else if (id == "settings.controls") {
         open_settings_tab(settings::SettingsTab::controls);
     } else if (id == "ugc_select") {
-        shell.input_room->activate(MainMenuAction::ugc);
+        services_.input.activate(MainMenuAction::ugc);
     } else if (id == "ugc_editor_lobbies") {
-        shell.projects_room->open_ugc_editor_browser();
+        services_.projects.open_ugc_editor_browser();
     }
 }
 

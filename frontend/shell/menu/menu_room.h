@@ -9,16 +9,15 @@
 //
 // Thread: the frontend thread; the room starts no task or thread.
 //
-// Services: shell.navigation, shell.config (the player's name),
-// shell.status_message (a row that opens only from its own menu),
-// shell.confirm_sound and shell.back_sound.
-//
-// Other rooms:
-// - input_room: activate (the main menu's actions), developer_tools_blocked,
+// It is made with the services it uses (MenuServices): the navigation, the
+// configuration (the player's name) and the rooms it calls:
+// - input: activate (the main menu's actions), developer_tools_blocked,
 //   show_developer_tools_message, cancel_pointer_capture, play_menu_sound;
-// - browser_room: open_join_route;
-// - settings_room: select_shown_settings_tab;
-// - projects_room: open_ugc_editor_browser.
+// - browser: open_join_route;
+// - settings: select_shown_settings_tab;
+// - projects: open_ugc_editor_browser.
+// A parity row that opens only from its own menu has its button disabled;
+// an intent for one that still arrives is refused in the log.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,11 +26,27 @@
 
 #include "frontend/screens/menus/main_menu_model.h"
 #include "frontend/screens/parity/parity_debug_menu_model.h"
-#include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/screen_room.h"
 #include "ui/draw_list.h"
 
 namespace quarrion::frontend {
+
+class BrowserRoom;
+class FrontendNavigationModel;
+class InputRoom;
+class ProjectsRoom;
+class SettingsRoom;
+struct NativeFrontendConfig;
+
+// What the room uses of the frontend, valid while the room is.
+struct MenuServices {
+    FrontendNavigationModel& navigation;
+    const NativeFrontendConfig& config;  // the player's name on the main menu
+    InputRoom& input;
+    BrowserRoom& browser;
+    SettingsRoom& settings;
+    ProjectsRoom& projects;
+};
 
 // What the menus draw from and the tests read, valid while the room is.
 struct MenuRoomView {
@@ -45,7 +60,7 @@ public:
     MenuRoom& operator=(const MenuRoom&) = delete;
     // The room is made by the shell; its state and its private steps
     // are its own (menu_room_impl.h, which only its sources include).
-    static std::unique_ptr<MenuRoom> make(NativeFrontendModule::Impl& shell);
+    static std::unique_ptr<MenuRoom> make(MenuServices services);
     virtual ~MenuRoom() = default;
 
     virtual MenuRoomView view() const = 0;

@@ -8,7 +8,7 @@ namespace quarrion::frontend {
 
 class MenuRoomImpl final : public MenuRoom {
 public:
-    explicit MenuRoomImpl(NativeFrontendModule::Impl& shell);
+    explicit MenuRoomImpl(MenuServices services);
     MenuRoomImpl(const MenuRoomImpl&) = delete;
     MenuRoomImpl& operator=(const MenuRoomImpl&) = delete;
     ~MenuRoomImpl() override;
@@ -30,7 +30,7 @@ private:
     void dispatch_parity_intent(std::optional<ParityDebugIntent> intent);
 
     // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
+    MenuServices services_;
 
     MainMenuModel main_menu;
     ParityDebugMenuModel parity_debug_menu;

@@ -7,7 +7,7 @@
 #include "frontend/screens/parity/parity_debug_presentation.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/menu/menu_room_impl.h"
-#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/native_frontend_config.h"
 
 namespace quarrion::frontend {
 
@@ -17,11 +17,11 @@ constexpr std::array menu_screens{FrontendScreen::MainMenu, FrontendScreen::Pari
 
 }  // namespace
 
-std::unique_ptr<MenuRoom> MenuRoom::make(NativeFrontendModule::Impl& shell) {
-    return std::make_unique<MenuRoomImpl>(shell);
+std::unique_ptr<MenuRoom> MenuRoom::make(MenuServices services) {
+    return std::make_unique<MenuRoomImpl>(services);
 }
 
-MenuRoomImpl::MenuRoomImpl(NativeFrontendModule::Impl& shell) : shell(shell) {}
+MenuRoomImpl::MenuRoomImpl(MenuServices services) : services_(services) {}
 MenuRoomImpl::~MenuRoomImpl() = default;
 
 MenuRoomView MenuRoomImpl::view() const {
@@ -35,8 +35,8 @@ std::span<const FrontendScreen> MenuRoomImpl::owned_screens() const {
 ui::DrawList MenuRoomImpl::screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) {
     if (screen == FrontendScreen::ParityDebug)
         return ParityDebugPresentation::build(parity_debug_menu, {window_extent_of(extent), 1000});
-    return MainMenuPresentation::build(main_menu,
-                                       {window_extent_of(extent), shell.config.player_name, 1000});
+    return MainMenuPresentation::build(
+        main_menu, {window_extent_of(extent), services_.config.player_name, 1000});
 }
 
 void MenuRoomImpl::screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) {
@@ -59,7 +59,7 @@ void MenuRoomImpl::screen_pointer_release(FrontendScreen screen, const ScreenPoi
         dispatch_parity_intent(parity_debug_menu.pointer_release(pointer.pixels));
     } else if (const std::optional<MainMenuAction> action =
                    main_menu.pointer_release(pointer.point)) {
-        shell.input_room->activate(*action);
+        services_.input.activate(*action);
     }
 }
 
@@ -77,13 +77,13 @@ bool MenuRoomImpl::screen_input(FrontendScreen screen, ui::InputEvent event) {
     if (screen == FrontendScreen::MainMenu) {
         // The main menu's model takes its Back too: there is nothing below.
         if (const std::optional<MainMenuAction> action = main_menu.handle(event))
-            shell.input_room->activate(*action);
+            services_.input.activate(*action);
         return true;
     }
     if (event.kind == ui::InputEventKind::Back && event.phase == ui::InputPhase::Press)
         return false;  // the shell's step back
-    if (shell.input_room->developer_tools_blocked()) {
-        shell.input_room->show_developer_tools_message();
+    if (services_.input.developer_tools_blocked()) {
+        services_.input.show_developer_tools_message();
         return true;
     }
     dispatch_parity_intent(parity_debug_menu.handle(event));

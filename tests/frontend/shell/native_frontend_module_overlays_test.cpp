@@ -13,10 +13,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <variant>
 #include <vector>
 
+#include "frontend/hud/game_hud.h"
 #include "frontend/input/scancodes.h"
 #include "frontend/localization/english_text.h"
 #include "frontend/screens/match_menus/team_presentations.h"
@@ -1508,15 +1510,57 @@ TEST(NativeFrontendUgcLoadout, ANewModeResendsTheLoadoutWithoutItsItemsAndFollow
     EXPECT_FALSE(match.server.wait_for(13, 200ms)) << "nothing to take back";
 }
 
-TEST(NativeFrontendClassSelection, LeavingToTheWorldKeepsTheLoadoutsAndTellsTheServer) {
-    // The player's team offers classes 1 and 2; the saved loadouts sit
-    // beside the frontend's own settings file.
+// The banner shows the text, or holds it in its queue behind the one shown.
+bool banner_holds(const GameHudModel& hud, std::string_view text) {
+    return hud.big_message == text ||
+           std::ranges::any_of(hud.message_queue, [&](const GameHudQueuedMessage& queued) {
+               return queued.text == text;
+           });
+}
+
+// The settings file, and the saved loadouts beside it, in a folder of the
+// test's own, ready before the client starts.
+struct OwnSettingsFolder {
     ::quarrion::testing::TempDir dir;
-    NativeFrontendConfig config = fixture_program().config();
-    config.settings_file = dir / "settings.toml";
-    testing::HandshakeScript script;
-    script.match.teams[0].class_ids = {1, 2};
-    LoopbackMatch match(script, 2, "Me", {11, 2}, std::move(config));
+    NativeFrontendConfig config(bool loadouts_writable) const {
+        // A folder where the saved loadouts go: the store reads nothing and
+        // its write is refused.
+        if (!loadouts_writable) dir.make_dir("class_loadouts.json");
+        NativeFrontendConfig made = fixture_program().config();
+        made.settings_file = dir / "settings.toml";
+        return made;
+    }
+};
+
+// A match whose player's team offers classes 1 and 2, the pause menu's
+// CHANGE CLASS opened on the class played.
+struct TwoClassMatch : OwnSettingsFolder, LoopbackMatch {
+    explicit TwoClassMatch(bool loadouts_writable = true)
+        : LoopbackMatch(two_classes(), 2, "Me", {11, 2}, config(loadouts_writable)) {}
+    static testing::HandshakeScript two_classes() {
+        testing::HandshakeScript script;
+        script.match.teams[0].class_ids = {1, 2};
+        return script;
+    }
+    void open_change_class() {
+        const auto step = [this] { return client.tick(); };
+        ASSERT_TRUE(press_window_key(client.window, client.impl(), step, scancode::escape));
+        ASSERT_EQ(impl.navigation.active(), FrontendScreen::PauseMenu);
+        // The pause menu's ClientInMenu has come in: what follows is the close's.
+        std::optional<testing::ClientPacket> in_menu;
+        do {
+            in_menu = server.wait_for(110);
+        } while (in_menu && in_menu->packet != Bytes{110, 1});
+        ASSERT_TRUE(in_menu);
+        ASSERT_TRUE(click_drawn_text(client.window, client.impl(), step, "CHANGE_CLASS"));
+        ASSERT_TRUE(settle_screens(client.impl(), step));
+        ASSERT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
+        ASSERT_EQ(impl.overlays_room->class_selection_model().selected_class(), 1);
+    }
+};
+
+TEST(NativeFrontendClassSelection, LeavingToTheWorldKeepsTheLoadoutsAndTellsTheServer) {
+    TwoClassMatch match;
     ASSERT_TRUE(match.joined);
     LiveClient& client = match.client;
     const Impl& impl = match.impl;
@@ -1527,18 +1571,7 @@ TEST(NativeFrontendClassSelection, LeavingToTheWorldKeepsTheLoadoutsAndTellsTheS
 
     // The pause menu's CHANGE CLASS opens class 1, the class played; the
     // player looks on to class 2.
-    ASSERT_TRUE(press(scancode::escape));
-    ASSERT_EQ(impl.navigation.active(), FrontendScreen::PauseMenu);
-    // The pause menu's ClientInMenu has come in: what follows is the close's.
-    std::optional<testing::ClientPacket> in_menu;
-    do {
-        in_menu = match.server.wait_for(110);
-    } while (in_menu && in_menu->packet != Bytes{110, 1});
-    ASSERT_TRUE(in_menu);
-    ASSERT_TRUE(click_drawn_text(client.window, client.impl(), step, "CHANGE_CLASS"));
-    ASSERT_TRUE(settle_screens(client.impl(), step));
-    ASSERT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
-    ASSERT_EQ(impl.overlays_room->class_selection_model().selected_class(), 1);
+    ASSERT_NO_FATAL_FAILURE(match.open_change_class());
     ASSERT_TRUE(press(scancode::digit_1 + 1));  // the second class's key
     ASSERT_EQ(impl.overlays_room->class_selection_model().selected_class(), 2);
     EXPECT_TRUE(impl.overlays_room->selection_flow_state().opened_from_world);
@@ -1551,9 +1584,32 @@ TEST(NativeFrontendClassSelection, LeavingToTheWorldKeepsTheLoadoutsAndTellsTheS
     const std::optional<testing::ClientPacket> back_in_play = match.server.wait_for(110);
     ASSERT_TRUE(back_in_play);
     EXPECT_EQ(back_in_play->packet, (Bytes{110, 0}));
-    const ClassLoadoutMap saved = ClassLoadoutStore(dir / "class_loadouts.json").load();
+    const ClassLoadoutMap saved = ClassLoadoutStore(match.dir / "class_loadouts.json").load();
     EXPECT_EQ(saved.count(1), 1U);
     EXPECT_EQ(saved.count(2), 0U) << "the class on screen was only looked at";
+    EXPECT_TRUE(impl.status_message.empty()) << impl.status_message;
+    EXPECT_FALSE(banner_holds(impl.hud_room->view(), "Could not save class loadouts"))
+        << impl.hud_room->view().big_message;
+}
+
+TEST(NativeFrontendClassSelection, ALoadoutsFileThatCannotBeWrittenIsSaidInTheMatch) {
+    TwoClassMatch match(false);
+    ASSERT_TRUE(match.joined);
+    LiveClient& client = match.client;
+    const Impl& impl = match.impl;
+    ASSERT_NO_FATAL_FAILURE(match.open_change_class());
+
+    // The write refused as the player joined is tried again as the class
+    // screen closes, though the class played is unchanged: the refusal is
+    // said across the game view the player returns to, and the folder is
+    // left as it was.
+    ASSERT_TRUE(press_window_key(
+        client.window, client.impl(), [&] { return client.tick(); },
+        client.key_of(settings::ControlAction::change_class)));
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
+    EXPECT_TRUE(banner_holds(impl.hud_room->view(), "Could not save class loadouts"))
+        << impl.hud_room->view().big_message;
+    EXPECT_TRUE(std::filesystem::is_directory(match.dir / "class_loadouts.json"));
     EXPECT_TRUE(impl.status_message.empty()) << impl.status_message;
 }
 

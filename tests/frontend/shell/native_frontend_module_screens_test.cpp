@@ -246,23 +246,31 @@ TEST(NativeFrontendScreens, TheParityBrowserOpensEveryNativeRowItEnables) {
             steps.push_back(down);
             steps.push_back(up);
         }
-        ASSERT_TRUE(run.tick_with(std::move(steps)));
+        // A refused row would be logged: what the steps and the click log
+        // is read.
+        const std::string_view refusal = "opens only from its own menu";
+        ::testing::internal::CaptureStderr();
+        const bool moved = run.tick_with(std::move(steps));
+        const std::string before = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(moved);
         ASSERT_EQ(browser.selected_filtered_row(), row);
         const ui::DrawList list = run.drawn();
         const ui::SpriteDrawCommand* left =
             sprite(list, "png/ui/common_elements/buttons/button_large_left.png");
         ASSERT_NE(left, nullptr);
         const std::uint16_t brightness = left->brightness_permille;
-        const std::string_view refusal = "opens only from its own menu";
-        ASSERT_EQ(run.impl().status_message.find(refusal), std::string::npos) << "before the press";
-        ASSERT_TRUE(run.click_design_point(450, 480));
+        ASSERT_EQ(before.find(refusal), std::string::npos) << "before the press: " << before;
+        ::testing::internal::CaptureStderr();
+        const bool clicked = run.click_design_point(450, 480);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(clicked);
+        EXPECT_EQ(said.find(refusal), std::string::npos) << said;
         if (run.screen() == FrontendScreen::ParityDebug) {
             EXPECT_EQ(brightness, 600) << "a button that does nothing is dimmed";
             ++disabled;
             continue;
         }
         EXPECT_EQ(brightness, 1000);
-        EXPECT_EQ(run.impl().status_message.find(refusal), std::string::npos);
         ++opened;
     }
     EXPECT_EQ(opened + disabled, 22u);
