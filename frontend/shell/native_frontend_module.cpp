@@ -58,7 +58,35 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
     // projects room's, the projects room of the social room's).
     hud_room = HudRoom::make();
     create_match_room = CreateMatchRoom::make(*this);
-    world_room = WorldRoom::make(*this);
+    world_room = WorldRoom::make(WorldServices{navigation,
+                                               config,
+                                               applied_settings,
+                                               model_reduction_factor,
+                                               text,
+                                               [this] { return control_key_names(*this); },
+                                               audio,
+                                               audio_ready,
+                                               window_extent,
+                                               bootstrap_cleanup,
+                                               world_renderer,
+                                               map,
+                                               world,
+                                               terrain_effects,
+                                               particles,
+                                               skylight,
+                                               emissive,
+                                               minimap_texture_key,
+                                               ui_skin,
+                                               live_match,
+                                               *hud_room,
+                                               cue_room,
+                                               loadout_room,
+                                               input_room,
+                                               overlays_room,
+                                               live_room,
+                                               presentation_room,
+                                               editor_room,
+                                               debug_lab_room});
     cue_room = CueRoom::make(
         CueServices{audio, audio_ready, config, world, live_match, particles, terrain_effects,
                     applied_settings, navigation, status_message, traced_status, tick_record,

@@ -11,11 +11,16 @@
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/presentation/presentation_room.h"
 #include "frontend/shell/world/world_room_impl.h"
+#include "render/world/world_renderer.h"
+#include "world/effects/particle_system.h"
+#include "world/effects/terrain_effects.h"
 #include "world/gameplay/entity_catalog.h"
+#include "world/lighting/emissive_volume.h"
 #include "world/lighting/minimap_overview.h"
+#include "world/lighting/skylight_map.h"
 #include "world/map/vxl_map.h"
 #include "world/session/tutorial_world_bootstrap.h"
 #include "world/session/tutorial_world_session.h"
@@ -35,19 +40,19 @@ bool WorldRoomImpl::load_grave_effect_model() {
     if (grave == nullptr || grave->parts.empty()) return false;
     const world::EntityModelPart& part = grave->parts.front();
     const std::optional<std::filesystem::path> path =
-        asset_model_path(shell.config.retail_asset_root / "kv6", part.file);
+        asset_model_path(services_.config.retail_asset_root / "kv6", part.file);
     if (!path) return false;
     std::optional<world::Kv6Model> model =
-        load_runtime_model(*path, shell.model_reduction_factor, nullptr);
+        load_runtime_model(*path, services_.model_reduction_factor, nullptr);
     if (!model) return false;
     model->offset_pivots({part.offset_x, part.offset_y, part.offset_z});
-    shell.debug_lab_room->set_grave_model(*model);
-    shell.terrain_effects.set_grave_model(std::move(*model));
+    services_.debug_lab->set_grave_model(*model);
+    services_.terrain_effects.set_grave_model(std::move(*model));
     return true;
 }
 
 bool WorldRoomImpl::has_world_session() const {
-    return shell.world != nullptr;
+    return services_.client_world != nullptr;
 }
 
 std::optional<std::uint32_t> WorldRoomImpl::ensure_accessory_slot(const std::string& key,
@@ -55,10 +60,10 @@ std::optional<std::uint32_t> WorldRoomImpl::ensure_accessory_slot(const std::str
                                                                   std::uint64_t attachment_code,
                                                                   world::VxlColor color) {
     const CharacterAccessoryPool::Result result =
-        shell.presentation_room->acquire_accessory_slot(key, model_name, attachment_code, color);
+        services_.presentation->acquire_accessory_slot(key, model_name, attachment_code, color);
     if (result.outcome == CharacterAccessoryPool::Outcome::upload_failed)
         core::diagnostic("world", "character accessory upload failed: " +
-                                      std::string(shell.world_renderer.last_error()));
+                                      std::string(services_.world_renderer.last_error()));
     return result.slot;
 }
 
@@ -77,33 +82,33 @@ void WorldRoomImpl::retire_world_bootstrap() {
 }
 
 void WorldRoomImpl::teardown_world() {
-    shell.cue_room->stop_world_audio_loops();
+    services_.cue->stop_world_audio_loops();
     retire_world_bootstrap();
-    shell.map.reset();
-    shell.world_renderer.set_model_light_sources(nullptr);
-    shell.world.reset();
-    shell.presentation_room->reset_death_camera();
+    services_.map.reset();
+    services_.world_renderer.set_model_light_sources(nullptr);
+    services_.client_world.reset();
+    services_.presentation->reset_death_camera();
 
     // The next overview gets a name of its own, so no texture of the old map
     // is shown for it.
-    shell.presentation_room->release_minimap_texture();
+    services_.presentation->release_minimap_texture();
     ++minimap_generation;
     minimap_image_name = "runtime/minimap/" + std::to_string(minimap_generation);
-    shell.minimap_texture_key = minimap_image_name;
+    services_.minimap_texture_key = minimap_image_name;
     minimap_rgba.clear();
     minimap_revision = ~std::uint64_t{0};
     minimap_map_identity = 0;
     minimap_changed = true;
-    shell.hud_room->clear_minimap();
+    services_.hud.clear_minimap();
 
     uploaded_chunk_count = 0;
     expected_chunk_count = 0;
-    shell.terrain_effects.clear();
-    shell.particles.clear();
-    shell.skylight = world::SkylightMap();
-    shell.emissive.clear();
-    shell.editor_room->reset_ugc_prefab_control();
-    shell.live_room->reset_world_timers();
+    services_.terrain_effects.clear();
+    services_.particles.clear();
+    services_.skylight = world::SkylightMap();
+    services_.emissive.clear();
+    services_.editor->reset_ugc_prefab_control();
+    services_.live->reset_world_timers();
     tutorial_end_pending = false;
     tutorial_end_timer = 0.0;
     destroyed_targets_shown = 0;
@@ -111,15 +116,15 @@ void WorldRoomImpl::teardown_world() {
     // The slots below are emptied next; the accessory pool and the parachute
     // loader must not keep believing their meshes are resident there, or the
     // next world would draw empty slots.
-    shell.presentation_room->clear_presentation();
+    services_.presentation->clear_presentation();
 
-    if (!shell.world_renderer.is_initialized()) return;
-    shell.world_renderer.clear_chunks();
-    shell.world_renderer.clear_view_model();
+    if (!services_.world_renderer.is_initialized()) return;
+    services_.world_renderer.clear_chunks();
+    services_.world_renderer.clear_view_model();
     const world::ChunkMesh empty;
     const auto clear_range = [&](std::uint32_t first, std::uint32_t last) {
         for (std::uint32_t slot = first; slot <= last; ++slot)
-            shell.world_renderer.set_world_model_mesh(slot, empty);
+            services_.world_renderer.set_world_model_mesh(slot, empty);
     };
     // Slots 3 to 11, 18 and 19 hold meshes that outlive a world.
     clear_range(world_model_slots::terrain_effects.first,
@@ -202,7 +207,7 @@ void WorldRoomImpl::adopt_minimap_image(std::vector<std::uint8_t> rgba, std::uin
 
 const std::vector<std::uint8_t>& WorldRoomImpl::ensure_whole_minimap_image() {
     if (minimap_rgba.size() != world::minimap_bytes) {
-        minimap_rgba = world::build_minimap_overview_rgba(*shell.world->map());
+        minimap_rgba = world::build_minimap_overview_rgba(*services_.client_world->map());
         minimap_changed = true;
     }
     return minimap_rgba;
@@ -218,11 +223,11 @@ void WorldRoomImpl::drop_minimap_image() {
     minimap_changed = true;
 }
 
-std::unique_ptr<WorldRoom> WorldRoom::make(NativeFrontendModule::Impl& shell) {
-    return std::make_unique<WorldRoomImpl>(shell);
+std::unique_ptr<WorldRoom> WorldRoom::make(WorldServices services) {
+    return std::make_unique<WorldRoomImpl>(std::move(services));
 }
 
-WorldRoomImpl::WorldRoomImpl(NativeFrontendModule::Impl& shell) : shell(shell) {}
+WorldRoomImpl::WorldRoomImpl(WorldServices services) : services_(std::move(services)) {}
 WorldRoomImpl::~WorldRoomImpl() = default;
 
 }  // namespace quarrion::frontend

@@ -16,15 +16,10 @@
 // starts runs its own loader, meshing and derived-world threads; the
 // frontend thread polls its progress and takes its meshes and derived world.
 // A retired bootstrap is destroyed (its threads joined) on the worker of
-// `shell.bootstrap_cleanup`.
+// the bootstrap clean-up queue.
 //
-// Services: shell.world, shell.map, shell.live_match,
-// shell.navigation, shell.world_renderer, shell.audio, shell.config,
-// shell.applied_settings, shell.model_reduction_factor,
-// shell.bootstrap_cleanup, shell.skylight, shell.emissive,
-// shell.terrain_effects, shell.particles, shell.minimap_texture_key,
-// shell.ui_skin, shell.text, shell.window_extent, shell.localized_text and
-// the log (core::diagnostic) for what the world runs on without.
+// Services: the narrow services below (WorldServices) and the log
+// (core::diagnostic) for what the world runs on without.
 //
 // Other rooms:
 // - hud_room: reset, show_full_map, clear_minimap and the view the
@@ -53,6 +48,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,19 +56,96 @@
 #include <vector>
 
 #include "core/deferred_cleanup_queue.h"
-#include "frontend/shell/native_frontend_module.h"
+#include "frontend/hud/retail_input_rules.h"
 #include "frontend/shell/room_result.h"
 #include "frontend/shell/shell_types.h"
 #include "ui/draw_list.h"
 #include "world/map/voxel_types.h"
 
+namespace quarrion::audio {
+class OpenAlFrontendAudio;
+}  // namespace quarrion::audio
+
+namespace quarrion::platform {
+struct WindowExtent;
+}  // namespace quarrion::platform
+
+namespace quarrion::render {
+class WorldRenderer;
+}  // namespace quarrion::render
+
+namespace quarrion::settings {
+struct ClientSettings;
+}  // namespace quarrion::settings
+
 namespace quarrion::world {
 struct BootstrapDerivedWorld;
 struct BootstrapProgress;
+class EmissiveVolume;
+class ParticleSystem;
+class SkylightMap;
+class TerrainEffectSimulation;
 class TutorialWorldBootstrap;
+class TutorialWorldSession;
+class VxlMap;
 }  // namespace quarrion::world
 
 namespace quarrion::frontend {
+
+class CueRoom;
+class DebugLabRoom;
+class EditorRoom;
+class FrontendNavigationModel;
+class FrontendText;
+class HudRoom;
+class InputRoom;
+class LiveMatchRoom;
+class LoadoutRoom;
+class OverlaysRoom;
+class PresentationRoom;
+struct LiveMatchState;
+struct NativeFrontendConfig;
+
+// What the room uses of the frontend, valid while the room is. Every room
+// but the HUD's is made after this one and comes as its slot, filled before
+// any call.
+struct WorldServices {
+    FrontendNavigationModel& navigation;
+    const NativeFrontendConfig& config;
+    const settings::ClientSettings& applied_settings;
+    const std::uint8_t& model_reduction_factor;  // of the models loaded
+    FrontendText& text;  // the texts in the active language and their measures
+    // The names of the keys bound in force, for the HUD's hints.
+    std::function<ControlKeyNames()> key_names;
+    const std::unique_ptr<audio::OpenAlFrontendAudio>& audio;
+    const bool& audio_ready;
+    const platform::WindowExtent& window_extent;
+    // Where a retired bootstrap is destroyed, off the frontend thread.
+    core::DeferredCleanupQueue& bootstrap_cleanup;
+    render::WorldRenderer& world_renderer;
+    // The map while it loads and the client world the room makes of it,
+    // with the effects and the light it brings.
+    std::shared_ptr<world::VxlMap>& map;
+    std::unique_ptr<world::TutorialWorldSession>& client_world;
+    world::TerrainEffectSimulation& terrain_effects;
+    world::ParticleSystem& particles;
+    world::SkylightMap& skylight;
+    world::EmissiveVolume& emissive;
+    // The texture the minimap image is uploaded as, and the skin the
+    // loading screen and the HUD draw with; the room sets both.
+    std::string& minimap_texture_key;
+    std::string& ui_skin;
+    LiveMatchState& live_match;
+    HudRoom& hud;
+    const std::unique_ptr<CueRoom>& cue;
+    const std::unique_ptr<LoadoutRoom>& loadout;
+    const std::unique_ptr<InputRoom>& input;
+    const std::unique_ptr<OverlaysRoom>& overlays;
+    const std::unique_ptr<LiveMatchRoom>& live;
+    const std::unique_ptr<PresentationRoom>& presentation;
+    const std::unique_ptr<EditorRoom>& editor;
+    const std::unique_ptr<DebugLabRoom>& debug_lab;
+};
 
 // What the room shows its readers beside its accessors: the map the world
 // shows and its load, the tutorial's end and the minimap image's revision.
@@ -100,7 +173,7 @@ public:
     WorldRoom& operator=(const WorldRoom&) = delete;
     // The room is made by the shell; its state and its private steps
     // are its own (world_room_impl.h, which only its sources include).
-    static std::unique_ptr<WorldRoom> make(NativeFrontendModule::Impl& shell);
+    static std::unique_ptr<WorldRoom> make(WorldServices services);
     virtual ~WorldRoom() = default;
 
     virtual WorldRoomView view() const = 0;

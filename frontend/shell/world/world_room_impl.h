@@ -8,7 +8,7 @@ namespace quarrion::frontend {
 
 class WorldRoomImpl final : public WorldRoom {
 public:
-    explicit WorldRoomImpl(NativeFrontendModule::Impl& shell);
+    explicit WorldRoomImpl(WorldServices services);
     WorldRoomImpl(const WorldRoomImpl&) = delete;
     WorldRoomImpl& operator=(const WorldRoomImpl&) = delete;
     ~WorldRoomImpl() override;
@@ -63,8 +63,7 @@ private:
     world::VxlColor local_arm_color() const;
     void append_vote_layer(ui::DrawList& list, ui::PixelExtent extent, double scale);
 
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
+    WorldServices services_;
 
     // --- The map's load.
     std::unique_ptr<world::TutorialWorldBootstrap> world_bootstrap;

@@ -7,25 +7,30 @@
 
 #include "audio/openal_frontend_audio.h"
 #include "core/diagnostic.h"
+#include "frontend/match/live_match_state.h"
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/frame_trace.h"
+#include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/loadout/loadout_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/presentation/presentation_room.h"
 #include "frontend/shell/world/world_room_impl.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
 #include "network/protocol168/packets/roster.h"
 #include "render/world/world_renderer.h"
+#include "settings/client_settings.h"
 #include "settings/retail_key_names.h"
 #include "world/gameplay/class_catalog.h"
 #include "world/lighting/emissive_set.h"
+#include "world/lighting/emissive_volume.h"
 #include "world/lighting/map_catalog.h"
 #include "world/lighting/map_spawn.h"
+#include "world/lighting/skylight_map.h"
 #include "world/map/vxl_map.h"
 #include "world/session/tutorial_lessons.h"
 #include "world/session/tutorial_world_bootstrap.h"
@@ -136,20 +141,20 @@ constexpr PaletteStep palette_steps[] = {
 }  // namespace
 
 fs::path WorldRoomImpl::tutorial_map_path() {
-    fs::path path = resolved_training_map(shell.config);
+    fs::path path = resolved_training_map(services_.config);
     if (!regular_file(path)) {
         const fs::path candidates[] = {
-            shell.config.retail_asset_root / tutorial_map_file,
-            shell.config.retail_asset_root.parent_path() / tutorial_map_file};
+            services_.config.retail_asset_root / tutorial_map_file,
+            services_.config.retail_asset_root.parent_path() / tutorial_map_file};
         for (const fs::path& candidate : candidates) {
             if (!regular_file(candidate)) continue;
             path = candidate;
             break;
         }
     }
-    if (shell.config.tutorial_map_name) {
-        const fs::path requested =
-            shell.config.retail_asset_root / "maps" / (*shell.config.tutorial_map_name + ".vxl");
+    if (services_.config.tutorial_map_name) {
+        const fs::path requested = services_.config.retail_asset_root / "maps" /
+                                   (*services_.config.tutorial_map_name + ".vxl");
         if (regular_file(requested))
             path = requested;
         else
@@ -163,50 +168,49 @@ void WorldRoomImpl::begin_tutorial() {
     const fs::path path = tutorial_map_path();
     teardown_tutorial(false, false);
 
-    if (shell.world_renderer.is_initialized()) {
-        if (shell.config.tutorial_skydome) {
-            skydome_name = *shell.config.tutorial_skydome;
+    if (services_.world_renderer.is_initialized()) {
+        if (services_.config.tutorial_skydome) {
+            skydome_name = *services_.config.tutorial_skydome;
         } else {
             world::SkydomeConfidence confidence{};
-            skydome_name =
-                world::resolve_map_skydome(shell.config.retail_asset_root, map_name, confidence);
+            skydome_name = world::resolve_map_skydome(services_.config.retail_asset_root, map_name,
+                                                      confidence);
         }
-        shell.world_renderer.set_retail_lighting(tutorial_lighting());
-        shell.world_renderer.set_fog_color(tutorial_fog);
-        if (shell.world_renderer.set_skydome(skydome_name))
-            shell.world_renderer.set_fog_color(shell.world_renderer.atmosphere().fog_color);
+        services_.world_renderer.set_retail_lighting(tutorial_lighting());
+        services_.world_renderer.set_fog_color(tutorial_fog);
+        if (services_.world_renderer.set_skydome(skydome_name))
+            services_.world_renderer.set_fog_color(services_.world_renderer.atmosphere().fog_color);
         else
             core::diagnostic("world", "tutorial skydome failed: " +
-                                          std::string(shell.world_renderer.last_error()));
+                                          std::string(services_.world_renderer.last_error()));
     }
 
-    shell.ui_skin = supported_ui_skin("classic");
-    shell.live_room->begin_loading_screen(std::string(tutorial_map_title),
-                                          std::string(tutorial_mode_key), false, shell.ui_skin);
-    shell.live_room->show_loading_initial_info(std::string(tutorial_map_title),
-                                               std::string(tutorial_mode_key), false, shell.ui_skin,
-                                               false, false);
-    shell.live_room->show_receiving_map();
-    shell.navigation.push(FrontendScreen::GameLoading);
+    services_.ui_skin = supported_ui_skin("classic");
+    services_.live->begin_loading_screen(std::string(tutorial_map_title),
+                                         std::string(tutorial_mode_key), false, services_.ui_skin);
+    services_.live->show_loading_initial_info(std::string(tutorial_map_title),
+                                              std::string(tutorial_mode_key), false,
+                                              services_.ui_skin, false, false);
+    services_.live->show_receiving_map();
+    services_.navigation.push(FrontendScreen::GameLoading);
 
     retire_world_bootstrap();
-    core::DeferredCleanupQueue::Reservation reservation = shell.bootstrap_cleanup.try_reserve();
+    core::DeferredCleanupQueue::Reservation reservation = services_.bootstrap_cleanup.try_reserve();
     if (!reservation) {
-        shell.live_room->fail_match_entry(std::string(maps_closing_message));
+        services_.live->fail_match_entry(std::string(maps_closing_message));
         return;
     }
 
     try {
         auto bootstrap = std::make_unique<world::TutorialWorldBootstrap>(path, 0);
         bootstrap->base_color = default_ground_color;
-        const settings::ShaderQuality quality =
-            shell.config.shader_quality.value_or(shell.applied_settings.graphics.shader_quality);
+        const settings::ShaderQuality quality = services_.config.shader_quality.value_or(
+            services_.applied_settings.graphics.shader_quality);
         bootstrap->legacy_lighting = quality == settings::ShaderQuality::compatibility;
         adopt_world_bootstrap(std::move(bootstrap), std::move(reservation));
     } catch (const std::exception& error) {
         retire_world_bootstrap();
-        shell.live_room->fail_match_entry(std::string("Could not prepare the map: ") +
-                                          error.what());
+        services_.live->fail_match_entry(std::string("Could not prepare the map: ") + error.what());
     }
 }
 
@@ -215,20 +219,20 @@ void WorldRoomImpl::pump_tutorial_loading() {
     // room's own pump: taking its meshes here too would, on a machine whose
     // meshing is slower than the ticks, take all of them and finish the map
     // as the tutorial's, which leaves the live match on its loading screen.
-    if (!world_bootstrap || shell.live_room->live_match_running()) return;
+    if (!world_bootstrap || services_.live->live_match_running()) return;
     const world::BootstrapProgress progress = world_bootstrap->progress();
     if (progress.phase == world::bootstrap_phase::failed) {
         // The loading screen says the map failed; the log keeps why.
-        shell.live_room->fail_match_loading(std::string(load_failed));
+        services_.live->fail_match_loading(std::string(load_failed));
         core::diagnostic("world", "the tutorial map could not be loaded: " + progress.error);
         retire_world_bootstrap();
         return;
     }
 
-    if (shell.world_renderer.is_initialized()) {
+    if (services_.world_renderer.is_initialized()) {
         for (const world::ChunkMesh& mesh :
              world_bootstrap->take_ready_meshes(chunk_uploads_per_tick))
-            if (shell.world_renderer.upload_chunk(mesh)) ++uploaded_chunk_count;
+            if (services_.world_renderer.upload_chunk(mesh)) ++uploaded_chunk_count;
     }
     expected_chunk_count = progress.total_chunks;
     double shown = progress.fraction;
@@ -236,10 +240,10 @@ void WorldRoomImpl::pump_tutorial_loading() {
         shown = std::min(shown, 0.25 + 0.75 * static_cast<double>(uploaded_chunk_count) /
                                            static_cast<double>(expected_chunk_count));
     const bool uploading = expected_chunk_count == 0 || uploaded_chunk_count < expected_chunk_count;
-    if (shell.live_room->has_connection())
-        shell.live_room->show_world_build_progress(shown);
+    if (services_.live->has_connection())
+        services_.live->show_world_build_progress(shown);
     else
-        shell.live_room->show_map_progress(shown);
+        services_.live->show_map_progress(shown);
 
     if (progress.phase != world::bootstrap_phase::ready || uploading) return;
 
@@ -247,75 +251,76 @@ void WorldRoomImpl::pump_tutorial_loading() {
     std::optional<world::BootstrapDerivedWorld> derived = world_bootstrap->take_derived_world();
     retire_world_bootstrap();
     if (!loaded || !derived) {
-        shell.live_room->fail_match_loading(std::string(load_failed));
+        services_.live->fail_match_loading(std::string(load_failed));
         return;
     }
 
-    shell.skylight = std::move(derived->skylight);
-    shell.emissive = std::move(derived->emissive);
+    services_.skylight = std::move(derived->skylight);
+    services_.emissive = std::move(derived->emissive);
     adopt_minimap_image(std::move(derived->minimap_rgba), derived->map_revision, *loaded);
 
-    if (shell.world_renderer.is_initialized()) {
-        shell.world_renderer.set_emissive_cast_gain(
+    if (services_.world_renderer.is_initialized()) {
+        services_.world_renderer.set_emissive_cast_gain(
             world::emissive_palette_for(map_name).cast_gain);
-        shell.world_renderer.set_emissive_volume(shell.emissive.cells(), 128, 128, 60);
-        shell.world_renderer.set_skylight_horizon(shell.skylight.horizons(), 512);
-        shell.world_renderer.set_retail_sea_color(
+        services_.world_renderer.set_emissive_volume(services_.emissive.cells(), 128, 128, 60);
+        services_.world_renderer.set_skylight_horizon(services_.skylight.horizons(), 512);
+        services_.world_renderer.set_retail_sea_color(
             render::retail_sea_color_for(*loaded, default_ground_color));
-        shell.skylight.mark_uploaded();
+        services_.skylight.mark_uploaded();
     }
     load_tool_meshes();
-    if (shell.audio_ready && shell.audio &&
-        !shell.audio->preload_named_ambience(world::default_map_ambient(map_name, skydome_name)))
-        core::diagnostic("audio", shell.audio->last_error());
-    shell.map = std::move(loaded);
+    if (services_.audio_ready && services_.audio &&
+        !services_.audio->preload_named_ambience(
+            world::default_map_ambient(map_name, skydome_name)))
+        core::diagnostic("audio", services_.audio->last_error());
+    services_.map = std::move(loaded);
     finish_tutorial_map_loading();
 }
 
 void WorldRoomImpl::finish_tutorial_map_loading() {
     // Nothing is re-meshed behind the tutorial's load, so the map is ready at
     // once and the loading screen offers START.
-    shell.live_room->show_map_ready(map_snapshot(assets::PreloadBatchState::Complete, 1.0));
+    services_.live->show_map_ready(map_snapshot(assets::PreloadBatchState::Complete, 1.0));
 }
 
 bool WorldRoomImpl::choose_live_team_and_class() {
-    const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
-    if (!shell.live_room->live_match_running() || !local ||
-        shell.live_room->initial_player_sent() ||
-        shell.navigation.active() != FrontendScreen::GameLoading)
+    const std::optional<std::uint8_t> local = services_.live->local_player_id();
+    if (!services_.live->live_match_running() || !local || services_.live->initial_player_sent() ||
+        services_.navigation.active() != FrontendScreen::GameLoading)
         return false;
-    shell.live_room->send_client_in_menu(true);
-    const OverlaysRoom::SelectionFlowFlags& flow = shell.overlays_room->selection_flow_state();
+    services_.live->send_client_in_menu(true);
+    const OverlaysRoom::SelectionFlowFlags& flow = services_.overlays->selection_flow_state();
     const std::optional<std::uint8_t> team =
         flow.join_team_chosen ? std::optional<std::uint8_t>(flow.join_team) : std::nullopt;
     const bool playing_team = team == first_team_id || team == second_team_id;
-    if (!shell.live_match.live_initial_info.header_flag_1 || playing_team)
-        shell.cue_room->start_secondary_selection_music();
-    shell.overlays_room->clear_class_selection_entry_flags();
+    if (!services_.live_match.live_initial_info.header_flag_1 || playing_team)
+        services_.cue->start_secondary_selection_music();
+    services_.overlays->clear_class_selection_entry_flags();
     if (!playing_team) {
-        shell.overlays_room->configure_change_team_menu(true);
-        shell.navigation.replace(FrontendScreen::ChangeTeam, NavigationDirection::Forward);
+        services_.overlays->configure_change_team_menu(true);
+        services_.navigation.replace(FrontendScreen::ChangeTeam, NavigationDirection::Forward);
         return true;
     }
-    shell.overlays_room->begin_joining_selection();
+    services_.overlays->begin_joining_selection();
     // The map editor's world starts on its loadout in place of the class cards.
-    if (shell.live_match.ugc_role != 0 && shell.loadout_room->configure_ugc_loadout(*team, false)) {
-        shell.overlays_room->show_ugc_loadout_in_place();
-        shell.navigation.replace(FrontendScreen::ClassSelection, NavigationDirection::Forward);
+    if (services_.live_match.ugc_role != 0 &&
+        services_.loadout->configure_ugc_loadout(*team, false)) {
+        services_.overlays->show_ugc_loadout_in_place();
+        services_.navigation.replace(FrontendScreen::ClassSelection, NavigationDirection::Forward);
         return true;
     }
-    const std::vector<std::uint8_t> classes = shell.overlays_room->available_team_classes(*team);
-    if (!shell.overlays_room->team_class_locked(*team) &&
-        shell.overlays_room->class_selection_has_choices(*team) && !classes.empty()) {
-        shell.overlays_room->configure_class_selection(classes, *team, classes.front(),
-                                                       shell.overlays_room->class_selection_rules(),
-                                                       false, false);
-        shell.navigation.replace(FrontendScreen::ClassSelection, NavigationDirection::Forward);
+    const std::vector<std::uint8_t> classes = services_.overlays->available_team_classes(*team);
+    if (!services_.overlays->team_class_locked(*team) &&
+        services_.overlays->class_selection_has_choices(*team) && !classes.empty()) {
+        services_.overlays->configure_class_selection(classes, *team, classes.front(),
+                                                      services_.overlays->class_selection_rules(),
+                                                      false, false);
+        services_.navigation.replace(FrontendScreen::ClassSelection, NavigationDirection::Forward);
         return true;
     }
-    shell.overlays_room->submit_loadout_selection(
-        world::automatic_class_selection(shell.overlays_room->automatic_team_class(*team),
-                                         shell.overlays_room->class_selection_rules()),
+    services_.overlays->submit_loadout_selection(
+        world::automatic_class_selection(services_.overlays->automatic_team_class(*team),
+                                         services_.overlays->class_selection_rules()),
         *team);
     return true;
 }
@@ -323,25 +328,25 @@ bool WorldRoomImpl::choose_live_team_and_class() {
 void WorldRoomImpl::start_tutorial_pressed() {
     const PerformanceScope scope("enter_world", 2000);
     pending_enter = false;
-    if (!shell.map) return;
+    if (!services_.map) return;
     {
         const PerformanceScope confirm("enter_confirm", 1000);
-        if (shell.audio_ready && shell.audio) {
-            shell.audio->stop_menu_music();
-            shell.audio->play_menu_confirm();
+        if (services_.audio_ready && services_.audio) {
+            services_.audio->stop_menu_music();
+            services_.audio->play_menu_confirm();
         }
     }
     // A live match asks for the team and class first; the world is entered
     // when the server's CreatePlayer for the local player answers.
-    if (shell.live_room->live_match_running() && shell.live_room->view().awaiting_spawn) return;
+    if (services_.live->live_match_running() && services_.live->view().awaiting_spawn) return;
     if (choose_live_team_and_class()) return;
 
-    const bool live = shell.live_room->live_match_running();
-    LiveMatchState& match = shell.live_match;
+    const bool live = services_.live->live_match_running();
+    LiveMatchState& match = services_.live_match;
     world::TutorialSessionConfig session;
     session.block_wallet_multiplier = 1.0;
-    session.look_sensitivity = shell.applied_settings.controls.mouse_sensitivity;
-    session.invert_look = shell.applied_settings.main.invert_mouse;
+    session.look_sensitivity = services_.applied_settings.controls.mouse_sensitivity;
+    session.invert_look = services_.applied_settings.main.invert_mouse;
     session.tick_step = 1.0 / 60.0;
     session.movement_factor = live ? match.state_info.gravity : 1.0;
     session.network_authoritative = false;
@@ -356,19 +361,19 @@ void WorldRoomImpl::start_tutorial_pressed() {
     session.initial_tool.reset();
     session.flight_profile = live ? match.live_initial_info.flight : tutorial_flight_profile();
 
-    if (!live && (shell.config.tutorial_map_name || shell.config.tutorial_spawn_column)) {
-        const auto column = shell.config.tutorial_spawn_column.value_or(default_spawn_column);
+    if (!live && (services_.config.tutorial_map_name || services_.config.tutorial_spawn_column)) {
+        const auto column = services_.config.tutorial_spawn_column.value_or(default_spawn_column);
         const world::MapSpawn spawn = world::resolve_map_spawn(
-            *shell.map, static_cast<std::uint32_t>(std::lround(column.first)),
+            *services_.map, static_cast<std::uint32_t>(std::lround(column.first)),
             static_cast<std::uint32_t>(std::lround(column.second)));
         if (spawn.found)
             session.spawn_position = spawn.position;
         else
             core::diagnostic("world", "no standable ground near the requested column");
     }
-    if (const auto& fixed = shell.config.tutorial_spawn_position)
+    if (const auto& fixed = services_.config.tutorial_spawn_position)
         session.spawn_position = {fixed->x, fixed->y, fixed->z};
-    if (const auto& target = shell.config.tutorial_look_at) {
+    if (const auto& target = services_.config.tutorial_look_at) {
         const world::Vec3 d{target->x - session.spawn_position.x,
                             target->y - session.spawn_position.y,
                             target->z - session.spawn_position.z};
@@ -380,12 +385,12 @@ void WorldRoomImpl::start_tutorial_pressed() {
     // The live column: the local player's roster entry, which the packet pump
     // has checked, decides where and as what the player enters.
     const std::optional<std::uint8_t> local =
-        live ? shell.live_room->local_player_id() : std::nullopt;
+        live ? services_.live->local_player_id() : std::nullopt;
     const network::RemotePlayerReplica* entry = nullptr;
     if (local) {
         entry = match.roster.player(*local);
         if (!entry) {
-            shell.live_room->fail_match_loading(std::string(player_state_missing));
+            services_.live->fail_match_loading(std::string(player_state_missing));
             core::diagnostic("world", local_create_player_missing);
             return;
         }
@@ -409,125 +414,126 @@ void WorldRoomImpl::start_tutorial_pressed() {
 
     {
         const PerformanceScope enter("enter_session", 1000);
-        shell.world_renderer.set_model_light_sources(nullptr);
-        shell.world.reset();
+        services_.world_renderer.set_model_light_sources(nullptr);
+        services_.client_world.reset();
         // The live match's readers keep the map handle; the tutorial's world
         // owns its map alone.
-        shell.world = std::make_unique<world::TutorialWorldSession>(
-            live ? shell.map : std::move(shell.map), std::move(session));
+        services_.client_world = std::make_unique<world::TutorialWorldSession>(
+            live ? services_.map : std::move(services_.map), std::move(session));
     }
     if (entry && entry->applied_loop_count >= 0) {
-        shell.world->apply_server_jetpack_fuel(entry->jetpack_fuel, entry->applied_loop_count);
-        shell.world->apply_server_movement_state(entry->action_flags, entry->state_flags,
-                                                 entry->pickup, entry->applied_loop_count);
+        services_.client_world->apply_server_jetpack_fuel(entry->jetpack_fuel,
+                                                          entry->applied_loop_count);
+        services_.client_world->apply_server_movement_state(
+            entry->action_flags, entry->state_flags, entry->pickup, entry->applied_loop_count);
     }
-    if (!live) shell.map.reset();
+    if (!live) services_.map.reset();
     {
         const PerformanceScope minimap("enter_minimap", 1000);
-        if (!shell.presentation_room->sync_minimap_texture()) drop_minimap_image();
+        if (!services_.presentation->sync_minimap_texture()) drop_minimap_image();
     }
-    shell.input_room->refresh_pause_menu();
+    services_.input->refresh_pause_menu();
     {
         const PerformanceScope tools("enter_tools", 1000);
         load_tool_meshes();
     }
     if (!live)
-        if (RoomResult arms = load_tutorial_class_arms(shell.world->debug_class_id());
+        if (RoomResult arms = load_tutorial_class_arms(services_.client_world->debug_class_id());
             !arms.error.empty())
             core::diagnostic("world", "tutorial arm model failed: " + arms.error);
     {
         const PerformanceScope clear("enter_viewmodel_clear", 1000);
-        shell.world_renderer.clear_view_model();
+        services_.world_renderer.clear_view_model();
     }
-    shell.hud_room->reset();
+    services_.hud.reset();
 
     if (entry) {
         // The live driver's side of the spawn: the join's request is answered
         // and the client's tool memory starts afresh.
-        shell.live_room->mark_initial_player_answered();
+        services_.live->mark_initial_player_answered();
         match.world_map_waiting = false;
         match.pending_tool_change.reset();
         match.last_sent_tool.reset();
-        if (!entry->dead) shell.presentation_room->end_death_camera_life();
+        if (!entry->dead) services_.presentation->end_death_camera_life();
         // A player whose first spawn is on the spectator team watches from
         // the start, as one who turns spectator later does.
         if (entry->team == spectator_team_id && match.live_initial_info.header_flag_9)
-            shell.presentation_room->end_local_death(entry->team, entry->dead);
+            services_.presentation->end_local_death(entry->team, entry->dead);
         {
             const PerformanceScope scope("enter_arms", 1000);
             RoomResult arms = load_tutorial_class_arms(entry->class_id);
             if (!arms.error.empty()) core::diagnostic("world", arms.error);
         }
-        if (shell.audio_ready && shell.audio) {
+        if (services_.audio_ready && services_.audio) {
             const PerformanceScope sounds("enter_audio", 1000);
-            shell.audio->stop_menu_music();
-            if (!shell.audio->play_named_ambience(
+            services_.audio->stop_menu_music();
+            if (!services_.audio->play_named_ambience(
                     world::default_map_ambient(map_name, skydome_name), 1.0f, 0.0f))
-                core::diagnostic("audio", shell.audio->last_error());
+                core::diagnostic("audio", services_.audio->last_error());
         }
     } else if (!live) {
         const auto keys = world::TutorialLessons::message_keys(world::TutorialLessonStage{0});
-        shell.overlays_room->show_retail_help(keys, tutorial_help_delay);
-        if (shell.audio_ready && shell.audio) {
-            if (!shell.audio->play_tutorial_music() ||
-                !shell.audio->play_named_ambience(
+        services_.overlays->show_retail_help(keys, tutorial_help_delay);
+        if (services_.audio_ready && services_.audio) {
+            if (!services_.audio->play_tutorial_music() ||
+                !services_.audio->play_named_ambience(
                     world::default_map_ambient(map_name, skydome_name), 1.0f, 0.0f))
-                core::diagnostic("audio", shell.audio->last_error());
+                core::diagnostic("audio", services_.audio->last_error());
         }
     }
     const PerformanceScope navigate("enter_navigation", 1000);
-    const std::optional<FrontendScreen> active = shell.navigation.active();
+    const std::optional<FrontendScreen> active = services_.navigation.active();
     if (active == FrontendScreen::GameLoading || active == FrontendScreen::ChangeTeam ||
         active == FrontendScreen::ClassSelection)
-        shell.navigation.replace(FrontendScreen::GameHud, NavigationDirection::Forward);
+        services_.navigation.replace(FrontendScreen::GameHud, NavigationDirection::Forward);
 }
 
 void WorldRoomImpl::teardown_tutorial(bool keep_steam_tunnel, bool keep_connection) {
     pending_enter = false;
-    shell.live_room->drop_connect_request();
-    shell.live_room->end_live_match(keep_steam_tunnel, keep_connection);
+    services_.live->drop_connect_request();
+    services_.live->end_live_match(keep_steam_tunnel, keep_connection);
     // The match's records go with its world, even when the connection stays
     // for the next map.
-    shell.live_room->forget_match_records();
-    shell.ui_skin = "default";
+    services_.live->forget_match_records();
+    services_.ui_skin = "default";
     skydome_name = "Classic_B.txt";
-    shell.editor_room->forget_edited_world();
+    services_.editor->forget_edited_world();
     teardown_world();
 }
 
 void WorldRoomImpl::route_tutorial_key(std::uint32_t key, bool pressed) {
-    if (!shell.world) return;
-    const settings::ControlsSettings& controls = shell.applied_settings.controls;
+    if (!services_.client_world) return;
+    const settings::ControlsSettings& controls = services_.applied_settings.controls;
     const auto matches = [&](ControlAction action) {
         return settings::retail_key_matches(controls, action, key);
     };
 
-    if (matches(ControlAction::show_map)) shell.hud_room->show_full_map(pressed);
+    if (matches(ControlAction::show_map)) services_.hud.show_full_map(pressed);
 
-    if (shell.editor_room->ugc_prefab_selected() && matches(ControlAction::carve_prefab)) {
-        shell.editor_room->set_ugc_prefab_input(world::UgcPrefabControlInput::carve, pressed);
+    if (services_.editor->ugc_prefab_selected() && matches(ControlAction::carve_prefab)) {
+        services_.editor->set_ugc_prefab_input(world::UgcPrefabControlInput::carve, pressed);
         return;
     }
 
-    if (shell.editor_room->ugc_prefab_control_active()) {
+    if (services_.editor->ugc_prefab_control_active()) {
         for (const KeyPair& pair : ugc_movement_bindings) {
             if (!matches(pair.action)) continue;
-            shell.editor_room->set_ugc_prefab_input(
+            services_.editor->set_ugc_prefab_input(
                 static_cast<world::UgcPrefabControlInput>(pair.value), pressed);
             return;
         }
         if (matches(ControlAction::cancel_prefab_placement)) {
             if (pressed) {
-                shell.editor_room->cancel_ugc_prefab_placement();
+                services_.editor->cancel_ugc_prefab_placement();
             }
             return;
         }
     }
 
-    if (shell.presentation_room->death_camera_active()) {
+    if (services_.presentation->death_camera_active()) {
         for (const KeyPair& pair : fly_bindings)
             if (matches(pair.action))
-                shell.presentation_room->set_death_camera_fly_key(
+                services_.presentation->set_death_camera_fly_key(
                     static_cast<FlyCameraKey>(pair.value), pressed);
         return;
     }
@@ -537,13 +543,14 @@ void WorldRoomImpl::route_tutorial_key(std::uint32_t key, bool pressed) {
     for (const KeyPair& pair : movement_bindings) {
         const settings::InputBinding binding = controls.binding(pair.action);
         if (binding.kind == settings::InputBindingKind::keyboard && binding.code == key)
-            shell.world->set_action_held(static_cast<world::TutorialAction>(pair.value), pressed);
+            services_.client_world->set_action_held(static_cast<world::TutorialAction>(pair.value),
+                                                    pressed);
     }
 
     if (!pressed) return;
     for (const PaletteStep& step : palette_steps) {
         if (!matches(step.action)) continue;
-        shell.editor_room->move_block_palette_selection(step.dx, step.dy);
+        services_.editor->move_block_palette_selection(step.dx, step.dy);
         return;
     }
 }
@@ -553,7 +560,7 @@ void WorldRoomImpl::enter_when_map_loaded() {
 }
 
 void WorldRoomImpl::enter_if_pending() {
-    if (pending_enter && !shell.world) start_tutorial_pressed();
+    if (pending_enter && !services_.client_world) start_tutorial_pressed();
 }
 
 void WorldRoomImpl::schedule_tutorial_end(double delay_s) {

@@ -11,19 +11,24 @@
 #include "frontend/hud/game_hud_presentation.h"
 #include "frontend/hud/retail_input_rules.h"
 #include "frontend/layout/screen_composition.h"
+#include "frontend/match/live_match_state.h"
 #include "frontend/match/match_overlays.h"
 #include "frontend/screens/match_menus/kick_vote_presentation.h"
 #include "frontend/screens/match_menus/team_presentations.h"
 #include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/presentation/presentation_room.h"
 #include "frontend/shell/settings/settings_key_names.h"
 #include "frontend/shell/world/world_room_impl.h"
+#include "frontend/ui_text/frontend_text.h"
 #include "network/protocol168/packets/roster.h"
+#include "platform/window_port.h"
+#include "settings/client_settings.h"
 #include "settings/retail_key_names.h"
 
 namespace quarrion::frontend {
@@ -54,26 +59,27 @@ std::string scoreboard_rows(const ChangeTeamServerState& state) {
 }  // namespace
 
 ui::DrawList WorldRoomImpl::tutorial_world_draw_list() {
-    if (shell.editor_room->ugc_screenshot_view_open())
-        return shell.editor_room->ugc_screenshot_hud_draw_list();
+    if (services_.editor->ugc_screenshot_view_open())
+        return services_.editor->ugc_screenshot_hud_draw_list();
 
-    const ui::PixelExtent window{static_cast<std::int32_t>(shell.window_extent.width),
-                                 static_cast<std::int32_t>(shell.window_extent.height)};
-    const double scale = retail_hud_scale(shell.applied_settings.graphics.hud_scale, window.height);
+    const ui::PixelExtent window{static_cast<std::int32_t>(services_.window_extent.width),
+                                 static_cast<std::int32_t>(services_.window_extent.height)};
+    const double scale =
+        retail_hud_scale(services_.applied_settings.graphics.hud_scale, window.height);
     const ui::PixelExtent scaled = hud_canvas_extent(window, scale);
-    const auto localize = [this](std::string_view key) { return shell.localized_text(key); };
+    const auto localize = [this](std::string_view key) { return services_.text.localized(key); };
     // The font is held by reference to its constant, so that the measure fits
     // in the function object itself and the frame allocates nothing for it.
     const auto measure_in = [this](const std::string_view& font) {
         return [this, &font](std::string_view text, double size) {
-            return text.empty() ? 0.0 : shell.text.measure(text, size, font);
+            return text.empty() ? 0.0 : services_.text.measure(text, size, font);
         };
     };
-    const bool live = shell.live_room->live_match_running();
-    const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
+    const bool live = services_.live->live_match_running();
+    const std::optional<std::uint8_t> local = services_.live->local_player_id();
     const network::RemotePlayerReplica* entry =
-        live && local ? shell.live_match.roster.player(*local) : nullptr;
-    const network::Protocol168InitialInfo& header = shell.live_match.live_initial_info;
+        live && local ? services_.live_match.roster.player(*local) : nullptr;
+    const network::Protocol168InitialInfo& header = services_.live_match.live_initial_info;
 
     GameHudPresentationContext context;
     context.extent = scaled;
@@ -87,8 +93,8 @@ ui::DrawList WorldRoomImpl::tutorial_world_draw_list() {
     }
     // A local death in jetpack flight shows the wreck, not the living HUD.
     const world::JetpackDeathState* wreck =
-        local ? shell.live_match.jetpack_deaths.state(*local) : nullptr;
-    if (shell.presentation_room->death_camera_active() ||
+        local ? services_.live_match.jetpack_deaths.state(*local) : nullptr;
+    if (services_.presentation->death_camera_active() ||
         (entry && entry->dead && wreck && wreck->generation == entry->generation))
         context.local_player_alive = false;
     context.localize = localize;
@@ -96,24 +102,24 @@ ui::DrawList WorldRoomImpl::tutorial_world_draw_list() {
     const TextLookup lookup = localize;
 
     const bool scores_wanted =
-        shell.input_room->scoreboard_key_held() || shell.live_match.forced_scoreboard;
-    const bool results_shown = shell.overlays_room->match_results_shown() &&
-                               (live || shell.overlays_room->results_preview_frozen());
+        services_.input->scoreboard_key_held() || services_.live_match.forced_scoreboard;
+    const bool results_shown = services_.overlays->match_results_shown() &&
+                               (live || services_.overlays->results_preview_frozen());
     // The list the last frame drew, spent now, lends its storage.
-    ui::DrawList list = shell.presentation_room->take_spent_ui_list();
+    ui::DrawList list = services_.presentation->take_spent_ui_list();
     list.clear();
-    if (scores_wanted && live && shell.live_match.ugc_role != 0 && !results_shown) {
-        list = shell.editor_room->ugc_status_tab_draw_list(window);
+    if (scores_wanted && live && services_.live_match.ugc_role != 0 && !results_shown) {
+        list = services_.editor->ugc_status_tab_draw_list(window);
         append_chat_layer(list, window, 1.0);
         return list;
     }
-    if (scores_wanted && (live || shell.overlays_room->results_preview_frozen())) {
+    if (scores_wanted && (live || services_.overlays->results_preview_frozen())) {
         const std::string title(retail_scoreboard_mode_title(
-            shell.live_match.state_info.mode_fields[1], header.header_flag_1));
-        const ChangeTeamServerState roster = shell.overlays_room->team_roster_state(false);
+            services_.live_match.state_info.mode_fields[1], header.header_flag_1));
+        const ChangeTeamServerState roster = services_.overlays->team_roster_state(false);
         list = ScoreboardPresentation(lookup).build(
-            roster, title, window, shell.overlays_room->match_results_model().text_message,
-            shell.overlays_room->match_results_model().winner);
+            roster, title, window, services_.overlays->match_results_model().text_message,
+            services_.overlays->match_results_model().winner);
         // Said as the scoreboard opens and as its rows change, for a log
         // read after a disputed score.
         if (std::string rows = scoreboard_rows(roster); rows != traced_scoreboard) {
@@ -130,46 +136,45 @@ ui::DrawList WorldRoomImpl::tutorial_world_draw_list() {
         MatchResultsPresentation results_presentation;
         results_presentation.localize = localize;
         results_presentation.scores_hint = resolve_control_placeholders(
-            shell.localized_text("SHOW_SCORES"), control_key_names(shell));
+            services_.text.localized("SHOW_SCORES"), services_.key_names());
         MatchScreenshotPreview preview;
         preview.map_name = header.map_name;
-        preview.camera_index = shell.overlays_room->results_camera();
+        preview.camera_index = services_.overlays->results_camera();
         const std::optional<std::string> asset =
-            retail_level_screenshot_asset(header.map_name, shell.overlays_room->results_camera());
+            retail_level_screenshot_asset(header.map_name, services_.overlays->results_camera());
         std::error_code error;
         preview.available =
-            resolve_match_result_camera(shell.live_match.state_info.screenshot_points,
-                                        shell.live_match.state_info.screenshot_rotations,
-                                        shell.overlays_room->results_camera(), 0.0) &&
+            resolve_match_result_camera(services_.live_match.state_info.screenshot_points,
+                                        services_.live_match.state_info.screenshot_rotations,
+                                        services_.overlays->results_camera(), 0.0) &&
             asset &&
-            std::filesystem::is_regular_file(shell.config.retail_asset_root / *asset, error);
-        const ui::DrawList results =
-            results_presentation.build(shell.overlays_room->match_results_model(),
-                                       shell.overlays_room->team_roster_state(false), "GameStats",
-                                       shell.live_match.roster, window, preview);
+            std::filesystem::is_regular_file(services_.config.retail_asset_root / *asset, error);
+        const ui::DrawList results = results_presentation.build(
+            services_.overlays->match_results_model(), services_.overlays->team_roster_state(false),
+            "GameStats", services_.live_match.roster, window, preview);
         for (const ui::DrawCommand& command : results.commands())
             list.push(command);
     } else {
-        shell.overlays_room->append_world_labels_before_hud(list);
-        GameHudPresentation().build_into(hud_layer, shell.hud_room->view(), context);
+        services_.overlays->append_world_labels_before_hud(list);
+        GameHudPresentation().build_into(hud_layer, services_.hud.view(), context);
         append_scaled_window_commands(list, hud_layer, scale);
-        shell.overlays_room->append_player_name_labels(list);
+        services_.overlays->append_player_name_labels(list);
     }
 
     append_vote_layer(list, scaled, scale);
-    shell.overlays_room->step_kick_vote_menu(live &&
-                                             shell.navigation.active() == FrontendScreen::GameHud);
-    if (shell.overlays_room->kick_vote_menu_open()) {
+    services_.overlays->step_kick_vote_menu(live && services_.navigation.active() ==
+                                                        FrontendScreen::GameHud);
+    if (services_.overlays->kick_vote_menu_open()) {
         // Held by name: a range over the commands of the returned list would
         // outlive the list itself.
         const ui::DrawList kick_vote =
-            KickVoteMenuPresentation().build(shell.overlays_room->kick_vote_model());
+            KickVoteMenuPresentation().build(services_.overlays->kick_vote_model());
         for (const ui::DrawCommand& command : kick_vote.commands())
             list.push(command);
     }
     append_chat_layer(list, scaled, scale);
     if (!results_shown) {
-        const ui::DrawList editor = shell.editor_room->ugc_game_settings_layers(window);
+        const ui::DrawList editor = services_.editor->ugc_game_settings_layers(window);
         for (const ui::DrawCommand& command : editor.commands())
             list.push(command);
     }
@@ -179,9 +184,9 @@ ui::DrawList WorldRoomImpl::tutorial_world_draw_list() {
 void WorldRoomImpl::append_vote_layer(ui::DrawList& list, ui::PixelExtent extent, double scale) {
     const settings::KeyTextLookup key_text =
         [this](std::string_view key) -> std::optional<std::string> {
-        return shell.localized_text(key);
+        return services_.text.localized(key);
     };
-    const settings::ControlsSettings& controls = shell.applied_settings.controls;
+    const settings::ControlsSettings& controls = services_.applied_settings.controls;
     const std::array<std::string, 3> vote_keys = {
         settings::retail_binding_name(controls.binding(settings::ControlAction::map_vote_1),
                                       key_text),
@@ -191,7 +196,7 @@ void WorldRoomImpl::append_vote_layer(ui::DrawList& list, ui::PixelExtent extent
                                       key_text)};
     append_scaled_window_commands(
         list,
-        GenericVotingPresentation().build(shell.overlays_room->vote_model(), extent, vote_keys),
+        GenericVotingPresentation().build(services_.overlays->vote_model(), extent, vote_keys),
         scale);
 }
 
@@ -200,10 +205,10 @@ void WorldRoomImpl::append_chat_layer(ui::DrawList& list, ui::PixelExtent extent
                                             std::string_view font) {
         // A run ends where the pen stops, so the space after a sender's name
         // stays between it and the message.
-        return text.empty() ? 0.0 : shell.text.advance(text, size, font);
+        return text.empty() ? 0.0 : services_.text.advance(text, size, font);
     };
-    shell.overlays_room->view().chat_presentation.build_into(
-        chat_layer, shell.overlays_room->chat_model(), extent, chat_measure);
+    services_.overlays->view().chat_presentation.build_into(
+        chat_layer, services_.overlays->chat_model(), extent, chat_measure);
     append_scaled_window_commands(list, chat_layer, scale);
 }
 
