@@ -67,7 +67,40 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
     identity_room = IdentityRoom::make(
         *this, IdentityPlaces{config.identity_state_path, config.ca_file, config.executable_dir},
         config.stand_ins ? config.stand_ins->identity_service : nullptr);
-    presentation_room = PresentationRoom::make(*this);
+    // The presentation room draws the UI list of a frame command by command.
+    const auto draw_one = [this](const ui::DrawCommand& command) { return draw_command(command); };
+    presentation_room = PresentationRoom::make(PresentationServices{world,
+                                                                    map,
+                                                                    live_match,
+                                                                    world_renderer,
+                                                                    ui_renderer,
+                                                                    sprites,
+                                                                    particles,
+                                                                    terrain_effects,
+                                                                    skylight,
+                                                                    emissive,
+                                                                    audio,
+                                                                    audio_ready,
+                                                                    applied_settings,
+                                                                    config,
+                                                                    navigation,
+                                                                    tick_record,
+                                                                    window,
+                                                                    window_extent,
+                                                                    window_minimized,
+                                                                    frame_extent,
+                                                                    minimap_texture_key,
+                                                                    text,
+                                                                    localization,
+                                                                    draw_one,
+                                                                    last_error,
+                                                                    *cue_room,
+                                                                    *hud_room,
+                                                                    *live_room,
+                                                                    *overlays_room,
+                                                                    *world_room,
+                                                                    editor_room,
+                                                                    inventory_room});
     inventory_room = InventoryRoom::make(
         InventoryServices{config, navigation, window, ui_renderer, sprites, canvas, frame_extent,
                           applied_settings, live_match, boot_preload_active, fixture_screen_opened,

@@ -199,9 +199,8 @@ RoomResult LiveMatchRoomImpl::apply_live_class_loadout(std::span<const std::uint
                                                  loadout->prefabs, loadout->ugc_tools, preferred))
             result.error = "server loadout could not replace local inventory";
     }
-    // The presentation room says on the status line why its models failed.
-    if (!shell.presentation_room->sync_roster_players())
-        result.error = "live loadout model refresh failed: " + shell.status_message;
+    if (const std::string failed = shell.presentation_room->sync_roster_players(); !failed.empty())
+        result.error = "live loadout model refresh failed: " + failed;
     return result;
 }
 
@@ -327,9 +326,8 @@ RoomResult LiveMatchRoomImpl::apply_live_create_player(std::span<const std::uint
     }
     if (!shell.world) return {};
     RoomResult result;
-    // The presentation room says on the status line why its models failed.
-    if (!shell.presentation_room->sync_roster_players())
-        result.error = "live CreatePlayer model failed: " + shell.status_message;
+    if (const std::string failed = shell.presentation_room->sync_roster_players(); !failed.empty())
+        result.error = "live CreatePlayer model failed: " + failed;
     if (!local || !replica) return result;
     live.local_player_spawned = true;
     shell.world->apply_server_class(
