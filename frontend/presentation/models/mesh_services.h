@@ -1,8 +1,7 @@
 #pragma once
 // What the presentation's mesh keepers need of the frontend: run-time models
 // by catalogue name (under the asset root, reduced by the model detail), the
-// world renderer's world-model slots, and the status text that takes every
-// failure sentence.
+// world renderer's world-model slots, and a taker of every failure sentence.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,7 +21,8 @@ public:
     // Uploads into a world-model slot (an empty mesh clears it).
     virtual bool upload(std::uint32_t slot, const world::ChunkMesh& mesh) = 0;
     virtual std::string renderer_error() const = 0;
-    // Replaces the frontend's status text.
+    // The sentence of a failure, or of art left out while the sync goes on;
+    // a later one replaces it. The caller of the sync decides where it goes.
     virtual void report(std::string text) = 0;
 };
 

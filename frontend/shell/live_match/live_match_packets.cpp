@@ -199,9 +199,8 @@ RoomResult LiveMatchRoomImpl::apply_live_class_loadout(std::span<const std::uint
                 loadout->class_id, loadout->tools, loadout->prefabs, loadout->ugc_tools, preferred))
             result.error = "server loadout could not replace local inventory";
     }
-    // The presentation room says on the status line why its models failed.
-    if (!services_.presentation->sync_roster_players())
-        result.error = "live loadout model refresh failed: " + services_.status_message;
+    if (const std::string failed = services_.presentation->sync_roster_players(); !failed.empty())
+        result.error = "live loadout model refresh failed: " + failed;
     return result;
 }
 
@@ -328,9 +327,8 @@ RoomResult LiveMatchRoomImpl::apply_live_create_player(std::span<const std::uint
     }
     if (!services_.client_world) return {};
     RoomResult result;
-    // The presentation room says on the status line why its models failed.
-    if (!services_.presentation->sync_roster_players())
-        result.error = "live CreatePlayer model failed: " + services_.status_message;
+    if (const std::string failed = services_.presentation->sync_roster_players(); !failed.empty())
+        result.error = "live CreatePlayer model failed: " + failed;
     if (!local || !replica) return result;
     live.local_player_spawned = true;
     services_.client_world->apply_server_class(

@@ -4,11 +4,11 @@
 // chase camera follows.
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/presentation/presentation_room_impl.h"
 #include "frontend/sound/sound_position.h"
 #include "frontend/sound/world_step_sounds.h"
@@ -33,14 +33,14 @@ DeathCameraTarget PresentationRoomImpl::presented_player_target(
                   rig->motion.sample().orientation};
     // A player dead in flight is where its wreck falls.
     if (replica.dead &&
-        shell.live_match.jetpack_deaths.active(replica.player_id, replica.generation))
-        target.position = shell.live_match.jetpack_deaths.state(replica.player_id)->position;
+        services_.live_match.jetpack_deaths.active(replica.player_id, replica.generation))
+        target.position = services_.live_match.jetpack_deaths.state(replica.player_id)->position;
     return target;
 }
 
 ChaseTargetSource PresentationRoomImpl::chase_target_source() const {
     ChaseTargetSource source;
-    source.roster = &shell.live_match.roster;
+    source.roster = &services_.live_match.roster;
     source.local_player = presented_local_player();
     source.pose = [this](const network::RemotePlayerReplica& replica) {
         return presented_player_target(replica);
@@ -51,52 +51,53 @@ ChaseTargetSource PresentationRoomImpl::chase_target_source() const {
 std::optional<DeathKillerInfo> PresentationRoomImpl::death_killer_info(
     std::optional<std::uint8_t> killer, std::optional<std::uint8_t> kill_type) const {
     if (!killer || !kill_type || *killer == presented_local_player()) return std::nullopt;
-    const network::RemotePlayerReplica* replica = shell.live_match.roster.player(*killer);
+    const network::RemotePlayerReplica* replica = services_.live_match.roster.player(*killer);
     if (!replica) return std::nullopt;
-    const std::uint32_t streak = *killer < shell.live_match.kill_streaks.size()
+    const std::uint32_t streak = *killer < services_.live_match.kill_streaks.size()
                                      ? static_cast<std::uint32_t>(std::max<std::int16_t>(
-                                           shell.live_match.kill_streaks[*killer], 0))
+                                           services_.live_match.kill_streaks[*killer], 0))
                                      : 0;
     const DeathCameraTarget shown = presented_player_target(*replica);
     return DeathKillerInfo{*killer, shown.position, *kill_type, streak};
 }
 
 bool PresentationRoomImpl::death_view_allowed() const {
-    return !shell.live_room->live_match_running() ||
-           shell.live_match.live_initial_info.header_flag_7;
+    return !services_.live.live_match_running() ||
+           services_.live_match.live_initial_info.header_flag_7;
 }
 
 void PresentationRoomImpl::begin_local_death(std::optional<std::uint8_t> killer,
                                              std::optional<std::uint8_t> kill_type,
                                              bool never_respawn) {
-    if (!shell.world) return;
-    shell.cue_room->stop_local_weapon_sounds();
+    if (!services_.world) return;
+    services_.cue.stop_local_weapon_sounds();
     if (death_camera.active()) {
         if (never_respawn) death_camera.set_never_respawn(true);
         if (const std::optional<DeathKillerInfo> info = death_killer_info(killer, kill_type))
             death_camera.set_killer_info(info);
         return;
     }
-    shell.world->set_server_health(0.0);
-    const world::Vec3 position = shell.world->player().position;
+    services_.world->set_server_health(0.0);
+    const world::Vec3 position = services_.world->player().position;
     if (!death_cry_played) {
-        shell.cue_room->play_class_voice(world::ClassVoice::Death, sound_position(position));
+        services_.cue.play_class_voice(world::ClassVoice::Death, sound_position(position));
         death_cry_played = true;
     }
-    shell.hud_room->hide_crosshair();
+    services_.hud.hide_crosshair();
 
     if (const std::optional<std::uint8_t> local = presented_local_player()) {
-        const network::RemotePlayerReplica* own = shell.live_match.roster.player(*local);
+        const network::RemotePlayerReplica* own = services_.live_match.roster.player(*local);
         const std::uint32_t life = own ? own->generation : 1;
         std::optional<std::uint8_t> jetpack;
         if (own) jetpack = world::retail_jetpack_id(own->loadout, own->items);
-        if (!jetpack && shell.world->player().jetpack_kind >= 1 &&
-            shell.world->player().jetpack_kind <= 4)
-            jetpack =
-                static_cast<std::uint8_t>(first_jetpack_tool + shell.world->player().jetpack_kind);
+        if (!jetpack && services_.world->player().jetpack_kind >= 1 &&
+            services_.world->player().jetpack_kind <= 4)
+            jetpack = static_cast<std::uint8_t>(first_jetpack_tool +
+                                                services_.world->player().jetpack_kind);
         // The packet pump may have started this life's wreck already.
-        if (jetpack && (shell.live_match.jetpack_deaths.begin(*local, life, *jetpack, position) ||
-                        shell.live_match.jetpack_deaths.active(*local, life))) {
+        if (jetpack &&
+            (services_.live_match.jetpack_deaths.begin(*local, life, *jetpack, position) ||
+             services_.live_match.jetpack_deaths.active(*local, life))) {
             if (pending_local_death && pending_local_death->sequence == life) {
                 if (killer) pending_local_death->killer = killer;
                 if (kill_type) pending_local_death->kill_type = kill_type;
@@ -107,8 +108,8 @@ void PresentationRoomImpl::begin_local_death(std::optional<std::uint8_t> killer,
             return;
         }
     }
-    death_camera.set_terrain(shell.world->map().get());
-    death_camera.set_view_angles(shell.world->yaw(), shell.world->pitch());
+    death_camera.set_terrain(services_.world->map().get());
+    death_camera.set_view_angles(services_.world->yaw(), services_.world->pitch());
     death_camera.begin_death(position, death_killer_info(killer, kill_type), death_view_allowed(),
                              never_respawn);
 }
@@ -121,42 +122,42 @@ void PresentationRoomImpl::finish_local_jetpack_death(
         return;
     const PendingLocalDeath pending = *pending_local_death;
     pending_local_death.reset();
-    if (!shell.world || death_camera.active()) return;
-    death_camera.set_terrain(shell.world->map().get());
-    death_camera.set_view_angles(shell.world->yaw(), shell.world->pitch());
+    if (!services_.world || death_camera.active()) return;
+    death_camera.set_terrain(services_.world->map().get());
+    death_camera.set_view_angles(services_.world->yaw(), services_.world->pitch());
     death_camera.begin_death(snapshot->position,
                              death_killer_info(pending.killer, pending.kill_type),
                              death_view_allowed(), pending.never_respawn);
-    shell.hud_room->hide_crosshair();
+    services_.hud.hide_crosshair();
 }
 
 std::optional<world::JetpackDeathState> PresentationRoomImpl::local_jetpack_death_state() const {
     const std::optional<std::uint8_t> local = presented_local_player();
     if (!local || !pending_local_death) return std::nullopt;
-    const world::JetpackDeathState* state = shell.live_match.jetpack_deaths.state(*local);
+    const world::JetpackDeathState* state = services_.live_match.jetpack_deaths.state(*local);
     if (!state || state->generation != pending_local_death->sequence) return std::nullopt;
     return *state;
 }
 
 void PresentationRoomImpl::end_local_death(std::uint8_t team, bool dead) {
-    if (!shell.world) return;
+    if (!services_.world) return;
     const bool spectator =
-        team == spectator_team && shell.live_match.live_initial_info.header_flag_9;
+        team == spectator_team && services_.live_match.live_initial_info.header_flag_9;
     if (!spectator && dead) {
         begin_local_death(std::nullopt, std::nullopt, false);
         return;
     }
     death_cry_played = false;
     pending_local_death.reset();
-    shell.world->set_server_health(100.0);
-    shell.hud_room->clear_respawn();
+    services_.world->set_server_health(100.0);
+    services_.hud.clear_respawn();
     if (!spectator) {
         death_camera.end_life();
         return;
     }
-    shell.world->clear_input();
-    death_camera.set_terrain(shell.world->map().get());
-    death_camera.enter_spectator(shell.world->player().position,
+    services_.world->clear_input();
+    death_camera.set_terrain(services_.world->map().get());
+    death_camera.enter_spectator(services_.world->player().position,
                                  search_chase_target(chase_target_source()));
 }
 
@@ -169,10 +170,10 @@ void PresentationRoomImpl::cycle_death_camera_target(int direction) {
 }
 
 void PresentationRoomImpl::refresh_death_camera(double period_seconds) {
-    if (!death_camera.active() || !shell.world) return;
+    if (!death_camera.active() || !services_.world) return;
     const std::optional<std::uint8_t> local = presented_local_player();
     if (local) {
-        for (const world::LocalEntity& entity : shell.world->entities()) {
+        for (const world::LocalEntity& entity : services_.world->entities()) {
             if (!entity.active || entity.removed || entity.kind != world::entity_kind::grave ||
                 entity.owner != *local)
                 continue;
@@ -183,9 +184,9 @@ void PresentationRoomImpl::refresh_death_camera(double period_seconds) {
             break;
         }
     }
-    death_camera.set_terrain(shell.world->map().get());
+    death_camera.set_terrain(services_.world->map().get());
 
-    const network::Protocol168Roster& roster = shell.live_match.roster;
+    const network::Protocol168Roster& roster = services_.live_match.roster;
     if (const std::optional<std::uint8_t> killer = death_camera.killer_player_id()) {
         const network::RemotePlayerReplica* replica = roster.player(*killer);
         death_camera.set_killer_position(
@@ -198,8 +199,8 @@ void PresentationRoomImpl::refresh_death_camera(double period_seconds) {
     const network::RemotePlayerReplica* current =
         followed ? roster.player(followed->player) : nullptr;
     const auto still_shown = [&](const network::RemotePlayerReplica& replica) {
-        if (replica.player_id >= shell.live_match.exploded_corpses.size()) return false;
-        const ExplodedCorpse& mark = shell.live_match.exploded_corpses[replica.player_id];
+        if (replica.player_id >= services_.live_match.exploded_corpses.size()) return false;
+        const ExplodedCorpse& mark = services_.live_match.exploded_corpses[replica.player_id];
         return !mark.set || mark.life_serial != replica.generation ||
                (!replica.dead && replica.health >= 1);
     };
@@ -249,11 +250,12 @@ void PresentationRoomImpl::reset_death_camera() {
     death_camera = DeathCameraController();
 }
 
-std::unique_ptr<PresentationRoom> PresentationRoom::make(NativeFrontendModule::Impl& shell) {
-    return std::make_unique<PresentationRoomImpl>(shell);
+std::unique_ptr<PresentationRoom> PresentationRoom::make(PresentationServices services) {
+    return std::make_unique<PresentationRoomImpl>(std::move(services));
 }
 
-PresentationRoomImpl::PresentationRoomImpl(NativeFrontendModule::Impl& shell) : shell(shell) {}
+PresentationRoomImpl::PresentationRoomImpl(PresentationServices services)
+    : services_(std::move(services)) {}
 PresentationRoomImpl::~PresentationRoomImpl() = default;
 
 }  // namespace quarrion::frontend

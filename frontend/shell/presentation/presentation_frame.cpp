@@ -9,13 +9,18 @@
 
 #include "frontend/shell/intermediate_frames.h"
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/presentation/presentation_room_impl.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/protocol168/packets/roster.h"
+#include "platform/window_port.h"
+#include "render/ui_renderer.h"
+#include "world/effects/particle_system.h"
 #include "world/effects/projectile_presentation.h"
+#include "world/effects/terrain_effects.h"
 #include "world/gameplay/weapon_catalog.h"
+#include "world/lighting/emissive_volume.h"
+#include "world/lighting/skylight_map.h"
 #include "world/map/vxl_map.h"
 #include "world/session/tutorial_world_session.h"
 
@@ -53,52 +58,53 @@ Command shifted(const Command& command, const WorldAnchorTrack& anchors, double 
 }  // namespace
 
 std::optional<std::uint8_t> PresentationRoomImpl::presented_local_player() const {
-    if (!shell.live_room->live_match_running()) return std::nullopt;
-    return shell.live_room->local_player_id();
+    if (!services_.live.live_match_running()) return std::nullopt;
+    return services_.live.local_player_id();
 }
 
 std::optional<MatchResultCamera> PresentationRoomImpl::results_camera_pose() const {
-    const OverlaysRoom& overlays = *shell.overlays_room;
+    const OverlaysRoom& overlays = services_.overlays;
     if (!overlays.match_results_shown()) return std::nullopt;
     if (overlays.results_preview_frozen() && overlays.endgame_fixture())
         return resolve_match_result_camera(overlays.endgame_fixture()->camera_positions,
                                            overlays.endgame_fixture()->camera_orientations,
                                            overlays.results_camera(),
                                            overlays.results_camera_time());
-    if (!shell.live_room->live_match_running()) return std::nullopt;
-    return resolve_match_result_camera(shell.live_match.state_info.screenshot_points,
-                                       shell.live_match.state_info.screenshot_rotations,
+    if (!services_.live.live_match_running()) return std::nullopt;
+    return resolve_match_result_camera(services_.live_match.state_info.screenshot_points,
+                                       services_.live_match.state_info.screenshot_rotations,
                                        overlays.results_camera(), overlays.results_camera_time());
 }
 
 settings::ShaderQuality PresentationRoomImpl::effective_shader_quality() const {
-    return shell.config.shader_quality.value_or(shell.applied_settings.graphics.shader_quality);
+    return services_.config.shader_quality.value_or(
+        services_.applied_settings.graphics.shader_quality);
 }
 
 void PresentationRoomImpl::apply_world_quality_profile() {
     const render::QualityProfile profile = render::profile_for(
-        effective_shader_quality(), shell.applied_settings.graphics.effect_quality);
-    shell.world_renderer.set_quality_profile(profile);
-    shell.particles.set_quality_scale(profile.effect_scale);
+        effective_shader_quality(), services_.applied_settings.graphics.effect_quality);
+    services_.world_renderer.set_quality_profile(profile);
+    services_.particles.set_quality_scale(profile.effect_scale);
 }
 
 void PresentationRoomImpl::fill_particle_draws(world::Vec3 eye, double draw_distance,
                                                double factor) {
-    shell.particles.build_draw_list(
+    services_.particles.build_draw_list(
         {static_cast<float>(eye.x), static_cast<float>(eye.y), static_cast<float>(eye.z)},
         static_cast<float>(draw_distance), factor);
     world_view.particles.clear();
-    for (const world::ParticleInstance& p : shell.particles.instances())
+    for (const world::ParticleInstance& p : services_.particles.instances())
         world_view.particles.push_back({p.x, p.y, p.z, p.size, p.red, p.green, p.blue, p.alpha,
                                         p.rotation, p.normalised_age, p.frame, p.columns});
     world_view.particle_batches.clear();
-    for (const world::ParticleBatch& b : shell.particles.batches())
+    for (const world::ParticleBatch& b : services_.particles.batches())
         world_view.particle_batches.push_back({b.atlas, b.blend, b.layer, b.first, b.count});
 }
 
 void PresentationRoomImpl::append_terrain_effect_draws(
     std::vector<render::WorldModelDraw>& draws) const {
-    for (const world::TerrainEffectInstance& instance : shell.terrain_effects.instances()) {
+    for (const world::TerrainEffectInstance& instance : services_.terrain_effects.instances()) {
         const std::optional<std::uint32_t> slot = terrain_effect_meshes.slot_of(instance.id);
         if (!slot) continue;
         render::WorldModelDraw draw;
@@ -114,10 +120,10 @@ void PresentationRoomImpl::append_terrain_effect_draws(
 
 void PresentationRoomImpl::append_projectile_draws(
     std::vector<render::WorldModelDraw>& draws) const {
-    if (!shell.world) return;
-    const bool live = shell.live_room->live_match_running();
+    if (!services_.world) return;
+    const bool live = services_.live.live_match_running();
     const std::optional<std::uint8_t> local = presented_local_player();
-    for (const world::TutorialProjectile& projectile : shell.world->projectiles()) {
+    for (const world::TutorialProjectile& projectile : services_.world->projectiles()) {
         const std::optional<std::uint32_t> slot = projectile_meshes.slot_of(projectile.id);
         if (!slot) continue;
         std::array<double, 3> position = array_of(projectile.position);
@@ -140,14 +146,14 @@ void PresentationRoomImpl::append_projectile_draws(
 }
 
 std::vector<render::WorldModelDraw> PresentationRoomImpl::entity_draws() const {
-    if (!shell.world) return {};
-    return entity_meshes.draws(shell.world->entities(), shell.live_room->live_match_running(),
+    if (!services_.world) return {};
+    return entity_meshes.draws(services_.world->entities(), services_.live.live_match_running(),
                                [](const world::LocalEntity&) { return false; });
 }
 
 std::vector<render::SpotShadowDraw> PresentationRoomImpl::world_spot_shadow_draws() const {
-    if (!shell.world || !shell.world->map()) return {};
-    return spot_shadow_draws({}, shell.world->entities(), *shell.world->map());
+    if (!services_.world || !services_.world->map()) return {};
+    return spot_shadow_draws({}, services_.world->entities(), *services_.world->map());
 }
 
 PresentationRoomImpl::View PresentationRoomImpl::view() const {
@@ -191,9 +197,9 @@ bool PresentationRoomImpl::compose_world_view(double& factor) {
     const bool death_view = !external_view && death_camera.active();
     const std::optional<world::JetpackDeathState> wreck =
         external_view || death_view ? std::nullopt : local_jetpack_death_state();
-    world::Vec3 eye = shell.world->eye_position();
-    double yaw = shell.world->yaw();
-    double pitch = shell.world->pitch();
+    world::Vec3 eye = services_.world->eye_position();
+    double yaw = services_.world->yaw();
+    double pitch = services_.world->pitch();
     if (results_pose) {
         eye = clamp_camera_eye(results_pose->position);
         yaw = results_pose->yaw;
@@ -209,23 +215,24 @@ bool PresentationRoomImpl::compose_world_view(double& factor) {
         yaw += wreck->yaw_offset;
         pitch = std::clamp(pitch + wreck->tumble_x, -89.0, 89.0);
     }
-    const std::uint64_t tick = shell.tick_record.tick_index;
+    const std::uint64_t tick = services_.tick_record.tick_index;
     eye_interpolator.update(tick, eye);
     frame_eye = eye;
 
     using std::chrono::nanoseconds;
-    const PresentTiming timing = present_timing(
-        nanoseconds(intermediate_frame_period()), shell.tick_record.paced,
-        shell.tick_record.scheduled_start.time_since_epoch(), nanoseconds(shell.tick_record.period),
-        std::chrono::steady_clock::now().time_since_epoch());
+    const PresentTiming timing =
+        present_timing(nanoseconds(intermediate_frame_period()), services_.tick_record.paced,
+                       services_.tick_record.scheduled_start.time_since_epoch(),
+                       nanoseconds(services_.tick_record.period),
+                       std::chrono::steady_clock::now().time_since_epoch());
     factor = timing.factor;
     const world::Vec3 shown_eye = timing.interpolates ? eye_interpolator.sample(factor) : eye;
     camera.position = array_of(shown_eye);
     camera.yaw_degrees = yaw;
     camera.pitch_degrees = pitch;
     camera.fov_degrees =
-        world_field_of_view(external_view, death_view || wreck, shell.world->zoom_level());
-    camera.draw_distance = shell.applied_settings.graphics.draw_distance;
+        world_field_of_view(external_view, death_view || wreck, services_.world->zoom_level());
+    camera.draw_distance = services_.applied_settings.graphics.draw_distance;
 
     WorldViewLists& view = world_view;
     if (external_view)
@@ -255,46 +262,47 @@ bool PresentationRoomImpl::compose_world_view(double& factor) {
     view.zones = objective_zone_draws();
 
     apply_world_quality_profile();
-    if (shell.skylight.dirty()) {
-        shell.world_renderer.set_skylight_horizon(shell.skylight.horizons(), skylight_row_width);
-        shell.skylight.mark_uploaded();
+    if (services_.skylight.dirty()) {
+        services_.world_renderer.set_skylight_horizon(services_.skylight.horizons(),
+                                                      skylight_row_width);
+        services_.skylight.mark_uploaded();
     }
     const std::uint8_t horizon =
-        shell.skylight.horizon_at(skylight_column(shown_eye.x), skylight_column(shown_eye.y));
-    shell.world_renderer.set_viewmodel_skylight(view_model_skylight(shown_eye.z, horizon));
-    model_light.lights = &shell.world->static_lights();
-    model_light.volume = &shell.emissive;
-    shell.world_renderer.set_model_light_sources(&model_light);
+        services_.skylight.horizon_at(skylight_column(shown_eye.x), skylight_column(shown_eye.y));
+    services_.world_renderer.set_viewmodel_skylight(view_model_skylight(shown_eye.z, horizon));
+    model_light.lights = &services_.world->static_lights();
+    model_light.volume = &services_.emissive;
+    services_.world_renderer.set_model_light_sources(&model_light);
     fill_particle_draws(shown_eye, camera.draw_distance, factor);
 
-    view.lights.assign(shell.terrain_effects.lights().begin(),
-                       shell.terrain_effects.lights().end());
+    view.lights.assign(services_.terrain_effects.lights().begin(),
+                       services_.terrain_effects.lights().end());
     append_entity_light_volumes(
-        shell.world->entities(), shell.world->map().get(),
+        services_.world->entities(), services_.world->map().get(),
         effective_shader_quality() == settings::ShaderQuality::compatibility, status_effect_clock,
         view.zones);
     view.camera = camera;
 
     bool submitted = false;
-    const render::UiExtent extent{static_cast<std::uint32_t>(shell.frame_extent.width),
-                                  static_cast<std::uint32_t>(shell.frame_extent.height)};
+    const render::UiExtent extent{static_cast<std::uint32_t>(services_.frame_extent.width),
+                                  static_cast<std::uint32_t>(services_.frame_extent.height)};
     if (timing.interpolates) {
         motion_interpolation.roll(tick, view.view_models, view.world_models, view.lasers,
                                   view.spot_shadows, view.zones);
         motion_interpolation.sample(factor);
-        submitted = shell.world_renderer.submit(
+        submitted = services_.world_renderer.submit(
             camera, extent, motion_interpolation.view_models(), motion_interpolation.world_models(),
             view.particles, view.particle_batches, view.lights, motion_interpolation.lasers(),
             motion_interpolation.spot_shadows(), motion_interpolation.zones());
     } else {
         motion_interpolation.reset();
-        submitted = shell.world_renderer.submit(camera, extent, view.view_models, view.world_models,
-                                                view.particles, view.particle_batches, view.lights,
-                                                view.lasers, view.spot_shadows, view.zones);
+        submitted = services_.world_renderer.submit(
+            camera, extent, view.view_models, view.world_models, view.particles,
+            view.particle_batches, view.lights, view.lasers, view.spot_shadows, view.zones);
     }
     if (!submitted) {
-        shell.last_error =
-            "world pass submit failed: " + std::string(shell.world_renderer.last_error());
+        services_.last_error =
+            "world pass submit failed: " + std::string(services_.world_renderer.last_error());
         return false;
     }
     if (timing.interpolates) {
@@ -314,51 +322,52 @@ bool PresentationRoomImpl::draw_frame_commands(const ui::DrawList& list, double 
         const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command);
         const auto* text_command = std::get_if<ui::TextDrawCommand>(&command);
         if (factor < 1.0 && sprite && sprite->world_anchor != 0)
-            drawn = shell.draw_command(shifted(*sprite, world_anchors, factor, eye_offset));
+            drawn = services_.draw_command(shifted(*sprite, world_anchors, factor, eye_offset));
         else if (factor < 1.0 && text_command && text_command->world_anchor != 0)
-            drawn = shell.draw_command(shifted(*text_command, world_anchors, factor, eye_offset));
+            drawn =
+                services_.draw_command(shifted(*text_command, world_anchors, factor, eye_offset));
         else
-            drawn = shell.draw_command(command);
+            drawn = services_.draw_command(command);
         if (!drawn) return false;
     }
     return true;
 }
 
 bool PresentationRoomImpl::render_intermediate_frame(double fraction) {
-    const platform::WindowExtent drawable = shell.window.drawable_extent();
-    if (!interpolation_scene.valid || shell.window_minimized || drawable.width == 0 ||
-        drawable.height == 0 || drawable != shell.window_extent)
+    const platform::WindowExtent drawable = services_.window.drawable_extent();
+    if (!interpolation_scene.valid || services_.window_minimized || drawable.width == 0 ||
+        drawable.height == 0 || drawable != services_.window_extent)
         return true;
-    if (!shell.world_renderer.is_initialized()) return true;
-    if (!shell.ui_renderer.begin_frame()) {
-        shell.last_error =
-            "renderer begin-frame failed: " + std::string(shell.ui_renderer.last_error());
+    if (!services_.world_renderer.is_initialized()) return true;
+    if (!services_.ui_renderer.begin_frame()) {
+        services_.last_error =
+            "renderer begin-frame failed: " + std::string(services_.ui_renderer.last_error());
         return false;
     }
     // The session may have gone since the frame: its lights go with it.
-    model_light.lights = shell.world ? &shell.world->static_lights() : nullptr;
+    model_light.lights = services_.world ? &services_.world->static_lights() : nullptr;
     render::WorldCamera camera = interpolation_scene.camera;
     const world::Vec3 eye = eye_interpolator.sample(fraction);
     camera.position = array_of(eye);
     motion_interpolation.sample(fraction);
     fill_particle_draws(eye, camera.draw_distance, fraction);
     const render::UiExtent extent{drawable.width, drawable.height};
-    if (!shell.world_renderer.submit(
+    if (!services_.world_renderer.submit(
             camera, extent, motion_interpolation.view_models(), motion_interpolation.world_models(),
             world_view.particles, world_view.particle_batches, interpolation_scene.dynamic_lights,
             motion_interpolation.lasers(), motion_interpolation.spot_shadows(),
             motion_interpolation.zones())) {
-        shell.last_error = "interpolated world pass submit failed: " +
-                           std::string(shell.world_renderer.last_error());
-        shell.ui_renderer.end_frame();
+        services_.last_error = "interpolated world pass submit failed: " +
+                               std::string(services_.world_renderer.last_error());
+        services_.ui_renderer.end_frame();
         return false;
     }
     if (interpolation_scene.scripted_images_drawn) draw_scripted_images();
     // A command that fails stops the list; the frame itself still counts.
     draw_frame_commands(interpolation_scene.ui_list, fraction);
-    if (!shell.ui_renderer.end_frame()) {
-        shell.last_error =
-            "renderer end-frame failed: " + std::string(shell.ui_renderer.last_error());
+    if (!services_.ui_renderer.end_frame()) {
+        services_.last_error =
+            "renderer end-frame failed: " + std::string(services_.ui_renderer.last_error());
         return false;
     }
     return true;
@@ -367,21 +376,21 @@ bool PresentationRoomImpl::render_intermediate_frame(double fraction) {
 std::int64_t PresentationRoomImpl::intermediate_frame_period() const {
     // Intermediate frames interpolate the world view; the menus draw once a
     // tick.
-    if (shell.window_minimized || !shell.world_room->has_world_session() ||
-        !shell.world_renderer.is_initialized())
+    if (services_.window_minimized || !services_.world_room.has_world_session() ||
+        !services_.world_renderer.is_initialized())
         return 0;
-    if (shell.navigation.active() != FrontendScreen::GameHud) return 0;
-    const settings::GraphicsSettings& graphics = shell.applied_settings.graphics;
+    if (services_.navigation.active() != FrontendScreen::GameHud) return 0;
+    const settings::GraphicsSettings& graphics = services_.applied_settings.graphics;
     return capped_intermediate_frame_period(
-        intermediate_frame_period_for(shell.window.current_refresh_rate_millihertz(),
-                                      shell.tick_record.period, graphics.vsync,
+        intermediate_frame_period_for(services_.window.current_refresh_rate_millihertz(),
+                                      services_.tick_record.period, graphics.vsync,
                                       graphics.render_interpolation),
-        shell.tick_record.period, graphics.max_frame_rate);
+        services_.tick_record.period, graphics.max_frame_rate);
 }
 
 std::int32_t PresentationRoomImpl::present_intermediate(double alpha) {
-    if (!shell.ui_renderer.is_initialized() || !shell.world_renderer.is_initialized() ||
-        shell.window_minimized)
+    if (!services_.ui_renderer.is_initialized() || !services_.world_renderer.is_initialized() ||
+        services_.window_minimized)
         return 0;
     return render_intermediate_frame(alpha) ? 0 : 1;
 }
@@ -389,36 +398,37 @@ std::int32_t PresentationRoomImpl::present_intermediate(double alpha) {
 bool PresentationRoomImpl::compose_menu_backdrop() {
     // The match's map streamed into the renderer before a session holds it:
     // it turns behind the loading screen and the team and class choices.
-    const std::shared_ptr<world::VxlMap>& map = shell.map;
-    if (!map || shell.live_room->view().live_map_loading || !shell.world_renderer.is_initialized())
+    const std::shared_ptr<world::VxlMap>& map = services_.map;
+    if (!map || services_.live.view().live_map_loading ||
+        !services_.world_renderer.is_initialized())
         return true;
-    const std::optional<FrontendScreen> active = shell.navigation.active();
+    const std::optional<FrontendScreen> active = services_.navigation.active();
     const bool loading = active == FrontendScreen::GameLoading;
     const bool choosing =
-        shell.live_room->live_match_running() &&
+        services_.live.live_match_running() &&
         (active == FrontendScreen::ClassSelection || active == FrontendScreen::ChangeTeam);
     if (!loading && !choosing) {
         backdrop_started.reset();
         return true;
     }
-    const render::UiExtent extent{static_cast<std::uint32_t>(shell.frame_extent.width),
-                                  static_cast<std::uint32_t>(shell.frame_extent.height)};
+    const render::UiExtent extent{static_cast<std::uint32_t>(services_.frame_extent.width),
+                                  static_cast<std::uint32_t>(services_.frame_extent.height)};
     render::WorldCamera camera;
     camera.fov_degrees = default_field_of_view;
     camera.near_plane = near_plane;
-    camera.draw_distance = shell.applied_settings.graphics.draw_distance;
+    camera.draw_distance = services_.applied_settings.graphics.draw_distance;
     apply_world_quality_profile();
     if (loading && !world_pipeline_warmed) {
         // One view from above the map's middle compiles the world's shaders
         // while the player still reads the loading screen.
         camera.position = {256.0, 256.0, 96.0};
         camera.pitch_degrees = 18.0;
-        if (!shell.world_renderer.submit(camera, extent, {}, {}, {}, {}, {}, {}, {}, {})) {
-            shell.last_error =
-                "world pipeline warmup failed: " + std::string(shell.world_renderer.last_error());
+        if (!services_.world_renderer.submit(camera, extent, {}, {}, {}, {}, {}, {}, {}, {})) {
+            services_.last_error = "world pipeline warmup failed: " +
+                                   std::string(services_.world_renderer.last_error());
             return false;
         }
-        world_pipeline_warmed = shell.world_renderer.last_frame_stats().drawn_chunks != 0;
+        world_pipeline_warmed = services_.world_renderer.last_frame_stats().drawn_chunks != 0;
         return true;
     }
     // A slow turn at the middle of the map, a little above its ground (a
@@ -430,9 +440,9 @@ bool PresentationRoomImpl::compose_menu_backdrop() {
     camera.position = {256.0, 256.0, std::clamp(ground - backdrop_eye_height, 0.05, 239.95)};
     camera.yaw_degrees = std::fmod(90.0 + seconds * backdrop_turn_degrees_per_second, 360.0);
     camera.pitch_degrees = backdrop_pitch_degrees;
-    if (!shell.world_renderer.submit(camera, extent, {}, {}, {}, {}, {}, {}, {}, {})) {
-        shell.last_error =
-            "menu world backdrop failed: " + std::string(shell.world_renderer.last_error());
+    if (!services_.world_renderer.submit(camera, extent, {}, {}, {}, {}, {}, {}, {}, {})) {
+        services_.last_error =
+            "menu world backdrop failed: " + std::string(services_.world_renderer.last_error());
         return false;
     }
     backdrop_camera = camera;
@@ -440,8 +450,8 @@ bool PresentationRoomImpl::compose_menu_backdrop() {
 }
 
 bool PresentationRoomImpl::world_pass_wanted() const {
-    return shell.world_room->has_world_session() && shell.world_renderer.is_initialized() &&
-           game_hud_on_stack(shell.navigation);
+    return services_.world_room.has_world_session() && services_.world_renderer.is_initialized() &&
+           game_hud_on_stack(services_.navigation);
 }
 
 void PresentationRoomImpl::drop_interpolation_scene() {

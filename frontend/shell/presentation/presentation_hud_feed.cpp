@@ -7,16 +7,18 @@
 
 #include "frontend/hud/retail_hud_rules.h"
 #include "frontend/hud/retail_template.h"
+#include "frontend/localization/localization_catalog.h"
 #include "frontend/presentation/view_model/hud_toolbar_window.h"
 #include "frontend/presentation/view_model/placement_queries.h"
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/presentation/presentation_room_impl.h"
 #include "frontend/shell/settings/settings_key_names.h"
+#include "frontend/ui_text/frontend_text.h"
 #include "network/protocol168/packets/roster.h"
+#include "platform/window_port.h"
 #include "world/gameplay/class_catalog.h"
 #include "world/gameplay/entity_catalog.h"
 #include "world/gameplay/weapon_catalog.h"
@@ -59,16 +61,16 @@ LiveHudFlags live_hud_flags(const network::Protocol168InitialInfo& info) {
 }  // namespace
 
 void PresentationRoomImpl::feed_hud_inventory() {
-    HudRoom& hud = *shell.hud_room;
-    if (!shell.world) {
+    HudRoom& hud = services_.hud;
+    if (!services_.world) {
         hud.show_toolbar({}, std::nullopt, false);
         return;
     }
-    const world::RetailInventory& inventory = shell.world->inventory();
+    const world::RetailInventory& inventory = services_.world->inventory();
     const std::span<const world::InventorySlot> slots = inventory.slots();
     const std::optional<std::uint8_t> local = presented_local_player();
     const network::RemotePlayerReplica* own =
-        local ? shell.live_match.roster.player(*local) : nullptr;
+        local ? services_.live_match.roster.player(*local) : nullptr;
     const bool first_team = !(own && own->team == 3);
     // Written over the slots built last, so that their strings keep their
     // storage.
@@ -85,10 +87,10 @@ void PresentationRoomImpl::feed_hud_inventory() {
         if (source.kind == world::inventory_slot_kind::tool)
             if (const world::WeaponDefinition* definition =
                     world::find_weapon_definition(source.tool_id))
-                shell.inventory_room->assign_cosmetic_weapon_icon(slot.icon, source.tool_id,
-                                                                  definition->hud_icon, first_team);
+                services_.inventory->assign_cosmetic_weapon_icon(slot.icon, source.tool_id,
+                                                                 definition->hud_icon, first_team);
     };
-    if (!shell.world->weapon_sandbox_enabled()) {
+    if (!services_.world->weapon_sandbox_enabled()) {
         for (std::size_t i = 0; i < slots.size(); ++i)
             slot_of(i, std::to_string(i + 1));
         shown.resize(count);
@@ -105,19 +107,19 @@ void PresentationRoomImpl::feed_hud_inventory() {
 
 void PresentationRoomImpl::feed_hud_crosshair() {
     const std::optional<std::uint8_t> tool =
-        shell.world ? shell.world->selected_tool_id() : std::nullopt;
+        services_.world ? services_.world->selected_tool_id() : std::nullopt;
     const world::WeaponDefinition* definition =
         tool ? world::find_weapon_definition(*tool) : nullptr;
     if (!definition) {
-        shell.hud_room->show_crosshair(false, 0.0, false);
+        services_.hud.show_crosshair(false, 0.0, false);
         return;
     }
     bool usable = true;
-    const world::WeaponAmmo* ammo = shell.world->selected_ammo();
+    const world::WeaponAmmo* ammo = services_.world->selected_ammo();
     if (definition->category == world::weapon_category::block_sucker)
         usable = true;
     else if (*tool == 29 || *tool == 48)
-        usable = shell.world->unlimited_blocks || shell.world->blocks_remaining() > 0;
+        usable = services_.world->unlimited_blocks || services_.world->blocks_remaining() > 0;
     else
         usable = !ammo ||
                  (definition->clip_size == 0 && !definition->has_alternative_clip &&
@@ -126,18 +128,18 @@ void PresentationRoomImpl::feed_hud_crosshair() {
     const std::optional<int> sight = definition->has_sight_crosshair
                                          ? std::optional<int>(definition->sight_crosshair_kind)
                                          : std::nullopt;
-    bool visible = retail_crosshair_visible(sight, shell.world->zoomed(), usable);
+    bool visible = retail_crosshair_visible(sight, services_.world->zoomed(), usable);
     // A skin draws its own sight: no crosshair through it or while zoomed.
     if (scripted_skin.weapon)
-        visible = visible && !shell.world->zoomed() && !scripted_skin.images.has_screen_image();
-    shell.hud_room->show_crosshair(
-        visible, shell.world->weapon_crosshair_radius_pixels(shell.window_extent.height),
+        visible = visible && !services_.world->zoomed() && !scripted_skin.images.has_screen_image();
+    services_.hud.show_crosshair(
+        visible, services_.world->weapon_crosshair_radius_pixels(services_.window_extent.height),
         definition->dynamic_crosshair);
 }
 
 void PresentationRoomImpl::feed_hud_state() {
-    HudRoom& hud = *shell.hud_room;
-    if (!shell.world) {
+    HudRoom& hud = services_.hud;
+    if (!services_.world) {
         hud.show_ammo("", 0, std::nullopt, false);
         hud.show_player_score(0, false);
         hud.show_numeric_health(false);
@@ -149,14 +151,14 @@ void PresentationRoomImpl::feed_hud_state() {
         hud.show_palette({}, shell_limits::palette_columns, false, false);
         return;
     }
-    const bool live = shell.live_room->live_match_running();
-    const LiveHudFlags flags = live_hud_flags(shell.live_match.live_initial_info);
+    const bool live = services_.live.live_match_running();
+    const LiveHudFlags flags = live_hud_flags(services_.live_match.live_initial_info);
     const std::optional<std::uint8_t> local = presented_local_player();
     const network::RemotePlayerReplica* own =
-        local ? shell.live_match.roster.player(*local) : nullptr;
+        local ? services_.live_match.roster.player(*local) : nullptr;
     const std::uint8_t class_id = first_person_class();
 
-    const std::optional<std::uint8_t> held = shell.world->selected_tool_id();
+    const std::optional<std::uint8_t> held = services_.world->selected_tool_id();
     const world::WeaponDefinition* held_definition =
         held ? world::find_weapon_definition(*held) : nullptr;
     const auto held_category =
@@ -175,7 +177,7 @@ void PresentationRoomImpl::feed_hud_state() {
         hud.show_player_score(hud.view().player_score,
                               flags.score_display && class_id != map_builder_class);
     else
-        hud.show_player_score(static_cast<std::int32_t>(100 * shell.world->targets_destroyed()),
+        hud.show_player_score(static_cast<std::int32_t>(100 * services_.world->targets_destroyed()),
                               false);
 
     const bool second_team = own && own->team == 3;
@@ -192,37 +194,38 @@ void PresentationRoomImpl::feed_hud_state() {
     else
         hud.show_class("", false, 1.0);
 
-    shell.world->suppress_intel_selection = live && flags.intel_rule;
+    services_.world->suppress_intel_selection = live && flags.intel_rule;
     if (own) {
         hud.show_intel_carrier(
             own->team, live && flags.intel_rule && own->pickup == world::entity_kind::intel_pickup);
         // The server's unlimited blocks are per team; spectators have none.
         const auto& unlimited =
-            shell.live_match.state_info.team_flags[team_rule_flag::infinite_blocks];
-        shell.world->unlimited_blocks =
+            services_.live_match.state_info.team_flags[team_rule_flag::infinite_blocks];
+        services_.world->unlimited_blocks =
             (own->team == 2 || own->team == 3) && unlimited[own->team - 2];
     } else {
         hud.show_intel_carrier(0, false);
     }
 
-    const world::PlayerMovementState& player = shell.world->player();
+    const world::PlayerMovementState& player = services_.world->player();
     bool jetpack = player.jetpack_kind != 0;
     if (!jetpack && own)
         jetpack = std::any_of(own->items.begin(), own->items.end(),
                               [](std::uint8_t item) { return item >= 66 && item <= 69; });
-    hud.show_jetpack_fuel(retail_jetpack_fuel_fraction(shell.world->jetpack().fuel), jetpack);
+    hud.show_jetpack_fuel(retail_jetpack_fuel_fraction(services_.world->jetpack().fuel), jetpack);
 
     std::string hint;
-    if (shell.applied_settings.main.ability_hints && shell.world->alive()) {
+    if (services_.applied_settings.main.ability_hints && services_.world->alive()) {
         const auto filled = [&](std::string_view key, settings::ControlAction action) {
-            const std::string arguments[] = {retail_key_name_for(shell, action)};
-            return format_retail_template(shell.localized_text(key), arguments);
+            const std::string arguments[] = {retail_key_name_for(
+                services_.localization, services_.applied_settings.controls, action)};
+            return format_retail_template(services_.text.localized(key), arguments);
         };
         if (player.parachute_equipped) {
             if (player.parachute_deployed)
-                hint = shell.localized_text("ABILITY_HINT_PARACHUTE_DEPLOYED");
+                hint = services_.text.localized("ABILITY_HINT_PARACHUTE_DEPLOYED");
             else if (player.parachute_open)
-                hint = shell.localized_text("ABILITY_HINT_PARACHUTE_PENDING");
+                hint = services_.text.localized("ABILITY_HINT_PARACHUTE_PENDING");
             else
                 hint = filled("ABILITY_HINT_PARACHUTE_DEPLOY", settings::ControlAction::hover);
         } else if (jetpack) {
@@ -239,11 +242,11 @@ void PresentationRoomImpl::feed_hud_state() {
     // The VIP's own death: the death camera's instruction, while it lasts.
     // Looked up only when it can be shown or hidden: a tick without a big
     // message allocates nothing for it.
-    if (live && !shell.world->alive() && hud.view().hud_visible && hud.view().portrait_vip)
-        hud.show_background_banner(shell.localized_text("VIP_DEAD_CAM_INSTRUCTION"),
+    if (live && !services_.world->alive() && hud.view().hud_visible && hud.view().portrait_vip)
+        hud.show_background_banner(services_.text.localized("VIP_DEAD_CAM_INSTRUCTION"),
                                    vip_instruction_seconds);
     else if (!hud.view().big_message.empty())
-        hud.hide_banner_if(shell.localized_text("VIP_DEAD_CAM_INSTRUCTION"));
+        hud.hide_banner_if(services_.text.localized("VIP_DEAD_CAM_INSTRUCTION"));
 
     if (own)
         hud.show_worn_states((own->state_flags & 0x02) != 0, (own->state_flags & 0x01) != 0);
@@ -251,13 +254,13 @@ void PresentationRoomImpl::feed_hud_state() {
         hud.show_worn_states(false, player.parachute_open != 0);
 
     if (live) {
-        const network::Protocol168StateInfo& state = shell.live_match.state_info;
+        const network::Protocol168StateInfo& state = services_.live_match.state_info;
         const auto team_score = [&](std::size_t i) {
             GameHudTeamScore score;
             score.team = i == 0 ? hud_layout::Team::blue : hud_layout::Team::green;
             // The teams' scores as SetScore keeps them, as the scoreboard
             // shows them; the state's team values are the head counts'.
-            score.score = shell.live_match.team_scores[i];
+            score.score = services_.live_match.team_scores[i];
             score.color = ui::ColorRgba8{state.team_colors[i][0], state.team_colors[i][1],
                                          state.team_colors[i][2], 255};
             return score;
@@ -269,10 +272,10 @@ void PresentationRoomImpl::feed_hud_state() {
     }
     const std::int32_t capacity =
         class_definition ? static_cast<std::int32_t>(class_definition->block_capacity) : 0;
-    hud.show_blocks(block_icon, static_cast<std::int32_t>(shell.world->blocks_remaining()),
+    hud.show_blocks(block_icon, static_cast<std::int32_t>(services_.world->blocks_remaining()),
                     capacity, true);
 
-    const std::optional<std::uint8_t> tool = shell.world->selected_tool_id();
+    const std::optional<std::uint8_t> tool = services_.world->selected_tool_id();
     const world::WeaponDefinition* definition =
         tool ? world::find_weapon_definition(*tool) : nullptr;
     if (!definition || definition->hud_icon.empty()) {
@@ -280,15 +283,16 @@ void PresentationRoomImpl::feed_hud_state() {
         return;
     }
     // The tutorial's block tool counts the blocks left, as its lessons say.
-    if (shell.world->weapon_sandbox_enabled() && feed_held_building_tool(*tool, *definition))
+    if (services_.world->weapon_sandbox_enabled() && feed_held_building_tool(*tool, *definition))
         return;
-    const world::WeaponAmmo* ammo = shell.world->selected_ammo();
-    if (!shell.world->weapon_sandbox_enabled()) {
+    const world::WeaponAmmo* ammo = services_.world->selected_ammo();
+    if (!services_.world->weapon_sandbox_enabled()) {
         if (*tool == 17)
-            hud.show_ammo(definition->hud_icon, shell.world->pistol_clip(),
-                          shell.world->pistol_stock(), true);
+            hud.show_ammo(definition->hud_icon, services_.world->pistol_clip(),
+                          services_.world->pistol_stock(), true);
         else if (*tool == 2 || *tool == 5)
-            hud.show_ammo(block_icon, static_cast<std::int32_t>(shell.world->blocks_remaining()),
+            hud.show_ammo(block_icon,
+                          static_cast<std::int32_t>(services_.world->blocks_remaining()),
                           std::nullopt, true);
         else
             hud.show_ammo("", 0, std::nullopt, false);
@@ -297,8 +301,8 @@ void PresentationRoomImpl::feed_hud_state() {
     const bool shown =
         ammo && (definition->clip_size != 0 || ammo->clip != 0 || ammo->reserve != 0);
     // The icon is written into the feed's own string, which keeps its storage.
-    shell.inventory_room->assign_cosmetic_weapon_icon(hud_icon, *tool, definition->hud_icon,
-                                                      !second_team);
+    services_.inventory->assign_cosmetic_weapon_icon(hud_icon, *tool, definition->hud_icon,
+                                                     !second_team);
     hud.show_ammo(hud_icon, ammo ? ammo->clip : 0,
                   ammo && definition->shows_reserve ? std::optional<std::int32_t>(ammo->reserve)
                                                     : std::nullopt,
@@ -313,39 +317,39 @@ bool PresentationRoomImpl::feed_held_building_tool(std::uint8_t tool,
     if (!prefab && category != world::weapon_category::flare_block &&
         category != world::weapon_category::block)
         return false;
-    world::TutorialWorldSession& session = *shell.world;
+    world::TutorialWorldSession& session = *services_.world;
     const bool alive = session.alive();
     const bool ghost_allowed =
         alive && (session.unlimited_blocks || session.blocks_remaining() > 0);
     const auto show_hint = [&](world::BlockPlaceHint hint) {
         const std::string_view key = world::block_place_hint_key(hint);
         if (!key.empty())
-            shell.hud_room->show_background_banner(shell.localized_text(key),
-                                                   placement_hint_seconds);
+            services_.hud.show_background_banner(services_.text.localized(key),
+                                                 placement_hint_seconds);
     };
-    if (alive && !shell.editor_room->ugc_space_to_add_blocks() &&
+    if (alive && !services_.editor->ugc_space_to_add_blocks() &&
         (tool == 48 || category == world::weapon_category::ugc_prefab))
-        shell.hud_room->show_background_banner(shell.localized_text("BLOCK_PLACE_UGC_CAPACITY"),
-                                               placement_hint_seconds);
+        services_.hud.show_background_banner(services_.text.localized("BLOCK_PLACE_UGC_CAPACITY"),
+                                             placement_hint_seconds);
     // The counter's icon in the colour a block would take.
     const world::VxlColor own_color = session.block_color();
-    const std::uint32_t picked = shell.live_match.picked_block_color.value_or(
+    const std::uint32_t picked = services_.live_match.picked_block_color.value_or(
         std::uint32_t{own_color.r} << 16 | std::uint32_t{own_color.g} << 8 | own_color.b);
     const ui::ColorRgba8 tint{static_cast<std::uint8_t>(picked >> 16),
                               static_cast<std::uint8_t>(picked >> 8),
                               static_cast<std::uint8_t>(picked), 255};
 
     if (prefab) {
-        const EditorRoom::PrefabCost cost = shell.editor_room->held_prefab_cost();
+        const EditorRoom::PrefabCost cost = services_.editor->held_prefab_cost();
         if (ghost_allowed && cost.ready && !cost.placeable)
             show_hint(static_cast<world::BlockPlaceHint>(2));
-        shell.hud_room->show_prefab_cost(
+        services_.hud.show_prefab_cost(
             cost.preview_asset, static_cast<std::int32_t>(cost.blocks),
             session.unlimited_blocks || session.blocks_remaining() >= cost.blocks, tint,
             cost.ready);
         return true;
     }
-    const PlacementContext context = shell.live_room->live_placement_context();
+    const PlacementContext context = services_.live.live_placement_context();
     const world::BlockTarget target =
         context.map ? current_block_target(context) : world::BlockTarget{};
     if (category == world::weapon_category::flare_block) {
@@ -354,19 +358,19 @@ bool PresentationRoomImpl::feed_held_building_tool(std::uint8_t tool,
                 target.has_cell ? current_flare_ghost(context, target) : world::BlockLineGhost{};
             show_hint(target.has_cell ? ghost.hint : target.hint);
         }
-        shell.hud_room->show_flare_cost(definition.hud_icon,
-                                        static_cast<std::int32_t>(flare_block_cost), tint, true);
+        services_.hud.show_flare_cost(definition.hud_icon,
+                                      static_cast<std::int32_t>(flare_block_cost), tint, true);
         return true;
     }
     if (!target.has_cell) {
         if (ghost_allowed) show_hint(target.hint);
-        shell.hud_room->show_block_cost(1, false, tint, true);
+        services_.hud.show_block_cost(1, false, tint, true);
         return true;
     }
     const world::BlockLineGhost ghost = current_block_ghost(context, target);
     if (ghost_allowed) show_hint(ghost.hint);
-    shell.hud_room->show_block_cost(static_cast<std::int32_t>(ghost.cells.size()),
-                                    ghost.placeable && ghost.affordable, tint, true);
+    services_.hud.show_block_cost(static_cast<std::int32_t>(ghost.cells.size()),
+                                  ghost.placeable && ghost.affordable, tint, true);
     return true;
 }
 

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
+
+#include "core/diagnostic.h"
 
 #include "frontend/inventory/cosmetic_assets.h"
 #include "frontend/inventory/inventory_catalog.h"
@@ -15,12 +18,12 @@
 #include "frontend/presentation/models/world_model_slots.h"
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/presentation/presentation_room_impl.h"
 #include "network/protocol168/packets/initial_info.h"
 #include "network/protocol168/packets/roster.h"
 #include "network/protocol168/packets/world_update.h"
 #include "network/protocol168/replicas/remote_motion_interpolator.h"
+#include "world/effects/terrain_effects.h"
 #include "world/gameplay/weapon_catalog.h"
 #include "world/models/class_model_set.h"
 #include "world/models/kv6_model.h"
@@ -44,9 +47,9 @@ world::VxlColor model_team_color(std::uint8_t team) {
 }
 
 // The colour the server last relayed for a player's blocks (its SetColor).
-std::optional<world::VxlColor> relayed_build_color(const NativeFrontendModule::Impl& impl,
+std::optional<world::VxlColor> relayed_build_color(const PresentationServices& services,
                                                    std::uint8_t player) {
-    const network::Protocol168TerrainReplica* replica = impl.live_room->view().terrain_replica;
+    const network::Protocol168TerrainReplica* replica = services.live.view().terrain_replica;
     if (!replica) return std::nullopt;
     const std::optional<std::uint32_t> packed = replica->player_color(player);
     if (!packed) return std::nullopt;
@@ -57,40 +60,50 @@ std::optional<world::VxlColor> relayed_build_color(const NativeFrontendModule::I
 
 // A player's build colour: the session's own for the local player (and for
 // everyone outside a live match), else the one the server relayed.
-std::optional<world::VxlColor> player_build_color(const NativeFrontendModule::Impl& impl,
+std::optional<world::VxlColor> player_build_color(const PresentationServices& services,
+                                                  const PresentationRoom& room,
                                                   std::uint8_t player) {
-    const std::optional<std::uint8_t> local = impl.presentation_room->presented_local_player();
-    if (impl.world && (!impl.live_room->live_match_running() || local == player))
-        return impl.world->block_color();
-    return relayed_build_color(impl, player);
+    const std::optional<std::uint8_t> local = room.presented_local_player();
+    if (services.world && (!services.live.live_match_running() || local == player))
+        return services.world->block_color();
+    return relayed_build_color(services, player);
 }
 
-// The frontend as the presentation's mesh keepers see it.
-class ImplMeshServices final : public RemotePlayerRigServices, public EntityMeshServices {
+// The frontend as the presentation's mesh keepers see it. What a keeper
+// reports is kept for the room's call to give back, not shown.
+class RoomMeshServices final : public RemotePlayerRigServices, public EntityMeshServices {
 public:
-    ImplMeshServices(NativeFrontendModule::Impl& impl, std::uint8_t detail)
-        : impl_(impl), detail_(detail) {}
+    RoomMeshServices(const PresentationServices& services, PresentationRoom& room)
+        : services_(services),
+          room_(room),
+          detail_(model_detail_factor(services.applied_settings.graphics.model_quality)) {}
 
     std::optional<world::Kv6Model> runtime_model(const std::string& name,
                                                  std::string* error) override {
-        return impl_.presentation_room->load_runtime_model(name, error);
+        return room_.load_runtime_model(name, error);
     }
     bool upload(std::uint32_t slot, const world::ChunkMesh& mesh) override {
-        return impl_.world_renderer.set_world_model_mesh(slot, mesh);
+        return services_.world_renderer.set_world_model_mesh(slot, mesh);
     }
     std::string renderer_error() const override {
-        return std::string(impl_.world_renderer.last_error());
+        return std::string(services_.world_renderer.last_error());
     }
-    void report(std::string text) override { impl_.status_message = std::move(text); }
+    void report(std::string text) override { reported_ = std::move(text); }
+
+    // Why a keeper's sync failed: the sentence it reported, else the
+    // renderer's (an upload failure that says nothing more).
+    std::string failure() const { return reported_.empty() ? renderer_error() : reported_; }
+    // What it reported along a sync that went through (art left out).
+    const std::string& note() const { return reported_; }
 
     // The player's class in the body skin's palette and parts, with the
     // head-wear equipped in place of the class's head.
     world::ClassModelLoadResult class_models(const network::RemotePlayerReplica& replica,
                                              world::VxlColor color, const std::string&) override {
-        const std::filesystem::path& root = impl_.config.retail_asset_root;
-        const InventoryCosmetic* body = impl_.inventory_room->equipped_cosmetic(
+        const std::filesystem::path& root = services_.config.retail_asset_root;
+        const InventoryCosmetic* body = services_.inventory->equipped_cosmetic(
             replica.player_id, cosmetic_slot_key(CosmeticSlotKey::ClassBody, replica.class_id));
-        const InventoryCosmetic* hat = impl_.inventory_room->equipped_cosmetic(
+        const InventoryCosmetic* hat = services_.inventory->equipped_cosmetic(
             replica.player_id, cosmetic_slot_key(CosmeticSlotKey::ClassHat, replica.class_id));
         const std::shared_ptr<const world::Kv6Model> head =
             hat ? inventory_verified_model(*hat, root) : nullptr;
@@ -101,7 +114,7 @@ public:
             head.get(), &parts);
     }
     world::DisguiseModelLoadResult disguise_models(world::VxlColor color) override {
-        return world::load_disguise_models(impl_.config.retail_asset_root, color, detail_);
+        return world::load_disguise_models(services_.config.retail_asset_root, color, detail_);
     }
     world::WeaponModelLoadResult weapon_models(const RemoteWeaponModelKey& key,
                                                world::VxlColor weapon_color,
@@ -110,16 +123,16 @@ public:
             key.weapon_skin.empty()
                 ? std::nullopt
                 : inventory_weapon_finish(find_inventory_cosmetic(key.weapon_skin),
-                                          impl_.config.retail_asset_root, key.tool);
+                                          services_.config.retail_asset_root, key.tool);
         return world::load_weapon_models(
-            impl_.config.retail_asset_root, key.tool, {1.0f, 1.0f, 1.0f},
+            services_.config.retail_asset_root, key.tool, {1.0f, 1.0f, 1.0f},
             team_tint ? std::optional<world::VxlColor>(weapon_color) : std::nullopt, detail_,
             finish ? &*finish : nullptr, true);
     }
 
     world::VxlColor team_color(std::uint8_t team) override { return model_team_color(team); }
     std::optional<world::VxlColor> owner_build_color(std::uint8_t owner) override {
-        return player_build_color(impl_, owner);
+        return player_build_color(services_, room_, owner);
     }
     std::optional<InventoryCosmetic> cosmetic(const world::LocalEntity&) override {
         return std::nullopt;
@@ -130,8 +143,10 @@ public:
     }
 
 private:
-    NativeFrontendModule::Impl& impl_;
+    const PresentationServices& services_;
+    PresentationRoom& room_;
     std::uint8_t detail_;
+    std::string reported_;
 };
 
 }  // namespace
@@ -139,80 +154,94 @@ private:
 std::optional<world::Kv6Model> PresentationRoomImpl::load_runtime_model(const std::string& name,
                                                                         std::string* error) {
     const std::optional<std::filesystem::path> path =
-        asset_model_path(shell.config.retail_asset_root, name);
+        asset_model_path(services_.config.retail_asset_root, name);
     if (!path) {
         if (error) *error = "model name leaves the asset folder: " + name;
         return std::nullopt;
     }
     return frontend::load_runtime_model(
-        *path, model_detail_factor(shell.applied_settings.graphics.model_quality), error);
+        *path, model_detail_factor(services_.applied_settings.graphics.model_quality), error);
 }
 
-bool PresentationRoomImpl::sync_terrain_effect_meshes() {
-    ImplMeshServices services(shell,
-                              model_detail_factor(shell.applied_settings.graphics.model_quality));
-    return terrain_effect_meshes.sync(shell.terrain_effects.instances(),
-                                      static_cast<EntityMeshServices&>(services));
+void PresentationRoomImpl::log_failure(std::string text) {
+    if (text.empty() || text == logged_failure) return;
+    logged_failure = std::move(text);
+    core::diagnostic("presentation", logged_failure);
 }
 
-bool PresentationRoomImpl::sync_projectile_meshes() {
-    ImplMeshServices services(shell,
-                              model_detail_factor(shell.applied_settings.graphics.model_quality));
+std::string PresentationRoomImpl::sync_terrain_effect_meshes() {
+    RoomMeshServices services(services_, *this);
+    if (!terrain_effect_meshes.sync(services_.terrain_effects.instances(),
+                                    static_cast<EntityMeshServices&>(services)))
+        return services.failure();
+    log_failure(services.note());
+    return {};
+}
+
+std::string PresentationRoomImpl::sync_projectile_meshes() {
+    RoomMeshServices services(services_, *this);
     std::vector<PresentedProjectile> presented;
-    if (shell.world) {
-        for (const world::TutorialProjectile& projectile : shell.world->projectiles()) {
+    if (services_.world) {
+        for (const world::TutorialProjectile& projectile : services_.world->projectiles()) {
             PresentedProjectile p{projectile.id, projectile.tool_id, std::nullopt};
             // Snowballs take the thrower's colour: the local player's block colour.
             if (projectile.tool_id == 29 || projectile.tool_id == 48)
-                p.color = shell.world->block_color();
+                p.color = services_.world->block_color();
             presented.push_back(p);
         }
     }
-    return projectile_meshes.sync(presented, static_cast<EntityMeshServices&>(services));
+    if (!projectile_meshes.sync(presented, static_cast<EntityMeshServices&>(services)))
+        return services.failure();
+    log_failure(services.note());
+    return {};
 }
 
-bool PresentationRoomImpl::sync_entity_meshes() {
-    if (!shell.world) return true;
-    ImplMeshServices services(shell,
-                              model_detail_factor(shell.applied_settings.graphics.model_quality));
-    return entity_meshes.sync(shell.world->entities(), shell.live_room->live_match_running(),
-                              remote_rigs.rig_built_this_tick(), services);
+std::string PresentationRoomImpl::sync_entity_meshes() {
+    if (!services_.world) return {};
+    RoomMeshServices services(services_, *this);
+    if (!entity_meshes.sync(services_.world->entities(), services_.live.live_match_running(),
+                            remote_rigs.rig_built_this_tick(), services))
+        return services.failure();
+    log_failure(services.note());
+    return {};
 }
 
 world::VxlColor PresentationRoomImpl::local_team_color() const {
     if (const std::optional<std::uint8_t> local = presented_local_player())
-        if (const network::RemotePlayerReplica* own = shell.live_match.roster.player(*local))
+        if (const network::RemotePlayerReplica* own = services_.live_match.roster.player(*local))
             return model_team_color(own->team);
     return first_team_color;
 }
 
 std::optional<CharacterFlashSlots> PresentationRoomImpl::character_flash_slots(
     const network::RemotePlayerReplica& player, const RemotePlayerRenderRig& rig) {
-    ImplMeshServices services(shell,
-                              model_detail_factor(shell.applied_settings.graphics.model_quality));
-    return frontend::character_flash_slots(accessory_pool, remote_rigs, player, rig, services);
+    RoomMeshServices services(services_, *this);
+    std::optional<CharacterFlashSlots> slots =
+        frontend::character_flash_slots(accessory_pool, remote_rigs, player, rig, services);
+    log_failure(services.note());
+    return slots;
 }
 
 std::optional<std::array<std::uint32_t, 3>> PresentationRoomImpl::character_flash_tool_slots(
     std::uint8_t tool, std::uint64_t count, world::VxlColor color) {
-    ImplMeshServices services(shell,
-                              model_detail_factor(shell.applied_settings.graphics.model_quality));
-    return frontend::character_flash_tool_slots(accessory_pool, remote_rigs, tool, count, color,
-                                                services);
+    RoomMeshServices services(services_, *this);
+    const std::optional<std::array<std::uint32_t, 3>> slots = frontend::character_flash_tool_slots(
+        accessory_pool, remote_rigs, tool, count, color, services);
+    log_failure(services.note());
+    return slots;
 }
 
 bool PresentationRoomImpl::sync_world_step_meshes() {
-    if (!sync_terrain_effect_meshes()) {
-        shell.last_error = "terrain effect mesh synchronization failed: " +
-                           std::string(shell.world_renderer.last_error());
+    if (const std::string failed = sync_terrain_effect_meshes(); !failed.empty()) {
+        services_.last_error = "terrain effect mesh synchronization failed: " + failed;
         return false;
     }
-    if (!sync_projectile_meshes()) {
-        shell.last_error = "projectile mesh synchronization failed: " + shell.status_message;
+    if (const std::string failed = sync_projectile_meshes(); !failed.empty()) {
+        services_.last_error = "projectile mesh synchronization failed: " + failed;
         return false;
     }
-    if (!sync_entity_meshes()) {
-        shell.last_error = "entity mesh synchronization failed: " + shell.status_message;
+    if (const std::string failed = sync_entity_meshes(); !failed.empty()) {
+        services_.last_error = "entity mesh synchronization failed: " + failed;
         return false;
     }
     return true;
@@ -224,46 +253,49 @@ CharacterAccessoryPool::Result PresentationRoomImpl::acquire_accessory_slot(
     return accessory_pool.acquire(
         key, [&] { return character_attachment_mesh(model_name, attachment_code, color); },
         [&](std::uint32_t slot, const world::ChunkMesh& mesh) {
-            return shell.world_renderer.set_world_model_mesh(slot, mesh);
+            return services_.world_renderer.set_world_model_mesh(slot, mesh);
         });
 }
 
 const world::ChunkMesh* PresentationRoomImpl::character_attachment_mesh(
     std::string_view model_name, std::uint64_t attachment_code, world::VxlColor color) {
-    ImplMeshServices services(shell,
-                              model_detail_factor(shell.applied_settings.graphics.model_quality));
-    return remote_rigs.attachment_mesh(std::string(model_name), attachment_code, color, services);
+    RoomMeshServices services(services_, *this);
+    const world::ChunkMesh* mesh =
+        remote_rigs.attachment_mesh(std::string(model_name), attachment_code, color, services);
+    log_failure(services.note());
+    return mesh;
 }
 
 void PresentationRoomImpl::advance_remote_motion(double seconds) {
-    shell.live_match.jetpack_deaths.tick(seconds);
-    remote_rigs.tick_motion(seconds, shell.world ? shell.world->map().get() : nullptr);
+    services_.live_match.jetpack_deaths.tick(seconds);
+    remote_rigs.tick_motion(seconds, services_.world ? services_.world->map().get() : nullptr);
 }
 
 namespace {
 
 // The player's colour and what it shows of its cosmetics: the body and
 // head-wear of its class, and the skin of the tool in its hands.
-RemoteRigInputs remote_rig_inputs(const NativeFrontendModule::Impl& impl,
+RemoteRigInputs remote_rig_inputs(const PresentationServices& services,
+                                  const PresentationRoom& presentation,
                                   const network::RemotePlayerReplica& replica) {
     RemoteRigInputs inputs;
-    const PresentationRoom& presentation = *impl.presentation_room;
     inputs.character_color =
         world::retail_character_color(presentation.remote_team_color(replica.team));
     // A disguised player is a block of its build colour, else of the ground
     // under it.
     inputs.disguised = (replica.state_flags & 2) != 0;
     if (inputs.disguised) {
-        if (const std::optional<world::VxlColor> own = relayed_build_color(impl, replica.player_id))
+        if (const std::optional<world::VxlColor> own =
+                relayed_build_color(services, replica.player_id))
             inputs.disguise_color = *own;
-        else if (const world::VxlMap* map = impl.world ? impl.world->map().get() : nullptr)
+        else if (const world::VxlMap* map = services.world ? services.world->map().get() : nullptr)
             inputs.disguise_color =
                 disguise_ground_color(*map, replica.position).value_or(inputs.disguise_color);
     }
     const world::WeaponDefinition* tool = world::find_weapon_definition(replica.tool_id);
     inputs.tint = held_tool_tint(
         world::retail_tool_color_path(replica.tool_id, tool && tool->tinted),
-        player_build_color(impl, replica.player_id),
+        player_build_color(services, presentation, replica.player_id),
         world::retail_character_color(presentation.remote_team_color(replica.team == 2 ? 3 : 2)),
         inputs.character_color);
     if (replica.dead) inputs.jetpack = world::retail_jetpack_id(replica.loadout, replica.items);
@@ -272,47 +304,47 @@ RemoteRigInputs remote_rig_inputs(const NativeFrontendModule::Impl& impl,
     };
     const std::uint8_t player = replica.player_id;
     inputs.cosmetic_key =
-        id_of(impl.inventory_room->equipped_cosmetic(
+        id_of(services.inventory->equipped_cosmetic(
             player, cosmetic_slot_key(CosmeticSlotKey::ClassBody, replica.class_id))) +
         "/" +
-        id_of(impl.inventory_room->equipped_cosmetic(
+        id_of(services.inventory->equipped_cosmetic(
             player, cosmetic_slot_key(CosmeticSlotKey::ClassHat, replica.class_id)));
-    inputs.weapon_skin = id_of(impl.inventory_room->equipped_cosmetic(
+    inputs.weapon_skin = id_of(services.inventory->equipped_cosmetic(
         player, cosmetic_slot_key(CosmeticSlotKey::WeaponWorld, replica.tool_id)));
     return inputs;
 }
 
-bool sync_roster_rigs(NativeFrontendModule::Impl& impl, RemotePlayerRigs& rigs,
-                      std::optional<std::uint8_t> local_player,
-                      const network::Protocol168Roster& roster) {
-    ImplMeshServices services(impl,
-                              model_detail_factor(impl.applied_settings.graphics.model_quality));
-    return rigs.sync_roster(
-        roster,
-        [&impl](const network::RemotePlayerReplica& replica) {
-            return remote_rig_inputs(impl, replica);
-        },
-        impl.live_room->live_match_running(), local_player, services);
-}
-
 }  // namespace
 
-bool PresentationRoomImpl::sync_roster_players() {
-    return sync_roster_rigs(shell, remote_rigs, presented_local_player(), shell.live_match.roster);
+std::string PresentationRoomImpl::sync_roster_players() {
+    return sync_roster_rigs(services_.live_match.roster);
+}
+
+std::string PresentationRoomImpl::sync_roster_rigs(const network::Protocol168Roster& roster) {
+    RoomMeshServices services(services_, *this);
+    if (!remote_rigs.sync_roster(
+            roster,
+            [this](const network::RemotePlayerReplica& replica) {
+                return remote_rig_inputs(services_, *this, replica);
+            },
+            services_.live.live_match_running(), presented_local_player(), services))
+        return services.failure();
+    log_failure(services.note());
+    return {};
 }
 
 bool PresentationRoomImpl::sync_remote_player_rig(const network::RemotePlayerReplica& player) {
-    ImplMeshServices services(shell,
-                              model_detail_factor(shell.applied_settings.graphics.model_quality));
-    return remote_rigs.sync(player, remote_rig_inputs(shell, player),
-                            shell.live_room->live_match_running(), presented_local_player(),
-                            services);
+    RoomMeshServices services(services_, *this);
+    const bool synced =
+        remote_rigs.sync(player, remote_rig_inputs(services_, *this, player),
+                         services_.live.live_match_running(), presented_local_player(), services);
+    log_failure(synced ? services.note() : services.failure());
+    return synced;
 }
 
 void PresentationRoomImpl::release_remote_rig_slot() {
-    ImplMeshServices services(shell,
-                              model_detail_factor(shell.applied_settings.graphics.model_quality));
-    remote_rigs.release_one_slot(shell.world_renderer.is_initialized(), services);
+    RoomMeshServices services(services_, *this);
+    remote_rigs.release_one_slot(services_.world_renderer.is_initialized(), services);
 }
 
 void PresentationRoomImpl::open_rig_build_budget() {
@@ -334,7 +366,7 @@ void PresentationRoomImpl::follow_remote_player(const network::RemotePlayerRepli
     }
     rig->motion.push(network::remote_motion_sample(
                          replica, network::protocol168_movement_scale(
-                                      shell.live_match.live_initial_info, replica.class_id)),
+                                      services_.live_match.live_initial_info, replica.class_id)),
                      interval);
     rig->last_sample_stamp = stamp;
     const double vertical = std::abs(row.velocity[2]);
@@ -374,17 +406,18 @@ std::optional<world::Vec3> PresentationRoomImpl::remote_rig_position(std::uint8_
     return rig->motion.sample().position;
 }
 
-bool PresentationRoomImpl::sync_remote_player_rigs(const network::Protocol168Roster& roster) {
+std::string PresentationRoomImpl::sync_remote_player_rigs(
+    const network::Protocol168Roster& roster) {
     remote_rigs.begin_tick();
-    const bool synced = sync_roster_rigs(shell, remote_rigs, presented_local_player(), roster);
+    std::string failed = sync_roster_rigs(roster);
     release_remote_rig_slot();
-    return synced;
+    return failed;
 }
 
 world::VxlColor PresentationRoomImpl::remote_team_color(std::uint8_t team) const {
     if (team != 2 && team != 3) return teamless_color;
-    if (shell.live_room->live_match_running()) {
-        const auto& c = shell.live_match.state_info.team_colors[team - 2];
+    if (services_.live.live_match_running()) {
+        const auto& c = services_.live_match.state_info.team_colors[team - 2];
         return {c[0], c[1], c[2], 255};
     }
     return model_team_color(team);
@@ -404,22 +437,22 @@ bool PresentationRoomImpl::ensure_parachute_mesh(bool first_person) {
     const std::uint32_t slot = first_person ? world_model_slots::first_person_parachute
                                             : world_model_slots::third_person_parachute;
     parachute_meshes.uploaded[kind] =
-        shell.world_renderer.set_world_model_mesh(slot, runtime_model_mesh(*model));
+        services_.world_renderer.set_world_model_mesh(slot, runtime_model_mesh(*model));
     if (!parachute_meshes.uploaded[kind])
         weapon_view_model.error =
-            "parachute upload failed: " + std::string(shell.world_renderer.last_error());
+            "parachute upload failed: " + std::string(services_.world_renderer.last_error());
     return parachute_meshes.uploaded[kind];
 }
 
 std::optional<render::WorldModelDraw> PresentationRoomImpl::local_parachute_draw() {
-    if (!shell.world || !shell.world->alive()) return std::nullopt;
-    const world::PlayerMovementState& player = shell.world->player();
+    if (!services_.world || !services_.world->alive()) return std::nullopt;
+    const world::PlayerMovementState& player = services_.world->player();
     if (!player.parachute_equipped || !player.parachute_open || !ensure_parachute_mesh(true))
         return std::nullopt;
     const double yaw =
         world::retail_character_root_yaw_degrees(player.orientation) * std::numbers::pi / 180.0;
     const float c = static_cast<float>(std::cos(yaw)), s = static_cast<float>(std::sin(yaw));
-    const world::Vec3 eye = shell.world->eye_position();
+    const world::Vec3 eye = services_.world->eye_position();
     const float k = parachute_scale;
     render::WorldModelDraw draw;
     draw.slot = world_model_slots::first_person_parachute;

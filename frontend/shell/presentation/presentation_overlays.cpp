@@ -8,11 +8,11 @@
 #include "frontend/hud/objective_indicator.h"
 #include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/presentation/presentation_room_impl.h"
 #include "frontend/shell/world/world_room.h"
 #include "frontend/sound/status_effects.h"
 #include "frontend/ui_text/sprite_texture_cache.h"
+#include "render/ui_renderer.h"
 #include "world/effects/projectile_presentation.h"
 #include "world/gameplay/entity_catalog.h"
 #include "world/gameplay/entity_rules.h"
@@ -43,11 +43,11 @@ bool crate_parachute_open(const world::LocalEntity& entity) {
 std::vector<render::LaserBeamDraw> PresentationRoomImpl::sniper_laser_draws() const {
     std::vector<render::LaserBeamDraw> draws;
     const std::optional<std::uint8_t> local = presented_local_player();
-    if (!shell.live_room->live_match_running() || !shell.world || !local || !shell.world->map() ||
-        !shell.live_match.live_initial_info.header_flag_8)
+    if (!services_.live.live_match_running() || !services_.world || !local ||
+        !services_.world->map() || !services_.live_match.live_initial_info.header_flag_8)
         return draws;
-    const network::Protocol168Roster& roster = shell.live_match.roster;
-    const world::Vec3 own = shell.world->player().position;
+    const network::Protocol168Roster& roster = services_.live_match.roster;
+    const world::Vec3 own = services_.world->player().position;
     const auto shown = [&](const network::RemotePlayerReplica& replica) {
         if (const RemotePlayerRenderRig* rig = remote_rigs.rig(replica.player_id))
             return std::pair{rig->motion.sample().position, rig->motion.sample().orientation};
@@ -83,7 +83,7 @@ std::vector<render::LaserBeamDraw> PresentationRoomImpl::sniper_laser_draws() co
         input.viewer_position = floats_of(own);
         input.range = static_cast<float>(definition->range);
         const world::SniperLaserEvaluation beam =
-            world::evaluate_sniper_laser(*shell.world->map(), input, targets);
+            world::evaluate_sniper_laser(*services_.world->map(), input, targets);
         if (!beam.valid) continue;
         render::LaserBeamDraw draw;
         draw.visible = beam.valid;
@@ -100,7 +100,7 @@ std::vector<render::LaserBeamDraw> PresentationRoomImpl::sniper_laser_draws() co
 
 std::vector<render::WorldModelDraw> PresentationRoomImpl::retail_effect_model_draws() {
     std::vector<render::WorldModelDraw> draws;
-    if (!shell.world) return draws;
+    if (!services_.world) return draws;
     for (const PresentedTracer& tracer : tracers) {
         const world::WeaponDefinition* definition =
             world::find_weapon_definition(tracer.state.tool);
@@ -126,10 +126,10 @@ std::vector<render::WorldModelDraw> PresentationRoomImpl::retail_effect_model_dr
         draw.slot = *flash_slot;
         draw.transform = flash.transform;
         draw.brightness = muzzle_flash_glow;
-        draw.key = per_tick_interpolation_key(shell.tick_record.tick_index);
+        draw.key = per_tick_interpolation_key(services_.tick_record.tick_index);
         draws.push_back(draw);
     }
-    for (const world::LocalEntity& entity : shell.world->entities()) {
+    for (const world::LocalEntity& entity : services_.world->entities()) {
         if (entity.kind < world::entity_kind::ammo_crate ||
             entity.kind > world::entity_kind::jetpack_crate || !crate_parachute_open(entity))
             continue;
@@ -150,11 +150,11 @@ std::vector<render::WorldModelDraw> PresentationRoomImpl::retail_effect_model_dr
 
 std::optional<std::uint32_t> PresentationRoomImpl::effect_model_slot(std::string_view name) {
     return effect_model_slots.slot(
-        std::string(name), shell.world_renderer.is_initialized(), [&](std::uint32_t slot) {
+        std::string(name), services_.world_renderer.is_initialized(), [&](std::uint32_t slot) {
             const std::optional<world::Kv6Model> model =
                 load_runtime_model(std::string(name), nullptr);
             return model &&
-                   shell.world_renderer.set_world_model_mesh(slot, runtime_model_mesh(*model));
+                   services_.world_renderer.set_world_model_mesh(slot, runtime_model_mesh(*model));
         });
 }
 
@@ -168,15 +168,15 @@ void PresentationRoomImpl::advance_tracers(double seconds) {
 
 std::vector<render::ZoneVolumeDraw> PresentationRoomImpl::objective_zone_draws() const {
     std::vector<render::ZoneVolumeDraw> draws;
-    draws.reserve(shell.live_match.minimap_zones.size());
+    draws.reserve(services_.live_match.minimap_zones.size());
     std::uint8_t viewer_team = 0;
     if (const std::optional<std::uint8_t> local = presented_local_player())
-        if (const network::RemotePlayerReplica* own = shell.live_match.roster.player(*local))
+        if (const network::RemotePlayerReplica* own = services_.live_match.roster.player(*local))
             viewer_team = own->team;
     // The zones breathe with the HUD's pulse, between 0.1 and 0.5.
     const float intensity = static_cast<float>(
-        (std::sin(shell.hud_room->view().minimap.zone_pulse_phase) * 0.4 + 0.6) * 0.5);
-    for (const auto& [key, entry] : shell.live_match.minimap_zones) {
+        (std::sin(services_.hud.view().minimap.zone_pulse_phase) * 0.4 + 0.6) * 0.5);
+    for (const auto& [key, entry] : services_.live_match.minimap_zones) {
         const network::MinimapZonePacket& zone = entry.zone;
         if (!objective_visible_to_team(zone.zone_byte_a, viewer_team)) continue;
         render::ZoneVolumeDraw draw;
@@ -193,43 +193,46 @@ std::vector<render::ZoneVolumeDraw> PresentationRoomImpl::objective_zone_draws()
 }
 
 void PresentationRoomImpl::release_minimap_texture() {
-    shell.sprites.release(texture_key(shell.minimap_texture_key, render::TextureFilter::linear));
+    services_.sprites.release(
+        texture_key(services_.minimap_texture_key, render::TextureFilter::linear));
 }
 
 bool PresentationRoomImpl::sync_minimap_texture() {
-    if (!shell.world || !shell.world->map() || !shell.ui_renderer.is_initialized()) return true;
-    const std::uint64_t revision = shell.world->map()->revision();
+    if (!services_.world || !services_.world->map() || !services_.ui_renderer.is_initialized())
+        return true;
+    const std::uint64_t revision = services_.world->map()->revision();
     // The key written into kept storage: the minimap is looked up every tick.
-    write_texture_key(shell.minimap_texture_key, render::TextureFilter::linear,
+    write_texture_key(services_.minimap_texture_key, render::TextureFilter::linear,
                       minimap_texture_lookup);
     const std::string& key = minimap_texture_lookup;
-    const std::optional<render::UiTextureInfo> texture = shell.sprites.find(key);
-    if (!shell.world_room->minimap_image_current(revision)) {
+    const std::optional<render::UiTextureInfo> texture = services_.sprites.find(key);
+    if (!services_.world_room.minimap_image_current(revision)) {
         // The re-mesher repaints the image piece by piece while chunks wait.
-        if (!shell.live_room->view().remesh.queue.empty()) return true;
-        shell.world_room->refresh_minimap_image(*shell.world->map());
+        if (!services_.live.view().remesh.queue.empty()) return true;
+        services_.world_room.refresh_minimap_image(*services_.world->map());
     }
     if (!texture) {
-        const std::optional<render::UiTextureInfo> created = shell.ui_renderer.create_texture_rgba8(
-            shell.world_room->minimap_image(), {world::minimap_side, world::minimap_side},
-            render::TextureFilter::linear);
+        const std::optional<render::UiTextureInfo> created =
+            services_.ui_renderer.create_texture_rgba8(services_.world_room.minimap_image(),
+                                                       {world::minimap_side, world::minimap_side},
+                                                       render::TextureFilter::linear);
         if (!created) {
-            shell.status_message =
-                "minimap upload failed: " + std::string(shell.ui_renderer.last_error());
+            log_failure("minimap upload failed: " +
+                        std::string(services_.ui_renderer.last_error()));
             return false;
         }
-        shell.sprites.insert(key, *created);
-    } else if (shell.world_room->minimap_image_changed()) {
-        if (!shell.ui_renderer.update_texture_rgba8(texture->texture,
-                                                    shell.world_room->minimap_image())) {
-            shell.status_message =
-                "minimap refresh failed: " + std::string(shell.ui_renderer.last_error());
+        services_.sprites.insert(key, *created);
+    } else if (services_.world_room.minimap_image_changed()) {
+        if (!services_.ui_renderer.update_texture_rgba8(texture->texture,
+                                                        services_.world_room.minimap_image())) {
+            log_failure("minimap refresh failed: " +
+                        std::string(services_.ui_renderer.last_error()));
             return false;
         }
     } else {
         return true;
     }
-    shell.world_room->note_minimap_uploaded(revision);
+    services_.world_room.note_minimap_uploaded(revision);
     return true;
 }
 

@@ -12,7 +12,6 @@
 #include "frontend/presentation/view_model/placement_queries.h"
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/presentation/presentation_room_impl.h"
 #include "network/protocol168/packets/roster.h"
 #include "render/world/world_camera_basis.h"
@@ -53,29 +52,29 @@ world::Vec3 vec_of(const std::array<double, 3>& a) {
 }  // namespace
 
 world::VxlColor PresentationRoomImpl::preview_block_color() const {
-    if (const std::optional<std::uint32_t> picked = shell.live_match.picked_block_color)
+    if (const std::optional<std::uint32_t> picked = services_.live_match.picked_block_color)
         return {static_cast<std::uint8_t>(*picked >> 16), static_cast<std::uint8_t>(*picked >> 8),
                 static_cast<std::uint8_t>(*picked), 255};
-    world::VxlColor color = shell.world->block_color();
+    world::VxlColor color = services_.world->block_color();
     color.a = 255;
     return color;
 }
 
 bool PresentationRoomImpl::upload_preview_mesh(std::uint32_t slot, const world::ChunkMesh& mesh) {
-    if (shell.world_renderer.set_world_model_mesh(slot, mesh)) return true;
-    shell.status_message = "placement preview mesh synchronization failed: " +
-                           std::string(shell.world_renderer.last_error());
+    if (services_.world_renderer.set_world_model_mesh(slot, mesh)) return true;
+    log_failure("placement preview mesh synchronization failed: " +
+                std::string(services_.world_renderer.last_error()));
     return false;
 }
 
 void PresentationRoomImpl::forget_held_previews() {
     placement_previews.marker_item.reset();
     placement_previews.prefab_meshes_built = false;
-    shell.editor_room->drop_prefab_candidate();
+    services_.editor->drop_prefab_candidate();
 }
 
 bool PresentationRoomImpl::sync_placement_preview_meshes() {
-    if (!shell.world || !shell.world_renderer.is_initialized()) return true;
+    if (!services_.world || !services_.world_renderer.is_initialized()) return true;
     PlacementPreviewCache& cache = placement_previews;
     const world::VxlColor color = preview_block_color();
     if (!cache.cube_color || *cache.cube_color != packed_color(color)) {
@@ -88,7 +87,7 @@ bool PresentationRoomImpl::sync_placement_preview_meshes() {
         cache.prefab_meshes_built = false;  // a block prefab wears the block colour
     }
 
-    const std::optional<std::uint8_t> tool = shell.world->selected_tool_id();
+    const std::optional<std::uint8_t> tool = services_.world->selected_tool_id();
     const world::WeaponDefinition* definition =
         tool ? world::find_weapon_definition(*tool) : nullptr;
     if (!definition) {
@@ -98,7 +97,7 @@ bool PresentationRoomImpl::sync_placement_preview_meshes() {
     if (world::deployable_placement(*tool) && !sync_deployable_preview_meshes(*tool)) return false;
 
     if (definition->category == world::weapon_category::ugc_tool) {
-        const std::optional<std::uint8_t> item = shell.world->selected_ugc_item();
+        const std::optional<std::uint8_t> item = services_.world->selected_ugc_item();
         if (!item) {
             cache.marker_item.reset();
             return true;
@@ -107,7 +106,7 @@ bool PresentationRoomImpl::sync_placement_preview_meshes() {
         cache.marker_item.reset();
         const std::span<const world::EntityModelPart> parts = world::ugc_entity_model_parts(*item);
         if (parts.size() != marker_part_count) {
-            shell.status_message = "UGC marker has no retail two-part presentation";
+            log_failure("UGC marker has no retail two-part presentation");
             return true;
         }
         const std::uint8_t team = world::ugc_entity_team(*item);
@@ -116,7 +115,7 @@ bool PresentationRoomImpl::sync_placement_preview_meshes() {
             std::optional<world::Kv6Model> model =
                 load_runtime_model("kv6/" + std::string(parts[n].file), &error);
             if (!model) {
-                shell.status_message = "UGC marker preview failed: " + error;
+                log_failure("UGC marker preview failed: " + error);
                 return true;
             }
             model->offset_pivots({parts[n].offset_x, parts[n].offset_y, parts[n].offset_z});
@@ -133,12 +132,12 @@ bool PresentationRoomImpl::sync_placement_preview_meshes() {
     }
     cache.marker_item.reset();
 
-    if (!prefab_category(definition->category) || !shell.world->selected_prefab()) {
+    if (!prefab_category(definition->category) || !services_.world->selected_prefab()) {
         forget_held_previews();
         return true;
     }
-    EditorRoom& editor = *shell.editor_room;
-    const std::string& name = *shell.world->selected_prefab();
+    EditorRoom& editor = *services_.editor;
+    const std::string& name = *services_.world->selected_prefab();
     if (cache.prefab_name != name) {
         cache.prefab_name = name;
         cache.prefab_meshes_built = false;
@@ -182,8 +181,8 @@ bool PresentationRoomImpl::sync_deployable_preview_meshes(std::uint8_t tool) {
         return true;
     cache.deployable_built = false;
     cache.deployable_floors.clear();
-    const world::ClassModelOverrides overrides =
-        inventory_character_parts(cosmetic ? &*cosmetic : nullptr, shell.config.retail_asset_root);
+    const world::ClassModelOverrides overrides = inventory_character_parts(
+        cosmetic ? &*cosmetic : nullptr, services_.config.retail_asset_root);
     for (std::size_t i = 0; i < definition->parts.size(); ++i) {
         const world::EntityModelPart& part = definition->parts[i];
         std::string error;
@@ -193,7 +192,7 @@ bool PresentationRoomImpl::sync_deployable_preview_meshes(std::uint8_t tool) {
             it != overrides.parts.end())
             model = it->second;
         if (!model) {
-            shell.status_message = "deployable preview failed: " + error;
+            log_failure("deployable preview failed: " + error);
             return true;
         }
         model->offset_pivots({part.offset_x, part.offset_y, part.offset_z});
@@ -214,13 +213,14 @@ bool PresentationRoomImpl::sync_deployable_preview_meshes(std::uint8_t tool) {
 
 std::vector<render::WorldModelDraw> PresentationRoomImpl::placement_preview_draws() {
     std::vector<render::WorldModelDraw> draws;
-    if (!shell.world || !shell.world->alive() || death_camera.active() || results_camera_pose())
+    if (!services_.world || !services_.world->alive() || death_camera.active() ||
+        results_camera_pose())
         return draws;
     if (const std::optional<std::uint8_t> local = presented_local_player())
-        if (const network::RemotePlayerReplica* own = shell.live_match.roster.player(*local);
+        if (const network::RemotePlayerReplica* own = services_.live_match.roster.player(*local);
             own && own->team != 2 && own->team != 3)
             return draws;  // a spectator places nothing
-    const std::optional<std::uint8_t> tool = shell.world->selected_tool_id();
+    const std::optional<std::uint8_t> tool = services_.world->selected_tool_id();
     if (!tool) return draws;
     const world::WeaponDefinition* definition = world::find_weapon_definition(*tool);
     if (!definition) return draws;
@@ -236,10 +236,10 @@ std::vector<render::WorldModelDraw> PresentationRoomImpl::placement_preview_draw
     };
 
     if (world::deployable_placement(*tool)) {
-        const world::WeaponAmmo* ammo = shell.world->selected_ammo();
+        const world::WeaponAmmo* ammo = services_.world->selected_ammo();
         if (!ammo || (ammo->clip == 0 && ammo->reserve == 0)) return draws;
         const std::optional<world::TutorialWorldSession::DeployableTarget> target =
-            shell.world->deployable_target(*tool);
+            services_.world->deployable_target(*tool);
         const std::uint8_t kind = world::entity_placed_by_tool(*tool);
         const world::EntityDefinition* entity = world::find_entity_definition(kind);
         if (kind == 0 || !target || !entity || !cache.deployable_built ||
@@ -267,10 +267,10 @@ std::vector<render::WorldModelDraw> PresentationRoomImpl::placement_preview_draw
     }
 
     if (definition->category == world::weapon_category::ugc_tool) {
-        const std::optional<std::uint8_t> item = shell.world->selected_ugc_item();
-        const std::optional<world::VoxelCell> cell = shell.world->placement_cell(10.0);
+        const std::optional<std::uint8_t> item = services_.world->selected_ugc_item();
+        const std::optional<world::VoxelCell> cell = services_.world->placement_cell(10.0);
         if (!item || !cell || cache.marker_item != item) return draws;
-        const LiveMatchState& live = shell.live_match;
+        const LiveMatchState& live = services_.live_match;
         for (const LiveUgcItem& kept : live.ugc_items) {
             if (kept.kind != live.ugc_mode && kept.kind != 0) continue;
             const std::int64_t dx = kept.cell[0] - static_cast<std::int16_t>(cell->x);
@@ -281,7 +281,7 @@ std::vector<render::WorldModelDraw> PresentationRoomImpl::placement_preview_draw
         const world::EntityDefinition* marker =
             world::find_entity_definition(world::entity_kind::ugc_entity);
         const std::span<const world::EntityModelPart> parts = world::ugc_entity_model_parts(*item);
-        if (!shell.world->ugc_marker_cell(10.0) || !marker || parts.size() != marker_part_count)
+        if (!services_.world->ugc_marker_cell(10.0) || !marker || parts.size() != marker_part_count)
             return draws;
         world::LocalEntity placed;
         placed.kind = world::entity_kind::ugc_entity;
@@ -305,9 +305,10 @@ std::vector<render::WorldModelDraw> PresentationRoomImpl::placement_preview_draw
         return draws;
     }
 
-    if (!shell.world->unlimited_blocks && shell.world->blocks_remaining() == 0) return draws;
+    if (!services_.world->unlimited_blocks && services_.world->blocks_remaining() == 0)
+        return draws;
     if (prefab_category(definition->category)) {
-        EditorRoom& editor = *shell.editor_room;
+        EditorRoom& editor = *services_.editor;
         const EditorRoomView held = editor.view();
         if (!cache.prefab_meshes_built || !held.prefab_model ||
             held.prefab_model->name != cache.prefab_name)
@@ -332,14 +333,14 @@ std::vector<render::WorldModelDraw> PresentationRoomImpl::placement_preview_draw
     const bool flare = definition->category == world::weapon_category::flare_block;
     if (definition->category != world::weapon_category::block && !flare) return draws;
     PlacementContext context;
-    context.map = shell.world->map().get();
-    context.eye = shell.world->eye_position();
-    context.direction =
-        vec_of(render::world_camera_basis(shell.world->yaw(), shell.world->pitch()).forward);
-    context.live_match = shell.live_room->live_match_running();
-    context.blocks_remaining = shell.world->blocks_remaining();
-    context.unlimited_blocks = shell.world->unlimited_blocks;
-    context.occupied = occupied_by_players(shell.world->player().position, {});
+    context.map = services_.world->map().get();
+    context.eye = services_.world->eye_position();
+    context.direction = vec_of(
+        render::world_camera_basis(services_.world->yaw(), services_.world->pitch()).forward);
+    context.live_match = services_.live.live_match_running();
+    context.blocks_remaining = services_.world->blocks_remaining();
+    context.unlimited_blocks = services_.world->unlimited_blocks;
+    context.occupied = occupied_by_players(services_.world->player().position, {});
     if (!context.map) return draws;
     const world::BlockTarget target = current_block_target(context);
     if (!target.has_cell) return draws;

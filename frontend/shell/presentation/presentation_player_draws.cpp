@@ -9,7 +9,6 @@
 #include "frontend/presentation/characters/character_part_transforms.h"
 #include "frontend/presentation/models/world_model_slots.h"
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/presentation/presentation_room_impl.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/protocol168/packets/roster.h"
@@ -40,8 +39,8 @@ std::string colour_text(world::VxlColor color) {
 
 void PresentationRoomImpl::tutorial_player_draws(std::vector<render::WorldModelDraw>& draws) {
     accessory_pool.begin_pass();
-    const network::Protocol168Roster& roster = shell.live_match.roster;
-    const network::Protocol168InitialInfo& header = shell.live_match.live_initial_info;
+    const network::Protocol168Roster& roster = services_.live_match.roster;
+    const network::Protocol168InitialInfo& header = services_.live_match.live_initial_info;
 
     std::size_t present = 0;
     for (std::uint32_t id = 0; id < 128; ++id)
@@ -51,7 +50,7 @@ void PresentationRoomImpl::tutorial_player_draws(std::vector<render::WorldModelD
 
     // The local player of a live match is seen in first person.
     const std::optional<std::uint8_t> local =
-        shell.live_room->live_match_running() ? shell.live_room->local_player_id() : std::nullopt;
+        services_.live.live_match_running() ? services_.live.local_player_id() : std::nullopt;
     for (std::uint32_t index = 0; index < 128; ++index) {
         const auto id = static_cast<std::uint8_t>(index);
         const network::RemotePlayerReplica* player = roster.player(id);
@@ -84,7 +83,7 @@ void PresentationRoomImpl::append_player_draws(const network::RemotePlayerReplic
                                                std::vector<render::WorldModelDraw>& draws) {
     const std::uint8_t id = player.player_id;
     RemotePlayerRenderRig* rig = remote_rigs.rig(id);
-    const world::JetpackDeathState* death = shell.live_match.jetpack_deaths.state(id);
+    const world::JetpackDeathState* death = services_.live_match.jetpack_deaths.state(id);
     const std::optional<std::uint8_t> jet = world::retail_jetpack_id(player.loadout, player.items);
     const bool tumbling = death && player.dead && death->generation == player.generation;
     const auto draw = [&](std::uint32_t slot, const Mat4& transform) {
@@ -95,13 +94,13 @@ void PresentationRoomImpl::append_player_draws(const network::RemotePlayerReplic
     };
 
     if (player.dead && !tumbling) {
-        const ExplodedCorpse& removed = shell.live_match.exploded_corpses[id & 0x7F];
+        const ExplodedCorpse& removed = services_.live_match.exploded_corpses[id & 0x7F];
         if (jet || !header.header_flag_1 ||
             (removed.set && removed.life_serial == player.generation) || !rig || rig->disguised)
             return;
         const network::RemoteMotionSample& sample = rig->motion.sample();
         const double yaw = world::retail_character_root_yaw_degrees(sample.orientation);
-        if (const std::optional<std::uint32_t> slot = shell.world_room->ensure_accessory_slot(
+        if (const std::optional<std::uint32_t> slot = services_.world_room.ensure_accessory_slot(
                 "corpse:" + colour_text(rig->character_color), world::retail_classic_corpse_model(),
                 corpse_code, rig->character_color))
             draw(*slot, attachment_transform(corpse_attachment,
@@ -155,7 +154,7 @@ void PresentationRoomImpl::append_player_draws(const network::RemotePlayerReplic
     const world::VxlColor intel_color =
         world::retail_character_color(remote_team_color(player.team == 2 ? 3 : 2));
     if (carries_intel) {
-        if (const std::optional<std::uint32_t> slot = shell.world_room->ensure_accessory_slot(
+        if (const std::optional<std::uint32_t> slot = services_.world_room.ensure_accessory_slot(
                 "intel:" + colour_text(intel_color), world::retail_back_intel_model(), intel_code,
                 intel_color))
             draw(*slot,
@@ -166,7 +165,7 @@ void PresentationRoomImpl::append_player_draws(const network::RemotePlayerReplic
                                       : flash
                                           ? world::retail_spawn_flash_color(rig->character_color)
                                           : rig->character_color;
-        if (const std::optional<std::uint32_t> slot = shell.world_room->ensure_accessory_slot(
+        if (const std::optional<std::uint32_t> slot = services_.world_room.ensure_accessory_slot(
                 "jet:" + std::to_string(*jet) + ":" + colour_text(color),
                 world::retail_jetpack_model(*jet), *jet, color))
             draw(*slot, attachment_transform(jetpack_attachment, base));
@@ -177,7 +176,7 @@ void PresentationRoomImpl::append_player_draws(const network::RemotePlayerReplic
         ensure_parachute_mesh(false))
         draw(world_model_slots::third_person_parachute, parachute_transform(yaw, sample.position));
 
-    const std::int32_t server_loop = shell.live_match.latest_world_update_stamp;
+    const std::int32_t server_loop = services_.live_match.latest_world_update_stamp;
     double since_change = never_changed_seconds;
     if (rig->last_shot_stamp >= 0)
         since_change = std::max(

@@ -15,14 +15,8 @@
 //
 // Thread: the frontend thread only; it starts no task or thread.
 //
-// Services: shell.world (the session) and shell.live_match,
-// shell.world_renderer, shell.ui_renderer, shell.sprites (the overview
-// texture), shell.particles, shell.terrain_effects, shell.skylight,
-// shell.emissive, shell.audio, shell.applied_settings, shell.config,
-// shell.navigation, shell.tick_record, shell.window, shell.window_extent,
-// shell.window_minimized, shell.frame_extent, shell.minimap_texture_key,
-// shell.localized_text, shell.draw_command, shell.status_message and
-// shell.last_error.
+// Services: what PresentationServices names, below. A failure of its models
+// is the call's result or, where the caller has no use for it, the log's.
 //
 // Other rooms:
 // - cue room: advance_world_audio, advance_world_step_sounds,
@@ -49,6 +43,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -75,7 +70,6 @@
 #include "frontend/presentation/view_model/scripted_weapon_input.h"
 #include "frontend/presentation/view_model/view_model_layout.h"
 #include "frontend/presentation/view_model/view_model_transforms.h"
-#include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/shell_types.h"
 #include "network/protocol168/packets/initial_info.h"
 #include "network/protocol168/packets/roster.h"
@@ -95,17 +89,101 @@
 #include "world/models/weapon_model_set.h"
 #include "world/motion/player_movement.h"
 
+namespace quarrion::audio {
+class OpenAlFrontendAudio;
+}  // namespace quarrion::audio
+
 namespace quarrion::network {
 struct ShootFeedbackPacket;
 }  // namespace quarrion::network
 
+namespace quarrion::platform {
+class WindowPort;
+struct WindowExtent;
+}  // namespace quarrion::platform
+
+namespace quarrion::render {
+class UiRenderer;
+class WorldRenderer;
+}  // namespace quarrion::render
+
+namespace quarrion::settings {
+struct ClientSettings;
+}  // namespace quarrion::settings
+
+namespace quarrion::ui {
+struct PixelExtent;
+}  // namespace quarrion::ui
+
 namespace quarrion::world {
 enum class TutorialTool : std::uint8_t;
+class EmissiveVolume;
+class ParticleSystem;
+class SkylightMap;
+class TerrainEffectSimulation;
+class TutorialWorldSession;
+class VxlMap;
 }  // namespace quarrion::world
 
 namespace quarrion::frontend {
 
 struct AttachmentAnchor;
+class CueRoom;
+class EditorRoom;
+class FrontendNavigationModel;
+class FrontendText;
+class HudRoom;
+class InventoryRoom;
+class LiveMatchRoom;
+class LocalizationCatalog;
+class OverlaysRoom;
+class SpriteTextureCache;
+class WorldRoom;
+struct LiveMatchState;
+struct NativeFrontendConfig;
+
+// What the room uses of the frontend, valid while the room is.
+struct PresentationServices {
+    // The client world (none between matches), the loaded match map behind
+    // the loading screen, and the match state.
+    const std::unique_ptr<world::TutorialWorldSession>& world;
+    const std::shared_ptr<world::VxlMap>& map;
+    LiveMatchState& live_match;
+    render::WorldRenderer& world_renderer;
+    render::UiRenderer& ui_renderer;
+    SpriteTextureCache& sprites;  // holds the minimap's overview texture
+    // The world's effects and lighting.
+    world::ParticleSystem& particles;
+    world::TerrainEffectSimulation& terrain_effects;
+    world::SkylightMap& skylight;
+    const world::EmissiveVolume& emissive;
+    // The sound port, null or not yet up until `audio_ready`.
+    const std::unique_ptr<audio::OpenAlFrontendAudio>& audio;
+    const bool& audio_ready;
+    const settings::ClientSettings& applied_settings;
+    const NativeFrontendConfig& config;
+    FrontendNavigationModel& navigation;
+    const FrontendTickRecord& tick_record;
+    platform::WindowPort& window;
+    const platform::WindowExtent& window_extent;
+    const bool& window_minimized;
+    const ui::PixelExtent& frame_extent;  // the renderer's pixel size
+    const std::string& minimap_texture_key;
+    const FrontendText& text;
+    const LocalizationCatalog& localization;  // the key names' texts
+    // Draws one command of the UI list onto the frame being presented.
+    std::function<bool(const ui::DrawCommand&)> draw_command;
+    // The frame's failure, read by the shell when a frame is not drawn.
+    std::string& last_error;
+    CueRoom& cue;
+    HudRoom& hud;
+    LiveMatchRoom& live;
+    OverlaysRoom& overlays;
+    WorldRoom& world_room;
+    // The rooms made after this one; their slots are filled before any call.
+    const std::unique_ptr<EditorRoom>& editor;
+    const std::unique_ptr<InventoryRoom>& inventory;
+};
 
 class PresentationRoom {
 public:
@@ -115,13 +193,13 @@ public:
     struct View;
     // The room is made by the shell; its state and its private steps
     // are its own (presentation_room_impl.h, which only its sources include).
-    static std::unique_ptr<PresentationRoom> make(NativeFrontendModule::Impl& shell);
+    static std::unique_ptr<PresentationRoom> make(PresentationServices services);
     virtual ~PresentationRoom() = default;
     virtual View view() const = 0;
 
     // --- The world view of a frame and the frames between ticks.
     // The world pass of a frame with a session; false when the submission
-    // failed (the status text holds why). `factor` is the frame's
+    // failed (the frontend's error holds why). `factor` is the frame's
     // interpolation factor.
     virtual bool compose_world_view(double& factor) = 0;
     // A session is shown: the HUD is on the navigation stack and the world
@@ -169,9 +247,8 @@ public:
     virtual std::vector<render::WorldModelDraw> placement_preview_draws() = 0;
     // Keeps the held tool's preview meshes in their slots (the block ghost's
     // cubes, the prefab, the marker's two parts, the deployable's parts),
-    // rebuilding only what changed; false when an upload failed, with the
-    // reason in the status text. A model that cannot be loaded says so there
-    // and leaves its preview out.
+    // rebuilding only what changed; false when an upload failed. A model that
+    // cannot be loaded leaves its preview out. Either reason is logged.
     virtual bool sync_placement_preview_meshes() = 0;
     virtual bool sync_deployable_preview_meshes(std::uint8_t tool) = 0;
     // The colour the block previews wear: the picked one, else the session's.
@@ -199,9 +276,12 @@ public:
     // --- The world's models and their slots.
     virtual std::optional<world::Kv6Model> load_runtime_model(const std::string& name,
                                                               std::string* error) = 0;
-    virtual bool sync_terrain_effect_meshes() = 0;
-    virtual bool sync_projectile_meshes() = 0;
-    virtual bool sync_entity_meshes() = 0;
+    // A mesh synchronisation gives the failure's sentence (the model or the
+    // upload that failed), empty when it went through; a caller that has no
+    // use for it may drop it.
+    virtual std::string sync_terrain_effect_meshes() = 0;
+    virtual std::string sync_projectile_meshes() = 0;
+    virtual std::string sync_entity_meshes() = 0;
     // The three mesh synchronisations of the world step, in order; false with
     // `last_error` naming the one that failed.
     virtual bool sync_world_step_meshes() = 0;
@@ -249,17 +329,18 @@ public:
         std::uint8_t tool, std::uint64_t count, world::VxlColor color) = 0;
     // The live roster's rigs after a roster change, against the tick's build
     // budget: those of players who left are dropped, then every player is
-    // synced in id order; false at the first failure, the reason in
-    // `status_message`. The tick opens the budget before the packet pump.
-    virtual bool sync_roster_players() = 0;
+    // synced in id order; stops at the first failure and gives its sentence.
+    // The tick opens the budget before the packet pump.
+    virtual std::string sync_roster_players() = 0;
     virtual void open_rig_build_budget() = 0;
-    // One remote player's rig (created, kept or rebuilt), against the budget.
+    // One remote player's rig (created, kept or rebuilt), against the budget;
+    // a failure is logged, and the next update tries again.
     virtual bool sync_remote_player_rig(const network::RemotePlayerReplica& player) = 0;
     // Clears the smallest released rig slot, unless a rig was built this tick.
     virtual void release_remote_rig_slot() = 0;
     // One tick's rig work over any roster: a fresh budget, the sync and one
     // released slot (for the benchmarks and the presentation tests).
-    virtual bool sync_remote_player_rigs(const network::Protocol168Roster& roster) = 0;
+    virtual std::string sync_remote_player_rigs(const network::Protocol168Roster& roster) = 0;
     // Between server updates: every rig's remote motion and every jetpack
     // wreck move on by the tick.
     virtual void advance_remote_motion(double seconds) = 0;

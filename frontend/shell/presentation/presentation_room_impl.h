@@ -4,11 +4,19 @@
 // through presentation_room.h, whose notes tell what each function does.
 #include "frontend/shell/presentation/presentation_room.h"
 
+// The services most of the room's steps read.
+#include "frontend/match/live_match_state.h"
+#include "frontend/shell/frontend_navigation_model.h"
+#include "frontend/shell/native_frontend_config.h"
+#include "render/world/world_renderer.h"
+#include "settings/client_settings.h"
+#include "world/session/tutorial_world_session.h"
+
 namespace quarrion::frontend {
 
 class PresentationRoomImpl final : public PresentationRoom {
 public:
-    explicit PresentationRoomImpl(NativeFrontendModule::Impl& shell);
+    explicit PresentationRoomImpl(PresentationServices services);
     PresentationRoomImpl(const PresentationRoomImpl&) = delete;
     PresentationRoomImpl& operator=(const PresentationRoomImpl&) = delete;
     ~PresentationRoomImpl() override;
@@ -50,9 +58,9 @@ public:
     void apply_live_collision_bodies() override;
     std::optional<world::Kv6Model> load_runtime_model(const std::string& name,
                                                       std::string* error) override;
-    bool sync_terrain_effect_meshes() override;
-    bool sync_projectile_meshes() override;
-    bool sync_entity_meshes() override;
+    std::string sync_terrain_effect_meshes() override;
+    std::string sync_projectile_meshes() override;
+    std::string sync_entity_meshes() override;
     bool sync_world_step_meshes() override;
     const world::ChunkMesh* character_attachment_mesh(std::string_view model_name,
                                                       std::uint64_t attachment_code,
@@ -74,11 +82,11 @@ public:
         const network::RemotePlayerReplica& player, const RemotePlayerRenderRig& rig) override;
     std::optional<std::array<std::uint32_t, 3>> character_flash_tool_slots(
         std::uint8_t tool, std::uint64_t count, world::VxlColor color) override;
-    bool sync_roster_players() override;
+    std::string sync_roster_players() override;
     void open_rig_build_budget() override;
     bool sync_remote_player_rig(const network::RemotePlayerReplica& player) override;
     void release_remote_rig_slot() override;
-    bool sync_remote_player_rigs(const network::Protocol168Roster& roster) override;
+    std::string sync_remote_player_rigs(const network::Protocol168Roster& roster) override;
     void advance_remote_motion(double seconds) override;
     void follow_remote_player(const network::RemotePlayerReplica& replica,
                               const network::WorldPlayerWeaponRow& row,
@@ -172,8 +180,17 @@ public:
                                  const world::WeaponDefinition& definition) override;
 
 private:
+    // A failure no caller takes (a preview, a flash copy, the minimap, a
+    // rig retried on the next update) goes to the log, once until another
+    // one is logged: most of them recur every tick until the art changes.
+    void log_failure(std::string text);
+    // The rigs of a roster's players against the tick's budget; the first
+    // failure's sentence.
+    std::string sync_roster_rigs(const network::Protocol168Roster& roster);
+
     // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
+    PresentationServices services_;
+    std::string logged_failure;
 
     // --- State: the backdrop behind the loading screen and the team and
     // class choices.

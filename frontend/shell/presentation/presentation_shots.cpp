@@ -10,14 +10,15 @@
 #include "frontend/presentation/presentation_limits.h"
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/presentation/presentation_room_impl.h"
 #include "network/protocol168/packets/roster.h"
 #include "network/protocol168/packets/weapons.h"
 #include "render/world/world_camera_basis.h"
 #include "world/effects/particle_effects.h"
+#include "world/effects/particle_system.h"
 #include "world/effects/replicated_shot.h"
 #include "world/effects/retail_effects.h"
+#include "world/effects/terrain_effects.h"
 #include "world/gameplay/weapon_catalog.h"
 #include "world/gameplay/weapon_runtime.h"
 #include "world/models/weapon_view_model.h"
@@ -47,11 +48,11 @@ void PresentationRoomImpl::present_hitscan_contacts(std::uint8_t shooter, std::u
                                                     std::array<float, 3> direction, bool zoomed,
                                                     std::optional<double> bloom,
                                                     std::optional<std::array<float, 3>> muzzle) {
-    if (!shell.world || !shell.world->map()) return;
-    const world::VxlMap& map = *shell.world->map();
+    if (!services_.world || !services_.world->map()) return;
+    const world::VxlMap& map = *services_.world->map();
     for (const world::TerrainImpactEvent& impact :
          world::replicated_hitscan_impacts(map, origin, direction, tool, seed, zoomed, bloom)) {
-        shell.terrain_effects.spawn_impact(impact, world::TerrainImpactSoundPolicy::queue);
+        services_.terrain_effects.spawn_impact(impact, world::TerrainImpactSoundPolicy::queue);
         if (presented_hitscan_contacts.size() >= presentation_limits::presented_hitscan_contacts)
             presented_hitscan_contacts.pop_front();
         presented_hitscan_contacts.push_back(
@@ -90,7 +91,7 @@ void PresentationRoomImpl::spawn_remote_muzzle_flash(const network::RemotePlayer
         world::retail_third_person_muzzle_attachment(tool);
     if (!attachment) return;
     const std::optional<Mat4> held = remote_rigs.held_weapon_matrix(
-        shooter.player_id, tool, shell.live_match.latest_world_update_stamp);
+        shooter.player_id, tool, services_.live_match.latest_world_update_stamp);
     if (!held) return;
     if (remote_muzzle_flashes.size() >= presentation_limits::remote_muzzle_flashes)
         remote_muzzle_flashes.erase(remote_muzzle_flashes.begin());
@@ -108,16 +109,16 @@ void PresentationRoomImpl::present_remote_shot(const network::ShootFeedbackPacke
     std::array<float, 3> muzzle = position;
     if (const auto attachment = world::retail_third_person_muzzle_attachment(tool))
         if (const std::optional<Mat4> held = remote_rigs.held_weapon_matrix(
-                id, tool, shell.live_match.latest_world_update_stamp))
+                id, tool, services_.live_match.latest_world_update_stamp))
             muzzle = remote_muzzle_point(*attachment, *held);
     const std::uint32_t seed =
-        packet.seed ^ static_cast<std::uint32_t>(shell.live_match.latest_world_update_stamp) ^
+        packet.seed ^ static_cast<std::uint32_t>(services_.live_match.latest_world_update_stamp) ^
         (static_cast<std::uint32_t>(id) << 16);
     const std::array<float, 3> facing = floats_of(shooter.orientation);
     spawn_remote_muzzle_flash(shooter, tool, seed);
     if (effective_shader_quality() != settings::ShaderQuality::compatibility) {
-        world::emit_weapon_muzzle(shell.particles, muzzle, facing, seed);
-        shell.terrain_effects.spawn_weapon_flash(muzzle, tool);
+        world::emit_weapon_muzzle(services_.particles, muzzle, facing, seed);
+        services_.terrain_effects.spawn_weapon_flash(muzzle, tool);
     }
     std::optional<double> bloom;
     if (id < observed_shot_blooms.size())
@@ -126,14 +127,14 @@ void PresentationRoomImpl::present_remote_shot(const network::ShootFeedbackPacke
                              (shooter.action_flags & shell_limits::zoomed_action_flag) != 0, bloom,
                              muzzle);
 
-    shell.cue_room->play_remote_shot_sound(shooter, tool, packet.seed);
+    services_.cue.play_remote_shot_sound(shooter, tool, packet.seed);
 }
 
 std::array<float, 3> PresentationRoomImpl::local_muzzle_point() const {
-    if (!shell.world) return {};
-    return frontend::local_muzzle_point(shell.world->eye_position(), shell.world->yaw(),
-                                        shell.world->pitch(), view_muzzle_anchor,
-                                        shell.world->player().orientation);
+    if (!services_.world) return {};
+    return frontend::local_muzzle_point(services_.world->eye_position(), services_.world->yaw(),
+                                        services_.world->pitch(), view_muzzle_anchor,
+                                        services_.world->player().orientation);
 }
 
 std::optional<ViewMuzzleAnchor> PresentationRoomImpl::record_view_muzzle_anchor(
@@ -151,9 +152,9 @@ void PresentationRoomImpl::record_zoomed_view_muzzle(std::uint8_t tool) {
 void PresentationRoomImpl::present_local_hitscan_shots(
     const std::vector<world::WeaponAction>& actions) {
     const std::optional<std::uint8_t> local = presented_local_player();
-    if (!shell.world || !shell.live_room->live_match_running() || !local) return;
-    const world::Vec3 eye = shell.world->player().position;
-    const world::Vec3 look = shell.world->player().orientation;
+    if (!services_.world || !services_.live.live_match_running() || !local) return;
+    const world::Vec3 eye = services_.world->player().position;
+    const world::Vec3 look = services_.world->player().orientation;
     const std::array<float, 3> origin{static_cast<float>(eye.x), static_cast<float>(eye.y),
                                       static_cast<float>(eye.z)};
     const std::array<float, 3> direction{static_cast<float>(look.x), static_cast<float>(look.y),
@@ -162,8 +163,8 @@ void PresentationRoomImpl::present_local_hitscan_shots(
         if (action.kind != world::WeaponActionKind::shot) continue;
         const double spread = std::bit_cast<double>(action.spread);
         present_hitscan_contacts(
-            *local, action.tool, action.seed, shell.live_match.latest_world_update_stamp, origin,
-            direction, shell.world->zoomed(),
+            *local, action.tool, action.seed, services_.live_match.latest_world_update_stamp,
+            origin, direction, services_.world->zoomed(),
             std::isfinite(spread) ? std::optional(spread) : std::nullopt, local_muzzle_point());
     }
 }

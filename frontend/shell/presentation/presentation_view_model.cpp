@@ -9,11 +9,11 @@
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/frame_trace.h"
 #include "frontend/shell/hud_room/hud_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/presentation/presentation_room_impl.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/protocol168/packets/roster.h"
+#include "platform/window_port.h"
 #include "world/effects/cube_mesh.h"
 #include "world/gameplay/weapon_catalog.h"
 #include "world/models/kv6_model.h"
@@ -51,13 +51,14 @@ std::array<double, 3> PresentationRoomImpl::first_person_sway() {
     const double dx = mouse_motion[0];
     const double dy = mouse_motion[1];
     mouse_motion = {};
-    const std::array<double, 2> s = sway.advance(
-        dx, dy, shell.window_extent.width, std::max<std::uint32_t>(shell.window_extent.height, 1));
-    if (!shell.applied_settings.main.weapon_motion) return {0.0, 0.0, 0.0};
-    if (!shell.world) return {s[0], s[1], 0.0};
-    const world::PlayerMovementState& player = shell.world->player();
+    const std::array<double, 2> s =
+        sway.advance(dx, dy, services_.window_extent.width,
+                     std::max<std::uint32_t>(services_.window_extent.height, 1));
+    if (!services_.applied_settings.main.weapon_motion) return {0.0, 0.0, 0.0};
+    if (!services_.world) return {s[0], s[1], 0.0};
+    const world::PlayerMovementState& player = services_.world->player();
     const double speed = std::max(std::abs(player.velocity.x), std::abs(player.velocity.y));
-    const double bob = view_model_bob(shell.world->ticks_simulated(), speed);
+    const double bob = view_model_bob(services_.world->ticks_simulated(), speed);
     const double sway_y = player.airborne ? s[1] + 0.2 * player.velocity.z : s[1];
     return {s[0], sway_y, bob};
 }
@@ -72,13 +73,13 @@ bool PresentationRoomImpl::append_local_view_muzzle_flash(std::vector<render::Vi
     const world::ViewMuzzleFlashPose flash =
         world::evaluate_retail_view_muzzle_flash(tool, zoomed, offset, local_view_flash.roll);
     if (!flash.visible) return false;
-    if (!shell.world_renderer.view_model_mesh_resident(view_model_slots::muzzle_flash)) {
+    if (!services_.world_renderer.view_model_mesh_resident(view_model_slots::muzzle_flash)) {
         if (!view_flash_mesh_tried) {
             view_flash_mesh_tried = true;
             if (const auto model = load_runtime_model(view_flash_model, nullptr))
                 view_flash_mesh = runtime_model_mesh(*model);
         }
-        if (!view_flash_mesh || !shell.world_renderer.set_view_model_mesh(
+        if (!view_flash_mesh || !services_.world_renderer.set_view_model_mesh(
                                     view_model_slots::muzzle_flash, *view_flash_mesh))
             return false;
     }
@@ -94,15 +95,15 @@ bool PresentationRoomImpl::append_local_view_muzzle_flash(std::vector<render::Vi
 
 std::uint8_t PresentationRoomImpl::first_person_class() const {
     if (const std::optional<std::uint8_t> local = presented_local_player())
-        if (const network::RemotePlayerReplica* own = shell.live_match.roster.player(*local))
+        if (const network::RemotePlayerReplica* own = services_.live_match.roster.player(*local))
             return own->class_id;
-    return shell.world->debug_class_id();
+    return services_.world->debug_class_id();
 }
 
 bool PresentationRoomImpl::sync_sandbox_view_model() {
-    if (!shell.world) return true;
+    if (!services_.world) return true;
     WeaponViewModelState& state = weapon_view_model;
-    if (RoomResult arms = shell.world_room->load_tutorial_class_arms(first_person_class());
+    if (RoomResult arms = services_.world_room.load_tutorial_class_arms(first_person_class());
         !arms.error.empty()) {
         state.error = std::move(arms.error);
         return false;
@@ -115,7 +116,7 @@ bool PresentationRoomImpl::sync_sandbox_view_model() {
     const bool rebuilt = state.arms_class != arm_cache.class_id || state.with_arms != arms;
     const std::optional<std::uint8_t> shown = state.loaded_tool;
     if (state.loaded_tool && (rebuilt || recoloured)) state.loaded_tool.reset();
-    const std::optional<std::uint8_t> tool = shell.world->selected_tool_id();
+    const std::optional<std::uint8_t> tool = services_.world->selected_tool_id();
     if (!tool) return true;
     if (state.loaded_tool == tool) return true;
     const PerformanceScope scope("local_viewmodel", view_model_load_budget_us);
@@ -124,7 +125,7 @@ bool PresentationRoomImpl::sync_sandbox_view_model() {
 
     std::array<float, 3> tint{1.0f, 1.0f, 1.0f};
     if (tinted_by_block_color(*tool)) {
-        const world::VxlColor c = shell.world->block_color();
+        const world::VxlColor c = services_.world->block_color();
         tint = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f};
     }
     const std::optional<InventoryCosmetic> cosmetic =
@@ -141,24 +142,24 @@ bool PresentationRoomImpl::sync_sandbox_view_model() {
         return true;  // the skin stands in for the whole model
     }
     const std::optional<world::WeaponCosmeticFinish> finish = inventory_weapon_finish(
-        cosmetic ? &*cosmetic : nullptr, shell.config.retail_asset_root, *tool);
+        cosmetic ? &*cosmetic : nullptr, services_.config.retail_asset_root, *tool);
     const world::WeaponModelLoadResult loaded = world::load_weapon_models(
-        shell.config.retail_asset_root, *tool, tint, world::retail_character_color(team),
+        services_.config.retail_asset_root, *tool, tint, world::retail_character_color(team),
         static_cast<std::uint8_t>(
-            model_detail_factor(shell.applied_settings.graphics.model_quality)),
+            model_detail_factor(services_.applied_settings.graphics.model_quality)),
         finish ? &*finish : nullptr, false);
     if (!loaded.success) {
         state.error = "sandbox weapon model failed: " + loaded.error;
         return false;
     }
-    shell.world_renderer.clear_view_model();
+    services_.world_renderer.clear_view_model();
     ViewModelSlotAllocator slots;
     state.sight_slot.reset();
     state.pin_slot.reset();
     state.arm_slots.reset();
     for (const world::WeaponModelPart& part : loaded.set.parts) {
         const std::optional<std::uint32_t> slot = slots.take();
-        if (!slot || !shell.world_renderer.set_view_model_mesh(*slot, part.mesh)) {
+        if (!slot || !services_.world_renderer.set_view_model_mesh(*slot, part.mesh)) {
             state.error = std::string(view_model_messages::parts_overflow);
             return false;
         }
@@ -169,7 +170,7 @@ bool PresentationRoomImpl::sync_sandbox_view_model() {
                            std::optional<std::uint32_t>& kept, std::string_view overflow) {
         if (!part) return true;
         const std::optional<std::uint32_t> slot = slots.take();
-        if (!slot || !shell.world_renderer.set_view_model_mesh(*slot, part->mesh)) {
+        if (!slot || !services_.world_renderer.set_view_model_mesh(*slot, part->mesh)) {
             state.error = std::string(overflow);
             return false;
         }
@@ -181,16 +182,16 @@ bool PresentationRoomImpl::sync_sandbox_view_model() {
         return false;
     if (arms) {
         if (const auto arm_slots = slots.take_arms()) {
-            if (!shell.world_renderer.set_view_model_mesh(arm_slots->upper, arm_meshes[0]) ||
-                !shell.world_renderer.set_view_model_mesh(arm_slots->lower, arm_meshes[1])) {
+            if (!services_.world_renderer.set_view_model_mesh(arm_slots->upper, arm_meshes[0]) ||
+                !services_.world_renderer.set_view_model_mesh(arm_slots->lower, arm_meshes[1])) {
                 state.error = std::string(view_model_messages::arm_upload_failed);
                 return false;
             }
             state.arm_slots = arm_slots;
         }
     }
-    if (switched && shell.audio_ready && shell.audio)
-        shell.audio->play_head_relative_one_shot(switch_sound, 1.0f);
+    if (switched && services_.audio_ready && services_.audio)
+        services_.audio->play_head_relative_one_shot(switch_sound, 1.0f);
     state.next_free = slots.next_free();
     state.loaded_tool = tool;
     state.ever_loaded = true;
@@ -205,27 +206,28 @@ bool PresentationRoomImpl::sync_sandbox_view_model() {
 void PresentationRoomImpl::sandbox_view_model_draws(std::vector<render::ViewModelDraw>& draws) {
     draws.clear();
     const WeaponViewModelState& state = weapon_view_model;
-    if (!shell.world || !state.loaded_tool) return;
+    if (!services_.world || !state.loaded_tool) return;
     const std::uint8_t tool = *state.loaded_tool;
     if (scripted_skin.weapon) {
         draws = scripted_weapon_draws();
         if (!draws.empty() && scripted_skin.weapon && !scripted_skin.images.has_flash_sprites()) {
             const std::array<double, 3> s = first_person_sway();
-            append_local_view_muzzle_flash(draws, tool, shell.world->zoomed(), {s[0], s[1], s[2]},
-                                           std::nullopt);
+            append_local_view_muzzle_flash(draws, tool, services_.world->zoomed(),
+                                           {s[0], s[1], s[2]}, std::nullopt);
         }
         return;
     }
-    if (!shell.world->weapon_view_model_visible()) return;
+    if (!services_.world->weapon_view_model_visible()) return;
     const std::array<double, 3> s = first_person_sway();
-    const world::Vec3 shake = shell.world->weapon_view_model_shake();
+    const world::Vec3 shake = services_.world->weapon_view_model_shake();
     const world::ViewModelVector offset{s[0] + shake.x, s[1] + shake.y, s[2] + shake.z};
     const world::WeaponViewModelPose pose =
         world::evaluate_weapon_view_model(world::compose_weapon_view_model_input(
-            tool, shell.world->seconds_since_primary(), shell.world->weapon_action_sequence(),
-            offset, shell.world->pullout_remaining(), shell.world->weapon_mechanism_phase()));
+            tool, services_.world->seconds_since_primary(),
+            services_.world->weapon_action_sequence(), offset, services_.world->pullout_remaining(),
+            services_.world->weapon_mechanism_phase()));
 
-    if (shell.world->zoomed()) {
+    if (services_.world->zoomed()) {
         if (!state.sight_slot) return;
         const world::RetailSightPose sight = world::evaluate_weapon_sight(tool);
         draws.push_back(view_draw(*state.sight_slot, sight_transform(sight)));
@@ -263,16 +265,17 @@ void PresentationRoomImpl::sandbox_view_model_draws(std::vector<render::ViewMode
 
 void PresentationRoomImpl::tutorial_view_model_draws(std::vector<render::ViewModelDraw>& draws) {
     draws.clear();
-    if (!shell.world || !tutorial_view.visible || !shell.world->weapon_view_model_visible()) return;
+    if (!services_.world || !tutorial_view.visible || !services_.world->weapon_view_model_visible())
+        return;
     const std::uint8_t kind = tutorial_view.kind;
     const std::uint8_t tool = tutorial_tool_ids[kind];
-    const double pull = shell.world->pullout_remaining();
+    const double pull = services_.world->pullout_remaining();
     const double shift = pull > 0.0 ? -5.0 * pull : 0.0;
     const std::array<double, 3> s = first_person_sway();
     const world::WeaponViewModelPose pose = world::evaluate_retail_view_model(
-        {kind, shell.world->seconds_since_primary(), s[0] + shift, s[1] + shift, s[2]});
+        {kind, services_.world->seconds_since_primary(), s[0] + shift, s[1] + shift, s[2]});
 
-    if (kind == pistol_kind && shell.world->zoomed() && tutorial_view.sight_loaded) {
+    if (kind == pistol_kind && services_.world->zoomed() && tutorial_view.sight_loaded) {
         const world::RetailSightPose sight = world::evaluate_weapon_sight(tool);
         draws.push_back(view_draw(tutorial_view_model_slots::pistol_sight, sight_transform(sight)));
         if (sight.has_pin && tutorial_view.pin_loaded)
@@ -307,7 +310,7 @@ void PresentationRoomImpl::tutorial_view_model_draws(std::vector<render::ViewMod
 }
 
 void PresentationRoomImpl::sync_tutorial_view_model() {
-    if (shell.world && shell.world_renderer.is_initialized() && !tutorial_view.uploaded) {
+    if (services_.world && services_.world_renderer.is_initialized() && !tutorial_view.uploaded) {
         const std::pair<world::TutorialTool, std::uint32_t> tools[] = {
             {world::TutorialTool::block, tutorial_view_model_slots::block},
             {world::TutorialTool::spade, tutorial_view_model_slots::spade},
@@ -315,16 +318,16 @@ void PresentationRoomImpl::sync_tutorial_view_model() {
         for (const auto& [tutorial_tool, slot] : tools) {
             const auto it = tutorial_tool_meshes.find(tutorial_tool);
             if (it != tutorial_tool_meshes.end() && !it->second.indices.empty())
-                shell.world_renderer.set_view_model_mesh(slot, it->second);
+                services_.world_renderer.set_view_model_mesh(slot, it->second);
         }
         for (std::uint32_t i = 0; i < arm_meshes.size(); ++i)
             if (!arm_meshes[i].indices.empty())
-                shell.world_renderer.set_view_model_mesh(tutorial_view_model_slots::upper_arm + i,
-                                                         arm_meshes[i]);
+                services_.world_renderer.set_view_model_mesh(
+                    tutorial_view_model_slots::upper_arm + i, arm_meshes[i]);
         const auto upload = [&](const std::optional<world::WeaponModelPart>& part,
                                 std::uint32_t slot) {
             return part && !part->mesh.indices.empty() &&
-                   shell.world_renderer.set_view_model_mesh(slot, part->mesh);
+                   services_.world_renderer.set_view_model_mesh(slot, part->mesh);
         };
         tutorial_view.sight_loaded =
             upload(pistol_view_meshes[0], tutorial_view_model_slots::pistol_sight);
@@ -336,8 +339,8 @@ void PresentationRoomImpl::sync_tutorial_view_model() {
         tutorial_view.uploaded = true;
     }
     std::optional<std::uint8_t> kind;
-    if (shell.world)
-        if (const std::optional<world::TutorialTool> equipped = shell.world->equipped_tool()) {
+    if (services_.world)
+        if (const std::optional<world::TutorialTool> equipped = services_.world->equipped_tool()) {
             if (*equipped == world::TutorialTool::block) kind = 0;
             if (*equipped == world::TutorialTool::spade) kind = 1;
             if (*equipped == world::TutorialTool::pistol) kind = pistol_kind;
@@ -345,39 +348,39 @@ void PresentationRoomImpl::sync_tutorial_view_model() {
     const bool visible = kind.has_value();
     const bool changed_visibility = visible != tutorial_view.visible;
     const bool changed_kind = !changed_visibility && visible && *kind != tutorial_view.kind;
-    if (changed_kind && shell.audio_ready && shell.audio)
-        shell.audio->play_head_relative_one_shot(switch_sound, 1.0f);
+    if (changed_kind && services_.audio_ready && services_.audio)
+        services_.audio->play_head_relative_one_shot(switch_sound, 1.0f);
     // While a world is shown the crosshair follows the view model every
     // sync, as the sandbox's follows its tool: a crosshair something else
     // showed or hid meanwhile is put right.
-    const bool follow = shell.world && !shell.hud_room->previewing();
+    const bool follow = services_.world && !services_.hud.previewing();
     if (changed_visibility || changed_kind) {
         tutorial_view.visible = visible;
         if (kind) tutorial_view.kind = *kind;
     }
     if (changed_visibility || changed_kind || follow)
-        shell.hud_room->show_crosshair(visible, tutorial_crosshair_radius, true);
+        services_.hud.show_crosshair(visible, tutorial_crosshair_radius, true);
 }
 
 void PresentationRoomImpl::view_model_draws(std::vector<render::ViewModelDraw>& draws) {
-    if (death_camera.active() || !shell.world || local_jetpack_death_state()) {
+    if (death_camera.active() || !services_.world || local_jetpack_death_state()) {
         draws.clear();
         return;
     }
-    if (shell.world->weapon_sandbox_enabled())
+    if (services_.world->weapon_sandbox_enabled())
         sandbox_view_model_draws(draws);
     else
         tutorial_view_model_draws(draws);
 }
 
 void PresentationRoomImpl::sync_view_model() {
-    if (shell.world) shell.overlays_room->sync_minimap_hud_state();
-    if (shell.world && debug_view_class != shell.world->debug_class_id()) {
-        debug_view_class = shell.world->debug_class_id();
+    if (services_.world) services_.overlays.sync_minimap_hud_state();
+    if (services_.world && debug_view_class != services_.world->debug_class_id()) {
+        debug_view_class = services_.world->debug_class_id();
         debug_view_mode = 0;  // the alternate arms belong to the class they were chosen for
     }
     // The held building tool's previews follow its colour, prefab and item
-    // (a failure is in the status text).
+    // (a failure is logged).
     sync_placement_preview_meshes();
     // A changed skin choice or model setting builds every first-person model
     // again.
@@ -387,14 +390,14 @@ void PresentationRoomImpl::sync_view_model() {
         first_person_models_stale = false;
     }
     // The design preview's HUD is not the session's.
-    const bool feed_hud = !shell.hud_room->previewing();
+    const bool feed_hud = !services_.hud.previewing();
     if (feed_hud) feed_hud_inventory();
-    if (!shell.world || !shell.world->weapon_sandbox_enabled()) {
+    if (!services_.world || !services_.world->weapon_sandbox_enabled()) {
         if (feed_hud) feed_hud_state();
         sync_tutorial_view_model();
         return;
     }
-    if (!sync_sandbox_view_model()) shell.status_message = weapon_view_model.error;
+    if (!sync_sandbox_view_model()) log_failure(weapon_view_model.error);
     if (!feed_hud) return;
     feed_hud_crosshair();
     feed_hud_state();

@@ -20,7 +20,8 @@ class LocalizationCatalog;
 // the lookup.
 settings::KeyTextLookup retail_string_lookup(const LocalizationCatalog& localization);
 settings::KeyTextLookup retail_string_lookup(const NativeFrontendModule::Impl& shell);
-std::string retail_key_name_for(const NativeFrontendModule::Impl& shell,
+std::string retail_key_name_for(const LocalizationCatalog& localization,
+                                const settings::ControlsSettings& controls,
                                 settings::ControlAction action);
 ControlKeyNames control_key_names(const NativeFrontendModule::Impl& shell);
 

@@ -173,10 +173,11 @@ settings::KeyTextLookup retail_string_lookup(const NativeFrontendModule::Impl& s
     return retail_string_lookup(shell.localization);
 }
 
-std::string retail_key_name_for(const NativeFrontendModule::Impl& shell,
+std::string retail_key_name_for(const LocalizationCatalog& localization,
+                                const settings::ControlsSettings& controls,
                                 settings::ControlAction action) {
-    return settings::retail_binding_name(shell.applied_settings.controls.binding(action),
-                                         retail_string_lookup(shell));
+    return settings::retail_binding_name(controls.binding(action),
+                                         retail_string_lookup(localization));
 }
 
 ControlKeyNames control_key_names(const NativeFrontendModule::Impl& shell) {

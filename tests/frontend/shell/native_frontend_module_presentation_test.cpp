@@ -245,8 +245,8 @@ TEST(WorldFrame, ListsComeInTheirOrderAndPreviewsCarryTheTicksKey) {
     session.spawn_projectile(launch, *world::find_weapon_definition(57));
     ASSERT_FALSE(session.projectiles().empty());
     impl.presentation_room->sync_view_model();
-    ASSERT_TRUE(impl.presentation_room->sync_projectile_meshes()) << impl.status_message;
-    ASSERT_TRUE(impl.presentation_room->sync_entity_meshes()) << impl.status_message;
+    ASSERT_EQ(impl.presentation_room->sync_projectile_meshes(), "");
+    ASSERT_EQ(impl.presentation_room->sync_entity_meshes(), "");
 
     ASSERT_TRUE(run.frame(0x3456789)) << impl.last_error;
     const auto& draws = impl.presentation_room->view().world_view.world_models;
@@ -399,8 +399,10 @@ TEST(WorldFrame, TheSandboxViewModelFillsSlotsFromZeroAndDrawsThem) {
     impl.presentation_room->sync_view_model();
     EXPECT_EQ(impl.presentation_room->view().weapon_view_model.loaded_tool,
               std::optional<std::uint8_t>(17));
-    EXPECT_EQ(impl.status_message.rfind("sandbox weapon model failed: ", 0), 0u)
-        << impl.status_message;
+    EXPECT_EQ(impl.presentation_room->view().weapon_view_model.error.rfind(
+                  "sandbox weapon model failed: ", 0),
+              0u)
+        << impl.presentation_room->view().weapon_view_model.error;
     (void)session;
 }
 
@@ -778,14 +780,14 @@ TEST(RemoteRigs, NewPlayersAreBuiltOnePerTickAndMissingArtHoldsNobodyUp) {
     run.enter_world(true, true);
     NativeFrontendModule::Impl& impl = run.impl();
 
-    EXPECT_FALSE(impl.presentation_room->sync_remote_player_rigs(roster));
-    EXPECT_EQ(impl.status_message.rfind("remote class model failed: ", 0), 0u)
-        << impl.status_message;
+    const std::string failed = impl.presentation_room->sync_remote_player_rigs(roster);
+    EXPECT_FALSE(failed.empty());
+    EXPECT_EQ(failed.rfind("remote class model failed: ", 0), 0u) << failed;
     EXPECT_FALSE(impl.presentation_room->view().remote_rigs.rig(3));
-    EXPECT_TRUE(impl.presentation_room->sync_remote_player_rigs(roster)) << impl.status_message;
+    EXPECT_EQ(impl.presentation_room->sync_remote_player_rigs(roster), "");
     ASSERT_TRUE(impl.presentation_room->view().remote_rigs.rig(4)) << "built on the next tick";
     EXPECT_FALSE(impl.presentation_room->view().remote_rigs.rig(5)) << "one build per live tick";
-    EXPECT_TRUE(impl.presentation_room->sync_remote_player_rigs(roster)) << impl.status_message;
+    EXPECT_EQ(impl.presentation_room->sync_remote_player_rigs(roster), "");
     ASSERT_TRUE(impl.presentation_room->view().remote_rigs.rig(5));
     EXPECT_EQ(impl.presentation_room->view().remote_rigs.rig(5)->slots[0],
               world_model_slots::rig_slot(5, 0));

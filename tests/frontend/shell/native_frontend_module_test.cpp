@@ -1137,11 +1137,15 @@ TEST(NativeFrontendSettings, TheRestartNoticeIsTheHudsBigMessageInAMatch) {
 TEST(NativeFrontendSettings, KeyNamesFollowTheBindingsInForce) {
     SettingsScreenRun run;
     NativeFrontendModule::Impl& impl = run.start();
-    EXPECT_EQ(retail_key_name_for(impl, settings::ControlAction::jump), "SPACE");
+    EXPECT_EQ(retail_key_name_for(impl.localization, impl.applied_settings.controls,
+                                  settings::ControlAction::jump),
+              "SPACE");
     EXPECT_EQ(control_key_names(impl).key_jump, "SPACE");
     impl.applied_settings.controls.set_binding(settings::ControlAction::jump,
                                                {settings::InputBindingKind::keyboard, 9});
-    EXPECT_EQ(retail_key_name_for(impl, settings::ControlAction::jump), "F");
+    EXPECT_EQ(retail_key_name_for(impl.localization, impl.applied_settings.controls,
+                                  settings::ControlAction::jump),
+              "F");
     EXPECT_EQ(control_key_names(impl).key_jump, "F");
 }
 

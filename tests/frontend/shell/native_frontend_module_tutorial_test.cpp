@@ -1002,8 +1002,7 @@ struct PlayerDrawRun : WorldStepRun {
         roster() = testing::roster_of(players);
         for (const testing::RosterPlayer& p : players)
             models.add_weapon(roster().player(p.id)->tool_id, "held");
-        ASSERT_TRUE(world().presentation_room->sync_remote_player_rigs(roster()))
-            << world().status_message;
+        ASSERT_EQ(world().presentation_room->sync_remote_player_rigs(roster()), "");
     }
 
     void give_loadout(std::uint8_t id, const std::vector<std::uint8_t>& loadout) {
@@ -1094,8 +1093,7 @@ TEST(PlayerDraws, ADisguiseIsOneBlockAndAJetpackDeathTumblesWithLevelHeadAndRest
     run.enter({{3, 2, 0}, {4, 3, 0, true}, {5, 2, 0}});
     // The server says player 3 goes disguised: its rig is built again.
     run.live_state(3, 0x02, 0, {});
-    ASSERT_TRUE(impl.presentation_room->sync_remote_player_rigs(run.roster()))
-        << impl.status_message;
+    ASSERT_EQ(impl.presentation_room->sync_remote_player_rigs(run.roster()), "");
     const RemotePlayerRenderRig& disguised = *impl.presentation_room->view().remote_rigs.rig(3);
     ASSERT_EQ(disguised.disguised, 1);
     const std::vector<render::WorldModelDraw> block = run.draws_of(3);
@@ -1110,8 +1108,7 @@ TEST(PlayerDraws, ADisguiseIsOneBlockAndAJetpackDeathTumblesWithLevelHeadAndRest
     run.give_loadout(4, {2, 66});
     ASSERT_TRUE(impl.live_match.jetpack_deaths.begin(4, falling.generation, 66, falling.position));
     // The dead player's rig takes up the jetpack of its loadout.
-    ASSERT_TRUE(impl.presentation_room->sync_remote_player_rigs(run.roster()))
-        << impl.status_message;
+    ASSERT_EQ(impl.presentation_room->sync_remote_player_rigs(run.roster()), "");
     const RemotePlayerRenderRig& wreck = *impl.presentation_room->view().remote_rigs.rig(4);
     ASSERT_EQ(wreck.jetpack_shown, 1) << impl.status_message;
     ASSERT_EQ(wreck.jetpack_id, 66);
@@ -1132,8 +1129,7 @@ TEST(PlayerDraws, ADisguiseIsOneBlockAndAJetpackDeathTumblesWithLevelHeadAndRest
     // The jetpack the rig holds must be the one the death presents.
     run.models.add("kv6/Jetpack2.kv6", 2);
     run.give_loadout(4, {2, 67});
-    ASSERT_TRUE(impl.presentation_room->sync_remote_player_rigs(run.roster()))
-        << impl.status_message;
+    ASSERT_EQ(impl.presentation_room->sync_remote_player_rigs(run.roster()), "");
     ASSERT_EQ(wreck.jetpack_id, 67) << impl.status_message;
     EXPECT_EQ(run.draws_of(4).size(), 4U);
 
