@@ -57,7 +57,12 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
     // inventory and the social room of the scores room's, the editor of the
     // projects room's, the projects room of the social room's).
     hud_room = HudRoom::make();
-    create_match_room = CreateMatchRoom::make(*this);
+    create_match_room = CreateMatchRoom::make(CreateMatchServices{
+        navigation, config,
+        [this] {
+            if (audio_ready && audio) audio->play_menu_confirm();
+        },
+        frontend_clock, social_room, hosting_room, input_room, projects_room, steam_room});
     world_room = WorldRoom::make(WorldServices{navigation,
                                                config,
                                                applied_settings,

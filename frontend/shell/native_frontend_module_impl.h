@@ -93,8 +93,6 @@ class TutorialWorldSession;
 
 namespace quarrion::frontend {
 
-class CreateMatchMenuModel;
-
 class BrowserRoom;
 class CreateMatchRoom;
 class CueRoom;
@@ -161,9 +159,6 @@ struct NativeFrontendModule::Impl {
     // native_frontend_module_screens.cpp
     ui::DrawList build_screen_draw_list_base(FrontendScreen screen, ui::PixelExtent extent);
     ui::DrawList build_screen_draw_list(FrontendScreen screen, ui::PixelExtent extent);
-    // The create-match page of the model, with the status line under it.
-    ui::DrawList create_match_draw_list(const CreateMatchMenuModel& model, ui::PixelExtent extent,
-                                        std::string_view status);
     // The match loading screen of the tutorial and every match; it keeps the
     // START glow's phase and the splash's fade between frames.
     // Why a click on a screen without a status line of its own did not do

@@ -124,12 +124,12 @@ std::vector<TexturePreloadRequest> NativeFrontendModule::Impl::frontend_texture_
     keep_empty();  // parity debug
     // The create-match screen: the current page, then pages 1 to 3 of a
     // fresh model.
-    keep(create_match_draw_list(create_match_room->view().menu, pixels, {}));
+    keep(CreateMatchRoom::page_draw_list(create_match_room->view().menu, pixels, {}));
     for (const CreateMatchPage page :
          {CreateMatchPage::mode, CreateMatchPage::maps, CreateMatchPage::rules}) {
         CreateMatchMenuModel fresh;
         fresh.open_page(page);
-        keep(create_match_draw_list(fresh, pixels, {}));
+        keep(CreateMatchRoom::page_draw_list(fresh, pixels, {}));
     }
     keep(LeaderboardPresentation().build(scores_room->view().leaderboard,
                                          {pixels.width, pixels.height, 1000, {}, {}}));

@@ -4,7 +4,6 @@
 
 #include "core/diagnostic.h"
 #include "frontend/localization/english_text.h"
-#include "frontend/screens/create_match/create_match_presentation.h"
 #include "frontend/screens/menus/menu_draw.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/screen_room.h"
@@ -12,13 +11,6 @@
 #include "frontend/shell/steam/steam_room.h"
 
 namespace quarrion::frontend {
-
-ui::DrawList NativeFrontendModule::Impl::create_match_draw_list(const CreateMatchMenuModel& model,
-                                                                ui::PixelExtent extent,
-                                                                std::string_view status) {
-    return CreateMatchPresentation().build(model.presentation(),
-                                           {window_extent_of(extent), 1000, status});
-}
 
 ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScreen screen,
                                                                      ui::PixelExtent extent) {

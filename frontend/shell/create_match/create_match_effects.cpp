@@ -7,12 +7,12 @@
 #include <memory>
 #include <utility>
 
-#include "audio/openal_frontend_audio.h"
 #include "core/diagnostic.h"
+#include "frontend/screens/create_match/create_match_presentation.h"
 #include "frontend/shell/create_match/create_match_room_impl.h"
 #include "frontend/shell/hosting/hosting_room.h"
 #include "frontend/shell/input/input_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/projects/projects_room.h"
 #include "frontend/shell/social/social_room.h"
 #include "frontend/shell/steam/steam_room.h"
@@ -51,7 +51,7 @@ void CreateMatchRoomImpl::carry_out_create_match_effect(const CreateMatchEffect&
     std::visit(
         Overloaded{
             [&](const CreateMatchSoundEffect& sound) {
-                shell.input_room->play_menu_sound(static_cast<std::uint8_t>(sound.sound));
+                services_.input->play_menu_sound(static_cast<std::uint8_t>(sound.sound));
             },
             [&](const CreateMatchPageChangedEffect& page) {
                 // A new page shows at once and takes input at once: the
@@ -61,18 +61,18 @@ void CreateMatchRoomImpl::carry_out_create_match_effect(const CreateMatchEffect&
                 create_match_pages.start(create_match_page_screen(page.to));
             },
             [&](const CreateMatchConfigurationChangedEffect& changed) {
-                shell.social_room->queue_social_settings(changed.configuration);
+                services_.social->queue_social_settings(changed.configuration);
             },
             [&](const CreateMatchRouteEffect& route) { handle_create_match_route(route); },
             [&](const CreateMatchPlatformActionEffect& action) {
                 if (action.action == CreateMatchPlatformAction::invite_friends) invite_friends();
             },
             [&](const CreateMatchChatEffect& chat) {
-                if (!shell.social_room->send_active_lobby_chat(chat.text))
+                if (!services_.social->send_active_lobby_chat(chat.text))
                     notice.say("Could not send lobby chat. Please retry.");
             },
             [&](const CreateMatchMemberEffect& member) {
-                if (!shell.social_room->send_lobby_member_action(member))
+                if (!services_.social->send_lobby_member_action(member))
                     notice.say(
                         "The member action could not be queued. Refresh the lobby and retry.");
             },
@@ -96,8 +96,8 @@ std::vector<CreateMatchCustomMap> CreateMatchRoomImpl::scan_create_match_custom_
     // sorted by the model.
     std::vector<CreateMatchCustomMap> maps;
     const std::pair<std::filesystem::path, bool> folders[] = {
-        {shell.projects_room->ugc_maps_root(), false},
-        {shell.config.retail_asset_root / "ugc" / "maps", true}};
+        {services_.projects->ugc_maps_root(), false},
+        {services_.config.retail_asset_root / "ugc" / "maps", true}};
     for (const auto& [folder, subscribed] : folders) {
         std::error_code error;
         if (!std::filesystem::is_directory(folder, error)) continue;
@@ -120,14 +120,14 @@ void CreateMatchRoomImpl::rescan_create_match_custom_maps() {
 
 void CreateMatchRoomImpl::handle_create_match_route(const CreateMatchRouteEffect& route) {
     const std::optional<network::EmberlineSocialSnapshot> snapshot =
-        shell.social_room->social_snapshot();
+        services_.social->social_snapshot();
     const bool active_lobby = snapshot && snapshot->active_lobby.has_value();
     switch (route.route) {
         case CreateMatchRoute::join_lobby_match:
             if (active_lobby && !snapshot->active_lobby->server_id.empty() &&
                 (snapshot->active_lobby->state == "ready" ||
                  snapshot->active_lobby->state == "in_game")) {
-                shell.social_room->submit_social_intent(
+                services_.social->submit_social_intent(
                     {FriendsLobbyActionKind::join_game, snapshot->active_lobby->server_id, {}});
                 return;
             }
@@ -141,30 +141,30 @@ void CreateMatchRoomImpl::handle_create_match_route(const CreateMatchRouteEffect
             // Without an online account there is no online lobby; a Steam
             // player's friends join over Steam the match hosted here, which
             // the Steam host tunnel opens to them once it runs.
-            if (shell.social_room->without_online_account() && shell.steam_room->steam_ready()) {
+            if (services_.social->without_online_account() && services_.steam->steam_ready()) {
                 core::diagnostic("hosting",
                                  "starting a match for Steam friends: no online "
                                  "account, so no online lobby");
                 start_match_on_this_computer(route.configuration);
-            } else if (!shell.social_room->has_social_client()) {
+            } else if (!services_.social->has_social_client()) {
                 notice.say(
                     "Online lobbies are unavailable. Use Local Match to play on this computer.");
             } else if (active_lobby) {
-                if (!shell.social_room->start_active_social_lobby(route.configuration, false))
+                if (!services_.social->start_active_social_lobby(route.configuration, false))
                     notice.say("Could not start the lobby. Please retry.");
             } else {
-                shell.social_room->submit_social_intent(
+                services_.social->submit_social_intent(
                     {FriendsLobbyActionKind::create_lobby, {}, {}});
             }
             return;
         case CreateMatchRoute::leave:
-            if (shell.social_room->lobby_request_running() &&
-                shell.social_room->has_social_client() && !active_lobby) {
-                shell.social_room->queue_leave_after_lobby_request();
+            if (services_.social->lobby_request_running() &&
+                services_.social->has_social_client() && !active_lobby) {
+                services_.social->queue_leave_after_lobby_request();
                 notice.say("Finishing the lobby request, then leaving...");
-            } else if (!shell.social_room->has_social_client() || !active_lobby) {
-                shell.navigation.pop();
-            } else if (!shell.social_room->leave_active_social_lobby()) {
+            } else if (!services_.social->has_social_client() || !active_lobby) {
+                services_.navigation.pop();
+            } else if (!services_.social->leave_active_social_lobby()) {
                 notice.say("Could not queue Leave Lobby. Please retry.");
             }
             return;
@@ -175,16 +175,16 @@ void CreateMatchRoomImpl::handle_create_match_route(const CreateMatchRouteEffect
 
 void CreateMatchRoomImpl::start_match_on_this_computer(
     const CreateMatchConfiguration& configuration) {
-    if (shell.hosting_room->server_cleanup_pending()) {
-        notice.say(shell.hosting_room->server_launching()
+    if (services_.hosting->server_cleanup_pending()) {
+        notice.say(services_.hosting->server_launching()
                        ? "A match is already starting. Use Back to cancel it first."
                        : "Finishing the previous server cleanup. Try Local Match again in a "
                          "moment.");
-    } else if (shell.social_room->lobby_match_start_running() ||
-               shell.hosting_room->match_starting()) {
+    } else if (services_.social->lobby_match_start_running() ||
+               services_.hosting->match_starting()) {
         notice.say("A match is already starting. Use Back to cancel it first.");
     } else {
-        if (RoomResult started = shell.hosting_room->start_local_match(configuration, false);
+        if (RoomResult started = services_.hosting->start_local_match(configuration, false);
             !started.error.empty())
             notice.say(std::move(started.error));
     }
@@ -193,28 +193,28 @@ void CreateMatchRoomImpl::start_match_on_this_computer(
 void CreateMatchRoomImpl::end_create_match_chat() {
     if (!create_match_menu.chat_focused()) return;
     create_match_menu.cancel_chat();
-    shell.input_room->set_text_input(false);
+    services_.input->set_text_input(false);
 }
 
 void CreateMatchRoomImpl::invite_friends() {
-    const std::chrono::steady_clock::time_point time = shell.frontend_clock();
+    const std::chrono::steady_clock::time_point time = services_.clock();
     // Offline from the social service, a match hosted over Steam invites
     // through the Steam overlay, and so does a player without an online
     // account, whose friends are Steam's; otherwise, or when the overlay does
     // not open, through the friends-and-lobby screen (which lists a Steam
     // player's Steam friends).
-    const bool social_online = shell.social_room->social_connected(time);
-    const bool invited = shell.social_room->without_online_account()
-                             ? shell.steam_room->invite_steam_friends()
-                             : !social_online && shell.steam_room->invite_to_hosted_match();
+    const bool social_online = services_.social->social_connected(time);
+    const bool invited = services_.social->without_online_account()
+                             ? services_.steam->invite_steam_friends()
+                             : !social_online && services_.steam->invite_to_hosted_match();
     if (invited) {
-        if (shell.audio_ready && shell.audio) shell.audio->play_menu_confirm();
+        services_.play_confirm_sound();
         core::diagnostic("steam", "the invite dialog is open");
         notice.say(
             "Steam's invite dialog is open: friends who accept join your match through Steam.");
         return;
     }
-    shell.social_room->open_friends_lobby(time);
+    services_.social->open_friends_lobby(time);
 }
 
 void CreateMatchRoomImpl::prepare_create_match() {
@@ -222,9 +222,9 @@ void CreateMatchRoomImpl::prepare_create_match() {
     create_match_menu.set_host_authority(true);
     create_match_menu.set_match_join_available(false, false);
     rescan_create_match_custom_maps();
-    shell.steam_room->request_workshop_sync();
+    services_.steam->request_workshop_sync();
     create_match_menu.set_players(
-        {CreateMatchPlayer{0, shell.config.player_name, "TEAM_NEUTRAL", true, true, false}});
+        {CreateMatchPlayer{0, services_.config.player_name, "TEAM_NEUTRAL", true, true, false}});
     restart_create_match_pages();
 }
 
@@ -283,7 +283,7 @@ void CreateMatchRoomImpl::release_create_match_pointer(std::optional<ui::Point> 
     }
     CreateMatchMenuPresentation before = create_match_menu.presentation();
     create_match_menu.pointer_release(*pixels);
-    shell.input_room->set_text_input(create_match_menu.chat_focused());
+    services_.input->set_text_input(create_match_menu.chat_focused());
     consume_create_match_effects(std::move(before));
 }
 
@@ -329,8 +329,14 @@ std::span<const FrontendScreen> CreateMatchRoomImpl::owned_screens() const {
     return create_match_screens;
 }
 
+ui::DrawList CreateMatchRoom::page_draw_list(const CreateMatchMenuModel& model,
+                                             ui::PixelExtent extent, std::string_view notice) {
+    return CreateMatchPresentation().build(model.presentation(),
+                                           {window_extent_of(extent), 1000, notice});
+}
+
 ui::DrawList CreateMatchRoomImpl::screen_draw_list(FrontendScreen, ui::PixelExtent extent) {
-    return shell.create_match_draw_list(create_match_menu, extent, notice.text());
+    return page_draw_list(create_match_menu, extent, notice.text());
 }
 
 void CreateMatchRoomImpl::screen_pointer_press(FrontendScreen, const ScreenPointer& pointer) {
@@ -359,11 +365,12 @@ void CreateMatchRoomImpl::screen_text(FrontendScreen, std::string_view text) {
     if (create_match_menu.chat_focused()) type_create_match_chat(text);
 }
 
-std::unique_ptr<CreateMatchRoom> CreateMatchRoom::make(NativeFrontendModule::Impl& shell) {
-    return std::make_unique<CreateMatchRoomImpl>(shell);
+std::unique_ptr<CreateMatchRoom> CreateMatchRoom::make(CreateMatchServices services) {
+    return std::make_unique<CreateMatchRoomImpl>(std::move(services));
 }
 
-CreateMatchRoomImpl::CreateMatchRoomImpl(NativeFrontendModule::Impl& shell) : shell(shell) {}
+CreateMatchRoomImpl::CreateMatchRoomImpl(CreateMatchServices services)
+    : services_(std::move(services)) {}
 CreateMatchRoomImpl::~CreateMatchRoomImpl() = default;
 
 }  // namespace quarrion::frontend

@@ -16,9 +16,11 @@
 // The pages' notice line is the room's own: what a refused route or action
 // says, and what another room says there through say_on_screen.
 //
-// Services: shell.navigation (the leave route pops the screen), shell.config
-// (player_name, retail_asset_root for the subscribed maps), shell.audio and
-// shell.audio_ready (the invite's confirm sound), shell.frontend_clock.
+// It is made with the services it uses (CreateMatchServices): the
+// navigation (the leave route pops the screen), the configuration
+// (player_name, retail_asset_root for the subscribed maps), the invite's
+// confirm sound, the frontend's clock and the rooms it calls, all made after
+// it.
 //
 // Other rooms:
 // - social_room: social_snapshot, has_social_client, social_connected,
@@ -31,7 +33,9 @@
 // - input_room: play_menu_sound, set_text_input;
 // - projects_room: ugc_maps_root;
 // - steam_room: request_workshop_sync and the hosted match's Steam invite.
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,7 +45,6 @@
 #include "frontend/screens/create_match/create_match_configuration.h"
 #include "frontend/screens/create_match/create_match_menu_model.h"
 #include "frontend/shell/frontend_navigation_model.h"
-#include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/screen_notice.h"
 #include "frontend/shell/screen_room.h"
 #include "ui/draw_list.h"
@@ -49,6 +52,29 @@
 #include "ui/screen_stack.h"
 
 namespace quarrion::frontend {
+
+class HostingRoom;
+class InputRoom;
+class ProjectsRoom;
+class SocialRoom;
+class SteamRoom;
+struct NativeFrontendConfig;
+
+// What the room uses of the frontend, valid while the room is.
+struct CreateMatchServices {
+    FrontendNavigationModel& navigation;
+    const NativeFrontendConfig& config;
+    // The menu's confirm sound, when the frontend's audio runs.
+    std::function<void()> play_confirm_sound;
+    const std::function<std::chrono::steady_clock::time_point()>& clock;
+    // The slots of the rooms it calls: each is made after this one and
+    // filled before any call.
+    const std::unique_ptr<SocialRoom>& social;
+    const std::unique_ptr<HostingRoom>& hosting;
+    const std::unique_ptr<InputRoom>& input;
+    const std::unique_ptr<ProjectsRoom>& projects;
+    const std::unique_ptr<SteamRoom>& steam;
+};
 
 // What the create-match screens draw from and the other rooms and the tests
 // read: the model (the page, the configuration, the lobby's name, players
@@ -68,7 +94,7 @@ public:
     CreateMatchRoom& operator=(const CreateMatchRoom&) = delete;
     // The room is made by the shell; its state and its private steps
     // are its own (create_match_room_impl.h, which only its sources include).
-    static std::unique_ptr<CreateMatchRoom> make(NativeFrontendModule::Impl& shell);
+    static std::unique_ptr<CreateMatchRoom> make(CreateMatchServices services);
     virtual ~CreateMatchRoom() = default;
 
     virtual CreateMatchRoomView view() const = 0;
@@ -82,6 +108,9 @@ public:
     virtual void restart_create_match_pages() = 0;
     // The page shell's screen for a create-match page: 1000 plus the page.
     static ui::ScreenId create_match_page_screen(CreateMatchPage page);
+    // The create-match page of the model, with the notice line under it.
+    static ui::DrawList page_draw_list(const CreateMatchMenuModel& model, ui::PixelExtent extent,
+                                       std::string_view notice);
     // The saved and subscribed custom maps offered for hosting; rescanned
     // into the model.
     virtual std::vector<CreateMatchCustomMap> scan_create_match_custom_maps() = 0;

@@ -8,7 +8,7 @@ namespace quarrion::frontend {
 
 class CreateMatchRoomImpl final : public CreateMatchRoom {
 public:
-    explicit CreateMatchRoomImpl(NativeFrontendModule::Impl& shell);
+    explicit CreateMatchRoomImpl(CreateMatchServices services);
     CreateMatchRoomImpl(const CreateMatchRoomImpl&) = delete;
     CreateMatchRoomImpl& operator=(const CreateMatchRoomImpl&) = delete;
     ~CreateMatchRoomImpl() override;
@@ -58,7 +58,7 @@ public:
 
 private:
     // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
+    CreateMatchServices services_;
 
     CreateMatchMenuModel create_match_menu;
     FrontendShellModel create_match_pages;
