@@ -132,7 +132,6 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
                       *hud_room,
                       *create_match_room,
                       *world_room,
-                      *cue_room,
                       *loadout_room,
                       overlays_room,
                       live_room,

@@ -14,7 +14,6 @@
 #include "frontend/match/live_match_state.h"
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/create_match/create_match_room.h"
-#include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/debug_lab/debug_lab_room.h"
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/frontend_navigation_model.h"
@@ -621,7 +620,6 @@ void InputRoomImpl::route_key_up(const platform::WindowEvent& event) {
         !services_.overlays->selection_shows_ugc_loadout()) {
         if (const std::optional<std::size_t> digit = digit_index(code)) {
             services_.overlays->class_selection_key_release(*digit);
-            services_.cue.consume_class_selection_audio();
         }
         return;
     }

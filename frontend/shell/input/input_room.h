@@ -15,7 +15,6 @@
 // - overlays: the chat, the vote and the kick vote, the results, the
 //   selection screens, the pause menu and the tool help;
 // - loadout: the map editor's loadout from the pause menu and its pointer;
-// - cue: consume_class_selection_audio;
 // - live: the connection, the local player, send_client_in_menu, the
 //   loading screen and the password prompt;
 // - world: begin_tutorial, route_tutorial_key;
@@ -68,7 +67,6 @@ struct LiveMatchState;
 class HudRoom;
 class CreateMatchRoom;
 class WorldRoom;
-class CueRoom;
 class LoadoutRoom;
 class OverlaysRoom;
 class LiveMatchRoom;
@@ -128,7 +126,6 @@ struct InputServices {
     HudRoom& hud;
     CreateMatchRoom& create_match;
     WorldRoom& world;
-    CueRoom& cue;
     LoadoutRoom& loadout;
     // The slots of the rooms made after it, filled before any call.
     const std::unique_ptr<OverlaysRoom>& overlays;

@@ -182,6 +182,8 @@ void OverlaysRoomImpl::class_selection_key_press(std::size_t index) {
 
 void OverlaysRoomImpl::class_selection_key_release(std::size_t index) {
     class_selection_menu.class_key_release(index);
+    // What the release did is heard, as the wheel's steps are.
+    shell.cue_room->consume_class_selection_audio();
 }
 
 std::optional<ClassSelectionAudioCue> OverlaysRoomImpl::take_class_selection_cue() {

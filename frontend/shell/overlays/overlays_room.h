@@ -30,7 +30,7 @@
 //   selection and join-ticket refresh;
 // - loadout_room: configure_ugc_loadout, saved_loadouts, class_loadouts_open,
 //   keep_session_loadouts;
-// - cue_room: start_secondary_selection_music;
+// - cue_room: start_secondary_selection_music, consume_class_selection_audio;
 // - inventory_room: cosmetic_class_icon, cosmetic_weapon_icon;
 // - presentation_room: remote_carrier_state, and its death camera and world
 //   anchors (the in-world view);
@@ -257,6 +257,7 @@ public:
     virtual void cancel_class_selection_pointer(std::chrono::steady_clock::time_point now) = 0;
     virtual void scroll_class_selection(int delta) = 0;
     virtual void class_selection_key_press(std::size_t index) = 0;
+    // A digit key let go: its pick, with the menu's sound.
     virtual void class_selection_key_release(std::size_t index) = 0;
     virtual std::optional<ClassSelectionAudioCue> take_class_selection_cue() = 0;
     virtual void clear_class_selection_entry_flags() = 0;
