@@ -1205,10 +1205,17 @@ TEST(LiveMatch, TheWatchdogWarnsOfASilentServerThenFailsTheMatch) {
         if (c.packet) {
             EXPECT_NE(impl.hud_room->view().big_message.find("15.0"), std::string::npos);
         }
-        ASSERT_TRUE(
-            client.tick_until([&] { return impl.live_room->view().connection == nullptr; }, false));
+        // The loading screen says the connection timed out; the client's log
+        // keeps the connection's own words.
+        ::testing::internal::CaptureStderr();
+        const bool closed =
+            client.tick_until([&] { return impl.live_room->view().connection == nullptr; }, false);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(closed) << said;
         EXPECT_EQ(client.live().match_tick_count - silent_from, c.fails_at);
-        EXPECT_EQ(impl.status_message, "Connection to server lost");
+        EXPECT_NE(said.find("[network] connection failed: Connection to server lost\n"),
+                  std::string::npos)
+            << said;
         EXPECT_EQ(impl.live_room->view().match_loading.snapshot().phase, MatchLoadingPhase::failed);
         EXPECT_EQ(impl.live_room->view().match_loading.snapshot().status, "ERROR_TIMEOUT");
         const std::string log = client.diagnostics_log();
