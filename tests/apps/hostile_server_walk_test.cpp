@@ -483,12 +483,14 @@ ui::DrawList failed_loading_screen() {
     return frontend::build_match_loading_screen(model.snapshot(), context);
 }
 
-// The client's last status line ("[ui] <text>").
-std::string last_status(const std::string& err) {
-    const std::size_t at = err.rfind("[ui] ");
+// The client's last network line ("[network] <text>").
+std::string last_network_line(const std::string& err) {
+    constexpr std::string_view tag = "[network] ";
+    const std::size_t at = err.rfind(tag);
     if (at == std::string::npos) return {};
-    const std::size_t end = err.find('\n', at);
-    return err.substr(at + 5, end == std::string::npos ? std::string::npos : end - at - 5);
+    const std::size_t from = at + tag.size();
+    const std::size_t end = err.find('\n', from);
+    return err.substr(from, end == std::string::npos ? std::string::npos : end - from);
 }
 
 bool in_match(const std::string& screen) {
@@ -594,14 +596,15 @@ TEST_F(HostileServerWalk, TheClientOutlastsAServerThatSendsItDamagedAndForeignPa
         const bool over = now - *armed_at >= std::chrono::seconds(seconds);
         // A lost or broken connection takes the player back to the loading
         // screen, which says so once it has slid in; a damaged map change
-        // first tries the server again, saying so on the status line.
+        // first tries the server again, saying so on the loading screen and
+        // in the log.
         if (screen != "game_loading") {
             loading_since.reset();
         } else if (!loading_since) {
             loading_since = now;
         }
-        const bool failed_for_good =
-            loading_since && now - *loading_since >= 3s && last_status(so_far.err) != reconnecting;
+        const bool failed_for_good = loading_since && now - *loading_since >= 3s &&
+                                     !last_network_line(so_far.err).starts_with(reconnecting);
         if (failed_for_good && !failure_drawn) {
             const auto picture = shot("hostile_failure");
             failure_drawn =

@@ -39,7 +39,8 @@ namespace lim = live_match_limits;
 
 void LiveMatchRoomImpl::send_clock_sync(std::vector<std::uint8_t> packet) {
     if (!live_match_active || !connection) return;
-    if (!connection->send(packet)) services_.status_message = "failed to queue ClockSync";
+    if (!connection->send(packet))
+        report_match_failure("network", "failed to queue ClockSync", false);
 }
 
 void LiveMatchRoomImpl::send_live_client_data() {
@@ -77,7 +78,7 @@ void LiveMatchRoomImpl::send_live_client_data() {
     network::encode_packet(packet, client_data_bytes);
     if (!connection->send(client_data_bytes)) {
         const network::LiveProtocol168Status status = connection->status();
-        if (!status.error.empty()) services_.status_message = status.error;
+        if (!status.error.empty()) report_match_failure("network", status.error, false);
     }
 }
 
@@ -92,7 +93,7 @@ void LiveMatchRoomImpl::send_room_admin_claim() {
     if (packet.text.empty()) return;
     const std::vector<std::uint8_t> bytes = network::encode_packet(packet);
     if (bytes.empty() || !connection->send(bytes)) {
-        services_.status_message = "failed to queue the room admin claim";
+        report_match_failure("network", "failed to queue the room admin claim", true);
         return;
     }
     services_.hosting->mark_host_claimed();
@@ -107,7 +108,7 @@ bool LiveMatchRoomImpl::send_initial_player(std::uint8_t team, std::uint8_t clas
     session.team = team;
     session.class_id = class_id;
     if (!connection->send(network::encode_protocol168_new_player_connection(session))) {
-        services_.status_message = "failed to queue NewPlayerConnection(15)";
+        report_match_failure("network", "failed to queue NewPlayerConnection(15)", true);
         return false;
     }
     awaiting_spawn = true;
@@ -118,7 +119,8 @@ void LiveMatchRoomImpl::send_client_in_menu(bool in_menu) {
     if (!live_match_active || !connection) return;
     const std::uint8_t packet[] = {network::protocol168_packet_id::client_in_menu,
                                    static_cast<std::uint8_t>(in_menu ? 1 : 0)};
-    if (!connection->send(packet)) services_.status_message = "failed to queue ClientInMenu(110)";
+    if (!connection->send(packet))
+        report_match_failure("network", "failed to queue ClientInMenu(110)", false);
 }
 
 namespace {
@@ -210,7 +212,7 @@ void LiveMatchRoomImpl::pick_live_block_color() {
     services_.presentation->reload_weapon_view_model();
     if (!connection || !local_player) return;
     if (!connection->send(network::encode_packet(network::SetColorPacket{*local_player, packed})))
-        services_.status_message = "failed to queue SetColor(11)";
+        report_match_failure("network", "failed to queue SetColor(11)", true);
 }
 
 bool LiveMatchRoomImpl::send_live_weapon_action(const world::WeaponAction& action) {
@@ -233,10 +235,10 @@ bool LiveMatchRoomImpl::send_live_weapon_action(const world::WeaponAction& actio
     context.color = live.picked_block_color.value_or(lim::default_block_color);
     std::vector<network::ColoredTerrainCell> expected_colors;
 
-    // A refused placement says why where the player looks: in the chat lane
-    // as well as in the status text.
+    // A refused placement says why where the player looks, in the chat lane;
+    // the log keeps it too.
     const auto refuse = [this](const char* why) {
-        services_.status_message = why;
+        report_match_failure("world", why, false);
         services_.overlays.add_chat_line(why, {255, 100, 100, 255});
         services_.cue.play_build_error();
         return true;
@@ -336,7 +338,8 @@ bool LiveMatchRoomImpl::send_live_weapon_action(const world::WeaponAction& actio
                      {network::PlaceUgcPacket{context.sequence, at, found->mode, false},
                       network::PlaceUgcPacket{context.sequence, at, next, true}})
                     if (!connection->send(network::encode_packet(packet))) {
-                        services_.status_message = "failed to queue UGC variant replacement";
+                        report_match_failure("network", "failed to queue UGC variant replacement",
+                                             true);
                         return false;
                     }
                 return true;
@@ -372,12 +375,12 @@ bool LiveMatchRoomImpl::send_live_weapon_action(const world::WeaponAction& actio
     }
     const network::EncodedWeaponAction encoded = network::encode_weapon_action(action, context);
     if (!encoded.error.empty()) {
-        services_.status_message = encoded.error;
+        report_match_failure("network", encoded.error, true);
         return true;
     }
     for (const std::vector<std::uint8_t>& packet : encoded.packets) {
         if (!connection->send(packet)) {
-            services_.status_message = "failed to queue a weapon action packet";
+            report_match_failure("network", "failed to queue a weapon action packet", true);
             return false;
         }
     }

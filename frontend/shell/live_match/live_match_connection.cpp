@@ -40,6 +40,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The log's line of a map change under way, with what ended the last map's
+// connection when anything did.
+std::string map_change_line(const std::string& message) {
+    return message.empty() ? std::string(msg::map_changing)
+                           : std::string(msg::map_changing) + ": " + message;
+}
+
 std::array<std::uint8_t, 8> loading_bytes(const network::Protocol168LoadingProgress& p) {
     return {p.validation_sent,  p.server_crc_received, p.map_data_started, p.map_data_percent,
             p.map_sync_started, p.map_sync_percent,    p.map_ready,        p.map_from_local_base};
@@ -183,7 +190,7 @@ void LiveMatchRoomImpl::take_match_live(network::Protocol168WorldBootstrap& boot
     LiveMatchState& live = services_.live_match;
     if (!live.active_request) {
         fail_match_loading(msg::connection_failed_key);
-        services_.status_message = "Protocol 168 bootstrap lost its selected endpoint";
+        core::diagnostic("network", "Protocol 168 bootstrap lost its selected endpoint");
         return;
     }
     const network::Protocol168InitialInfo& info = bootstrap.initial_info;
@@ -237,8 +244,8 @@ void LiveMatchRoomImpl::take_match_live(network::Protocol168WorldBootstrap& boot
     // editor's map settings start from it.
     live.environment_name = bootstrap.skybox;
     if (!apply_live_map_environment(bootstrap.skybox))
-        services_.status_message =
-            "live map environment failed: " + std::string(services_.world_renderer.last_error());
+        core::diagnostic("renderer", "live map environment failed: " +
+                                         std::string(services_.world_renderer.last_error()));
 
     RoomResult loading = start_world_bootstrap(bootstrap.map, live.live_map_name);
     if (loading.error.empty()) {
@@ -352,9 +359,12 @@ void LiveMatchRoomImpl::fail_match_connection(const network::LiveProtocol168Stat
     live.map_ended = false;
     map_transition_pending = false;
     live.map_transition_attempts = 0;
+    // The loading screen says the failure; the log keeps the connection's
+    // own words.
     fail_match_loading(message);
-    services_.status_message =
-        status.error.empty() ? std::string(msg::next_map_unavailable) : status.error;
+    core::diagnostic("network", "connection failed: " +
+                                    (status.error.empty() ? std::string(msg::next_map_unavailable)
+                                                          : status.error));
     if (services_.navigation.active() != FrontendScreen::GameLoading &&
         services_.navigation.leave_match_instant())
         services_.navigation.push(FrontendScreen::GameLoading);
@@ -450,8 +460,8 @@ void LiveMatchRoomImpl::begin_map_transition_reconnect(std::string message) {
     match_loading.begin(request.map, request.mode, request.classic, services_.match_ui_skin);
     if (services_.navigation.active() != FrontendScreen::GameLoading)
         services_.navigation.replace(FrontendScreen::GameLoading, NavigationDirection::Forward);
-    services_.status_message =
-        message.empty() ? std::string(msg::map_changing) : std::move(message);
+    match_loading.set_status(msg::map_changing);
+    core::diagnostic("network", map_change_line(message));
 }
 
 void LiveMatchRoomImpl::schedule_map_transition_retry(std::string message) {
@@ -461,7 +471,8 @@ void LiveMatchRoomImpl::schedule_map_transition_retry(std::string message) {
     if (schedule_map_transition_attempt(static_cast<int>(live.map_transition_attempts),
                                         Clock::now(), live.map_transition_deadline, next)) {
         live.map_transition_next_attempt = next;
-        services_.status_message = msg::map_changing;
+        match_loading.set_status(msg::map_changing);
+        core::diagnostic("network", map_change_line(message));
         return;
     }
     fail_map_transition_reconnect(std::move(message), msg::connection_failed_key);
@@ -475,8 +486,8 @@ void LiveMatchRoomImpl::fail_map_transition_reconnect(std::string message,
     map_transition_pending = false;
     live.map_transition_attempts = 0;
     fail_match_loading(std::string(failure_key));
-    services_.status_message =
-        message.empty() ? std::string(msg::next_map_unavailable) : std::move(message);
+    core::diagnostic("network",
+                     message.empty() ? std::string(msg::next_map_unavailable) : std::move(message));
 }
 
 void LiveMatchRoomImpl::retire_match_connection(bool keep_steam_tunnel) {

@@ -14,6 +14,7 @@
 #include "frontend/match/live_match_rules.h"
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/editor/editor_room.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/live_match/live_match_room_impl.h"
 #include "frontend/shell/overlays/overlays_room.h"
@@ -155,7 +156,7 @@ void LiveMatchRoomImpl::fail_match_entry(std::string text) {
     match_loading.fail(text);
     // The screen Back leads to from the failed loading screen says it too,
     // for the player who comes back to it; one without a line leaves it to
-    // the shared line.
+    // the loading screen, and the log keeps it.
     const std::span<const ui::ScreenId> stack = services_.navigation.stack();
     std::optional<FrontendScreen> back = services_.navigation.active();
     if (back == FrontendScreen::GameLoading)
@@ -163,7 +164,19 @@ void LiveMatchRoomImpl::fail_match_entry(std::string text) {
     if (ScreenRoom* owner = back ? services_.screen_owner(back) : nullptr;
         owner && owner->say_on_screen(*back, text))
         return;
-    services_.status_message = std::move(text);
+    core::diagnostic("network", text);
+}
+
+void LiveMatchRoomImpl::report_match_failure(std::string_view area, std::string text,
+                                             bool on_banner) {
+    const std::chrono::steady_clock::time_point now = services_.clock();
+    if (text == reported_failure &&
+        now - reported_failure_at < std::chrono::duration<double>(lim::failure_notice_seconds))
+        return;
+    reported_failure = text;
+    reported_failure_at = now;
+    core::diagnostic(area, text);
+    if (on_banner) services_.hud.show_banner(std::move(text), false, lim::failure_notice_seconds);
 }
 
 void LiveMatchRoomImpl::leave_timed_out_loading() {
@@ -226,8 +239,7 @@ RoomResult LiveMatchRoomImpl::begin_match_identity(const ServerConnectRequest& r
         });
     core::diagnostic("identity", "requesting a join ticket for " + request.server_id +
                                      " as generation " + std::to_string(generation));
-    services_.status_message = "Authorizing with Tindervale...";
-    match_loading.set_status(services_.status_message);
+    match_loading.set_status("Authorizing with Tindervale...");
     return {};
 }
 
@@ -284,7 +296,6 @@ void LiveMatchRoomImpl::pump_match_identity() {
                              : outcome.ticket.message);
         return;
     }
-    services_.status_message.clear();
     core::diagnostic("identity", "connecting with the join ticket to " + asked.host + ":" +
                                      std::to_string(asked.port));
     RoomResult started = start_match_transport(asked, outcome.asked.timeout_ms, ticket);

@@ -24,8 +24,10 @@
 //
 // Services (LiveMatchServices): the match state (what the match's packets
 // tell the other rooms), the client world, its map, renderer and effects,
-// the shared line, navigation, sounds, texts, the match's skin, the
-// configuration, settings, window and the two clean-up queues.
+// the shared line (a server packet's failure), navigation, sounds, texts,
+// the match's skin, the configuration, settings, window and the two
+// clean-up queues. What fails in a match is said on the loading screen's
+// line while it loads, on the HUD's banner in the match, and in the log.
 //
 // Other rooms: hud_room (the server's health, kills, respawns, scores,
 // objectives, clock and banners: its tell_ and show_ functions,
@@ -195,8 +197,10 @@ struct LiveMatchServices {
     platform::WindowPort& window;
     const settings::SettingsSession& settings;
     std::function<std::string(std::string_view)> localized_text;
-    // The shared line: what the room says where no screen of its own is
-    // up. The loading screen's line and the HUD's banner come first.
+    // The shared line, which no screen draws: a server packet's failure is
+    // kept there, and the presentation room's report of a model it could not
+    // build is read back from it. Everything else the room says goes to the
+    // loading screen's line, the HUD's banner or the log.
     std::string& status_message;
     // What the room says on whichever screen the player is on.
     std::function<void(std::string)> say_on_active_screen;

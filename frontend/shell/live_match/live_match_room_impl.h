@@ -162,9 +162,19 @@ public:
 private:
     // The packet's lane by its id; handle_live_packet reports what fails.
     RoomResult route_live_packet(std::span<const std::uint8_t> packet);
+    // A failure of the match's own work, kept in the log under its area and,
+    // when the player meets it in the match (a shot, a block or a choice that
+    // did not go out), said on the HUD's banner. The same text again within
+    // the banner's time is said once.
+    void report_match_failure(std::string_view area, std::string text, bool on_banner);
 
     // The frontend's services, and the other rooms through their functions.
     LiveMatchServices services_;
+
+    // The last failure reported and when, so that one that repeats every
+    // tick is said once.
+    std::string reported_failure;
+    std::chrono::steady_clock::time_point reported_failure_at{};
 
     // The handshake is done and the map is in, and the player the server
     // named the local one.

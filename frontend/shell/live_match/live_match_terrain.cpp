@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "core/allocator_policy.h"
+#include "core/diagnostic.h"
 #include "core/runtime_limits.h"
 #include "frontend/screens/match_menus/prefab_block_counts.h"
 #include "frontend/shell/frame_trace.h"
@@ -62,8 +63,8 @@ void LiveMatchRoomImpl::pump_live_world_loading() {
     for (const world::ChunkMesh& mesh : meshes) {
         if (services_.world_renderer.is_initialized() &&
             !services_.world_renderer.upload_chunk(mesh)) {
-            services_.status_message = "terrain chunk synchronization failed: " +
-                                       std::string(services_.world_renderer.last_error());
+            core::diagnostic("renderer", "terrain chunk synchronization failed: " +
+                                             std::string(services_.world_renderer.last_error()));
             fail_match_loading(msg::catchup_failed_key);
             services_.world.retire_world_bootstrap();
             retire_match_connection(false);
@@ -193,8 +194,12 @@ std::uint64_t LiveMatchRoomImpl::pump_live_chunk_remeshes(
         });
     const std::uint64_t done = slice.done;
     if (slice.failed) {
-        services_.status_message = "terrain chunk synchronization failed: " +
-                                   std::string(services_.world_renderer.last_error());
+        // The loading screen says it while the map loads, the HUD's banner
+        // in the match.
+        report_match_failure("renderer",
+                             "terrain chunk synchronization failed: " +
+                                 std::string(services_.world_renderer.last_error()),
+                             !live_map_loading);
         if (live_map_loading) fail_match_loading(msg::catchup_failed_key);
         return done;
     }
@@ -249,7 +254,7 @@ void LiveMatchRoomImpl::pump_live_terrain_catchup(std::uint64_t max_packets) {
         // The replay reports its packets' failures as the router does.
         if (packet[0] == 29) {
             RoomResult completed = complete_live_prefab_packet(false);
-            if (!completed.error.empty()) services_.status_message = std::move(completed.error);
+            if (!completed.error.empty()) core::diagnostic("network", completed.error);
             continue;
         }
         const network::TerrainReplicaResult result = packet[0] == 30 || packet[0] == 31
@@ -258,7 +263,7 @@ void LiveMatchRoomImpl::pump_live_terrain_catchup(std::uint64_t max_packets) {
         if (!result.decoded || !result.error.empty()) {
             terrain_catchup_active = false;
             fail_match_loading(msg::catchup_failed_key);
-            services_.status_message = result.error;
+            core::diagnostic("network", result.error);
             return;
         }
     }

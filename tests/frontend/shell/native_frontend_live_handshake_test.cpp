@@ -45,19 +45,26 @@ TEST(LiveHandshake, AServerThatStopsAnsweringIsNamedOnTheLoadingScreenWhichLeads
     ASSERT_TRUE(client.tick_until([&] { return server.wait_script_done(std::chrono::seconds(0)); }))
         << client.join_report();
     const Clock::time_point last_word = Clock::now();
-    ASSERT_TRUE(client.tick_until(
+    // The loading screen says why; the client's log keeps the connection's
+    // own words.
+    ::testing::internal::CaptureStderr();
+    const bool ended = client.tick_until(
         [&] {
             return phase() == MatchLoadingPhase::failed || phase() == MatchLoadingPhase::timed_out;
         },
-        true, std::chrono::seconds(90)))
-        << client.join_report();
+        true, std::chrono::seconds(90));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ended) << client.join_report() << said;
     EXPECT_GE(Clock::now() - last_word,
               std::chrono::milliseconds(live_match_limits::join_silence_limit_ms));
     ASSERT_EQ(phase(), MatchLoadingPhase::failed) << client.join_report();
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::GameLoading) << client.join_report();
     EXPECT_EQ(impl.live_room->view().match_loading.snapshot().status,
               live_match_messages::server_stopped_answering);
-    EXPECT_EQ(impl.status_message, live_match_messages::server_stopped_answering);
+    EXPECT_NE(said.find("[network] connection failed: " +
+                        std::string(live_match_messages::server_stopped_answering)),
+              std::string::npos)
+        << said;
     EXPECT_FALSE(impl.live_room->view().connection) << "the join's connection is closed";
     const std::string log = client.diagnostics_log();
     EXPECT_NE(log.find(" error=" + std::string(live_match_messages::server_stopped_answering)),

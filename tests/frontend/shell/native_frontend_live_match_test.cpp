@@ -510,12 +510,17 @@ TEST(LiveMatch, TheBlockToolsClickAndDragGoOutAsBlockLinesAndARefusalReachesTheC
     EXPECT_EQ(block_lines()[0], cell);
     EXPECT_EQ(block_lines()[1], cell);
 
-    // A placement the frontend refuses says so in the chat lane of the HUD.
+    // A placement the frontend refuses says so in the chat lane of the HUD;
+    // the log keeps it too.
+    ::testing::internal::CaptureStderr();
     impl.live_room->send_live_weapon_actions({act(Kind::ugc_place)});
+    const std::string said = ::testing::internal::GetCapturedStderr();
     bool shown = false;
     for (const ChatFeedEntry& entry : impl.overlays_room->chat_model().entries)
         shown = shown || entry.text == "UGC Game Data placement is not valid here";
     EXPECT_TRUE(shown);
+    EXPECT_NE(said.find("[world] UGC Game Data placement is not valid here\n"), std::string::npos)
+        << said;
 }
 
 // A match of the editor role in the InitialInfo (by default the map
@@ -1205,10 +1210,17 @@ TEST(LiveMatch, TheWatchdogWarnsOfASilentServerThenFailsTheMatch) {
         if (c.packet) {
             EXPECT_NE(impl.hud_room->view().big_message.find("15.0"), std::string::npos);
         }
-        ASSERT_TRUE(
-            client.tick_until([&] { return impl.live_room->view().connection == nullptr; }, false));
+        // The loading screen says the connection timed out; the client's log
+        // keeps the connection's own words.
+        ::testing::internal::CaptureStderr();
+        const bool closed =
+            client.tick_until([&] { return impl.live_room->view().connection == nullptr; }, false);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(closed) << said;
         EXPECT_EQ(client.live().match_tick_count - silent_from, c.fails_at);
-        EXPECT_EQ(impl.status_message, "Connection to server lost");
+        EXPECT_NE(said.find("[network] connection failed: Connection to server lost\n"),
+                  std::string::npos)
+            << said;
         EXPECT_EQ(impl.live_room->view().match_loading.snapshot().phase, MatchLoadingPhase::failed);
         EXPECT_EQ(impl.live_room->view().match_loading.snapshot().status, "ERROR_TIMEOUT");
         const std::string log = client.diagnostics_log();
@@ -1310,6 +1322,9 @@ TEST(LiveMatchServerEvents, AMapChangeReconnectsToTheSameServerWithTheRemembered
     EXPECT_EQ(impl.live_room->view().connection, nullptr)
         << "the old connection went to the clean-up worker";
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
+    EXPECT_EQ(impl.live_room->view().match_loading.snapshot().status,
+              live_match_messages::map_changing)
+        << "the loading screen says the map is changing";
 
     // The server comes back on the same port with the next map.
     server.stop();

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "frontend/hud/game_hud.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/live_match/remesh_scheduler.h"
@@ -472,6 +474,14 @@ TEST(LiveTerrain, ReMeshingNewestFirstInSlicesEndsWithTheMeshesOfTheOldOrder) {
     }
     ASSERT_TRUE(run.room().view().remesh.queue.empty());
     EXPECT_TRUE(run.impl().status_message.empty()) << run.impl().status_message;
+    // A chunk the re-mesher could not upload would be said on the banner.
+    const GameHudModel& hud = run.impl().hud_room->view();
+    const auto upload_failure = [](std::string_view text) {
+        return text.find("terrain chunk synchronization failed") != std::string_view::npos;
+    };
+    EXPECT_FALSE(upload_failure(hud.big_message)) << hud.big_message;
+    for (const GameHudQueuedMessage& queued : hud.message_queue)
+        EXPECT_FALSE(upload_failure(queued.text)) << queued.text;
 
     // The old path over the final map: every chunk meshed again, in order, by
     // a fresh mesher.
