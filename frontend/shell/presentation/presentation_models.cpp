@@ -9,13 +9,13 @@
 #include <utility>
 
 #include "core/diagnostic.h"
-
 #include "frontend/inventory/cosmetic_assets.h"
 #include "frontend/inventory/inventory_catalog.h"
 #include "frontend/presentation/characters/character_flashes.h"
 #include "frontend/presentation/characters/cosmetic_lookups.h"
 #include "frontend/presentation/models/runtime_models.h"
 #include "frontend/presentation/models/world_model_slots.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/presentation/presentation_room_impl.h"
@@ -40,6 +40,7 @@ constexpr world::VxlColor second_team_color{92, 174, 74, 255};
 
 constexpr world::VxlColor teamless_color{160, 160, 160, 255};
 constexpr float parachute_scale = 0.12f;
+constexpr double failure_notice_seconds = 4.0;
 constexpr double parachute_above_eye = 1.5;
 
 world::VxlColor model_team_color(std::uint8_t team) {
@@ -163,10 +164,16 @@ std::optional<world::Kv6Model> PresentationRoomImpl::load_runtime_model(const st
         *path, model_detail_factor(services_.applied_settings.graphics.model_quality), error);
 }
 
-void PresentationRoomImpl::log_failure(std::string text) {
-    if (text.empty() || text == logged_failure) return;
-    logged_failure = std::move(text);
-    core::diagnostic("presentation", logged_failure);
+bool PresentationRoomImpl::log_failure(std::string text) {
+    if (text.empty() || told_failures.contains(text)) return false;
+    core::diagnostic("render", text);
+    told_failures.insert(std::move(text));
+    return true;
+}
+
+void PresentationRoomImpl::say_failure(std::string text) {
+    if (log_failure(text))
+        services_.hud.show_banner(std::move(text), false, failure_notice_seconds);
 }
 
 std::string PresentationRoomImpl::sync_terrain_effect_meshes() {
@@ -498,6 +505,7 @@ void PresentationRoomImpl::clear_presentation() {
     local_view_flash = {};
     placement_previews = {};
     model_light.lights = nullptr;
+    told_failures.clear();
 }
 
 }  // namespace quarrion::frontend

@@ -217,7 +217,7 @@ bool PresentationRoomImpl::sync_minimap_texture() {
                                                        {world::minimap_side, world::minimap_side},
                                                        render::TextureFilter::linear);
         if (!created) {
-            log_failure("minimap upload failed: " +
+            say_failure("minimap upload failed: " +
                         std::string(services_.ui_renderer.last_error()));
             return false;
         }
@@ -225,7 +225,7 @@ bool PresentationRoomImpl::sync_minimap_texture() {
     } else if (services_.world_room.minimap_image_changed()) {
         if (!services_.ui_renderer.update_texture_rgba8(texture->texture,
                                                         services_.world_room.minimap_image())) {
-            log_failure("minimap refresh failed: " +
+            say_failure("minimap refresh failed: " +
                         std::string(services_.ui_renderer.last_error()));
             return false;
         }

@@ -62,7 +62,7 @@ world::VxlColor PresentationRoomImpl::preview_block_color() const {
 
 bool PresentationRoomImpl::upload_preview_mesh(std::uint32_t slot, const world::ChunkMesh& mesh) {
     if (services_.world_renderer.set_world_model_mesh(slot, mesh)) return true;
-    log_failure("placement preview mesh synchronization failed: " +
+    say_failure("placement preview mesh synchronization failed: " +
                 std::string(services_.world_renderer.last_error()));
     return false;
 }
@@ -106,7 +106,7 @@ bool PresentationRoomImpl::sync_placement_preview_meshes() {
         cache.marker_item.reset();
         const std::span<const world::EntityModelPart> parts = world::ugc_entity_model_parts(*item);
         if (parts.size() != marker_part_count) {
-            log_failure("UGC marker has no retail two-part presentation");
+            say_failure("UGC marker has no retail two-part presentation");
             return true;
         }
         const std::uint8_t team = world::ugc_entity_team(*item);
@@ -115,7 +115,7 @@ bool PresentationRoomImpl::sync_placement_preview_meshes() {
             std::optional<world::Kv6Model> model =
                 load_runtime_model("kv6/" + std::string(parts[n].file), &error);
             if (!model) {
-                log_failure("UGC marker preview failed: " + error);
+                say_failure("UGC marker preview failed: " + error);
                 return true;
             }
             model->offset_pivots({parts[n].offset_x, parts[n].offset_y, parts[n].offset_z});
@@ -192,7 +192,7 @@ bool PresentationRoomImpl::sync_deployable_preview_meshes(std::uint8_t tool) {
             it != overrides.parts.end())
             model = it->second;
         if (!model) {
-            log_failure("deployable preview failed: " + error);
+            say_failure("deployable preview failed: " + error);
             return true;
         }
         model->offset_pivots({part.offset_x, part.offset_y, part.offset_z});

@@ -16,7 +16,9 @@
 // Thread: the frontend thread only; it starts no task or thread.
 //
 // Services: what PresentationServices names, below. A failure of its models
-// is the call's result or, where the caller has no use for it, the log's.
+// is the call's result or, where the caller has no use for it, the log's; one
+// the player meets (a placement preview, the held weapon or the minimap left
+// out) the HUD's banner says as well, once a world.
 //
 // Other rooms:
 // - cue room: advance_world_audio, advance_world_step_sounds,
@@ -248,7 +250,7 @@ public:
     // Keeps the held tool's preview meshes in their slots (the block ghost's
     // cubes, the prefab, the marker's two parts, the deployable's parts),
     // rebuilding only what changed; false when an upload failed. A model that
-    // cannot be loaded leaves its preview out. Either reason is logged.
+    // cannot be loaded leaves its preview out. Either reason is said.
     virtual bool sync_placement_preview_meshes() = 0;
     virtual bool sync_deployable_preview_meshes(std::uint8_t tool) = 0;
     // The colour the block previews wear: the picked one, else the session's.
@@ -399,7 +401,8 @@ public:
     virtual void reset_death_camera() = 0;
 
     // --- What the world shows beside players and entities.
-    // Keeps the HUD's overview image resident; false when an upload failed.
+    // Keeps the HUD's overview image resident; false when an upload failed,
+    // which is said.
     virtual bool sync_minimap_texture() = 0;
     // The world's teardown: the overview of the map that goes is released.
     virtual void release_minimap_texture() = 0;
@@ -441,6 +444,8 @@ public:
     virtual void record_zoomed_view_muzzle(std::uint8_t tool) = 0;
 
     // --- The first person: the view model, its arms and tools, the sway.
+    // Once a frame: the previews and the held weapon follow the session (a
+    // model that fails is said), and the HUD is fed.
     virtual void sync_view_model() = 0;
     virtual bool sync_sandbox_view_model() = 0;
     // The tutorial's three tools: the one-time upload, the kind shown and the

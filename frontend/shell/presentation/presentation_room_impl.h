@@ -2,6 +2,8 @@
 // The presentation room's state and its private steps. Only the room's own
 // sources include this header; every other source reaches the room
 // through presentation_room.h, whose notes tell what each function does.
+#include <set>
+
 #include "frontend/shell/presentation/presentation_room.h"
 
 // The services most of the room's steps read.
@@ -180,17 +182,20 @@ public:
                                  const world::WeaponDefinition& definition) override;
 
 private:
-    // A failure no caller takes (a preview, a flash copy, the minimap, a
-    // rig retried on the next update) goes to the log, once until another
-    // one is logged: most of them recur every tick until the art changes.
-    void log_failure(std::string text);
+    // A failure no caller takes (art a mesh keeper left out, a flash copy, a
+    // rig retried on the next update) goes to the log, once a world: most of
+    // them recur every tick until the art changes. False when it was told.
+    bool log_failure(std::string text);
+    // A failure the player meets (a placement preview, the held weapon or
+    // the minimap left out) is said by the HUD's banner too, once a world.
+    void say_failure(std::string text);
     // The rigs of a roster's players against the tick's budget; the first
     // failure's sentence.
     std::string sync_roster_rigs(const network::Protocol168Roster& roster);
 
     // The frontend's services, and the other rooms through their functions.
     PresentationServices services_;
-    std::string logged_failure;
+    std::set<std::string, std::less<>> told_failures;  // since the world began
 
     // --- State: the backdrop behind the loading screen and the team and
     // class choices.

@@ -380,7 +380,7 @@ void PresentationRoomImpl::sync_view_model() {
         debug_view_mode = 0;  // the alternate arms belong to the class they were chosen for
     }
     // The held building tool's previews follow its colour, prefab and item
-    // (a failure is logged).
+    // (a failure is said).
     sync_placement_preview_meshes();
     // A changed skin choice or model setting builds every first-person model
     // again.
@@ -397,7 +397,7 @@ void PresentationRoomImpl::sync_view_model() {
         sync_tutorial_view_model();
         return;
     }
-    if (!sync_sandbox_view_model()) log_failure(weapon_view_model.error);
+    if (!sync_sandbox_view_model()) say_failure(weapon_view_model.error);
     if (!feed_hud) return;
     feed_hud_crosshair();
     feed_hud_state();

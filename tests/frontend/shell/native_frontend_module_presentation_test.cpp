@@ -12,9 +12,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "frontend/hud/game_hud.h"
 #include "frontend/input/scancodes.h"
 #include "frontend/presentation/view_model/hud_toolbar_window.h"
 #include "frontend/shell/cue/cue_room.h"
@@ -396,13 +398,32 @@ TEST(WorldFrame, TheSandboxViewModelFillsSlotsFromZeroAndDrawsThem) {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     const HiddenFile hidden(fixture_program().root() / "kv6" / "weapons" / folder / "view1.kv6");
     run.select(6);
+    ::testing::internal::CaptureStderr();
     impl.presentation_room->sync_view_model();
+    impl.presentation_room->sync_view_model();
+    const std::string logged = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(impl.presentation_room->view().weapon_view_model.loaded_tool,
               std::optional<std::uint8_t>(17));
     EXPECT_EQ(impl.presentation_room->view().weapon_view_model.error.rfind(
                   "sandbox weapon model failed: ", 0),
               0u)
         << impl.presentation_room->view().weapon_view_model.error;
+    // The player is told on the HUD, and the log keeps it, once while the
+    // frames try the model again.
+    const std::string failed = "[render] sandbox weapon model failed: ";
+    const std::size_t first = logged.find(failed);
+    EXPECT_NE(first, std::string::npos) << logged;
+    EXPECT_EQ(logged.find(failed, first + 1), std::string::npos) << logged;
+    const GameHudModel& hud = impl.hud_room->view();
+    std::vector<std::string> said{hud.big_message};
+    for (const GameHudQueuedMessage& queued : hud.message_queue)
+        said.push_back(queued.text);
+    EXPECT_EQ(std::ranges::count_if(said,
+                                    [](std::string_view text) {
+                                        return text.starts_with("sandbox weapon model failed: ");
+                                    }),
+              1)
+        << hud.big_message;
     (void)session;
 }
 
