@@ -747,9 +747,10 @@ std::optional<ui::Rect> to_the_award(InventoryPlaces& places,
 }
 
 // The inventory page the client said it shows last, as its view lists it
-// ("ACCOUNT LEVEL 2, 150 / 1000 XP: back section:0* ... open- ..."): the
-// account's level and experience, then each control shown by its action,
-// "*" after a selected or active one and "-" after a disabled one.
+// ("ACCOUNT LEVEL 2, 150 / 1000 XP: back section:0* ... item:0*(OWNED) ...
+// open- ..."): the account's level and experience, then each control shown
+// by its action, "*" after a selected or active one, "-" after a disabled
+// one and a card's state after it.
 struct InventoryPage {
     explicit InventoryPage(const std::string& err) {
         constexpr std::string_view said = "[inventory] ";
@@ -763,15 +764,31 @@ struct InventoryPage {
         for (std::string word; words >> word;)
             controls.push_back(word);
     }
-    // The control shown just so: "open" offered, "crate:2*" selected.
+    // The control shown just so, whatever its card's state: "open" offered,
+    // "crate:2*" selected.
     bool has(std::string_view control) const {
-        return std::ranges::find(controls, control) != controls.end();
+        return std::ranges::any_of(controls, [&](std::string_view shown) {
+            return shown.substr(0, shown.find('(')) == control;
+        });
     }
     // A control of this action shown at all.
     bool lists(std::string_view action) const {
-        return std::ranges::any_of(controls, [&](std::string_view control) {
-            return control.substr(0, control.find_last_not_of("*-") + 1) == action;
-        });
+        return std::ranges::any_of(
+            controls, [&](std::string_view shown) { return action_of(shown) == action; });
+    }
+    // The state its card of this action reads ("OWNED", "EQUIPPED"); empty
+    // for no such card.
+    std::string state_of(std::string_view action) const {
+        for (const std::string& shown : controls)
+            if (const std::size_t open = shown.find('(');
+                open != std::string::npos && shown.ends_with(')') && action_of(shown) == action)
+                return shown.substr(open + 1, shown.size() - open - 2);
+        return {};
+    }
+    // The action of a control as listed, its marks and state left out.
+    static std::string_view action_of(std::string_view shown) {
+        shown = shown.substr(0, shown.find('('));
+        return shown.substr(0, shown.find_last_not_of("*-") + 1);
     }
     // The account loaded: some experience towards its next level.
     bool has_experience() const {
@@ -1929,13 +1946,6 @@ TEST_F(PairWalk, AWeaponCratesAwardIsOpenedAndEquippedFromTheInventory) {
     ASSERT_EQ(places.error(), "");
     ASSERT_EQ(owned_line.text, "OWNED");
     ASSERT_EQ(equipped_line.text, "EQUIPPED");
-    // EQUIPPED's letters past OWNED's length.
-    const ui::Rect equipped_letters{
-        static_cast<std::int32_t>(std::ceil(owned_line.x + owned_line.width)),
-        static_cast<std::int32_t>(equipped_line.y),
-        static_cast<std::int32_t>(equipped_line.x + equipped_line.width -
-                                  (owned_line.x + owned_line.width)),
-        static_cast<std::int32_t>(equipped_line.height)};
     // Every reward of the pool owned, the collection filtered to them; each
     // selected in turn, page by page. The pages are laid out beside the walk,
     // while the client starts and signs in: the walk's clicks need none of
@@ -2004,7 +2014,10 @@ TEST_F(PairWalk, AWeaponCratesAwardIsOpenedAndEquippedFromTheInventory) {
              [&](const auto& page) { return !page.lists("continue") && page.has_experience(); }},
             {"ada_collection", [&](const auto& page) { return collection_shown(page); }},
             {"ada_owned",
-             [&](const auto& page) { return page.has("item:0*") && !page.lists("item:1"); }},
+             [&](const auto& page) {
+                 return page.has("item:0*") && page.state_of("item:0") == "OWNED" &&
+                        !page.lists("item:1");
+             }},
             {"ada_card", [&](const auto& page) { return page.has("equip-weapon"); }},
         };
     for (const auto& [gate, shown] : inventory_steps)
@@ -2019,23 +2032,15 @@ TEST_F(PairWalk, AWeaponCratesAwardIsOpenedAndEquippedFromTheInventory) {
     ASSERT_TRUE(eventually(equipped_award, 120s))
         << "the crate's award is owned and equipped: " << collection().dump();
 
-    // Its card reads EQUIPPED where it read OWNED: the state line's letters
-    // past the fifth.
+    // Its card reads EQUIPPED where it read OWNED.
     EXPECT_TRUE(first->shot_until(
         "award_equipped",
-        [&](const testing::ScreenPicture& p) {
-            int inked = 0;
-            const ui::Rect& r = equipped_letters;
-            for (std::int32_t y = r.y; y < r.y + r.height; ++y)
-                for (std::int32_t x = r.x; x < r.x + r.width; ++x) {
-                    const auto [red, green, blue] = p.at(x, y);
-                    inked +=
-                        std::abs(red - 0x7f) + std::abs(green - 0x8a) + std::abs(blue - 0x9b) < 90;
-                }
-            return inked > 8;
+        [&](const testing::ScreenPicture&) {
+            return InventoryPage(first->err()).state_of("item:0") == "EQUIPPED";
         },
         30s))
-        << "the award's card reads EQUIPPED";
+        << "the award's card reads EQUIPPED\n"
+        << first->err();
 }
 
 // The welcome crate's one outfit, opened and equipped by Ada from her
@@ -2166,7 +2171,10 @@ TEST_F(PairWalk, AWelcomeCratesOutfitIsSeenOnTheOpenersCharacterByASpectator) {
              [&](const auto& page) { return !page.lists("continue") && page.has_experience(); }},
             {"ada_collection", [&](const auto& page) { return collection_shown(page); }},
             {"ada_owned",
-             [&](const auto& page) { return page.has("item:0*") && !page.lists("item:1"); }},
+             [&](const auto& page) {
+                 return page.has("item:0*") && page.state_of("item:0") == "OWNED" &&
+                        !page.lists("item:1");
+             }},
             {"ada_card", [&](const auto& page) { return page.has("equip"); }},
             {"ada_equipped", [&](const auto&) { return wears_outfit(); }},
         };

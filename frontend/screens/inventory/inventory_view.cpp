@@ -444,6 +444,10 @@ void list_shown_controls(const ui::Element& node, std::string& out) {
         out += ' ' + action;
         if (node.is_class_set("selected") || node.is_class_set("active")) out += '*';
         if (node.has_attribute("disabled")) out += '-';
+        // A card says whether it is owned or equipped.
+        for (const std::unique_ptr<ui::Element>& child : node.children)
+            if (!child->is_text() && child->is_class_set("item-state"))
+                out += "(" + child->get_inner_rml() + ")";
     }
     for (const std::unique_ptr<ui::Element>& child : node.children)
         list_shown_controls(*child, out);

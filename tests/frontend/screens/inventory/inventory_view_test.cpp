@@ -521,7 +521,14 @@ TEST_F(InventoryViewTest, ThePageIsListedByTheControlsItShows) {
     EXPECT_TRUE(shown.starts_with(element(*view, "level")->get_inner_rml() + ", " +
                                   element(*view, "xp")->get_inner_rml() + ": back "))
         << shown;
-    for (const char* control : {" section:0* section:1 ", " owned ", " item:0* item:1 ", " prev- "})
+    const auto state = [&](std::string_view action) {
+        return find(find(view->state().document, "action", action), "class", "item-state")
+            ->get_inner_rml();
+    };
+    for (const std::string& control :
+         {std::string(" section:0* section:1 "), std::string(" owned "),
+          " item:0*(" + state("item:0") + ") item:1(" + state("item:1") + ") ",
+          std::string(" prev- ")})
         EXPECT_NE(shown.find(control), std::string::npos) << control << " in " << shown;
 
     click(*view, *element(*view, "section1"));
