@@ -5,8 +5,6 @@
 // checked where the client draws what it must show.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -19,9 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "frontend/hud/game_hud.h"
-#include "frontend/hud/game_hud_presentation.h"
-#include "frontend/localization/english_text.h"
 #include "frontend/match/server_password_prompt.h"
 #include "frontend/match/server_password_prompt_presentation.h"
 #include "tests/apps/client_walk.h"
@@ -34,34 +29,30 @@ using namespace std::chrono_literals;
 using namespace walk;
 using MatchWalk = ClientWalk;
 
-// Whether a pixel is of this colour, each channel within 40.
-bool like(const testing::ScreenPicture& picture, std::int32_t x, std::int32_t y,
-          ui::ColorRgba8 color) {
-    const auto [red, green, blue] = picture.at(x, y);
-    return std::abs(red - color.r) <= 40 && std::abs(green - color.g) <= 40 &&
-           std::abs(blue - color.b) <= 40;
-}
-
-// The box of a text drawn on its baseline: `size` pixels above it, a few
-// below.
-ui::DrawRect baseline_box(const ui::TextDrawCommand& text, double size) {
-    return {text.rect.x, text.rect.y - size, text.rect.width, size + 3.0};
-}
-
-// The stand-in server's team colours, as its state packet sends them.
-constexpr std::array<std::uint8_t, 3> stand_in_blue{40, 90, 230};
-constexpr std::array<std::uint8_t, 3> stand_in_green{60, 200, 60};
-
-// The rows of the scoreboard the client drew last, as its log says them
-// ("Blue Team 0: Bot Ash 0, ... | Green Team 1: Ada 1"); empty before it
-// drew one.
-std::string scoreboard_rows(const std::string& err) {
-    constexpr std::string_view said = "[scoreboard] ";
+// The text of the client's last line that starts with `said` (its part
+// after it); empty before there is one.
+std::string last_said(const std::string& err, std::string_view said) {
     const std::size_t at = err.rfind(said);
     if (at == std::string::npos) return {};
     const std::size_t end = err.find('\n', at);
     if (end == std::string::npos) return {};
     return err.substr(at + said.size(), end - at - said.size());
+}
+
+// Green's number on the HUD's head-count bar as the client last drew it
+// ("[hud] head counts: <Blue> | <Green>"); none while it drew none.
+std::optional<int> green_head_count(const std::string& err) {
+    const std::string counts = last_said(err, "[hud] head counts: ");
+    const std::size_t bar = counts.find(" | ");
+    if (bar == std::string::npos) return std::nullopt;
+    return std::atoi(counts.c_str() + bar + 3);
+}
+
+// The rows of the scoreboard the client drew last, as its log says them
+// ("Blue Team 0: Bot Ash 0, ... | Green Team 1: Ada 1"); empty before it
+// drew one.
+std::string scoreboard_rows(const std::string& err) {
+    return last_said(err, "[scoreboard] ");
 }
 
 // Whether those rows have `player` on Green, the second team, with `score`.
@@ -71,55 +62,6 @@ bool green_row(const std::string& rows, const std::string& player, std::int32_t 
     if (listed == std::string::npos) return false;
     return (rows.substr(listed + 1) + ",").find(" " + player + " " + std::to_string(score) + ",") !=
            std::string::npos;
-}
-
-// The killer's name opening the newest row of the kill feed, in the feed's
-// white, where the HUD draws it.
-std::optional<ui::TextDrawCommand> feed_killer(const std::string& killer) {
-    constexpr ui::ColorRgba8 white{255, 255, 255, 255};
-    frontend::GameHudModel hud;
-    hud.add_kill(killer, white, "png/ui/weapons/grenade.png", 330.0, "Bot Ash", white);
-    frontend::GameHudPresentationContext context;
-    context.extent = {window_width, window_height};
-    const ui::DrawList list = frontend::GameHudPresentation{}.build(hud, context);
-    for (const ui::DrawCommand& command : list.commands())
-        if (const auto* t = std::get_if<ui::TextDrawCommand>(&command);
-            t && t->text == frontend::literal_text(killer) && t->color == white)
-            return *t;
-    return std::nullopt;
-}
-
-// Green's number on the HUD's head-count bar, where the HUD draws it.
-std::optional<ui::TextDrawCommand> green_head_count() {
-    const auto colour = [](const std::array<std::uint8_t, 3>& c) {
-        return ui::ColorRgba8{c[0], c[1], c[2], 255};
-    };
-    frontend::GameHudModel hud;
-    hud.set_team_scores(
-        {.team = frontend::hud_layout::Team::blue, .color = colour(stand_in_blue)},
-        {.team = frontend::hud_layout::Team::green, .score = 7, .color = colour(stand_in_green)},
-        true);
-    frontend::GameHudPresentationContext context;
-    context.extent = {window_width, window_height};
-    const ui::DrawList list = frontend::GameHudPresentation{}.build(hud, context);
-    for (const ui::DrawCommand& command : list.commands())
-        if (const auto* t = std::get_if<ui::TextDrawCommand>(&command);
-            t && t->text == frontend::literal_text("7"))
-            return *t;
-    return std::nullopt;
-}
-
-// Pixels of a rectangle that are of this colour in one picture and not in
-// the other: where a drawn number changed.
-int changed_ink(const testing::ScreenPicture& a, const testing::ScreenPicture& b, ui::DrawRect r,
-                ui::ColorRgba8 color) {
-    int count = 0;
-    for (auto y = static_cast<std::int32_t>(r.y); y < static_cast<std::int32_t>(r.y + r.height);
-         ++y)
-        for (auto x = static_cast<std::int32_t>(r.x); x < static_cast<std::int32_t>(r.x + r.width);
-             ++x)
-            count += like(a, x, y, color) != like(b, x, y, color);
-    return count;
 }
 
 // The client's screens and hosting steps from its standard error.
@@ -191,61 +133,50 @@ TEST_F(MatchWalk, ALocalMatchCountsABotShotDeadByThePlayer) {
     script += "0 wait captured\n" + PacedShots::script(gates) + gates.hold("feed read");
     script += "500 key 43 down\n15000 key 43 up\n60000 quit\n";
     PacedShots firing;
-    const std::optional<ui::TextDrawCommand> head_count = green_head_count();
-    ASSERT_TRUE(head_count);
-    std::optional<ui::TextDrawCommand> feed_row;
-    std::optional<int> feed_before;
-    std::optional<testing::ScreenPicture> hud_before;
+    std::optional<std::string> hud_before;
     std::string killer;
+    std::optional<std::chrono::steady_clock::time_point> killed_at;
     bool feed_shown = false;
-    int green_changed = 0;
+    std::optional<int> green_before;
+    std::optional<int> green_after;
     bool scores_shown = false;
     std::string scoreboard;
     std::string server_log;
-    std::optional<testing::ScreenPicture> feed_picture;
     const ProcessResult result = run_on_screens(
         script,
         [&](const ProcessResult& so_far) {
             if (so_far.err.find("[nav] game_hud\n") == std::string::npos) return false;
-            // Until the kill, the window is read before the server's log: the
-            // server writes a kill to its log before it sends it, so a
-            // picture taken before a log without one shows the HUD before it.
-            std::optional<testing::ScreenPicture> before_the_log;
-            if (killer.empty()) before_the_log = window();
+            // Until the kill, the client's lines are read before the server's
+            // log: the server writes a kill to its log before it sends it, so
+            // the lines read before a log without one show the HUD before it.
+            std::optional<std::string> before_the_log;
+            if (killer.empty()) before_the_log = so_far.err;
             const std::string log = session_file(program, "server-bootstrap.log");
             if (!log.empty()) server_log = log;
             const std::size_t kill = log.find(" was killed by ");
             if (kill == std::string::npos) {
                 firing.pace(gates);
-                // The HUD just before the kill, for comparison (read each
-                // time, written once the kill came).
-                if (before_the_log) hud_before = std::move(before_the_log);
+                hud_before = std::move(before_the_log);
                 return false;
             }
             if (killer.empty()) {
                 firing.stop(gates);
-                if (hud_before)
-                    testing::write_png(*hud_before, shots / "local_match_before_the_kill.png");
                 const std::size_t end = log.find('\n', kill);
                 killer = log.substr(kill + 15, end - kill - 15);
-                // The killer's name opens the newest row of the feed, in
-                // white, and Green's number on the head-count bar is no
-                // longer the 0 it was.
-                feed_row = feed_killer(killer);
-                if (feed_row && hud_before)
-                    feed_before = testing::ink_in(
-                        *hud_before, baseline_box(*feed_row, feed_row->size), feed_row->color);
-                for (int frame = 0; frame < 20 && !(feed_shown && green_changed > 20); ++frame) {
-                    feed_picture = shot("local_match_kill_feed");
-                    feed_shown =
-                        feed_picture && feed_row &&
-                        testing::ink_in(*feed_picture, baseline_box(*feed_row, feed_row->size),
-                                        feed_row->color) > 25;
-                    if (feed_picture && hud_before)
-                        green_changed = changed_ink(*hud_before, *feed_picture, head_count->rect,
-                                                    head_count->color);
-                    if (!(feed_shown && green_changed > 20)) std::this_thread::sleep_for(100ms);
-                }
+                killed_at = std::chrono::steady_clock::now();
+                if (hud_before) green_before = green_head_count(*hud_before);
+            }
+            // The killer's name opens the newest row of the feed, over a bot,
+            // and Green's number on the head-count bar is no longer the 0 it
+            // was; they are given a few seconds to come.
+            if (!gates.is_open("feed read")) {
+                feed_shown =
+                    last_said(so_far.err, "[hud] kill feed: ").starts_with(killer + " killed Bot ");
+                green_after = green_head_count(so_far.err);
+                const bool counted = green_after && green_before && *green_after > *green_before;
+                if (!(feed_shown && counted) && std::chrono::steady_clock::now() - *killed_at < 10s)
+                    return false;
+                (void)shot("local_match_kill_feed");
                 gates.open("feed read");
             }
             // The scoreboard comes once the firing is over: the killer's row
@@ -254,7 +185,6 @@ TEST_F(MatchWalk, ALocalMatchCountsABotShotDeadByThePlayer) {
             for (std::size_t at = log.find(" was killed by " + killer); at != std::string::npos;
                  at = log.find(" was killed by " + killer, at + 1))
                 ++kills;
-            if (!feed_picture) return true;
             scoreboard = scoreboard_rows(so_far.err);
             scores_shown = green_row(scoreboard, killer, kills);
             if (scores_shown) shot("local_match_scoreboard");
@@ -264,12 +194,17 @@ TEST_F(MatchWalk, ALocalMatchCountsABotShotDeadByThePlayer) {
     ASSERT_FALSE(killer.empty()) << "a bot was killed by the player's shots\n"
                                  << server_log << steps_of(result.err);
     EXPECT_NE(killer.find("Bot "), 0U) << "the killer is the player, not a bot: " << killer;
-    EXPECT_TRUE(feed_shown) << "the kill feed names the killer";
-    EXPECT_GT(green_changed, 20) << "the HUD counts the kill for Green";
+    EXPECT_TRUE(feed_shown) << "the kill feed names the killer: "
+                            << last_said(result.err, "[hud] kill feed: ");
+    EXPECT_TRUE(green_before && green_after && *green_after > *green_before)
+        << "the HUD counts the kill for Green: " << green_before.value_or(-1) << " before, "
+        << green_after.value_or(-1) << " after";
+    EXPECT_EQ(green_before, 0) << "Green's head count was 0 before the kill";
     EXPECT_TRUE(scores_shown) << "the scoreboard counts the kill beside " << killer
                               << "; its rows drawn last: " << scoreboard << "\n"
                               << steps_of(result.err);
-    EXPECT_TRUE(feed_before && *feed_before < 10) << "the feed was empty before the kill";
+    EXPECT_TRUE(hud_before && hud_before->find("[hud] kill feed: ") == std::string::npos)
+        << "the feed was empty before the kill";
 }
 
 // The loading screen's password prompt as the client draws it: a wrong

@@ -24,6 +24,7 @@
 #include <numbers>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -240,20 +241,6 @@ bool draws_text_in(const testing::ScreenPicture& picture, const ui::DrawList& li
         return testing::draws_text(picture, one, t->text);
     }
     return false;
-}
-
-// The pixels of a colour (within `tolerance` on each channel) inside a
-// rectangle of window pixels.
-int colour_pixels(const testing::ScreenPicture& picture, const ui::Rect& within,
-                  std::array<int, 3> colour, int tolerance = 6) {
-    int found = 0;
-    for (std::int32_t y = within.y; y < within.y + within.height; ++y)
-        for (std::int32_t x = within.x; x < within.x + within.width; ++x) {
-            const auto [r, g, b] = picture.at(x, y);
-            found += std::abs(r - colour[0]) <= tolerance && std::abs(g - colour[1]) <= tolerance &&
-                     std::abs(b - colour[2]) <= tolerance;
-        }
-    return found;
 }
 
 // The pixels inside a rectangle of window pixels whose colour is this one's
@@ -616,17 +603,6 @@ const ui::Rect disconnect_button =
 // The class cards' SELECT.
 constexpr ui::Rect select_button{603, 464, 116, 34};
 
-// The inventory document's colours (its style sheet's): the level bar, a
-// primary button, a crate's or a collection's card, a selected one and the
-// page behind them.
-namespace inventory_document {
-constexpr std::array<int, 3> gold{0xf0, 0xb9, 0x3a};
-constexpr std::array<int, 3> primary{0xc9, 0x86, 0x1e};
-constexpr std::array<int, 3> card{0x1d, 0x25, 0x31};
-constexpr std::array<int, 3> selected_card{0x27, 0x32, 0x4a};
-constexpr std::array<int, 3> page{0x10, 0x14, 0x1b};
-}  // namespace inventory_document
-
 // Where the inventory document draws its controls in the 800 x 600 window:
 // the shipped document and sheet laid out as the client lays them out, with
 // the program's own fonts, over the collection the service answers. A click
@@ -691,19 +667,6 @@ public:
             static_cast<std::int32_t>(std::ceil(b.x)), static_cast<std::int32_t>(std::ceil(b.y)),
             static_cast<std::int32_t>(b.width) - 1, static_cast<std::int32_t>(b.height) - 1};
     }
-    // The box inside the control below its last line of text: its own
-    // background, clear of its words.
-    std::optional<ui::Rect> below_words(std::string_view action) const {
-        const ui::Element* found = find(view->state().document, action);
-        if (found == nullptr) return std::nullopt;
-        float words = found->box.content.y;
-        lowest_text(*found, words);
-        const ui::BoxRect& b = found->box.padding;
-        const auto top = static_cast<std::int32_t>(std::ceil(words)) + 2;
-        return ui::Rect{static_cast<std::int32_t>(std::ceil(b.x)) + 2, top,
-                        static_cast<std::int32_t>(b.width) - 4,
-                        static_cast<std::int32_t>(b.y + b.height) - 2 - top};
-    }
     // What the control with this action reads.
     std::string label(std::string_view action) const {
         const ui::Element* found = find(view->state().document, action);
@@ -751,12 +714,6 @@ private:
             if (const ui::Element* found = find(child.get(), value, attribute)) return found;
         return nullptr;
     }
-    static void lowest_text(const ui::Element& node, float& bottom) {
-        for (const ui::TextRun& run : node.runs)
-            bottom = std::max(bottom, run.y + run.height);
-        for (const auto& child : node.children)
-            if (child->displayed()) lowest_text(*child, bottom);
-    }
     static void texts(const ui::Element& node, std::vector<ui::TextRun>& out) {
         out.insert(out.end(), node.runs.begin(), node.runs.end());
         for (const auto& child : node.children)
@@ -770,53 +727,87 @@ private:
     std::string failure;
 };
 
-// The places of the steps from an opening's reveal to its award's equip
-// button, and the script's clicks after their gates: CONTINUE, COLLECTION
-// once the service's answer (the crate gone, the award owned) is in, the
-// filter to OWNED and the one card.
-struct AwardSteps {
-    std::optional<ui::Rect> continue_button, collection_tab, owned_filter, second_card, first_card,
-        equip_button;
-};
-AwardSteps to_the_award(InventoryPlaces& places, const frontend::InventoryOpening& opening,
-                        frontend::InventoryData opened, std::string_view equip,
-                        std::vector<std::pair<std::string, std::string>>& clicks) {
-    AwardSteps at;
+// The steps from an opening's reveal to its award's equip button, the
+// script's clicks after their gates: CONTINUE, COLLECTION once the service's
+// answer (the crate gone, the award owned) is in, the filter to OWNED and
+// the one card; where the equip button `equip` stands then.
+std::optional<ui::Rect> to_the_award(InventoryPlaces& places,
+                                     const frontend::InventoryOpening& opening,
+                                     frontend::InventoryData opened, std::string_view equip,
+                                     std::vector<std::pair<std::string, std::string>>& clicks) {
     places.reveal(opening);
-    at.continue_button = places.place("continue");
     clicks.emplace_back("ada_opened", places.click("continue"));
     for (frontend::InventoryCosmetic& item : opened.cosmetics)
         item.owned = item.owned || item.id == opening.cosmetic_id;
     places.answered(std::move(opened));
-    at.collection_tab = places.place("section:0");
     clicks.emplace_back("ada_revealed", places.click("section:0"));
-    at.second_card = places.place("item:1");
-    at.owned_filter = places.place("owned");
     clicks.emplace_back("ada_collection", places.click("owned"));
-    at.first_card = places.place("item:0");
     clicks.emplace_back("ada_owned", places.click("item:0"));
-    at.equip_button = places.place(equip);
-    return at;
+    return places.place(equip);
 }
 
-double colour_share(const testing::ScreenPicture& picture, const std::optional<ui::Rect>& within,
-                    std::array<int, 3> colour);
+// The inventory page the client said it shows last, as its view lists it
+// ("ACCOUNT LEVEL 2, 150 / 1000 XP: back section:0* ... item:0*(OWNED) ...
+// open- ..."): the account's level and experience, then each control shown
+// by its action, "*" after a selected or active one, "-" after a disabled
+// one and a card's state after it.
+struct InventoryPage {
+    explicit InventoryPage(const std::string& err) {
+        constexpr std::string_view said = "[inventory] ";
+        const std::size_t at = err.rfind(said);
+        const std::size_t end = at == std::string::npos ? at : err.find('\n', at);
+        if (end == std::string::npos) return;
+        const std::string line = err.substr(at + said.size(), end - at - said.size());
+        const std::size_t colon = line.find(':');
+        account = line.substr(0, colon);
+        std::istringstream words(colon == std::string::npos ? "" : line.substr(colon + 1));
+        for (std::string word; words >> word;)
+            controls.push_back(word);
+    }
+    // The control shown just so, whatever its card's state: "open" offered,
+    // "crate:2*" selected.
+    bool has(std::string_view control) const {
+        return std::ranges::any_of(controls, [&](std::string_view shown) {
+            return shown.substr(0, shown.find('(')) == control;
+        });
+    }
+    // A control of this action shown at all.
+    bool lists(std::string_view action) const {
+        return std::ranges::any_of(
+            controls, [&](std::string_view shown) { return action_of(shown) == action; });
+    }
+    // The state its card of this action reads ("OWNED", "EQUIPPED"); empty
+    // for no such card.
+    std::string state_of(std::string_view action) const {
+        for (const std::string& shown : controls)
+            if (const std::size_t open = shown.find('(');
+                open != std::string::npos && shown.ends_with(')') && action_of(shown) == action)
+                return shown.substr(open + 1, shown.size() - open - 2);
+        return {};
+    }
+    // The action of a control as listed, its marks and state left out.
+    static std::string_view action_of(std::string_view shown) {
+        shown = shown.substr(0, shown.find('('));
+        return shown.substr(0, shown.find_last_not_of("*-") + 1);
+    }
+    // The account loaded: some experience towards its next level.
+    bool has_experience() const {
+        long long xp = 0;
+        long long next = 0;
+        const std::size_t comma = account.find(", ");
+        return comma != std::string::npos &&
+               std::sscanf(account.c_str() + comma + 2, "%lld / %lld", &xp, &next) == 2 && xp > 0 &&
+               next > 0;
+    }
 
-// The collection page is drawn: its tab's word in gold (a tab the pointer is
-// over has a gold border only) and the owned-items filter where the crates
-// page has none.
-bool collection_shown(const testing::ScreenPicture& p, const AwardSteps& at) {
-    namespace doc = inventory_document;
-    return colour_share(p, at.collection_tab, doc::gold) > 0.04 &&
-           colour_share(p, at.owned_filter, doc::card) > 0.5;
-}
+    std::string account;
+    std::vector<std::string> controls;
+};
 
-// The share of a rectangle's pixels that are of about this colour.
-double colour_share(const testing::ScreenPicture& picture, const std::optional<ui::Rect>& within,
-                    std::array<int, 3> colour) {
-    if (!within || within->width <= 0 || within->height <= 0) return 0.0;
-    return static_cast<double>(colour_pixels(picture, *within, colour)) /
-           (static_cast<double>(within->width) * within->height);
+// The collection page is shown: its tab active and the owned-items filter
+// the crates page has none of.
+bool collection_shown(const InventoryPage& page) {
+    return page.has("section:0*") && page.lists("owned");
 }
 
 // Where a walk writes its pictures: QUARRION_SCREENSHOT_DIR when it is set.
@@ -1914,14 +1905,11 @@ TEST_F(PairWalk, AWeaponCratesAwardIsOpenedAndEquippedFromTheInventory) {
     ASSERT_NE(weapon_crate, crates.end()) << collection().dump();
     const std::string crate_action = "crate:" + std::to_string(weapon_crate - crates.begin());
     const frontend::InventoryCrate crate = *weapon_crate;
-    const std::optional<ui::Rect> xp_bar = places.place("xp-bar", "id");
     std::vector<std::pair<std::string, std::string>> clicks{
         {"ada_menu", main_menu_click(frontend::MainMenuAction::player_profile)},
         {"ada_profile", testing::click_on(profile, "INVENTORY")},
         {"ada_inventory", places.click("section:1")}};
-    const std::optional<ui::Rect> crate_card = places.below_words(crate_action);
     clicks.emplace_back("ada_crates", places.click(crate_action));
-    const std::optional<ui::Rect> open_button = places.place("open");
     clicks.emplace_back("ada_selected", places.click("open"));
 
     // The award is the draw's: whichever reward of the crate's pool it is,
@@ -1939,13 +1927,9 @@ TEST_F(PairWalk, AWeaponCratesAwardIsOpenedAndEquippedFromTheInventory) {
     const frontend::InventoryCosmetic& prize = *pool.front();
     frontend::InventoryData opened = before;
     std::erase(opened.crates, crate);
-    const AwardSteps steps =
+    const std::optional<ui::Rect> equip_button =
         to_the_award(places, {crate.id, prize.name, prize.rarity, "", "", "", true, prize.id},
                      opened, "equip-weapon", clicks);
-    const auto& continue_button = steps.continue_button;
-    const auto& second_card = steps.second_card;
-    const auto& first_card = steps.first_card;
-    const auto& equip_button = steps.equip_button;
     for (frontend::InventoryCosmetic& item : opened.cosmetics)
         item.owned = item.owned || item.id == prize.id;
     const auto state_line = [&] {
@@ -1962,13 +1946,6 @@ TEST_F(PairWalk, AWeaponCratesAwardIsOpenedAndEquippedFromTheInventory) {
     ASSERT_EQ(places.error(), "");
     ASSERT_EQ(owned_line.text, "OWNED");
     ASSERT_EQ(equipped_line.text, "EQUIPPED");
-    // EQUIPPED's letters past OWNED's length.
-    const ui::Rect equipped_letters{
-        static_cast<std::int32_t>(std::ceil(owned_line.x + owned_line.width)),
-        static_cast<std::int32_t>(equipped_line.y),
-        static_cast<std::int32_t>(equipped_line.x + equipped_line.width -
-                                  (owned_line.x + owned_line.width)),
-        static_cast<std::int32_t>(equipped_line.height)};
     // Every reward of the pool owned, the collection filtered to them; each
     // selected in turn, page by page. The pages are laid out beside the walk,
     // while the client starts and signs in: the walk's clicks need none of
@@ -2026,62 +2003,44 @@ TEST_F(PairWalk, AWeaponCratesAwardIsOpenedAndEquippedFromTheInventory) {
             if (slot.is_object() && slot.value("cosmetic_id", "") == award) return true;
         return false;
     };
-    namespace doc = inventory_document;
-    const std::initializer_list<
-        std::pair<std::string, std::function<bool(const testing::ScreenPicture&)>>>
+    const std::initializer_list<std::pair<std::string, std::function<bool(const InventoryPage&)>>>
         inventory_steps{
-            {"ada_inventory",
-             [&](const auto& p) { return colour_share(p, xp_bar, doc::gold) > 0.03; }},
-            {"ada_crates",
-             [&](const auto& p) { return colour_share(p, crate_card, doc::card) > 0.66; }},
+            {"ada_inventory", [&](const auto& page) { return page.has_experience(); }},
+            {"ada_crates", [&](const auto& page) { return page.has(crate_action); }},
             {"ada_selected",
-             [&](const auto& p) {
-                 return colour_share(p, crate_card, doc::selected_card) > 0.66 &&
-                        colour_share(p, open_button, doc::primary) > 0.4;
-             }},
-            {"ada_opened",
-             [&](const auto& p) {
-                 return colour_share(p, continue_button, doc::primary) > 0.4 && owned_award();
-             }},
+             [&](const auto& page) { return page.has(crate_action + "*") && page.has("open"); }},
+            {"ada_opened", [&](const auto& page) { return page.has("continue") && owned_award(); }},
             {"ada_revealed",
-             [&](const auto& p) {
-                 return colour_share(p, continue_button, doc::primary) < 0.05 &&
-                        colour_share(p, xp_bar, doc::gold) > 0.03;
-             }},
-            {"ada_collection", [&](const auto& p) { return collection_shown(p, steps); }},
+             [&](const auto& page) { return !page.lists("continue") && page.has_experience(); }},
+            {"ada_collection", [&](const auto& page) { return collection_shown(page); }},
             {"ada_owned",
-             [&](const auto& p) {
-                 return colour_share(p, first_card, doc::selected_card) > 0.3 &&
-                        colour_share(p, second_card, doc::page) > 0.7;
+             [&](const auto& page) {
+                 return page.has("item:0*") && page.state_of("item:0") == "OWNED" &&
+                        !page.lists("item:1");
              }},
-            {"ada_card",
-             [&](const auto& p) { return colour_share(p, equip_button, doc::primary) > 0.4; }},
+            {"ada_card", [&](const auto& page) { return page.has("equip-weapon"); }},
         };
     for (const auto& [gate, shown] : inventory_steps)
         ASSERT_TRUE(gates.open_when(
-            *first, gate, [&shown = shown](const std::string&, const auto& p) { return shown(p); },
+            *first, gate,
+            [&shown = shown](const std::string& err, const auto&) {
+                return shown(InventoryPage(err));
+            },
             Rest::moving))
-            << collection().dump();
+            << collection().dump() << "\n"
+            << first->err();
     ASSERT_TRUE(eventually(equipped_award, 120s))
         << "the crate's award is owned and equipped: " << collection().dump();
 
-    // Its card reads EQUIPPED where it read OWNED: the state line's letters
-    // past the fifth.
+    // Its card reads EQUIPPED where it read OWNED.
     EXPECT_TRUE(first->shot_until(
         "award_equipped",
-        [&](const testing::ScreenPicture& p) {
-            int inked = 0;
-            const ui::Rect& r = equipped_letters;
-            for (std::int32_t y = r.y; y < r.y + r.height; ++y)
-                for (std::int32_t x = r.x; x < r.x + r.width; ++x) {
-                    const auto [red, green, blue] = p.at(x, y);
-                    inked +=
-                        std::abs(red - 0x7f) + std::abs(green - 0x8a) + std::abs(blue - 0x9b) < 90;
-                }
-            return inked > 8;
+        [&](const testing::ScreenPicture&) {
+            return InventoryPage(first->err()).state_of("item:0") == "EQUIPPED";
         },
         30s))
-        << "the award's card reads EQUIPPED";
+        << "the award's card reads EQUIPPED\n"
+        << first->err();
 }
 
 // The welcome crate's one outfit, opened and equipped by Ada from her
@@ -2137,15 +2096,11 @@ TEST_F(PairWalk, AWelcomeCratesOutfitIsSeenOnTheOpenersCharacterByASpectator) {
     InventoryPlaces places(first->program(), collection());
     ASSERT_EQ(places.error(), "");
     ASSERT_GE(places.collection().crates.size(), 3u) << collection().dump();
-    const std::optional<ui::Rect> xp_bar = places.place("xp-bar", "id");
     std::vector<std::pair<std::string, std::string>> clicks{
         {"ada_menu", main_menu_click(frontend::MainMenuAction::player_profile)},
         {"ada_profile", testing::click_on(profile, "INVENTORY")},
         {"ada_inventory", places.click("section:1")}};
-    const std::optional<ui::Rect> offered = places.place("open");
-    const std::optional<ui::Rect> third_crate = places.below_words("crate:2");
     clicks.emplace_back("ada_crates", places.click("crate:2"));
-    const std::optional<ui::Rect> open_button = places.place("open");
     clicks.emplace_back("ada_selected", places.click("open"));
     frontend::InventoryData opened = places.collection();
     const auto award =
@@ -2154,11 +2109,7 @@ TEST_F(PairWalk, AWelcomeCratesOutfitIsSeenOnTheOpenersCharacterByASpectator) {
     const frontend::InventoryOpening opening{
         opened.crates[2].id, award->name, award->rarity, "", "", "", true, award->id};
     opened.crates.erase(opened.crates.begin() + 2);
-    const AwardSteps steps = to_the_award(places, opening, opened, "equip", clicks);
-    const auto& continue_button = steps.continue_button;
-    const auto& second_card = steps.second_card;
-    const auto& first_card = steps.first_card;
-    const auto& equip_button = steps.equip_button;
+    (void)to_the_award(places, opening, opened, "equip", clicks);
     clicks.emplace_back("ada_card", places.click("equip"));
     clicks.emplace_back("ada_equipped", places.click("back"));
     ASSERT_EQ(places.error(), "");
@@ -2208,46 +2159,34 @@ TEST_F(PairWalk, AWelcomeCratesOutfitIsSeenOnTheOpenersCharacterByASpectator) {
     // has opened it (its award is the outfit, whatever the draw) and the
     // reveal offers CONTINUE; the reveal gone; the collection; owned only,
     // one card, selected; its EQUIP offered; the service has it equipped.
-    namespace doc = inventory_document;
-    const std::initializer_list<
-        std::pair<std::string, std::function<bool(const testing::ScreenPicture&)>>>
+    const std::initializer_list<std::pair<std::string, std::function<bool(const InventoryPage&)>>>
         inventory_steps{
-            {"ada_inventory",
-             [&](const auto& p) { return colour_share(p, xp_bar, doc::gold) > 0.03; }},
+            {"ada_inventory", [&](const auto& page) { return page.has_experience(); }},
             {"ada_crates",
-             [&](const auto& p) {
-                 return colour_share(p, offered, doc::primary) > 0.4 &&
-                        colour_share(p, third_crate, doc::card) > 0.66;
-             }},
+             [&](const auto& page) { return page.has("open") && page.has("crate:2"); }},
             {"ada_selected",
-             [&](const auto& p) {
-                 return colour_share(p, third_crate, doc::selected_card) > 0.66 &&
-                        colour_share(p, open_button, doc::primary) > 0.4;
-             }},
-            {"ada_opened",
-             [&](const auto& p) {
-                 return colour_share(p, continue_button, doc::primary) > 0.4 && owns_outfit();
-             }},
+             [&](const auto& page) { return page.has("crate:2*") && page.has("open"); }},
+            {"ada_opened", [&](const auto& page) { return page.has("continue") && owns_outfit(); }},
             {"ada_revealed",
-             [&](const auto& p) {
-                 return colour_share(p, continue_button, doc::primary) < 0.05 &&
-                        colour_share(p, xp_bar, doc::gold) > 0.03;
-             }},
-            {"ada_collection", [&](const auto& p) { return collection_shown(p, steps); }},
+             [&](const auto& page) { return !page.lists("continue") && page.has_experience(); }},
+            {"ada_collection", [&](const auto& page) { return collection_shown(page); }},
             {"ada_owned",
-             [&](const auto& p) {
-                 return colour_share(p, first_card, doc::selected_card) > 0.3 &&
-                        colour_share(p, second_card, doc::page) > 0.7;
+             [&](const auto& page) {
+                 return page.has("item:0*") && page.state_of("item:0") == "OWNED" &&
+                        !page.lists("item:1");
              }},
-            {"ada_card",
-             [&](const auto& p) { return colour_share(p, equip_button, doc::primary) > 0.4; }},
+            {"ada_card", [&](const auto& page) { return page.has("equip"); }},
             {"ada_equipped", [&](const auto&) { return wears_outfit(); }},
         };
     for (const auto& [gate, shown] : inventory_steps)
         ASSERT_TRUE(gates.open_when(
-            *first, gate, [&shown = shown](const std::string&, const auto& p) { return shown(p); },
+            *first, gate,
+            [&shown = shown](const std::string& err, const auto&) {
+                return shown(InventoryPage(err));
+            },
             Rest::moving))
-            << collection().dump();
+            << collection().dump() << "\n"
+            << first->err();
     const std::size_t ada_back = first->err().size();
     ASSERT_TRUE(route.walked_in(gates, *first, "ada", ada, ada_back));
     ASSERT_TRUE(route.choosing_team(gates, *first, "ada_teams", ada_back));

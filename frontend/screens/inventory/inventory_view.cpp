@@ -3,6 +3,7 @@
 // sources the document names, and the input the frontend forwards.
 #include "frontend/screens/inventory/inventory_view.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/diagnostic.h"
@@ -425,6 +426,45 @@ bool InventoryView::draw() {
     for (const render::UiGeometry& g : impl->geometry)
         if (!impl->renderer.draw(g)) return false;
     return true;
+}
+
+namespace {
+
+// The controls shown below `node` as shown() lists them, each after a space.
+void list_shown_controls(const ui::Element& node, std::string& out) {
+    if (node.is_text() || !node.displayed()) return;
+    if (node.id() == "reward-pool") {
+        out += " reward-pool=" + std::to_string(std::ranges::count_if(
+                                     node.children, [](const std::unique_ptr<ui::Element>& card) {
+                                         return !card->is_text() && card->displayed();
+                                     }));
+        return;
+    }
+    if (const std::string action = node.get_attribute("action"); !action.empty()) {
+        out += ' ' + action;
+        if (node.is_class_set("selected") || node.is_class_set("active")) out += '*';
+        if (node.has_attribute("disabled")) out += '-';
+        // A card says whether it is owned or equipped.
+        for (const std::unique_ptr<ui::Element>& child : node.children)
+            if (!child->is_text() && child->is_class_set("item-state"))
+                out += "(" + child->get_inner_rml() + ")";
+    }
+    for (const std::unique_ptr<ui::Element>& child : node.children)
+        list_shown_controls(*child, out);
+}
+
+}  // namespace
+
+std::string InventoryView::shown() const {
+    ui::Document* document = impl->document;
+    if (document == nullptr) return {};
+    std::string out;
+    for (const std::string_view id : {"level", "xp"})
+        if (const ui::Element* element = document->get_element_by_id(id))
+            out += (out.empty() ? "" : ", ") + element->get_inner_rml();
+    out += ':';
+    list_shown_controls(*document, out);
+    return out;
 }
 
 bool InventoryView::ready() const {

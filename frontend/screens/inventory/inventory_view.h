@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "ui/draw_list.h"
@@ -42,6 +43,13 @@ public:
 
     bool ready() const;
     std::string_view error() const;
+    // The page as the last prepare left it, for the log: the account's level
+    // and experience, then each control shown in document order by its
+    // action, "*" after one selected or active, "-" after one disabled and a
+    // card's state after it, the reward pool by its count of cards: "ACCOUNT
+    // LEVEL 2, 150 / 1000 XP: back section:0* ... item:0*(OWNED) ... open-
+    // reward-pool=12". Empty without a document.
+    std::string shown() const;
     bool previews_ready() const;
 
     InventoryAction take_action();

@@ -70,6 +70,7 @@ private:
     InventoryMenuModel inventory_menu;
     std::unique_ptr<InventoryView> inventory_view;
     bool inventory_view_failed = false;  // the native screen serves for the rest of the run
+    std::string traced_inventory_page;   // the view's page as last said in the log
     std::unique_ptr<InventorySession> inventory_session;
     std::unique_ptr<CosmeticIconCache> cosmetic_icons;  // made for the first icon
     // The equipment the cosmetic models were last built for.

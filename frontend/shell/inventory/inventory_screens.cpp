@@ -367,8 +367,10 @@ void InventoryRoomImpl::fail_inventory_view(std::string message) {
 void InventoryRoomImpl::prepare_inventory_view() {
     if (services_.boot_preload_active ||
         services_.navigation.active() != FrontendScreen::PlayerProfile ||
-        services_.scores->profile_tab() != PlayerProfileTab::inventory)
+        services_.scores->profile_tab() != PlayerProfileTab::inventory) {
+        traced_inventory_page.clear();
         return;
+    }
     if (!inventory_view && !inventory_view_failed)
         inventory_view = std::make_unique<InventoryView>(services_.ui_renderer,
                                                          services_.config.retail_asset_root,
@@ -386,7 +388,12 @@ void InventoryRoomImpl::prepare_inventory_view() {
     } catch (...) {
         return fail_inventory_view("Inventory layout failed: an error of an unknown kind.");
     }
-    if (!inventory_view->ready()) fail_inventory_view(std::string(inventory_view->error()));
+    if (!inventory_view->ready()) return fail_inventory_view(std::string(inventory_view->error()));
+    // Said as the page changes, for a log read after a click that missed.
+    if (std::string page = inventory_view->shown(); page != traced_inventory_page) {
+        traced_inventory_page = std::move(page);
+        core::diagnostic("inventory", traced_inventory_page);
+    }
 }
 
 bool InventoryRoomImpl::draw_inventory_view() {

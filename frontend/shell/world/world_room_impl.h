@@ -2,9 +2,14 @@
 // The world room's state and its private steps. Only the room's own
 // sources include this header; every other source reaches the room
 // through world_room.h, whose notes tell what each function does.
+#include <array>
+#include <optional>
+
 #include "frontend/shell/world/world_room.h"
 
 namespace quarrion::frontend {
+
+class GameHudModel;
 
 class WorldRoomImpl final : public WorldRoom {
 public:
@@ -62,6 +67,9 @@ private:
     // The local player's character colour: its team's in a live match.
     world::VxlColor local_arm_color() const;
     void append_vote_layer(ui::DrawList& list, ui::PixelExtent extent, double scale);
+    // Says in the log the kill feed's newest row as it comes and the team
+    // head counts as they change, as the HUD draws them.
+    void trace_hud(const GameHudModel& hud, bool participates);
 
     WorldServices services_;
 
@@ -92,6 +100,12 @@ private:
     ui::DrawList chat_layer;
     // The scoreboard's rows as last said in the log; empty while it is shut.
     std::string traced_scoreboard;
+    // The HUD as last said in the log: the kill feed's newest row (its time
+    // left as last drawn grows only for a new row) and the head counts.
+    std::string traced_killer;
+    std::string traced_victim;
+    double traced_kill_remaining = 0.0;
+    std::optional<std::array<std::int32_t, 2>> traced_head_counts;
 
     // --- The tutorial's end.
     bool tutorial_end_pending = false;

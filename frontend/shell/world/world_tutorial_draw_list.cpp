@@ -157,6 +157,7 @@ ui::DrawList WorldRoomImpl::tutorial_world_draw_list() {
     } else {
         services_.overlays->append_world_labels_before_hud(list);
         GameHudPresentation().build_into(hud_layer, services_.hud.view(), context);
+        trace_hud(services_.hud.view(), context.local_player_participates);
         append_scaled_window_commands(list, hud_layer, scale);
         services_.overlays->append_player_name_labels(list);
     }
@@ -179,6 +180,34 @@ ui::DrawList WorldRoomImpl::tutorial_world_draw_list() {
             list.push(command);
     }
     return list;
+}
+
+void WorldRoomImpl::trace_hud(const GameHudModel& hud, bool participates) {
+    if (!hud.hud_visible) return;
+    if (hud.kill_feed.empty()) {
+        traced_kill_remaining = 0.0;
+    } else {
+        const GameHudKillEntry& newest = hud.kill_feed.front();
+        const std::string_view killer = newest.killer ? *newest.killer : std::string_view{};
+        const bool fresh = newest.remaining_seconds > traced_kill_remaining ||
+                           killer != traced_killer || newest.victim != traced_victim;
+        traced_kill_remaining = newest.remaining_seconds;
+        if (fresh) {
+            traced_killer = killer;
+            traced_victim = newest.victim;
+            core::diagnostic("hud", "kill feed: " + (killer.empty() ? newest.victim + " died"
+                                                                    : traced_killer + " killed " +
+                                                                          newest.victim));
+        }
+    }
+    std::optional<std::array<std::int32_t, 2>> counts;
+    if (participates && hud.team_scores_visible)
+        counts = {hud.first_team_score.score, hud.second_team_score.score};
+    if (counts == traced_head_counts) return;
+    traced_head_counts = counts;
+    core::diagnostic("hud", counts ? "head counts: " + std::to_string((*counts)[0]) + " | " +
+                                         std::to_string((*counts)[1])
+                                   : std::string("head counts hidden"));
 }
 
 void WorldRoomImpl::append_vote_layer(ui::DrawList& list, ui::PixelExtent extent, double scale) {

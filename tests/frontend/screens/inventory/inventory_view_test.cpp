@@ -510,6 +510,44 @@ TEST_F(InventoryViewTest, AClickHeldWhileThePageChangesStillActs) {
     EXPECT_EQ(filter->get_inner_rml(), "OWNED");
 }
 
+// The page as the log says it follows the clicks: the level and the
+// experience, then each control shown by its action, a selected or active
+// one starred and a disabled one dashed, the reward pool by its cards.
+TEST_F(InventoryViewTest, ThePageIsListedByTheControlsItShows) {
+    answer_with_two_crates();
+    auto view = make_view();
+    frame(*view);
+    std::string shown = view->shown();
+    EXPECT_TRUE(shown.starts_with(element(*view, "level")->get_inner_rml() + ", " +
+                                  element(*view, "xp")->get_inner_rml() + ": back "))
+        << shown;
+    const auto state = [&](std::string_view action) {
+        return find(find(view->state().document, "action", action), "class", "item-state")
+            ->get_inner_rml();
+    };
+    for (const std::string& control :
+         {std::string(" section:0* section:1 "), std::string(" owned "),
+          " item:0*(" + state("item:0") + ") item:1(" + state("item:1") + ") ",
+          std::string(" prev- ")})
+        EXPECT_NE(shown.find(control), std::string::npos) << control << " in " << shown;
+
+    click(*view, *element(*view, "section1"));
+    frame(*view);
+    click(*view, *find(view->state().document, "action", "crate:1"));
+    frame(*view);
+    shown = view->shown();
+    const ui::Element* pool = find(view->state().document, "id", "reward-pool");
+    ASSERT_NE(pool, nullptr);
+    const auto cards = std::ranges::count_if(
+        pool->children, [](const std::unique_ptr<ui::Element>& card) { return !card->is_text(); });
+    for (const std::string& control :
+         {std::string(" section:0 section:1* "), std::string(" crate:0 crate:1* "),
+          " reward-pool=" + std::to_string(cards)})
+        EXPECT_NE(shown.find(control), std::string::npos) << control << " in " << shown;
+    EXPECT_EQ(shown.find(" item:"), std::string::npos)
+        << "the collection's cards are gone: " << shown;
+}
+
 TEST_F(InventoryViewTest, ClicksActOnTheirActionsAndMalformedNumbersDoNothing) {
     auto view = make_view();
     frame(*view);
