@@ -12,7 +12,9 @@
 
 #include "core/diagnostic.h"
 #include "frontend/inventory/cosmetic_assets.h"
+#include "frontend/match/live_match_state.h"
 #include "frontend/presentation/characters/cosmetic_lookups.h"
+#include "frontend/screens/match_menus/prefab_block_counts.h"
 #include "frontend/shell/finished_task.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/input/input_room.h"
@@ -20,6 +22,7 @@
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/scores/scores_room.h"
 #include "frontend/shell/shell_types.h"
+#include "frontend/ui_text/sprite_texture_cache.h"
 
 namespace quarrion::frontend {
 

@@ -16,6 +16,7 @@
 #include "frontend/shell/scores/scores_room_impl.h"
 #include "frontend/shell/shell_types.h"
 #include "frontend/shell/social/social_room.h"
+#include "frontend/ui_text/frontend_text.h"
 #include "network/online/emberline_social_client.h"
 #include "network/online/tindervale_scores.h"
 #include "ui/input_event.h"

@@ -11,6 +11,7 @@
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/scores/scores_room_impl.h"
 #include "frontend/shell/shell_types.h"
+#include "frontend/ui_text/frontend_text.h"
 #include "network/online/emberline_identity_service.h"
 
 namespace quarrion::frontend {

@@ -2,6 +2,7 @@
 // beside settings.toml, and applies, commits and reverts them on the running
 // client.
 #include "audio/openal_frontend_audio.h"
+#include "frontend/localization/localization_catalog.h"
 #include "frontend/settings/server_region_file.h"
 #include "frontend/settings/settings_apply.h"
 #include "frontend/shell/browser/browser_room.h"
@@ -10,6 +11,7 @@
 #include "frontend/shell/loadout/loadout_room.h"
 #include "frontend/shell/presentation/presentation_room.h"
 #include "frontend/shell/settings/settings_room_impl.h"
+#include "frontend/ui_text/frontend_text.h"
 #include "world/session/tutorial_world_session.h"
 
 namespace quarrion::frontend {
