@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/diagnostic.h"
+#include "frontend/match/live_match_state.h"
 #include "frontend/screens/ugc/ugc_loadout_presentation.h"
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/editor/editor_room.h"

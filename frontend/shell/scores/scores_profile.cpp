@@ -9,6 +9,7 @@
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/inventory/inventory_room.h"
+#include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/scores/scores_room_impl.h"
 #include "frontend/shell/shell_types.h"
 #include "frontend/ui_text/frontend_text.h"

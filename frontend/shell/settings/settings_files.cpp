@@ -9,6 +9,7 @@
 #include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/loadout/loadout_room.h"
+#include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/presentation/presentation_room.h"
 #include "frontend/shell/settings/settings_room_impl.h"
 #include "frontend/ui_text/frontend_text.h"
