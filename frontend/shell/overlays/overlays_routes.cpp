@@ -10,9 +10,9 @@
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/loadout/loadout_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room_impl.h"
 #include "frontend/shell/world/world_room.h"
+#include "frontend/ui_text/frontend_text.h"
 
 namespace quarrion::frontend {
 
@@ -30,18 +30,17 @@ std::span<const FrontendScreen> OverlaysRoomImpl::owned_screens() const {
 ui::DrawList OverlaysRoomImpl::screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) {
     switch (screen) {
         case FrontendScreen::ClassSelection:
-            if (class_selection_ugc_loadout)
-                return shell.loadout_room->ugc_loadout_draw_list(extent);
+            if (class_selection_ugc_loadout) return services_.loadout.ugc_loadout_draw_list(extent);
             return ClassSelectionPresentation().build(
                 class_selection_menu, extent,
                 selection_flow.opened_from_world || selection_flow.return_to_change_team,
                 class_selection_icons(), std::chrono::steady_clock::now());
         case FrontendScreen::ChangeTeam:
             return ChangeTeamPresentation(
-                       [this](std::string_view key) { return shell.localized_text(key); })
+                       [this](std::string_view key) { return services_.text.localized(key); })
                 .build(change_team_model(), extent);
         case FrontendScreen::GameHud:
-            return shell.world_room->tutorial_world_draw_list();
+            return services_.world.tutorial_world_draw_list();
         default:
             return PauseMenuPresentation::build(pause_menu_model());
     }
@@ -51,7 +50,7 @@ void OverlaysRoomImpl::screen_pointer_press(FrontendScreen screen, const ScreenP
     switch (screen) {
         case FrontendScreen::ClassSelection:
             if (class_selection_ugc_loadout) {
-                shell.loadout_room->ugc_loadout_pointer_move(pointer.pixels);
+                services_.loadout.ugc_loadout_pointer_move(pointer.pixels);
                 return;
             }
             class_selection_pointer_move(pointer.pixels, std::chrono::steady_clock::now());
@@ -76,7 +75,7 @@ void OverlaysRoomImpl::screen_pointer_move(FrontendScreen screen, const ScreenPo
     switch (screen) {
         case FrontendScreen::ClassSelection:
             if (class_selection_ugc_loadout)
-                shell.loadout_room->ugc_loadout_pointer_move(pointer.pixels);
+                services_.loadout.ugc_loadout_pointer_move(pointer.pixels);
             else
                 class_selection_pointer_move(pointer.pixels, std::chrono::steady_clock::now());
             return;
@@ -100,7 +99,7 @@ void OverlaysRoomImpl::screen_pointer_release(FrontendScreen screen, const Scree
     switch (screen) {
         case FrontendScreen::ClassSelection: {
             if (class_selection_ugc_loadout) {
-                shell.loadout_room->ugc_loadout_pointer_release(pointer.pixels);
+                services_.loadout.ugc_loadout_pointer_release(pointer.pixels);
                 return;
             }
             if (!pointer.pixels) {
@@ -112,7 +111,7 @@ void OverlaysRoomImpl::screen_pointer_release(FrontendScreen screen, const Scree
             if (action)
                 take_class_selection_cue();
             else
-                shell.cue_room->consume_class_selection_audio();
+                services_.cue.consume_class_selection_audio();
             handle_class_selection_action(action);
             return;
         }
@@ -122,7 +121,7 @@ void OverlaysRoomImpl::screen_pointer_release(FrontendScreen screen, const Scree
         case FrontendScreen::GameHud:
             return;  // the kick vote takes its release before the screen's pointer
         default:
-            shell.input_room->consume_pause_action(pause_menu_pointer_release(pointer.pixels));
+            services_.input.consume_pause_action(pause_menu_pointer_release(pointer.pixels));
             return;
     }
 }
@@ -130,11 +129,11 @@ void OverlaysRoomImpl::screen_pointer_release(FrontendScreen screen, const Scree
 void OverlaysRoomImpl::screen_wheel(FrontendScreen screen, ui::Point, std::int32_t steps) {
     if (screen != FrontendScreen::ClassSelection) return;
     if (class_selection_ugc_loadout) {
-        shell.loadout_room->ugc_loadout_wheel(steps);
+        services_.loadout.ugc_loadout_wheel(steps);
         return;
     }
     scroll_class_selection(-steps);
-    shell.cue_room->consume_class_selection_audio();
+    services_.cue.consume_class_selection_audio();
 }
 
 bool OverlaysRoomImpl::screen_input(FrontendScreen screen, ui::InputEvent event) {
@@ -144,7 +143,7 @@ bool OverlaysRoomImpl::screen_input(FrontendScreen screen, ui::InputEvent event)
         return false;
     if (screen != FrontendScreen::ClassSelection) return true;
     if (class_selection_ugc_loadout) {
-        shell.loadout_room->ugc_loadout_input(event);
+        services_.loadout.ugc_loadout_input(event);
         return true;
     }
     if (event.phase != ui::InputPhase::Release && event.kind == ui::InputEventKind::Activate &&
