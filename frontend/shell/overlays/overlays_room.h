@@ -13,8 +13,13 @@
 // (`game_ticket`); pump_join_ticket_refresh collects its answer on the
 // frontend thread and sends the choice it waited for.
 //
-// Services: the narrow services below (OverlaysServices), and the other
-// rooms through their functions:
+// Services (OverlaysServices): the navigation, the clock, the window (the
+// chat's text input), the texts, the catalogue and the fonts (the chat's),
+// the key names bound in force, the audio, the last error, the screen notice
+// a refused team or class choice is said on, the window extent, the prefab
+// costs, the minimap's texture key, the live match and the client world.
+//
+// Other rooms, through their functions:
 // - hud_room: tick, take_sounds, show_minimap, show_help, toggle_help,
 //   set_help_open, show_banner and view;
 // - input_room: release_mouse, play_menu_sound, open_selection_from_world,
@@ -28,7 +33,7 @@
 // - inventory_room: cosmetic_class_icon, cosmetic_weapon_icon;
 // - presentation_room: remote_carrier_state, and its death camera and world
 //   anchors (the in-world view);
-// - the key names (settings_key_names.h): control_key_names, retail_string_lookup;
+// - the key texts (settings_key_names.h): retail_string_lookup;
 // - world_room: the map's name and minimap picture;
 // - editor_room: whether the prefab control is the builder's step;
 // - identity_room: the identity service the ticket task asks.
