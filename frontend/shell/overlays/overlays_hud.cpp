@@ -8,14 +8,16 @@
 #include "frontend/hud/minimap_hud_builder.h"
 #include "frontend/hud/retail_hud_rules.h"
 #include "frontend/hud/retail_input_rules.h"
+#include "frontend/localization/localization_catalog.h"
+#include "frontend/match/live_match_state.h"
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room_impl.h"
 #include "frontend/shell/settings/settings_key_names.h"
 #include "frontend/shell/world/world_room.h"
+#include "frontend/ui_text/frontend_text.h"
 #include "network/protocol168/packets/roster.h"
 #include "network/protocol168/packets/runtime.h"
 #include "world/gameplay/class_catalog.h"
@@ -44,13 +46,13 @@ ui::ColorRgba8 team_color(const LiveMatchState& live, bool match_live, std::uint
 }  // namespace
 
 ui::PixelExtent OverlaysRoomImpl::world_label_viewport() const {
-    return {static_cast<std::int32_t>(shell.window_extent.width),
-            static_cast<std::int32_t>(shell.window_extent.height)};
+    return {static_cast<std::int32_t>(services_.window_extent.width),
+            static_cast<std::int32_t>(services_.window_extent.height)};
 }
 
 void OverlaysRoomImpl::tick_hud_overlays(double period_seconds) {
-    shell.hud_room->tick();
-    auto& zones = shell.live_match.minimap_zones;
+    services_.hud.tick();
+    auto& zones = services_.live_match.minimap_zones;
     for (auto it = zones.begin(); it != zones.end();) {
         it->second.animation.tick(period_seconds);
         if (it->second.animation.state == ObjectiveZoneAnimation::gone)
@@ -62,7 +64,7 @@ void OverlaysRoomImpl::tick_hud_overlays(double period_seconds) {
     votes.tick(period_seconds);
     if (results_fixture) return;
     match_results.tick(period_seconds);
-    const network::Protocol168StateInfo& state = shell.live_match.state_info;
+    const network::Protocol168StateInfo& state = services_.live_match.state_info;
     const std::size_t points =
         std::min(state.screenshot_points.size(), state.screenshot_rotations.size());
     if (!match_results.visible || points == 0) return;
@@ -74,40 +76,40 @@ void OverlaysRoomImpl::tick_hud_overlays(double period_seconds) {
 }
 
 void OverlaysRoomImpl::play_hud_sounds() {
-    const GameHudSounds sounds = shell.hud_room->take_sounds();
-    if (!shell.audio_ready || !shell.audio) return;
-    if (sounds.help_replaced) shell.audio->play_tutorial_disappear();
-    if (sounds.help_revealed) shell.audio->play_tutorial_appear();
-    if (sounds.respawn_beep) shell.audio->play_respawn_countdown_beep(false);
-    if (sounds.respawn_final_beep) shell.audio->play_respawn_countdown_beep(true);
+    const GameHudSounds sounds = services_.hud.take_sounds();
+    if (!services_.audio_ready || !services_.audio) return;
+    if (sounds.help_replaced) services_.audio->play_tutorial_disappear();
+    if (sounds.help_revealed) services_.audio->play_tutorial_appear();
+    if (sounds.respawn_beep) services_.audio->play_respawn_countdown_beep(false);
+    if (sounds.respawn_final_beep) services_.audio->play_respawn_countdown_beep(true);
 }
 
 void OverlaysRoomImpl::sync_minimap_hud_state() {
-    const LiveMatchState& live = shell.live_match;
+    const LiveMatchState& live = services_.live_match;
     MinimapHudInputs in;
-    in.texture = shell.minimap_texture_key;
-    in.world_present = shell.world != nullptr;
-    in.overview_present = !shell.world_room->minimap_image().empty();
-    in.live_match = shell.live_room->live_match_running();
-    if (shell.world) {
-        const world::PlayerMovementState& player = shell.world->player();
+    in.texture = services_.minimap_texture_key;
+    in.world_present = services_.client_world != nullptr;
+    in.overview_present = !services_.world.minimap_image().empty();
+    in.live_match = services_.live->live_match_running();
+    if (services_.client_world) {
+        const world::PlayerMovementState& player = services_.client_world->player();
         in.position = player.position;
         in.facing_x = player.orientation.x;
         in.facing_y = player.orientation.y;
         in.crouched = player.crouched != 0;
-        in.session_alive = shell.world->alive();
-        in.entities = shell.world->entities();
+        in.session_alive = services_.client_world->alive();
+        in.entities = services_.client_world->entities();
     }
     in.server_minimap_shown = live.minimap_shown;
     in.all_players_shown = live.minimap_all_players;
     in.height_indicators = live.minimap_height_indicators;
-    in.local_player_id = shell.live_room->local_player_id();
+    in.local_player_id = services_.live->local_player_id();
     in.roster = &live.roster;
     in.team_colors = {team_color(live, in.live_match, first_team_id),
                       team_color(live, in.live_match, second_team_id)};
     in.local_team_color = stock_team_colors[0];
-    if (in.live_match && shell.live_room->local_player_id())
-        if (const auto* local = live.roster.player(*shell.live_room->local_player_id()))
+    if (in.live_match && services_.live->local_player_id())
+        if (const auto* local = live.roster.player(*services_.live->local_player_id()))
             in.local_team_color = team_color(live, in.live_match, local->team);
     std::vector<MinimapZoneInput> zones;
     zones.reserve(live.minimap_zones.size());
@@ -123,7 +125,7 @@ void OverlaysRoomImpl::sync_minimap_hud_state() {
     in.ugc_editor = live.ugc_role != 0;
     in.team2_map_visible = live.state_info.team_flags[team_rule_flag::map_visibility][0];
     in.team3_map_visible = live.state_info.team_flags[team_rule_flag::map_visibility][1];
-    shell.hud_room->show_minimap(in);
+    services_.hud.show_minimap(in);
 }
 
 void OverlaysRoomImpl::announce_kill_action(const network::KillActionPacket& packet,
@@ -131,30 +133,30 @@ void OverlaysRoomImpl::announce_kill_action(const network::KillActionPacket& pac
                                             const network::RemotePlayerReplica* killer) {
     // The server counts the killer's kills since its last death; the death
     // camera reads the count back when this kill was the local player's.
-    if (packet.killer_id < shell.live_match.kill_streaks.size())
-        shell.live_match.kill_streaks[packet.killer_id] = packet.fifth_value;
-    const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
+    if (packet.killer_id < services_.live_match.kill_streaks.size())
+        services_.live_match.kill_streaks[packet.killer_id] = packet.fifth_value;
+    const std::optional<std::uint8_t> local = services_.live->local_player_id();
     if (!local || !killer) return;
-    const auto localize = [this](std::string_view key) { return shell.localized_text(key); };
+    const auto localize = [this](std::string_view key) { return services_.text.localized(key); };
     for (const KillAnnouncement& announcement :
          kill_announcements(packet, local, victim.name, &killer->name)) {
-        shell.hud_room->show_banner(kill_announcement_text(announcement, localize), false,
-                                    kill_message_seconds);
-        if (!announcement.sound.empty() && shell.audio_ready && shell.audio)
-            shell.audio->play_named_one_shot(announcement.sound, {}, 1.0f, true, 0.0f, 0.15f, true,
-                                             1.0f, true);
+        services_.hud.show_banner(kill_announcement_text(announcement, localize), false,
+                                  kill_message_seconds);
+        if (!announcement.sound.empty() && services_.audio_ready && services_.audio)
+            services_.audio->play_named_one_shot(announcement.sound, {}, 1.0f, true, 0.0f, 0.15f,
+                                                 true, 1.0f, true);
     }
 }
 
 void OverlaysRoomImpl::show_retail_help(std::span<const std::string_view> keys,
                                         double delay_seconds) {
-    const settings::KeyTextLookup lookup = retail_string_lookup(shell);
-    const ControlKeyNames names = control_key_names(shell);
+    const settings::KeyTextLookup lookup = retail_string_lookup(services_.localization);
+    const ControlKeyNames names = services_.key_names();
     std::vector<std::string> lines;
     lines.reserve(keys.size());
     for (const std::string_view key : keys)
         lines.push_back(resolve_control_placeholders(retail_help_string(key, lookup), names));
-    shell.hud_room->show_help(
+    services_.hud.show_help(
         std::move(lines),
         resolve_control_placeholders(retail_help_string("TOOL_HELP_PANEL_CLOSE", lookup), names),
         delay_seconds);
@@ -168,14 +170,14 @@ void OverlaysRoomImpl::show_retail_help(const std::vector<std::string>& keys,
 
 void OverlaysRoomImpl::toggle_tool_help(bool ugc_editing) {
     if (!ugc_editing) {
-        shell.hud_room->toggle_help();
-    } else if (!shell.hud_room->view().help_open) {
+        services_.hud.toggle_help();
+    } else if (!services_.hud.view().help_open) {
         ugc_help_dismissed = false;
-        shell.hud_room->set_help_open(true);
+        services_.hud.set_help_open(true);
     } else {
         // Dismissed: the tick loads the current tool's help again but keeps
         // the panel closed.
-        shell.hud_room->set_help_open(false);
+        services_.hud.set_help_open(false);
         ugc_hint_showing = false;
         ugc_help_dismissed = true;
         ugc_help_tool.remembered = false;
@@ -183,14 +185,14 @@ void OverlaysRoomImpl::toggle_tool_help(bool ugc_editing) {
 }
 
 void OverlaysRoomImpl::advance_ugc_help(double period_seconds) {
-    if (!shell.live_room->live_match_running()) {
+    if (!services_.live->live_match_running()) {
         ugc_welcome_shown = false;
         ugc_hover_help_shown = false;
         ugc_hover_seconds = 0.0;
         return;
     }
-    if (shell.live_match.ugc_role == 0 || !shell.world ||
-        shell.navigation.active() != FrontendScreen::GameHud)
+    if (services_.live_match.ugc_role == 0 || !services_.client_world ||
+        services_.navigation.active() != FrontendScreen::GameHud)
         return;
     // A help shown once stays until the player closes it; the tools' help
     // waits behind it.
@@ -204,7 +206,7 @@ void OverlaysRoomImpl::advance_ugc_help(double period_seconds) {
         ugc_welcome_shown = true;
         show_once("UGC_HELP_WELCOME");
     }
-    const world::TutorialWorldSession& session = *shell.world;
+    const world::TutorialWorldSession& session = *services_.client_world;
     const bool hovering = session.debug_class_id() == world::class_id::ugc_builder &&
                           session.player().airborne != 0 && session.jetpack().thrusting != 0;
     if (!hovering) {
@@ -218,7 +220,7 @@ void OverlaysRoomImpl::advance_ugc_help(double period_seconds) {
     }
     const std::optional<std::uint8_t> tool = session.selected_tool_id();
     if (!tool) return;
-    const bool prefab_step = shell.editor_room->ugc_prefab_control_active();
+    const bool prefab_step = services_.editor->ugc_prefab_control_active();
     if (ugc_help_tool.remembered && ugc_help_tool.tool == *tool &&
         ugc_help_tool.construct_step == prefab_step)
         return;
@@ -226,12 +228,12 @@ void OverlaysRoomImpl::advance_ugc_help(double period_seconds) {
     if (ugc_hint_showing) return;
     const std::span<const std::string_view> keys = ugc_tool_help_ids(*tool, prefab_step);
     if (!keys.empty()) show_retail_help(keys, 0.0);
-    if (keys.empty() || ugc_help_dismissed) shell.hud_room->set_help_open(false);
+    if (keys.empty() || ugc_help_dismissed) services_.hud.set_help_open(false);
 }
 
 bool OverlaysRoomImpl::in_game_selection_menu() const {
     const SelectionFlowFlags& flow = selection_flow;
-    const std::optional<FrontendScreen> active = shell.navigation.active();
+    const std::optional<FrontendScreen> active = services_.navigation.active();
     if (active == FrontendScreen::ClassSelection)
         return !flow.joining && (flow.opened_from_world || flow.return_to_change_team);
     // The first side choice after joining is no screen of play either.
@@ -241,17 +243,17 @@ bool OverlaysRoomImpl::in_game_selection_menu() const {
 }
 
 void OverlaysRoomImpl::show_death_class_change_hint(std::uint8_t respawn_seconds) {
-    const std::optional<std::uint8_t> id = shell.live_room->local_player_id();
+    const std::optional<std::uint8_t> id = services_.live->local_player_id();
     if (!id || respawn_seconds == no_respawn) return;
-    const network::RemotePlayerReplica* local = shell.live_match.roster.player(*id);
+    const network::RemotePlayerReplica* local = services_.live_match.roster.player(*id);
     if (!local || (local->team != first_team_id && local->team != second_team_id)) return;
     const auto& offered =
-        shell.live_match.state_info.team_class_ids[local->team == second_team_id ? 1 : 0];
+        services_.live_match.state_info.team_class_ids[local->team == second_team_id ? 1 : 0];
     const double seconds = respawn_seconds - death_hint_margin_seconds;
     if (team_class_locked(local->team) || offered.size() < 2 || seconds <= 0.0) return;
-    shell.hud_room->show_banner(
-        resolve_control_placeholders(shell.localized_text("DEATH_CLASS_CHANGE_HINT"),
-                                     control_key_names(shell)),
+    services_.hud.show_banner(
+        resolve_control_placeholders(services_.text.localized("DEATH_CLASS_CHANGE_HINT"),
+                                     services_.key_names()),
         false, seconds);
 }
 
@@ -286,7 +288,7 @@ void OverlaysRoomImpl::show_match_results() {
 
 void OverlaysRoomImpl::show_results_of_ended_map() {
     match_results.on_map_ended(match_result_winner_from_scores(team_roster_state(false)));
-    shell.cue_room->play_match_result_audio_if_ready();
+    services_.cue.play_match_result_audio_if_ready();
 }
 
 void OverlaysRoomImpl::forget_match_results() {

@@ -2,9 +2,9 @@
 // team, opening it, keeping it fresh while it is drawn, the pointer release
 // and sending its request.
 #include "audio/openal_frontend_audio.h"
+#include "frontend/match/live_match_state.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room_impl.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "network/protocol168/packets/roster.h"
@@ -25,17 +25,17 @@ ChangeTeamServerState OverlaysRoomImpl::kick_vote_roster_state() const {
 }
 
 void OverlaysRoomImpl::open_kick_vote_select() {
-    const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
-    if (!shell.live_room->live_match_running() || !shell.live_room->has_connection() || !local ||
-        !shell.live_match.roster.player(*local) ||
-        shell.live_match.state_info.mode_fields[1] == tutorial_game_mode)
+    const std::optional<std::uint8_t> local = services_.live->local_player_id();
+    if (!services_.live->live_match_running() || !services_.live->has_connection() || !local ||
+        !services_.live_match.roster.player(*local) ||
+        services_.live_match.state_info.mode_fields[1] == tutorial_game_mode)
         return;
     kick_vote_menu.open(kick_vote_roster_state());
     // The menu's clock starts again with the opening.
     kick_vote_drawn_at = std::chrono::steady_clock::now();
-    if (shell.world) shell.world->clear_input();
-    shell.input_room->cancel_pointer_capture();
-    if (shell.audio_ready && shell.audio) shell.audio->play_menu_confirm();
+    if (services_.client_world) services_.client_world->clear_input();
+    services_.input.cancel_pointer_capture();
+    if (services_.audio_ready && services_.audio) services_.audio->play_menu_confirm();
 }
 
 void OverlaysRoomImpl::refresh_kick_vote_roster() {
@@ -61,18 +61,18 @@ void OverlaysRoomImpl::release_kick_vote(std::optional<ui::Point> pixels) {
     const std::optional<KickVoteRequest> request = kick_vote_menu.pointer_release(pixels);
     if (request) send_kick_vote_request(*request);
     if (kick_vote_menu.reason != reason || kick_vote_menu.reason_list_open != list_open)
-        shell.input_room->play_menu_sound(2);
+        services_.input.play_menu_sound(2);
 }
 
 void OverlaysRoomImpl::send_kick_vote_request(const KickVoteRequest& request) {
-    const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
-    if (!shell.live_room->has_connection() || !local) return;
+    const std::optional<std::uint8_t> local = services_.live->local_player_id();
+    if (!services_.live->has_connection() || !local) return;
     const auto bytes = encode_initiate_kick(*local, request.player_id, request.reason);
     if (!live_packet_sink()(bytes)) {
-        shell.last_error = std::string(kick_queue_failed);
+        services_.last_error = std::string(kick_queue_failed);
         return;
     }
-    if (shell.audio_ready && shell.audio) shell.audio->play_menu_confirm();
+    if (services_.audio_ready && services_.audio) services_.audio->play_menu_confirm();
     kick_vote_menu.close();
 }
 

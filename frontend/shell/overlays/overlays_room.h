@@ -13,14 +13,13 @@
 // (`game_ticket`); pump_join_ticket_refresh collects its answer on the
 // frontend thread and sends the choice it waited for.
 //
-// Services: shell.live_match, shell.world, shell.navigation,
-// shell.window (text input), shell.text, shell.fonts and shell.localization
-// (the chat's fonts), shell.localized_text, shell.audio and
-// shell.audio_ready, shell.status_message, shell.last_error, shell.now,
-// shell.window_extent, shell.prefab_block_counts, shell.minimap_texture_key,
-// shell.confirm_sound and shell.back_sound.
+// Services (OverlaysServices): the navigation, the clock, the window (the
+// chat's text input), the texts, the catalogue and the fonts (the chat's),
+// the key names bound in force, the audio, the last error, the screen notice
+// a refused team or class choice is said on, the window extent, the prefab
+// costs, the minimap's texture key, the live match and the client world.
 //
-// Other rooms:
+// Other rooms, through their functions:
 // - hud_room: tick, take_sounds, show_minimap, show_help, toggle_help,
 //   set_help_open, show_banner and view;
 // - input_room: release_mouse, play_menu_sound, open_selection_from_world,
@@ -34,13 +33,15 @@
 // - inventory_room: cosmetic_class_icon, cosmetic_weapon_icon;
 // - presentation_room: remote_carrier_state, and its death camera and world
 //   anchors (the in-world view);
-// - the key names (settings_key_names.h): control_key_names, retail_string_lookup;
+// - the key texts (settings_key_names.h): retail_string_lookup;
 // - world_room: the map's name and minimap picture;
+// - editor_room: whether the prefab control is the builder's step;
 // - identity_room: the identity service the ticket task asks.
 #include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -49,6 +50,7 @@
 #include <vector>
 
 #include "frontend/hud/objective_indicator.h"
+#include "frontend/hud/retail_input_rules.h"
 #include "frontend/match/match_overlays.h"
 #include "frontend/match/match_parity_fixtures.h"
 #include "frontend/match/team_roster_state.h"
@@ -59,15 +61,81 @@
 #include "frontend/screens/match_menus/kick_vote_menu.h"
 #include "frontend/screens/match_menus/team_state.h"
 #include "frontend/screens/menus/pause_menu_model.h"
-#include "frontend/shell/native_frontend_module.h"
 #include "frontend/shell/screen_room.h"
+#include "frontend/shell/shell_types.h"
 #include "network/protocol168/packets/roster.h"
 #include "network/protocol168/packets/runtime.h"
 #include "ui/draw_list.h"
 #include "world/gameplay/class_selection.h"
 #include "world/map/voxel_types.h"
 
+namespace quarrion::audio {
+class OpenAlFrontendAudio;
+}  // namespace quarrion::audio
+
+namespace quarrion::text {
+class TextRasterizer;
+}  // namespace quarrion::text
+
+namespace quarrion::world {
+class TutorialWorldSession;
+}  // namespace quarrion::world
+
 namespace quarrion::frontend {
+
+class CueRoom;
+class EditorRoom;
+class FrontendNavigationModel;
+class FrontendText;
+class HudRoom;
+class IdentityRoom;
+class InputRoom;
+class InventoryRoom;
+class LiveMatchRoom;
+class LoadoutRoom;
+class LocalizationCatalog;
+class PresentationRoom;
+class PrefabBlockCounts;
+class WorldRoom;
+struct LiveMatchState;
+
+// What the room uses of the frontend, valid while the room is. The rooms
+// made after this one come as their slots, filled before any call.
+struct OverlaysServices {
+    FrontendNavigationModel& navigation;
+    const std::function<std::chrono::steady_clock::time_point()>& clock;
+    platform::WindowPort& window;  // the chat's text input
+    // The texts in the active language and the chat's fonts: the
+    // catalogue's, and the shell's fallback slots.
+    const FrontendText& text;
+    const LocalizationCatalog& localization;
+    std::span<const std::unique_ptr<text::TextRasterizer>> fonts;
+    // The names of the keys bound in force, for the helps and hints.
+    std::function<ControlKeyNames()> key_names;
+    const std::unique_ptr<audio::OpenAlFrontendAudio>& audio;
+    const bool& audio_ready;
+    // Where a packet that could not be queued is reported.
+    std::string& last_error;
+    // Says `text` under a menu `screen` until the player leaves it: why a
+    // team or class choice was refused, or what it waits for.
+    std::function<void(FrontendScreen screen, std::string text)> show_screen_notice;
+    const platform::WindowExtent& window_extent;
+    PrefabBlockCounts& prefab_block_counts;  // the prefab cards' costs
+    const std::string& minimap_texture_key;
+    LiveMatchState& live_match;
+    // The client world (none between matches).
+    const std::unique_ptr<world::TutorialWorldSession>& client_world;
+    HudRoom& hud;
+    WorldRoom& world;
+    CueRoom& cue;
+    LoadoutRoom& loadout;
+    InputRoom& input;
+    const std::unique_ptr<LiveMatchRoom>& live;
+    const std::unique_ptr<IdentityRoom>& identity;
+    const std::unique_ptr<PresentationRoom>& presentation;
+    const std::unique_ptr<InventoryRoom>& inventory;
+    const std::unique_ptr<EditorRoom>& editor;
+};
 
 // What the overlays room's readers take besides its accessors: the chat's
 // captions, whether the preview draws the scoreboard over its results, and
@@ -85,7 +153,7 @@ public:
     OverlaysRoom& operator=(const OverlaysRoom&) = delete;
     // The room is made by the shell; its state and its private steps
     // are its own (overlays_room_impl.h, which only its sources include).
-    static std::unique_ptr<OverlaysRoom> make(NativeFrontendModule::Impl& shell);
+    static std::unique_ptr<OverlaysRoom> make(OverlaysServices services);
     virtual ~OverlaysRoom() = default;
 
     virtual OverlaysRoomView view() const = 0;

@@ -8,7 +8,7 @@ namespace quarrion::frontend {
 
 class OverlaysRoomImpl final : public OverlaysRoom {
 public:
-    explicit OverlaysRoomImpl(NativeFrontendModule::Impl& shell);
+    explicit OverlaysRoomImpl(OverlaysServices services);
     OverlaysRoomImpl(const OverlaysRoomImpl&) = delete;
     OverlaysRoomImpl& operator=(const OverlaysRoomImpl&) = delete;
     ~OverlaysRoomImpl() override;
@@ -156,8 +156,11 @@ public:
     void load_parity_endgame_fixture(bool scoreboard) override;
 
 private:
-    // The frontend's services, and the other rooms through their functions.
-    NativeFrontendModule::Impl& shell;
+    // What a team or class choice was refused for, or waits on, said on the
+    // screen the player is on; an empty text ends a wait said under a menu.
+    void say_on_choice_screen(std::string text);
+
+    OverlaysServices services_;
 
     // The chat and its captions.
     GameChatModel chat;

@@ -11,9 +11,9 @@
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/loadout/loadout_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room_impl.h"
 #include "frontend/shell/world/world_room.h"
+#include "frontend/ui_text/frontend_text.h"
 
 namespace quarrion::frontend {
 
@@ -29,12 +29,11 @@ std::span<const FrontendScreen> OverlaysRoomImpl::owned_screens() const {
 }
 
 ui::DrawList OverlaysRoomImpl::screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) {
-    const bool choosing = shell.navigation.active() == FrontendScreen::ClassSelection;
+    const bool choosing = services_.navigation.active() == FrontendScreen::ClassSelection;
     if (!choosing) select_ready_said = false;
     switch (screen) {
         case FrontendScreen::ClassSelection:
-            if (class_selection_ugc_loadout)
-                return shell.loadout_room->ugc_loadout_draw_list(extent);
+            if (class_selection_ugc_loadout) return services_.loadout.ugc_loadout_draw_list(extent);
             // Said once a visit to the class cards draws SELECT pressable,
             // for a log that asks why a spawn was not taken.
             if (class_selection_menu.locked()) {
@@ -49,10 +48,10 @@ ui::DrawList OverlaysRoomImpl::screen_draw_list(FrontendScreen screen, ui::Pixel
                 class_selection_icons(), std::chrono::steady_clock::now());
         case FrontendScreen::ChangeTeam:
             return ChangeTeamPresentation(
-                       [this](std::string_view key) { return shell.localized_text(key); })
+                       [this](std::string_view key) { return services_.text.localized(key); })
                 .build(change_team_model(), extent);
         case FrontendScreen::GameHud:
-            return shell.world_room->tutorial_world_draw_list();
+            return services_.world.tutorial_world_draw_list();
         default:
             return PauseMenuPresentation::build(pause_menu_model());
     }
@@ -62,7 +61,7 @@ void OverlaysRoomImpl::screen_pointer_press(FrontendScreen screen, const ScreenP
     switch (screen) {
         case FrontendScreen::ClassSelection:
             if (class_selection_ugc_loadout) {
-                shell.loadout_room->ugc_loadout_pointer_move(pointer.pixels);
+                services_.loadout.ugc_loadout_pointer_move(pointer.pixels);
                 return;
             }
             class_selection_pointer_move(pointer.pixels, std::chrono::steady_clock::now());
@@ -87,7 +86,7 @@ void OverlaysRoomImpl::screen_pointer_move(FrontendScreen screen, const ScreenPo
     switch (screen) {
         case FrontendScreen::ClassSelection:
             if (class_selection_ugc_loadout)
-                shell.loadout_room->ugc_loadout_pointer_move(pointer.pixels);
+                services_.loadout.ugc_loadout_pointer_move(pointer.pixels);
             else
                 class_selection_pointer_move(pointer.pixels, std::chrono::steady_clock::now());
             return;
@@ -111,7 +110,7 @@ void OverlaysRoomImpl::screen_pointer_release(FrontendScreen screen, const Scree
     switch (screen) {
         case FrontendScreen::ClassSelection: {
             if (class_selection_ugc_loadout) {
-                shell.loadout_room->ugc_loadout_pointer_release(pointer.pixels);
+                services_.loadout.ugc_loadout_pointer_release(pointer.pixels);
                 return;
             }
             if (!pointer.pixels) {
@@ -123,7 +122,7 @@ void OverlaysRoomImpl::screen_pointer_release(FrontendScreen screen, const Scree
             if (action)
                 take_class_selection_cue();
             else
-                shell.cue_room->consume_class_selection_audio();
+                services_.cue.consume_class_selection_audio();
             handle_class_selection_action(action);
             return;
         }
@@ -133,7 +132,7 @@ void OverlaysRoomImpl::screen_pointer_release(FrontendScreen screen, const Scree
         case FrontendScreen::GameHud:
             return;  // the kick vote takes its release before the screen's pointer
         default:
-            shell.input_room->consume_pause_action(pause_menu_pointer_release(pointer.pixels));
+            services_.input.consume_pause_action(pause_menu_pointer_release(pointer.pixels));
             return;
     }
 }
@@ -141,11 +140,11 @@ void OverlaysRoomImpl::screen_pointer_release(FrontendScreen screen, const Scree
 void OverlaysRoomImpl::screen_wheel(FrontendScreen screen, ui::Point, std::int32_t steps) {
     if (screen != FrontendScreen::ClassSelection) return;
     if (class_selection_ugc_loadout) {
-        shell.loadout_room->ugc_loadout_wheel(steps);
+        services_.loadout.ugc_loadout_wheel(steps);
         return;
     }
     scroll_class_selection(-steps);
-    shell.cue_room->consume_class_selection_audio();
+    services_.cue.consume_class_selection_audio();
 }
 
 bool OverlaysRoomImpl::screen_input(FrontendScreen screen, ui::InputEvent event) {
@@ -155,7 +154,7 @@ bool OverlaysRoomImpl::screen_input(FrontendScreen screen, ui::InputEvent event)
         return false;
     if (screen != FrontendScreen::ClassSelection) return true;
     if (class_selection_ugc_loadout) {
-        shell.loadout_room->ugc_loadout_input(event);
+        services_.loadout.ugc_loadout_input(event);
         return true;
     }
     if (event.phase != ui::InputPhase::Release && event.kind == ui::InputEventKind::Activate &&

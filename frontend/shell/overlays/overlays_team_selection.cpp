@@ -9,12 +9,13 @@
 
 #include "audio/openal_frontend_audio.h"
 #include "core/diagnostic.h"
+#include "frontend/match/live_match_state.h"
 #include "frontend/shell/cue/cue_room.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/loadout/loadout_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room_impl.h"
 #include "network/online/emberline_identity_service.h"
 #include "network/protocol168/connection/live_protocol168_connection.h"
@@ -29,65 +30,76 @@ constexpr std::uint8_t change_team_id = network::protocol168_packet_id::change_t
 constexpr std::uint8_t change_class_id = network::protocol168_packet_id::change_class;
 // A join ticket older than this is renewed before the first spawn request.
 constexpr std::chrono::seconds join_ticket_lifetime{30};
+// How long the HUD's banner says why a choice made in play was not sent.
+constexpr double failure_notice_seconds = 4.0;
 }  // namespace
+
+void OverlaysRoomImpl::say_on_choice_screen(std::string text) {
+    // In play the HUD's banner says it; a menu, under it.
+    const FrontendScreen screen = services_.navigation.active().value_or(FrontendScreen::MainMenu);
+    if (screen != FrontendScreen::GameHud)
+        services_.show_screen_notice(screen, std::move(text));
+    else if (!text.empty())
+        services_.hud.show_banner(std::move(text), false, failure_notice_seconds);
+}
 
 void OverlaysRoomImpl::consume_change_team_action(std::optional<ChangeTeamAction> action) {
     if (!action) return;
     SelectionFlowFlags& flow = selection_flow;
     const bool joining = change_team_menu.state.joining;
-    const bool audible = shell.audio_ready && shell.audio;
+    const bool audible = services_.audio_ready && services_.audio;
     if (*action == ChangeTeamAction::Back) {
         if (joining) {
             flow.joining = false;
             flow.join_team_chosen = false;
-            shell.navigation.replace(FrontendScreen::GameLoading, NavigationDirection::Back);
+            services_.navigation.replace(FrontendScreen::GameLoading, NavigationDirection::Back);
         } else {
-            shell.navigation.pop();
-            if (shell.navigation.active() == FrontendScreen::GameHud) {
-                shell.live_room->send_client_in_menu(false);
-                if (audible) shell.audio->stop_menu_music();
+            services_.navigation.pop();
+            if (services_.navigation.active() == FrontendScreen::GameHud) {
+                services_.live->send_client_in_menu(false);
+                if (audible) services_.audio->stop_menu_music();
             }
         }
-        shell.input_room->play_menu_sound(shell.back_sound);
+        services_.input.play_menu_sound(menu_sound::back);
         return;
     }
-    const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
-    if (!shell.live_room->live_match_running() || !shell.live_room->has_connection() || !local)
+    const std::optional<std::uint8_t> local = services_.live->local_player_id();
+    if (!services_.live->live_match_running() || !services_.live->has_connection() || !local)
         return;
-    shell.live_room->forget_spectator_join();
+    services_.live->forget_spectator_join();
     const auto team = static_cast<std::uint8_t>(*action);
-    const network::RemotePlayerReplica* entry = shell.live_match.roster.player(*local);
+    const network::RemotePlayerReplica* entry = services_.live_match.roster.player(*local);
     if (joining) {
         flow.join_team_chosen = true;
         flow.join_team = team;
     } else if (team != spectator_team_id && entry && entry->team == spectator_team_id &&
-               shell.live_match.live_initial_info.header_flag_9) {
-        shell.live_room->hold_spectator_join(team);
+               services_.live_match.live_initial_info.header_flag_9) {
+        services_.live->hold_spectator_join(team);
     } else {
         const std::uint8_t packet[] = {change_team_id, *local, team};
-        if (!shell.live_room->send_to_server(packet)) {
-            shell.last_error = "failed to queue ChangeTeam(77)";
+        if (!services_.live->send_to_server(packet)) {
+            services_.last_error = "failed to queue ChangeTeam(77)";
             return;
         }
     }
-    shell.input_room->play_menu_sound(shell.confirm_sound);
+    services_.input.play_menu_sound(menu_sound::confirm);
     if (team != first_team_id && team != second_team_id) {
         flow.return_to_change_team = false;
         flow.joining = false;
         class_selection_ugc_loadout = false;
-        if (audible) shell.audio->stop_menu_music();
+        if (audible) services_.audio->stop_menu_music();
         if (!joining) {
-            shell.live_room->send_client_in_menu(false);
-            shell.navigation.reset(FrontendScreen::GameHud, NavigationDirection::Forward);
+            services_.live->send_client_in_menu(false);
+            services_.navigation.reset(FrontendScreen::GameHud, NavigationDirection::Forward);
         } else {
-            shell.live_room->submit_initial_player(spectator_team_id, 0);
+            services_.live->submit_initial_player(spectator_team_id, 0);
         }
         return;
     }
     // A map editing match offers its UGC loadout in place of the class cards
     // when that screen can be shown.
-    const bool ugc_loadout =
-        shell.live_match.ugc_role != 0 && shell.loadout_room->configure_ugc_loadout(team, !joining);
+    const bool ugc_loadout = services_.live_match.ugc_role != 0 &&
+                             services_.loadout.configure_ugc_loadout(team, !joining);
     if (!ugc_loadout) {
         const std::vector<std::uint8_t> classes = available_team_classes(team);
         if (team_class_locked(team) || !class_selection_has_choices(team)) {
@@ -113,15 +125,15 @@ void OverlaysRoomImpl::consume_change_team_action(std::optional<ChangeTeamAction
     flow.joining = joining;
     flow.return_to_change_team = !joining;
     flow.return_team = joining ? 0 : team;
-    shell.navigation.replace(FrontendScreen::ClassSelection, NavigationDirection::Forward);
-    shell.cue_room->start_secondary_selection_music();
+    services_.navigation.replace(FrontendScreen::ClassSelection, NavigationDirection::Forward);
+    services_.cue.start_secondary_selection_music();
 }
 
 void OverlaysRoomImpl::handle_class_selection_action(std::optional<ClassSelectionAction> action) {
     if (!action) return;
     const bool confirm = *action != ClassSelectionAction::Back;
-    if (!class_selection_ugc_loadout && shell.loadout_room->class_loadouts_open())
-        shell.loadout_room->keep_session_loadouts(class_selection_menu.session_loadouts(confirm));
+    if (!class_selection_ugc_loadout && services_.loadout.class_loadouts_open())
+        services_.loadout.keep_session_loadouts(class_selection_menu.session_loadouts(confirm));
     if (confirm) {
         submit_loadout_selection(class_selection_menu.selection(), class_selection_menu.team());
         return;
@@ -132,30 +144,31 @@ void OverlaysRoomImpl::handle_class_selection_action(std::optional<ClassSelectio
         flow.join_team_chosen = false;
         // Back to the first team choice, which lists every team as open.
         change_team_menu.configure(team_roster_state(true));
-        shell.navigation.replace(FrontendScreen::ChangeTeam, NavigationDirection::Back);
+        services_.navigation.replace(FrontendScreen::ChangeTeam, NavigationDirection::Back);
     } else if (flow.opened_from_world) {
         flow.opened_from_world = false;
-        shell.navigation.pop();
-        if (shell.navigation.active() == FrontendScreen::GameHud) {
-            shell.live_room->send_client_in_menu(false);
-            if (shell.audio_ready && shell.audio) shell.audio->stop_menu_music();
+        services_.navigation.pop();
+        if (services_.navigation.active() == FrontendScreen::GameHud) {
+            services_.live->send_client_in_menu(false);
+            if (services_.audio_ready && services_.audio) services_.audio->stop_menu_music();
         }
     } else if (flow.return_to_change_team) {
         flow.return_to_change_team = false;
-        shell.input_room->refresh_pause_menu();
-        shell.navigation.replace(FrontendScreen::ChangeTeam, NavigationDirection::Back);
+        services_.input.refresh_pause_menu();
+        services_.navigation.replace(FrontendScreen::ChangeTeam, NavigationDirection::Back);
     } else {
-        shell.navigation.replace(FrontendScreen::GameLoading, NavigationDirection::Back);
+        services_.navigation.replace(FrontendScreen::GameLoading, NavigationDirection::Back);
     }
-    shell.input_room->play_menu_sound(shell.back_sound);
+    services_.input.play_menu_sound(menu_sound::back);
 }
 
 std::uint8_t OverlaysRoomImpl::automatic_team_class(std::uint8_t team) const {
     const std::vector<std::uint8_t> available = available_team_classes(team);
-    if (available.size() == 1 && shell.live_match.live_initial_info.class_rules_name != "corvella")
+    if (available.size() == 1 &&
+        services_.live_match.live_initial_info.class_rules_name != "corvella")
         return available.front();
     const std::vector<std::uint8_t>& offered =
-        shell.live_match.state_info.team_class_ids[team == second_team_id ? 1 : 0];
+        services_.live_match.state_info.team_class_ids[team == second_team_id ? 1 : 0];
     if (offered.empty()) return available.front();
     thread_local std::mt19937 random{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, offered.size() - 1);
@@ -164,18 +177,19 @@ std::uint8_t OverlaysRoomImpl::automatic_team_class(std::uint8_t team) const {
 
 void OverlaysRoomImpl::submit_loadout_selection(const world::ClassSelection& selection,
                                                 std::uint8_t team) {
-    const std::optional<std::uint8_t> local = shell.live_room->local_player_id();
-    if (!shell.live_room->has_connection() || !local || shell.live_room->initial_player_sent())
+    const std::optional<std::uint8_t> local = services_.live->local_player_id();
+    if (!services_.live->has_connection() || !local || services_.live->initial_player_sent())
         return;
     SelectionFlowFlags& flow = selection_flow;
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     if (flow.joining && live.join_ticket_time &&
-        shell.now() - *live.join_ticket_time > join_ticket_lifetime) {
+        services_.clock() - *live.join_ticket_time > join_ticket_lifetime) {
         begin_join_ticket_refresh(selection, team);
         return;
     }
     if (selection.tools.empty()) {
-        shell.status_message = "selected class has no valid Protocol 168 loadout";
+        say_on_choice_screen(
+            "This class has no loadout the server can take. Choose another class.");
         return;
     }
     const bool in_game = flow.opened_from_world || flow.return_to_change_team;
@@ -183,43 +197,49 @@ void OverlaysRoomImpl::submit_loadout_selection(const world::ClassSelection& sel
     packet.player_id = *local;
     packet.class_id = selection.class_id;
     packet.loadout_flag =
-        flow.joining || !in_game || shell.live_room->held_spectator_join().has_value();
+        flow.joining || !in_game || services_.live->held_spectator_join().has_value();
     packet.tools = selection.tools;
     packet.prefabs = selection.prefabs;
     packet.ugc_tools = selection.ugc_items;
-    if (!shell.live_room->send_to_server(network::encode_packet(packet))) {
-        shell.status_message = "failed to queue SetClassLoadout(13)";
+    if (!services_.live->send_to_server(network::encode_packet(packet))) {
+        say_on_choice_screen("The class choice could not be sent to the server. Please retry.");
         return;
     }
     live.roster.update_loadout(*local, selection.class_id, selection.tools, selection.prefabs,
                                selection.ugc_items);
-    shell.live_room->remember_submitted_selection(selection);
-    shell.input_room->play_menu_sound(shell.confirm_sound);
+    services_.live->remember_submitted_selection(selection);
+    services_.input.play_menu_sound(menu_sound::confirm);
     if (in_game) {
-        if (const std::optional<std::uint8_t> held = shell.live_room->held_spectator_join()) {
-            if (!shell.live_room->send_initial_player(*held, selection.class_id))
-                shell.status_message = "failed to queue NewPlayerConnection(15)";
-            shell.live_room->forget_spectator_join();
+        // A request that could not be sent is said on the game view the
+        // choice returns to.
+        std::string refused;
+        if (const std::optional<std::uint8_t> held = services_.live->held_spectator_join()) {
+            if (!services_.live->send_initial_player(*held, selection.class_id))
+                refused = "Joining the team could not be sent to the server. Please retry.";
+            services_.live->forget_spectator_join();
         } else {
             const std::uint8_t change[] = {change_class_id, *local, selection.class_id};
-            if (!shell.live_room->send_to_server(change))
-                shell.status_message = "failed to queue ChangeClass(78)";
+            if (!services_.live->send_to_server(change))
+                refused = "The class change could not be sent to the server. Please retry.";
         }
         flow.opened_from_world = false;
         flow.return_to_change_team = false;
         flow.joining = false;
         class_selection_ugc_loadout = false;
-        shell.live_room->send_client_in_menu(false);
-        if (shell.audio_ready && shell.audio) shell.audio->stop_menu_music();
-        shell.navigation.reset(FrontendScreen::GameHud, NavigationDirection::Forward);
+        services_.live->send_client_in_menu(false);
+        if (services_.audio_ready && services_.audio) services_.audio->stop_menu_music();
+        services_.navigation.reset(FrontendScreen::GameHud, NavigationDirection::Forward);
+        if (!refused.empty()) say_on_choice_screen(std::move(refused));
         return;
     }
     const std::uint8_t join_team = flow.join_team_chosen ? flow.join_team : team;
     if (!flow.joining) {
-        shell.status_message = "initial class selection lost its team transaction";
+        say_on_choice_screen(
+            "The class could not be taken: no team was chosen for it. Choose a "
+            "team again.");
         return;
     }
-    if (!shell.live_room->submit_initial_player(join_team, selection.class_id)) return;
+    if (!services_.live->submit_initial_player(join_team, selection.class_id)) return;
     flow.joining = false;
     flow.join_team_chosen = false;
 }
@@ -227,7 +247,7 @@ void OverlaysRoomImpl::submit_loadout_selection(const world::ClassSelection& sel
 void OverlaysRoomImpl::begin_join_ticket_refresh(const world::ClassSelection& selection,
                                                  std::uint8_t team) {
     if (const std::optional<LiveMatchRoom::JoinTicketRefresh>& waiting =
-            shell.live_room->ticket_refresh()) {
+            services_.live->ticket_refresh()) {
         // A second choice while the first waits is dropped; one abandoned
         // with its match still running lets this one through untouched.
         if (waiting->generation != 0) return;
@@ -235,48 +255,49 @@ void OverlaysRoomImpl::begin_join_ticket_refresh(const world::ClassSelection& se
             waiting->ticket.valid() &&
             waiting->ticket.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
         if (running) {
-            shell.live_match.join_ticket_time.reset();
+            services_.live_match.join_ticket_time.reset();
             submit_loadout_selection(selection, team);
             return;
         }
-        shell.live_room->drop_ticket_refresh();
+        services_.live->drop_ticket_refresh();
     }
-    const std::optional<ServerConnectRequest>& request = shell.live_match.active_request;
-    if (!request || request->server_id.empty() || !shell.identity_room->service()) {
-        shell.live_match.join_ticket_time.reset();
+    const std::optional<ServerConnectRequest>& request = services_.live_match.active_request;
+    if (!request || request->server_id.empty() || !services_.identity->service()) {
+        services_.live_match.join_ticket_time.reset();
         submit_loadout_selection(selection, team);
         return;
     }
-    shell.live_room->wait_for_fresh_ticket(
+    services_.live->wait_for_fresh_ticket(
         selection, team,
         std::async(std::launch::async,
-                   [service = shell.identity_room->service(), server = request->server_id] {
+                   [service = services_.identity->service(), server = request->server_id] {
                        return service->game_ticket(server);
                    }));
-    shell.status_message = "Authorizing with Tindervale...";
+    say_on_choice_screen("Authorizing with Tindervale...");
     core::diagnostic("identity", "join code older than 30 s; fetching a fresh one before joining");
 }
 
 void OverlaysRoomImpl::pump_join_ticket_refresh() {
     std::optional<LiveMatchRoom::JoinTicketRefresh> ready =
-        shell.live_room->take_ready_ticket_refresh();
+        services_.live->take_ready_ticket_refresh();
     if (!ready) return;
     LiveMatchRoom::JoinTicketRefresh refresh = std::move(*ready);
     const network::EmberlineTicketResult answer = refresh.ticket.get();
-    if (refresh.generation == 0 || !shell.live_room->has_connection() || !selection_flow.joining)
+    if (refresh.generation == 0 || !services_.live->has_connection() || !selection_flow.joining)
         return;
     // A refused refresh still joins, with the ticket in use; its age is
     // forgotten so that the choice goes straight through.
-    LiveMatchState& live = shell.live_match;
+    LiveMatchState& live = services_.live_match;
     if (answer.join_code.size() == 15 && answer.join_code.front() == '~' &&
         answer.message.empty()) {
         live.match_player_name = answer.join_code;
-        live.join_ticket_time = shell.now();
+        live.join_ticket_time = services_.clock();
     } else {
         core::diagnostic("identity", "join code refresh failed: " + answer.message);
         live.join_ticket_time.reset();
     }
-    shell.status_message.clear();
+    // The wait said while the ticket came is over.
+    say_on_choice_screen({});
     submit_loadout_selection(refresh.selection, refresh.team);
 }
 

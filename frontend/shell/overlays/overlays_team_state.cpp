@@ -1,13 +1,14 @@
 // The team view of a live match that the team menus, the scoreboard, the kick
 // vote and the results read.
+#include "frontend/match/live_match_state.h"
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room_impl.h"
+#include "frontend/ui_text/frontend_text.h"
 
 namespace quarrion::frontend {
 
 LiveTeamRosterSources OverlaysRoomImpl::live_team_roster_sources() const {
-    const LiveMatchState& live = shell.live_match;
+    const LiveMatchState& live = services_.live_match;
     LiveTeamRosterSources sources;
     ChangeTeamServerState& teams = sources.teams;
     teams.team1_name = live.state_info.team_names[0];
@@ -28,8 +29,8 @@ LiveTeamRosterSources OverlaysRoomImpl::live_team_roster_sources() const {
     sources.roster = &live.roster;
     sources.player_scores = &live.player_scores;
     sources.player_score_known = &live.player_score_known;
-    sources.local_player_id = shell.live_room->local_player_id();
-    sources.localized_text = [this](std::string_view key) { return shell.localized_text(key); };
+    sources.local_player_id = services_.live->local_player_id();
+    sources.localized_text = [this](std::string_view key) { return services_.text.localized(key); };
     return sources;
 }
 

@@ -9,8 +9,8 @@
 #include "frontend/hud/minimap_hud_builder.h"
 #include "frontend/hud/objective_indicator.h"
 #include "frontend/hud/player_name_projection.h"
+#include "frontend/match/live_match_state.h"
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/overlays/overlays_room_impl.h"
 #include "frontend/shell/presentation/presentation_room.h"
 #include "network/protocol168/packets/roster.h"
@@ -63,21 +63,21 @@ RetailWorldLabelBox label_box(const RetailPlayerNameProjection& projection,
 
 std::optional<WorldAnchorTrack::View> OverlaysRoomImpl::in_world_view(
     ui::PixelExtent viewport) const {
-    if (!shell.world || viewport.width <= 0 || viewport.height <= 0) return std::nullopt;
+    if (!services_.client_world || viewport.width <= 0 || viewport.height <= 0) return std::nullopt;
     WorldAnchorTrack::View view;
     view.width = viewport.width;
     view.height = viewport.height;
-    if (shell.presentation_room->death_camera_active()) {
-        const DeathCameraPose pose = shell.presentation_room->death_camera_pose();
+    if (services_.presentation->death_camera_active()) {
+        const DeathCameraPose pose = services_.presentation->death_camera_pose();
         view.eye = pose.eye;
         view.yaw = pose.yaw;
         view.pitch = pose.pitch;
         view.vertical_fov = death_camera_fov;
     } else {
-        view.eye = shell.world->eye_position();
-        view.yaw = shell.world->yaw();
-        view.pitch = shell.world->pitch();
-        view.vertical_fov = death_camera_fov - shell.world->zoom_level() * zoom_fov_step;
+        view.eye = services_.client_world->eye_position();
+        view.yaw = services_.client_world->yaw();
+        view.pitch = services_.client_world->pitch();
+        view.vertical_fov = death_camera_fov - services_.client_world->zoom_level() * zoom_fov_step;
     }
     return view;
 }
@@ -88,7 +88,7 @@ void OverlaysRoomImpl::anchor_last_command(ui::DrawList& list, const world::Vec3
     const std::span<ui::DrawCommand> commands = list.mutable_commands();
     if (commands.empty()) return;
     const std::uint16_t index =
-        shell.presentation_room->add_world_anchor({position, anchor_id, view});
+        services_.presentation->add_world_anchor({position, anchor_id, view});
     std::visit(
         [index](auto& command) {
             if constexpr (!std::is_same_v<std::decay_t<decltype(command)>,
@@ -131,7 +131,7 @@ void OverlaysRoomImpl::append_objective_indicators(
         if (!asset) continue;
         world::Vec3 target{billboard.position[0], billboard.position[1], billboard.position[2]};
         if (billboard.flag)
-            for (const world::LocalEntity& entity : shell.world->entities()) {
+            for (const world::LocalEntity& entity : services_.client_world->entities()) {
                 if (entity.id != billboard.billboard_id) continue;
                 if (entity.active) target = entity.position;
                 break;
@@ -152,9 +152,10 @@ void OverlaysRoomImpl::append_timed_explosive_labels(ui::DrawList& list, ui::Pix
                                           extent_side(viewport.height));
     };
     const std::optional<world::Vec3> local_position =
-        shell.world->alive() ? std::optional<world::Vec3>(shell.world->player().position)
-                             : std::nullopt;
-    for (const world::LocalEntity& entity : shell.world->entities()) {
+        services_.client_world->alive()
+            ? std::optional<world::Vec3>(services_.client_world->player().position)
+            : std::nullopt;
+    for (const world::LocalEntity& entity : services_.client_world->entities()) {
         const std::uint32_t anchor_id =
             static_cast<std::uint32_t>(entity.id & anchor_id_mask) + entity_anchor_base;
         const world::TimedExplosivePresentation fuse = world::timed_explosive_presentation(entity);
@@ -187,11 +188,11 @@ void OverlaysRoomImpl::append_timed_explosive_labels(ui::DrawList& list, ui::Pix
 
 void OverlaysRoomImpl::append_world_labels_before_hud(ui::DrawList& list) {
     const ui::PixelExtent viewport = world_label_viewport();
-    const LiveMatchState& live = shell.live_match;
+    const LiveMatchState& live = services_.live_match;
     std::optional<std::uint8_t> local_team;
-    if (shell.live_room->live_match_running()) {
-        if (shell.live_room->local_player_id())
-            if (const auto* local = live.roster.player(*shell.live_room->local_player_id()))
+    if (services_.live->live_match_running()) {
+        if (services_.live->local_player_id())
+            if (const auto* local = live.roster.player(*services_.live->local_player_id()))
                 local_team = local->team;
     } else {
         local_team = first_team_id;
@@ -214,14 +215,14 @@ void OverlaysRoomImpl::append_world_labels_before_hud(ui::DrawList& list) {
 void OverlaysRoomImpl::append_player_name_labels(ui::DrawList& list) {
     if (match_results.visible) return;
     const ui::PixelExtent viewport = world_label_viewport();
-    const network::Protocol168Roster& roster = shell.live_match.roster;
-    const std::optional<std::uint8_t> live_player_id = shell.live_room->local_player_id();
+    const network::Protocol168Roster& roster = services_.live_match.roster;
+    const std::optional<std::uint8_t> live_player_id = services_.live->local_player_id();
     const std::optional<WorldAnchorTrack::View> view = in_world_view(viewport);
     if (!view) return;
-    if (!shell.world->map()) return;
-    const world::VxlMap& map = *shell.world->map();
+    if (!services_.client_world->map()) return;
+    const world::VxlMap& map = *services_.client_world->map();
     const auto position_of = [&](const network::RemotePlayerReplica& player) {
-        if (const auto presented = shell.presentation_room->remote_carrier_state(player.player_id))
+        if (const auto presented = services_.presentation->remote_carrier_state(player.player_id))
             return presented->position;
         return player.position;
     };
@@ -230,7 +231,7 @@ void OverlaysRoomImpl::append_player_name_labels(ui::DrawList& list) {
         if (!player || player->dead || player->name.empty() || live_player_id == id) return nullptr;
         return player;
     };
-    if (shell.presentation_room->death_camera_active()) {
+    if (services_.presentation->death_camera_active()) {
         for (std::uint8_t id = 0; id < 128; ++id) {
             const network::RemotePlayerReplica* player = candidate(id);
             if (!player) continue;
@@ -246,11 +247,11 @@ void OverlaysRoomImpl::append_player_name_labels(ui::DrawList& list) {
         }
         return;
     }
-    const double yaw = shell.world->yaw() * std::numbers::pi / 180.0;
-    const double pitch = shell.world->pitch() * std::numbers::pi / 180.0;
+    const double yaw = services_.client_world->yaw() * std::numbers::pi / 180.0;
+    const double pitch = services_.client_world->pitch() * std::numbers::pi / 180.0;
     const world::Vec3 forward{-std::cos(yaw) * std::cos(pitch), -std::sin(yaw) * std::cos(pitch),
                               std::sin(pitch)};
-    const world::Vec3 eye = shell.world->eye_position();
+    const world::Vec3 eye = services_.client_world->eye_position();
     const network::RemotePlayerReplica* nearest = nullptr;
     double nearest_distance = std::numeric_limits<double>::infinity();
     for (std::uint8_t id = 0; id < 128; ++id) {

@@ -18,7 +18,11 @@
 // A retired bootstrap is destroyed (its threads joined) on the worker of
 // the bootstrap clean-up queue.
 //
-// Services: the narrow services below (WorldServices) and the log
+// Services (WorldServices): the navigation, the config and the applied
+// settings, the models' reduction, the texts, the key names bound in force,
+// the audio, the window extent, the bootstrap clean-up queue, the world
+// renderer, the map, the client world with its effects and light, the
+// minimap's texture key, the UI skin and the live match; and the log
 // (core::diagnostic) for what the world runs on without.
 //
 // Other rooms:
@@ -39,12 +43,12 @@
 // - live match room: end_live_match, live_match_running, local_player_id,
 //   send_client_in_menu;
 // - loadout room: configure_ugc_loadout;
+// - debug lab room: set_grave_model;
 // - overlays room: append_player_name_labels, append_world_labels_before_hud,
 //   automatic_team_class, available_team_classes,
 //   class_selection_has_choices, class_selection_rules, show_retail_help,
 //   step_kick_vote_menu, submit_loadout_selection, team_class_locked,
 //   team_roster_state;
-// - the key names (settings_key_names.h): control_key_names.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

@@ -756,7 +756,11 @@ TEST(LiveMatch, TheJoiningClassChoiceSendsItsLoadoutThenTheSpawnRequestOnce) {
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
     ASSERT_TRUE(impl.overlays_room->selection_flow_state().joining);
     impl.overlays_room->submit_loadout_selection({1, {}, {}, {}}, 2);
-    EXPECT_EQ(impl.status_message, "selected class has no valid Protocol 168 loadout");
+    // The refusal is said on the class cards the player is on.
+    EXPECT_NE(
+        client.words().find("This class has no loadout the server can take. Choose another class."),
+        std::string::npos)
+        << client.words();
     EXPECT_FALSE(server.wait_for(13, std::chrono::milliseconds(200)));
 
     impl.overlays_room->submit_loadout_selection({1, {2, 6}, {}, {}}, 2);

@@ -695,6 +695,41 @@ TEST(NativeFrontendTeamSelection, ALockedTeamSkipsTheClassScreenAndARefusedChang
     EXPECT_EQ(match.impl.navigation.active(), FrontendScreen::GameLoading);
 }
 
+TEST(NativeFrontendTeamSelection, AClassChangeInPlayThatCannotBeSentIsSaidWhereThePlayerIs) {
+    // The pause menu's CHANGE CLASS and SELECT, with the connection refusing
+    // one of the change's packets.
+    struct Case {
+        const char* name;
+        std::uint8_t refused;
+        FrontendScreen stays_on;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"the loadout", 13, FrontendScreen::ClassSelection,
+         "The class choice could not be sent to the server. Please retry."},
+        {"the class change after it", 78, FrontendScreen::GameHud,
+         "The class change could not be sent to the server. Please retry."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RefusingSends sends;
+        JoiningFrontend joining(2, 1, sends.config());
+        FrontendDriver& f = *joining.driver;
+        ASSERT_TRUE(f.start());
+        ASSERT_TRUE(f.play_live_match()) << f.impl().status_message;
+        ASSERT_TRUE(f.press_key(scancode::escape));
+        ASSERT_TRUE(f.settle());
+        ASSERT_TRUE(f.click_text("CHANGE_CLASS")) << f.words();
+        ASSERT_TRUE(f.settle());
+        ASSERT_EQ(f.screen(), FrontendScreen::ClassSelection) << f.words();
+        sends.refuse({c.refused});
+        ASSERT_TRUE(f.click_text("SELECT")) << f.words();
+        ASSERT_TRUE(f.settle());
+        EXPECT_EQ(f.screen(), c.stays_on);
+        EXPECT_NE(f.words().find(c.said), std::string::npos) << f.words();
+    }
+}
+
 TEST(NativeFrontendTeamSelection, AStaleJoinTicketThatCannotBeRenewedJoinsWithItsOwn) {
     // A signed-in player joins a listed server with the join ticket the
     // identity service gives for it; by the first choice the ticket is 31 s
@@ -738,7 +773,7 @@ TEST(NativeFrontendTeamSelection, AStaleJoinTicketThatCannotBeRenewedJoinsWithIt
 
     ::testing::internal::CaptureStderr();
     f.impl.overlays_room->submit_loadout_selection({1, {2, 6}, {}, {}}, 2);
-    EXPECT_EQ(f.impl.status_message, "Authorizing with Tindervale...");
+    EXPECT_EQ(f.impl.screen_notice.text, "Authorizing with Tindervale...");
     ASSERT_TRUE(f.impl.live_room->ticket_refresh());
     f.impl.overlays_room->submit_loadout_selection({1, {2, 6}, {}, {}},
                                                    2);  // a second choice is dropped
@@ -750,7 +785,7 @@ TEST(NativeFrontendTeamSelection, AStaleJoinTicketThatCannotBeRenewedJoinsWithIt
                        "first."),
               std::string::npos)
         << log;
-    EXPECT_EQ(f.impl.status_message, "");
+    EXPECT_EQ(f.impl.screen_notice.text, "") << "the wait is over";
     EXPECT_FALSE(match.join_ticket_time) << "the next choice goes straight through";
     EXPECT_EQ(live.received(13).at(1), local_id);
     live.received(15);  // the handshake's own
