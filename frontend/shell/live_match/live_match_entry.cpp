@@ -164,7 +164,7 @@ void LiveMatchRoomImpl::fail_match_entry(std::string text) {
     if (ScreenRoom* owner = back ? services_.screen_owner(back) : nullptr;
         owner && owner->say_on_screen(*back, text))
         return;
-    core::diagnostic("network", text);
+    core::diagnostic("loading", text);
 }
 
 void LiveMatchRoomImpl::report_match_failure(std::string_view area, std::string text,

@@ -906,9 +906,14 @@ TEST(NativeFrontendTutorial, AStartWithBothClosingSlotsTakenSaysSo) {
         core::DeferredCleanupQueue::Reservation first = impl.bootstrap_cleanup.try_reserve();
         core::DeferredCleanupQueue::Reservation second = impl.bootstrap_cleanup.try_reserve();
         ASSERT_TRUE(first && second);
+        // The loading screen says so, and the log keeps it.
+        ::testing::internal::CaptureStderr();
         impl.world_room->begin_tutorial();
-        EXPECT_EQ(impl.status_message,
-                  "Previous maps are still closing. Go back and try again shortly.");
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        const std::string closing =
+            "Previous maps are still closing. Go back and try again shortly.";
+        EXPECT_EQ(impl.live_room->view().match_loading.snapshot().status, closing);
+        EXPECT_NE(said.find("[loading] " + closing + "\n"), std::string::npos) << said;
         EXPECT_EQ(impl.live_room->view().match_loading.phase, MatchLoadingPhase::failed);
         EXPECT_FALSE(impl.world_room->has_world_bootstrap());
         EXPECT_FALSE(impl.world);  // the teardown ran first
