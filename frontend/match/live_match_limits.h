@@ -66,8 +66,6 @@ inline constexpr std::size_t recent_flares_capacity = 16;
 // server's CreateEntity of the charge stuck in its place comes in this time.
 inline constexpr std::int32_t sticky_blast_delay_ticks = 3;
 inline constexpr std::uint32_t default_block_color = 0x6E6E6E;
-// Seconds a failure the match says stays on the HUD's banner.
-inline constexpr double failure_notice_seconds = 4.0;
 }  // namespace live_match_limits
 
 }  // namespace quarrion::frontend

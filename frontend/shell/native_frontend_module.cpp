@@ -147,7 +147,35 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
                       settings_room,
                       debug_lab_room,
                       menu_room});
-    overlays_room = OverlaysRoom::make(*this);
+    overlays_room =
+        OverlaysRoom::make(OverlaysServices{navigation,
+                                            frontend_clock,
+                                            window,
+                                            text,
+                                            localization,
+                                            fonts,
+                                            [this] { return control_key_names(*this); },
+                                            audio,
+                                            audio_ready,
+                                            last_error,
+                                            [this](FrontendScreen screen, std::string notice) {
+                                                show_screen_notice(screen, std::move(notice));
+                                            },
+                                            window_extent,
+                                            prefab_block_counts,
+                                            minimap_texture_key,
+                                            live_match,
+                                            world,
+                                            *hud_room,
+                                            *world_room,
+                                            *cue_room,
+                                            *loadout_room,
+                                            *input_room,
+                                            live_room,
+                                            identity_room,
+                                            presentation_room,
+                                            inventory_room,
+                                            editor_room});
     live_room = LiveMatchRoom::make(LiveMatchServices{
         navigation,
         frontend_clock,

@@ -31,7 +31,6 @@ namespace quarrion::frontend {
 namespace {
 
 constexpr ui::ColorRgba8 text_color{244, 236, 187, 255};
-constexpr double failure_notice_seconds = 4.0;
 constexpr std::uint8_t capture_idle = 0;
 constexpr std::uint8_t capture_armed = 1;
 constexpr std::uint8_t capture_requested = 2;

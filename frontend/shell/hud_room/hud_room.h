@@ -25,6 +25,9 @@
 
 namespace quarrion::frontend {
 
+// Seconds the HUD's banner says a failure met in a match.
+inline constexpr double failure_notice_seconds = 4.0;
+
 struct MinimapHudInputs;
 
 class HudRoom {

@@ -171,12 +171,12 @@ void LiveMatchRoomImpl::report_match_failure(std::string_view area, std::string 
                                              bool on_banner) {
     const std::chrono::steady_clock::time_point now = services_.clock();
     if (text == reported_failure &&
-        now - reported_failure_at < std::chrono::duration<double>(lim::failure_notice_seconds))
+        now - reported_failure_at < std::chrono::duration<double>(failure_notice_seconds))
         return;
     reported_failure = text;
     reported_failure_at = now;
     core::diagnostic(area, text);
-    if (on_banner) services_.hud.show_banner(std::move(text), false, lim::failure_notice_seconds);
+    if (on_banner) services_.hud.show_banner(std::move(text), false, failure_notice_seconds);
 }
 
 void LiveMatchRoomImpl::leave_timed_out_loading() {

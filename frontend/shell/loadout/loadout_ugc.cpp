@@ -36,10 +36,8 @@ constexpr std::string_view ugc_loadout_fixture_screen = "ugc_loadout";
 constexpr std::uint8_t ugc_fixture_team = 2;
 // The folder list of one start-up screen is bounded like a server's list.
 constexpr std::size_t max_fixture_prefabs = 4096;
-// What the match says when the class loadouts could not be written, and how
-// long its banner stays.
+// What the match says when the class loadouts could not be written.
 constexpr std::string_view loadout_save_failed = "Could not save class loadouts";
-constexpr double failure_notice_seconds = 4.0;
 
 // The item ids that count for the objectives the server reports, each once,
 // in order of first appearance.

@@ -30,8 +30,6 @@ constexpr std::uint8_t change_team_id = network::protocol168_packet_id::change_t
 constexpr std::uint8_t change_class_id = network::protocol168_packet_id::change_class;
 // A join ticket older than this is renewed before the first spawn request.
 constexpr std::chrono::seconds join_ticket_lifetime{30};
-// How long the HUD's banner says why a choice made in play was not sent.
-constexpr double failure_notice_seconds = 4.0;
 }  // namespace
 
 void OverlaysRoomImpl::say_on_choice_screen(std::string text) {

@@ -40,7 +40,6 @@ constexpr world::VxlColor second_team_color{92, 174, 74, 255};
 
 constexpr world::VxlColor teamless_color{160, 160, 160, 255};
 constexpr float parachute_scale = 0.12f;
-constexpr double failure_notice_seconds = 4.0;
 constexpr double parachute_above_eye = 1.5;
 
 world::VxlColor model_team_color(std::uint8_t team) {
