@@ -277,7 +277,7 @@ TEST(SteamHost, TheHostStartReturnsAtOnceAndTheRelayWaitIsATickStep) {
     ASSERT_TRUE(impl.steam_room->view().host_tunnel.running());
     const std::uint64_t id = impl.steam_room->steam_id();
     EXPECT_EQ(impl.steam_room->view().hosted_steam_id, id);
-    EXPECT_EQ(impl.status_message, "Friends can join with steam:" + std::to_string(id));
+    EXPECT_EQ(client.notice(), "Friends can join with steam:" + std::to_string(id));
     EXPECT_STREQ(client.standin.call<const char*>("standin_presence", "status"),
                  "Hosting a Quarrion match");
     EXPECT_STREQ(client.standin.call<const char*>("standin_presence", "connect"),
@@ -673,6 +673,28 @@ TEST(SteamJoins, ARepeatedJoinIsQueuedOncePerFiveSecondsAndTheOwnMatchNever) {
     EXPECT_NE(log.find("ignored an unrecognised join from the Steam launch parameters"),
               std::string::npos)
         << log;
+    client.frontend->stop();
+}
+
+TEST(SteamJoins, ALobbyThatNoLongerLeadsToAMatchIsSaidOnTheMainMenu) {
+    namespace sw = platform::steamworks;
+    SteamFrontend client;
+    ASSERT_TRUE(client.ready) << client.frontend->last_error();
+    ASSERT_TRUE(client.settle());
+    ASSERT_EQ(client.screen(), FrontendScreen::MainMenu);
+    // A friend's lobby the player picks in Steam, gone before its match
+    // could be read from it.
+    const std::array<std::uint64_t, 2> lobby_join = {78, 7};
+    ::testing::internal::CaptureStderr();
+    client.standin.call<void>("standin_post_callback", sw::callback_lobby_join_requested,
+                              static_cast<const void*>(lobby_join.data()), 16);
+    const std::string gone = "That Steam lobby no longer leads to a match.";
+    const bool said = client.tick_until_drawn(gone, 30s);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(said) << client.words();
+    EXPECT_EQ(client.screen(), FrontendScreen::MainMenu);
+    EXPECT_EQ(client.notice(), gone);
+    EXPECT_NE(log.find("[ui] " + gone + "\n"), std::string::npos) << log;
     client.frontend->stop();
 }
 
