@@ -267,7 +267,8 @@ struct NativeFrontendModule::Impl {
     };
     ScreenNotice screen_notice;
     // What the start could not read (the text catalogue, the layout file):
-    // the main menu says it, as the sign-in before it has no line for it.
+    // the main menu says it, since the sign-in the run starts on goes at
+    // once for a stored account, and its notice with it.
     std::string start_notice;
     // The screen the last presented frame drew and how far it had slid
     // sideways, in design pixels; the pointer hits that picture.
