@@ -40,10 +40,9 @@ blanked out first:
 (f) Writers of `status_message`: assignments to it (any assignment operator;
     a room handed the shared line as `services_.status_message` counts too)
     in product sources (everything outside tests/, fuzz/ and bench/), and the
-    number of files they sit in. A call of `say_on_active_screen` counts as
-    one too (through `shell.`, `services_.` or the shell's own): it lands on
-    the shared line whenever the screen on top has no line of its own; its
-    one assignment inside the shell is not counted again.
+    number of files they sit in. A call of `say_on_active_screen` is no
+    writer: it says its text on the screen the player is on (a room's own
+    line, the HUD's banner or the shell's notice line).
 (g) `#include` lines in frontend/shell/native_frontend_module_impl.h.
 """
 import collections
@@ -244,13 +243,6 @@ for path in sources(".", {".cpp", ".h"}):
         continue
     text = read(path)
     n = len(re.findall(r"\bstatus_message\s*" + ASSIGN, text))
-    routed = len(re.findall(r"\bsay_on_active_screen\s*\(", text))
-    # The declaration and the definition of the shell's router are no call;
-    # its own write to the shared line is the one behind every call counted.
-    routed -= len(re.findall(r"\bvoid\s+(?:NativeFrontendModule::Impl::)?say_on_active_screen\s*\(", text))
-    n += routed
-    if re.search(r"\bvoid\s+NativeFrontendModule::Impl::say_on_active_screen\s*\(", text):
-        n -= 1
     status_writes += n
     status_files += n > 0
 

@@ -167,9 +167,9 @@ struct NativeFrontendModule::Impl {
     void show_screen_notice(FrontendScreen screen, std::string text);
     void append_screen_notice(FrontendScreen screen, ui::DrawList& list) const;
     // What an action the player took says once it is done or refused, on
-    // the screen the player is on now: said by the room that owns it on that
-    // screen's notice line, or kept in `status_message` (logged, drawn
-    // nowhere) for a screen without one.
+    // the screen the player is on now: by the room that owns it on its own
+    // line, else on the HUD's banner in a match and on the shell's notice
+    // line under any other screen; logged under "ui" as the sentence alone.
     void say_on_active_screen(std::string text);
 
     // native_frontend_module_preload.cpp
@@ -255,6 +255,10 @@ struct NativeFrontendModule::Impl {
         std::string text;
     };
     ScreenNotice screen_notice;
+    // What the start could not read (the text catalogue, the layout file):
+    // the main menu says it, since the sign-in the run starts on goes at
+    // once for a stored account, and its notice with it.
+    std::string start_notice;
     // The screen the last presented frame drew and how far it had slid
     // sideways, in design pixels; the pointer hits that picture.
     std::optional<FrontendScreen> drawn_screen;

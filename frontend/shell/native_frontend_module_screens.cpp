@@ -5,6 +5,7 @@
 #include "core/diagnostic.h"
 #include "frontend/localization/english_text.h"
 #include "frontend/screens/menus/menu_draw.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/screen_room.h"
 #include "frontend/shell/settings/settings_room.h"
@@ -37,15 +38,36 @@ void NativeFrontendModule::Impl::say_on_active_screen(std::string text) {
     const FrontendScreen screen = navigation.active().value_or(FrontendScreen::MainMenu);
     if (ScreenRoom* owner = screen_owner(screen); owner && owner->say_on_screen(screen, text))
         return;
-    status_message = std::move(text);
+    // Nothing said clears what the screen said last; a banner runs out.
+    if (text.empty()) {
+        if (screen_notice.screen == screen) screen_notice.text.clear();
+        return;
+    }
+    // In a match the HUD is what the player looks at, whichever overlay is
+    // on top of it for the moment.
+    const bool on_hud = screen == FrontendScreen::GameHud || world;
+    const GameHudModel& hud = hud_room->view();
+    // A sentence said again while it shows is not news.
+    if (on_hud ? hud.big_message == text && hud.big_message_remaining > 0.0
+               : screen_notice.screen == screen && screen_notice.text == text)
+        return;
+    // Logged as the sentence alone, the way the walks and a reader of the
+    // log look for what the client said.
+    core::diagnostic("ui", text);
+    if (on_hud)
+        hud_room->show_banner(std::move(text), false, failure_notice_seconds);
+    else
+        screen_notice = {screen, std::move(text)};
 }
 
 void NativeFrontendModule::Impl::append_screen_notice(FrontendScreen screen,
                                                       ui::DrawList& list) const {
     std::string_view said;
     if (screen_notice.screen == screen) said = screen_notice.text;
-    // The main menu is where the player meets what the settings' load at
-    // start could not use, until the settings are saved.
+    // The main menu is where the player meets what the start could not
+    // read, and what the settings' load could not use until the settings
+    // are saved.
+    if (said.empty() && screen == FrontendScreen::MainMenu) said = start_notice;
     if (said.empty() && screen == FrontendScreen::MainMenu)
         said = settings_room->view().load_notice;
     menu_draw::append_notice(list, said);

@@ -174,14 +174,15 @@ bool NativeFrontendModule::Impl::start_steps() {
     identity_room->start_steam_client();
     social_room->ensure_social_client();
 
-    std::string localization_error;
-    if (!localization.load()) localization_error = std::string(localization.last_error());
+    start_notice.clear();
+    if (!localization.load()) start_notice = std::string(localization.last_error());
     settings_room->load_settings();
-    // A run starts with nothing on the status line but the catalogue's
-    // refusal; the settings' own shortfalls are the settings room's notice.
-    status_message = localization_error;
+    // A run starts with nothing on the status line; the settings' own
+    // shortfalls are the settings room's notice.
+    status_message.clear();
     catalogue_generation_seen = localization.generation();
-    if (!layout_store.load()) status_message = std::string(layout_store.last_error());
+    if (!layout_store.load()) start_notice = std::string(layout_store.last_error());
+    if (!start_notice.empty()) core::diagnostic("ui", start_notice);
     layout_editor.set_active(config.layout_editor_active);
     next_catalogue_check = std::chrono::steady_clock::now() + shell_limits::reload_interval;
 

@@ -45,8 +45,10 @@ void NativeFrontendModule::Impl::hot_reload() {
     const auto now = std::chrono::steady_clock::now();
     if (now < next_catalogue_check) return;
     next_catalogue_check = now + shell_limits::reload_interval;
+    // A file that no longer reads is said on the screen the player is on;
+    // what was read before stays in use.
     if (!localization.reload_if_changed()) {
-        status_message = std::string(localization.last_error());
+        say_on_active_screen(std::string(localization.last_error()));
     } else if (localization.generation() != catalogue_generation_seen) {
         catalogue_generation_seen = localization.generation();
         // A reload of a single file resets the locale to the file's own; the
@@ -55,7 +57,8 @@ void NativeFrontendModule::Impl::hot_reload() {
         release_text_textures();
         settings_room->refresh_settings_languages();
     }
-    if (!layout_store.reload_if_changed()) status_message = std::string(layout_store.last_error());
+    if (!layout_store.reload_if_changed())
+        say_on_active_screen(std::string(layout_store.last_error()));
 }
 
 void NativeFrontendModule::Impl::tick_audio(const core::TickContext& context) {

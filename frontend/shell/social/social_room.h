@@ -17,8 +17,8 @@
 // screen the player is on (say): on the friends screen, that screen's own
 // notice, drawn by the room and gone when the player leaves the screen;
 // elsewhere the notice line of the screen on top (the create-match pages and
-// the map editor's lobby draw theirs), or the logged shared line for a
-// screen without one.
+// the map editor's lobby draw theirs, the shell every other screen's), or
+// the HUD's banner in a match.
 //
 // Threads: the frontend thread runs every function here (pump_social and
 // pump_social_lobby_join once a tick). The social client runs two worker

@@ -140,6 +140,9 @@ public:
     // text with its marker, a key without).
     bool draws(std::string_view text) { return drawn_text(*state, text).has_value(); }
 
+    // What the shell's notice line says under the screen on top, as drawn.
+    std::string notice() { return drawn_notice(*state); }
+
     // Every text the frame draws, as drawn_words reads them.
     std::string words() { return drawn_words(drawn()); }
 

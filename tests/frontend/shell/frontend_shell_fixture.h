@@ -384,6 +384,19 @@ inline std::string drawn_words(const ui::DrawList& list) {
     return words;
 }
 
+// What the shell's notice line says under the screen on top, as that
+// screen's draw list shows it; empty while it shows none.
+inline std::string drawn_notice(NativeFrontendModule::Impl& impl) {
+    const std::string& said = impl.screen_notice.text;
+    const std::optional<FrontendScreen> screen = impl.navigation.active();
+    if (said.empty() || screen != impl.screen_notice.screen) return {};
+    const platform::WindowExtent drawable = impl.window.drawable_extent();
+    const ui::DrawList list = impl.build_screen_draw_list(
+        *screen,
+        {static_cast<std::int32_t>(drawable.width), static_cast<std::int32_t>(drawable.height)});
+    return drawn_words(list).find(said) != std::string::npos ? said : std::string();
+}
+
 // The HUD as it draws on an 800 x 600 window, read back as drawn_words.
 inline std::string hud_words(const GameHudModel& hud) {
     GameHudPresentationContext context;

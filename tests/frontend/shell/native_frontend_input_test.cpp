@@ -1350,8 +1350,7 @@ TEST(NativeFrontendInput, ASignedInPlayerStaysSignedInOverARestartAndAGuestPlays
 }
 
 TEST(NativeFrontendInput, CreateMatchOpensOnItsFirstPageWithThePlayerAsHost) {
-    // A catalogue the frontend refuses leaves its reason in the status line
-    // at start.
+    // A catalogue the frontend refuses at start says why on the main menu.
     testing::TempDir own;
     own.write("localization.json", "{");
     NativeFrontendConfig config = fixture_program().config();
@@ -1361,7 +1360,10 @@ TEST(NativeFrontendInput, CreateMatchOpensOnItsFirstPageWithThePlayerAsHost) {
     // The stored guest's name, which the frontend took at start.
     const std::string player = run.impl.config.player_name;
     ASSERT_TRUE(player.starts_with("Guest-")) << player;
-    ASSERT_NE(run.impl.status_message, "") << "an old status";
+    const std::string refused = run.impl.start_notice;
+    ASSERT_NE(refused, "") << "an old status";
+    ASSERT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu);
+    EXPECT_TRUE(drawn_text(run.impl, literal_text(refused))) << refused;
     run.impl.input_room->activate(MainMenuAction::create_match);
     run.settle();
     EXPECT_EQ(run.impl.navigation.active(), FrontendScreen::CreateMatch);
@@ -1372,6 +1374,7 @@ TEST(NativeFrontendInput, CreateMatchOpensOnItsFirstPageWithThePlayerAsHost) {
     EXPECT_TRUE(run.impl.create_match_room->view().menu.players()[0].owner);
     // A guest has no online lobby: the old status stays off the page and the
     // refusal shows.
+    EXPECT_FALSE(drawn_text(run.impl, literal_text(refused)));
     EXPECT_EQ(run.impl.create_match_room->view().notice,
               "Online lobbies are unavailable. Use Local Match or reconnect and retry.");
 

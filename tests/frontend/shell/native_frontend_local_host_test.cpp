@@ -34,6 +34,7 @@
 #include "frontend/shell/create_match/create_match_room.h"
 #include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/hosting/hosting_room.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
@@ -160,7 +161,7 @@ TEST(LocalHost, ALocalMatchStartsTheBundlesServerJoinsItAndStopsItOnLeaving) {
     CreateMatchConfiguration configuration;
     configuration.server_port = taken.port();
     EXPECT_EQ(impl.hosting_room->start_local_match(configuration, false).error, "");
-    EXPECT_EQ(impl.status_message, "Starting a private local Quarrion server");
+    EXPECT_EQ(shell_fixture::drawn_notice(impl), "Starting a private local Quarrion server");
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
     EXPECT_TRUE(impl.hosting_room->match_starting());
     EXPECT_EQ(impl.hosting_room->start_local_match(configuration, false).error,
@@ -311,6 +312,8 @@ TEST(LocalHost, TheHostingPlayerClaimsItsRoomOnceWithTheCreatorToken) {
     EXPECT_EQ(hosting_log.find(token), std::string::npos) << "the token is never logged";
     EXPECT_EQ(hosting_log.find(password), std::string::npos) << "the password is never logged";
     EXPECT_EQ(impl.status_message.find(token), std::string::npos);
+    EXPECT_EQ(impl.screen_notice.text.find(token), std::string::npos);
+    EXPECT_EQ(shell_fixture::hud_words(impl.hud_room->view()).find(token), std::string::npos);
 }
 
 TEST(LocalHost, AServerThatDiesWhileStartingFailsTheStartWithItsLogsLastWords) {
@@ -322,7 +325,7 @@ TEST(LocalHost, AServerThatDiesWhileStartingFailsTheStartWithItsLogsLastWords) {
     const bool finished = client.tick_until([&] { return !impl.hosting_room->server_launching(); });
     const std::string hosting_log = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(finished);
-    EXPECT_EQ(impl.status_message,
+    EXPECT_EQ(shell_fixture::drawn_notice(impl),
               "The local Quarrion server exited during startup: no maps folder")
         << "the status shows the sentence and the log's last words";
     // Each line of the message is a stamped line of its own, in order.
@@ -548,7 +551,8 @@ TEST(LocalHost, AServerWithoutAStatusIsReadyWhenItAnswersTheProbeWithItsMode) {
             EXPECT_EQ(impl.hosting_room->view().local_host.server->port(), port);
             EXPECT_TRUE(impl.live_room->view().connection) << "the client joins the server";
         } else {
-            EXPECT_EQ(impl.status_message, "The local server started with the wrong game mode.");
+            EXPECT_EQ(shell_fixture::drawn_notice(impl),
+                      "The local server started with the wrong game mode.");
             EXPECT_EQ(impl.hosting_room->view().local_host.server, nullptr);
             EXPECT_EQ(quarrion::testing::read_file(bundle / "control-line"), "shutdown\n")
                 << "the server is stopped";
@@ -619,9 +623,9 @@ TEST(LocalHost, WhenEveryPortTriedIsTakenFirstTheStartSaysSo) {
     const bool finished = client.tick_until([&] { return !impl.hosting_room->server_launching(); });
     ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(finished);
-    EXPECT_TRUE(impl.status_message.starts_with(
+    EXPECT_TRUE(shell_fixture::drawn_notice(impl).starts_with(
         "The local server found no free UDP port in 5 tries: cannot listen on UDP port "))
-        << impl.status_message;
+        << impl.screen_notice.text;
     EXPECT_EQ(impl.hosting_room->view().local_host.server, nullptr);
     EXPECT_EQ(impl.live_room->view().match_loading.snapshot().phase, MatchLoadingPhase::failed);
 }
@@ -738,7 +742,8 @@ TEST(LocalHost, APublicMatchIsListedThroughItsRelayLobbyAndReachedThroughTheRela
     const RoomResult started =
         impl.hosting_room->begin_owned_local_server(launch, "TDM_TITLE", false, "classic", request);
     EXPECT_EQ(started.error, "");
-    EXPECT_EQ(impl.status_message, "Allocating and starting the public community match");
+    EXPECT_EQ(shell_fixture::drawn_notice(impl),
+              "Allocating and starting the public community match");
     const bool hosted =
         client.tick_until([&] { return impl.hosting_room->view().local_host.server != nullptr; });
     ASSERT_TRUE(hosted) << impl.status_message;
@@ -820,9 +825,10 @@ TEST(LocalHost, WithoutASignedInOnlineServiceAPublicMatchIsRefusedAndNothingStar
         NativeFrontendModule::Impl& impl = client.impl();
         ASSERT_EQ(impl.identity_room->service() != nullptr, c.service);
         EXPECT_EQ(impl.hosting_room->start_local_match(match_on_a_free_port(), true).error, "");
-        EXPECT_EQ(impl.status_message, "Allocating and starting the public community match");
+        EXPECT_EQ(shell_fixture::drawn_notice(impl),
+                  "Allocating and starting the public community match");
         ASSERT_TRUE(client.tick_until([&] { return !impl.hosting_room->server_launching(); }));
-        EXPECT_EQ(impl.status_message, c.status);
+        EXPECT_EQ(shell_fixture::drawn_notice(impl), c.status);
         EXPECT_EQ(impl.hosting_room->view().local_host.server, nullptr);
         EXPECT_FALSE(fs::exists(client.folder / "local-server-sessions"));
         EXPECT_FALSE(fs::exists(client.folder / "bundle" / "control-line")) << "no server ran";

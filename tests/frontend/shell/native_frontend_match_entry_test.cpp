@@ -86,7 +86,7 @@ TEST(MatchEntry, RefusedEntriesSayWhyOnTheLoadingScreen) {
     ServerConnectRequest invalid = request;
     invalid.port = 0;
     impl.live_room->begin_match_loading(invalid);
-    EXPECT_EQ(impl.status_message, "The server endpoint is invalid");
+    EXPECT_EQ(shell_fixture::drawn_notice(impl), "The server endpoint is invalid");
     EXPECT_NE(impl.navigation.active(), FrontendScreen::GameLoading) << "no loading screen";
 
     // A ticket server: no identity can be had in this build.

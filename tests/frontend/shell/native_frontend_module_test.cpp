@@ -581,6 +581,16 @@ TEST(NativeFrontendModule, AReloadedCatalogueKeepsThePlayersLanguage) {
     EXPECT_EQ(impl.settings_room->view().menu->environment().languages,
               (std::vector<SettingsLanguageOption>{{"de", "de"}, {"en", "en"}, {"fr", "fr"}}))
         << "the open menu offers the reloaded languages";
+
+    // A catalogue that no longer reads is said on the screen the player is
+    // on, and the one read before stays.
+    own.write("localization.json", "{");
+    fs::last_write_time(own / "localization.json",
+                        fs::last_write_time(own / "localization.json") + std::chrono::seconds(10));
+    ASSERT_TRUE(driver.tick_until([&] { return !driver.notice().empty(); }))
+        << driver.frontend->last_error();
+    EXPECT_EQ(driver.notice(), impl.localization.last_error());
+    EXPECT_EQ(impl.localized_text("QUIT"), "Verlassen");
 }
 
 std::string file_text(const fs::path& file) {

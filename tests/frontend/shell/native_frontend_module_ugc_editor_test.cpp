@@ -152,7 +152,7 @@ TEST(UgcEditor, StartFromTheLobbyLaunchesTheMapCreatorOnTheSavedProjectAndJoinsI
     click_map_until(client, [](const UgcEditorConfiguration& c) { return c.saved_project; });
     ASSERT_EQ(lobby.configuration().project_stem, "Fort_1");
     ASSERT_TRUE(click_control(client, lobby_control(client, UgcEditorLobbyControlKind::Start)));
-    EXPECT_EQ(impl.status_message, "Starting the private Quarrion Map Creator");
+    EXPECT_EQ(shell_fixture::drawn_notice(impl), "Starting the private Quarrion Map Creator");
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
     EXPECT_EQ(projects.map_title, "Sand Fort");
     EXPECT_EQ(projects.project_stem, "Fort_1");
@@ -504,7 +504,7 @@ TEST(UgcEditor, ASocialEditorLobbyIsCreatedPushedAndFollowedThroughTheSeam) {
     // a tick: the frontend's own social client knows no such lobby and
     // would close it.
     const std::string owner_only = "Only the lobby owner can start this match";
-    ASSERT_NE(impl.status_message, owner_only) << "before the press";
+    ASSERT_NE(shell_fixture::drawn_notice(impl), owner_only) << "before the press";
     const ui::Rect start = lobby_control(client, UgcEditorLobbyControlKind::Start);
     const ui::Point centre{start.x + start.width / 2, start.y + start.height / 2};
     impl.projects_room->ugc_editor_lobby_pointer_press(centre);
@@ -513,7 +513,7 @@ TEST(UgcEditor, ASocialEditorLobbyIsCreatedPushedAndFollowedThroughTheSeam) {
         << "no local start under a social lobby";
     // The start went to the social session, whose own client knows of no
     // lobby here.
-    EXPECT_EQ(impl.status_message, owner_only);
+    EXPECT_EQ(shell_fixture::drawn_notice(impl), owner_only);
 }
 
 // A signed-in player's new editor lobby is asked of the social service; a

@@ -24,6 +24,7 @@
 #include "frontend/shell/create_match/create_match_room.h"
 #include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/hosting/hosting_room.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
@@ -35,6 +36,7 @@
 #include "platform/steam/steamworks_flat.h"
 #include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/frontend/shell/generated_world.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/platform/steam/standin_library.h"
 #include "tests/support/temp_dir.h"
@@ -277,7 +279,7 @@ TEST(SteamHost, TheHostStartReturnsAtOnceAndTheRelayWaitIsATickStep) {
     ASSERT_TRUE(impl.steam_room->view().host_tunnel.running());
     const std::uint64_t id = impl.steam_room->steam_id();
     EXPECT_EQ(impl.steam_room->view().hosted_steam_id, id);
-    EXPECT_EQ(impl.status_message, "Friends can join with steam:" + std::to_string(id));
+    EXPECT_EQ(client.notice(), "Friends can join with steam:" + std::to_string(id));
     EXPECT_STREQ(client.standin.call<const char*>("standin_presence", "status"),
                  "Hosting a Quarrion match");
     EXPECT_STREQ(client.standin.call<const char*>("standin_presence", "connect"),
@@ -674,6 +676,40 @@ TEST(SteamJoins, ARepeatedJoinIsQueuedOncePerFiveSecondsAndTheOwnMatchNever) {
               std::string::npos)
         << log;
     client.frontend->stop();
+}
+
+TEST(SteamJoins, ALobbyThatNoLongerLeadsToAMatchIsSaidWhereThePlayerIs) {
+    namespace sw = platform::steamworks;
+    const std::string gone = "That Steam lobby no longer leads to a match.";
+    struct Case {
+        const char* name;
+        bool in_tutorial;
+        FrontendScreen screen;
+    };
+    // On a menu it is the screen's notice line; in a world, the HUD's banner.
+    for (const Case& c : {Case{"main menu", false, FrontendScreen::MainMenu},
+                          Case{"tutorial", true, FrontendScreen::GameHud}}) {
+        SCOPED_TRACE(c.name);
+        SteamFrontend client(shell_fixture::tutorial_at_generated_centre());
+        ASSERT_TRUE(client.ready) << client.frontend->last_error();
+        ASSERT_TRUE(client.settle());
+        if (c.in_tutorial) ASSERT_TRUE(shell_fixture::play_tutorial_from_main_menu(client));
+        ASSERT_EQ(client.screen(), c.screen);
+        // A friend's lobby the player picks in Steam, gone before its match
+        // could be read from it.
+        const std::array<std::uint64_t, 2> lobby_join = {78, 7};
+        ::testing::internal::CaptureStderr();
+        client.standin.call<void>("standin_post_callback", sw::callback_lobby_join_requested,
+                                  static_cast<const void*>(lobby_join.data()), 16);
+        const bool said = client.tick_until_drawn(gone, 30s);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(said) << client.words();
+        EXPECT_EQ(client.screen(), c.screen);
+        EXPECT_EQ(client.notice(), c.in_tutorial ? "" : gone);
+        EXPECT_EQ(client.impl().hud_room->view().big_message, c.in_tutorial ? gone : "");
+        EXPECT_NE(log.find("[ui] " + gone + "\n"), std::string::npos) << log;
+        client.frontend->stop();
+    }
 }
 
 TEST(SteamJoins, NoJoinTextMayNameThisMachine) {

@@ -207,8 +207,9 @@ TEST(NativeFrontendSocialPump, FourRevisionConflictsGiveFourStartsWithOneStartId
 
     ASSERT_TRUE(impl.social_room->start_active_social_lobby(CreateMatchConfiguration{}, false));
     // Each refusal waits for the next sync, then the start goes out again.
-    ASSERT_TRUE(social.pump_until([&] { return impl.status_message == "conflict 4"; }, 250ms))
-        << impl.status_message;
+    ASSERT_TRUE(social.pump_until([&] { return impl.screen_notice.text == "conflict 4"; }, 250ms))
+        << impl.screen_notice.text;
+    EXPECT_EQ(shell_fixture::drawn_notice(impl), "conflict 4");
     ASSERT_TRUE(social.settle());
     social.now += 5s;
     ASSERT_TRUE(social.settle());
@@ -238,7 +239,7 @@ TEST(NativeFrontendSocialPump, TheFriendsScreensStartSendsTheLobbySettingsAsTheS
     ASSERT_TRUE(social.pump_until(
         [&] { return impl.social_room->view().client->snapshot().active_lobby.has_value(); }));
     impl.social_room->submit_social_intent({FriendsLobbyActionKind::start_match, {}, {}});
-    ASSERT_TRUE(social.service.wait_for("start", 1)) << impl.status_message;
+    ASSERT_TRUE(social.service.wait_for("start", 1)) << impl.screen_notice.text;
     const nlohmann::json sent = social.service.sent("start")[0].payload["settings"];
     const CreateMatchConfiguration checked =
         validated_create_match_configuration(social_configuration(lobby));
@@ -326,7 +327,7 @@ TEST(NativeFrontendSocialPump, AnUnconfirmedStartTimesOutAfterThirtySecondsAndTe
     ASSERT_TRUE(impl.social_room->start_active_social_lobby(CreateMatchConfiguration{}, false));
     ASSERT_TRUE(social.service.wait_for("start", 1));
     ASSERT_TRUE(social.settle());
-    EXPECT_EQ(impl.status_message, "Confirming that the lobby match started...");
+    EXPECT_EQ(shell_fixture::drawn_notice(impl), "Confirming that the lobby match started...");
     EXPECT_TRUE(impl.social_room->view().lobby.start_pending);
 
     social.now = sent + 29'999ms;
@@ -337,7 +338,7 @@ TEST(NativeFrontendSocialPump, AnUnconfirmedStartTimesOutAfterThirtySecondsAndTe
     EXPECT_FALSE(impl.social_room->view().lobby.start_pending);
     const std::string timeout =
         "Tindervale could not confirm the match start. Retry after the lobby synchronizes.";
-    EXPECT_EQ(impl.status_message, timeout);
+    EXPECT_EQ(shell_fixture::drawn_notice(impl), timeout);
     ASSERT_TRUE(social.service.wait_for("start_failed", 1));
     const std::vector<EmberlineSocialRequest> failed = social.service.sent("start_failed");
     ASSERT_EQ(failed.size(), 1U);
@@ -419,7 +420,7 @@ TEST(NativeFrontendSocialPump, RelayNotReadyRetriesThePublicationAtGrowingSteps)
         impl.hosting_room->pump_local_match_start();
         std::this_thread::yield();
     }
-    ASSERT_TRUE(impl.social_room->view().lobby.held_connect_request) << impl.status_message;
+    ASSERT_TRUE(impl.social_room->view().lobby.held_connect_request) << impl.screen_notice.text;
     ASSERT_TRUE(impl.hosting_room->holds_local_server());
     const std::string hosted =
         "zhq://127.0.0.1:" + std::to_string(impl.hosting_room->view().local_host.server->port());
@@ -431,7 +432,7 @@ TEST(NativeFrontendSocialPump, RelayNotReadyRetriesThePublicationAtGrowingSteps)
         const Clock::time_point refused = social.now;
         EXPECT_EQ(impl.social_room->view().lobby.publish_retry_at, refused + steps[attempt])
             << attempt;
-        EXPECT_EQ(impl.status_message,
+        EXPECT_EQ(shell_fixture::drawn_notice(impl),
                   "Waiting for the public server heartbeat before inviting the lobby...");
         social.now = refused + steps[attempt] - 1ms;
         impl.social_room->pump_social();
@@ -591,7 +592,7 @@ TEST(NativeFrontendSocialPump, OnlyALobbyThatDisappearsIsReportedClosedNotOneThe
             500ms));
         ASSERT_TRUE(social.settle());
         settle_screens();
-        EXPECT_EQ(impl.status_message, c.status);
+        EXPECT_EQ(shell_fixture::drawn_notice(impl), c.status);
         EXPECT_FALSE(impl.social_room->on_create_match_screen());
         EXPECT_EQ(impl.create_match_room->view().menu.host_authority(), c.host_authority);
     }
