@@ -4,11 +4,10 @@
 // HUD, the overlays, the tutorial and the editor name keys through these
 // without the settings room's header, whose changes then leave them be.
 //
-// Reads shell.localization and shell.applied_settings; frontend thread only.
+// Reads the catalogue and the controls handed in; frontend thread only.
 #include <string>
 
 #include "frontend/hud/retail_input_rules.h"
-#include "frontend/shell/native_frontend_module.h"
 #include "settings/client_settings.h"
 #include "settings/retail_key_names.h"
 
@@ -19,10 +18,10 @@ class LocalizationCatalog;
 // The catalogue's text of a key, read when asked; the catalogue outlives
 // the lookup.
 settings::KeyTextLookup retail_string_lookup(const LocalizationCatalog& localization);
-settings::KeyTextLookup retail_string_lookup(const NativeFrontendModule::Impl& shell);
 std::string retail_key_name_for(const LocalizationCatalog& localization,
                                 const settings::ControlsSettings& controls,
                                 settings::ControlAction action);
-ControlKeyNames control_key_names(const NativeFrontendModule::Impl& shell);
+ControlKeyNames control_key_names(const LocalizationCatalog& localization,
+                                  const settings::ControlsSettings& controls);
 
 }  // namespace quarrion::frontend

@@ -7,13 +7,16 @@
 #include <variant>
 
 #include "audio/openal_frontend_audio.h"
+#include "frontend/localization/localization_catalog.h"
 #include "frontend/settings/settings_apply.h"
 #include "frontend/settings/settings_menu_presentation.h"
 #include "frontend/settings/settings_screen.h"
 #include "frontend/shell/browser/browser_room.h"
-#include "frontend/shell/native_frontend_module_impl.h"
+#include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/settings/settings_key_names.h"
 #include "frontend/shell/settings/settings_room_impl.h"
+#include "frontend/shell/shell_types.h"
+#include "frontend/ui_text/frontend_text.h"
 
 namespace quarrion::frontend {
 
@@ -169,10 +172,6 @@ settings::KeyTextLookup retail_string_lookup(const LocalizationCatalog& localiza
     };
 }
 
-settings::KeyTextLookup retail_string_lookup(const NativeFrontendModule::Impl& shell) {
-    return retail_string_lookup(shell.localization);
-}
-
 std::string retail_key_name_for(const LocalizationCatalog& localization,
                                 const settings::ControlsSettings& controls,
                                 settings::ControlAction action) {
@@ -180,8 +179,9 @@ std::string retail_key_name_for(const LocalizationCatalog& localization,
                                          retail_string_lookup(localization));
 }
 
-ControlKeyNames control_key_names(const NativeFrontendModule::Impl& shell) {
-    return retail_control_key_names(shell.applied_settings.controls, retail_string_lookup(shell));
+ControlKeyNames control_key_names(const LocalizationCatalog& localization,
+                                  const settings::ControlsSettings& controls) {
+    return retail_control_key_names(controls, retail_string_lookup(localization));
 }
 
 SettingsRoomView SettingsRoomImpl::view() const {

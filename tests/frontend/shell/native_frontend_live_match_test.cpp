@@ -1824,8 +1824,10 @@ TEST(LiveMatchServerEvents,
     ASSERT_EQ(own.size(), 1U);
     EXPECT_TRUE(own[0].relative) << "the local player's wreck sounds at the listener";
     ASSERT_TRUE(client.tick());
-    const std::string hint = "Press [" + control_key_names(impl).key_change_class +
-                             "] to change class before you respawn";
+    const std::string hint =
+        "Press [" +
+        control_key_names(impl.localization, impl.applied_settings.controls).key_change_class +
+        "] to change class before you respawn";
     EXPECT_TRUE(drawn_anywhere(impl, literal_text(hint)))
         << "team 2 offers two classes, 9 s to choose";
     client.frontend->stop();

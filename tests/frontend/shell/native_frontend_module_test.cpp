@@ -1150,13 +1150,14 @@ TEST(NativeFrontendSettings, KeyNamesFollowTheBindingsInForce) {
     EXPECT_EQ(retail_key_name_for(impl.localization, impl.applied_settings.controls,
                                   settings::ControlAction::jump),
               "SPACE");
-    EXPECT_EQ(control_key_names(impl).key_jump, "SPACE");
+    EXPECT_EQ(control_key_names(impl.localization, impl.applied_settings.controls).key_jump,
+              "SPACE");
     impl.applied_settings.controls.set_binding(settings::ControlAction::jump,
                                                {settings::InputBindingKind::keyboard, 9});
     EXPECT_EQ(retail_key_name_for(impl.localization, impl.applied_settings.controls,
                                   settings::ControlAction::jump),
               "F");
-    EXPECT_EQ(control_key_names(impl).key_jump, "F");
+    EXPECT_EQ(control_key_names(impl.localization, impl.applied_settings.controls).key_jump, "F");
 }
 
 TEST(NativeFrontendSettings, TheSettingsScreenShowsWhatTheLoadCouldNotUse) {
