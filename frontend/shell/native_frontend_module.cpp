@@ -52,6 +52,17 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
                               &frame_counter,
                               &frame_extent}) {
     if (config.clock) frontend_clock = config.clock;
+    // What a room says under a screen until the player leaves it; the shell
+    // draws it.
+    const auto show_notice = [this](FrontendScreen screen, std::string notice) {
+        show_screen_notice(screen, std::move(notice));
+    };
+    // What a room says on whichever screen the player is on.
+    const auto say_on_active = [this](std::string text) { say_on_active_screen(std::move(text)); };
+    // The key names of the bindings in force, read when asked.
+    const auto key_names = [this] {
+        return control_key_names(localization, applied_settings.controls);
+    };
     // A room is made after the rooms its services name; of two rooms that
     // call each other, the one made first holds the other's slot instead (the
     // inventory and the social room of the scores room's, the editor of the
@@ -63,48 +74,43 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
             if (audio_ready && audio) audio->play_menu_confirm();
         },
         frontend_clock, social_room, hosting_room, input_room, projects_room, steam_room});
-    world_room = WorldRoom::make(
-        WorldServices{navigation,
-                      config,
-                      applied_settings,
-                      model_reduction_factor,
-                      text,
-                      [this] { return control_key_names(localization, applied_settings.controls); },
-                      audio,
-                      audio_ready,
-                      window_extent,
-                      bootstrap_cleanup,
-                      world_renderer,
-                      map,
-                      world,
-                      terrain_effects,
-                      particles,
-                      skylight,
-                      emissive,
-                      minimap_texture_key,
-                      ui_skin,
-                      live_match,
-                      *hud_room,
-                      cue_room,
-                      loadout_room,
-                      input_room,
-                      overlays_room,
-                      live_room,
-                      presentation_room,
-                      editor_room,
-                      debug_lab_room});
+    world_room = WorldRoom::make(WorldServices{navigation,
+                                               config,
+                                               applied_settings,
+                                               model_reduction_factor,
+                                               text,
+                                               key_names,
+                                               audio,
+                                               audio_ready,
+                                               window_extent,
+                                               bootstrap_cleanup,
+                                               world_renderer,
+                                               map,
+                                               world,
+                                               terrain_effects,
+                                               particles,
+                                               skylight,
+                                               emissive,
+                                               minimap_texture_key,
+                                               ui_skin,
+                                               live_match,
+                                               *hud_room,
+                                               cue_room,
+                                               loadout_room,
+                                               input_room,
+                                               overlays_room,
+                                               live_room,
+                                               presentation_room,
+                                               editor_room,
+                                               debug_lab_room});
     cue_room = CueRoom::make(
         CueServices{audio, audio_ready, config, world, live_match, particles, terrain_effects,
                     applied_settings, navigation, status_message, traced_status, tick_record,
                     *hud_room, live_room, presentation_room, inventory_room, overlays_room},
         config.sound_clock);
-    loadout_room = LoadoutRoom::make(
-        LoadoutServices{live_match, navigation, config,
-                        [this](FrontendScreen screen, std::string notice) {
-                            show_screen_notice(screen, std::move(notice));
-                        },
-                        fixture_screen_opened, boot_preload_active, status_message, *hud_room,
-                        *cue_room, input_room, overlays_room, live_room, editor_room});
+    loadout_room = LoadoutRoom::make(LoadoutServices{
+        live_match, navigation, config, show_notice, fixture_screen_opened, boot_preload_active,
+        status_message, *hud_room, *cue_room, input_room, overlays_room, live_room, editor_room});
     input_room = InputRoom::make(
         InputServices{window,
                       window_focused,
@@ -123,9 +129,7 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
                       audio_ready,
                       boot_preload_active,
                       frontend_clock,
-                      [this](FrontendScreen screen, std::string notice) {
-                          show_screen_notice(screen, std::move(notice));
-                      },
+                      show_notice,
                       last_action,
                       quit_requested,
                       world,
@@ -148,35 +152,32 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
                       settings_room,
                       debug_lab_room,
                       menu_room});
-    overlays_room = OverlaysRoom::make(OverlaysServices{
-        navigation,
-        frontend_clock,
-        window,
-        text,
-        localization,
-        fonts,
-        [this] { return control_key_names(localization, applied_settings.controls); },
-        audio,
-        audio_ready,
-        last_error,
-        [this](FrontendScreen screen, std::string notice) {
-            show_screen_notice(screen, std::move(notice));
-        },
-        window_extent,
-        prefab_block_counts,
-        minimap_texture_key,
-        live_match,
-        world,
-        *hud_room,
-        *world_room,
-        *cue_room,
-        *loadout_room,
-        *input_room,
-        live_room,
-        identity_room,
-        presentation_room,
-        inventory_room,
-        editor_room});
+    overlays_room = OverlaysRoom::make(OverlaysServices{navigation,
+                                                        frontend_clock,
+                                                        window,
+                                                        text,
+                                                        localization,
+                                                        fonts,
+                                                        key_names,
+                                                        audio,
+                                                        audio_ready,
+                                                        last_error,
+                                                        show_notice,
+                                                        window_extent,
+                                                        prefab_block_counts,
+                                                        minimap_texture_key,
+                                                        live_match,
+                                                        world,
+                                                        *hud_room,
+                                                        *world_room,
+                                                        *cue_room,
+                                                        *loadout_room,
+                                                        *input_room,
+                                                        live_room,
+                                                        identity_room,
+                                                        presentation_room,
+                                                        inventory_room,
+                                                        editor_room});
     live_room = LiveMatchRoom::make(LiveMatchServices{
         navigation,
         frontend_clock,
@@ -185,7 +186,7 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         settings,
         [this](std::string_view key) { return localized_text(key); },
         status_message,
-        [this](std::string text) { say_on_active_screen(std::move(text)); },
+        say_on_active,
         [this](std::optional<FrontendScreen> screen) { return screen_owner(screen); },
         audio,
         audio_ready,
@@ -262,39 +263,18 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
             ? config.stand_ins->inventory_preview_builder
             : InventoryPreviewBuilder(build_inventory_preview));
     hosting_room = HostingRoom::make(
-        HostingServices{
-            config, navigation, [this](std::string text) { say_on_active_screen(std::move(text)); },
-            match_ui_skin, live_match, local_host_cleanup, *create_match_room, *identity_room,
-            *live_room, *world_room, projects_room, steam_room, social_room},
+        HostingServices{config, navigation, say_on_active, match_ui_skin, live_match,
+                        local_host_cleanup, *create_match_room, *identity_room, *live_room,
+                        *world_room, projects_room, steam_room, social_room},
         config.stand_ins ? config.stand_ins->relay_lobbies : RelayLobbyService{});
-    // What a room says under a screen until the player leaves it; the shell
-    // draws it.
-    const auto show_notice = [this](FrontendScreen screen, std::string notice) {
-        show_screen_notice(screen, std::move(notice));
-    };
-    // What a room says on whichever screen the player is on.
-    const auto say_on_active = [this](std::string text) { say_on_active_screen(std::move(text)); };
-    editor_room = EditorRoom::make(EditorServices{
-        navigation,
-        frontend_clock,
-        config,
-        text,
-        [this] { return control_key_names(localization, applied_settings.controls); },
-        ui_renderer,
-        sprites,
-        window_extent,
-        model_reduction_factor,
-        world,
-        live_match,
-        show_notice,
-        *hud_room,
-        *input_room,
-        *world_room,
-        *overlays_room,
-        *live_room,
-        *presentation_room,
-        *hosting_room,
-        projects_room});
+    editor_room =
+        EditorRoom::make(EditorServices{navigation,     frontend_clock, config,
+                                        text,           key_names,      ui_renderer,
+                                        sprites,        window_extent,  model_reduction_factor,
+                                        world,          live_match,     show_notice,
+                                        *hud_room,      *input_room,    *world_room,
+                                        *overlays_room, *live_room,     *presentation_room,
+                                        *hosting_room,  projects_room});
     projects_room = ProjectsRoom::make(
         ProjectsServices{navigation, frontend_clock, config, localization, window, sprites,
                          ui_renderer, world_renderer, live_match, show_notice, *editor_room,
