@@ -197,8 +197,13 @@ inline bool said_on_screen(const std::string& err, std::string_view screen, std:
     while (at != std::string::npos && err.compare(at + nav.size(), 1, " ") != 0 &&
            err.compare(at + nav.size(), 1, "\n") != 0)
         at = at == 0 ? std::string::npos : err.rfind(nav, at - 1);
-    return at != std::string::npos && at >= from &&
-           err.find(std::string(line) + "\n", at) != std::string::npos;
+    if (at == std::string::npos || at < from) return false;
+    // A screen is drawn in the tick that goes to it, and the next tick's
+    // trace says where it went: what its first frame said stands just before
+    // its nav line, after the nav line of the screen before it.
+    const std::size_t before = at == 0 ? std::string::npos : err.rfind("[nav] ", at - 1);
+    return err.find(std::string(line) + "\n", before == std::string::npos ? 0 : before) !=
+           std::string::npos;
 }
 
 // Whether the match loading screen the client went to last since `from`
