@@ -30,7 +30,9 @@ ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScr
 }
 
 void NativeFrontendModule::Impl::show_screen_notice(FrontendScreen screen, std::string text) {
-    core::diagnostic("ui", std::string(layout_screen_name(screen)) + ": " + text);
+    // A notice taken back is not news for the log.
+    if (!text.empty())
+        core::diagnostic("ui", std::string(layout_screen_name(screen)) + ": " + text);
     screen_notice = {screen, std::move(text)};
 }
 

@@ -786,6 +786,7 @@ TEST(NativeFrontendTeamSelection, AStaleJoinTicketThatCannotBeRenewedJoinsWithIt
               std::string::npos)
         << log;
     EXPECT_EQ(f.impl.screen_notice.text, "") << "the wait is over";
+    EXPECT_EQ(log.find(": \n"), std::string::npos) << "a notice taken back is not logged\n" << log;
     EXPECT_FALSE(match.join_ticket_time) << "the next choice goes straight through";
     EXPECT_EQ(live.received(13).at(1), local_id);
     live.received(15);  // the handshake's own
