@@ -72,7 +72,7 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         InventoryServices{config, navigation, window, ui_renderer, sprites, canvas, frame_extent,
                           applied_settings, live_match, boot_preload_active, fixture_screen_opened,
                           prefab_block_counts, last_error, *identity_room, *input_room, *live_room,
-                          scores_room},
+                          get_underlying(scores_room)},
         config.stand_ins && config.stand_ins->inventory_preview_builder
             ? config.stand_ins->inventory_preview_builder
             : InventoryPreviewBuilder(build_inventory_preview));
@@ -105,11 +105,12 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
                                                   *live_room,
                                                   *presentation_room,
                                                   *hosting_room,
-                                                  projects_room});
+                                                  get_underlying(projects_room)});
     projects_room = ProjectsRoom::make(
         ProjectsServices{navigation, frontend_clock, config, localization, window, sprites,
                          ui_renderer, world_renderer, live_match, show_notice, *editor_room,
-                         *input_room, *live_room, *identity_room, *hosting_room, social_room},
+                         *input_room, *live_room, *identity_room, *hosting_room,
+                         get_underlying(social_room)},
         config.stand_ins ? config.stand_ins->ugc_publisher : nullptr,
         config.stand_ins ? config.stand_ins->ugc_social_lobby_source : nullptr,
         config.stand_ins ? config.stand_ins->ugc_social_queue : nullptr);
@@ -119,10 +120,10 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
                       *projects_room},
         SteamPlaces{config.executable_dir, config.retail_asset_root / "ugc" / "maps"});
     social_room = SocialRoom::make(
-        SocialServices{navigation, frontend_clock, config, live_match, say_on_active,
-                       *create_match_room, *hosting_room,
-                       [&identity = *identity_room] { return identity.service(); }, *input_room,
-                       *live_room, *projects_room, scores_room, *steam_room, *world_room},
+        SocialServices{
+            navigation, frontend_clock, config, live_match, say_on_active, *create_match_room,
+            *hosting_room, [&identity = *identity_room] { return identity.service(); }, *input_room,
+            *live_room, *projects_room, get_underlying(scores_room), *steam_room, *world_room},
         config.stand_ins ? config.stand_ins->social_transport : nullptr);
     scores_room = ScoresRoom::make(
         ScoresServices{config, navigation, window, text, frontend_clock, last_error, *input_room,

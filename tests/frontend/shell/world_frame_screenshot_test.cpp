@@ -171,7 +171,7 @@ TEST(WorldFrameScreenshot, TheResultsKeyWritesTheWindowBesideTheSettingsAndMoves
     JoinedMatch match(script, std::move(config), &window);
     ASSERT_TRUE(match.playing) << match.status();
     LiveClient& run = *match.run;
-    NativeFrontendModule::Impl& impl = run.impl();
+    const NativeFrontendModule::Impl& impl = run.impl();
 
     // The server's StateData names four camera points, and its ShowGameStats
     // opens the results; the cameras take turns until the fourth is shown.
