@@ -94,7 +94,7 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
                                                   sprites,
                                                   window_extent,
                                                   model_reduction_factor,
-                                                  world,
+                                                  get_underlying(world),
                                                   live_match,
                                                   status_message,
                                                   show_notice,
@@ -115,9 +115,9 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         config.stand_ins ? config.stand_ins->ugc_social_lobby_source : nullptr,
         config.stand_ins ? config.stand_ins->ugc_social_queue : nullptr);
     steam_room = SteamRoom::make(
-        SteamServices{navigation, frontend_clock, say_on_active, world, *live_room, *hosting_room,
-                      *create_match_room, *identity_room, *input_room, *cue_room, *editor_room,
-                      *projects_room},
+        SteamServices{navigation, frontend_clock, say_on_active, get_underlying(world), *live_room,
+                      *hosting_room, *create_match_room, *identity_room, *input_room, *cue_room,
+                      *editor_room, *projects_room},
         SteamPlaces{config.executable_dir, config.retail_asset_root / "ugc" / "maps"});
     social_room = SocialRoom::make(
         SocialServices{
@@ -144,9 +144,9 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
             : BrowserRefreshStarter(BrowserRoom::start_browser_refresh_thread));
     settings_room = SettingsRoom::make(
         SettingsServices{config, window, navigation, settings, applied_settings, localization,
-                         catalogue_generation_seen, text, ui_renderer, audio, audio_ready, world,
-                         tick_record, show_notice, *hud_room, *inventory_room, *loadout_room,
-                         *browser_room, *presentation_room},
+                         catalogue_generation_seen, text, ui_renderer, audio, audio_ready,
+                         get_underlying(world), tick_record, show_notice, *hud_room,
+                         *inventory_room, *loadout_room, *browser_room, *presentation_room},
         settings::TomlSettingsStore(this->config.settings_file));
     debug_lab_room =
         DebugLabRoom::make(DebugLabServices{navigation, *input_room, boot_preload_active});

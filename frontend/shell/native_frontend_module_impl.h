@@ -295,7 +295,8 @@ struct NativeFrontendModule::Impl {
     LiveMatchState live_match;
     render::WorldRenderer world_renderer;
     std::shared_ptr<world::VxlMap> map;
-    std::unique_ptr<world::TutorialWorldSession> world;
+    // Const through a const implementation, as the rooms are.
+    std::experimental::propagate_const<std::unique_ptr<world::TutorialWorldSession>> world;
     world::TerrainEffectSimulation terrain_effects;
     world::ParticleSystem particles;
     world::SkylightMap skylight;

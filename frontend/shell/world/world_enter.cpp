@@ -81,7 +81,7 @@ void WorldRoomImpl::teardown_world() {
     retire_world_bootstrap();
     shell.map.reset();
     shell.world_renderer.set_model_light_sources(nullptr);
-    shell.world.reset();
+    shell.world = nullptr;
     shell.presentation_room->reset_death_camera();
 
     // The next overview gets a name of its own, so no texture of the old map

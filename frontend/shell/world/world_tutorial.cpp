@@ -410,7 +410,7 @@ void WorldRoomImpl::start_tutorial_pressed() {
     {
         const PerformanceScope enter("enter_session", 1000);
         shell.world_renderer.set_model_light_sources(nullptr);
-        shell.world.reset();
+        shell.world = nullptr;
         // The live match's readers keep the map handle; the tutorial's world
         // owns its map alone.
         shell.world = std::make_unique<world::TutorialWorldSession>(

@@ -102,7 +102,7 @@ TEST(WorldFrameScreenshot, ASandboxFrameShowsTheWorldItsObjectsAndTheViewModel) 
     FrontendDriver& driver = run->driver;
     const NativeFrontendModule::Impl& impl = driver.impl();
     ASSERT_TRUE(run->enter()) << impl.status_message << driver.frontend->last_error();
-    world::TutorialWorldSession& session = *impl.world;
+    world::TutorialWorldSession& session = *driver.frontend->implementation().world;
 
     // The sandbox key hands out every tool; the wheel goes round them to the
     // one shown.
