@@ -141,7 +141,7 @@ public:
     bool draws(std::string_view text) { return drawn_text(impl(), text).has_value(); }
 
     // What the shell's notice line says under the screen on top, as drawn.
-    std::string notice() { return drawn_notice(*state); }
+    std::string notice() { return drawn_notice(impl()); }
 
     // Every text the frame draws, as drawn_words reads them.
     std::string words() { return drawn_words(drawn()); }

@@ -386,7 +386,7 @@ inline std::string drawn_words(const ui::DrawList& list) {
 
 // What the shell's notice line says under the screen on top, as that
 // screen's draw list shows it; empty while it shows none.
-inline std::string drawn_notice(NativeFrontendModule::Impl& impl) {
+inline std::string drawn_notice(const NativeFrontendModule::Impl& impl) {
     const std::string& said = impl.screen_notice.text;
     const std::optional<FrontendScreen> screen = impl.navigation.active();
     if (said.empty() || screen != impl.screen_notice.screen) return {};
