@@ -19,7 +19,16 @@ blanked out first:
     changes a container or a handle (assign, clear, reset, push_back,
     emplace_back, insert, erase, resize, swap, try_reserve):
     `impl.live_match.ground_color_table.assign(...)`.
-(b) Calls of `implementation()` in the same files.
+(b) Doors into the implementation in the same files: the mutable ones
+    and the read-only ones. Mutable: calls of `implementation()`, which
+    hands out the implementation to change, and calls of the frontend
+    driver's `shell()`, which hands it on to the drivers deriving from it (a
+    bare `shell()`, neither a member reached through `.` or `->` such as the
+    navigation's `shell()` nor a definition). Read-only: calls of the
+    module's `state()`, which hands it out const, so a room reached through
+    it is const too. The module is told by its holder's name, which ends in
+    `frontend` or `module` (`frontend.state()`, `f.frontend->state()`,
+    `module.state()`); the `state()` of a model or a renderer is not counted.
 (c) Copies of a frontend test driver: functions defined (free or as a
     member) in .cpp and .h files under tests/frontend/ whose name starts with
     tick, settle, press, click, type, send, key, wait, pump or run and is
@@ -128,6 +137,10 @@ changes = 0
 change_files = 0
 impl_calls = 0
 impl_call_files = 0
+state_calls = 0
+state_call_files = 0
+DRIVER_DOOR = re.compile(r"(?<![\w.>])shell\(\)(?!\s*(?:const\s*)?\{)")
+STATE_DOOR = re.compile(r"\b\w*(?:frontend|module)\s*(?:\.|->)\s*state\s*\(\s*\)", re.I)
 for path in sources("tests", {".cpp", ".h"}):
     text = read(path)
     w, k = test_writes(text)
@@ -135,9 +148,12 @@ for path in sources("tests", {".cpp", ".h"}):
     write_files += w > 0
     changes += k
     change_files += k > 0
-    c = len(re.findall(r"\bimplementation\(\)", text))
+    c = len(re.findall(r"\bimplementation\(\)", text)) + len(DRIVER_DOOR.findall(text))
     impl_calls += c
     impl_call_files += c > 0
+    r = len(STATE_DOOR.findall(text))
+    state_calls += r
+    state_call_files += r > 0
 
 # (c)
 DEFINITION = re.compile(
@@ -251,7 +267,8 @@ includes = len(re.findall(r"(?m)^\s*#\s*include\b", header_text))
 
 print(f"test writes into the implementation or its rooms: {writes} in {write_files} test files")
 print(f"test calls that change the implementation's or its rooms' state: {changes} in {change_files} test files")
-print(f"implementation() calls in tests: {impl_calls} in {impl_call_files} test files")
+print(f"mutable doors into the implementation in tests: {impl_calls} in {impl_call_files} test files")
+print(f"read-only state() uses in tests: {state_calls} in {state_call_files} test files")
 print(f"frontend test driver copies: {copy_count} definitions of {len(copied)} helpers in {copy_files} test files ({tick_until})")
 print(f"one-statement forwarders among room functions: {forwarders} through shell or a room handed in; {one_call} of {room_functions} room functions are one call")
 print(f"other rooms each room reaches: {room_line}")

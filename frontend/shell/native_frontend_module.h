@@ -43,7 +43,11 @@ public:
     const NativeFrontendConfig& config() const;
 
     struct Impl;
-    // For the shell's tests and tools; null never.
+    // What the frontend holds (its navigation, status line and rooms among
+    // it), for its tests and tools to read; they cannot change it.
+    const Impl& state() const { return *impl; }
+    // The same to change, for the tests and tools that still place screens
+    // and state themselves rather than reach them as a player does.
     Impl& implementation() { return *impl; }
 
 private:

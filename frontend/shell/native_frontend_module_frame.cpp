@@ -43,7 +43,8 @@ assets::PreloadSnapshot NativeFrontendModule::Impl::boot_progress() const {
     return snapshot;
 }
 
-ui::DrawList NativeFrontendModule::Impl::build_active_draw_list(ui::PixelExtent extent) {
+ui::DrawList NativeFrontendModule::Impl::build_active_draw_list(ui::PixelExtent extent,
+                                                                UiLayoutEditor* observer) const {
     if (boot_preload_active) {
         const assets::PreloadSnapshot snapshot = boot_progress();
         LoadingPresentationContext context;
@@ -53,13 +54,13 @@ ui::DrawList NativeFrontendModule::Impl::build_active_draw_list(ui::PixelExtent 
     }
 
     const FrontendScreen active = navigation.active().value_or(FrontendScreen::MainMenu);
-    ui::DrawList active_list = build_screen_draw_list(active, extent);
+    ui::DrawList active_list = build_screen_draw_list(active, extent, observer);
     const FrontendShellModel& shell = navigation.shell();
     const std::optional<FrontendScreen> previous =
         shell.previous() ? frontend_screen_of(*shell.previous()) : std::nullopt;
     if (!previous && shell.active_offset() == 0.0) return active_list;
     ui::DrawList previous_list;
-    if (previous) previous_list = build_screen_draw_list(*previous, extent);
+    if (previous) previous_list = build_screen_draw_list(*previous, extent, observer);
 
     ui::DrawList composed;
     composed.reserve(active_list.size() + previous_list.size() + 1);
@@ -124,7 +125,7 @@ bool NativeFrontendModule::Impl::render_frame() {
     {
         const PerformanceScope hud_scope("hud_frame", 1000);
         inventory_room->prepare_inventory_view();
-        list = build_active_draw_list(frame_extent);
+        list = build_active_draw_list(frame_extent, &layout_editor);
         drawn_screen = boot_preload_active ? std::nullopt : navigation.active();
         drawn_slide = navigation.shell().active_offset() * transition_design_width(frame_extent);
         for (const ui::DrawCommand& command : list.commands())

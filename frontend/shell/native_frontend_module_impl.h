@@ -45,6 +45,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <experimental/propagate_const>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -116,6 +117,12 @@ class SocialRoom;
 class SteamRoom;
 class WorldRoom;
 
+// A room the implementation owns. Through a const implementation (a test's
+// read-only door, a const member) the room is const too, so only the room's
+// readers can be called there.
+template <class Room>
+using OwnedRoom = std::experimental::propagate_const<std::unique_ptr<Room>>;
+
 struct NativeFrontendModule::Impl {
     Impl(platform::WindowPort& window, NativeFrontendConfig config);
     ~Impl();
@@ -150,15 +157,20 @@ struct NativeFrontendModule::Impl {
     bool render_frame();
     bool prepare_command(const ui::DrawCommand& command);
     bool draw_command(const ui::DrawCommand& command);
-    ui::DrawList build_active_draw_list(ui::PixelExtent extent);
+    // The list the frame draws now. The frame hands in the layout editor,
+    // which observes the active screen's list before it decorates it; a
+    // reader hands in none, so the editor keeps what the frame drew.
+    ui::DrawList build_active_draw_list(ui::PixelExtent extent,
+                                        UiLayoutEditor* observer = nullptr) const;
     // The preload's snapshot as the boot screen shows it: the textures count
     // for 80 %, the warm-up of the kept lists for the rest.
     assets::PreloadSnapshot boot_progress() const;
     double transition_design_width(ui::PixelExtent extent) const;
 
     // native_frontend_module_screens.cpp
-    ui::DrawList build_screen_draw_list_base(FrontendScreen screen, ui::PixelExtent extent);
-    ui::DrawList build_screen_draw_list(FrontendScreen screen, ui::PixelExtent extent);
+    ui::DrawList build_screen_draw_list_base(FrontendScreen screen, ui::PixelExtent extent) const;
+    ui::DrawList build_screen_draw_list(FrontendScreen screen, ui::PixelExtent extent,
+                                        UiLayoutEditor* observer = nullptr) const;
     // The match loading screen of the tutorial and every match; it keeps the
     // START glow's phase and the splash's fade between frames.
     // Why a click on a screen without a status line of its own did not do
@@ -276,7 +288,8 @@ struct NativeFrontendModule::Impl {
     LiveMatchState live_match;
     render::WorldRenderer world_renderer;
     std::shared_ptr<world::VxlMap> map;
-    std::unique_ptr<world::TutorialWorldSession> world;
+    // Const through a const implementation, as the rooms are.
+    std::experimental::propagate_const<std::unique_ptr<world::TutorialWorldSession>> world;
     world::TerrainEffectSimulation terrain_effects;
     world::ParticleSystem particles;
     world::SkylightMap skylight;
@@ -284,30 +297,32 @@ struct NativeFrontendModule::Impl {
 
     // The rooms, made by the constructor; they go before every service, and
     // a room handed others at its making goes before them.
-    std::unique_ptr<HudRoom> hud_room;
-    std::unique_ptr<CreateMatchRoom> create_match_room;
-    std::unique_ptr<WorldRoom> world_room;
-    std::unique_ptr<CueRoom> cue_room;
-    std::unique_ptr<LoadoutRoom> loadout_room;
-    std::unique_ptr<InputRoom> input_room;
-    std::unique_ptr<OverlaysRoom> overlays_room;
-    std::unique_ptr<LiveMatchRoom> live_room;
-    std::unique_ptr<IdentityRoom> identity_room;
-    std::unique_ptr<PresentationRoom> presentation_room;
-    std::unique_ptr<InventoryRoom> inventory_room;
-    std::unique_ptr<HostingRoom> hosting_room;
-    std::unique_ptr<EditorRoom> editor_room;
-    std::unique_ptr<ProjectsRoom> projects_room;
-    std::unique_ptr<SteamRoom> steam_room;
-    std::unique_ptr<SocialRoom> social_room;
-    std::unique_ptr<ScoresRoom> scores_room;
-    std::unique_ptr<BrowserRoom> browser_room;
-    std::unique_ptr<SettingsRoom> settings_room;
-    std::unique_ptr<DebugLabRoom> debug_lab_room;
-    std::unique_ptr<MenuRoom> menu_room;
+    OwnedRoom<HudRoom> hud_room;
+    OwnedRoom<CreateMatchRoom> create_match_room;
+    OwnedRoom<WorldRoom> world_room;
+    OwnedRoom<CueRoom> cue_room;
+    OwnedRoom<LoadoutRoom> loadout_room;
+    OwnedRoom<InputRoom> input_room;
+    OwnedRoom<OverlaysRoom> overlays_room;
+    OwnedRoom<LiveMatchRoom> live_room;
+    OwnedRoom<IdentityRoom> identity_room;
+    OwnedRoom<PresentationRoom> presentation_room;
+    OwnedRoom<InventoryRoom> inventory_room;
+    OwnedRoom<HostingRoom> hosting_room;
+    OwnedRoom<EditorRoom> editor_room;
+    OwnedRoom<ProjectsRoom> projects_room;
+    OwnedRoom<SteamRoom> steam_room;
+    OwnedRoom<SocialRoom> social_room;
+    OwnedRoom<ScoresRoom> scores_room;
+    OwnedRoom<BrowserRoom> browser_room;
+    OwnedRoom<SettingsRoom> settings_room;
+    OwnedRoom<DebugLabRoom> debug_lab_room;
+    OwnedRoom<MenuRoom> menu_room;
     // The room that draws and routes each screen, by its identifier less
     // one; every screen has one.
     std::array<ScreenRoom*, frontend_screen_count> screen_owners{};
+    // A room's screen is drawn through it from the const draw functions too:
+    // drawing moves the screen's own animations on (a glow's phase, a fade).
     ScreenRoom* screen_owner(std::optional<FrontendScreen> screen) const;
 };
 

@@ -14,7 +14,7 @@
 namespace quarrion::frontend {
 
 ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScreen screen,
-                                                                     ui::PixelExtent extent) {
+                                                                     ui::PixelExtent extent) const {
     // A presentation refuses only a context the frontend never builds (an
     // empty window); the screen then draws nothing that frame.
     try {
@@ -76,7 +76,8 @@ void NativeFrontendModule::Impl::append_screen_notice(FrontendScreen screen,
 }
 
 ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list(FrontendScreen screen,
-                                                                ui::PixelExtent extent) {
+                                                                ui::PixelExtent extent,
+                                                                UiLayoutEditor* observer) const {
     ui::DrawList list = build_screen_draw_list_base(screen, extent);
     append_screen_notice(screen, list);
     steam_room->append_pending_join_notice(screen, list);
@@ -84,7 +85,7 @@ ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list(FrontendScreen s
     layout_store.apply(layout, list);
     if (layout_editor.active() &&
         navigation.active().value_or(FrontendScreen::MainMenu) == screen) {
-        layout_editor.observe(std::string(layout), list);
+        if (observer) observer->observe(std::string(layout), list);
         layout_editor.decorate(list);
     }
     return list;

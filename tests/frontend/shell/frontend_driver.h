@@ -57,7 +57,7 @@ public:
     }
 
     // What the frontend holds, for the test's checks.
-    const NativeFrontendModule::Impl& impl() const { return *state; }
+    const NativeFrontendModule::Impl& impl() const { return frontend->state(); }
 
     // One tick, presented unless `present` is off (where nothing is read from
     // the picture); false when it ends the run, and from then on without
@@ -69,7 +69,7 @@ public:
             next_tick = std::max(next_tick + std::chrono::nanoseconds(period), now);
             std::this_thread::sleep_until(next_tick);
         } else {
-            pacing.before_tick(*state, present);
+            pacing.before_tick(impl(), present);
         }
         core::TickContext context = presenting_tick(++ticks);
         context.present = present;
@@ -82,7 +82,7 @@ public:
     // One presented tick; false when it ends the run. While a world is on
     // and draws_world_frames is off, the tick steps the match and the world
     // alike but draws nothing.
-    bool tick() { return tick(draws_world_frames || state->world == nullptr); }
+    bool tick() { return tick(draws_world_frames || impl().world == nullptr); }
 
     // Whether the ticks draw their frames once a world is on; the menus and
     // loading screens draw always (a world loads on drawn ticks), and so do
@@ -124,24 +124,24 @@ public:
 
     // Ticks until the boot screen has gone and the screens stopped sliding.
     bool settle() {
-        return settle_screens(*state, [this] { return tick(); });
+        return settle_screens(impl(), [this] { return tick(); });
     }
 
-    std::optional<FrontendScreen> screen() const { return state->navigation.active(); }
+    std::optional<FrontendScreen> screen() const { return impl().navigation.active(); }
 
     // The list the frame draws now.
     ui::DrawList drawn() {
-        const platform::WindowExtent extent = state->window.drawable_extent();
-        return state->build_active_draw_list(
+        const platform::WindowExtent extent = impl().window.drawable_extent();
+        return impl().build_active_draw_list(
             {static_cast<std::int32_t>(extent.width), static_cast<std::int32_t>(extent.height)});
     }
 
     // Whether the frame draws a canvas text reading exactly `text` (a literal
     // text with its marker, a key without).
-    bool draws(std::string_view text) { return drawn_text(*state, text).has_value(); }
+    bool draws(std::string_view text) { return drawn_text(impl(), text).has_value(); }
 
     // What the shell's notice line says under the screen on top, as drawn.
-    std::string notice() { return drawn_notice(*state); }
+    std::string notice() { return drawn_notice(impl()); }
 
     // Every text the frame draws, as drawn_words reads them.
     std::string words() { return drawn_words(drawn()); }
@@ -155,7 +155,7 @@ public:
     // A left click on the centre of a canvas rectangle (design pixels). With
     // hover_before_press the pointer arrives a tick before it presses.
     bool click_design(const ui::DrawRect& rect) {
-        const std::optional<WindowPoint> at = window_centre(*state, rect);
+        const std::optional<WindowPoint> at = window_centre(impl(), rect);
         return at && click_window_point(*at);
     }
 
@@ -183,7 +183,7 @@ public:
     // false when the menu has none.
     bool click_main_menu(MainMenuAction action) {
         if (!settle()) return false;
-        for (const MainMenuControl& control : state->menu_room->view().main_menu.controls())
+        for (const MainMenuControl& control : impl().menu_room->view().main_menu.controls())
             if (control.action == action) return click_subpixels(control.bounds);
         return false;
     }
@@ -193,7 +193,7 @@ public:
 
     // The pointer moved to a design point, without a button.
     bool move_to_design_point(float x, float y) {
-        const std::optional<WindowPoint> at = window_centre(*state, {x, y, 1.0F, 1.0F});
+        const std::optional<WindowPoint> at = window_centre(impl(), {x, y, 1.0F, 1.0F});
         return at && tick_with({pointer_at(WindowEventType::mouse_motion, *at)});
     }
 
@@ -211,7 +211,7 @@ public:
     // The wheel turned by `notches` (up is positive) with the pointer on a
     // design point.
     bool wheel_at_design_point(float x, float y, float notches) {
-        const std::optional<WindowPoint> at = window_centre(*state, {x, y, 1.0F, 1.0F});
+        const std::optional<WindowPoint> at = window_centre(impl(), {x, y, 1.0F, 1.0F});
         if (!at) return false;
         WindowEvent wheel = event_of(WindowEventType::mouse_wheel);
         wheel.x = at->x;
@@ -224,7 +224,7 @@ public:
     // cache resolves it (run-time textures through their owners).
     std::optional<render::UiTextureInfo> sprite_texture(std::string_view asset,
                                                         render::TextureFilter filter) {
-        return state->sprites.image_texture(asset, filter);
+        return shell().sprites.image_texture(asset, filter);
     }
 
     // The rectangle of the first canvas text reading `label` (a literal text
@@ -246,7 +246,7 @@ public:
     // without its marker; false when the screen draws neither.
     bool click_text(std::string_view label) {
         if (!settle()) return false;
-        std::optional<ui::DrawRect> rect = drawn_text(*state, label);
+        std::optional<ui::DrawRect> rect = drawn_text(impl(), label);
         if (!rect) rect = text_rect(label);
         return rect && click_design(*rect);
     }
@@ -270,7 +270,7 @@ public:
     // Clicks the first canvas sprite drawn from `asset` on the settled screen.
     bool click_sprite(std::string_view asset) {
         return click_drawn_sprite(
-            port, *state, [this] { return tick(); }, asset);
+            port, impl(), [this] { return tick(); }, asset);
     }
 
     // Signs in on the identity screen's form with these words, then waits
@@ -279,13 +279,13 @@ public:
         if (!click_text("Player name") || !type_text(std::string(username)) ||
             !click_text("Password") || !type_text(std::string(password)) || !click_text("SIGN IN"))
             return false;
-        return tick_until([this] { return identity_ready(*state); }) && settle();
+        return tick_until([this] { return identity_ready(impl()); }) && settle();
     }
 
     // The key a control is bound to in the settings in force.
     std::uint32_t key_of(settings::ControlAction action) const {
         for (std::uint32_t code = 1; code < 512; ++code)
-            if (binding_matches(*state, action, code)) return code;
+            if (binding_matches(impl(), action, code)) return code;
         ADD_FAILURE() << "no key for the control";
         return 0;
     }
@@ -296,17 +296,17 @@ public:
     // and the game view has slid in (keys pressed during a slide are lost).
     bool play_live_match(ChangeTeamAction team = ChangeTeamAction::Team2) {
         return tick_until([this] {
-                   return state->live_match.world_map_waiting && live_map_loaded(*state);
+                   return impl().live_match.world_map_waiting && live_map_loaded(impl());
                }) &&
                start_live_and_join(
-                   port, *state, [this] { return tick(); }, team) &&
-               tick_until([this] { return state->world != nullptr; }) && settle();
+                   port, shell(), [this] { return tick(); }, team) &&
+               tick_until([this] { return impl().world != nullptr; }) && settle();
     }
 
     // The frame presented now, read back from the real window the port
     // hands out (its handle and size set before start()).
     std::optional<render::BackbufferCapture> presented_frame() {
-        return shell_fixture::presented_frame(state->ui_renderer, [this] { return tick(true); });
+        return shell_fixture::presented_frame(shell().ui_renderer, [this] { return tick(true); });
     }
 
     ScriptedPort port;
@@ -329,16 +329,15 @@ protected:
     // window system brings rather than the port.
     void open(NativeFrontendConfig config, platform::WindowPort& window) {
         frontend = std::make_unique<NativeFrontendModule>(window, std::move(config));
-        state = &frontend->implementation();
     }
     // For such a window: its own tick, run before each of the frontend's as
     // the client's loop runs it; false ends the run.
     std::function<bool(const core::TickContext&)> window_tick;
-    // The frontend's state for a deriving driver's own helpers.
-    NativeFrontendModule::Impl& shell() { return *state; }
+    // The frontend to change, for the deriving drivers that still place
+    // screens or state themselves rather than reach them as a player does.
+    NativeFrontendModule::Impl& shell() { return frontend->implementation(); }
 
 private:
-    NativeFrontendModule::Impl* state = nullptr;
     WorldBuildPacing pacing;
     std::chrono::steady_clock::time_point next_tick{};
 };

@@ -357,7 +357,7 @@ inline std::optional<WindowPoint> window_centre(const NativeFrontendModule::Impl
 
 // The rectangle of the first canvas text `label` in the list the frame draws
 // now; none when it draws no such text.
-inline std::optional<ui::DrawRect> drawn_text(NativeFrontendModule::Impl& impl,
+inline std::optional<ui::DrawRect> drawn_text(const NativeFrontendModule::Impl& impl,
                                               std::string_view label) {
     const platform::WindowExtent drawable = impl.window.drawable_extent();
     const ui::DrawList list = impl.build_active_draw_list(
@@ -386,7 +386,7 @@ inline std::string drawn_words(const ui::DrawList& list) {
 
 // What the shell's notice line says under the screen on top, as that
 // screen's draw list shows it; empty while it shows none.
-inline std::string drawn_notice(NativeFrontendModule::Impl& impl) {
+inline std::string drawn_notice(const NativeFrontendModule::Impl& impl) {
     const std::string& said = impl.screen_notice.text;
     const std::optional<FrontendScreen> screen = impl.navigation.active();
     if (said.empty() || screen != impl.screen_notice.screen) return {};
@@ -433,7 +433,7 @@ inline bool click_window(ScriptedPort& port, const TickFunction& tick, WindowPoi
 // as a player waits before the menus take a click. The boot screen waits on
 // the start-up preload's worker threads, which a busy machine slows while the
 // ticks run as fast as ever, so the wait is bounded in time, not in ticks.
-inline bool settle_screens(NativeFrontendModule::Impl& impl, const TickFunction& tick) {
+inline bool settle_screens(const NativeFrontendModule::Impl& impl, const TickFunction& tick) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while ((impl.boot_preload_active || impl.navigation.shell().transitioning()) &&
            std::chrono::steady_clock::now() < deadline)
@@ -449,14 +449,14 @@ inline bool tap_window_key(ScriptedPort& port, const TickFunction& tick, std::ui
 }
 
 // A key tapped, then the screens it opens stop sliding.
-inline bool press_window_key(ScriptedPort& port, NativeFrontendModule::Impl& impl,
+inline bool press_window_key(ScriptedPort& port, const NativeFrontendModule::Impl& impl,
                              const TickFunction& tick, std::uint32_t scancode) {
     return tap_window_key(port, tick, scancode) && settle_screens(impl, tick);
 }
 
 // Clicks the drawn text `label` of the settled screen; false when the screen
 // does not draw it.
-inline bool click_drawn_text(ScriptedPort& port, NativeFrontendModule::Impl& impl,
+inline bool click_drawn_text(ScriptedPort& port, const NativeFrontendModule::Impl& impl,
                              const TickFunction& tick, std::string_view label) {
     if (!settle_screens(impl, tick)) return false;
     const std::optional<ui::DrawRect> rect = drawn_text(impl, label);
@@ -467,7 +467,7 @@ inline bool click_drawn_text(ScriptedPort& port, NativeFrontendModule::Impl& imp
 
 // Clicks the first canvas sprite drawn from `asset` on the settled screen;
 // false when the screen does not draw it.
-inline bool click_drawn_sprite(ScriptedPort& port, NativeFrontendModule::Impl& impl,
+inline bool click_drawn_sprite(ScriptedPort& port, const NativeFrontendModule::Impl& impl,
                                const TickFunction& tick, std::string_view asset) {
     if (!settle_screens(impl, tick)) return false;
     const platform::WindowExtent drawable = impl.window.drawable_extent();
@@ -519,7 +519,7 @@ struct SettingsRun {
     // The notice the main menu draws along its bottom edge, without its
     // literal marker; empty when it draws none.
     std::string main_menu_notice() {
-        NativeFrontendModule::Impl& impl = *started;
+        const NativeFrontendModule::Impl& impl = frontend->state();
         const ui::DrawList list = impl.build_screen_draw_list(FrontendScreen::MainMenu, {800, 600});
         for (const ui::DrawCommand& command : list.commands())
             if (const auto* text = std::get_if<ui::TextDrawCommand>(&command);

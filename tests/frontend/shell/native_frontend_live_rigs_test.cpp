@@ -110,7 +110,7 @@ TEST(LiveRigs, TheServersPlayersAreBuiltAndDrawnByTheTicksAndGoWhenTheyLeave) {
     ASSERT_TRUE(match.playing) << match.status();
     Protocol168TestServer& server = match.server;
     LiveRun& run = *match.run;
-    NativeFrontendModule::Impl& impl = run.impl();
+    const NativeFrontendModule::Impl& impl = run.impl();
 
     // A player joins the running match; it and the player the handshake
     // announced move in the server's updates.
@@ -170,7 +170,7 @@ TEST(LiveRigs, APlayerWithoutArtIsReportedOnceAndHoldsUpNeitherTheMatchNorTheOth
     ASSERT_TRUE(match.playing) << match.status();
     Protocol168TestServer& server = match.server;
     LiveRun& run = *match.run;
-    NativeFrontendModule::Impl& impl = run.impl();
+    const NativeFrontendModule::Impl& impl = run.impl();
     server.push(streamed_updates(100, 3, {other_row}));
     ASSERT_TRUE(run.tick_until([&] { return last_loop_of(run, other_id) == 102; }));
     ASSERT_TRUE(impl.presentation_room->view().remote_rigs.rig(other_id)) << impl.status_message;
@@ -218,7 +218,7 @@ TEST(LiveRigs, AnOtherPlayersAnnouncedCosmeticsDressItsRig) {
     PlayingMatch match;
     ASSERT_TRUE(match.playing) << match.status();
     LiveRun& run = *match.run;
-    NativeFrontendModule::Impl& impl = run.impl();
+    const NativeFrontendModule::Impl& impl = run.impl();
     match.server.push(streamed_updates(100, 3, {other_row}));
     ASSERT_TRUE(run.tick_until([&] { return last_loop_of(run, other_id) == 102; }));
     ASSERT_TRUE(impl.presentation_room->view().remote_rigs.rig(other_id)) << impl.status_message;
@@ -256,7 +256,7 @@ TEST(LiveRigs, AnOtherPlayersBuildColourTintsTheBlockInItsHandsAndItsDisguise) {
     match.models.add("kv6/block.kv6");
     ASSERT_TRUE(match.playing) << match.status();
     LiveRun& run = *match.run;
-    NativeFrontendModule::Impl& impl = run.impl();
+    const NativeFrontendModule::Impl& impl = run.impl();
     const auto rig = [&] { return impl.presentation_room->view().remote_rigs.rig(other_id); };
 
     // Before the server relays a colour, the block in the other player's

@@ -115,7 +115,7 @@ TEST(MatchEntry, RefusedEntriesSayWhyOnTheLoadingScreen) {
 TEST(MatchEntry, ASteamJoinLeavesTheMatchForTheMainMenuThenSaysSteamIsNotRunning) {
     FrontendDriver driver;
     ASSERT_TRUE(driver.start());
-    const NativeFrontendModule::Impl& impl = driver.impl();
+    NativeFrontendModule::Impl& impl = driver.frontend->implementation();
     ASSERT_TRUE(driver.tick_until([&] {
         return impl.navigation.active() == FrontendScreen::MainMenu &&
                !impl.input_room->menu_input_blocked();
@@ -162,7 +162,7 @@ TEST(MatchEntry, TheDiagnosticsLogKeepsOneLinePerFailureAndStartsOverWhenLarge) 
     NativeFrontendConfig config = fixture_program().config();
     config.executable_dir = folder.path();
     FrontendDriver driver(std::move(config));
-    const NativeFrontendModule::Impl& impl = driver.impl();
+    NativeFrontendModule::Impl& impl = driver.frontend->implementation();
     ServerConnectRequest request;
     request.host = "10.0.0.5";
     request.port = 7;
@@ -326,7 +326,7 @@ struct LiveTerrainRun : FrontendDriver {
         EXPECT_TRUE(server.start(std::move(steps)));
         EXPECT_TRUE(shell_fixture::pump_join(shell(), server.port())) << impl().status_message;
     }
-    LiveMatchRoom& room() { return *impl().live_room; }
+    LiveMatchRoom& room() { return *shell().live_room; }
     // Polls, as the connection is polled by design, until `done` holds or
     // the join fails; false then or after 60 s.
     bool poll_until(const std::function<void()>& step, const std::function<bool()>& done) {

@@ -61,7 +61,7 @@ network::DiscoveredServer server(std::string host, std::string name, std::uint16
 // real ones; its texts are the built-in English ones, its settings folder its
 // own. The driver clicks, types and presses keys in its window.
 struct BrowserRun {
-    const Impl& start(bool scripted = true) {
+    Impl& start(bool scripted = true) {
         NativeFrontendConfig config = run.config;
         if (scripted) {
             auto stand_ins = std::make_shared<FrontendStandIns>();
@@ -70,7 +70,7 @@ struct BrowserRun {
         }
         driver = std::make_unique<FrontendDriver>(std::move(config));
         EXPECT_TRUE(driver->start());
-        return driver->impl();
+        return driver->frontend->implementation();
     }
     // A left click at a design point once the screens stopped sliding.
     bool click_at(float x, float y) { return driver->settle() && driver->click_design_point(x, y); }
@@ -82,7 +82,7 @@ struct BrowserRun {
 
 TEST(NativeFrontendBrowser, RefreshesWhileOneRunsCollapseIntoOneAndOldOutcomesAreDropped) {
     BrowserRun browser;
-    const Impl& impl = browser.start();
+    Impl& impl = browser.start();
     impl.browser_room->open_join_route(JoinMatchRoute::server_browser);
     ASSERT_EQ(browser.refreshes.jobs.size(), 1U);
     EXPECT_EQ(browser.refreshes.jobs[0].request.generation, 1U);
@@ -127,7 +127,7 @@ TEST(NativeFrontendBrowser, RefreshesWhileOneRunsCollapseIntoOneAndOldOutcomesAr
 // through the token it runs under, and whatever it ends with is dropped.
 TEST(NativeFrontendBrowser, ANewerRefreshOrLeavingTheBrowserStopsTheRunningOne) {
     BrowserRun browser;
-    const Impl& impl = browser.start();
+    Impl& impl = browser.start();
     const auto settle = [&] {
         for (int i = 0; i < 240 && !impl.navigation.shell().accepts_input(); ++i)
             ASSERT_TRUE(browser.driver->tick());
@@ -184,7 +184,7 @@ TEST(NativeFrontendBrowser, RefreshesFromTheLoopbackListAndFromLanPeers) {
     browser.run.config.ca_file = list.ca_file().string();
     browser.run.config.lan_discovery_ports = {peer.port()};
     browser.run.config.lan_discovery_broadcast = false;  // this computer only
-    const Impl& impl = browser.start(false);             // the real refresh tasks
+    Impl& impl = browser.start(false);                   // the real refresh tasks
     const auto refreshed = [&] {
         impl.browser_room->view().browser_refresh.wait();
         EXPECT_TRUE(browser.driver->tick());
@@ -212,7 +212,7 @@ TEST(NativeFrontendBrowser, ServersBecomeEntriesMarkedFromTheFavouritesFile) {
     BrowserRun browser;
     browser.run.own.write("server_favorites.txt",
                           "# mine\nzhq://b.example:32887\nnot an identifier\n");
-    const Impl& impl = browser.start();
+    Impl& impl = browser.start();
     impl.browser_room->handle_server_browser_click({300, 480}, 1);  // refresh
     network::DiscoveredServer plain = server("a.example", "LITERAL|QUIT");
     plain.query_port = 0;
@@ -250,7 +250,7 @@ TEST(NativeFrontendBrowser, ServersBecomeEntriesMarkedFromTheFavouritesFile) {
 
 TEST(NativeFrontendBrowser, FailedAndThrowingRefreshesReportTheirTextAsAnArgument) {
     BrowserRun browser;
-    const Impl& impl = browser.start();
+    Impl& impl = browser.start();
     struct Case {
         const char* name;
         bool throws;
@@ -287,7 +287,7 @@ TEST(NativeFrontendBrowser, FailedAndThrowingRefreshesReportTheirTextAsAnArgumen
 
 TEST(NativeFrontendBrowser, ClicksSelectConnectSortAndFilter) {
     BrowserRun browser;
-    const Impl& impl = browser.start();
+    Impl& impl = browser.start();
     impl.browser_room->handle_server_browser_click({300, 480}, 1);  // refresh
     browser.refreshes.finish(0, {server("127.0.0.2", "Beta", 0), server("127.0.0.1", "Alpha")});
     ASSERT_TRUE(browser.driver->tick());
@@ -337,7 +337,7 @@ TEST(NativeFrontendBrowser, ClicksSelectConnectSortAndFilter) {
 
 TEST(NativeFrontendBrowser, AClickOnTheScrollBarBringsTheThumbThere) {
     BrowserRun browser;
-    const Impl& impl = browser.start();
+    Impl& impl = browser.start();
     impl.browser_room->handle_server_browser_click({300, 480}, 1);  // refresh
     std::vector<network::DiscoveredServer> found;
     for (int i = 0; i < 20; ++i)  // five rows more than the table shows
@@ -363,7 +363,7 @@ TEST(NativeFrontendBrowser, AClickOnTheScrollBarBringsTheThumbThere) {
 
 TEST(NativeFrontendBrowser, SourceRegionAndFavouriteClicksPersistBesideTheSettings) {
     BrowserRun browser;
-    const Impl& impl = browser.start();
+    Impl& impl = browser.start();
     impl.browser_room->handle_server_browser_click({100, 130},
                                                    1);  // no region tabs on the internet source
     EXPECT_TRUE(browser.refreshes.jobs.empty());
@@ -435,7 +435,7 @@ TEST(NativeFrontendBrowser, SourceRegionAndFavouriteClicksPersistBesideTheSettin
 
 TEST(NativeFrontendBrowser, ARegionTheFileCannotTakeIsSaidOnTheScreenAndTheLog) {
     BrowserRun browser;
-    const Impl& impl = browser.start();
+    Impl& impl = browser.start();
     impl.browser_room->open_join_route(JoinMatchRoute::server_browser);
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::ServerBrowser);
     fs::create_directory(browser.run.own / "server_region.txt");
@@ -458,7 +458,7 @@ TEST(NativeFrontendBrowser, ARegionTheFileCannotTakeIsSaidOnTheScreenAndTheLog) 
 
 TEST(NativeFrontendBrowser, TheAddressScreensFavouriteIsKeptOnlyWhenTheFileTakesIt) {
     BrowserRun browser;
-    const Impl& impl = browser.start();
+    Impl& impl = browser.start();
     const fs::path file = browser.run.own / "server_favorites.txt";
     // The address typed on its screen, kept by FAVORITE.
     impl.browser_room->open_join_route(JoinMatchRoute::direct_connect);
@@ -487,7 +487,7 @@ TEST(NativeFrontendBrowser, TheAddressScreensFavouriteIsKeptOnlyWhenTheFileTakes
     for (std::size_t i = 0; i < FavoriteServerStore::max_entries; ++i)
         lines += "zhq://s" + std::to_string(i) + ".example:1\n";
     const fs::path full_file = full.run.own.write("server_favorites.txt", lines);
-    const Impl& again = full.start();
+    Impl& again = full.start();
     ASSERT_EQ(again.browser_room->view().favourites.size(), FavoriteServerStore::max_entries);
     again.browser_room->open_join_route(JoinMatchRoute::direct_connect);
     ASSERT_TRUE(full.driver->settle() && full.driver->type_text("one-more.example:1"));
@@ -501,7 +501,7 @@ TEST(NativeFrontendBrowser, TheAddressScreensFavouriteIsKeptOnlyWhenTheFileTakes
 
 TEST(NativeFrontendBrowser, TheSelectedServersMapPictureIsShownInPlaceOfThePlaceholder) {
     BrowserRun browser;
-    const Impl& impl = browser.start();
+    Impl& impl = browser.start();
     impl.browser_room->handle_server_browser_click({300, 480}, 1);  // refresh
     network::DiscoveredServer known = server("a.example", "Known");
     known.map = "Atlantis";
@@ -534,7 +534,7 @@ TEST(NativeFrontendBrowser, TheSelectedServersMapPictureIsShownInPlaceOfThePlace
 
 TEST(NativeFrontendBrowser, QuickPlaySearchesRunOneAtATimeAndOnlyTheCurrentOneLands) {
     BrowserRun browser;
-    const Impl& impl = browser.start();
+    Impl& impl = browser.start();
     impl.browser_room->open_join_route(JoinMatchRoute::public_match);
     ASSERT_EQ(browser.refreshes.jobs.size(), 1U) << "opening quick play searches";
     EXPECT_EQ(impl.browser_room->view().quick_play.search_state(), QuickPlaySearchState::searching);
@@ -590,7 +590,7 @@ TEST(NativeFrontendBrowser, QuickPlaySearchesRunOneAtATimeAndOnlyTheCurrentOneLa
 
 TEST(NativeFrontendBrowser, AQuickPlaySearchFilesTheListAndTheStartLoadsTheChosenServer) {
     BrowserRun browser;
-    const Impl& impl = browser.start();
+    Impl& impl = browser.start();
     impl.browser_room->open_join_route(JoinMatchRoute::public_match);
     ASSERT_EQ(browser.refreshes.jobs.size(), 1U);
     network::DiscoveredServer full = server("full.example", "Full", 16);
@@ -639,7 +639,7 @@ TEST(NativeFrontendBrowser, TheSettingsFolderGivesTheRegionTheFavouritesAndTheMo
         browser.run.config.localization_dir = browser.run.own.write(
             "localization.json", R"({"schema_version": 1, "locales": {"en": {"strings": {)"
                                  R"("RECEIVED_N_SERVERS": "{0} servers found"}}}})");
-        const Impl& impl = browser.start();
+        Impl& impl = browser.start();
         EXPECT_EQ(impl.browser_room->view().server_browser.region(), c.region);
         EXPECT_TRUE(impl.browser_room->is_favorite_server("zhq://b.example:32887"));
         EXPECT_FALSE(impl.browser_room->is_favorite_server("zhq://a.example:32887"));

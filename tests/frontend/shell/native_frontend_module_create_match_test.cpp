@@ -144,7 +144,7 @@ TEST(NativeFrontendCreateMatch, LocalMatchWaitsWhileAStartRunsOrTheLastServerIsC
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(app.click_main_menu(MainMenuAction::create_match));
     ASSERT_EQ(app.screen(), FrontendScreen::CreateMatch);
-    const Impl& impl = app.impl();
+    Impl& impl = app.frontend->implementation();
     const HostingRoom& hosting = *impl.hosting_room;
     constexpr std::uint32_t escape_key = 41;
     constexpr std::string_view starting =

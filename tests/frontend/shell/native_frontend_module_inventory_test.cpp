@@ -443,7 +443,7 @@ TEST(NativeFrontendInventory, AnEquippedWeaponGetsItsIconOnceTheCacheDrewIt) {
         FrontendDriver& app = signed_in.app;
         const Impl& impl = app.impl();
         ASSERT_EQ(impl.applied_settings.main.show_skins, shown);
-        InventoryRoom& room = *impl.inventory_room;
+        InventoryRoom& room = *app.frontend->implementation().inventory_room;
         if (!shown) {
             EXPECT_EQ(room.cosmetic_weapon_icon(tool, "png/rifle.png", true), "png/rifle.png");
             EXPECT_EQ(room.cosmetic_class_icon(3, true, false, "png/class.png"), "png/class.png");
@@ -480,7 +480,9 @@ TEST(NativeFrontendInventory, DocumentScreenServesTheTabUntilItFailsOnce) {
         ASSERT_NE(impl.inventory_room->view().document, nullptr)
             << impl.inventory_room->view().menu.error;
         EXPECT_TRUE(impl.inventory_room->markup_inventory_active());
-        with_document = impl.scores_room->player_profile_draw_list({800, 600}).commands().size();
+        with_document = impl.build_screen_draw_list_base(FrontendScreen::PlayerProfile, {800, 600})
+                            .commands()
+                            .size();
 
         // Back from the document leaves the profile with the back sound.
         ASSERT_TRUE(app.press_key(scancode::escape));
@@ -504,7 +506,9 @@ TEST(NativeFrontendInventory, DocumentScreenServesTheTabUntilItFailsOnce) {
     EXPECT_TRUE(impl.inventory_room->view().document_failed);
     EXPECT_EQ(impl.inventory_room->view().menu.error, "Inventory layout is incomplete.");
     EXPECT_FALSE(impl.inventory_room->markup_inventory_active());
-    EXPECT_GT(impl.scores_room->player_profile_draw_list({800, 600}).commands().size(),
+    EXPECT_GT(impl.build_screen_draw_list_base(FrontendScreen::PlayerProfile, {800, 600})
+                  .commands()
+                  .size(),
               with_document)
         << "the native screen draws";
     own.write_document(complete);
@@ -628,7 +632,9 @@ TEST(NativeFrontendInventory, AnExceptionOutOfTheFrameGivesTheTabToTheNativeScre
         ASSERT_NE(impl.inventory_room->view().document, nullptr)
             << impl.inventory_room->view().menu.error;
         const std::size_t with_document =
-            impl.scores_room->player_profile_draw_list({800, 600}).commands().size();
+            impl.build_screen_draw_list_base(FrontendScreen::PlayerProfile, {800, 600})
+                .commands()
+                .size();
 
         std::promise<std::optional<world::ChunkMesh>> failed;
         failed.set_exception(c.thrown);
@@ -638,7 +644,9 @@ TEST(NativeFrontendInventory, AnExceptionOutOfTheFrameGivesTheTabToTheNativeScre
         EXPECT_TRUE(impl.inventory_room->view().document_failed);
         EXPECT_EQ(impl.inventory_room->view().menu.error, c.error);
         EXPECT_FALSE(impl.inventory_room->markup_inventory_active());
-        EXPECT_GT(impl.scores_room->player_profile_draw_list({800, 600}).commands().size(),
+        EXPECT_GT(impl.build_screen_draw_list_base(FrontendScreen::PlayerProfile, {800, 600})
+                      .commands()
+                      .size(),
                   with_document)
             << "the native screen draws";
         ASSERT_TRUE(inventory.tick());
@@ -660,7 +668,7 @@ TEST(NativeFrontendInventory, PrefabBlockCountsAreReadOncePerPrefabName) {
     const fs::path prefab = own.program.root() / "kv6/prefab_tower.kv6";
     FrontendDriver app(own.program.config());
     ASSERT_TRUE(app.start());
-    InventoryRoom& room = *app.impl().inventory_room;
+    InventoryRoom& room = *app.frontend->implementation().inventory_room;
     EXPECT_EQ(room.prefab_block_count("tower"), 3U);
     EXPECT_EQ(room.prefab_block_count("../kv6/prefab_tower"), std::nullopt);
     EXPECT_EQ(room.prefab_block_count("no_such_prefab"), std::nullopt);

@@ -1889,7 +1889,7 @@ TEST(NativeFrontendResultsCamera, MovesToTheMapsNextPointOnceFiveSecondsHavePass
 
     // The results preview starts again from the first of its own points and
     // stays on it, however long the ticks run.
-    results.impl.overlays_room->load_parity_endgame_fixture(false);
+    results.client.impl().overlays_room->load_parity_endgame_fixture(false);
     EXPECT_EQ(results.impl.overlays_room->results_camera(), 0U);
     for (int i = 0; i < 7; ++i)
         ASSERT_TRUE(results.client.tick());

@@ -40,7 +40,7 @@ using Impl = NativeFrontendModule::Impl;
 struct ProfileFrontend : FrontendDriver {
     explicit ProfileFrontend(NativeFrontendConfig config = fixture_program().config())
         : FrontendDriver(std::move(config)) {}
-    const Impl& impl = FrontendDriver::impl();
+    Impl& impl = shell();
 
     // Opens the profile and hands the task's answer to the model.
     void load() {
@@ -50,7 +50,8 @@ struct ProfileFrontend : FrontendDriver {
         impl.scores_room->pump_profile_request();
     }
     bool shows(std::string_view text) {
-        const ui::DrawList list = impl.scores_room->player_profile_draw_list({800, 600});
+        const ui::DrawList list =
+            impl.build_screen_draw_list_base(FrontendScreen::PlayerProfile, {800, 600});
         for (const ui::DrawCommand& command : list.commands())
             if (const auto* drawn = std::get_if<ui::TextDrawCommand>(&command))
                 if (drawn->text == text) return true;
@@ -179,7 +180,8 @@ TEST(NativeFrontendProfile, ARequestWhileOneRunsWaitsAndTheAchievementsOpenTheAc
 // The drop-down's entries as drawn: each label's rectangle.
 std::vector<std::pair<std::string, ui::DrawRect>> drawn_filter_entries(const Impl& impl) {
     std::vector<std::pair<std::string, ui::DrawRect>> entries;
-    const ui::DrawList list = impl.scores_room->player_profile_draw_list({800, 600});
+    const ui::DrawList list =
+        impl.build_screen_draw_list_base(FrontendScreen::PlayerProfile, {800, 600});
     for (const ui::DrawCommand& command : list.commands())
         if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
             if (text->rect.x == 434 && text->rect.y >= 174)

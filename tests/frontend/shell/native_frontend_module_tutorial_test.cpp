@@ -1357,7 +1357,8 @@ struct ScoresInTheTutorial {
         return config;
     }
     std::string drawn() const {
-        return placements(driver.impl().world_room->tutorial_world_draw_list());
+        return placements(
+            driver.impl().build_screen_draw_list_base(FrontendScreen::GameHud, {1280, 720}));
     }
     // The scores key pressed and not let go.
     bool hold_scores() {
@@ -1373,7 +1374,8 @@ TEST(NativeFrontendTutorial,
     // Holding the scores in the tutorial keeps its HUD, chat included.
     ScoresInTheTutorial plain;
     ASSERT_TRUE(shell_fixture::enter_tutorial(plain.driver)) << plain.driver.impl().status_message;
-    plain.driver.impl().overlays_room->add_chat_line("the course is open", {255, 255, 255, 255});
+    plain.driver.frontend->implementation().overlays_room->add_chat_line("the course is open",
+                                                                         {255, 255, 255, 255});
     const std::string hud = plain.drawn();
     ASSERT_NE(hud.find("the course is open"), std::string::npos) << hud;
     ASSERT_TRUE(plain.hold_scores());
@@ -1398,7 +1400,8 @@ TEST(NativeFrontendTutorial,
                !impl.navigation.shell().transitioning();
     }));
     ASSERT_TRUE(shell_fixture::play_tutorial_from_main_menu(driver)) << impl.status_message;
-    driver.impl().overlays_room->add_chat_line("the course is open", {255, 255, 255, 255});
+    driver.frontend->implementation().overlays_room->add_chat_line("the course is open",
+                                                                   {255, 255, 255, 255});
     const std::string held = preview.drawn();
     ASSERT_TRUE(preview.hold_scores());
     const std::string scores = preview.drawn();

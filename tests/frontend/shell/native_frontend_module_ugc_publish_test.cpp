@@ -47,11 +47,17 @@ struct PublishRun {
         };
         return impl;
     }
+    // The main menu's maps entry clicked, as a player opens the maps menu;
+    // true once the menu has slid in.
+    bool open_maps_menu(const Impl& impl) {
+        return click_drawn_text(run.port, impl, tick, "UGC_MAIN_MENU_UGC_BUTTON") &&
+               settle_screens(impl, tick) && impl.navigation.active() == FrontendScreen::UgcSelect;
+    }
     // Opens the publish screen from the maps menu and confirms a
     // publication of the first map with Enter: its details page, the
     // confirmation, and yes.
-    void publish_first(Impl& impl) {
-        ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::UgcSelect));
+    void publish_first(const Impl& impl) {
+        ASSERT_TRUE(open_maps_menu(impl));
         ASSERT_TRUE(click_drawn_text(run.port, impl, tick, "UGC_MENU_PUBLISH_MAP"));
         ASSERT_EQ(impl.navigation.active(), FrontendScreen::UgcPublish);
         ASSERT_TRUE(settle_screens(impl, tick));
@@ -70,7 +76,7 @@ struct PublishRun {
         ASSERT_TRUE(tick_batches(run.port, tick, {{yes}}));
     }
     // Ticks until the publication's outcome has been taken.
-    void finish(Impl& impl) {
+    void finish(const Impl& impl) {
         const std::future<network::EmberlineWorkshopResult>& publication =
             impl.projects_room->view().publication;
         for (int i = 0; i < 2000 && publication.valid(); ++i) {
@@ -86,8 +92,8 @@ struct PublishRun {
 
 TEST(NativeFrontendUgcPublish, TheMenuOpensTheListOfSavedProjects) {
     PublishRun publish;
-    Impl& impl = publish.start();
-    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::UgcSelect));
+    const Impl& impl = publish.start();
+    ASSERT_TRUE(publish.open_maps_menu(impl));
     ASSERT_TRUE(click_drawn_text(publish.run.port, impl, publish.tick, "UGC_MENU_PUBLISH_MAP"));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::UgcPublish);
     EXPECT_TRUE(drawn_text(impl, literal_text("Alpha")));
@@ -104,7 +110,7 @@ TEST(NativeFrontendUgcPublish, TheMenuOpensTheListOfSavedProjects) {
 TEST(NativeFrontendUgcPublish, TheDeleteWarningIsReadWhole) {
     PublishRun publish;
     Impl& impl = publish.start();
-    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::UgcSelect));
+    ASSERT_TRUE(publish.open_maps_menu(impl));
     ASSERT_TRUE(click_drawn_text(publish.run.port, impl, publish.tick, "UGC_MENU_PUBLISH_MAP"));
     ASSERT_TRUE(settle_screens(impl, publish.tick));
     const ui::DrawList list =
@@ -133,7 +139,7 @@ TEST(NativeFrontendUgcPublish, AnUnusableProjectsFolderTurnsTheEntriesOffAndSays
         SCOPED_TRACE(usable ? "a usable folder" : "the folder's place holds a file");
         SettingsRun run;
         if (!usable) run.own.write("hosted_ugc", "not a folder");
-        Impl& impl = run.start();
+        const Impl& impl = run.start();
         std::uint64_t ticks = 0;
         const TickFunction tick = [&] { return run.frontend->tick(presenting_tick(++ticks)) == 0; };
         ASSERT_TRUE(click_drawn_text(run.port, impl, tick, "UGC_MAIN_MENU_UGC_BUTTON"));
@@ -193,10 +199,10 @@ TEST(NativeFrontendUgcPublish, ASuccessOpensTheMapsPageOnTheWorkshopOnly) {
         PublishRun publish;
         publish.run.port.accept_urls = c.desktop_opens;
         const std::string page = UgcPublishMenuModel::workshop_url() + "/alpha-1";
-        Impl* started = nullptr;
-        Impl& impl = publish.start([&](const auto&, const std::filesystem::path& folder,
-                                       const std::string& sidecar, const std::string& title,
-                                       std::stop_token) {
+        const Impl* started = nullptr;
+        const Impl& impl = publish.start([&](const auto&, const std::filesystem::path& folder,
+                                             const std::string& sidecar, const std::string& title,
+                                             std::stop_token) {
             EXPECT_EQ(folder, started->projects_room->ugc_maps_root());
             EXPECT_EQ(sidecar, "Custommap_1.ugc");
             EXPECT_EQ(title, "Alpha");
@@ -221,8 +227,8 @@ TEST(NativeFrontendUgcPublish, ASuccessOpensTheMapsPageOnTheWorkshopOnly) {
 TEST(NativeFrontendUgcPublish, AWorkshopPageTheDesktopCannotOpenIsSaidOnTheScreenOnly) {
     PublishRun publish;
     publish.run.port.accept_urls = false;
-    Impl& impl = publish.start();
-    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::UgcSelect));
+    const Impl& impl = publish.start();
+    ASSERT_TRUE(publish.open_maps_menu(impl));
     ASSERT_TRUE(click_drawn_text(publish.run.port, impl, publish.tick, "UGC_MENU_SUBSCRIBE"));
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::UgcSelect);
     EXPECT_TRUE(drawn_text(impl, literal_text("The desktop could not open the Workshop page (" +
@@ -260,7 +266,7 @@ TEST(NativeFrontendUgcPublish, FailuresAndThrowingPublishersLeaveTheClientRunnin
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PublishRun publish;
-        Impl& impl = publish.start(c.publisher);
+        const Impl& impl = publish.start(c.publisher);
         publish.publish_first(impl);
         publish.finish(impl);
         EXPECT_EQ(impl.projects_room->view().publish_menu.dialog(),
@@ -279,7 +285,7 @@ TEST(NativeFrontendUgcPublish, StoppingTheFrontendCancelsARunningPublication) {
     std::atomic<bool> started{false};
     // What the publisher answered once the stop woke it.
     std::string answered;
-    Impl& impl = publish.start(
+    const Impl& impl = publish.start(
         [&](const auto&, const auto&, const auto&, const auto&, std::stop_token stop) {
             started = true;
             std::unique_lock lock(mutex);
@@ -298,8 +304,8 @@ TEST(NativeFrontendUgcPublish, StoppingTheFrontendCancelsARunningPublication) {
 
 TEST(NativeFrontendUgcPublish, DeletingRemovesTheProjectsFilesAndReportsFailures) {
     PublishRun publish;
-    Impl& impl = publish.start();
-    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::UgcSelect));
+    const Impl& impl = publish.start();
+    ASSERT_TRUE(publish.open_maps_menu(impl));
     ASSERT_TRUE(click_drawn_text(publish.run.port, impl, publish.tick, "UGC_MENU_PUBLISH_MAP"));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::UgcPublish);
     const std::filesystem::path maps = publish.run.own / "hosted_ugc/maps";
@@ -333,8 +339,8 @@ TEST(NativeFrontendUgcPublish, TheScansWarningsAreSaidOnThePublishScreen) {
     const std::filesystem::path maps = publish.run.own / "hosted_ugc/maps";
     std::filesystem::create_symlink(maps / "Custommap_1.ugc", maps / "Linked_1.ugc");
     std::filesystem::create_symlink(maps / "Custommap_2.ugc", maps / "Linked_2.ugc");
-    Impl& impl = publish.start();
-    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::UgcSelect));
+    const Impl& impl = publish.start();
+    ASSERT_TRUE(publish.open_maps_menu(impl));
     ASSERT_TRUE(click_drawn_text(publish.run.port, impl, publish.tick, "UGC_MENU_PUBLISH_MAP"));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::UgcPublish);
     ASSERT_TRUE(settle_screens(impl, publish.tick));

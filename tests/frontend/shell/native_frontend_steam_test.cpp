@@ -86,8 +86,8 @@ TEST(SteamMatch, AJoinWaitsForTheRelaysWithoutStallingThenReachesTheHostedServer
     shell_fixture::FrontendDriver joiner(config);
     ASSERT_TRUE(host.start());
     ASSERT_TRUE(joiner.start());
-    const NativeFrontendModule::Impl& hosting = host.impl();
-    const NativeFrontendModule::Impl& impl = joiner.impl();
+    NativeFrontendModule::Impl& hosting = host.frontend->implementation();
+    NativeFrontendModule::Impl& impl = joiner.frontend->implementation();
     const auto at_rest = [](const NativeFrontendModule::Impl& shell) {
         return shell.navigation.active() == FrontendScreen::MainMenu &&
                !shell.input_room->menu_input_blocked();
@@ -219,7 +219,7 @@ public:
     // once the relays are up, a tick starts the host under the player's id.
     bool host_over_steam(std::uint16_t port) {
         const SteamRoom& room = *impl().steam_room;
-        if (!impl().steam_room->start_steam_host(port, "")) return false;
+        if (!shell().steam_room->start_steam_host(port, "")) return false;
         if (!testing::eventually([&] { return room.view().runtime.relay_status().available; }))
             return false;
         for (int i = 0; i < 100 && !room.view().host_tunnel.running(); ++i)
@@ -243,7 +243,7 @@ public:
 TEST(SteamHost, TheHostStartReturnsAtOnceAndTheRelayWaitIsATickStep) {
     SteamFrontend client;
     ASSERT_TRUE(client.ready) << client.frontend->last_error();
-    const NativeFrontendModule::Impl& impl = client.impl();
+    NativeFrontendModule::Impl& impl = client.frontend->implementation();
     // The runtime's thread reads the relays' state: it holds them once it
     // has seen them held.
     client.standin.call<void>("standin_hold_relays", true);
@@ -306,7 +306,7 @@ TEST(SteamHost, TheHostStartReturnsAtOnceAndTheRelayWaitIsATickStep) {
 TEST(SteamHost, AHostReleasedWhileItWaitsNeverStartsAndItsLateLobbyIsLeft) {
     SteamFrontend client;
     ASSERT_TRUE(client.ready) << client.frontend->last_error();
-    const NativeFrontendModule::Impl& impl = client.impl();
+    NativeFrontendModule::Impl& impl = client.frontend->implementation();
     quarrion::testing::Protocol168TestServer server;
     ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
 
@@ -444,7 +444,7 @@ TEST(SteamFriends, AFriendsConnectTextNamingAListedServerIsThatServersRow) {
     config.stand_ins = std::move(stand_ins);
     SteamFrontend client(std::move(config));
     ASSERT_TRUE(client.ready) << client.frontend->last_error();
-    const NativeFrontendModule::Impl& impl = client.impl();
+    NativeFrontendModule::Impl& impl = client.frontend->implementation();
     client.standin.call<void>("standin_add_friend", std::uint64_t{11}, "Ann", "In a match",
                               "+connect 127.0.0.1:32887");
     client.standin.call<void>("standin_add_friend", std::uint64_t{12}, "Cai", "In a match",
@@ -515,7 +515,7 @@ TEST(SteamFriends, AFriendsSteamMatchIsAFriendsRowAndTheOverlayInvitesWhileOffli
     config.lan_discovery_broadcast = false;
     SteamFrontend client(std::move(config));
     ASSERT_TRUE(client.ready) << client.frontend->last_error();
-    const NativeFrontendModule::Impl& impl = client.impl();
+    NativeFrontendModule::Impl& impl = client.frontend->implementation();
     client.standin.call<void>("standin_add_friend", std::uint64_t{11}, "Ann", "In a match",
                               "+connect steam:11");
     client.standin.call<void>("standin_add_friend", std::uint64_t{12}, "Bob", "Menu", "");
@@ -615,7 +615,7 @@ TEST(SteamJoins, ARepeatedJoinIsQueuedOncePerFiveSecondsAndTheOwnMatchNever) {
     config.identity_state_path = folder.path() / "nobody" / "launcher_state.json";
     SteamFrontend client(std::move(config));
     ASSERT_TRUE(client.ready) << client.frontend->last_error();
-    const NativeFrontendModule::Impl& impl = client.impl();
+    NativeFrontendModule::Impl& impl = client.frontend->implementation();
     ASSERT_TRUE(client.settle());
     ASSERT_EQ(client.screen(), FrontendScreen::MainMenu);
     ASSERT_TRUE(client.click_text("LOGOUT"));
@@ -721,7 +721,7 @@ TEST(SteamJoins, NoJoinTextMayNameThisMachine) {
     });
     std::string log = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(client.ready) << client.frontend->last_error();
-    const NativeFrontendModule::Impl& impl = client.impl();
+    NativeFrontendModule::Impl& impl = client.frontend->implementation();
     EXPECT_FALSE(impl.steam_room->view().pending_join);
     EXPECT_NE(log.find("refused a join from the Steam launch parameters that names this machine"),
               std::string::npos)

@@ -46,7 +46,7 @@ public:
     }
 
     // Ticks until the stored session is checked and the collection loaded.
-    static bool sign_in_and_load(NativeFrontendModule::Impl& impl, const TickFunction& tick) {
+    static bool sign_in_and_load(const NativeFrontendModule::Impl& impl, const TickFunction& tick) {
         const IdentityRoom& identity = *impl.identity_room;
         for (int i = 0; i < 100 && !identity.account_ready(); ++i) {
             // The session check's answer, waited on where it runs.
@@ -59,7 +59,7 @@ public:
     }
 
     // Ticks until the inventory request started has been applied.
-    static bool finish_request(NativeFrontendModule::Impl& impl, const TickFunction& tick) {
+    static bool finish_request(const NativeFrontendModule::Impl& impl, const TickFunction& tick) {
         for (int i = 0; i < 100 && (impl.inventory_room->view().load_pending ||
                                     impl.inventory_room->view().menu.busy);
              ++i) {

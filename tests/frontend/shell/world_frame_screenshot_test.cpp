@@ -104,7 +104,7 @@ TEST(WorldFrameScreenshot, ASandboxFrameShowsTheWorldItsObjectsAndTheViewModel) 
     FrontendDriver& driver = run->driver;
     const NativeFrontendModule::Impl& impl = driver.impl();
     ASSERT_TRUE(run->enter()) << impl.status_message << driver.frontend->last_error();
-    world::TutorialWorldSession& session = *impl.world;
+    world::TutorialWorldSession& session = *driver.frontend->implementation().world;
 
     // The sandbox key hands out every tool; the wheel goes round them to the
     // one shown.
@@ -173,7 +173,7 @@ TEST(WorldFrameScreenshot, TheResultsKeyWritesTheWindowBesideTheSettingsAndMoves
     JoinedMatch match(script, std::move(config), &window);
     ASSERT_TRUE(match.playing) << match.status();
     LiveClient& run = *match.run;
-    NativeFrontendModule::Impl& impl = run.impl();
+    const NativeFrontendModule::Impl& impl = run.impl();
 
     // The server's StateData names four camera points, and its ShowGameStats
     // opens the results; the cameras take turns until the fourth is shown.

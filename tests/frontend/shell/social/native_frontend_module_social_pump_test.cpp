@@ -284,7 +284,7 @@ TEST(NativeFrontendSocialPump, AcceptingAnInvitationLeavesTheCurrentLobbyFirst) 
 // Whether the friends screen, as the room draws it, shows `text`.
 bool friends_screen_shows(const NativeFrontendModule::Impl& impl, std::string_view text) {
     const ui::DrawList list =
-        impl.social_room->screen_draw_list(FrontendScreen::FriendsLobby, {800, 600});
+        impl.build_screen_draw_list_base(FrontendScreen::FriendsLobby, {800, 600});
     for (const ui::DrawCommand& command : list.commands())
         if (const auto* drawn = std::get_if<ui::TextDrawCommand>(&command))
             if (drawn->text.find(text) != std::string::npos) return true;
