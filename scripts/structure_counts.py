@@ -177,7 +177,7 @@ tick_until = f"tick_until {definitions['tick_until']} in {len(defined_in['tick_u
 # Rooms: their members in the implementation header and their functions.
 impl_header = ROOT / "frontend/shell/native_frontend_module_impl.h"
 header_text = impl_header.read_text(encoding="utf-8") if impl_header.exists() else ""
-room_member = dict(re.findall(r"std::unique_ptr<(\w+Room)>\s+(\w+)\s*;", header_text))
+room_member = dict(re.findall(r"(?:std::unique_ptr|OwnedRoom)<(\w+Room)>\s+(\w+)\s*;", header_text))
 member_room = {m: r for r, m in room_member.items()}
 
 
