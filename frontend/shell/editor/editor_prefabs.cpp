@@ -238,7 +238,7 @@ void EditorRoomImpl::send_ugc_prefab_erase() {
                        static_cast<float>(prefab_candidate.anchor.y),
                        static_cast<float>(prefab_candidate.anchor.z)};
     if (!services_.live.send_to_server(network::encode_packet(packet)))
-        core::diagnostic("net", "failed to queue ErasePrefabAction(31)");
+        core::diagnostic("network", "failed to queue ErasePrefabAction(31)");
 }
 
 bool EditorRoom::live_palette_permitted(const network::Protocol168InitialInfo& info) {
@@ -277,7 +277,7 @@ void EditorRoomImpl::move_block_palette_selection(int dx, int dy) {
     if (services_.live.has_connection() && local && services_.live_match.roster.player(*local)) {
         if (!services_.live.send_to_server(
                 network::encode_packet(network::SetColorPacket{*local, block_color_value})))
-            core::diagnostic("net", "failed to queue SetColor(11)");
+            core::diagnostic("network", "failed to queue SetColor(11)");
     }
     if (services_.live_match.ugc_role != 0)
         services_.live.play_live_one_shot("ugc_colour_select", {}, true);

@@ -135,7 +135,7 @@ void EditorRoomImpl::commit_pending_ugc_preview() {
     if (upload_ugc_preview(png))
         ugc_map_preview_png.assign(png.begin(), png.end());
     else
-        core::diagnostic("net", "failed to queue the UGC map preview (102)");
+        core::diagnostic("network", "failed to queue the UGC map preview (102)");
     // The project is the session's own by its stem: another project may
     // carry the same title.
     std::string error;

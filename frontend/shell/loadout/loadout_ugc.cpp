@@ -204,7 +204,8 @@ void LoadoutRoomImpl::apply_ugc_objectives_report(std::optional<std::uint8_t> pr
             services_.live_match.roster.update_loadout(*local, packet.class_id, packet.tools,
                                                        packet.prefabs, {});
         else
-            core::diagnostic("net", "failed to queue SetClassLoadout(13) after the mode change");
+            core::diagnostic("network",
+                             "failed to queue SetClassLoadout(13) after the mode change");
     }
     if (!shown) return;
     if (mode_changed && team && ugc_loadout_menu.library() != UgcLoadoutLibrary::construct) {
