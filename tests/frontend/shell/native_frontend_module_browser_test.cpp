@@ -1,12 +1,16 @@
 // The server browser on a started frontend: refreshes scripted through the
-// refresh starter, taken by the tick, and the browser screen's clicks.
+// refresh starter, taken by the tick, and the browser screen's clicks, each
+// screen reached from the main menu as a player reaches it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <future>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -61,7 +65,7 @@ network::DiscoveredServer server(std::string host, std::string name, std::uint16
 // real ones; its texts are the built-in English ones, its settings folder its
 // own. The driver clicks, types and presses keys in its window.
 struct BrowserRun {
-    Impl& start(bool scripted = true) {
+    const Impl& start(bool scripted = true) {
         NativeFrontendConfig config = run.config;
         if (scripted) {
             auto stand_ins = std::make_shared<FrontendStandIns>();
@@ -70,10 +74,24 @@ struct BrowserRun {
         }
         driver = std::make_unique<FrontendDriver>(std::move(config));
         EXPECT_TRUE(driver->start());
-        return driver->frontend->implementation();
+        return driver->impl();
     }
-    // A left click at a design point once the screens stopped sliding.
-    bool click_at(float x, float y) { return driver->settle() && driver->click_design_point(x, y); }
+    // A left click at a design point once the screens stopped sliding; a
+    // `clicks` of 2 is the second press of a double click, as the window
+    // counts it.
+    bool click_at(float x, float y, std::uint8_t clicks = 1) {
+        if (!driver->settle()) return false;
+        const std::optional<WindowPoint> at = window_centre(driver->impl(), {x, y, 1.0F, 1.0F});
+        return at && click_window(driver->port, driver->ticker(), *at, clicks);
+    }
+    // One of the join screen's ways into a match, by its label, from the main
+    // menu's JOIN MATCH or from the join screen itself; true once the screen
+    // it opens stopped sliding.
+    bool open(std::string_view route) {
+        const bool joining = driver->screen() == FrontendScreen::JoinMatch;
+        return (joining || driver->click_text("JOIN_MATCH")) && driver->click_text(route) &&
+               driver->settle();
+    }
 
     SettingsRun run;
     ScriptedRefreshes refreshes;
@@ -82,15 +100,15 @@ struct BrowserRun {
 
 TEST(NativeFrontendBrowser, RefreshesWhileOneRunsCollapseIntoOneAndOldOutcomesAreDropped) {
     BrowserRun browser;
-    Impl& impl = browser.start();
-    impl.browser_room->open_join_route(JoinMatchRoute::server_browser);
+    const Impl& impl = browser.start();
+    ASSERT_TRUE(browser.open("SERVER_BROWSER"));
     ASSERT_EQ(browser.refreshes.jobs.size(), 1U);
     EXPECT_EQ(browser.refreshes.jobs[0].request.generation, 1U);
     EXPECT_EQ(browser.refreshes.jobs[0].server_list_url, impl.config.server_list_url);
     EXPECT_EQ(impl.browser_room->view().browser_status, "GETTING_SERVER_LIST");
 
     for (int press = 0; press < 3; ++press)
-        impl.browser_room->handle_server_browser_click({300, 480}, 1);  // the refresh button
+        ASSERT_TRUE(browser.click_at(300, 480));  // the refresh button
     ASSERT_TRUE(browser.driver->tick());
     EXPECT_EQ(browser.refreshes.jobs.size(), 1U) << "the first refresh still runs";
 
@@ -112,8 +130,8 @@ TEST(NativeFrontendBrowser, RefreshesWhileOneRunsCollapseIntoOneAndOldOutcomesAr
     EXPECT_EQ(impl.browser_room->view().browser_status, "Received 2 servers");
 
     // A refresh of another source started while one runs outdates it too.
-    impl.browser_room->handle_server_browser_click({300, 480}, 1);  // refresh
-    impl.browser_room->handle_server_browser_click({150, 100}, 1);  // previous source: LAN
+    ASSERT_TRUE(browser.click_at(300, 480));  // refresh
+    ASSERT_TRUE(browser.click_at(150, 100));  // previous source: LAN
     EXPECT_EQ(impl.browser_room->view().browser_status, "QUERYING_LOCAL_SERVERS");
     browser.refreshes.finish(2, {server("c.example", "Gamma")});
     ASSERT_TRUE(browser.driver->tick());
@@ -127,20 +145,20 @@ TEST(NativeFrontendBrowser, RefreshesWhileOneRunsCollapseIntoOneAndOldOutcomesAr
 // through the token it runs under, and whatever it ends with is dropped.
 TEST(NativeFrontendBrowser, ANewerRefreshOrLeavingTheBrowserStopsTheRunningOne) {
     BrowserRun browser;
-    Impl& impl = browser.start();
+    const Impl& impl = browser.start();
     const auto settle = [&] {
         for (int i = 0; i < 240 && !impl.navigation.shell().accepts_input(); ++i)
             ASSERT_TRUE(browser.driver->tick());
         ASSERT_TRUE(impl.navigation.shell().accepts_input());
     };
-    impl.browser_room->open_join_route(JoinMatchRoute::server_browser);
+    ASSERT_TRUE(browser.open("SERVER_BROWSER"));
     settle();
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::ServerBrowser);
     ASSERT_EQ(browser.refreshes.jobs.size(), 1U);
     EXPECT_TRUE(browser.refreshes.jobs[0].stop.stop_possible());
     EXPECT_FALSE(browser.refreshes.jobs[0].stop.stop_requested());
 
-    impl.browser_room->handle_server_browser_click({300, 480}, 1);  // refresh while one runs
+    ASSERT_TRUE(browser.click_at(300, 480));  // refresh while one runs
     EXPECT_TRUE(browser.refreshes.jobs[0].stop.stop_requested());
     browser.refreshes.finish(0, {server("old.example", "Old")});
     ASSERT_TRUE(browser.driver->tick());
@@ -148,7 +166,7 @@ TEST(NativeFrontendBrowser, ANewerRefreshOrLeavingTheBrowserStopsTheRunningOne) 
     EXPECT_FALSE(browser.refreshes.jobs[1].stop.stop_requested()) << "a fresh token";
     EXPECT_TRUE(impl.browser_room->view().server_browser.servers().empty());
 
-    impl.browser_room->handle_server_browser_click({50, 540}, 1);  // back
+    ASSERT_TRUE(browser.click_at(50, 540));  // back
     ASSERT_NE(impl.navigation.active(), FrontendScreen::ServerBrowser);
     ASSERT_TRUE(browser.driver->tick());
     EXPECT_TRUE(browser.refreshes.jobs[1].stop.stop_requested());
@@ -157,9 +175,9 @@ TEST(NativeFrontendBrowser, ANewerRefreshOrLeavingTheBrowserStopsTheRunningOne) 
     // forgets it, and the stopped one's cancellation is neither shown nor
     // printed.
     settle();
-    impl.browser_room->open_join_route(JoinMatchRoute::server_browser);
+    ASSERT_TRUE(browser.open("SERVER_BROWSER"));
     settle();
-    impl.browser_room->handle_server_browser_click({50, 540}, 1);
+    ASSERT_TRUE(browser.click_at(50, 540));
     ASSERT_TRUE(browser.driver->tick());
     browser.refreshes.finish(1, {}, "public server list request cancelled");
     ::testing::internal::CaptureStderr();
@@ -184,15 +202,17 @@ TEST(NativeFrontendBrowser, RefreshesFromTheLoopbackListAndFromLanPeers) {
     browser.run.config.ca_file = list.ca_file().string();
     browser.run.config.lan_discovery_ports = {peer.port()};
     browser.run.config.lan_discovery_broadcast = false;  // this computer only
-    Impl& impl = browser.start(false);                   // the real refresh tasks
+    const Impl& impl = browser.start(false);             // the real refresh tasks
     const auto refreshed = [&] {
-        impl.browser_room->view().browser_refresh.wait();
+        // The screen's own ticks may have taken a quick answer already.
+        if (impl.browser_room->view().browser_refresh.valid())
+            impl.browser_room->view().browser_refresh.wait();
         EXPECT_TRUE(browser.driver->tick());
         EXPECT_FALSE(impl.browser_room->view().server_browser.refreshing());
         return impl.browser_room->view().server_browser.servers();
     };
 
-    impl.browser_room->open_join_route(JoinMatchRoute::server_browser);
+    ASSERT_TRUE(browser.open("SERVER_BROWSER"));
     auto entries = refreshed();
     ASSERT_EQ(entries.size(), 1U) << impl.browser_room->view().browser_status;
     EXPECT_EQ(entries[0].identifier(), "zhq://10.0.0.5:27015");
@@ -200,7 +220,7 @@ TEST(NativeFrontendBrowser, RefreshesFromTheLoopbackListAndFromLanPeers) {
     EXPECT_EQ(entries[0].players, 3);
     EXPECT_EQ(list.requests().size(), 1U);
 
-    impl.browser_room->handle_server_browser_click({150, 100}, 1);  // previous source: LAN
+    ASSERT_TRUE(browser.click_at(150, 100));  // previous source: LAN
     entries = refreshed();
     ASSERT_EQ(entries.size(), 1U) << impl.browser_room->view().browser_status;
     EXPECT_EQ(entries[0].identifier(), "zhq://127.0.0.1:" + std::to_string(peer.port()));
@@ -212,8 +232,8 @@ TEST(NativeFrontendBrowser, ServersBecomeEntriesMarkedFromTheFavouritesFile) {
     BrowserRun browser;
     browser.run.own.write("server_favorites.txt",
                           "# mine\nzhq://b.example:32887\nnot an identifier\n");
-    Impl& impl = browser.start();
-    impl.browser_room->handle_server_browser_click({300, 480}, 1);  // refresh
+    const Impl& impl = browser.start();
+    ASSERT_TRUE(browser.open("SERVER_BROWSER"));  // which refreshes the list
     network::DiscoveredServer plain = server("a.example", "LITERAL|QUIT");
     plain.query_port = 0;
     network::DiscoveredServer hosted = server("b.example", "QUIT");
@@ -239,7 +259,7 @@ TEST(NativeFrontendBrowser, ServersBecomeEntriesMarkedFromTheFavouritesFile) {
     // Names are shown as the server sent them, never looked up as keys.
     std::vector<std::string> shown;
     const ui::DrawList drawn =
-        impl.browser_room->screen_draw_list(FrontendScreen::ServerBrowser, {800, 600});
+        impl.build_screen_draw_list(FrontendScreen::ServerBrowser, {800, 600});
     for (const ui::DrawCommand& command : drawn.commands())
         if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
             shown.push_back(impl.localized_text(text->text));
@@ -250,7 +270,7 @@ TEST(NativeFrontendBrowser, ServersBecomeEntriesMarkedFromTheFavouritesFile) {
 
 TEST(NativeFrontendBrowser, FailedAndThrowingRefreshesReportTheirTextAsAnArgument) {
     BrowserRun browser;
-    Impl& impl = browser.start();
+    const Impl& impl = browser.start();
     struct Case {
         const char* name;
         bool throws;
@@ -263,9 +283,11 @@ TEST(NativeFrontendBrowser, FailedAndThrowingRefreshesReportTheirTextAsAnArgumen
         {"threw", true, "socket closed", 0, "SERVER_SEARCH_FAILED"},
         {"partial", false, "list truncated", 1, "Received 1 server"},
     };
+    // The first refresh is the one opening the browser starts.
+    ASSERT_TRUE(browser.open("SERVER_BROWSER"));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
-        impl.browser_room->handle_server_browser_click({300, 480}, 1);  // refresh
+        if (i > 0) ASSERT_TRUE(browser.click_at(300, 480));  // refresh
         if (c.throws) {
             browser.refreshes.outcomes.at(i).set_exception(
                 std::make_exception_ptr(std::runtime_error(c.error)));
@@ -287,14 +309,14 @@ TEST(NativeFrontendBrowser, FailedAndThrowingRefreshesReportTheirTextAsAnArgumen
 
 TEST(NativeFrontendBrowser, ClicksSelectConnectSortAndFilter) {
     BrowserRun browser;
-    Impl& impl = browser.start();
-    impl.browser_room->handle_server_browser_click({300, 480}, 1);  // refresh
+    const Impl& impl = browser.start();
+    ASSERT_TRUE(browser.open("SERVER_BROWSER"));  // which refreshes the list
     browser.refreshes.finish(0, {server("127.0.0.2", "Beta", 0), server("127.0.0.1", "Alpha")});
     ASSERT_TRUE(browser.driver->tick());
     ASSERT_EQ(impl.browser_room->view().server_browser.visible_indices().size(), 2U);
 
     // No column at x 600 and the rows start at y 191: nothing changes.
-    impl.browser_room->handle_server_browser_click({600, 170}, 2);
+    ASSERT_TRUE(browser.click_at(600, 170, 2));
     EXPECT_FALSE(impl.browser_room->view().server_browser.selected());
     EXPECT_FALSE(impl.live_match.active_request);
     EXPECT_EQ(browser.refreshes.jobs.size(), 1U);
@@ -304,41 +326,46 @@ TEST(NativeFrontendBrowser, ClicksSelectConnectSortAndFilter) {
             .name,
         "Beta");
 
-    impl.browser_room->handle_server_browser_click({100, 170}, 1);  // the name column
+    ASSERT_TRUE(browser.click_at(100, 170));  // the name column
     EXPECT_EQ(
         impl.browser_room->view()
             .server_browser.servers()[impl.browser_room->view().server_browser.visible_indices()[0]]
             .name,
         "Alpha");
-    impl.browser_room->handle_server_browser_click({100, 191 + 18}, 1);
+    ASSERT_TRUE(browser.click_at(100, 191 + 18));
     ASSERT_TRUE(impl.browser_room->view().server_browser.selected());
     EXPECT_EQ(impl.browser_room->view().server_browser.selected()->name, "Beta");
     EXPECT_FALSE(impl.live_match.active_request) << "a single click only selects";
-    impl.browser_room->handle_server_browser_click({100, 191 + 17}, 2);
+    ASSERT_TRUE(browser.click_at(100, 191 + 17, 2));
     ASSERT_TRUE(impl.live_match.active_request) << "a double click connects";
     EXPECT_EQ(impl.live_match.active_request->identifier, "zhq://127.0.0.1:32887");
     EXPECT_EQ(impl.live_match.active_request->host, "127.0.0.1");
     EXPECT_EQ(impl.live_match.active_request->map, "Harbor");
+    // Escape leaves the loading screen for the browser and gives the join up.
+    ASSERT_TRUE(browser.driver->settle() && browser.driver->press_key_settled(scancode::escape));
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::ServerBrowser);
     // Beta selected again; a double click below the last row joins neither.
-    impl.browser_room->handle_server_browser_click({100, 191 + 18 + 2}, 1);
+    ASSERT_TRUE(browser.click_at(100, 191 + 18 + 2));
     ASSERT_EQ(impl.browser_room->view().server_browser.selected()->name, "Beta");
-    impl.browser_room->handle_server_browser_click({100, 191 + 2 * 18}, 2);  // below the last row
-    EXPECT_EQ(impl.live_match.active_request->identifier, "zhq://127.0.0.1:32887");
-    impl.browser_room->handle_server_browser_click({600, 470}, 1);  // the connect button
+    ASSERT_TRUE(browser.click_at(100, 191 + 2 * 18, 2));  // below the last row
+    EXPECT_FALSE(impl.live_match.active_request);
+    ASSERT_TRUE(browser.click_at(600, 470));  // the connect button
     ASSERT_TRUE(impl.live_match.active_request);
     EXPECT_EQ(impl.live_match.active_request->host, "127.0.0.2") << "the selected server";
+    ASSERT_TRUE(browser.driver->settle() && browser.driver->press_key_settled(scancode::escape));
+    ASSERT_EQ(impl.navigation.active(), FrontendScreen::ServerBrowser);
 
-    impl.browser_room->handle_server_browser_click({540, 100}, 1);  // hide empty servers
+    ASSERT_TRUE(browser.click_at(540, 100));  // hide empty servers
     EXPECT_FALSE(impl.browser_room->view().server_browser.show_empty_servers());
     EXPECT_EQ(impl.browser_room->view().server_browser.visible_indices().size(), 1U);
-    impl.browser_room->handle_server_browser_click({720, 100}, 1);  // hide full servers
+    ASSERT_TRUE(browser.click_at(720, 100));  // hide full servers
     EXPECT_FALSE(impl.browser_room->view().server_browser.show_full_servers());
 }
 
 TEST(NativeFrontendBrowser, AClickOnTheScrollBarBringsTheThumbThere) {
     BrowserRun browser;
-    Impl& impl = browser.start();
-    impl.browser_room->handle_server_browser_click({300, 480}, 1);  // refresh
+    const Impl& impl = browser.start();
+    ASSERT_TRUE(browser.open("SERVER_BROWSER"));  // which refreshes the list
     std::vector<network::DiscoveredServer> found;
     for (int i = 0; i < 20; ++i)  // five rows more than the table shows
         found.push_back(server("127.0.0." + std::to_string(i + 1), "Server " + std::to_string(i)));
@@ -353,42 +380,45 @@ TEST(NativeFrontendBrowser, AClickOnTheScrollBarBringsTheThumbThere) {
         std::size_t first_row;
     } cases[] = {{440, 5}, {300, 2}, {190, 0}, {400, 4}};
     for (const auto& c : cases) {
-        impl.browser_room->handle_server_browser_click({522, static_cast<std::int32_t>(c.y)}, 1);
+        ASSERT_TRUE(browser.click_at(522, static_cast<float>(c.y)));
         EXPECT_EQ(model.first_visible_row(), c.first_row) << "a click at y " << c.y;
     }
     // The arrows still step one row.
-    impl.browser_room->handle_server_browser_click({520, 170}, 1);
+    ASSERT_TRUE(browser.click_at(520, 170));
     EXPECT_EQ(model.first_visible_row(), 3U);
 }
 
 TEST(NativeFrontendBrowser, SourceRegionAndFavouriteClicksPersistBesideTheSettings) {
     BrowserRun browser;
-    Impl& impl = browser.start();
-    impl.browser_room->handle_server_browser_click({100, 130},
-                                                   1);  // no region tabs on the internet source
-    EXPECT_TRUE(browser.refreshes.jobs.empty());
+    const Impl& impl = browser.start();
+    // The browser opens on the whole list, refreshing it.
+    ASSERT_TRUE(browser.open("SERVER_BROWSER"));
+    ASSERT_TRUE(browser.click_at(100, 130));  // no region tabs on the internet source
+    EXPECT_EQ(browser.refreshes.jobs.size(), 1U) << "no refresh but the opening one";
     EXPECT_FALSE(fs::exists(browser.run.own / "server_region.txt"));
-
-    impl.browser_room->handle_server_browser_click({280, 100}, 1);  // next source: official
-    ASSERT_EQ(browser.refreshes.jobs.size(), 1U);
-    EXPECT_EQ(browser.refreshes.jobs[0].request.source, ServerBrowserSource::official);
-    impl.browser_room->handle_server_browser_click({175, 130}, 1);  // the gap between two tabs
-    EXPECT_EQ(browser.refreshes.jobs.size(), 1U);
-    impl.browser_room->handle_server_browser_click({310, 130}, 1);  // the third tab
-    EXPECT_EQ(impl.browser_room->view().server_browser.region(), ServerBrowserRegion::europe);
-    EXPECT_EQ(testing::read_file(browser.run.own / "server_region.txt"), "europe\n");
-    ASSERT_EQ(browser.refreshes.jobs.size(), 1U) << "queued behind the running refresh";
-    network::DiscoveredServer official = server("o.example", "Official");
-    official.official = true;
     browser.refreshes.finish(0, {});
     ASSERT_TRUE(browser.driver->tick());
+
+    ASSERT_TRUE(browser.click_at(280, 100));  // next source: official
     ASSERT_EQ(browser.refreshes.jobs.size(), 2U);
-    EXPECT_EQ(browser.refreshes.jobs[1].request.region, ServerBrowserRegion::europe);
-    browser.refreshes.finish(1, {official});
+    EXPECT_EQ(browser.refreshes.jobs[1].request.source, ServerBrowserSource::official);
+    ASSERT_TRUE(browser.click_at(175, 130));  // the gap between two tabs
+    EXPECT_EQ(browser.refreshes.jobs.size(), 2U);
+    ASSERT_TRUE(browser.click_at(310, 130));  // the third tab
+    EXPECT_EQ(impl.browser_room->view().server_browser.region(), ServerBrowserRegion::europe);
+    EXPECT_EQ(testing::read_file(browser.run.own / "server_region.txt"), "europe\n");
+    ASSERT_EQ(browser.refreshes.jobs.size(), 2U) << "queued behind the running refresh";
+    network::DiscoveredServer official = server("o.example", "Official");
+    official.official = true;
+    browser.refreshes.finish(1, {});
+    ASSERT_TRUE(browser.driver->tick());
+    ASSERT_EQ(browser.refreshes.jobs.size(), 3U);
+    EXPECT_EQ(browser.refreshes.jobs[2].request.region, ServerBrowserRegion::europe);
+    browser.refreshes.finish(2, {official});
     ASSERT_TRUE(browser.driver->tick());
 
-    impl.browser_room->handle_server_browser_click({100, 195}, 1);
-    impl.browser_room->handle_server_browser_click({420, 480}, 1);  // favourite
+    ASSERT_TRUE(browser.click_at(100, 195));
+    ASSERT_TRUE(browser.click_at(420, 480));  // favourite
     EXPECT_TRUE(impl.browser_room->view().server_browser.selected()->favourite);
     EXPECT_TRUE(impl.browser_room->view().favourites.contains("zhq://o.example:32887"));
     const fs::path file = browser.run.own / "server_favorites.txt";
@@ -400,7 +430,7 @@ TEST(NativeFrontendBrowser, SourceRegionAndFavouriteClicksPersistBesideTheSettin
     fs::rename(file, moved);
     fs::create_directory(file);
     for (int click = 0; click < 2; ++click) {
-        impl.browser_room->handle_server_browser_click({420, 480}, 1);
+        ASSERT_TRUE(browser.click_at(420, 480));
         EXPECT_TRUE(impl.browser_room->view().server_browser.selected()->favourite);
         EXPECT_TRUE(impl.browser_room->view().favourites.contains("zhq://o.example:32887"));
         EXPECT_EQ(impl.browser_room->view().favourite_notice,
@@ -408,20 +438,20 @@ TEST(NativeFrontendBrowser, SourceRegionAndFavouriteClicksPersistBesideTheSettin
     }
     fs::remove(file);
     fs::rename(moved, file);
-    impl.browser_room->handle_server_browser_click({420, 480}, 1);
+    ASSERT_TRUE(browser.click_at(420, 480));
     EXPECT_FALSE(impl.browser_room->view().server_browser.selected()->favourite);
     EXPECT_TRUE(impl.browser_room->view().favourites.empty());
     fs::remove(file);
     fs::create_directory(file);
     for (int click = 0; click < 2; ++click) {
-        impl.browser_room->handle_server_browser_click({420, 480}, 1);
+        ASSERT_TRUE(browser.click_at(420, 480));
         EXPECT_FALSE(impl.browser_room->view().server_browser.selected()->favourite);
         EXPECT_TRUE(impl.browser_room->view().favourites.empty()) << "not kept in memory alone";
         EXPECT_EQ(impl.browser_room->view().favourite_notice,
                   "could not persist server_favorites.txt");
         bool said = false;
         const ui::DrawList list =
-            impl.browser_room->screen_draw_list(FrontendScreen::ServerBrowser, {800, 600});
+            impl.build_screen_draw_list(FrontendScreen::ServerBrowser, {800, 600});
         for (const ui::DrawCommand& command : list.commands())
             if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
                 said = said || text->text.find("could not persist server_favorites.txt") !=
@@ -429,19 +459,19 @@ TEST(NativeFrontendBrowser, SourceRegionAndFavouriteClicksPersistBesideTheSettin
         EXPECT_TRUE(said) << "the browser says why the star did not change";
     }
 
-    impl.browser_room->handle_server_browser_click({140, 100}, 1);  // previous source: internet
+    ASSERT_TRUE(browser.click_at(140, 100));  // previous source: internet
     EXPECT_EQ(impl.browser_room->view().server_browser.source(), ServerBrowserSource::internet);
 }
 
 TEST(NativeFrontendBrowser, ARegionTheFileCannotTakeIsSaidOnTheScreenAndTheLog) {
     BrowserRun browser;
-    Impl& impl = browser.start();
-    impl.browser_room->open_join_route(JoinMatchRoute::server_browser);
+    const Impl& impl = browser.start();
+    ASSERT_TRUE(browser.open("SERVER_BROWSER"));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::ServerBrowser);
     fs::create_directory(browser.run.own / "server_region.txt");
-    impl.browser_room->handle_server_browser_click({280, 100}, 1);  // next source: official
+    ASSERT_TRUE(browser.click_at(280, 100));  // next source: official
     ::testing::internal::CaptureStderr();
-    impl.browser_room->handle_server_browser_click({310, 130}, 1);  // the third tab
+    ASSERT_TRUE(browser.click_at(310, 130));  // the third tab
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("[browser] could not save the server region\n"), std::string::npos) << err;
     EXPECT_EQ(impl.browser_room->view().server_browser.region(), ServerBrowserRegion::europe)
@@ -449,7 +479,7 @@ TEST(NativeFrontendBrowser, ARegionTheFileCannotTakeIsSaidOnTheScreenAndTheLog) 
     EXPECT_TRUE(fs::is_directory(browser.run.own / "server_region.txt")) << "nothing written";
     bool said = false;
     const ui::DrawList list =
-        impl.browser_room->screen_draw_list(FrontendScreen::ServerBrowser, {800, 600});
+        impl.build_screen_draw_list(FrontendScreen::ServerBrowser, {800, 600});
     for (const ui::DrawCommand& command : list.commands())
         if (const auto* text = std::get_if<ui::TextDrawCommand>(&command))
             said = said || text->text.starts_with("LITERAL|The server region could not be saved: ");
@@ -458,10 +488,10 @@ TEST(NativeFrontendBrowser, ARegionTheFileCannotTakeIsSaidOnTheScreenAndTheLog) 
 
 TEST(NativeFrontendBrowser, TheAddressScreensFavouriteIsKeptOnlyWhenTheFileTakesIt) {
     BrowserRun browser;
-    Impl& impl = browser.start();
+    const Impl& impl = browser.start();
     const fs::path file = browser.run.own / "server_favorites.txt";
     // The address typed on its screen, kept by FAVORITE.
-    impl.browser_room->open_join_route(JoinMatchRoute::direct_connect);
+    ASSERT_TRUE(browser.open("BUTTON_CONNECT_IP"));
     ASSERT_TRUE(browser.driver->settle() && browser.driver->type_text("a.example:1"));
     const auto favourite = [&] {
         EXPECT_TRUE(browser.click_at(467, 321));  // FAVORITE
@@ -487,9 +517,9 @@ TEST(NativeFrontendBrowser, TheAddressScreensFavouriteIsKeptOnlyWhenTheFileTakes
     for (std::size_t i = 0; i < FavoriteServerStore::max_entries; ++i)
         lines += "zhq://s" + std::to_string(i) + ".example:1\n";
     const fs::path full_file = full.run.own.write("server_favorites.txt", lines);
-    Impl& again = full.start();
+    const Impl& again = full.start();
     ASSERT_EQ(again.browser_room->view().favourites.size(), FavoriteServerStore::max_entries);
-    again.browser_room->open_join_route(JoinMatchRoute::direct_connect);
+    ASSERT_TRUE(full.open("BUTTON_CONNECT_IP"));
     ASSERT_TRUE(full.driver->settle() && full.driver->type_text("one-more.example:1"));
     ASSERT_TRUE(full.click_at(467, 321));  // FAVORITE
     const std::string message(again.browser_room->view().direct_connect.error());
@@ -501,8 +531,8 @@ TEST(NativeFrontendBrowser, TheAddressScreensFavouriteIsKeptOnlyWhenTheFileTakes
 
 TEST(NativeFrontendBrowser, TheSelectedServersMapPictureIsShownInPlaceOfThePlaceholder) {
     BrowserRun browser;
-    Impl& impl = browser.start();
-    impl.browser_room->handle_server_browser_click({300, 480}, 1);  // refresh
+    const Impl& impl = browser.start();
+    ASSERT_TRUE(browser.open("SERVER_BROWSER"));  // which refreshes the list
     network::DiscoveredServer known = server("a.example", "Known");
     known.map = "Atlantis";
     network::DiscoveredServer unknown = server("b.example", "Unknown");
@@ -511,7 +541,7 @@ TEST(NativeFrontendBrowser, TheSelectedServersMapPictureIsShownInPlaceOfThePlace
     ASSERT_TRUE(browser.driver->tick());
     const auto map_image = [&]() -> std::optional<ui::SpriteDrawCommand> {
         const ui::DrawList drawn =
-            impl.browser_room->screen_draw_list(FrontendScreen::ServerBrowser, {800, 600});
+            impl.build_screen_draw_list(FrontendScreen::ServerBrowser, {800, 600});
         for (const ui::DrawCommand& command : drawn.commands())
             if (const auto* sprite = std::get_if<ui::SpriteDrawCommand>(&command))
                 if (sprite->rect.x == 542 && sprite->rect.y == 162 && sprite->rect.width == 192)
@@ -520,7 +550,7 @@ TEST(NativeFrontendBrowser, TheSelectedServersMapPictureIsShownInPlaceOfThePlace
     };
     EXPECT_FALSE(map_image()) << "nothing without a selection";
     for (const int row : {0, 1}) {
-        impl.browser_room->handle_server_browser_click({100, 191 + 18 * row + 2}, 1);
+        ASSERT_TRUE(browser.click_at(100, 191 + 18 * row + 2));
         ASSERT_TRUE(impl.browser_room->view().server_browser.selected());
         const bool atlantis =
             impl.browser_room->view().server_browser.selected()->map == "Atlantis";
@@ -534,8 +564,8 @@ TEST(NativeFrontendBrowser, TheSelectedServersMapPictureIsShownInPlaceOfThePlace
 
 TEST(NativeFrontendBrowser, QuickPlaySearchesRunOneAtATimeAndOnlyTheCurrentOneLands) {
     BrowserRun browser;
-    Impl& impl = browser.start();
-    impl.browser_room->open_join_route(JoinMatchRoute::public_match);
+    const Impl& impl = browser.start();
+    ASSERT_TRUE(browser.open("PUBLIC_MATCH"));
     ASSERT_EQ(browser.refreshes.jobs.size(), 1U) << "opening quick play searches";
     EXPECT_EQ(impl.browser_room->view().quick_play.search_state(), QuickPlaySearchState::searching);
 
@@ -554,7 +584,7 @@ TEST(NativeFrontendBrowser, QuickPlaySearchesRunOneAtATimeAndOnlyTheCurrentOneLa
     const auto reopen = [&] {
         ASSERT_TRUE(browser.click_at(93, 557));  // BACK
         ASSERT_NE(impl.navigation.active(), FrontendScreen::PublicMatch);
-        impl.browser_room->open_join_route(JoinMatchRoute::public_match);
+        ASSERT_TRUE(browser.open("PUBLIC_MATCH"));
     };
     reopen();
     EXPECT_EQ(browser.refreshes.jobs.size(), 2U);
@@ -590,8 +620,8 @@ TEST(NativeFrontendBrowser, QuickPlaySearchesRunOneAtATimeAndOnlyTheCurrentOneLa
 
 TEST(NativeFrontendBrowser, AQuickPlaySearchFilesTheListAndTheStartLoadsTheChosenServer) {
     BrowserRun browser;
-    Impl& impl = browser.start();
-    impl.browser_room->open_join_route(JoinMatchRoute::public_match);
+    const Impl& impl = browser.start();
+    ASSERT_TRUE(browser.open("PUBLIC_MATCH"));
     ASSERT_EQ(browser.refreshes.jobs.size(), 1U);
     network::DiscoveredServer full = server("full.example", "Full", 16);
     full.mode = "tc";
@@ -639,7 +669,7 @@ TEST(NativeFrontendBrowser, TheSettingsFolderGivesTheRegionTheFavouritesAndTheMo
         browser.run.config.localization_dir = browser.run.own.write(
             "localization.json", R"({"schema_version": 1, "locales": {"en": {"strings": {)"
                                  R"("RECEIVED_N_SERVERS": "{0} servers found"}}}})");
-        Impl& impl = browser.start();
+        const Impl& impl = browser.start();
         EXPECT_EQ(impl.browser_room->view().server_browser.region(), c.region);
         EXPECT_TRUE(impl.browser_room->is_favorite_server("zhq://b.example:32887"));
         EXPECT_FALSE(impl.browser_room->is_favorite_server("zhq://a.example:32887"));
@@ -647,10 +677,13 @@ TEST(NativeFrontendBrowser, TheSettingsFolderGivesTheRegionTheFavouritesAndTheMo
                   "{0} servers found")
             << "titles come from the active language";
 
-        // Outside a live match no server is the current one.
+        // Outside a live match no server is the current one: the settings
+        // opened from the main menu and closed by DONE change no favourite.
         EXPECT_FALSE(impl.browser_room->live_favourite());
         EXPECT_EQ(impl.browser_room->live_server_name(), "");
-        impl.browser_room->set_live_favourite(false);
+        ASSERT_TRUE(browser.driver->click_main_menu(MainMenuAction::settings));
+        ASSERT_TRUE(browser.driver->click_text("DONE") && browser.driver->settle());
+        EXPECT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
         EXPECT_TRUE(impl.browser_room->is_favorite_server("zhq://b.example:32887"));
     }
 }
