@@ -37,10 +37,10 @@ struct ListedRun : OwnProgramFolder, FrontendDriver {
         config.ca_file = list.ca_file().string();
         open(std::move(config));
         start();
-        impl = &shell();
+        impl = &FrontendDriver::impl();
     }
 
-    NativeFrontendModule::Impl* impl = nullptr;
+    const NativeFrontendModule::Impl* impl = nullptr;
 };
 
 TEST(NativeFrontendQuickPlay, ASearchOnTheLoopbackListConnectsToTheChosenServer) {
@@ -56,10 +56,11 @@ TEST(NativeFrontendQuickPlay, ASearchOnTheLoopbackListConnectsToTheChosenServer)
                         "," + listed("Flags", 2, 3, 10, "ctf", "Atlantis") + "]}"}}}});
     ListedRun listed_run(list);
     ListedRun& run = listed_run;
-    NativeFrontendModule::Impl& impl = *listed_run.impl;
+    const NativeFrontendModule::Impl& impl = *listed_run.impl;
     const TickFunction tick = listed_run.ticker();
 
-    impl.browser_room->open_join_route(JoinMatchRoute::public_match);
+    ASSERT_TRUE(click_drawn_text(run.port, impl, tick, "JOIN_MATCH"));
+    ASSERT_TRUE(click_drawn_text(run.port, impl, tick, "PUBLIC_MATCH"));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::PublicMatch);
     ASSERT_TRUE(impl.browser_room->view().quick_play_refresh.valid())
         << "opening quick play searches";
@@ -100,7 +101,7 @@ TEST(NativeFrontendQuickPlay, StartWithoutAServerSaysWhyOnTheScreen) {
     list.set_routes({{"/serverlist/", {{"status", 503}, {"body", "busy"}}}});
     ListedRun listed_run(list);
     ListedRun& run = listed_run;
-    NativeFrontendModule::Impl& impl = *listed_run.impl;
+    const NativeFrontendModule::Impl& impl = *listed_run.impl;
     const TickFunction tick = listed_run.ticker();
 
     ASSERT_TRUE(click_drawn_text(run.port, impl, tick, "JOIN_MATCH"));
