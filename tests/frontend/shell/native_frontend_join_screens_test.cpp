@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,9 +40,12 @@ std::string list_row(const std::string& name, std::uint16_t port, int players,
 }
 
 // A started frontend over the fixture tree whose list and LAN query point at
-// the test's loopback servers; it is driven through its window only.
+// the test's loopback servers, opening `fixture_screen` over the main menu
+// when one is named, as the client's command line can; it is driven through
+// its window only.
 struct JoinRun : OwnProgramFolder, FrontendDriver {
-    explicit JoinRun(const quarrion::testing::HttpsServer& list, std::uint16_t lan_port = 1)
+    explicit JoinRun(const quarrion::testing::HttpsServer& list, std::uint16_t lan_port = 1,
+                     std::optional<std::string> fixture_screen = std::nullopt)
         : FrontendDriver(Unopened{}) {
         NativeFrontendConfig config = fixture_program().config();
         config.settings_file = folder / "settings.toml";
@@ -49,9 +53,10 @@ struct JoinRun : OwnProgramFolder, FrontendDriver {
         config.ca_file = list.ca_file().string();
         config.lan_discovery_ports = {lan_port};
         config.lan_discovery_broadcast = false;  // this computer only
+        config.fixture_screen = std::move(fixture_screen);
         open(std::move(config));
         start();
-        impl = &shell();
+        impl = &FrontendDriver::impl();
     }
     // A click at a canvas point with the given count, as the window reports it.
     bool click_canvas(double x, double y, std::uint8_t clicks = 1) {
@@ -90,7 +95,7 @@ struct JoinRun : OwnProgramFolder, FrontendDriver {
         return names;
     }
 
-    NativeFrontendModule::Impl* impl = nullptr;
+    const NativeFrontendModule::Impl* impl = nullptr;
 };
 
 TEST(JoinScreens, ANewcomerBrowsesSortsFiltersStarsAndJoinsAListedServer) {
@@ -105,7 +110,7 @@ TEST(JoinScreens, ANewcomerBrowsesSortsFiltersStarsAndJoinsAListedServer) {
         {R"({"name":"Lan Peer","map":"m","game_mode":"tdm","players_current":1})"});
     ASSERT_NE(peer.port(), 0);
     JoinRun join(list, peer.port());
-    NativeFrontendModule::Impl& impl = *join.impl;
+    const NativeFrontendModule::Impl& impl = *join.impl;
 
     ASSERT_TRUE(join.open_browser());
     ASSERT_TRUE(join.refreshed(3)) << impl.browser_room->view().browser_status;
@@ -172,7 +177,7 @@ TEST(JoinScreens, APasswordServerOpensThePromptAndAnAddressStartsAJoin) {
     }
 
     JoinRun join(list);
-    NativeFrontendModule::Impl& impl = *join.impl;
+    const NativeFrontendModule::Impl& impl = *join.impl;
     ASSERT_TRUE(join.click_text("JOIN_MATCH"));
     ASSERT_TRUE(join.click_text("BUTTON_CONNECT_IP"));
     ASSERT_TRUE(settle_screens(impl, join.ticker()));
@@ -192,10 +197,10 @@ TEST(JoinScreens, APasswordServerOpensThePromptAndAnAddressStartsAJoin) {
 
 TEST(JoinScreens, TheCustomMatchScreenStaysOfflineAndBackLeavesIt) {
     quarrion::testing::HttpsServer list(quarrion::testing::ServerScheme::https);
-    JoinRun join(list);
-    NativeFrontendModule::Impl& impl = *join.impl;
-    ASSERT_TRUE(settle_screens(impl, join.ticker()));
-    ASSERT_TRUE(impl.navigation.push(FrontendScreen::CustomMatch));
+    JoinRun join(list, 1, "custom_match");
+    const NativeFrontendModule::Impl& impl = *join.impl;
+    ASSERT_TRUE(
+        join.tick_until([&] { return impl.navigation.active() == FrontendScreen::CustomMatch; }));
     ASSERT_TRUE(settle_screens(impl, join.ticker()));
     EXPECT_TRUE(join.settled_text_rect("MATCHMAKING_OFFLINE"));
     // No lobby search stands behind it: the keys that switch the source and
@@ -225,7 +230,8 @@ std::string table_row(const std::string& name, std::uint16_t port, int players,
 
 // The texts the browser draws in the rows under a header, top to bottom,
 // each without its literal marker.
-std::vector<std::string> cells_under(NativeFrontendModule::Impl& impl, std::string_view header) {
+std::vector<std::string> cells_under(const NativeFrontendModule::Impl& impl,
+                                     std::string_view header) {
     std::vector<std::string> cells;
     const std::optional<ui::DrawRect> head = drawn_text(impl, header);
     if (!head) return cells;
@@ -255,7 +261,7 @@ TEST(JoinScreens, EachHeaderSortsItsColumnAndEachColumnDrawsItsOwnCells) {
                                     table_row("Bravo", 3, 9, "Atoll", "tc", 60) + "," +
                                     table_row("Charlie", 4, 1, "Bay", "tdm", 30) + "]}"}}}});
     JoinRun join(list);
-    NativeFrontendModule::Impl& impl = *join.impl;
+    const NativeFrontendModule::Impl& impl = *join.impl;
     ASSERT_TRUE(join.open_browser());
     ASSERT_TRUE(join.refreshed(3)) << impl.browser_room->view().browser_status;
     ASSERT_TRUE(settle_screens(impl, join.ticker()));
@@ -295,7 +301,7 @@ TEST(JoinScreens, LeftAndRightStepTheRegionTabWhileTheTabsShow) {
     quarrion::testing::HttpsServer list(quarrion::testing::ServerScheme::https);
     list.set_routes({{"/serverlist/", {{"body", "{\"value\":[]}"}}}});
     JoinRun join(list);
-    NativeFrontendModule::Impl& impl = *join.impl;
+    const NativeFrontendModule::Impl& impl = *join.impl;
     ASSERT_TRUE(join.open_browser());
     ASSERT_TRUE(join.refreshed(0));
     const auto press = [&](std::uint32_t code) {
@@ -355,7 +361,7 @@ TEST(JoinScreens, TheTableShowsTheRowsItsHeightHoldsAndScrollsToTheLast) {
     quarrion::testing::HttpsServer list(quarrion::testing::ServerScheme::https);
     list.set_routes({{"/serverlist/", {{"body", "{\"value\":[" + rows + "]}"}}}});
     JoinRun join(list);
-    NativeFrontendModule::Impl& impl = *join.impl;
+    const NativeFrontendModule::Impl& impl = *join.impl;
     ASSERT_TRUE(join.open_browser());
     ASSERT_TRUE(join.refreshed(20)) << impl.browser_room->view().browser_status;
     ASSERT_TRUE(settle_screens(impl, join.ticker()));
