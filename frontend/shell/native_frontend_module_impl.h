@@ -175,8 +175,6 @@ struct NativeFrontendModule::Impl {
     ui::DrawList build_screen_draw_list_base(FrontendScreen screen, ui::PixelExtent extent) const;
     ui::DrawList build_screen_draw_list(FrontendScreen screen, ui::PixelExtent extent,
                                         UiLayoutEditor* observer = nullptr) const;
-    // The match loading screen of the tutorial and every match; it keeps the
-    // START glow's phase and the splash's fade between frames.
     // Why a click on a screen without a status line of its own did not do
     // what its control says (or where it went instead), drawn under the
     // screen until the player leaves it.
