@@ -140,6 +140,10 @@ struct NativeFrontendModule::Impl {
     // the frontend's order.
     std::int32_t tick(const core::TickContext& context);
     void hot_reload();
+    // Keeps a file's read outcome in `failure`: a new failure is said on
+    // the screen the player is on, a file that reads again takes back what
+    // it said.
+    void note_file_read(bool read, std::string_view error, std::string& failure);
     void tick_audio(const core::TickContext& context);
     // The ticks' worth a screen's slide eases this tick: the time since the
     // last tick in tick periods, at least one and at most six.
@@ -171,8 +175,6 @@ struct NativeFrontendModule::Impl {
     ui::DrawList build_screen_draw_list_base(FrontendScreen screen, ui::PixelExtent extent) const;
     ui::DrawList build_screen_draw_list(FrontendScreen screen, ui::PixelExtent extent,
                                         UiLayoutEditor* observer = nullptr) const;
-    // The match loading screen of the tutorial and every match; it keeps the
-    // START glow's phase and the splash's fade between frames.
     // Why a click on a screen without a status line of its own did not do
     // what its control says (or where it went instead), drawn under the
     // screen until the player leaves it.
@@ -267,9 +269,13 @@ struct NativeFrontendModule::Impl {
         std::string text;
     };
     ScreenNotice screen_notice;
-    // What the start could not read (the text catalogue, the layout file):
-    // the main menu says it, since the sign-in the run starts on goes at
-    // once for a stored account, and its notice with it.
+    // What the text catalogue's and the layout file's last read could not
+    // use, empty once the file reads again. A failure is said once, not at
+    // every look at the file, and the main menu keeps saying what stands
+    // (start_notice), since the sign-in the run starts on goes at once for a
+    // stored account, and its notice with it.
+    std::string catalogue_failure;
+    std::string layout_failure;
     std::string start_notice;
     // The screen the last presented frame drew and how far it had slid
     // sideways, in design pixels; the pointer hits that picture.

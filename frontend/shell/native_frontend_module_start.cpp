@@ -174,17 +174,19 @@ bool NativeFrontendModule::Impl::start_steps() {
     identity_room->start_steam_client();
     social_room->ensure_social_client();
 
-    start_notice.clear();
-    if (!localization.load()) start_notice = std::string(localization.last_error());
+    catalogue_failure.clear();
+    layout_failure.clear();
+    if (!localization.load()) catalogue_failure = std::string(localization.last_error());
     settings_room->load_settings();
     // A run starts with nothing on the status line; the settings' own
     // shortfalls are the settings room's notice.
     status_message.clear();
     catalogue_generation_seen = localization.generation();
-    if (!layout_store.load()) start_notice = std::string(layout_store.last_error());
+    if (!layout_store.load()) layout_failure = std::string(layout_store.last_error());
+    start_notice = !catalogue_failure.empty() ? catalogue_failure : layout_failure;
     if (!start_notice.empty()) core::diagnostic("ui", start_notice);
     layout_editor.set_active(config.layout_editor_active);
-    next_catalogue_check = std::chrono::steady_clock::now() + shell_limits::reload_interval;
+    next_catalogue_check = frontend_clock() + shell_limits::reload_interval;
 
     const settings::ClientSettings committed = settings.committed();
     switch (committed.graphics.model_quality) {

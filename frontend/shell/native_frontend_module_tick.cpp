@@ -42,14 +42,14 @@ bool is_create_match_screen(FrontendScreen screen) {
 }  // namespace
 
 void NativeFrontendModule::Impl::hot_reload() {
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = frontend_clock();
     if (now < next_catalogue_check) return;
     next_catalogue_check = now + shell_limits::reload_interval;
     // A file that no longer reads is said on the screen the player is on;
     // what was read before stays in use.
-    if (!localization.reload_if_changed()) {
-        say_on_active_screen(std::string(localization.last_error()));
-    } else if (localization.generation() != catalogue_generation_seen) {
+    const bool catalogue_read = localization.reload_if_changed();
+    note_file_read(catalogue_read, localization.last_error(), catalogue_failure);
+    if (catalogue_read && localization.generation() != catalogue_generation_seen) {
         catalogue_generation_seen = localization.generation();
         // A reload of a single file resets the locale to the file's own; the
         // player's language comes back before any text is drawn again.
@@ -57,8 +57,22 @@ void NativeFrontendModule::Impl::hot_reload() {
         release_text_textures();
         settings_room->refresh_settings_languages();
     }
-    if (!layout_store.reload_if_changed())
-        say_on_active_screen(std::string(layout_store.last_error()));
+    note_file_read(layout_store.reload_if_changed(), layout_store.last_error(), layout_failure);
+    start_notice = !catalogue_failure.empty() ? catalogue_failure : layout_failure;
+}
+
+void NativeFrontendModule::Impl::note_file_read(bool read, std::string_view error,
+                                                std::string& failure) {
+    if (read) {
+        // The notice of a file fixed since goes with it; a banner runs out.
+        if (!failure.empty() && screen_notice.text == failure) screen_notice.text.clear();
+        failure.clear();
+        return;
+    }
+    // A broken file is looked at again every second and fails the same way.
+    if (error == failure) return;
+    failure = std::string(error);
+    say_on_active_screen(failure);
 }
 
 void NativeFrontendModule::Impl::tick_audio(const core::TickContext& context) {

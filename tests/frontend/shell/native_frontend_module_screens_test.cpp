@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -275,6 +276,57 @@ TEST(NativeFrontendScreens, TheParityBrowserOpensEveryNativeRowItEnables) {
     }
     EXPECT_EQ(opened + disabled, 22u);
     EXPECT_GE(opened, 14u);
+}
+
+// A text catalogue that does not read at the start is said on the main menu
+// until it reads again; one that stays broken is said once, not at each of
+// the once-a-second looks at the file.
+TEST(NativeFrontendScreens, ABrokenCatalogueIsSaidOnceAndItsNoticeGoesWhenItReadsAgain) {
+    namespace fs = std::filesystem;
+    quarrion::testing::TempDir own;
+    auto now = std::chrono::steady_clock::now();
+    NativeFrontendConfig config = fixture_program().config();
+    config.clock = [&now] { return now; };
+    config.settings_file = own / "settings.toml";
+    config.localization_dir = own / "localization.json";
+    const auto write = [&](const std::string& text, int seconds) {
+        own.write("localization.json", text);
+        const fs::path file = own / "localization.json";
+        fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(seconds));
+    };
+    write("{", 0);
+    shell_fixture::FrontendDriver run(std::move(config));
+    // A tick a look at the file is due in.
+    const auto look = [&] {
+        now += 2s;
+        return run.tick();
+    };
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.settle());
+    ASSERT_EQ(run.screen(), FrontendScreen::MainMenu);
+    const std::string broken(run.impl().localization.last_error());
+    ASSERT_FALSE(broken.empty());
+    const auto drawn = [&] { return run.words().find(broken) != std::string::npos; };
+    EXPECT_TRUE(drawn()) << run.words();
+
+    // Written again as broken as before: looked at twice, said no more.
+    write("{", 5);
+    ASSERT_TRUE(look());
+    ASSERT_TRUE(look());
+    EXPECT_TRUE(drawn()) << run.words();
+    write(R"({"schema_version": 1, "active_locale": "en", "locales": {"en": {"strings": )"
+          R"({"QUIT": "Leave"}}}})",
+          10);
+    const bool looked = look();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(looked) << log;
+    EXPECT_EQ(run.impl().localized_text("QUIT"), "Leave");
+    EXPECT_FALSE(drawn()) << "the mended file takes its notice back: " << run.words();
+    const std::string said = "[ui] " + broken + "\n";
+    const std::size_t first = log.find(said);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(said, first + 1), std::string::npos) << "said once:\n" << log;
 }
 
 }  // namespace
