@@ -227,11 +227,30 @@ public:
         return room.view().host_tunnel.running();
     }
 
-    // Whether the frame draws a text command's words whole, not cut short.
-    bool draws_whole(const ui::TextDrawCommand& text) {
-        const FittedText fitted = shell().text.fitted_text(text);
-        return fitted.raster.raster &&
-               fitted.raster.raster->text == shell().localized_text(text.text);
+    // Whether the frame drew a text command's words whole, not cut short.
+    bool draws_whole(const ui::TextDrawCommand& text) const {
+        const FrontendText::FittedLine* line = impl().text.kept_fitted_line(text);
+        return line && line->fitted.raster.raster &&
+               line->fitted.raster.raster->text == impl().localized_text(text.text);
+    }
+
+    // Steam hands over a join: the player's Join Game on the rich presence
+    // of the friend `from` (none: a link that relaunched the client). The
+    // runtime's dispatch takes it from Steam and the next tick queues it.
+    bool hand_over_join(std::string_view connect, std::uint64_t from) {
+        std::array<char, 264> join{};
+        std::memcpy(join.data(), &from, sizeof from);
+        std::copy(connect.begin(), connect.end(), join.begin() + 8);
+        standin.call<void>("standin_post_callback",
+                           platform::steamworks::callback_rich_presence_join_requested,
+                           static_cast<const void*>(join.data()), 264);
+        return take_handed_over();
+    }
+    // What Steam posted so far taken by the runtime's dispatch, then a tick.
+    bool take_handed_over() {
+        return testing::eventually(
+                   [&] { return standin.call<std::int32_t>("standin_pending_callbacks") == 0; }) &&
+               tick();
     }
 
     testing::SteamStandIn standin;
@@ -609,35 +628,43 @@ TEST(SteamOverlay, TheOverlayKeepsKeysTextAndPointerButNotWindowEvents) {
 TEST(SteamJoins, ARepeatedJoinIsQueuedOncePerFiveSecondsAndTheOwnMatchNever) {
     // A newcomer with Steam is signed in through it; signed out, he is on the
     // sign-in screen, where a join waits with its CANCEL JOIN until an
-    // account is ready.
+    // account is ready. Steam started him with launch parameters that are
+    // no join.
     const testing::TempDir folder;
     NativeFrontendConfig config = fixture_program().config();
     config.identity_state_path = folder.path() / "nobody" / "launcher_state.json";
-    SteamFrontend client(std::move(config));
+    ::testing::internal::CaptureStderr();
+    SteamFrontend client(std::move(config), [](const testing::SteamStandIn& standin) {
+        standin.call<void>("standin_set_launch_line", "+connect", -1);
+    });
+    const std::string start_log = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(client.ready) << client.frontend->last_error();
-    NativeFrontendModule::Impl& impl = client.frontend->implementation();
+    const NativeFrontendModule::Impl& impl = client.impl();
     ASSERT_TRUE(client.settle());
     ASSERT_EQ(client.screen(), FrontendScreen::MainMenu);
     ASSERT_TRUE(client.click_text("LOGOUT"));
     ASSERT_TRUE(client.settle());
     ASSERT_EQ(client.screen(), FrontendScreen::Identity);
     constexpr std::string_view cancel = "LITERAL|CANCEL JOIN";
+    constexpr std::uint64_t a_friend = 7;
     const platform::SteamJoinTarget friend_match{platform::SteamJoinTargetKind::host, 5, {}, {}};
     const auto first = client.now;
     struct Step {
         const char* name;
         std::chrono::milliseconds after_first;
+        // The friend's connect text and the join it reads as.
+        std::string_view connect;
         platform::SteamJoinTarget target;
         bool queued;
     };
     platform::SteamJoinTarget other_password = friend_match;
     other_password.password = "pw";
     const Step steps[] = {
-        {"the first", 0ms, friend_match, true},
-        {"the same 3 s later", 3000ms, friend_match, false},
-        {"another password", 3500ms, other_password, true},
-        {"the same 6 s after the first", 6000ms, friend_match, true},
-        {"again at once", 6001ms, friend_match, false},
+        {"the first", 0ms, "+connect steam:5", friend_match, true},
+        {"the same 3 s later", 3000ms, "+connect steam:5", friend_match, false},
+        {"another password", 3500ms, "+connect steam:5 +password pw", other_password, true},
+        {"the same 6 s after the first", 6000ms, "+connect steam:5", friend_match, true},
+        {"again at once", 6001ms, "+connect steam:5", friend_match, false},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -645,8 +672,9 @@ TEST(SteamJoins, ARepeatedJoinIsQueuedOncePerFiveSecondsAndTheOwnMatchNever) {
         ASSERT_FALSE(impl.steam_room->view().pending_join);
         ASSERT_FALSE(client.draws(cancel));
         ::testing::internal::CaptureStderr();
-        impl.steam_room->queue_steam_join(step.target, "Steam Join Game");
+        const bool handed_over = client.hand_over_join(step.connect, a_friend);
         const std::string log = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(handed_over);
         EXPECT_EQ(impl.steam_room->view().pending_join == std::optional(step.target), step.queued);
         EXPECT_EQ(log.find("join queued from Steam Join Game") != std::string::npos, step.queued)
             << log;
@@ -665,16 +693,15 @@ TEST(SteamJoins, ARepeatedJoinIsQueuedOncePerFiveSecondsAndTheOwnMatchNever) {
     ASSERT_FALSE(impl.steam_room->view().pending_join);
     client.now += 10s;
     ::testing::internal::CaptureStderr();
-    impl.steam_room->queue_steam_join(
-        platform::SteamJoinTarget{platform::SteamJoinTargetKind::host, own, {}, {}},
-        "Steam Join Game");
-    impl.steam_room->queue_steam_join(std::nullopt, "the Steam launch parameters");
+    const bool handed_over =
+        client.hand_over_join("+connect steam:" + std::to_string(own), a_friend);
     const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(handed_over);
     EXPECT_FALSE(impl.steam_room->view().pending_join);
     EXPECT_EQ(log.find("join queued"), std::string::npos) << log;
-    EXPECT_NE(log.find("ignored an unrecognised join from the Steam launch parameters"),
+    EXPECT_NE(start_log.find("ignored an unrecognised join from the Steam launch parameters"),
               std::string::npos)
-        << log;
+        << start_log;
     client.frontend->stop();
 }
 
@@ -715,13 +742,16 @@ TEST(SteamJoins, ALobbyThatNoLongerLeadsToAMatchIsSaidWhereThePlayerIs) {
 TEST(SteamJoins, NoJoinTextMayNameThisMachine) {
     namespace sw = platform::steamworks;
     // The launch line a link set, read at the start.
+    const testing::TempDir folder;
+    NativeFrontendConfig config = fixture_program().config();
+    config.identity_state_path = folder.path() / "nobody" / "launcher_state.json";
     ::testing::internal::CaptureStderr();
-    SteamFrontend client(fixture_program().config(), [](const testing::SteamStandIn& standin) {
+    SteamFrontend client(std::move(config), [](const testing::SteamStandIn& standin) {
         standin.call<void>("standin_set_launch_line", "+connect 2130706433:32887", -1);
     });
     std::string log = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(client.ready) << client.frontend->last_error();
-    NativeFrontendModule::Impl& impl = client.frontend->implementation();
+    const NativeFrontendModule::Impl& impl = client.impl();
     EXPECT_FALSE(impl.steam_room->view().pending_join);
     EXPECT_NE(log.find("refused a join from the Steam launch parameters that names this machine"),
               std::string::npos)
@@ -740,7 +770,7 @@ TEST(SteamJoins, NoJoinTextMayNameThisMachine) {
     log.clear();
     EXPECT_TRUE(testing::eventually([&] {
         ::testing::internal::CaptureStderr();
-        impl.steam_room->take_steam_join_requests();
+        client.tick();
         log += ::testing::internal::GetCapturedStderr();
         return log.find("from Steam Join Game that names") != std::string::npos &&
                log.find("from a Steam relaunch that names") != std::string::npos;
@@ -752,24 +782,28 @@ TEST(SteamJoins, NoJoinTextMayNameThisMachine) {
     char name[256] = {};
     ASSERT_EQ(::gethostname(name, sizeof name - 1), 0);
     client.now += 10s;
-    impl.steam_room->queue_steam_join(
-        platform::parse_steam_join_target("+connect " + std::string(name) + ":32887"),
-        "Steam Join Game");
-    EXPECT_FALSE(impl.steam_room->view().pending_join);
     log.clear();
+    ::testing::internal::CaptureStderr();
+    const bool handed_over = client.hand_over_join("+connect " + std::string(name) + ":32887", 7);
+    log += ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(handed_over);
+    EXPECT_FALSE(impl.steam_room->view().pending_join);
     EXPECT_TRUE(testing::eventually([&] {
         ::testing::internal::CaptureStderr();
-        impl.steam_room->pump_steam_integration();
+        client.tick();
         log += ::testing::internal::GetCapturedStderr();
         return log.find("refused a join from Steam Join Game that names this machine") !=
                std::string::npos;
     })) << log;
     EXPECT_FALSE(impl.steam_room->view().pending_join);
 
-    // A server elsewhere still joins.
+    // A server elsewhere still joins; signed out, the join waits for the
+    // sign-in.
+    ASSERT_TRUE(client.click_text("LOGOUT"));
+    ASSERT_TRUE(client.settle());
+    ASSERT_EQ(client.screen(), FrontendScreen::Identity);
     client.now += 10s;
-    impl.steam_room->queue_steam_join(
-        platform::parse_steam_join_target("+connect 203.0.113.5:32887"), "Steam Join Game");
+    ASSERT_TRUE(client.hand_over_join("+connect 203.0.113.5:32887", 7));
     EXPECT_TRUE(impl.steam_room->view().pending_join);
     client.frontend->stop();
 }
