@@ -246,6 +246,19 @@ public:
                            static_cast<const void*>(join.data()), 264);
         return take_handed_over();
     }
+    // The server browser opened from the main menu, its source then stepped
+    // back `steps` times with its arrow.
+    bool open_browser_source_back(int steps) {
+        if (!click_main_menu(MainMenuAction::join_match) || !click_text("SERVER_BROWSER") ||
+            !settle())
+            return false;
+        // Past the moment the screen takes its first click.
+        now += 1s;
+        for (int i = 0; i < steps; ++i)
+            if (!click_design_point(150, 100)) return false;
+        return screen() == FrontendScreen::ServerBrowser;
+    }
+
     // What Steam posted so far taken by the runtime's dispatch, then a tick.
     bool take_handed_over() {
         return testing::eventually(
@@ -463,15 +476,15 @@ TEST(SteamFriends, AFriendsConnectTextNamingAListedServerIsThatServersRow) {
     config.stand_ins = std::move(stand_ins);
     SteamFrontend client(std::move(config));
     ASSERT_TRUE(client.ready) << client.frontend->last_error();
-    NativeFrontendModule::Impl& impl = client.frontend->implementation();
+    const NativeFrontendModule::Impl& impl = client.impl();
     client.standin.call<void>("standin_add_friend", std::uint64_t{11}, "Ann", "In a match",
                               "+connect 127.0.0.1:32887");
     client.standin.call<void>("standin_add_friend", std::uint64_t{12}, "Cai", "In a match",
                               "+connect 10.0.0.9:27015");
-    // The browser's source stepped back twice, past the local network to
-    // FRIENDS; the friends' refresh waits for the local one.
-    impl.browser_room->handle_server_browser_click({150, 100}, 1);
-    impl.browser_room->handle_server_browser_click({150, 100}, 1);
+    // The browser opened, its source stepped back twice, past the local
+    // network to FRIENDS; the friends' refresh waits for the one the opening
+    // started.
+    ASSERT_TRUE(client.open_browser_source_back(2)) << client.words();
     ASSERT_EQ(jobs.size(), 1u);
     outcomes[0].set_value({jobs[0].request, {}, {}});
     ASSERT_TRUE(client.tick());
@@ -512,7 +525,7 @@ TEST(SteamFriends, AFriendsConnectTextNamingAListedServerIsThatServersRow) {
 
     // Each row clicked in turn until Ann's server is the one selected.
     for (std::int32_t row = 0; row < 2; ++row) {
-        impl.browser_room->handle_server_browser_click({100, 193 + 18 * row}, 1);
+        ASSERT_TRUE(client.click_design_point(100, static_cast<float>(193 + 18 * row)));
         if (impl.browser_room->view().server_browser.selected() &&
             impl.browser_room->view().server_browser.selected()->name == "Stand-in match")
             break;
@@ -539,8 +552,7 @@ TEST(SteamFriends, AFriendsSteamMatchIsAFriendsRowAndTheOverlayInvitesWhileOffli
                               "+connect steam:11");
     client.standin.call<void>("standin_add_friend", std::uint64_t{12}, "Bob", "Menu", "");
     // FRIENDS, two sources back from the first.
-    impl.browser_room->handle_server_browser_click({150, 100}, 1);
-    impl.browser_room->handle_server_browser_click({150, 100}, 1);
+    ASSERT_TRUE(client.open_browser_source_back(2)) << client.words();
     ASSERT_EQ(impl.browser_room->view().server_browser.source(), ServerBrowserSource::friends);
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (impl.browser_room->view().server_browser.refreshing() &&
