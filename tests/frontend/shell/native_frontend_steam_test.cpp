@@ -39,6 +39,7 @@
 #include "tests/frontend/shell/generated_world.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/platform/steam/standin_library.h"
+#include "tests/support/fake_local_server.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarrion::frontend {
@@ -197,16 +198,22 @@ TEST(SteamMatch, TheJoinTaskGivesUpOnTheRelaysAfterFifteenSecondsAndReportsALost
     EXPECT_FALSE(client.started()) << "a failed join stops its tunnel";
 }
 
-// A frontend on the fixture program with the stand-in library beside it, which
-// the frontend starts Steam from, and a clock of the test's; `prepare` sets
-// up what Steam answers before the frontend starts.
-class SteamFrontend : public shell_fixture::FrontendDriver {
+// A frontend on the fixture program in a program folder of its own, with the
+// stand-in library beside it, which the frontend starts Steam from, a server
+// bundle whose fake server program reports ready once the test serves its
+// port, and a clock of the test's; `prepare` sets up what Steam answers
+// before the frontend starts.
+class SteamFrontend : public shell_fixture::OwnProgramFolder, public shell_fixture::FrontendDriver {
 public:
     explicit SteamFrontend(NativeFrontendConfig config = fixture_program().config(),
                            const std::function<void(const testing::SteamStandIn&)>& prepare = {})
         : FrontendDriver(Unopened{}) {
+        testing::write_fake_local_server(folder / "bundle",
+                                         testing::gated_ready_fake_server_body());
+        std::filesystem::create_symlink(testing::steam_standin_path(), folder / "libsteam_api.so");
         config.clock = [this] { return now; };
-        config.executable_dir = testing::steam_standin_path().parent_path();
+        config.executable_dir = folder.path();
+        config.local_server_bundle = folder / "bundle";
         if (prepare) prepare(standin);
         open(std::move(config));
         ready = start() && impl().steam_room->steam_ready();
@@ -215,16 +222,46 @@ public:
     SteamFrontend(const SteamFrontend&) = delete;
     SteamFrontend& operator=(const SteamFrontend&) = delete;
 
-    // Hosts the game server on `port` over Steam, as a hosted match does:
-    // once the relays are up, a tick starts the host under the player's id.
-    bool host_over_steam(std::uint16_t port) {
+    // A match hosted as the player hosts one: CREATE MATCH, then START GAME,
+    // which for a Steam player without an online account opens the match to
+    // his Steam friends. The fake server names the port it was given, where
+    // `game` serves the match, then reports ready: true once the Steam host
+    // waits for the relays or runs.
+    bool start_hosting(quarrion::testing::Protocol168TestServer& game) {
         const SteamRoom& room = *impl().steam_room;
-        if (!shell().steam_room->start_steam_host(port, "")) return false;
+        if (!click_main_menu(MainMenuAction::create_match)) return false;
+        // Past the moment the screen takes its first click.
+        now += 1s;
+        if (!click_text("START_GAME")) return false;
+        const std::filesystem::path bundle = folder / "bundle";
+        if (!tick_until([&] { return std::filesystem::exists(bundle / "port"); })) return false;
+        const int port = std::stoi(testing::read_file(bundle / "port"));
+        if (!game.start(quarrion::testing::handshake_steps({}), static_cast<std::uint16_t>(port)))
+            return false;
+        testing::write_file(bundle / "go", "");
+        return tick_until(
+            [&] { return room.view().host_waiting || room.view().host_tunnel.running(); });
+    }
+
+    // Hosts a match over Steam: once the relays are up, a tick starts the
+    // host under the player's id.
+    bool host_over_steam(quarrion::testing::Protocol168TestServer& game) {
+        const SteamRoom& room = *impl().steam_room;
+        if (!start_hosting(game)) return false;
         if (!testing::eventually([&] { return room.view().runtime.relay_status().available; }))
             return false;
         for (int i = 0; i < 100 && !room.view().host_tunnel.running(); ++i)
             if (!tick()) return false;
         return room.view().host_tunnel.running();
+    }
+
+    // The hosted match left from its loading screen, as BACK leaves it.
+    bool leave_hosted_match() {
+        constexpr std::uint32_t escape_key = 41;
+        const SteamRoom& room = *impl().steam_room;
+        return settle() && press_key(escape_key) && tick_until([&] {
+                   return room.view().hosted_steam_id == 0 && !room.view().host_waiting;
+               });
     }
 
     // Whether the frame drew a text command's words whole, not cut short.
@@ -547,7 +584,7 @@ TEST(SteamFriends, AFriendsSteamMatchIsAFriendsRowAndTheOverlayInvitesWhileOffli
     config.lan_discovery_broadcast = false;
     SteamFrontend client(std::move(config));
     ASSERT_TRUE(client.ready) << client.frontend->last_error();
-    NativeFrontendModule::Impl& impl = client.frontend->implementation();
+    const NativeFrontendModule::Impl& impl = client.impl();
     client.standin.call<void>("standin_add_friend", std::uint64_t{11}, "Ann", "In a match",
                               "+connect steam:11");
     client.standin.call<void>("standin_add_friend", std::uint64_t{12}, "Bob", "Menu", "");
@@ -567,18 +604,25 @@ TEST(SteamFriends, AFriendsSteamMatchIsAFriendsRowAndTheOverlayInvitesWhileOffli
     EXPECT_TRUE(row.friend_server);
     EXPECT_TRUE(row.host.empty());
 
-    // Offline from the social service, a match hosted over Steam invites
-    // through the overlay; with the overlay off, the friends screen opens.
+    // Offline from the social service, the player's START GAME hosts over
+    // Steam; back on the create-match screen, its INVITE invites through the
+    // overlay to the match START GAME hosts; with the overlay off, the
+    // friends screen opens.
+    constexpr std::uint32_t escape_key = 41;
+    ASSERT_TRUE(client.press_key_settled(escape_key));
+    ASSERT_TRUE(client.press_key_settled(escape_key));
     const char* dialog = "SteamAPI_ISteamFriends_ActivateGameOverlayInviteDialogConnectString";
     quarrion::testing::Protocol168TestServer server;
-    ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
-    ASSERT_TRUE(client.host_over_steam(server.port()));
+    ASSERT_TRUE(client.host_over_steam(server)) << client.words();
+    ASSERT_TRUE(client.leave_hosted_match()) << client.words();
+    ASSERT_TRUE(client.settle());
+    ASSERT_EQ(client.screen(), FrontendScreen::CreateMatch) << client.words();
     client.standin.call<void>("standin_set_overlay_enabled", true);
-    impl.create_match_room->invite_friends();
+    ASSERT_TRUE(client.click_text("INVITE")) << client.words();
     EXPECT_EQ(client.standin.call<std::int32_t>("standin_call_count", dialog), 1);
     EXPECT_NE(impl.navigation.active(), FrontendScreen::FriendsLobby);
     client.standin.call<void>("standin_set_overlay_enabled", false);
-    impl.create_match_room->invite_friends();
+    ASSERT_TRUE(client.click_text("INVITE")) << client.words();
     EXPECT_EQ(client.standin.call<std::int32_t>("standin_call_count", dialog), 1);
 }
 
@@ -696,10 +740,13 @@ TEST(SteamJoins, ARepeatedJoinIsQueuedOncePerFiveSecondsAndTheOwnMatchNever) {
         EXPECT_FALSE(impl.steam_room->view().pending_join);
     }
 
-    // The player's own hosted match, and text that is no join.
+    // The player's own hosted match, as a guest, and text that is no join.
+    ASSERT_TRUE(client.click_text("PLAY AS GUEST"));
+    ASSERT_TRUE(client.tick_until([&] { return client.screen() == FrontendScreen::MainMenu; }));
+    ASSERT_TRUE(client.settle());
+    ASSERT_EQ(client.screen(), FrontendScreen::MainMenu) << client.words();
     quarrion::testing::Protocol168TestServer server;
-    ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
-    ASSERT_TRUE(client.host_over_steam(server.port()));
+    ASSERT_TRUE(client.host_over_steam(server)) << client.words();
     const std::uint64_t own = impl.steam_room->steam_id();
     ASSERT_EQ(impl.steam_room->view().hosted_steam_id, own);
     ASSERT_FALSE(impl.steam_room->view().pending_join);
