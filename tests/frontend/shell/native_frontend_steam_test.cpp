@@ -228,20 +228,50 @@ public:
     // `game` serves the match, then reports ready: true once the Steam host
     // waits for the relays or runs.
     bool start_hosting(quarrion::testing::Protocol168TestServer& game) {
+        constexpr std::uint32_t escape_key = 41;
         const SteamRoom& room = *impl().steam_room;
-        if (!click_main_menu(MainMenuAction::create_match)) return false;
-        // Past the moment the screen takes its first click.
-        now += 1s;
-        if (!click_text("START_GAME")) return false;
+        if (screen() != FrontendScreen::CreateMatch) {
+            if (!click_main_menu(MainMenuAction::create_match)) return false;
+            // Past the moment the screen takes its first click.
+            now += 1s;
+        }
         const std::filesystem::path bundle = folder / "bundle";
-        if (!tick_until([&] { return std::filesystem::exists(bundle / "port"); })) return false;
-        const int port = std::stoi(testing::read_file(bundle / "port"));
-        if (!game.start(quarrion::testing::handshake_steps({}), static_cast<std::uint16_t>(port)))
-            return false;
-        testing::write_file(bundle / "go", "");
-        return tick_until(
-            [&] { return room.view().host_waiting || room.view().host_tunnel.running(); });
+        const auto named_port = [&] {
+            return std::filesystem::exists(bundle / "port") &&
+                   !testing::read_file(bundle / "port").empty();
+        };
+        // A test beside this one may take the port the client gave its
+        // server before `game` serves it: the start is then left and made
+        // again, and the client passes over the port taken.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            std::filesystem::remove(bundle / "port");
+            std::filesystem::remove(bundle / "go");
+            if (!click_text("START_GAME") || !tick_until(named_port)) return false;
+            const int port = std::stoi(testing::read_file(bundle / "port"));
+            if (game.start(quarrion::testing::handshake_steps({}),
+                           static_cast<std::uint16_t>(port))) {
+                testing::write_file(bundle / "go", "");
+                // The ticks from here to the host's start, each timed.
+                longest_start_tick = {};
+                auto before = std::chrono::steady_clock::now();
+                return tick_until([&] {
+                    const auto after = std::chrono::steady_clock::now();
+                    longest_start_tick = std::max(longest_start_tick, after - before);
+                    before = after;
+                    return room.view().host_waiting || room.view().host_tunnel.running();
+                });
+            }
+            if (!settle() || !press_key(escape_key) || !tick_until([&] {
+                    return screen() == FrontendScreen::CreateMatch &&
+                           !impl().hosting_room->server_cleanup_pending();
+                }) ||
+                !settle())
+                return false;
+        }
+        return false;
     }
+    // The longest of those ticks in the last start_hosting.
+    std::chrono::steady_clock::duration longest_start_tick{};
 
     // Hosts a match over Steam: once the relays are up, a tick starts the
     // host under the player's id.
@@ -262,6 +292,11 @@ public:
         return settle() && press_key(escape_key) && tick_until([&] {
                    return room.view().hosted_steam_id == 0 && !room.view().host_waiting;
                });
+    }
+    // Then its server's clean-up, after which START GAME hosts again.
+    bool leave_hosted_match_and_clean_up() {
+        return leave_hosted_match() &&
+               tick_until([&] { return !impl().hosting_room->server_cleanup_pending(); });
     }
 
     // Whether the frame drew a text command's words whole, not cut short.
@@ -312,25 +347,26 @@ public:
 TEST(SteamHost, TheHostStartReturnsAtOnceAndTheRelayWaitIsATickStep) {
     SteamFrontend client;
     ASSERT_TRUE(client.ready) << client.frontend->last_error();
-    NativeFrontendModule::Impl& impl = client.frontend->implementation();
+    const NativeFrontendModule::Impl& impl = client.impl();
     // The runtime's thread reads the relays' state: it holds them once it
     // has seen them held.
     client.standin.call<void>("standin_hold_relays", true);
     ASSERT_TRUE(testing::eventually(
         [&] { return !impl.steam_room->view().runtime.relay_status().available; }));
+
+    // A host that waited before is gone once its match is left.
+    {
+        quarrion::testing::Protocol168TestServer left;
+        ASSERT_TRUE(client.start_hosting(left)) << client.words();
+        ASSERT_TRUE(impl.steam_room->view().host_waiting) << "waiting for the held relays";
+        ASSERT_TRUE(client.leave_hosted_match_and_clean_up()) << client.words();
+        EXPECT_FALSE(impl.steam_room->view().host_waiting);
+    }
+
     quarrion::testing::Protocol168TestServer server;
-    ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
-
-    // Nothing to host on port 0, and a host that ran before is gone.
-    ASSERT_TRUE(impl.steam_room->start_steam_host(1, ""));
-    ASSERT_TRUE(impl.steam_room->view().host_waiting) << "waiting for the held relays";
-    EXPECT_FALSE(impl.steam_room->start_steam_host(0, "srv-1"));
-    EXPECT_FALSE(impl.steam_room->view().host_waiting);
-
     const auto clock_before = client.now;
-    const auto wall_before = std::chrono::steady_clock::now();
-    ASSERT_TRUE(impl.steam_room->start_steam_host(server.port(), "srv-1"));
-    EXPECT_LT(std::chrono::steady_clock::now() - wall_before, 1s) << "the start waited";
+    ASSERT_TRUE(client.start_hosting(server)) << client.words();
+    EXPECT_LT(client.longest_start_tick, 1s) << "the start waited";
     EXPECT_EQ(client.now, clock_before);
     EXPECT_EQ(impl.steam_room->view().hosted_steam_id, 0U) << "set only once the host runs";
     EXPECT_FALSE(impl.steam_room->view().host_tunnel.running());
@@ -349,8 +385,10 @@ TEST(SteamHost, TheHostStartReturnsAtOnceAndTheRelayWaitIsATickStep) {
     const std::uint64_t id = impl.steam_room->steam_id();
     EXPECT_EQ(impl.steam_room->view().hosted_steam_id, id);
     EXPECT_EQ(client.notice(), "Friends can join with steam:" + std::to_string(id));
-    EXPECT_STREQ(client.standin.call<const char*>("standin_presence", "status"),
-                 "Hosting a Quarrion match");
+    // The presence names the hosted match.
+    ASSERT_FALSE(impl.live_room->view().match_presence_label.empty());
+    EXPECT_EQ(std::string(client.standin.call<const char*>("standin_presence", "status")),
+              "Hosting " + impl.live_room->view().match_presence_label);
     EXPECT_STREQ(client.standin.call<const char*>("standin_presence", "connect"),
                  ("+connect steam:" + std::to_string(id)).c_str());
     // The lobby is created off the main thread and kept once it exists.
@@ -361,9 +399,9 @@ TEST(SteamHost, TheHostStartReturnsAtOnceAndTheRelayWaitIsATickStep) {
     EXPECT_TRUE(
         client.standin.call<bool>("standin_in_lobby", impl.steam_room->view().hosted_lobby));
 
-    // Releasing the hosted match ends all of it.
+    // Leaving the hosted match ends all of it.
     const std::uint64_t lobby = impl.steam_room->view().hosted_lobby;
-    impl.hosting_room->release_owned_local_match_host();
+    ASSERT_TRUE(client.leave_hosted_match()) << client.words();
     EXPECT_FALSE(impl.steam_room->view().host_tunnel.running());
     EXPECT_EQ(impl.steam_room->view().hosted_steam_id, 0U);
     EXPECT_FALSE(client.standin.call<bool>("standin_in_lobby", lobby));
@@ -375,28 +413,30 @@ TEST(SteamHost, TheHostStartReturnsAtOnceAndTheRelayWaitIsATickStep) {
 TEST(SteamHost, AHostReleasedWhileItWaitsNeverStartsAndItsLateLobbyIsLeft) {
     SteamFrontend client;
     ASSERT_TRUE(client.ready) << client.frontend->last_error();
-    NativeFrontendModule::Impl& impl = client.frontend->implementation();
-    quarrion::testing::Protocol168TestServer server;
-    ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
+    const NativeFrontendModule::Impl& impl = client.impl();
 
-    // Released while it waits for the relays: it never starts.
+    // Left while it waits for the relays: it never starts.
     client.standin.call<void>("standin_hold_relays", true);
-    ASSERT_TRUE(impl.steam_room->start_steam_host(server.port(), ""));
-    impl.hosting_room->release_owned_local_match_host();
+    {
+        quarrion::testing::Protocol168TestServer left;
+        ASSERT_TRUE(client.start_hosting(left)) << client.words();
+        ASSERT_TRUE(client.leave_hosted_match_and_clean_up()) << client.words();
+    }
     client.now += 20s;
     ASSERT_TRUE(client.tick());
     EXPECT_FALSE(impl.steam_room->view().host_tunnel.running());
     EXPECT_EQ(impl.steam_room->view().hosted_steam_id, 0U);
 
-    // Released while Steam has not yet answered for its lobby: the lobby is
+    // Left while Steam has not yet answered for its lobby: the lobby is
     // left as soon as it exists.
     client.standin.call<void>("standin_hold_call_results", true);
-    ASSERT_TRUE(impl.steam_room->start_steam_host(server.port(), ""));
+    quarrion::testing::Protocol168TestServer server;
+    ASSERT_TRUE(client.start_hosting(server)) << client.words();
     client.now += 15s;
     ASSERT_TRUE(client.tick());
     ASSERT_TRUE(impl.steam_room->view().host_tunnel.running());
     ASSERT_TRUE(impl.steam_room->view().lobby_creation_running);
-    impl.hosting_room->release_owned_local_match_host();
+    ASSERT_TRUE(client.leave_hosted_match()) << client.words();
     EXPECT_TRUE(impl.steam_room->view().leave_lobby_when_created);
     client.standin.call<void>("standin_hold_call_results", false);
     ASSERT_TRUE(testing::eventually([&] {
