@@ -163,6 +163,9 @@ public:
     };
     const FittedLine& fitted_line(const ui::TextDrawCommand& command, std::string_view text);
     std::size_t fitted_line_count() const { return fitted_lines.size(); }
+    // The fitting kept for a line drawn lately, its text read in the
+    // language in force; null when none is kept.
+    const FittedLine* kept_fitted_line(const ui::TextDrawCommand& command) const;
     // A wrapped command's lines, kept per font, text, size, box, spacing,
     // wrap and window while it is drawn, like a single line's fitting. The
     // reference holds until the next call.
@@ -264,9 +267,10 @@ private:
     // Single-line fittings by command; dropped with the textures and when a
     // font slot changes, trimmed like them.
     // Looked up by the bytes of a key written into fitted_key, which keeps
-    // its storage, so that a line drawn again allocates nothing.
+    // its storage, so that a line drawn again allocates nothing (a lookup
+    // that changes nothing writes it too).
     std::unordered_map<std::string, FittedLine, KeyHash, std::equal_to<>> fitted_lines;
-    std::string fitted_key;
+    mutable std::string fitted_key;
     // Measures by font, language, pixel size and text; dropped and trimmed
     // with the fitted lines.
     std::unordered_map<std::string, CachedMeasure, KeyHash, std::equal_to<>> measures;

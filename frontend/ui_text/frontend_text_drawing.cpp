@@ -115,8 +115,12 @@ bool FrontendText::draw_text(const ui::TextDrawCommand& command) {
         return true;
     }
 
+    // The prepare pass of this frame fitted the line already.
+    const FittedLine* kept = kept_fitted_line(command);
     std::string written;
-    const FittedLine& line = fitted_line(command, localized_view(command.text, written));
+    const FittedLine& line = kept && kept->last_used_frame == frame()
+                                 ? *kept
+                                 : fitted_line(command, localized_view(command.text, written));
     const FittedText& fitted = line.fitted;
     if (!fitted.raster.raster) {
         if (render_error().empty())

@@ -238,6 +238,14 @@ void FrontendText::fitted_line_key(const ui::TextDrawCommand& c, std::string_vie
                    key);
 }
 
+const FrontendText::FittedLine* FrontendText::kept_fitted_line(
+    const ui::TextDrawCommand& command) const {
+    std::string written;
+    fitted_line_key(command, localized_view(command.text, written), fitted_key);
+    const auto hit = fitted_lines.find(std::string_view(fitted_key));
+    return hit == fitted_lines.end() ? nullptr : &hit->second;
+}
+
 const FrontendText::FittedLine& FrontendText::fitted_line(const ui::TextDrawCommand& command,
                                                           std::string_view text) {
     fitted_line_key(command, text, fitted_key);

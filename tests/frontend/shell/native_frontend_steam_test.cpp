@@ -39,6 +39,7 @@
 #include "tests/frontend/shell/generated_world.h"
 #include "tests/network/protocol168/test_server.h"
 #include "tests/platform/steam/standin_library.h"
+#include "tests/support/fake_local_server.h"
 #include "tests/support/temp_dir.h"
 
 namespace quarrion::frontend {
@@ -197,16 +198,22 @@ TEST(SteamMatch, TheJoinTaskGivesUpOnTheRelaysAfterFifteenSecondsAndReportsALost
     EXPECT_FALSE(client.started()) << "a failed join stops its tunnel";
 }
 
-// A frontend on the fixture program with the stand-in library beside it, which
-// the frontend starts Steam from, and a clock of the test's; `prepare` sets
-// up what Steam answers before the frontend starts.
-class SteamFrontend : public shell_fixture::FrontendDriver {
+// A frontend on the fixture program in a program folder of its own, with the
+// stand-in library beside it, which the frontend starts Steam from, a server
+// bundle whose fake server program reports ready once the test serves its
+// port, and a clock of the test's; `prepare` sets up what Steam answers
+// before the frontend starts.
+class SteamFrontend : public shell_fixture::OwnProgramFolder, public shell_fixture::FrontendDriver {
 public:
     explicit SteamFrontend(NativeFrontendConfig config = fixture_program().config(),
                            const std::function<void(const testing::SteamStandIn&)>& prepare = {})
         : FrontendDriver(Unopened{}) {
+        testing::write_fake_local_server(folder / "bundle",
+                                         testing::gated_ready_fake_server_body());
+        std::filesystem::create_symlink(testing::steam_standin_path(), folder / "libsteam_api.so");
         config.clock = [this] { return now; };
-        config.executable_dir = testing::steam_standin_path().parent_path();
+        config.executable_dir = folder.path();
+        config.local_server_bundle = folder / "bundle";
         if (prepare) prepare(standin);
         open(std::move(config));
         ready = start() && impl().steam_room->steam_ready();
@@ -215,11 +222,62 @@ public:
     SteamFrontend(const SteamFrontend&) = delete;
     SteamFrontend& operator=(const SteamFrontend&) = delete;
 
-    // Hosts the game server on `port` over Steam, as a hosted match does:
-    // once the relays are up, a tick starts the host under the player's id.
-    bool host_over_steam(std::uint16_t port) {
+    // A match hosted as the player hosts one: CREATE MATCH, then START GAME,
+    // which for a Steam player without an online account opens the match to
+    // his Steam friends. The fake server names the port it was given, where
+    // `game` serves the match, then reports ready: true once the Steam host
+    // waits for the relays or runs.
+    bool start_hosting(quarrion::testing::Protocol168TestServer& game) {
+        constexpr std::uint32_t escape_key = 41;
         const SteamRoom& room = *impl().steam_room;
-        if (!shell().steam_room->start_steam_host(port, "")) return false;
+        if (screen() != FrontendScreen::CreateMatch) {
+            if (!click_main_menu(MainMenuAction::create_match)) return false;
+            // Past the moment the screen takes its first click.
+            now += 1s;
+        }
+        const std::filesystem::path bundle = folder / "bundle";
+        const auto named_port = [&] {
+            return std::filesystem::exists(bundle / "port") &&
+                   !testing::read_file(bundle / "port").empty();
+        };
+        // A test beside this one may take the port the client gave its
+        // server before `game` serves it: the start is then left and made
+        // again, and the client passes over the port taken.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            std::filesystem::remove(bundle / "port");
+            std::filesystem::remove(bundle / "go");
+            if (!click_text("START_GAME") || !tick_until(named_port)) return false;
+            const int port = std::stoi(testing::read_file(bundle / "port"));
+            if (game.start(quarrion::testing::handshake_steps({}),
+                           static_cast<std::uint16_t>(port))) {
+                testing::write_file(bundle / "go", "");
+                // The ticks from here to the host's start, each timed.
+                longest_start_tick = {};
+                auto before = std::chrono::steady_clock::now();
+                return tick_until([&] {
+                    const auto after = std::chrono::steady_clock::now();
+                    longest_start_tick = std::max(longest_start_tick, after - before);
+                    before = after;
+                    return room.view().host_waiting || room.view().host_tunnel.running();
+                });
+            }
+            if (!settle() || !press_key(escape_key) || !tick_until([&] {
+                    return screen() == FrontendScreen::CreateMatch &&
+                           !impl().hosting_room->server_cleanup_pending();
+                }) ||
+                !settle())
+                return false;
+        }
+        return false;
+    }
+    // The longest of those ticks in the last start_hosting.
+    std::chrono::steady_clock::duration longest_start_tick{};
+
+    // Hosts a match over Steam: once the relays are up, a tick starts the
+    // host under the player's id.
+    bool host_over_steam(quarrion::testing::Protocol168TestServer& game) {
+        const SteamRoom& room = *impl().steam_room;
+        if (!start_hosting(game)) return false;
         if (!testing::eventually([&] { return room.view().runtime.relay_status().available; }))
             return false;
         for (int i = 0; i < 100 && !room.view().host_tunnel.running(); ++i)
@@ -227,11 +285,57 @@ public:
         return room.view().host_tunnel.running();
     }
 
-    // Whether the frame draws a text command's words whole, not cut short.
-    bool draws_whole(const ui::TextDrawCommand& text) {
-        const FittedText fitted = shell().text.fitted_text(text);
-        return fitted.raster.raster &&
-               fitted.raster.raster->text == shell().localized_text(text.text);
+    // The hosted match left from its loading screen, as BACK leaves it.
+    bool leave_hosted_match() {
+        constexpr std::uint32_t escape_key = 41;
+        const SteamRoom& room = *impl().steam_room;
+        return settle() && press_key(escape_key) && tick_until([&] {
+                   return room.view().hosted_steam_id == 0 && !room.view().host_waiting;
+               });
+    }
+    // Then its server's clean-up, after which START GAME hosts again.
+    bool leave_hosted_match_and_clean_up() {
+        return leave_hosted_match() &&
+               tick_until([&] { return !impl().hosting_room->server_cleanup_pending(); });
+    }
+
+    // Whether the frame drew a text command's words whole, not cut short.
+    bool draws_whole(const ui::TextDrawCommand& text) const {
+        const FrontendText::FittedLine* line = impl().text.kept_fitted_line(text);
+        return line && line->fitted.raster.raster &&
+               line->fitted.raster.raster->text == impl().localized_text(text.text);
+    }
+
+    // Steam hands over a join: the player's Join Game on the rich presence
+    // of the friend `from` (none: a link that relaunched the client). The
+    // runtime's dispatch takes it from Steam and the next tick queues it.
+    bool hand_over_join(std::string_view connect, std::uint64_t from) {
+        std::array<char, 264> join{};
+        std::memcpy(join.data(), &from, sizeof from);
+        std::copy(connect.begin(), connect.end(), join.begin() + 8);
+        standin.call<void>("standin_post_callback",
+                           platform::steamworks::callback_rich_presence_join_requested,
+                           static_cast<const void*>(join.data()), 264);
+        return take_handed_over();
+    }
+    // The server browser opened from the main menu, its source then stepped
+    // back `steps` times with its arrow.
+    bool open_browser_source_back(int steps) {
+        if (!click_main_menu(MainMenuAction::join_match) || !click_text("SERVER_BROWSER") ||
+            !settle())
+            return false;
+        // Past the moment the screen takes its first click.
+        now += 1s;
+        for (int i = 0; i < steps; ++i)
+            if (!click_design_point(150, 100)) return false;
+        return screen() == FrontendScreen::ServerBrowser;
+    }
+
+    // What Steam posted so far taken by the runtime's dispatch, then a tick.
+    bool take_handed_over() {
+        return testing::eventually(
+                   [&] { return standin.call<std::int32_t>("standin_pending_callbacks") == 0; }) &&
+               tick();
     }
 
     testing::SteamStandIn standin;
@@ -243,25 +347,26 @@ public:
 TEST(SteamHost, TheHostStartReturnsAtOnceAndTheRelayWaitIsATickStep) {
     SteamFrontend client;
     ASSERT_TRUE(client.ready) << client.frontend->last_error();
-    NativeFrontendModule::Impl& impl = client.frontend->implementation();
+    const NativeFrontendModule::Impl& impl = client.impl();
     // The runtime's thread reads the relays' state: it holds them once it
     // has seen them held.
     client.standin.call<void>("standin_hold_relays", true);
     ASSERT_TRUE(testing::eventually(
         [&] { return !impl.steam_room->view().runtime.relay_status().available; }));
+
+    // A host that waited before is gone once its match is left.
+    {
+        quarrion::testing::Protocol168TestServer left;
+        ASSERT_TRUE(client.start_hosting(left)) << client.words();
+        ASSERT_TRUE(impl.steam_room->view().host_waiting) << "waiting for the held relays";
+        ASSERT_TRUE(client.leave_hosted_match_and_clean_up()) << client.words();
+        EXPECT_FALSE(impl.steam_room->view().host_waiting);
+    }
+
     quarrion::testing::Protocol168TestServer server;
-    ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
-
-    // Nothing to host on port 0, and a host that ran before is gone.
-    ASSERT_TRUE(impl.steam_room->start_steam_host(1, ""));
-    ASSERT_TRUE(impl.steam_room->view().host_waiting) << "waiting for the held relays";
-    EXPECT_FALSE(impl.steam_room->start_steam_host(0, "srv-1"));
-    EXPECT_FALSE(impl.steam_room->view().host_waiting);
-
     const auto clock_before = client.now;
-    const auto wall_before = std::chrono::steady_clock::now();
-    ASSERT_TRUE(impl.steam_room->start_steam_host(server.port(), "srv-1"));
-    EXPECT_LT(std::chrono::steady_clock::now() - wall_before, 1s) << "the start waited";
+    ASSERT_TRUE(client.start_hosting(server)) << client.words();
+    EXPECT_LT(client.longest_start_tick, 1s) << "the start waited";
     EXPECT_EQ(client.now, clock_before);
     EXPECT_EQ(impl.steam_room->view().hosted_steam_id, 0U) << "set only once the host runs";
     EXPECT_FALSE(impl.steam_room->view().host_tunnel.running());
@@ -280,8 +385,10 @@ TEST(SteamHost, TheHostStartReturnsAtOnceAndTheRelayWaitIsATickStep) {
     const std::uint64_t id = impl.steam_room->steam_id();
     EXPECT_EQ(impl.steam_room->view().hosted_steam_id, id);
     EXPECT_EQ(client.notice(), "Friends can join with steam:" + std::to_string(id));
-    EXPECT_STREQ(client.standin.call<const char*>("standin_presence", "status"),
-                 "Hosting a Quarrion match");
+    // The presence names the hosted match.
+    ASSERT_FALSE(impl.live_room->view().match_presence_label.empty());
+    EXPECT_EQ(std::string(client.standin.call<const char*>("standin_presence", "status")),
+              "Hosting " + impl.live_room->view().match_presence_label);
     EXPECT_STREQ(client.standin.call<const char*>("standin_presence", "connect"),
                  ("+connect steam:" + std::to_string(id)).c_str());
     // The lobby is created off the main thread and kept once it exists.
@@ -292,9 +399,9 @@ TEST(SteamHost, TheHostStartReturnsAtOnceAndTheRelayWaitIsATickStep) {
     EXPECT_TRUE(
         client.standin.call<bool>("standin_in_lobby", impl.steam_room->view().hosted_lobby));
 
-    // Releasing the hosted match ends all of it.
+    // Leaving the hosted match ends all of it.
     const std::uint64_t lobby = impl.steam_room->view().hosted_lobby;
-    impl.hosting_room->release_owned_local_match_host();
+    ASSERT_TRUE(client.leave_hosted_match()) << client.words();
     EXPECT_FALSE(impl.steam_room->view().host_tunnel.running());
     EXPECT_EQ(impl.steam_room->view().hosted_steam_id, 0U);
     EXPECT_FALSE(client.standin.call<bool>("standin_in_lobby", lobby));
@@ -306,28 +413,30 @@ TEST(SteamHost, TheHostStartReturnsAtOnceAndTheRelayWaitIsATickStep) {
 TEST(SteamHost, AHostReleasedWhileItWaitsNeverStartsAndItsLateLobbyIsLeft) {
     SteamFrontend client;
     ASSERT_TRUE(client.ready) << client.frontend->last_error();
-    NativeFrontendModule::Impl& impl = client.frontend->implementation();
-    quarrion::testing::Protocol168TestServer server;
-    ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
+    const NativeFrontendModule::Impl& impl = client.impl();
 
-    // Released while it waits for the relays: it never starts.
+    // Left while it waits for the relays: it never starts.
     client.standin.call<void>("standin_hold_relays", true);
-    ASSERT_TRUE(impl.steam_room->start_steam_host(server.port(), ""));
-    impl.hosting_room->release_owned_local_match_host();
+    {
+        quarrion::testing::Protocol168TestServer left;
+        ASSERT_TRUE(client.start_hosting(left)) << client.words();
+        ASSERT_TRUE(client.leave_hosted_match_and_clean_up()) << client.words();
+    }
     client.now += 20s;
     ASSERT_TRUE(client.tick());
     EXPECT_FALSE(impl.steam_room->view().host_tunnel.running());
     EXPECT_EQ(impl.steam_room->view().hosted_steam_id, 0U);
 
-    // Released while Steam has not yet answered for its lobby: the lobby is
+    // Left while Steam has not yet answered for its lobby: the lobby is
     // left as soon as it exists.
     client.standin.call<void>("standin_hold_call_results", true);
-    ASSERT_TRUE(impl.steam_room->start_steam_host(server.port(), ""));
+    quarrion::testing::Protocol168TestServer server;
+    ASSERT_TRUE(client.start_hosting(server)) << client.words();
     client.now += 15s;
     ASSERT_TRUE(client.tick());
     ASSERT_TRUE(impl.steam_room->view().host_tunnel.running());
     ASSERT_TRUE(impl.steam_room->view().lobby_creation_running);
-    impl.hosting_room->release_owned_local_match_host();
+    ASSERT_TRUE(client.leave_hosted_match()) << client.words();
     EXPECT_TRUE(impl.steam_room->view().leave_lobby_when_created);
     client.standin.call<void>("standin_hold_call_results", false);
     ASSERT_TRUE(testing::eventually([&] {
@@ -444,15 +553,15 @@ TEST(SteamFriends, AFriendsConnectTextNamingAListedServerIsThatServersRow) {
     config.stand_ins = std::move(stand_ins);
     SteamFrontend client(std::move(config));
     ASSERT_TRUE(client.ready) << client.frontend->last_error();
-    NativeFrontendModule::Impl& impl = client.frontend->implementation();
+    const NativeFrontendModule::Impl& impl = client.impl();
     client.standin.call<void>("standin_add_friend", std::uint64_t{11}, "Ann", "In a match",
                               "+connect 127.0.0.1:32887");
     client.standin.call<void>("standin_add_friend", std::uint64_t{12}, "Cai", "In a match",
                               "+connect 10.0.0.9:27015");
-    // The browser's source stepped back twice, past the local network to
-    // FRIENDS; the friends' refresh waits for the local one.
-    impl.browser_room->handle_server_browser_click({150, 100}, 1);
-    impl.browser_room->handle_server_browser_click({150, 100}, 1);
+    // The browser opened, its source stepped back twice, past the local
+    // network to FRIENDS; the friends' refresh waits for the one the opening
+    // started.
+    ASSERT_TRUE(client.open_browser_source_back(2)) << client.words();
     ASSERT_EQ(jobs.size(), 1u);
     outcomes[0].set_value({jobs[0].request, {}, {}});
     ASSERT_TRUE(client.tick());
@@ -493,7 +602,7 @@ TEST(SteamFriends, AFriendsConnectTextNamingAListedServerIsThatServersRow) {
 
     // Each row clicked in turn until Ann's server is the one selected.
     for (std::int32_t row = 0; row < 2; ++row) {
-        impl.browser_room->handle_server_browser_click({100, 193 + 18 * row}, 1);
+        ASSERT_TRUE(client.click_design_point(100, static_cast<float>(193 + 18 * row)));
         if (impl.browser_room->view().server_browser.selected() &&
             impl.browser_room->view().server_browser.selected()->name == "Stand-in match")
             break;
@@ -515,13 +624,12 @@ TEST(SteamFriends, AFriendsSteamMatchIsAFriendsRowAndTheOverlayInvitesWhileOffli
     config.lan_discovery_broadcast = false;
     SteamFrontend client(std::move(config));
     ASSERT_TRUE(client.ready) << client.frontend->last_error();
-    NativeFrontendModule::Impl& impl = client.frontend->implementation();
+    const NativeFrontendModule::Impl& impl = client.impl();
     client.standin.call<void>("standin_add_friend", std::uint64_t{11}, "Ann", "In a match",
                               "+connect steam:11");
     client.standin.call<void>("standin_add_friend", std::uint64_t{12}, "Bob", "Menu", "");
     // FRIENDS, two sources back from the first.
-    impl.browser_room->handle_server_browser_click({150, 100}, 1);
-    impl.browser_room->handle_server_browser_click({150, 100}, 1);
+    ASSERT_TRUE(client.open_browser_source_back(2)) << client.words();
     ASSERT_EQ(impl.browser_room->view().server_browser.source(), ServerBrowserSource::friends);
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (impl.browser_room->view().server_browser.refreshing() &&
@@ -536,18 +644,25 @@ TEST(SteamFriends, AFriendsSteamMatchIsAFriendsRowAndTheOverlayInvitesWhileOffli
     EXPECT_TRUE(row.friend_server);
     EXPECT_TRUE(row.host.empty());
 
-    // Offline from the social service, a match hosted over Steam invites
-    // through the overlay; with the overlay off, the friends screen opens.
+    // Offline from the social service, the player's START GAME hosts over
+    // Steam; back on the create-match screen, its INVITE invites through the
+    // overlay to the match START GAME hosts; with the overlay off, the
+    // friends screen opens.
+    constexpr std::uint32_t escape_key = 41;
+    ASSERT_TRUE(client.press_key_settled(escape_key));
+    ASSERT_TRUE(client.press_key_settled(escape_key));
     const char* dialog = "SteamAPI_ISteamFriends_ActivateGameOverlayInviteDialogConnectString";
     quarrion::testing::Protocol168TestServer server;
-    ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
-    ASSERT_TRUE(client.host_over_steam(server.port()));
+    ASSERT_TRUE(client.host_over_steam(server)) << client.words();
+    ASSERT_TRUE(client.leave_hosted_match()) << client.words();
+    ASSERT_TRUE(client.settle());
+    ASSERT_EQ(client.screen(), FrontendScreen::CreateMatch) << client.words();
     client.standin.call<void>("standin_set_overlay_enabled", true);
-    impl.create_match_room->invite_friends();
+    ASSERT_TRUE(client.click_text("INVITE")) << client.words();
     EXPECT_EQ(client.standin.call<std::int32_t>("standin_call_count", dialog), 1);
     EXPECT_NE(impl.navigation.active(), FrontendScreen::FriendsLobby);
     client.standin.call<void>("standin_set_overlay_enabled", false);
-    impl.create_match_room->invite_friends();
+    ASSERT_TRUE(client.click_text("INVITE")) << client.words();
     EXPECT_EQ(client.standin.call<std::int32_t>("standin_call_count", dialog), 1);
 }
 
@@ -609,35 +724,43 @@ TEST(SteamOverlay, TheOverlayKeepsKeysTextAndPointerButNotWindowEvents) {
 TEST(SteamJoins, ARepeatedJoinIsQueuedOncePerFiveSecondsAndTheOwnMatchNever) {
     // A newcomer with Steam is signed in through it; signed out, he is on the
     // sign-in screen, where a join waits with its CANCEL JOIN until an
-    // account is ready.
+    // account is ready. Steam started him with launch parameters that are
+    // no join.
     const testing::TempDir folder;
     NativeFrontendConfig config = fixture_program().config();
     config.identity_state_path = folder.path() / "nobody" / "launcher_state.json";
-    SteamFrontend client(std::move(config));
+    ::testing::internal::CaptureStderr();
+    SteamFrontend client(std::move(config), [](const testing::SteamStandIn& standin) {
+        standin.call<void>("standin_set_launch_line", "+connect", -1);
+    });
+    const std::string start_log = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(client.ready) << client.frontend->last_error();
-    NativeFrontendModule::Impl& impl = client.frontend->implementation();
+    const NativeFrontendModule::Impl& impl = client.impl();
     ASSERT_TRUE(client.settle());
     ASSERT_EQ(client.screen(), FrontendScreen::MainMenu);
     ASSERT_TRUE(client.click_text("LOGOUT"));
     ASSERT_TRUE(client.settle());
     ASSERT_EQ(client.screen(), FrontendScreen::Identity);
     constexpr std::string_view cancel = "LITERAL|CANCEL JOIN";
+    constexpr std::uint64_t a_friend = 7;
     const platform::SteamJoinTarget friend_match{platform::SteamJoinTargetKind::host, 5, {}, {}};
     const auto first = client.now;
     struct Step {
         const char* name;
         std::chrono::milliseconds after_first;
+        // The friend's connect text and the join it reads as.
+        std::string_view connect;
         platform::SteamJoinTarget target;
         bool queued;
     };
     platform::SteamJoinTarget other_password = friend_match;
     other_password.password = "pw";
     const Step steps[] = {
-        {"the first", 0ms, friend_match, true},
-        {"the same 3 s later", 3000ms, friend_match, false},
-        {"another password", 3500ms, other_password, true},
-        {"the same 6 s after the first", 6000ms, friend_match, true},
-        {"again at once", 6001ms, friend_match, false},
+        {"the first", 0ms, "+connect steam:5", friend_match, true},
+        {"the same 3 s later", 3000ms, "+connect steam:5", friend_match, false},
+        {"another password", 3500ms, "+connect steam:5 +password pw", other_password, true},
+        {"the same 6 s after the first", 6000ms, "+connect steam:5", friend_match, true},
+        {"again at once", 6001ms, "+connect steam:5", friend_match, false},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -645,8 +768,9 @@ TEST(SteamJoins, ARepeatedJoinIsQueuedOncePerFiveSecondsAndTheOwnMatchNever) {
         ASSERT_FALSE(impl.steam_room->view().pending_join);
         ASSERT_FALSE(client.draws(cancel));
         ::testing::internal::CaptureStderr();
-        impl.steam_room->queue_steam_join(step.target, "Steam Join Game");
+        const bool handed_over = client.hand_over_join(step.connect, a_friend);
         const std::string log = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(handed_over);
         EXPECT_EQ(impl.steam_room->view().pending_join == std::optional(step.target), step.queued);
         EXPECT_EQ(log.find("join queued from Steam Join Game") != std::string::npos, step.queued)
             << log;
@@ -656,25 +780,27 @@ TEST(SteamJoins, ARepeatedJoinIsQueuedOncePerFiveSecondsAndTheOwnMatchNever) {
         EXPECT_FALSE(impl.steam_room->view().pending_join);
     }
 
-    // The player's own hosted match, and text that is no join.
+    // The player's own hosted match, as a guest, and text that is no join.
+    ASSERT_TRUE(client.click_text("PLAY AS GUEST"));
+    ASSERT_TRUE(client.tick_until([&] { return client.screen() == FrontendScreen::MainMenu; }));
+    ASSERT_TRUE(client.settle());
+    ASSERT_EQ(client.screen(), FrontendScreen::MainMenu) << client.words();
     quarrion::testing::Protocol168TestServer server;
-    ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
-    ASSERT_TRUE(client.host_over_steam(server.port()));
+    ASSERT_TRUE(client.host_over_steam(server)) << client.words();
     const std::uint64_t own = impl.steam_room->steam_id();
     ASSERT_EQ(impl.steam_room->view().hosted_steam_id, own);
     ASSERT_FALSE(impl.steam_room->view().pending_join);
     client.now += 10s;
     ::testing::internal::CaptureStderr();
-    impl.steam_room->queue_steam_join(
-        platform::SteamJoinTarget{platform::SteamJoinTargetKind::host, own, {}, {}},
-        "Steam Join Game");
-    impl.steam_room->queue_steam_join(std::nullopt, "the Steam launch parameters");
+    const bool handed_over =
+        client.hand_over_join("+connect steam:" + std::to_string(own), a_friend);
     const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(handed_over);
     EXPECT_FALSE(impl.steam_room->view().pending_join);
     EXPECT_EQ(log.find("join queued"), std::string::npos) << log;
-    EXPECT_NE(log.find("ignored an unrecognised join from the Steam launch parameters"),
+    EXPECT_NE(start_log.find("ignored an unrecognised join from the Steam launch parameters"),
               std::string::npos)
-        << log;
+        << start_log;
     client.frontend->stop();
 }
 
@@ -715,13 +841,16 @@ TEST(SteamJoins, ALobbyThatNoLongerLeadsToAMatchIsSaidWhereThePlayerIs) {
 TEST(SteamJoins, NoJoinTextMayNameThisMachine) {
     namespace sw = platform::steamworks;
     // The launch line a link set, read at the start.
+    const testing::TempDir folder;
+    NativeFrontendConfig config = fixture_program().config();
+    config.identity_state_path = folder.path() / "nobody" / "launcher_state.json";
     ::testing::internal::CaptureStderr();
-    SteamFrontend client(fixture_program().config(), [](const testing::SteamStandIn& standin) {
+    SteamFrontend client(std::move(config), [](const testing::SteamStandIn& standin) {
         standin.call<void>("standin_set_launch_line", "+connect 2130706433:32887", -1);
     });
     std::string log = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(client.ready) << client.frontend->last_error();
-    NativeFrontendModule::Impl& impl = client.frontend->implementation();
+    const NativeFrontendModule::Impl& impl = client.impl();
     EXPECT_FALSE(impl.steam_room->view().pending_join);
     EXPECT_NE(log.find("refused a join from the Steam launch parameters that names this machine"),
               std::string::npos)
@@ -740,7 +869,7 @@ TEST(SteamJoins, NoJoinTextMayNameThisMachine) {
     log.clear();
     EXPECT_TRUE(testing::eventually([&] {
         ::testing::internal::CaptureStderr();
-        impl.steam_room->take_steam_join_requests();
+        client.tick();
         log += ::testing::internal::GetCapturedStderr();
         return log.find("from Steam Join Game that names") != std::string::npos &&
                log.find("from a Steam relaunch that names") != std::string::npos;
@@ -752,24 +881,28 @@ TEST(SteamJoins, NoJoinTextMayNameThisMachine) {
     char name[256] = {};
     ASSERT_EQ(::gethostname(name, sizeof name - 1), 0);
     client.now += 10s;
-    impl.steam_room->queue_steam_join(
-        platform::parse_steam_join_target("+connect " + std::string(name) + ":32887"),
-        "Steam Join Game");
-    EXPECT_FALSE(impl.steam_room->view().pending_join);
     log.clear();
+    ::testing::internal::CaptureStderr();
+    const bool handed_over = client.hand_over_join("+connect " + std::string(name) + ":32887", 7);
+    log += ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(handed_over);
+    EXPECT_FALSE(impl.steam_room->view().pending_join);
     EXPECT_TRUE(testing::eventually([&] {
         ::testing::internal::CaptureStderr();
-        impl.steam_room->pump_steam_integration();
+        client.tick();
         log += ::testing::internal::GetCapturedStderr();
         return log.find("refused a join from Steam Join Game that names this machine") !=
                std::string::npos;
     })) << log;
     EXPECT_FALSE(impl.steam_room->view().pending_join);
 
-    // A server elsewhere still joins.
+    // A server elsewhere still joins; signed out, the join waits for the
+    // sign-in.
+    ASSERT_TRUE(client.click_text("LOGOUT"));
+    ASSERT_TRUE(client.settle());
+    ASSERT_EQ(client.screen(), FrontendScreen::Identity);
     client.now += 10s;
-    impl.steam_room->queue_steam_join(
-        platform::parse_steam_join_target("+connect 203.0.113.5:32887"), "Steam Join Game");
+    ASSERT_TRUE(client.hand_over_join("+connect 203.0.113.5:32887", 7));
     EXPECT_TRUE(impl.steam_room->view().pending_join);
     client.frontend->stop();
 }
