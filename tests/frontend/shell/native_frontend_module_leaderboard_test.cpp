@@ -261,8 +261,7 @@ TEST(NativeFrontendLeaderboard, ClicksSortSelectAndOpenTheDropdownsOnTheDrawnLay
     ASSERT_TRUE(f.driver->settle());
     EXPECT_EQ(f.names()[0], "Me");
     const LeaderboardGridLayout grid = leaderboard_grid_layout(
-        f.board(),
-        f.driver->frontend->implementation().scores_room->leaderboard_context(800, 600, false));
+        f.board(), f.driver->impl().scores_room->leaderboard_context(800, 600, false));
     const ui::DrawRect name = grid.columns[1].rect;
     ASSERT_TRUE(f.driver->click_design_point(name.x + 5, name.y + 5));
     EXPECT_EQ(f.board().sorted_column(), 1U);
