@@ -125,9 +125,10 @@ nlohmann::json score_routes(const std::string& board_rows, const std::string& pr
                                                   : nlohmann::json{{"status", 500}}}};
 }
 
-// The board with the player `name` on its first row and Bob on its second.
-std::string board_with(const std::string& name) {
-    return R"([5,")" + name + R"(",[3,1],{},1],[6,"Bob",[2,1],{},2])";
+// The board with the player `name` on its first row and `second` on its
+// second.
+std::string board_with(const std::string& name, const std::string& second = "Bob") {
+    return R"([5,")" + name + R"(",[3,1],{},1],[6,")" + second + R"(",[2,1],{},2])";
 }
 const std::string board = board_with("player");
 const std::string player_profile =
@@ -340,14 +341,15 @@ TEST(NativeFrontendProfile, TheDesignPreviewFillsTheSampleAccountWithoutARequest
 
 TEST(NativeFrontendProfile, TheOwnProfileIsFoundByNameOnTheScoreServiceAndTheIdIsKept) {
     HttpsServer server(ServerScheme::https);
-    server.set_routes(score_routes(board, player_profile));
-    ProfileFrontend f(score_config(server));
+    ProfileRun f(score_config(server));
+    const std::string first = f.name();
+    server.set_routes(score_routes(board_with(first), player_profile));
     f.load();
-    ASSERT_EQ(f.impl.scores_room->view().profile.state(), PlayerProfileMenuState::ready)
-        << f.impl.scores_room->view().load_failure;
-    EXPECT_TRUE(f.shows(literal_text("Player")));
-    EXPECT_TRUE(f.shows(literal_text(f.impl.localized_text("KILL_DEATH_RATIO") + ": 2.500")));
-    EXPECT_EQ(f.impl.scores_room->view().score_account_id, 5u);
+    ASSERT_EQ(f.scores().view().profile.state(), PlayerProfileMenuState::ready)
+        << f.scores().view().load_failure;
+    EXPECT_TRUE(f.shows(literal_text("Player"))) << "the name the service keeps";
+    EXPECT_TRUE(f.shows(literal_text(f.impl().localized_text("KILL_DEATH_RATIO") + ": 2.500")));
+    EXPECT_EQ(f.scores().view().score_account_id, 5u);
     const std::vector<std::string> searched = request_paths(server);
     ASSERT_EQ(searched.size(), 2u);
     EXPECT_TRUE(searched[0].starts_with("/leaderboard sortid=201&")) << searched[0];
@@ -357,13 +359,20 @@ TEST(NativeFrontendProfile, TheOwnProfileIsFoundByNameOnTheScoreServiceAndTheIdI
     ASSERT_EQ(request_paths(server).size(), 3u);
     EXPECT_EQ(request_paths(server)[2], "/profile steamid=5");
 
-    // Played under another name, the found id is not this player's.
-    network::EmberlineAccount bob;
-    bob.nickname = "Bob";
-    bob.offline = true;
-    f.impl.identity_room->apply_identity(bob);
+    // Played under another name, the found id is not this player's: LOG
+    // OUT, then a guest of this client's own, which the service (out of
+    // reach) leaves offline.
+    ASSERT_TRUE(f.to_main_menu() && f.click_main_menu(MainMenuAction::logout));
+    ASSERT_TRUE(f.tick_until([&] {
+        return f.screen() == FrontendScreen::Identity &&
+               !f.impl().identity_room->view().menu.busy();
+    }));
+    ASSERT_TRUE(f.click_text("PLAY AS GUEST"));
+    ASSERT_TRUE(f.tick_until([&] { return identity_ready(f.impl()); }) && f.settle());
+    ASSERT_NE(f.name(), first);
+    server.set_routes(score_routes(board_with(first, f.name()), player_profile));
     f.load();
-    EXPECT_EQ(f.impl.scores_room->view().score_account_id, 6u);
+    EXPECT_EQ(f.scores().view().score_account_id, 6u);
     EXPECT_EQ(request_paths(server).back(), "/profile steamid=6");
 }
 
