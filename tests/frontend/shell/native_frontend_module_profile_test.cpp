@@ -88,7 +88,9 @@ struct ProfileRun : FrontendDriver {
     bool shows(std::string_view text) const { return profile_shows(impl(), text); }
 };
 
-// A frontend that is not started, read through its rooms' views.
+// A frontend that is not started, its rooms called and read directly: the
+// friends' rows below need a social client online while the own profile is
+// still asked of the score service, which no signed-in player reaches.
 struct ProfileFrontend : FrontendDriver {
     explicit ProfileFrontend(NativeFrontendConfig config = fixture_program().config())
         : FrontendDriver(std::move(config)) {}
@@ -101,7 +103,6 @@ struct ProfileFrontend : FrontendDriver {
         impl.scores_room->view().profile_task.wait();
         impl.scores_room->pump_profile_request();
     }
-    bool shows(std::string_view text) const { return profile_shows(impl, text); }
 };
 
 ScoresRoom::ProfileOutcome answer(const ScoresRoom::ProfileQuery& query, std::string name) {
