@@ -153,7 +153,7 @@ public:
     // request is dropped with its session, no load waits, and the screen's
     // actions send nothing until a new account's collection replaces it.
     virtual void show_design_preview(InventoryData data) = 0;
-    virtual std::optional<std::uint64_t> prefab_block_count(std::string_view name) = 0;
+    virtual std::optional<std::uint64_t> prefab_block_count(std::string_view name) const = 0;
 
     // The cosmetic preload and the item previews.
     using InventoryPreviewOutcome = frontend::InventoryPreviewOutcome;

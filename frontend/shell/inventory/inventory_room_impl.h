@@ -20,7 +20,7 @@ public:
     void load_inventory_for_new_account() override;
     void open_inventory_fixture_screen() override;
     void show_design_preview(InventoryData data) override;
-    std::optional<std::uint64_t> prefab_block_count(std::string_view name) override;
+    std::optional<std::uint64_t> prefab_block_count(std::string_view name) const override;
     void take_cosmetic_preload() override;
     void start_cosmetic_preload() override;
     bool take_inventory_preview(const std::string& key) override;

@@ -434,7 +434,7 @@ bool InventoryRoomImpl::inventory_view_wheel(std::int32_t steps) {
 // cosmetic_models_revision once they exist.
 void InventoryRoomImpl::drop_cosmetic_models() {}
 
-std::optional<std::uint64_t> InventoryRoomImpl::prefab_block_count(std::string_view name) {
+std::optional<std::uint64_t> InventoryRoomImpl::prefab_block_count(std::string_view name) const {
     const std::optional<std::size_t> count = services_.prefab_block_counts.count(name);
     if (!count) return std::nullopt;
     return static_cast<std::uint64_t>(*count);

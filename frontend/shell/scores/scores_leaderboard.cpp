@@ -206,7 +206,7 @@ void ScoresRoomImpl::pump_leaderboard_request() {
 
 LeaderboardPresentationContext ScoresRoomImpl::leaderboard_context(std::int32_t width,
                                                                    std::int32_t height,
-                                                                   bool with_names) {
+                                                                   bool with_names) const {
     LeaderboardPresentationContext context{width, height, 1000, {}, {}};
     context.header_text_width = [this](std::string_view key, double size) {
         return services_.text.measure_key(key, std::max(std::round(size), 1.0));

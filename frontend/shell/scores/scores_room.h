@@ -135,7 +135,7 @@ public:
     // frontend's measures; hit tests use 800 x 600 without the name measure.
     virtual LeaderboardPresentationContext leaderboard_context(std::int32_t width,
                                                                std::int32_t height,
-                                                               bool with_names) = 0;
+                                                               bool with_names) const = 0;
 
     // The profile screen's load, one task at a time with one request waiting.
     using ProfileQuery = frontend::ProfileQuery;

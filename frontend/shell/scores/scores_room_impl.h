@@ -36,7 +36,7 @@ public:
     void handle_leaderboard_click(ui::Point point) override;
     void cancel_pointers() override;
     LeaderboardPresentationContext leaderboard_context(std::int32_t width, std::int32_t height,
-                                                       bool with_names) override;
+                                                       bool with_names) const override;
     std::uint64_t own_score_account_id() const override;
     void set_score_account_id(std::uint64_t account_id) override;
     void open_player_profile() override;

@@ -668,7 +668,7 @@ TEST(NativeFrontendInventory, PrefabBlockCountsAreReadOncePerPrefabName) {
     const fs::path prefab = own.program.root() / "kv6/prefab_tower.kv6";
     FrontendDriver app(own.program.config());
     ASSERT_TRUE(app.start());
-    InventoryRoom& room = *app.frontend->implementation().inventory_room;
+    const InventoryRoom& room = *app.impl().inventory_room;
     EXPECT_EQ(room.prefab_block_count("tower"), 3U);
     EXPECT_EQ(room.prefab_block_count("../kv6/prefab_tower"), std::nullopt);
     EXPECT_EQ(room.prefab_block_count("no_such_prefab"), std::nullopt);

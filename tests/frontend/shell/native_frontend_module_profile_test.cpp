@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "frontend/input/scancodes.h"
 #include "frontend/localization/english_text.h"
 #include "frontend/shell/frontend_stand_ins.h"
 #include "frontend/shell/identity/identity_room.h"
@@ -36,7 +38,59 @@ namespace profile_test {
 using namespace shell_fixture;
 using Impl = NativeFrontendModule::Impl;
 
-// A frontend that is not started, read through its rooms' views.
+// Whether the profile screen draws a text reading exactly `text`.
+bool profile_shows(const Impl& impl, std::string_view text) {
+    const ui::DrawList list =
+        impl.build_screen_draw_list_base(FrontendScreen::PlayerProfile, {800, 600});
+    for (const ui::DrawCommand& command : list.commands())
+        if (const auto* drawn = std::get_if<ui::TextDrawCommand>(&command))
+            if (drawn->text == text) return true;
+    return false;
+}
+
+// A frontend started on the shared tree's stored offline guest, driven from
+// its main menu and read through its rooms' views.
+struct ProfileRun : FrontendDriver {
+    explicit ProfileRun(NativeFrontendConfig config = fixture_program().config())
+        : FrontendDriver(std::move(config)) {
+        EXPECT_TRUE(start() && settle());
+    }
+    const ScoresRoom& scores() const { return *impl().scores_room; }
+    // The player's name, the stored guest's.
+    const std::string& name() const { return impl().config.player_name; }
+
+    // Back to the main menu from the screen on top.
+    bool to_main_menu() {
+        for (int back = 0; back < 4 && screen() != FrontendScreen::MainMenu; ++back)
+            if (!press_key_settled(scancode::escape)) return false;
+        return screen() == FrontendScreen::MainMenu;
+    }
+    // Opens the own profile from the main menu, as its button does.
+    bool open() {
+        return to_main_menu() && click_main_menu(MainMenuAction::player_profile) &&
+               screen() == FrontendScreen::PlayerProfile;
+    }
+    // Ticks until the running load and the one waiting have been taken.
+    bool loaded() {
+        return tick_until([&] {
+            return !scores().view().profile_task.valid() && !scores().view().queued_profile_request;
+        });
+    }
+    // Opens the profile and ticks until its answer has been taken.
+    void load() {
+        ASSERT_TRUE(open());
+        ASSERT_TRUE(loaded());
+    }
+    // A click on a point of the settled profile screen, in design pixels.
+    bool click(ui::Point at) {
+        return settle() && click_design_point(static_cast<float>(at.x), static_cast<float>(at.y));
+    }
+    bool shows(std::string_view text) const { return profile_shows(impl(), text); }
+};
+
+// A frontend that is not started, its rooms called and read directly: the
+// friends' rows below need a social client online while the own profile is
+// still asked of the score service, which no signed-in player reaches.
 struct ProfileFrontend : FrontendDriver {
     explicit ProfileFrontend(NativeFrontendConfig config = fixture_program().config())
         : FrontendDriver(std::move(config)) {}
@@ -48,14 +102,6 @@ struct ProfileFrontend : FrontendDriver {
         ASSERT_TRUE(impl.scores_room->view().profile_task.valid());
         impl.scores_room->view().profile_task.wait();
         impl.scores_room->pump_profile_request();
-    }
-    bool shows(std::string_view text) {
-        const ui::DrawList list =
-            impl.build_screen_draw_list_base(FrontendScreen::PlayerProfile, {800, 600});
-        for (const ui::DrawCommand& command : list.commands())
-            if (const auto* drawn = std::get_if<ui::TextDrawCommand>(&command))
-                if (drawn->text == text) return true;
-        return false;
     }
 };
 
@@ -80,7 +126,12 @@ nlohmann::json score_routes(const std::string& board_rows, const std::string& pr
                                                   : nlohmann::json{{"status", 500}}}};
 }
 
-const std::string board = R"([5,"player",[3,1],{},1],[6,"Bob",[2,1],{},2])";
+// The board with the player `name` on its first row and `second` on its
+// second.
+std::string board_with(const std::string& name, const std::string& second = "Bob") {
+    return R"([5,")" + name + R"(",[3,1],{},1],[6,")" + second + R"(",[2,1],{},2])";
+}
+const std::string board = board_with("player");
 const std::string player_profile =
     R"({"profile":{"name":"Player","total":[3,1],"stats":{"1":[10,0],"220":[4,0]}}})";
 
@@ -90,6 +141,12 @@ NativeFrontendConfig score_config(const HttpsServer& server) {
     config.profile_url = server.url("/profile");
     config.ca_file = server.ca_file().string();
     return config;
+}
+
+std::string upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
 }
 
 std::vector<std::string> request_paths(const HttpsServer& server) {
@@ -124,11 +181,11 @@ TEST(NativeFrontendProfile, EveryAnswerEndsTheLoadingAndOnlyAValidOneFillsTheScr
         auto stand_ins = std::make_shared<FrontendStandIns>();
         stand_ins->profile_score_request = c.request;
         config.stand_ins = std::move(stand_ins);
-        ProfileFrontend f(std::move(config));
+        ProfileRun f(std::move(config));
         f.load();
-        EXPECT_EQ(f.impl.scores_room->view().profile.state(), c.state);
-        EXPECT_EQ(f.impl.scores_room->view().load_failure, c.status);
-        EXPECT_FALSE(f.impl.scores_room->view().profile_task.valid());
+        EXPECT_EQ(f.scores().view().profile.state(), c.state);
+        EXPECT_EQ(f.scores().view().load_failure, c.status);
+        EXPECT_FALSE(f.scores().view().profile_task.valid());
         if (c.state == PlayerProfileMenuState::failed) {
             // A load that failed says so; only a missing profile is "not found".
             EXPECT_TRUE(f.shows(c.status.empty()
@@ -136,9 +193,8 @@ TEST(NativeFrontendProfile, EveryAnswerEndsTheLoadingAndOnlyAValidOneFillsTheScr
                                     : literal_text("The profile could not be loaded.")));
             continue;
         }
-        EXPECT_EQ(f.impl.scores_room->view().score_account_id, 77u)
-            << "the next load skips the name search";
-        EXPECT_TRUE(f.shows(literal_text(f.impl.localized_text("KILL_DEATH_RATIO") + ": 2.500")));
+        EXPECT_EQ(f.scores().view().score_account_id, 77u) << "the next load skips the name search";
+        EXPECT_TRUE(f.shows(literal_text(f.impl().localized_text("KILL_DEATH_RATIO") + ": 2.500")));
         EXPECT_TRUE(f.shows(literal_text("Ann")));
     }
 }
@@ -147,34 +203,34 @@ TEST(NativeFrontendProfile, ARequestWhileOneRunsWaitsAndTheAchievementsOpenTheAc
     // The name search's answer is held back, so that the second visit
     // surely comes while the first one's request runs.
     HttpsServer server(ServerScheme::https);
-    nlohmann::json routes = score_routes(board, player_profile);
+    ProfileRun f(score_config(server));
+    nlohmann::json routes = score_routes(board_with(f.name()), player_profile);
     routes["/leaderboard"]["delay"] = 1;
     server.set_routes(routes);
-    ProfileFrontend f(score_config(server));
-    f.impl.scores_room->open_player_profile();
-    f.impl.scores_room->open_player_profile();  // the second waits for the first
-    ASSERT_TRUE(f.impl.scores_room->view().queued_profile_request);
-    EXPECT_EQ(f.impl.scores_room->view().queued_profile_request->generation,
-              f.impl.scores_room->view().profile_task_request.generation + 1);
-    f.impl.scores_room->view().profile_task.wait();
-    f.impl.scores_room->pump_profile_request();
-    EXPECT_EQ(f.impl.scores_room->view().profile.state(), PlayerProfileMenuState::loading)
+    ASSERT_TRUE(f.open());
+    ASSERT_TRUE(f.open());  // the second waits for the first
+    ASSERT_TRUE(f.scores().view().queued_profile_request);
+    EXPECT_EQ(f.scores().view().queued_profile_request->generation,
+              f.scores().view().profile_task_request.generation + 1);
+    f.scores().view().profile_task.wait();
+    ASSERT_TRUE(f.tick());
+    EXPECT_EQ(f.scores().view().profile.state(), PlayerProfileMenuState::loading)
         << "an older answer";
-    ASSERT_TRUE(f.impl.scores_room->view().profile_task.valid());
-    f.impl.scores_room->view().profile_task.wait();
-    f.impl.scores_room->pump_profile_request();
-    EXPECT_EQ(f.impl.scores_room->view().profile.state(), PlayerProfileMenuState::ready);
+    ASSERT_TRUE(f.scores().view().profile_task.valid());
+    f.scores().view().profile_task.wait();
+    ASSERT_TRUE(f.tick());
+    EXPECT_EQ(f.scores().view().profile.state(), PlayerProfileMenuState::ready);
 
     const ui::DrawRect button = player_profile_classic_layout().achievements_button;
     const ui::Point centre{static_cast<std::int32_t>(button.x + button.width / 2),
                            static_cast<std::int32_t>(button.y + button.height / 2)};
-    f.impl.scores_room->handle_profile_click(centre);
+    ASSERT_TRUE(f.click(centre));
     ASSERT_EQ(f.port.opened_urls.size(), 1u);
     EXPECT_EQ(f.port.opened_urls[0], web_page_address("/account"));
-    EXPECT_TRUE(f.impl.last_error.empty());
+    EXPECT_TRUE(f.impl().last_error.empty());
     f.port.accept_urls = false;
-    f.impl.scores_room->handle_profile_click(centre);
-    EXPECT_EQ(f.impl.last_error, "the achievements page could not be opened");
+    ASSERT_TRUE(f.click(centre));
+    EXPECT_EQ(f.impl().last_error, "the achievements page could not be opened");
 }
 
 // The drop-down's entries as drawn: each label's rectangle.
@@ -189,85 +245,112 @@ std::vector<std::pair<std::string, ui::DrawRect>> drawn_filter_entries(const Imp
     return entries;
 }
 
+// The design preview's start-up screen: the sample account's profile over
+// the main menu, asking no service.
+NativeFrontendConfig design_preview_config() {
+    NativeFrontendConfig config = fixture_program().config();
+    config.fixture_screen = "inventory_preview";
+    return config;
+}
+
+// The inventory's document screen hidden, so that the preview's inventory
+// tab leaves the profile screen to the native one, whose tab strip it draws.
+HiddenFile hidden_inventory_document() {
+    return HiddenFile{fixture_program().root().parent_path() / "client/ui/inventory.rml"};
+}
+
+// The profile's tab of this index clicked on its strip of five.
+bool click_profile_tab(ProfileRun& f, PlayerProfileTab tab) {
+    const ui::DrawRect strip = player_profile_classic_layout().tabs;
+    return f.click_design({strip.x + strip.width * static_cast<float>(tab) / 5, strip.y,
+                           strip.width / 5, strip.height});
+}
+
 TEST(NativeFrontendProfile, TheFilterListPicksTheEntryDrawnWhereItIsClicked) {
-    ProfileFrontend f;
-    f.impl.scores_room->load_parity_profile_fixture();
-    ASSERT_EQ(f.impl.scores_room->view().profile.state(), PlayerProfileMenuState::ready);
-    ASSERT_TRUE(f.impl.scores_room->select_profile_tab(PlayerProfileTab::game_modes));
+    const HiddenFile no_document = hidden_inventory_document();
+    ProfileRun f(design_preview_config());
+    ASSERT_TRUE(f.tick_until([&] { return f.screen() == FrontendScreen::PlayerProfile; }) &&
+                f.settle());
+    ASSERT_EQ(f.scores().view().profile.state(), PlayerProfileMenuState::ready);
+    ASSERT_TRUE(click_profile_tab(f, PlayerProfileTab::game_modes));
+    ASSERT_EQ(f.scores().view().profile.selected_tab(), PlayerProfileTab::game_modes);
     const std::span<const std::string_view> filters =
         player_profile_tab_definition(PlayerProfileTab::game_modes).filters;
+    const ui::DrawRect filter = player_profile_classic_layout().filter;
     for (std::size_t entry = 0; entry <= filters.size(); ++entry) {
         SCOPED_TRACE(entry);
-        ASSERT_TRUE(f.impl.scores_room->toggle_profile_filter());
-        const auto drawn = drawn_filter_entries(f.impl);
+        ASSERT_TRUE(f.click_design(filter));
+        ASSERT_TRUE(f.scores().view().profile.filter_open());
+        const auto drawn = drawn_filter_entries(f.impl());
         ASSERT_EQ(drawn.size(), filters.size() + 1);
         const auto& [label, rect] = drawn[entry];
         EXPECT_EQ(label, entry == 0 ? "ALL" : std::string(filters[entry - 1]));
         // Near the bottom edge of the entry's row, where a taller row would
         // already have moved on.
-        f.impl.scores_room->handle_profile_click(
-            {static_cast<std::int32_t>(rect.x + 10),
-             static_cast<std::int32_t>(rect.y + rect.height - 2)});
-        EXPECT_EQ(f.impl.scores_room->view().profile.selected_filter(), entry);
-        EXPECT_FALSE(f.impl.scores_room->view().profile.filter_open());
+        ASSERT_TRUE(f.click({static_cast<std::int32_t>(rect.x + 10),
+                             static_cast<std::int32_t>(rect.y + rect.height - 2)}));
+        EXPECT_EQ(f.scores().view().profile.selected_filter(), entry);
+        EXPECT_FALSE(f.scores().view().profile.filter_open());
     }
 }
 
 TEST(NativeFrontendProfile, TheLoadsFailureAndTheAchievementsErrorShowOnTheScreen) {
     // The score service refuses the profile; the player's name is found.
     HttpsServer server(ServerScheme::https);
-    server.set_routes(score_routes(board, "500"));
-    ProfileFrontend f(score_config(server));
+    ProfileRun f(score_config(server));
+    server.set_routes(score_routes(board_with(f.name()), "500"));
     f.load();
-    ASSERT_EQ(f.impl.scores_room->view().profile.state(), PlayerProfileMenuState::failed);
-    const std::string refusal = f.impl.scores_room->view().load_failure;
+    ASSERT_EQ(f.scores().view().profile.state(), PlayerProfileMenuState::failed);
+    const std::string refusal = f.scores().view().load_failure;
     ASSERT_TRUE(refusal.starts_with("Tindervale score service returned HTTP 500")) << refusal;
     EXPECT_TRUE(f.shows(literal_text(refusal)));
 
     f.port.accept_urls = false;
     const ui::DrawRect button = player_profile_classic_layout().achievements_button;
-    f.impl.scores_room->handle_profile_click(
-        {static_cast<std::int32_t>(button.x + button.width / 2),
-         static_cast<std::int32_t>(button.y + button.height / 2)});
+    ASSERT_TRUE(f.click({static_cast<std::int32_t>(button.x + button.width / 2),
+                         static_cast<std::int32_t>(button.y + button.height / 2)}));
     EXPECT_TRUE(f.shows(literal_text("The desktop could not open the achievements page (" +
                                      web_page_address("/account") + ").")));
     EXPECT_FALSE(f.shows(literal_text(refusal)));
 
-    server.set_routes(score_routes(board, player_profile));
+    server.set_routes(score_routes(board_with(f.name()), player_profile));
     f.load();
-    ASSERT_EQ(f.impl.scores_room->view().profile.state(), PlayerProfileMenuState::ready);
+    ASSERT_EQ(f.scores().view().profile.state(), PlayerProfileMenuState::ready);
     EXPECT_FALSE(f.shows(literal_text("the achievements page could not be opened")))
         << "a new visit starts without the old notice";
 }
 
 TEST(NativeFrontendProfile, TheDesignPreviewFillsTheSampleAccountWithoutARequest) {
-    NativeFrontendConfig config = fixture_program().config();
-    config.player_name = "Sampler";
-    ProfileFrontend f(std::move(config));
-    f.impl.scores_room->load_parity_profile_fixture();
-    EXPECT_FALSE(f.impl.scores_room->view().profile_task.valid()) << "no service is asked";
-    EXPECT_EQ(f.impl.scores_room->view().profile.account_id(), 2565u);
-    ASSERT_EQ(f.impl.scores_room->view().profile.state(), PlayerProfileMenuState::ready);
-    const PlayerProfileData& data = *f.impl.scores_room->view().profile.data();
-    EXPECT_EQ(data.player_name, "Sampler");
+    const HiddenFile no_document = hidden_inventory_document();
+    ProfileRun f(design_preview_config());
+    ASSERT_TRUE(f.tick_until([&] { return f.screen() == FrontendScreen::PlayerProfile; }) &&
+                f.settle());
+    EXPECT_FALSE(f.scores().view().profile_task.valid()) << "no service is asked";
+    EXPECT_EQ(f.scores().view().profile.account_id(), 2565u);
+    ASSERT_EQ(f.scores().view().profile.state(), PlayerProfileMenuState::ready);
+    const PlayerProfileData& data = *f.scores().view().profile.data();
+    EXPECT_EQ(data.player_name, f.name());
     EXPECT_EQ(data.rows[0].size(), 17u);
     EXPECT_EQ(data.rows[1].size(), 5u);
     EXPECT_EQ(data.rows[2].size(), 4u);
     EXPECT_EQ(data.rows[3].size(), 2u);
-    EXPECT_TRUE(f.shows(literal_text("Sampler")));
+    // Its first tab, from the inventory's that the preview opens on.
+    ASSERT_TRUE(click_profile_tab(f, PlayerProfileTab::player_stats));
+    EXPECT_TRUE(f.shows(literal_text(f.name())));
     EXPECT_TRUE(f.shows("ADVANCED"));
 }
 
 TEST(NativeFrontendProfile, TheOwnProfileIsFoundByNameOnTheScoreServiceAndTheIdIsKept) {
     HttpsServer server(ServerScheme::https);
-    server.set_routes(score_routes(board, player_profile));
-    ProfileFrontend f(score_config(server));
+    ProfileRun f(score_config(server));
+    const std::string first = f.name();
+    server.set_routes(score_routes(board_with(first), player_profile));
     f.load();
-    ASSERT_EQ(f.impl.scores_room->view().profile.state(), PlayerProfileMenuState::ready)
-        << f.impl.scores_room->view().load_failure;
-    EXPECT_TRUE(f.shows(literal_text("Player")));
-    EXPECT_TRUE(f.shows(literal_text(f.impl.localized_text("KILL_DEATH_RATIO") + ": 2.500")));
-    EXPECT_EQ(f.impl.scores_room->view().score_account_id, 5u);
+    ASSERT_EQ(f.scores().view().profile.state(), PlayerProfileMenuState::ready)
+        << f.scores().view().load_failure;
+    EXPECT_TRUE(f.shows(literal_text("Player"))) << "the name the service keeps";
+    EXPECT_TRUE(f.shows(literal_text(f.impl().localized_text("KILL_DEATH_RATIO") + ": 2.500")));
+    EXPECT_EQ(f.scores().view().score_account_id, 5u);
     const std::vector<std::string> searched = request_paths(server);
     ASSERT_EQ(searched.size(), 2u);
     EXPECT_TRUE(searched[0].starts_with("/leaderboard sortid=201&")) << searched[0];
@@ -277,13 +360,20 @@ TEST(NativeFrontendProfile, TheOwnProfileIsFoundByNameOnTheScoreServiceAndTheIdI
     ASSERT_EQ(request_paths(server).size(), 3u);
     EXPECT_EQ(request_paths(server)[2], "/profile steamid=5");
 
-    // Played under another name, the found id is not this player's.
-    network::EmberlineAccount bob;
-    bob.nickname = "Bob";
-    bob.offline = true;
-    f.impl.identity_room->apply_identity(bob);
+    // Played under another name, the found id is not this player's: LOG
+    // OUT, then a guest of this client's own, which the service (out of
+    // reach) leaves offline.
+    ASSERT_TRUE(f.to_main_menu() && f.click_main_menu(MainMenuAction::logout));
+    ASSERT_TRUE(f.tick_until([&] {
+        return f.screen() == FrontendScreen::Identity &&
+               !f.impl().identity_room->view().menu.busy();
+    }));
+    ASSERT_TRUE(f.click_text("PLAY AS GUEST"));
+    ASSERT_TRUE(f.tick_until([&] { return identity_ready(f.impl()); }) && f.settle());
+    ASSERT_NE(f.name(), first);
+    server.set_routes(score_routes(board_with(first, f.name()), player_profile));
     f.load();
-    EXPECT_EQ(f.impl.scores_room->view().score_account_id, 6u);
+    EXPECT_EQ(f.scores().view().score_account_id, 6u);
     EXPECT_EQ(request_paths(server).back(), "/profile steamid=6");
 }
 
@@ -309,19 +399,25 @@ TEST(NativeFrontendProfile, EveryScoreServiceFailureShowsItsTextAndTheFailedScre
     HttpsServer server(ServerScheme::https);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        server.set_routes(score_routes(c.rows, c.profile));
         NativeFrontendConfig config = score_config(server);
         if (!c.trusted) config.ca_file.clear();
-        ProfileFrontend f(config);
+        ProfileRun f(config);
+        // The board's rows with the player's own name in place of "player".
+        std::string rows = c.rows;
+        for (const std::string_view placeholder : {"player", "PLAYER"})
+            if (const std::size_t at = rows.find(placeholder); at != std::string::npos)
+                rows.replace(at, placeholder.size(),
+                             placeholder == "player" ? f.name() : upper(f.name()));
+        server.set_routes(score_routes(rows, c.profile));
         f.load();
-        EXPECT_EQ(f.impl.scores_room->view().profile.state(), PlayerProfileMenuState::failed);
-        EXPECT_TRUE(f.impl.scores_room->view().load_failure.starts_with(c.status))
-            << f.impl.scores_room->view().load_failure;
+        EXPECT_EQ(f.scores().view().profile.state(), PlayerProfileMenuState::failed);
+        EXPECT_TRUE(f.scores().view().load_failure.starts_with(c.status))
+            << f.scores().view().load_failure;
         if (c.status.empty()) {
-            EXPECT_EQ(f.impl.scores_room->view().load_failure, "");
+            EXPECT_EQ(f.scores().view().load_failure, "");
         }
-        const bool missing = c.status.empty() || f.impl.scores_room->view().load_failure.find(
-                                                     "not found") != std::string::npos;
+        const bool missing = c.status.empty() ||
+                             f.scores().view().load_failure.find("not found") != std::string::npos;
         EXPECT_TRUE(f.shows(missing ? std::string("PROFILE_NOT_FOUND")
                                     : literal_text("The profile could not be loaded.")));
     }
