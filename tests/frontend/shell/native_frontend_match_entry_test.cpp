@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "frontend/hud/game_hud.h"
+#include "frontend/match/live_match_rules.h"
 #include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
@@ -159,28 +160,19 @@ TEST(MatchEntry, ASteamJoinLeavesTheMatchForTheMainMenuThenSaysSteamIsNotRunning
 
 TEST(MatchEntry, TheDiagnosticsLogKeepsOneLinePerFailureAndStartsOverWhenLarge) {
     quarrion::testing::TempDir folder;
-    NativeFrontendConfig config = fixture_program().config();
-    config.executable_dir = folder.path();
-    FrontendDriver driver(std::move(config));
-    NativeFrontendModule::Impl& impl = driver.frontend->implementation();
-    ServerConnectRequest request;
-    request.host = "10.0.0.5";
-    request.port = 7;
-    // The entry's request stays the match's own though the entry is refused
-    // before any connection: a ticket server with no identity in this build.
-    request.identity_required = true;
-    impl.live_room->begin_match_loading(request);
-    ASSERT_EQ(impl.live_room->view().match_loading.phase, MatchLoadingPhase::failed);
-    ASSERT_EQ(impl.live_room->view().connection, nullptr);
     const fs::path log = folder / "connection-diagnostics.log";
+    // The failures of one match's connection: its request's endpoint, and the
+    // error of the failure logged last.
+    const std::string endpoint = "10.0.0.5:7";
+    std::string last_error;
 
     network::LiveProtocol168Status status;
     status.packets_received = 12;
     status.packets_sent = 3;
     status.inbound_queued = 1;
     status.error = "handshake timed out";
-    impl.live_room->record_connection_failure(status);
-    impl.live_room->record_connection_failure(status);  // the same text: no second line
+    log_connection_failure(log, last_error, endpoint, status);
+    log_connection_failure(log, last_error, endpoint, status);  // the same text: no second line
     const std::string once = read_file(log);
     EXPECT_NE(once.find(" endpoint=10.0.0.5:7 received=12 sent=3 queued=1 error=handshake timed "
                         "out\n"),
@@ -190,7 +182,7 @@ TEST(MatchEntry, TheDiagnosticsLogKeepsOneLinePerFailureAndStartsOverWhenLarge) 
 
     std::ofstream(log, std::ios::binary) << std::string(262'144, 'x');
     status.error = std::string(2'000, 'e');
-    impl.live_room->record_connection_failure(status);
+    log_connection_failure(log, last_error, endpoint, status);
     const std::string fresh = read_file(log);
     EXPECT_EQ(fresh.find('x'), std::string::npos) << "a large log starts over";
     EXPECT_NE(fresh.find(" error=" + std::string(1'024, 'e') + "\n"), std::string::npos)
