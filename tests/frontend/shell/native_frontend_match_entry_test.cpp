@@ -7,9 +7,9 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -31,7 +31,6 @@
 #include "tests/frontend/shell/loopback_live_match.h"
 #include "tests/network/protocol168/wire_fixtures.h"
 #include "tests/support/temp_dir.h"
-#include "world/lighting/emissive_set.h"
 #include "world/map/chunk_mesher.h"
 #include "world/map/vxl_map.h"
 
