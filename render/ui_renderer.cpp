@@ -232,6 +232,9 @@ std::size_t UiRenderer::last_frame_dropped_draws() const {
 gpu::Device* UiRenderer::device() {
     return impl->initialized ? &impl->device : nullptr;
 }
+const gpu::Device* UiRenderer::device() const {
+    return impl->initialized ? &impl->device : nullptr;
+}
 GraphicsBackend UiRenderer::active_backend() const {
     if (!impl->initialized) return GraphicsBackend::automatic;
     return impl->device.backend() == gpu::BackendType::opengl ? GraphicsBackend::opengl

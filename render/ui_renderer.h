@@ -93,6 +93,7 @@ public:
 
     // The device, for the world renderer and tests; null when not initialised.
     gpu::Device* device();
+    const gpu::Device* device() const;
 
     struct Impl;
 

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <ctime>
+#include <fstream>
+#include <system_error>
+
+#include "frontend/match/live_match_limits.h"
+#include "network/protocol168/connection/live_protocol168_status.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -93,6 +99,26 @@ WatchdogVerdict connection_watchdog(std::uint64_t match_tick_count, std::uint64_
     const double elapsed = static_cast<double>(silence) / watchdog_tick_rate;
     if (elapsed > limit) return {WatchdogState::lost, 0.0};
     return {WatchdogState::warning, limit - elapsed};
+}
+
+void log_connection_failure(const std::filesystem::path& file, std::string& last_error,
+                            std::string_view endpoint,
+                            const network::LiveProtocol168Status& status) {
+    if (status.error.empty() || status.error == last_error) return;
+    last_error = status.error;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    const bool truncate = !error && size > live_match_limits::diagnostics_log_max_bytes;
+    std::string line = std::to_string(static_cast<long long>(std::time(nullptr)));
+    if (!endpoint.empty()) line += " endpoint=" + std::string(endpoint);
+    line += " received=" + std::to_string(status.packets_received) +
+            " sent=" + std::to_string(status.packets_sent) +
+            " queued=" + std::to_string(status.inbound_queued) +
+            " error=" + status.error.substr(0, live_match_limits::diagnostics_error_max_bytes) +
+            "\n";
+    std::ofstream out(
+        file, truncate ? std::ios::binary | std::ios::trunc : std::ios::binary | std::ios::app);
+    if (out) out << line;
 }
 
 }  // namespace quarrion::frontend

@@ -1,14 +1,19 @@
 #pragma once
 // The small rules of a live match that need no connection: filling a
 // server-sent message, the presence label, the map-change retry delays and
-// the silent-server watchdog.
+// the silent-server watchdog, the connection diagnostics log.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+
+namespace quarrion::network {
+struct LiveProtocol168Status;
+}
 
 namespace quarrion::frontend {
 
@@ -54,5 +59,15 @@ struct WatchdogVerdict {
 // stamped ahead of the count is no silence.
 WatchdogVerdict connection_watchdog(std::uint64_t match_tick_count, std::uint64_t last_packet_tick,
                                     std::uint8_t ugc_role);
+
+// One line in the connection diagnostics log `file` for a failed connection:
+// "<unix time> endpoint=<endpoint> received=<n> sent=<n> queued=<n> error=<text>",
+// without the endpoint when it is empty and with the error cut to 1,024
+// bytes. A failure without an error, or with the error of `last_error` again,
+// adds none; `last_error` then holds this one's. A log past 256 KiB starts
+// over. Best effort: a log that cannot be written records nothing.
+void log_connection_failure(const std::filesystem::path& file, std::string& last_error,
+                            std::string_view endpoint,
+                            const network::LiveProtocol168Status& status);
 
 }  // namespace quarrion::frontend

@@ -5,9 +5,7 @@
 // retirement of connections and bootstraps off the main thread.
 #include <array>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <future>
 
 #include "core/diagnostic.h"
@@ -298,25 +296,11 @@ void LiveMatchRoomImpl::present_handshake_progress(const network::LiveProtocol16
 
 void LiveMatchRoomImpl::record_connection_failure(const network::LiveProtocol168Status& status) {
     LiveMatchState& live = services_.live_match;
-    if (status.error.empty() || status.error == live.last_failure_text) return;
-    live.last_failure_text = status.error;
-    const std::filesystem::path file =
-        services_.config.executable_dir / "connection-diagnostics.log";
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
-    const bool truncate = !error && size > lim::diagnostics_log_max_bytes;
-    std::string line = std::to_string(static_cast<long long>(std::time(nullptr)));
-    if (live.active_request)
-        line += " endpoint=" + live.active_request->host + ":" +
-                std::to_string(live.active_request->port);
-    line += " received=" + std::to_string(status.packets_received) +
-            " sent=" + std::to_string(status.packets_sent) +
-            " queued=" + std::to_string(status.inbound_queued) +
-            " error=" + status.error.substr(0, lim::diagnostics_error_max_bytes) + "\n";
-    // Best effort: a log that cannot be written records nothing.
-    std::ofstream out(
-        file, truncate ? std::ios::binary | std::ios::trunc : std::ios::binary | std::ios::app);
-    if (out) out << line;
+    const std::string endpoint = live.active_request ? live.active_request->host + ":" +
+                                                           std::to_string(live.active_request->port)
+                                                     : std::string();
+    log_connection_failure(services_.config.executable_dir / "connection-diagnostics.log",
+                           live.last_failure_text, endpoint, status);
 }
 
 void LiveMatchRoomImpl::fail_match_connection(const network::LiveProtocol168Status& status) {

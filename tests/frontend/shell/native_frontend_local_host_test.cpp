@@ -94,7 +94,7 @@ public:
         // the menu still slides in finds no loading screen to show.
         started = start() && tick_until([this] {
                       return screen() == FrontendScreen::MainMenu &&
-                             !shell().navigation.shell().transitioning();
+                             !FrontendDriver::impl().navigation.shell().transitioning();
                   });
     }
     NativeFrontendModule::Impl& impl() { return shell(); }

@@ -7,13 +7,14 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "frontend/hud/game_hud.h"
+#include "frontend/match/live_match_rules.h"
 #include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
@@ -30,7 +31,6 @@
 #include "tests/frontend/shell/loopback_live_match.h"
 #include "tests/network/protocol168/wire_fixtures.h"
 #include "tests/support/temp_dir.h"
-#include "world/lighting/emissive_set.h"
 #include "world/map/chunk_mesher.h"
 #include "world/map/vxl_map.h"
 
@@ -159,28 +159,19 @@ TEST(MatchEntry, ASteamJoinLeavesTheMatchForTheMainMenuThenSaysSteamIsNotRunning
 
 TEST(MatchEntry, TheDiagnosticsLogKeepsOneLinePerFailureAndStartsOverWhenLarge) {
     quarrion::testing::TempDir folder;
-    NativeFrontendConfig config = fixture_program().config();
-    config.executable_dir = folder.path();
-    FrontendDriver driver(std::move(config));
-    NativeFrontendModule::Impl& impl = driver.frontend->implementation();
-    ServerConnectRequest request;
-    request.host = "10.0.0.5";
-    request.port = 7;
-    // The entry's request stays the match's own though the entry is refused
-    // before any connection: a ticket server with no identity in this build.
-    request.identity_required = true;
-    impl.live_room->begin_match_loading(request);
-    ASSERT_EQ(impl.live_room->view().match_loading.phase, MatchLoadingPhase::failed);
-    ASSERT_EQ(impl.live_room->view().connection, nullptr);
     const fs::path log = folder / "connection-diagnostics.log";
+    // The failures of one match's connection: its request's endpoint, and the
+    // error of the failure logged last.
+    const std::string endpoint = "10.0.0.5:7";
+    std::string last_error;
 
     network::LiveProtocol168Status status;
     status.packets_received = 12;
     status.packets_sent = 3;
     status.inbound_queued = 1;
     status.error = "handshake timed out";
-    impl.live_room->record_connection_failure(status);
-    impl.live_room->record_connection_failure(status);  // the same text: no second line
+    log_connection_failure(log, last_error, endpoint, status);
+    log_connection_failure(log, last_error, endpoint, status);  // the same text: no second line
     const std::string once = read_file(log);
     EXPECT_NE(once.find(" endpoint=10.0.0.5:7 received=12 sent=3 queued=1 error=handshake timed "
                         "out\n"),
@@ -190,7 +181,7 @@ TEST(MatchEntry, TheDiagnosticsLogKeepsOneLinePerFailureAndStartsOverWhenLarge) 
 
     std::ofstream(log, std::ios::binary) << std::string(262'144, 'x');
     status.error = std::string(2'000, 'e');
-    impl.live_room->record_connection_failure(status);
+    log_connection_failure(log, last_error, endpoint, status);
     const std::string fresh = read_file(log);
     EXPECT_EQ(fresh.find('x'), std::string::npos) << "a large log starts over";
     EXPECT_NE(fresh.find(" error=" + std::string(1'024, 'e') + "\n"), std::string::npos)
@@ -311,40 +302,62 @@ TEST(RemeshScheduler, TheSliceStopsBeforeAChunkItCannotFit) {
     }
 }
 
-// A frontend on the recording device (started, or not when `started` is
-// off), joined to the loopback server whose script ends with `after_map`,
-// and not ticked: the test calls the live room's steps itself.
-struct LiveTerrainRun : FrontendDriver {
+// A frontend on the recording device joined from the command line to the
+// loopback server whose script ends with `after_map`. Once its loading
+// screen is up it ticks without presenting unless a step says otherwise: the
+// map it receives is built only by presented ticks, so the server's later
+// packets come in before it is there. Its ticks keep to their period on the
+// wall clock: the loading screen's timers count ticks, and ticks that draw
+// nothing would run its thirty seconds out before the server has answered.
+struct LiveTerrainRun {
     quarrion::testing::Protocol168TestServer server;
+    std::unique_ptr<shell_fixture::LiveClient> client;
 
-    explicit LiveTerrainRun(bool started,
-                            std::vector<quarrion::testing::ServerStep> after_map = {}) {
-        if (started) start();
+    explicit LiveTerrainRun(std::vector<quarrion::testing::ServerStep> after_map = {}) {
         std::vector<quarrion::testing::ServerStep> steps = quarrion::testing::handshake_steps({});
         for (quarrion::testing::ServerStep& step : after_map)
             steps.push_back(std::move(step));
-        EXPECT_TRUE(server.start(std::move(steps)));
-        EXPECT_TRUE(shell_fixture::pump_join(shell(), server.port())) << impl().status_message;
-    }
-    LiveMatchRoom& room() { return *shell().live_room; }
-    // Polls, as the connection is polled by design, until `done` holds or
-    // the join fails; false then or after 60 s.
-    bool poll_until(const std::function<void()>& step, const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done()) {
-            if (room().view().match_loading.phase == MatchLoadingPhase::failed ||
-                std::chrono::steady_clock::now() > deadline)
-                return false;
-            step();
-            if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!server.start(std::move(steps))) {
+            ADD_FAILURE() << "the loopback server did not start";
+            return;
         }
-        return true;
+        client = std::make_unique<shell_fixture::LiveClient>(server.port());
+        client->paced = true;
+        joined = client->started &&
+                 client->tick_until([&] { return client->screen() == FrontendScreen::GameLoading; },
+                                    true) &&
+                 tick_until([&] { return impl().live_room->live_match_running(); }, false);
+        EXPECT_TRUE(joined) << client->join_report();
     }
-    // The map built by the world bootstrap and taken in by the live room.
+    const NativeFrontendModule::Impl& impl() const { return client->frontend->state(); }
+    LiveMatchRoomView room() const { return impl().live_room->view(); }
+    // Ticks, presented or not, until `done` holds; false once the join fails
+    // or after the driver's limit.
+    bool tick_until(const std::function<bool()>& done, bool present) {
+        return client->tick_until(
+                   [&] {
+                       return done() || room().match_loading.phase == MatchLoadingPhase::failed;
+                   },
+                   present) &&
+               done();
+    }
+    // The map built by presented ticks and taken in by the live room; the
+    // tick that takes it in also replays the first slice of a catch-up.
     bool load_map() {
-        return poll_until([&] { room().pump_live_world_loading(); },
-                          [&] { return room().view().terrain_replica != nullptr; });
+        return tick_until([&] { return room().terrain_replica != nullptr; }, true);
     }
+    // The map built and every chunk the catch-up changed meshed again, as
+    // presented ticks do behind the loading screen.
+    bool load_map_whole() {
+        return load_map() && tick_until(
+                                 [&] {
+                                     const LiveMatchRoomView view = room();
+                                     return !view.terrain_catchup_active &&
+                                            !view.live_map_loading && view.remesh.queue.empty();
+                                 },
+                                 true);
+    }
+    bool joined = false;
 };
 
 TEST(LiveTerrain, TheCatchUpReportsItsProgressAndCompactsItsQueue) {
@@ -354,125 +367,117 @@ TEST(LiveTerrain, TheCatchUpReportsItsProgressAndCompactsItsQueue) {
     for (std::uint32_t i = 1; i < 10'000; ++i)
         terrain.push_back(quarrion::testing::ServerStep::send(wire::block_build(
             i, 3, static_cast<std::int16_t>(i % 512), static_cast<std::int16_t>(i / 512), 20, 0)));
-    LiveTerrainRun run(false, std::move(terrain));
-    const LiveMatchRoomView view = run.room().view();
-    ASSERT_TRUE(run.poll_until([&] { run.room().pump_live_match_packets(); },
-                               [&] { return view.terrain_catchup_queue.size() == 10'000U; }))
-        << run.impl().status_message;
-    EXPECT_EQ(run.room().view().terrain_replica, nullptr) << "the map is not ready yet";
-    ASSERT_TRUE(run.load_map()) << run.impl().status_message;
-    ASSERT_TRUE(run.room().view().terrain_catchup_active);
+    LiveTerrainRun run(std::move(terrain));
+    ASSERT_TRUE(run.joined);
+    const LiveMatchRoomView view = run.room();
+    ASSERT_TRUE(run.tick_until([&] { return view.terrain_catchup_queue.size() == 10'000U; }, false))
+        << run.client->join_report();
+    EXPECT_EQ(run.room().terrain_replica, nullptr) << "the map is not ready yet";
+    ASSERT_TRUE(run.load_map()) << run.client->join_report();
+    ASSERT_TRUE(run.room().terrain_catchup_active);
+    ASSERT_EQ(run.room().terrain_catchup_read_index, 128U) << "the first slice";
 
-    for (int tick = 0; tick < 40; ++tick)
-        run.room().pump_live_terrain_catchup(128);
-    EXPECT_DOUBLE_EQ(run.room().view().match_loading.preload.progress, 0.5 * 5'120 / 10'000);
+    // Each tick replays one slice of 128 packets.
+    for (int tick = 1; tick < 40; ++tick)
+        ASSERT_TRUE(run.client->tick(false));
+    EXPECT_DOUBLE_EQ(run.room().match_loading.preload.progress, 0.5 * 5'120 / 10'000);
     EXPECT_EQ(view.terrain_catchup_queue.size(), 4'880U) << "compacted";
-    EXPECT_EQ(run.room().view().terrain_catchup_read_index, 0U);
+    EXPECT_EQ(run.room().terrain_catchup_read_index, 0U);
     std::size_t left_bytes = 0;
     for (const std::vector<std::uint8_t>& packet : view.terrain_catchup_queue)
         left_bytes += packet.size();
-    EXPECT_EQ(run.room().view().terrain_catchup_bytes, left_bytes)
+    EXPECT_EQ(run.room().terrain_catchup_bytes, left_bytes)
         << "the byte count follows the compaction";
-    run.room().pump_live_terrain_catchup(128);
-    EXPECT_DOUBLE_EQ(run.room().view().match_loading.preload.progress, 0.5 * 128 / 4'880);
+    ASSERT_TRUE(run.client->tick(false));
+    EXPECT_DOUBLE_EQ(run.room().match_loading.preload.progress, 0.5 * 128 / 4'880);
 
-    while (run.room().view().terrain_catchup_active)
-        run.room().pump_live_terrain_catchup(128);
+    ASSERT_TRUE(run.tick_until([&] { return !run.room().terrain_catchup_active; }, false));
     EXPECT_TRUE(view.terrain_catchup_queue.empty());
     EXPECT_TRUE(run.impl().map->solid(9'999 % 512, 9'999 / 512, 20));
     EXPECT_FALSE(view.remesh.queue.empty()) << "the changed chunks go to the re-mesher";
-    EXPECT_TRUE(run.room().view().live_map_loading) << "which finishes the loading";
-    EXPECT_EQ(run.room().view().live_map_remesh_total, view.remesh.queue.size());
+    EXPECT_TRUE(run.room().live_map_loading) << "which finishes the loading";
+    EXPECT_EQ(run.room().live_map_remesh_total, view.remesh.queue.size());
 
-    // The next map of the match starts with an empty queue.
-    run.room().end_live_match(false, true);
+    // The server moves to its next map on the same connection, which starts
+    // with an empty queue.
+    const std::uint64_t first_generation = run.impl().live_match.map_generation;
+    ASSERT_TRUE(run.server.wait_script_done());
+    std::vector<quarrion::testing::ServerStep> next = quarrion::testing::handshake_steps({});
+    next.erase(next.begin());  // no second hello
+    run.server.push(std::move(next));
+    ASSERT_TRUE(run.tick_until(
+        [&] { return run.impl().live_match.map_generation != first_generation; }, false))
+        << run.client->join_report();
     EXPECT_TRUE(view.remesh.queue.empty());
 }
 
-// A started frontend on the recording device whose live map is the server's
-// generated one, loaded by the live room.
-struct RemeshRun : LiveTerrainRun {
-    RemeshRun() : LiveTerrainRun(true) { EXPECT_TRUE(load_map()) << impl().status_message; }
-
-    const render::ChunkSlot& slot(world::ChunkKey key) {
-        return shell().world_renderer.state().chunks[key.y * 32 + key.x];
-    }
-    // What the device holds for a chunk: its vertex bytes, then its index bytes.
-    std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> device_bytes(
-        world::ChunkKey key) {
-        const gpu::Device& device = *shell().ui_renderer.device();
-        const auto vertices = device.recorded_vertex_buffer(slot(key).vertices);
-        const auto indices = device.recorded_index_buffer(slot(key).indices);
-        return {{vertices.begin(), vertices.end()}, {indices.begin(), indices.end()}};
-    }
-    // The mesher the re-mesher builds for this map and lighting.
-    world::ChunkMesher mesher() {
-        world::ChunkMesherConfig config;
-        config.chunk_size = 16;
-        const auto& grounds = impl().live_match.ground_color_table;
-        if (!grounds.empty())
-            config.base_color = {grounds.back()[0], grounds.back()[1], grounds.back()[2], 255};
-        config.legacy_lighting = room().effective_legacy_lighting();
-        if (!config.legacy_lighting)
-            config.emissive_palette = world::emissive_palette_for(impl().live_match.live_map_name);
-        return world::ChunkMesher(config);
-    }
-    // The chunk meshed again by a fresh mesher and uploaded over the slot.
-    bool upload_fresh(world::ChunkKey key) {
-        return shell().world_renderer.upload_chunk(mesher().mesh(*impl().map, key));
-    }
-    // A terrain packet as the packet pump hands it on.
-    void apply(const std::vector<std::uint8_t>& packet) {
-        room().handle_live_packet(packet);
-        EXPECT_TRUE(impl().status_message.empty()) << impl().status_message;
-    }
+// What a chunk's slot and the recording device hold for it.
+struct ChunkOnDevice {
+    render::ChunkSlot slot;
+    std::vector<std::uint8_t> vertices;
+    std::vector<std::uint8_t> indices;
 };
 
+ChunkOnDevice chunk_on_device(const NativeFrontendModule::Impl& impl, world::ChunkKey key) {
+    ChunkOnDevice chunk{impl.world_renderer.state().chunks[key.y * 32 + key.x], {}, {}};
+    const gpu::Device& device = *impl.ui_renderer.device();
+    const auto vertices = device.recorded_vertex_buffer(chunk.slot.vertices);
+    const auto indices = device.recorded_index_buffer(chunk.slot.indices);
+    chunk.vertices.assign(vertices.begin(), vertices.end());
+    chunk.indices.assign(indices.begin(), indices.end());
+    return chunk;
+}
+
 TEST(LiveTerrain, ReMeshingNewestFirstInSlicesEndsWithTheMeshesOfTheOldOrder) {
-    RemeshRun run;
+    LiveTerrainRun run;
+    ASSERT_TRUE(run.joined);
+    ASSERT_TRUE(run.load_map_whole()) << run.client->join_report();
     const world::VxlMap& map = *run.impl().map;
     // The chunks of cells 64..143: the edits' own and the ring around them,
-    // uploaded by the map's loading, then meshed again by the re-mesher in
-    // the old order, so that a chunk no edit reaches holds the mesh a fresh
-    // mesher makes of it.
+    // uploaded by the map's loading.
     std::vector<world::ChunkKey> ring;
     for (std::uint32_t y = 4; y <= 8; ++y)
         for (std::uint32_t x = 4; x <= 8; ++x)
             ring.push_back({x, y});
     for (const world::ChunkKey key : ring)
-        ASSERT_TRUE(run.slot(key).resident) << key.x << ',' << key.y;
-    run.room().queue_live_chunk_remeshes(ring);
-    for (int call = 0; call < 100 && !run.room().view().remesh.queue.empty(); ++call)
-        run.room().pump_live_chunk_remeshes(24, {});
-    ASSERT_TRUE(run.room().view().remesh.queue.empty());
+        ASSERT_TRUE(chunk_on_device(run.impl(), key).slot.resident) << key.x << ',' << key.y;
 
     // Builds above the ground, holes in it and paint over cells 80..127,
-    // many on chunk borders, with a short re-mesh call after every third.
-    run.apply(wire::set_color(3, 200, 30, 40));
-    for (std::uint32_t i = 0; i < 48; ++i) {
-        const auto x = static_cast<std::int16_t>(80 + (i * 37) % 48);
-        const auto y = static_cast<std::int16_t>(80 + (i * 53 + i / 3) % 48);
-        const auto top = static_cast<std::int16_t>(map.surface_z(x, y));
-        switch (i % 3) {
-            case 0:
-                run.apply(wire::block_build(i, 3, x, y, static_cast<std::int16_t>(top - 1), 0));
-                break;
-            case 1:
-                run.apply(wire::damage(3, 1, 255, 0, false, 5, {float(x), float(y), float(top)}));
-                break;
-            default:
-                run.apply(wire::paint_block(i, x, y, top, 10, 200, 90));
-                break;
+    // many on chunk borders, three at a time: the presented ticks that route
+    // them re-mesh the newest edits first in short slices, and the packet
+    // pump takes a collapse out before the re-mesher meshes its chunks.
+    std::vector<quarrion::testing::wire::Bytes> edits{wire::set_color(3, 200, 30, 40)};
+    ASSERT_TRUE(run.client->deliver(run.server, edits));
+    for (std::uint32_t first = 0; first < 48; first += 3) {
+        std::vector<quarrion::testing::wire::Bytes> batch;
+        for (std::uint32_t i = first; i < first + 3; ++i) {
+            const auto x = static_cast<std::int16_t>(80 + (i * 37) % 48);
+            const auto y = static_cast<std::int16_t>(80 + (i * 53 + i / 3) % 48);
+            const auto top = static_cast<std::int16_t>(map.surface_z(x, y));
+            switch (i % 3) {
+                case 0:
+                    batch.push_back(
+                        wire::block_build(i, 3, x, y, static_cast<std::int16_t>(top - 1), 0));
+                    break;
+                case 1:
+                    batch.push_back(
+                        wire::damage(3, 1, 255, 0, false, 5, {float(x), float(y), float(top)}));
+                    break;
+                default:
+                    batch.push_back(wire::paint_block(i, x, y, top, 10, 200, 90));
+                    break;
+            }
         }
-        if (i % 3 == 2) run.room().pump_live_chunk_remeshes(2, {});
+        ASSERT_TRUE(run.client->deliver(run.server, batch)) << run.client->join_report();
+        EXPECT_TRUE(run.impl().status_message.empty()) << run.impl().status_message;
+        edits.insert(edits.end(), batch.begin(), batch.end());
     }
-    // As the ticks do: the packet pump takes a collapse out before the
-    // re-mesher meshes its chunks.
-    for (int call = 0; call < 100 && !run.room().view().remesh.queue.empty(); ++call) {
-        run.room().pump_live_match_packets();
-        run.room().pump_live_chunk_remeshes(24, {});
-    }
-    ASSERT_TRUE(run.room().view().remesh.queue.empty());
+    ASSERT_TRUE(run.tick_until(
+        [&] {
+            const LiveMatchRoomView view = run.room();
+            return view.remesh.queue.empty() && view.packets_behind_collapse.empty();
+        },
+        true));
     EXPECT_TRUE(run.impl().status_message.empty()) << run.impl().status_message;
     // A chunk the re-mesher could not upload would be said on the banner.
     const GameHudModel& hud = run.impl().hud_room->view();
@@ -483,16 +488,27 @@ TEST(LiveTerrain, ReMeshingNewestFirstInSlicesEndsWithTheMeshesOfTheOldOrder) {
     for (const GameHudQueuedMessage& queued : hud.message_queue)
         EXPECT_FALSE(upload_failure(queued.text)) << queued.text;
 
-    // The old path over the final map: every chunk meshed again, in order, by
-    // a fresh mesher.
+    // The old order over the final map: a second client takes the same
+    // edits before its map is built, and its catch-up meshes every chunk they
+    // changed once, in order, after the last of them.
+    std::vector<quarrion::testing::ServerStep> replayed;
+    for (const quarrion::testing::wire::Bytes& edit : edits)
+        replayed.push_back(quarrion::testing::ServerStep::send(edit));
+    LiveTerrainRun fresh(std::move(replayed));
+    ASSERT_TRUE(fresh.joined);
+    ASSERT_TRUE(fresh.tick_until(
+        [&] { return fresh.room().terrain_catchup_queue.size() == edits.size(); }, false))
+        << fresh.client->join_report();
+    ASSERT_TRUE(fresh.load_map_whole()) << fresh.client->join_report();
     for (const world::ChunkKey key : ring) {
-        const auto remeshed = run.device_bytes(key);
-        const render::ChunkSlot slot = run.slot(key);
-        ASSERT_TRUE(run.upload_fresh(key));
-        EXPECT_TRUE(remeshed == run.device_bytes(key)) << key.x << ',' << key.y;
-        EXPECT_EQ(slot.compact, run.slot(key).compact);
-        EXPECT_EQ(slot.bounds_min, run.slot(key).bounds_min);
-        EXPECT_EQ(slot.bounds_max, run.slot(key).bounds_max);
+        const ChunkOnDevice remeshed = chunk_on_device(run.impl(), key);
+        const ChunkOnDevice old_order = chunk_on_device(fresh.impl(), key);
+        EXPECT_TRUE(remeshed.vertices == old_order.vertices &&
+                    remeshed.indices == old_order.indices)
+            << key.x << ',' << key.y;
+        EXPECT_EQ(remeshed.slot.compact, old_order.slot.compact);
+        EXPECT_EQ(remeshed.slot.bounds_min, old_order.slot.bounds_min);
+        EXPECT_EQ(remeshed.slot.bounds_max, old_order.slot.bounds_max);
     }
 }
 
