@@ -257,6 +257,14 @@ ui::DrawList DirectConnectPresentation::build_layer(const DirectConnectMenuModel
                                                       : ui::ColorRgba8{188, 231, 116, 255});
         message.horizontal = ui::HorizontalTextAlignment::Center;
         list.push(std::move(message));
+    } else if (endpoint.empty()) {
+        // CONNECT and FAVORITE are drawn disabled above: why, where their
+        // outcome would be said.
+        ui::TextDrawCommand reason =
+            join_draw::label(literal_text("Type an address to connect or to save a favourite."),
+                             small_print_font, 11, {249, 352, 302, 28}, {151, 146, 119, 255});
+        reason.horizontal = ui::HorizontalTextAlignment::Center;
+        list.push(std::move(reason));
     }
     append_join_logo(list);
     return list;

@@ -186,6 +186,11 @@ TEST(JoinPresentations, TheAddressBoxShowsTheTailCaretAndMessage) {
         if (c.caret_x) {
             EXPECT_EQ(carets[2]->rect.x, *c.caret_x);
         }
+        // With nothing typed, CONNECT and FAVORITE cannot act, and the
+        // message line says why.
+        const ui::TextDrawCommand* reason = join_text_at(list, {249, 352, 302, 28});
+        EXPECT_EQ(reason != nullptr, c.typed.empty()) << c.typed;
+        if (reason) EXPECT_NE(reason->text.find("Type an address"), std::string::npos);
     }
     DirectConnectMenuModel model;
     model.append_text("127.0.0.1");
