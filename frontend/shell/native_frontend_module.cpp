@@ -356,9 +356,15 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
 // stop() ran in the module's destructor; what is left goes in reverse order.
 NativeFrontendModule::Impl::~Impl() = default;
 
-ScreenRoom* NativeFrontendModule::Impl::screen_owner(std::optional<FrontendScreen> screen) const {
+const ScreenRoom* NativeFrontendModule::Impl::screen_owner(
+    std::optional<FrontendScreen> screen) const {
     const auto index = static_cast<std::size_t>(screen.value_or(FrontendScreen::MainMenu)) - 1;
     return index < screen_owners.size() ? screen_owners[index] : nullptr;
+}
+
+ScreenRoom* NativeFrontendModule::Impl::screen_owner(std::optional<FrontendScreen> screen) {
+    // The same room as the drawing reaches, to change.
+    return const_cast<ScreenRoom*>(std::as_const(*this).screen_owner(screen));
 }
 
 std::string NativeFrontendModule::Impl::localized_text(std::string_view key) const {

@@ -19,7 +19,7 @@ ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScr
     // empty window); the screen then draws nothing that frame.
     try {
         // Every screen has its room; nothing is drawn for a number outside them.
-        if (ScreenRoom* owner = screen_owner(screen))
+        if (const ScreenRoom* owner = screen_owner(screen))
             return owner->screen_draw_list(screen, extent);
         return {};
     } catch (const std::exception& e) {

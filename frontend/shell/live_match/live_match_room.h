@@ -282,6 +282,10 @@ public:
     // The loading screen.
     virtual MatchLoadingSnapshot loading_snapshot() const = 0;
     virtual void tick_loading_screen(double seconds) = 0;
+    // Once a tick, before the frame is drawn: while a loading screen is on
+    // top, when its START began to glow and when its splash began to fade
+    // over the map it shows, which the drawing reads.
+    virtual void advance_loading_looks() = 0;
     virtual void begin_loading_screen(std::string map, std::string mode, bool classic,
                                       std::string skin) = 0;
     virtual void show_loading_initial_info(std::string map, std::string mode, bool classic,

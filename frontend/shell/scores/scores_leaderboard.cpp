@@ -206,7 +206,7 @@ void ScoresRoomImpl::pump_leaderboard_request() {
 
 LeaderboardPresentationContext ScoresRoomImpl::leaderboard_context(std::int32_t width,
                                                                    std::int32_t height,
-                                                                   bool with_names) {
+                                                                   bool with_names) const {
     LeaderboardPresentationContext context{width, height, 1000, {}, {}};
     context.header_text_width = [this](std::string_view key, double size) {
         return services_.text.measure_key(key, std::max(std::round(size), 1.0));
@@ -219,7 +219,7 @@ LeaderboardPresentationContext ScoresRoomImpl::leaderboard_context(std::int32_t 
     return context;
 }
 
-ui::DrawList ScoresRoomImpl::leaderboard_draw_list(ui::PixelExtent extent) {
+ui::DrawList ScoresRoomImpl::leaderboard_draw_list(ui::PixelExtent extent) const {
     ui::DrawList list = LeaderboardPresentation().build(
         leaderboard_menu, leaderboard_context(extent.width, extent.height, true));
     if (leaderboard_menu.state() == LeaderboardLoadState::failed) {
