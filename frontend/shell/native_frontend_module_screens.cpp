@@ -5,6 +5,7 @@
 #include "core/diagnostic.h"
 #include "frontend/localization/english_text.h"
 #include "frontend/screens/menus/menu_draw.h"
+#include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/screen_room.h"
@@ -72,6 +73,7 @@ void NativeFrontendModule::Impl::append_screen_notice(FrontendScreen screen,
     if (said.empty() && screen == FrontendScreen::MainMenu) said = start_notice;
     if (said.empty() && screen == FrontendScreen::MainMenu)
         said = settings_room->view().load_notice;
+    if (said.empty() && screen == FrontendScreen::MainMenu) said = cue_room->view().sound_off;
     menu_draw::append_notice(list, said);
 }
 

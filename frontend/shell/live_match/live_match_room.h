@@ -197,12 +197,8 @@ struct LiveMatchServices {
     platform::WindowPort& window;
     const settings::SettingsSession& settings;
     std::function<std::string(std::string_view)> localized_text;
-    // The shared line, which no screen draws: a server packet's failure is
-    // kept there, and the presentation room's report of a model it could not
-    // build is read back from it. Everything else the room says goes to the
-    // loading screen's line, the HUD's banner or the log.
-    std::string& status_message;
-    // What the room says on whichever screen the player is on.
+    // What the room says on whichever screen the player is on: a server
+    // packet's failure among it (on the HUD's banner in a match).
     std::function<void(std::string)> say_on_active_screen;
     // The room that draws a screen (null for none), so that a failed way
     // in is said on the screen Back leads to.

@@ -3,10 +3,12 @@
 // reads and leave the rooms' headers out.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "frontend/screens/match_menus/change_team_menu_model.h"
 #include "frontend/screens/match_menus/class_selection_menu_model.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/inventory/inventory_room.h"
@@ -62,6 +64,16 @@ bool join_live_team(NativeFrontendModule::Impl& impl, ChangeTeamAction team) {
         impl.overlays_room->handle_class_selection_action(ClassSelectionAction::Select);
     settle();
     return impl.live_room->view().initial_player_submitted;
+}
+
+std::string said_to_player(const NativeFrontendModule::Impl& impl) {
+    const GameHudModel& hud = impl.hud_room->view();
+    const bool in_match = impl.world || impl.navigation.active() == FrontendScreen::GameHud;
+    if (!in_match) return drawn_notice(impl);
+    // A sentence said while another shows waits its turn on the banner.
+    if (!hud.message_queue.empty()) return hud.message_queue.back().text;
+    if (hud.big_message_remaining > 0.0) return hud.big_message;
+    return drawn_notice(impl);
 }
 
 bool click_live_team(ScriptedPort& port, const NativeFrontendModule::Impl& impl,

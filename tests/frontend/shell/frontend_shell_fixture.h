@@ -272,6 +272,11 @@ std::optional<render::UiTextureInfo> sprite_texture(const NativeFrontendModule::
                                                     std::string_view asset,
                                                     render::TextureFilter filter);
 
+// What the frontend said last where the player is: over a match the HUD
+// banner's latest sentence (the one waiting its turn when another shows),
+// else the notice line the screen on top draws.
+std::string said_to_player(const NativeFrontendModule::Impl& impl);
+
 // A test's ticks keep to the loop's period while a live match's world is
 // built on its thread (between them they run as fast as they can): the
 // silent-server watchdog counts ticks as 1/60 s, and a quick build would run
