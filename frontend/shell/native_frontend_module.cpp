@@ -104,13 +104,12 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
                                                get_underlying(presentation_room),
                                                get_underlying(editor_room),
                                                get_underlying(debug_lab_room)});
-    cue_room =
-        CueRoom::make(CueServices{audio, audio_ready, config, get_underlying(world), live_match,
-                                  particles, terrain_effects, applied_settings, navigation,
-                                  status_message, traced_status, tick_record, *hud_room,
-                                  get_underlying(live_room), get_underlying(presentation_room),
-                                  get_underlying(inventory_room), get_underlying(overlays_room)},
-                      config.sound_clock);
+    cue_room = CueRoom::make(
+        CueServices{audio, audio_ready, config, get_underlying(world), live_match, particles,
+                    terrain_effects, applied_settings, navigation, say_on_active, tick_record,
+                    *hud_room, get_underlying(live_room), get_underlying(presentation_room),
+                    get_underlying(inventory_room), get_underlying(overlays_room)},
+        config.sound_clock);
     loadout_room = LoadoutRoom::make(LoadoutServices{
         live_match, navigation, config, show_notice, fixture_screen_opened, boot_preload_active,
         status_message, *hud_room, *cue_room, get_underlying(input_room),
@@ -189,7 +188,6 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         window,
         settings,
         [this](std::string_view key) { return localized_text(key); },
-        status_message,
         say_on_active,
         [this](std::optional<FrontendScreen> screen) { return screen_owner(screen); },
         audio,
@@ -356,9 +354,15 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
 // stop() ran in the module's destructor; what is left goes in reverse order.
 NativeFrontendModule::Impl::~Impl() = default;
 
-ScreenRoom* NativeFrontendModule::Impl::screen_owner(std::optional<FrontendScreen> screen) const {
+const ScreenRoom* NativeFrontendModule::Impl::screen_owner(
+    std::optional<FrontendScreen> screen) const {
     const auto index = static_cast<std::size_t>(screen.value_or(FrontendScreen::MainMenu)) - 1;
     return index < screen_owners.size() ? screen_owners[index] : nullptr;
+}
+
+ScreenRoom* NativeFrontendModule::Impl::screen_owner(std::optional<FrontendScreen> screen) {
+    // The same room as the drawing reaches, to change.
+    return const_cast<ScreenRoom*>(std::as_const(*this).screen_owner(screen));
 }
 
 std::string NativeFrontendModule::Impl::localized_text(std::string_view key) const {

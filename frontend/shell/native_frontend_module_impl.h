@@ -327,9 +327,10 @@ struct NativeFrontendModule::Impl {
     // The room that draws and routes each screen, by its identifier less
     // one; every screen has one.
     std::array<ScreenRoom*, frontend_screen_count> screen_owners{};
-    // A room's screen is drawn through it from the const draw functions too:
-    // drawing moves the screen's own animations on (a glow's phase, a fade).
-    ScreenRoom* screen_owner(std::optional<FrontendScreen> screen) const;
+    // The room of a screen: to draw it (drawing changes nothing), and to
+    // route the screen's input on the shell's own paths.
+    const ScreenRoom* screen_owner(std::optional<FrontendScreen> screen) const;
+    ScreenRoom* screen_owner(std::optional<FrontendScreen> screen);
 };
 
 }  // namespace quarrion::frontend

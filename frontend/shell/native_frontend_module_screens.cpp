@@ -5,6 +5,7 @@
 #include "core/diagnostic.h"
 #include "frontend/localization/english_text.h"
 #include "frontend/screens/menus/menu_draw.h"
+#include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/native_frontend_module_impl.h"
 #include "frontend/shell/screen_room.h"
@@ -19,7 +20,7 @@ ui::DrawList NativeFrontendModule::Impl::build_screen_draw_list_base(FrontendScr
     // empty window); the screen then draws nothing that frame.
     try {
         // Every screen has its room; nothing is drawn for a number outside them.
-        if (ScreenRoom* owner = screen_owner(screen))
+        if (const ScreenRoom* owner = screen_owner(screen))
             return owner->screen_draw_list(screen, extent);
         return {};
     } catch (const std::exception& e) {
@@ -72,6 +73,7 @@ void NativeFrontendModule::Impl::append_screen_notice(FrontendScreen screen,
     if (said.empty() && screen == FrontendScreen::MainMenu) said = start_notice;
     if (said.empty() && screen == FrontendScreen::MainMenu)
         said = settings_room->view().load_notice;
+    if (said.empty() && screen == FrontendScreen::MainMenu) said = cue_room->view().sound_off;
     menu_draw::append_notice(list, said);
 }
 

@@ -261,6 +261,7 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
         live_room->advance_connection_watchdog();
     }
 
+    live_room->advance_loading_looks();
     if (navigation.active() == FrontendScreen::GameLoading &&
         !(config.fixture_screen && config.fixture_screen->starts_with("loading/"))) {
         live_room->tick_loading_screen(period_seconds);
@@ -272,6 +273,7 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
     if (presentation_room->death_camera_active()) hud_room->hide_crosshair();
     cue_room->advance_selection_music();
     overlays_room->advance_ugc_help(period_seconds);
+    overlays_room->note_select_ready();
     input_room->update_relative_mouse_mode();
 
     if (quit_requested) return 1;

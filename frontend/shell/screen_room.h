@@ -38,8 +38,9 @@ class ScreenRoom {
 public:
     // The screens the room draws and routes; each has one owner.
     virtual std::span<const FrontendScreen> owned_screens() const = 0;
-    // The screen's draw list for the window's extent in pixels.
-    virtual ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) = 0;
+    // The screen's draw list for the window's extent in pixels. Drawing
+    // changes nothing: what moves on screen moves in the room's tick.
+    virtual ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) const = 0;
 
     virtual void screen_pointer_press(FrontendScreen, const ScreenPointer&) {}
     virtual void screen_pointer_move(FrontendScreen, const ScreenPointer&) {}

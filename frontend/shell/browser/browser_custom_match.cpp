@@ -23,7 +23,7 @@ void BrowserRoomImpl::consume_custom_match_intent(std::optional<CustomMatchInten
     }
 }
 
-ui::DrawList BrowserRoomImpl::custom_match_draw_list(ui::PixelExtent extent) {
+ui::DrawList BrowserRoomImpl::custom_match_draw_list(ui::PixelExtent extent) const {
     return CustomMatchPresentation().build(custom_match_menu, {extent, 1000});
 }
 

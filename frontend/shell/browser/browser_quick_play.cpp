@@ -136,7 +136,7 @@ void BrowserRoomImpl::consume_quick_play_intent(const QuickPlayDirectStartIntent
     services_.live.begin_match_loading(request);
 }
 
-ui::DrawList BrowserRoomImpl::quick_play_draw_list(ui::PixelExtent extent) {
+ui::DrawList BrowserRoomImpl::quick_play_draw_list(ui::PixelExtent extent) const {
     ui::DrawList list =
         QuickPlayPresentation::build(quick_play_menu, {extent.width, extent.height, 1000});
     menu_draw::append_notice(list, quick_play_notice);

@@ -18,7 +18,7 @@ public:
     // The join screens: join match, the server browser, connect by address,
     // quick play and the custom-match list. Back steps to the screen below.
     std::span<const FrontendScreen> owned_screens() const override;
-    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) override;
+    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) const override;
     void screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) override;
     void screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) override;
     void screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
@@ -52,11 +52,11 @@ private:
     // The screens' draw lists; the browser's from its pointer, status and the
     // selected server's map picture, the browser's and quick play's with
     // their notices.
-    ui::DrawList join_match_draw_list(ui::PixelExtent extent);
-    ui::DrawList direct_connect_draw_list(ui::PixelExtent extent);
-    ui::DrawList server_browser_draw_list(ui::PixelExtent extent);
-    ui::DrawList quick_play_draw_list(ui::PixelExtent extent);
-    ui::DrawList custom_match_draw_list(ui::PixelExtent extent);
+    ui::DrawList join_match_draw_list(ui::PixelExtent extent) const;
+    ui::DrawList direct_connect_draw_list(ui::PixelExtent extent) const;
+    ui::DrawList server_browser_draw_list(ui::PixelExtent extent) const;
+    ui::DrawList quick_play_draw_list(ui::PixelExtent extent) const;
+    ui::DrawList custom_match_draw_list(ui::PixelExtent extent) const;
     // Left and Right step the region tab while the tabs show.
     void handle_server_browser_input(ui::InputEvent event);
     void type_direct_connect_text(std::string_view text);

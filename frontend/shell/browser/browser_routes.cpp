@@ -40,7 +40,8 @@ std::span<const FrontendScreen> BrowserRoomImpl::owned_screens() const {
     return browser_screens;
 }
 
-ui::DrawList BrowserRoomImpl::screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) {
+ui::DrawList BrowserRoomImpl::screen_draw_list(FrontendScreen screen,
+                                               ui::PixelExtent extent) const {
     switch (screen) {
         case FrontendScreen::JoinMatch:
             return join_match_draw_list(extent);

@@ -480,15 +480,15 @@ void BrowserRoomImpl::load_favourite_servers() {
     ensure_favorite_servers();
 }
 
-ui::DrawList BrowserRoomImpl::join_match_draw_list(ui::PixelExtent extent) {
+ui::DrawList BrowserRoomImpl::join_match_draw_list(ui::PixelExtent extent) const {
     return JoinMatchPresentation().build(join_match_menu, {extent, 1000});
 }
 
-ui::DrawList BrowserRoomImpl::direct_connect_draw_list(ui::PixelExtent extent) {
+ui::DrawList BrowserRoomImpl::direct_connect_draw_list(ui::PixelExtent extent) const {
     return DirectConnectPresentation().build(direct_connect_menu, {extent, 1000});
 }
 
-ui::DrawList BrowserRoomImpl::server_browser_draw_list(ui::PixelExtent extent) {
+ui::DrawList BrowserRoomImpl::server_browser_draw_list(ui::PixelExtent extent) const {
     ServerBrowserPresentationContext context;
     context.window = extent;
     context.status_text = browser_status.empty() && server_browser.refreshing()

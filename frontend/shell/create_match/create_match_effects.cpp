@@ -335,7 +335,7 @@ ui::DrawList CreateMatchRoom::page_draw_list(const CreateMatchMenuModel& model,
                                            {window_extent_of(extent), 1000, notice});
 }
 
-ui::DrawList CreateMatchRoomImpl::screen_draw_list(FrontendScreen, ui::PixelExtent extent) {
+ui::DrawList CreateMatchRoomImpl::screen_draw_list(FrontendScreen, ui::PixelExtent extent) const {
     return page_draw_list(create_match_menu, extent, notice.text());
 }
 

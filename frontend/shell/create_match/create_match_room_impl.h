@@ -18,7 +18,7 @@ public:
     // takes the pointer and the wheel, the model its keys and Back, and the
     // lobby chat its typing.
     std::span<const FrontendScreen> owned_screens() const override;
-    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) override;
+    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) const override;
     void screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) override;
     void screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) override;
     void screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,

@@ -10,6 +10,7 @@
 #include "frontend/shell/cue/cue_room_impl.h"
 #include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/frontend_stand_ins.h"
+#include "frontend/shell/hud_room/hud_room.h"
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
@@ -45,7 +46,7 @@ WearerScene wearer_scene(const world::TutorialWorldSession* world, const LiveMat
 }  // namespace
 
 CueRoomView CueRoomImpl::view() const {
-    return {sound, sound_port.get()};
+    return {sound, sound_port.get(), sound_off};
 }
 
 LiveMatchView CueRoomImpl::live_audio_view() const {
@@ -64,6 +65,8 @@ SoundAccess CueRoomImpl::sound_access() {
 
 void CueRoomImpl::create_sound_port() {
     sound_port.reset();
+    // A new audio module: nothing has turned its sound off yet.
+    sound_off.clear();
     if (services_.config.stand_ins && services_.config.stand_ins->sound_port)
         sound_port = services_.config.stand_ins->sound_port();
     else if (services_.audio)
@@ -75,15 +78,17 @@ void CueRoomImpl::release_sound_port() {
 }
 
 void CueRoomImpl::report_sound_failure(std::string failure) {
-    if (!failure.empty()) services_.status_message = std::move(failure);
+    if (!failure.empty()) services_.say_on_active_screen(std::move(failure));
 }
 
 void CueRoomImpl::report_audio_failure() {
-    services_.status_message = std::string(services_.audio->last_error());
-    // One line says that sound is off and why; the status trace would say the
-    // same text again under "ui".
-    services_.traced_status = services_.status_message;
-    core::diagnostic("audio", "sound is off: " + services_.status_message);
+    sound_off = std::string(services_.audio->last_error());
+    // One line says that sound is off and why. The main menu says it for as
+    // long as the run lasts, as it says what the start could not read; in a
+    // match the HUD's banner says it when it happens.
+    core::diagnostic("audio", "sound is off: " + sound_off);
+    if (services_.client_world || services_.navigation.active() == FrontendScreen::GameHud)
+        services_.hud.show_banner(sound_off, false, failure_notice_seconds);
 }
 
 std::optional<audio::SoundPosition> CueRoomImpl::update_listener_audio() {

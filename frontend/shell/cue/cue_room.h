@@ -90,8 +90,8 @@ struct CueServices {
     world::TerrainEffectSimulation& terrain_effects;
     const settings::ClientSettings& applied_settings;
     const FrontendNavigationModel& navigation;
-    std::string& status_message;
-    std::string& traced_status;
+    // What the room says on whichever screen the player is on.
+    std::function<void(std::string)> say_on_active_screen;
     const FrontendTickRecord& tick_record;  // the tick's period
     HudRoom& hud;
     // The slots of the rooms made after this one, which name it; filled
@@ -107,6 +107,8 @@ struct CueServices {
 struct CueRoomView {
     const CueDirectionRecords& sound;
     const SoundPort* sound_port;  // null while sound is off
+    // Why sound went off, which the main menu says; empty while it is on.
+    const std::string& sound_off;
 };
 
 class CueRoom {

@@ -106,6 +106,7 @@ private:
     // module it refers to, so it goes first.
     std::unique_ptr<SoundPort> sound_port;
     CueDirectionRecords sound;
+    std::string sound_off;  // why the audio module stopped, for the main menu
     // The live match's selection music: whether the player has been in its
     // world, and whether the team choice on screen has had its music.
     bool match_world_entered = false;

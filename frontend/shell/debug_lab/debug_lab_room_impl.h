@@ -16,7 +16,7 @@ public:
     DebugLabRoomView view() const override;
     // The lab's screen; its keys and buttons come raw from the input room.
     std::span<const FrontendScreen> owned_screens() const override;
-    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) override;
+    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) const override;
     bool start_on_effect(std::string_view effect) override;
     void toggle() override;
     void close() override;

@@ -223,7 +223,7 @@ std::span<const FrontendScreen> DebugLabRoomImpl::owned_screens() const {
     return debug_lab_screens;
 }
 
-ui::DrawList DebugLabRoomImpl::screen_draw_list(FrontendScreen, ui::PixelExtent extent) {
+ui::DrawList DebugLabRoomImpl::screen_draw_list(FrontendScreen, ui::PixelExtent extent) const {
     return GameplayDebugPresentation::build(view().lab, {window_extent_of(extent)});
 }
 

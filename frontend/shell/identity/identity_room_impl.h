@@ -19,7 +19,7 @@ public:
     // typing, Next steps to the next field and Activate signs in; Back has
     // nowhere to go from it.
     std::span<const FrontendScreen> owned_screens() const override;
-    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) override;
+    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) const override;
     void screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) override;
     void screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) override;
     void screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,

@@ -496,7 +496,7 @@ std::span<const FrontendScreen> IdentityRoomImpl::owned_screens() const {
     return identity_screens;
 }
 
-ui::DrawList IdentityRoomImpl::screen_draw_list(FrontendScreen, ui::PixelExtent extent) {
+ui::DrawList IdentityRoomImpl::screen_draw_list(FrontendScreen, ui::PixelExtent extent) const {
     return IdentityPresentation::build(identity_menu, {window_extent_of(extent), 1000});
 }
 

@@ -173,11 +173,11 @@ RoomResult LiveMatchRoomImpl::route_live_packet(std::span<const std::uint8_t> pa
 }
 #pragma GCC diagnostic pop
 
-// The one place a server packet's failure is reported: the status line
-// says it until something else does.
+// The one place a server packet's failure is reported: said where the
+// player is (the HUD's banner in a match) and logged.
 void LiveMatchRoomImpl::handle_live_packet(std::span<const std::uint8_t> packet) {
     RoomResult result = route_live_packet(packet);
-    if (!result.error.empty()) services_.status_message = std::move(result.error);
+    if (!result.error.empty()) services_.say_on_active_screen(std::move(result.error));
 }
 
 RoomResult LiveMatchRoomImpl::apply_live_class_loadout(std::span<const std::uint8_t> packet) {

@@ -197,12 +197,8 @@ struct LiveMatchServices {
     platform::WindowPort& window;
     const settings::SettingsSession& settings;
     std::function<std::string(std::string_view)> localized_text;
-    // The shared line, which no screen draws: a server packet's failure is
-    // kept there, and the presentation room's report of a model it could not
-    // build is read back from it. Everything else the room says goes to the
-    // loading screen's line, the HUD's banner or the log.
-    std::string& status_message;
-    // What the room says on whichever screen the player is on.
+    // What the room says on whichever screen the player is on: a server
+    // packet's failure among it (on the HUD's banner in a match).
     std::function<void(std::string)> say_on_active_screen;
     // The room that draws a screen (null for none), so that a failed way
     // in is said on the screen Back leads to.
@@ -282,6 +278,10 @@ public:
     // The loading screen.
     virtual MatchLoadingSnapshot loading_snapshot() const = 0;
     virtual void tick_loading_screen(double seconds) = 0;
+    // Once a tick, before the frame is drawn: while a loading screen is on
+    // top, when its START began to glow and when its splash began to fade
+    // over the map it shows, which the drawing reads.
+    virtual void advance_loading_looks() = 0;
     virtual void begin_loading_screen(std::string map, std::string mode, bool classic,
                                       std::string skin) = 0;
     virtual void show_loading_initial_info(std::string map, std::string mode, bool classic,

@@ -17,7 +17,7 @@ public:
     LiveMatchRoomView view() const override;
     // The start-up loading screen and a match's.
     std::span<const FrontendScreen> owned_screens() const override;
-    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) override;
+    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) const override;
     void screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) override;
     void screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) override;
     void screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
@@ -36,6 +36,7 @@ public:
                                      std::string player_name) override;
     MatchLoadingSnapshot loading_snapshot() const override;
     void tick_loading_screen(double seconds) override;
+    void advance_loading_looks() override;
     void begin_loading_screen(std::string map, std::string mode, bool classic,
                               std::string skin) override;
     void show_loading_initial_info(std::string map, std::string mode, bool classic,

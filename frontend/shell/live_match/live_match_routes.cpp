@@ -49,43 +49,54 @@ std::span<const FrontendScreen> LiveMatchRoomImpl::owned_screens() const {
     return loading_screens;
 }
 
-ui::DrawList LiveMatchRoomImpl::screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) {
+void LiveMatchRoomImpl::advance_loading_looks() {
+    const std::optional<FrontendScreen> screen = services_.navigation.active();
+    if (screen != FrontendScreen::GameLoading && screen != FrontendScreen::StartupLoading) return;
+    const Clock::time_point now = services_.clock();
+    if (!loading_snapshot().ready) {
+        loading_blink_active = false;
+    } else if (!loading_blink_active) {
+        loading_blink_active = true;
+        loading_blink_start = now;
+        // Said once a match's START shows pressable, for a log that asks why
+        // a start was not taken.
+        if (screen == FrontendScreen::GameLoading) core::diagnostic("loading", "START ready");
+    }
+    // The splash fades over each new map the match's loading screen shows.
+    const std::shared_ptr<world::VxlMap> shown =
+        screen == FrontendScreen::GameLoading && services_.world_renderer.is_initialized()
+            ? services_.map
+            : nullptr;
+    if (!same_map(loading_fade_world, shown)) {
+        loading_fade_world = shown;
+        loading_fade_start = now;
+    }
+}
+
+ui::DrawList LiveMatchRoomImpl::screen_draw_list(FrontendScreen screen,
+                                                 ui::PixelExtent extent) const {
     const MatchLoadingSnapshot snapshot = loading_snapshot();
-    // The frontend's clock times the START glow's blink and the splash's fade.
+    // The frontend's clock times the START glow's blink and the splash's
+    // fade, from where the tick saw them begin; one the tick has not seen
+    // yet begins now.
     const Clock::time_point now = services_.clock();
     LoadingPresentationContext context;
     context.extent = extent;
     context.translate = [this](std::string_view key) { return services_.localized_text(key); };
 
-    if (!snapshot.ready) {
-        loading_blink_active = false;
-    } else {
-        if (!loading_blink_active) {
-            loading_blink_start = now;
-            // Said once a match's START is drawn pressable, for a log that
-            // asks why a start was not taken.
-            if (screen == FrontendScreen::GameLoading) core::diagnostic("loading", "START ready");
-        }
-        loading_blink_active = true;
+    if (snapshot.ready && loading_blink_active) {
         const double elapsed = seconds_between(loading_blink_start, now);
         context.blink =
             elapsed > 0.0 && static_cast<long long>(elapsed / loading_blink_seconds) % 2 == 1;
     }
-
-    if (screen == FrontendScreen::GameLoading && services_.world_renderer.is_initialized()) {
-        if (!same_map(loading_fade_world, services_.map)) {
-            loading_fade_world = services_.map;
-            loading_fade_start = now;
-        }
-        if (services_.map) {
-            const double left =
-                1.0 - seconds_between(loading_fade_start, now) / loading_fade_seconds;
-            context.opacity =
-                static_cast<std::uint16_t>(std::lround(1000.0 * std::clamp(left, 0.0, 1.0)));
-        }
-    } else if (!same_map(loading_fade_world, nullptr)) {
-        loading_fade_world.reset();
-        loading_fade_start = now;
+    if (screen == FrontendScreen::GameLoading && services_.world_renderer.is_initialized() &&
+        services_.map) {
+        const double faded = same_map(loading_fade_world, services_.map)
+                                 ? seconds_between(loading_fade_start, now)
+                                 : 0.0;
+        const double left = 1.0 - faded / loading_fade_seconds;
+        context.opacity =
+            static_cast<std::uint16_t>(std::lround(1000.0 * std::clamp(left, 0.0, 1.0)));
     }
     ui::DrawList list = build_match_loading_screen(snapshot, context);
     append_server_password_prompt(list);

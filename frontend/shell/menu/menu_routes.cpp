@@ -32,7 +32,7 @@ std::span<const FrontendScreen> MenuRoomImpl::owned_screens() const {
     return menu_screens;
 }
 
-ui::DrawList MenuRoomImpl::screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) {
+ui::DrawList MenuRoomImpl::screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) const {
     if (screen == FrontendScreen::ParityDebug)
         return ParityDebugPresentation::build(parity_debug_menu, {window_extent_of(extent), 1000});
     return MainMenuPresentation::build(

@@ -113,7 +113,7 @@ void OverlaysRoomImpl::close_selection_menu_to_world() {
     if (audible) services_.audio->play_menu_back();
 }
 
-ClassSelectionAppearance OverlaysRoomImpl::class_selection_icons() {
+ClassSelectionAppearance OverlaysRoomImpl::class_selection_icons() const {
     ClassSelectionIconSources sources;
     sources.class_icon = [this](std::uint8_t class_id, bool blue, bool large,
                                 std::string_view path) {

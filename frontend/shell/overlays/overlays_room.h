@@ -190,6 +190,9 @@ public:
     // help, the hover help after a second of the builder hovering, and the
     // help of each tool taken.
     virtual void advance_ugc_help(double period_seconds) = 0;
+    // Once a tick, before the frame is drawn: logs when the class screen's
+    // SELECT turns pressable on a visit.
+    virtual void note_select_ready() = 0;
     virtual void show_death_class_change_hint(std::uint8_t respawn_seconds) = 0;
 
     // The end-of-game results: whether they are up, the model the results
@@ -294,7 +297,7 @@ public:
     virtual world::ClassSelectionRules class_selection_rules() const = 0;
     virtual bool class_selection_has_choices(std::uint8_t team) const = 0;
     virtual bool team_class_locked(std::uint8_t team) const = 0;
-    virtual ClassSelectionAppearance class_selection_icons() = 0;
+    virtual ClassSelectionAppearance class_selection_icons() const = 0;
 
     // The selection screens in play: whether one is on top, leaving it for
     // the world, and opening the class cards over the match.

@@ -16,7 +16,7 @@ public:
     OverlaysRoomView view() const override;
     // The class cards, the team choice, the game view and the pause menu.
     std::span<const FrontendScreen> owned_screens() const override;
-    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) override;
+    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) const override;
     void screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) override;
     void screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) override;
     void screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
@@ -34,6 +34,7 @@ public:
     void show_retail_help(const std::vector<std::string>& keys, double delay_seconds) override;
     void toggle_tool_help(bool ugc_editing) override;
     void advance_ugc_help(double period_seconds) override;
+    void note_select_ready() override;
     void show_death_class_change_hint(std::uint8_t respawn_seconds) override;
     bool match_results_shown() const override;
     const MatchResultsModel& match_results_model() const override;
@@ -95,7 +96,7 @@ public:
     world::ClassSelectionRules class_selection_rules() const override;
     bool class_selection_has_choices(std::uint8_t team) const override;
     bool team_class_locked(std::uint8_t team) const override;
-    ClassSelectionAppearance class_selection_icons() override;
+    ClassSelectionAppearance class_selection_icons() const override;
     bool in_game_selection_menu() const override;
     void close_selection_menu_to_world() override;
     void open_class_selection_from_match() override;

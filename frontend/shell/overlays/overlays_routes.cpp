@@ -28,20 +28,23 @@ std::span<const FrontendScreen> OverlaysRoomImpl::owned_screens() const {
     return overlays_screens;
 }
 
-ui::DrawList OverlaysRoomImpl::screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) {
-    const bool choosing = services_.navigation.active() == FrontendScreen::ClassSelection;
-    if (!choosing) select_ready_said = false;
+void OverlaysRoomImpl::note_select_ready() {
+    // Said once a visit to the class cards shows SELECT pressable, for a log
+    // that asks why a spawn was not taken.
+    if (services_.navigation.active() != FrontendScreen::ClassSelection ||
+        class_selection_ugc_loadout || class_selection_menu.locked()) {
+        select_ready_said = false;
+    } else if (!select_ready_said) {
+        select_ready_said = true;
+        core::diagnostic("class_selection", "SELECT ready");
+    }
+}
+
+ui::DrawList OverlaysRoomImpl::screen_draw_list(FrontendScreen screen,
+                                                ui::PixelExtent extent) const {
     switch (screen) {
         case FrontendScreen::ClassSelection:
             if (class_selection_ugc_loadout) return services_.loadout.ugc_loadout_draw_list(extent);
-            // Said once a visit to the class cards draws SELECT pressable,
-            // for a log that asks why a spawn was not taken.
-            if (class_selection_menu.locked()) {
-                select_ready_said = false;
-            } else if (choosing && !select_ready_said) {
-                select_ready_said = true;
-                core::diagnostic("class_selection", "SELECT ready");
-            }
             return ClassSelectionPresentation().build(
                 class_selection_menu, extent,
                 selection_flow.opened_from_world || selection_flow.return_to_change_team,

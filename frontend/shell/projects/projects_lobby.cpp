@@ -36,12 +36,12 @@ std::string sidecar_stem(const std::string& sidecar) {
 
 }  // namespace
 
-ui::DrawList ProjectsRoomImpl::ugc_editor_browser_draw_list(ui::PixelExtent extent) {
+ui::DrawList ProjectsRoomImpl::ugc_editor_browser_draw_list(ui::PixelExtent extent) const {
     return UgcEditorBrowserPresentation::build(
         ugc_editor_browser, editor_context(extent, services_.config.player_name));
 }
 
-ui::DrawList ProjectsRoomImpl::ugc_editor_lobby_draw_list(ui::PixelExtent extent) {
+ui::DrawList ProjectsRoomImpl::ugc_editor_lobby_draw_list(ui::PixelExtent extent) const {
     // A refused start (no server bundle, the hosting gate, a session still
     // running) says why on the lobby, as the create-match screen does.
     return UgcEditorLobbyPresentation::build(ugc_editor_lobby,

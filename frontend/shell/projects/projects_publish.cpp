@@ -57,7 +57,7 @@ UgcPublisher ProjectsRoom::default_ugc_publisher() {
     return archive_ugc_publisher;
 }
 
-ui::DrawList ProjectsRoomImpl::ugc_publish_draw_list(ui::PixelExtent extent) {
+ui::DrawList ProjectsRoomImpl::ugc_publish_draw_list(ui::PixelExtent extent) const {
     UgcPublishPresentationContext context{extent.width, extent.height, 1000, {}};
     if (ugc_publish_preview_shown) context.preview_texture = std::string(publish_preview_key);
     return UgcPublishPresentation::build(ugc_publish_menu, context);

@@ -160,7 +160,7 @@ public:
 
     // The user-made maps menu: its layer, its input and where each entry
     // leads.
-    virtual ui::DrawList ugc_select_draw_list(ui::PixelExtent extent) = 0;
+    virtual ui::DrawList ugc_select_draw_list(ui::PixelExtent extent) const = 0;
     // Opens the user-made maps menu; its entries stay off, with the reason
     // on the screen, while the projects folder cannot be used.
     virtual void open_ugc_select() = 0;
@@ -174,7 +174,7 @@ public:
     // The publish screen: its layer, its input, the publication's task and
     // the chosen map's preview texture.
     static UgcPublisher default_ugc_publisher();
-    virtual ui::DrawList ugc_publish_draw_list(ui::PixelExtent extent) = 0;
+    virtual ui::DrawList ugc_publish_draw_list(ui::PixelExtent extent) const = 0;
     virtual void handle_ugc_publish_input(const ui::InputEvent& event) = 0;
     virtual void handle_ugc_publish_click(ui::Point point) = 0;  // canvas units
     virtual void scroll_ugc_publish_rows(std::int32_t delta) = 0;
@@ -188,8 +188,8 @@ public:
 
     // The editor lobby browser and the editor lobby: their layers, input and
     // intents.
-    virtual ui::DrawList ugc_editor_browser_draw_list(ui::PixelExtent extent) = 0;
-    virtual ui::DrawList ugc_editor_lobby_draw_list(ui::PixelExtent extent) = 0;
+    virtual ui::DrawList ugc_editor_browser_draw_list(ui::PixelExtent extent) const = 0;
+    virtual ui::DrawList ugc_editor_lobby_draw_list(ui::PixelExtent extent) const = 0;
     virtual void open_ugc_editor_browser() = 0;
     virtual void refresh_ugc_editor_saved_projects() = 0;
     // The start-up screen "ugc_lobby": the lobby's design preview members.

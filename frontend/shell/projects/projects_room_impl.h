@@ -18,7 +18,7 @@ public:
     // The maps menu, the publish screen, the editor lobby browser and the
     // editor lobby; each screen's model takes its own Back.
     std::span<const FrontendScreen> owned_screens() const override;
-    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) override;
+    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) const override;
     void screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) override;
     void screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) override;
     void screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
@@ -32,14 +32,14 @@ public:
     const std::string& ugc_project_stem() const override;
     void adopt_session_project(std::string title, std::string stem) override;
     void forget_session_project() override;
-    ui::DrawList ugc_select_draw_list(ui::PixelExtent extent) override;
+    ui::DrawList ugc_select_draw_list(ui::PixelExtent extent) const override;
     void open_ugc_select() override;
     void handle_ugc_select_input(ui::InputEvent event) override;
     void set_steam_app_id(std::uint32_t app_id) override;
     void ugc_select_pointer_press(std::optional<ui::Point> point) override;
     void ugc_select_pointer_move(std::optional<ui::Point> point) override;
     void ugc_select_pointer_release(std::optional<ui::Point> point) override;
-    ui::DrawList ugc_publish_draw_list(ui::PixelExtent extent) override;
+    ui::DrawList ugc_publish_draw_list(ui::PixelExtent extent) const override;
     void handle_ugc_publish_input(const ui::InputEvent& event) override;
     void handle_ugc_publish_click(ui::Point point) override;  // canvas units
     void scroll_ugc_publish_rows(std::int32_t delta) override;
@@ -47,8 +47,8 @@ public:
     void stop_ugc_publish() override;
     void sync_ugc_publish_preview() override;
     void forget_ugc_publish_preview() override;
-    ui::DrawList ugc_editor_browser_draw_list(ui::PixelExtent extent) override;
-    ui::DrawList ugc_editor_lobby_draw_list(ui::PixelExtent extent) override;
+    ui::DrawList ugc_editor_browser_draw_list(ui::PixelExtent extent) const override;
+    ui::DrawList ugc_editor_lobby_draw_list(ui::PixelExtent extent) const override;
     void open_ugc_editor_browser() override;
     void refresh_ugc_editor_saved_projects() override;
     void load_ugc_lobby_fixture() override;

@@ -7,7 +7,7 @@
 
 namespace quarrion::frontend {
 
-ui::DrawList ProjectsRoomImpl::ugc_select_draw_list(ui::PixelExtent extent) {
+ui::DrawList ProjectsRoomImpl::ugc_select_draw_list(ui::PixelExtent extent) const {
     return UgcSelectPresentation::build(ugc_select_menu, {extent.width, extent.height, 1000});
 }
 

@@ -21,7 +21,8 @@ std::span<const FrontendScreen> ProjectsRoomImpl::owned_screens() const {
     return projects_screens;
 }
 
-ui::DrawList ProjectsRoomImpl::screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) {
+ui::DrawList ProjectsRoomImpl::screen_draw_list(FrontendScreen screen,
+                                                ui::PixelExtent extent) const {
     switch (screen) {
         case FrontendScreen::UgcSelect:
             return ugc_select_draw_list(extent);

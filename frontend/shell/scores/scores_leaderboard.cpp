@@ -219,7 +219,7 @@ LeaderboardPresentationContext ScoresRoomImpl::leaderboard_context(std::int32_t 
     return context;
 }
 
-ui::DrawList ScoresRoomImpl::leaderboard_draw_list(ui::PixelExtent extent) {
+ui::DrawList ScoresRoomImpl::leaderboard_draw_list(ui::PixelExtent extent) const {
     ui::DrawList list = LeaderboardPresentation().build(
         leaderboard_menu, leaderboard_context(extent.width, extent.height, true));
     if (leaderboard_menu.state() == LeaderboardLoadState::failed) {

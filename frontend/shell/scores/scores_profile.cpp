@@ -288,7 +288,7 @@ void ScoresRoomImpl::update_profile_control_states(std::optional<ui::Point> poin
                                : ControlState::normal;
 }
 
-ui::DrawList ScoresRoomImpl::player_profile_draw_list(ui::PixelExtent extent) {
+ui::DrawList ScoresRoomImpl::player_profile_draw_list(ui::PixelExtent extent) const {
     PlayerProfilePresentationContext context;
     context.width = extent.width;
     context.height = extent.height;
@@ -368,7 +368,7 @@ std::span<const FrontendScreen> ScoresRoomImpl::owned_screens() const {
     return score_screens;
 }
 
-ui::DrawList ScoresRoomImpl::screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) {
+ui::DrawList ScoresRoomImpl::screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) const {
     return screen == FrontendScreen::PlayerProfile ? player_profile_draw_list(extent)
                                                    : leaderboard_draw_list(extent);
 }

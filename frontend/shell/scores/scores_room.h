@@ -171,7 +171,7 @@ public:
     virtual bool select_profile_filter(std::uint64_t index) = 0;
     virtual void handle_profile_click(ui::Point point) = 0;
     virtual void update_profile_control_states(std::optional<ui::Point> point) = 0;
-    virtual ui::DrawList player_profile_draw_list(ui::PixelExtent extent) = 0;
+    virtual ui::DrawList player_profile_draw_list(ui::PixelExtent extent) const = 0;
 
     // The loading screen's score-list thumb: a drag holds it at grip, the
     // press's y minus the thumb's top in pixels, until the release.

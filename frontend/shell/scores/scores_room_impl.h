@@ -17,7 +17,7 @@ public:
     ScoresRoomView view() const override;
     // The profile and the leaderboard screens; Back steps to the screen below.
     std::span<const FrontendScreen> owned_screens() const override;
-    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) override;
+    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) const override;
     void screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) override;
     void screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) override;
     void screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
@@ -54,7 +54,7 @@ public:
     bool select_profile_filter(std::uint64_t index) override;
     void handle_profile_click(ui::Point point) override;
     void update_profile_control_states(std::optional<ui::Point> point) override;
-    ui::DrawList player_profile_draw_list(ui::PixelExtent extent) override;
+    ui::DrawList player_profile_draw_list(ui::PixelExtent extent) const override;
     void begin_score_drag(double grip) override;
     bool end_score_drag() override;
     std::optional<double> score_drag_grip() const override;  // while a drag is on
@@ -66,7 +66,7 @@ private:
     // is the profile's click).
     void update_leaderboard_hover(std::optional<ui::Point> subpixels);
     void leaderboard_wheel(std::int32_t steps);
-    ui::DrawList leaderboard_draw_list(ui::PixelExtent extent);
+    ui::DrawList leaderboard_draw_list(ui::PixelExtent extent) const;
     void press_profile_pointer(std::optional<ui::Point> pixels);
     void release_profile_pointer(std::optional<ui::Point> pixels);
     // The frontend's services, and the other rooms through their functions.

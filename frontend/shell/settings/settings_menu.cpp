@@ -142,7 +142,7 @@ void SettingsRoomImpl::tick_resolution_confirmation() {
         handle_resolution_confirmation(*outcome);
 }
 
-ui::DrawList SettingsRoomImpl::settings_draw_list(platform::WindowExtent extent) {
+ui::DrawList SettingsRoomImpl::settings_draw_list(platform::WindowExtent extent) const {
     if (!settings_menu) return {};
     SettingsPresentationSnapshot snapshot = presentation_snapshot(settings_menu->presentation());
     frontend::apply_binding_conflict_text(
@@ -160,7 +160,8 @@ ui::DrawList SettingsRoomImpl::settings_draw_list(platform::WindowExtent extent)
     return build_settings_screen(snapshot, {extent, 1000});
 }
 
-ui::DrawList SettingsRoomImpl::resolution_confirmation_draw_list(platform::WindowExtent extent) {
+ui::DrawList SettingsRoomImpl::resolution_confirmation_draw_list(
+    platform::WindowExtent extent) const {
     return build_settings_screen(confirmation_snapshot(resolution_confirmation), {extent, 1000});
 }
 
@@ -339,7 +340,8 @@ std::span<const FrontendScreen> SettingsRoomImpl::owned_screens() const {
     return settings_screens;
 }
 
-ui::DrawList SettingsRoomImpl::screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) {
+ui::DrawList SettingsRoomImpl::screen_draw_list(FrontendScreen screen,
+                                                ui::PixelExtent extent) const {
     return screen == FrontendScreen::Settings
                ? settings_draw_list(window_extent_of(extent))
                : resolution_confirmation_draw_list(window_extent_of(extent));

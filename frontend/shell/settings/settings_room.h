@@ -151,7 +151,7 @@ public:
     virtual void select_shown_settings_tab(settings::SettingsTab tab) = 0;
     // A new run skips no close the previous one asked to skip.
     virtual void cancel_skipped_close() = 0;
-    virtual ui::DrawList settings_draw_list(platform::WindowExtent extent) = 0;
+    virtual ui::DrawList settings_draw_list(platform::WindowExtent extent) const = 0;
 
     // The settings screen's input; the menu's effects are carried out after
     // each. The binding capture takes a key or a mouse button.

@@ -16,7 +16,7 @@ public:
     SettingsRoomView view() const override;
     // The settings screen and the new resolution's confirmation.
     std::span<const FrontendScreen> owned_screens() const override;
-    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) override;
+    ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) const override;
     void screen_pointer_press(FrontendScreen screen, const ScreenPointer& pointer) override;
     void screen_pointer_move(FrontendScreen screen, const ScreenPointer& pointer) override;
     void screen_pointer_release(FrontendScreen screen, const ScreenPointer& pointer,
@@ -33,7 +33,7 @@ public:
     void drop_settings_menu() override;
     void select_shown_settings_tab(settings::SettingsTab tab) override;
     void cancel_skipped_close() override;
-    ui::DrawList settings_draw_list(platform::WindowExtent extent) override;
+    ui::DrawList settings_draw_list(platform::WindowExtent extent) const override;
     void handle_settings_input(ui::InputEvent event) override;
     bool settings_capturing_binding() const override;  // while settings_menu_ready()
     std::optional<SettingsMenuTarget> settings_target_at(ui::Point pixels) const override;
@@ -61,7 +61,7 @@ private:
     void move_settings_pointer(std::optional<ui::Point> pixels);
     void settings_wheel(ui::Point pixels, std::int32_t steps);
     void move_resolution_pointer(std::optional<ui::Point> point);
-    ui::DrawList resolution_confirmation_draw_list(platform::WindowExtent extent);
+    ui::DrawList resolution_confirmation_draw_list(platform::WindowExtent extent) const;
     void handle_resolution_confirmation(ResolutionConfirmationAction action);
     // Saves through the store, first setting aside a file that failed to
     // load; a save that took ends the load notice.

@@ -691,7 +691,7 @@ std::span<const FrontendScreen> SocialRoomImpl::owned_screens() const {
     return social_screens;
 }
 
-ui::DrawList SocialRoomImpl::screen_draw_list(FrontendScreen, ui::PixelExtent extent) {
+ui::DrawList SocialRoomImpl::screen_draw_list(FrontendScreen, ui::PixelExtent extent) const {
     return friends_lobby_draw_list(extent);
 }
 

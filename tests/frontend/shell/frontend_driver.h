@@ -220,11 +220,11 @@ public:
         return tick_with({wheel});
     }
 
-    // The texture a sprite drawn from `asset` shows, as the frame's sprite
-    // cache resolves it (run-time textures through their owners).
+    // The texture a sprite drawn from `asset` shows once a frame has drawn
+    // it (run-time textures through their owners).
     std::optional<render::UiTextureInfo> sprite_texture(std::string_view asset,
-                                                        render::TextureFilter filter) {
-        return shell().sprites.image_texture(asset, filter);
+                                                        render::TextureFilter filter) const {
+        return shell_fixture::sprite_texture(impl(), asset, filter);
     }
 
     // The rectangle of the first canvas text reading `label` (a literal text
@@ -299,7 +299,7 @@ public:
                    return impl().live_match.world_map_waiting && live_map_loaded(impl());
                }) &&
                start_live_and_join(
-                   port, shell(), [this] { return tick(); }, team) &&
+                   port, impl(), [this] { return tick(); }, team) &&
                tick_until([this] { return impl().world != nullptr; }) && settle();
     }
 

@@ -21,11 +21,6 @@ std::vector<ui::ScreenId> stack_of(const FrontendNavigationModel& model) {
     return {model.stack().begin(), model.stack().end()};
 }
 
-void settle(FrontendNavigationModel& model, int ticks = 200) {
-    for (int i = 0; i < ticks; ++i)
-        model.tick();
-}
-
 TEST(FrontendScreenNames, LayoutNamesAndInMatchScreens) {
     EXPECT_EQ(layout_screen_name(S::MainMenu), "main_menu");
     EXPECT_EQ(layout_screen_name(S::ResolutionConfirmation), "resolution_confirmation");
@@ -144,7 +139,9 @@ TEST(FrontendNavigationModel, StackAndShellAgree) {
     EXPECT_EQ(stack_of(model), ids({S::MainMenu, S::JoinMatch, S::JoinMatch}))
         << "back to the higher of two entries";
     EXPECT_EQ(model.active(), S::JoinMatch);
-    settle(model);
+    // The slide runs out.
+    for (int i = 0; i < 200; ++i)
+        model.tick();
     ASSERT_TRUE(model.reset(S::Settings, D::Back));
     EXPECT_EQ(stack_of(model), ids({S::Settings}));
     EXPECT_EQ(model.shell().active_offset(), -1.0);

@@ -265,6 +265,17 @@ bool live_match_running(const NativeFrontendModule::Impl& impl);
 bool connection_backed_up(const NativeFrontendModule::Impl& impl);
 bool binding_matches(const NativeFrontendModule::Impl& impl, settings::ControlAction action,
                      std::uint32_t code);
+// The texture a sprite drawn from `asset` shows once a frame has drawn it:
+// a cosmetic's from the icon cache that serves it, any other's as the
+// frame's sprite cache holds it (nothing before it was drawn).
+std::optional<render::UiTextureInfo> sprite_texture(const NativeFrontendModule::Impl& impl,
+                                                    std::string_view asset,
+                                                    render::TextureFilter filter);
+
+// What the frontend said last where the player is: over a match the HUD
+// banner's latest sentence (the one waiting its turn when another shows),
+// else the notice line the screen on top draws.
+std::string said_to_player(const NativeFrontendModule::Impl& impl);
 
 // A test's ticks keep to the loop's period while a live match's world is
 // built on its thread (between them they run as fast as they can): the
@@ -489,12 +500,18 @@ inline bool click_drawn_sprite(ScriptedPort& port, const NativeFrontendModule::I
 bool join_live_team(NativeFrontendModule::Impl& impl,
                     ChangeTeamAction team = ChangeTeamAction::Team2);
 
+// The team choice of a live match's START made as join_live_team makes it,
+// but with the player's clicks: `team`'s button on the team screen and, when
+// the class screen shows, its SELECT.
+bool click_live_team(ScriptedPort& port, const NativeFrontendModule::Impl& impl,
+                     const TickFunction& tick, ChangeTeamAction team = ChangeTeamAction::Team2);
+
 // The live match's START clicked on the loading screen of a loaded map, then
 // the team choice it opens.
-inline bool start_live_and_join(ScriptedPort& port, NativeFrontendModule::Impl& impl,
+inline bool start_live_and_join(ScriptedPort& port, const NativeFrontendModule::Impl& impl,
                                 const TickFunction& tick,
                                 ChangeTeamAction team = ChangeTeamAction::Team2) {
-    return click_drawn_text(port, impl, tick, "START") && join_live_team(impl, team);
+    return click_drawn_text(port, impl, tick, "START") && click_live_team(port, impl, tick, team);
 }
 
 // A started frontend over the shared fixture tree with its own settings file.

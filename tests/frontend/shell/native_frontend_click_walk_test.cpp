@@ -304,18 +304,13 @@ public:
         driver->tick();
     }
 
-    // The screens stopped sliding and the screen stopped changing on its
-    // own (an answer arriving, an entrance), as a player waits to click.
-    bool settle() {
+    // The screens stopped sliding (the driver's settle) and the screen
+    // stopped changing on its own (an answer arriving, an entrance), as a
+    // player waits to click.
+    bool at_rest() {
         // Between driver->ticks nothing moves: a screen found at rest is still so.
         if (settled_at == driver->ticks) return true;
-        // The slide runs on driver->ticks that draw no frame (the boot screen's
-        // preload moves on drawn frames only), to its last fraction of a
-        // pixel, and so does a wait on a worker below; the screen is drawn
-        // again after them before anything is looked at or clicked.
-        if (!shell_fixture::settle_screens(
-                impl(), [this] { return driver->tick(impl().boot_preload_active); }))
-            return false;
+        if (!driver->settle()) return false;
         // A load of the collection that a start or a click began ends first
         // too: the inventory takes no second request while one runs. So does
         // a sign-in: PLAY AS GUEST leads on only once the service's refusal
@@ -361,7 +356,7 @@ public:
     bool reach(const std::vector<Control>& path, FrontendScreen screen, bool replay = false) {
         if (driver->ended || in_match_screen(active())) restart();
         if (!replay && active() == screen && !impl().navigation.shell().transitioning())
-            return settle();
+            return at_rest();
         // Back as the screens go back, without a slide.
         while (active() != *first && impl().navigation.pop_instant()) {
         }
@@ -369,12 +364,12 @@ public:
         // The screens went back without a tick: what was seen before is gone.
         settled_at.reset();
         shown_at.reset();
-        if (!settle()) return false;
+        if (!at_rest()) return false;
         for (const Control& step : path) {
             const std::optional<WindowPoint> at = shell_fixture::window_centre(impl(), step.rect);
             if (!at) return false;
             driver->click_window_point(*at);
-            if (!settle()) return false;
+            if (!at_rest()) return false;
         }
         return active() == screen;
     }
@@ -467,7 +462,7 @@ std::vector<std::string> dead_controls(ClickWalk& walk, std::set<FrontendScreen>
                 shell_fixture::window_centre(walk.impl(), drawn->rect);
             if (!at) continue;
             walk.point_at(nowhere);
-            walk.settle();
+            walk.at_rest();
             const std::string resting = walk.shown();
             walk.point_at(*at);
             const std::string hovered = walk.shown();
@@ -503,7 +498,7 @@ std::vector<std::string> dead_controls(ClickWalk& walk, std::set<FrontendScreen>
                 // the pointer came (a worker's answer arriving, later on a
                 // busy machine) showed no light of the control's.
                 walk.point_at(nowhere);
-                walk.settle();
+                walk.at_rest();
                 if (walk.shown() != resting) {
                     if (std::getenv("CLICK_WALK_TRACE"))
                         std::printf("changed by itself %s: %s\n", name.c_str(),
@@ -514,7 +509,7 @@ std::vector<std::string> dead_controls(ClickWalk& walk, std::set<FrontendScreen>
                 continue;
             }
             if (walk.driver->ended) continue;
-            walk.settle();
+            walk.at_rest();
             const FrontendScreen now = walk.active();
             // A tab that opens a document on the same screen is walked as a
             // screen of its own: the document's controls are clicked there.
@@ -637,18 +632,18 @@ TEST(ClickWalk, TheInventoryTabAnswersItsFirstClickOnAFreshStart) {
             for (int i = 0; i < 600 && walk.active() != FrontendScreen::MainMenu; ++i)
                 ASSERT_TRUE(walk.driver->tick());
         }
-        ASSERT_TRUE(walk.settle());
+        ASSERT_TRUE(walk.at_rest());
         const std::optional<ui::DrawRect> profile =
             shell_fixture::drawn_text(walk.impl(), "PLAYER_PROFILE");
         ASSERT_TRUE(profile);
         walk.driver->click_window_point(*shell_fixture::window_centre(walk.impl(), *profile));
-        ASSERT_TRUE(walk.settle());
+        ASSERT_TRUE(walk.at_rest());
         ASSERT_EQ(walk.active(), FrontendScreen::PlayerProfile);
 
         const std::optional<ui::DrawRect> tab = shell_fixture::drawn_text(walk.impl(), "INVENTORY");
         ASSERT_TRUE(tab);
         walk.driver->click_window_point(*shell_fixture::window_centre(walk.impl(), *tab));
-        ASSERT_TRUE(walk.settle());
+        ASSERT_TRUE(walk.at_rest());
         EXPECT_EQ(walk.impl().scores_room->view().profile.selected_tab(),
                   PlayerProfileTab::inventory);
         ASSERT_TRUE(walk.impl().inventory_room->markup_inventory_active())
@@ -663,7 +658,7 @@ TEST(ClickWalk, TheInventoryTabAnswersItsFirstClickOnAFreshStart) {
         walk.driver->click_window_point(*shell_fixture::window_centre(
             walk.impl(), {box.x / view.scale, box.y / view.scale, box.width / view.scale,
                           box.height / view.scale}));
-        ASSERT_TRUE(walk.settle());
+        ASSERT_TRUE(walk.at_rest());
         EXPECT_EQ(walk.impl().inventory_room->view().menu.tab, InventoryTab::crates);
     }
 }

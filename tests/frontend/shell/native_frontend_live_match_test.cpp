@@ -1508,7 +1508,8 @@ TEST(LiveMatchServerEvents, TerrainPacketsOfTheLoadingAreReplayedIntoTheMapWithi
         if (!c.fits) {
             EXPECT_EQ(impl.live_room->view().connection, nullptr)
                 << "a world unlike the server's never goes live";
-            EXPECT_EQ(impl.status_message, "terrain catch-up exceeded its bounded queue");
+            EXPECT_EQ(shell_fixture::said_to_player(impl),
+                      "terrain catch-up exceeded its bounded queue");
             EXPECT_EQ(impl.live_room->view().match_loading.snapshot().phase,
                       MatchLoadingPhase::failed);
             EXPECT_EQ(impl.live_room->view().match_loading.snapshot().status, "MAP_CATCHUP_FAILED");
@@ -2003,8 +2004,9 @@ TEST(LiveMatchServerEvents, AForcedTeamOpensTheTeamScreenOnlyForATeamTheMatchHas
             match.server.push({ServerStep::send(Bytes{115, team, 0})});
             const std::string refusal = "ForceTeamJoin named team " + std::to_string(team) +
                                         ", which the match does not have";
-            EXPECT_TRUE(client.tick_until([&] { return impl.status_message == refusal; }))
-                << impl.status_message;
+            EXPECT_TRUE(client.tick_until([&] {
+                return shell_fixture::said_to_player(impl) == refusal;
+            })) << impl.status_message;
             EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud) << "team " << int(team);
             EXPECT_FALSE(impl.live_match.forced_team) << "team " << int(team);
         }

@@ -172,25 +172,28 @@ TEST_F(LivePackets, RefusalsNameThePacketAndDropOnlyIt) {
     // refusal, which the suite's shared joins must not carry into the next
     // test. Before each case a ForceTeamJoin of a team the match lacks puts a
     // sentence of its own on the line, so a case whose sentence matches the
-    // case before it is still seen to say it.
-    const Bytes marker{115, 9, 0};
-    const std::string marked = "ForceTeamJoin named team 9, which the match does not have";
+    // case before it is still seen to say it; each names another team, as a
+    // sentence said again while it shows is not news.
     int sent = 0;
     for (const bool with_session : {false, true}) {
         LiveFrontend f(with_session);
         for (const Case& c : cases) {
             if (c.with_session != with_session) continue;
             SCOPED_TRACE(c.name);
+            const auto lacking = static_cast<std::uint8_t>(9 + sent);
+            const Bytes marker{115, lacking, 0};
+            const std::string marked = "ForceTeamJoin named team " + std::to_string(lacking) +
+                                       ", which the match does not have";
             ASSERT_NE(marked, c.status);
             f.feed(marker);
-            ASSERT_EQ(f.impl.status_message, marked);
+            ASSERT_EQ(shell_fixture::said_to_player(f.impl), marked);
             f.feed(c.packet);
-            EXPECT_EQ(f.impl.status_message, c.status);
+            EXPECT_EQ(shell_fixture::said_to_player(f.impl), c.status);
             // The next packet is taken as usual: its system line reaches the
             // chat and it says nothing on the status line.
             const std::string said = "still here " + std::to_string(++sent);
             f.feed(wire::chat_message(3, 2, said));
-            EXPECT_EQ(f.impl.status_message, c.status);
+            EXPECT_EQ(shell_fixture::said_to_player(f.impl), c.status);
             const std::vector<ChatFeedEntry>& chat = f.impl.overlays_room->chat_model().entries;
             EXPECT_TRUE(std::ranges::any_of(chat, [&](const ChatFeedEntry& entry) {
                 return entry.text == said;
@@ -202,10 +205,11 @@ TEST_F(LivePackets, RefusalsNameThePacketAndDropOnlyIt) {
 TEST_F(LivePackets, CosmeticFramesNeverReachADecoderAndLeaveWithThePlayer) {
     LiveFrontend& f = shared(false);
     f.feed(frame(R"({"player_id":4,"items":{"weapon:6:world":"desert-rifle"}})"));
-    EXPECT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
+    EXPECT_TRUE(shell_fixture::said_to_player(f.impl).empty())
+        << shell_fixture::said_to_player(f.impl);
     EXPECT_EQ(f.impl.live_match.cosmetic_appearances.item(4, "weapon:6:world"), "desert-rifle");
     f.feed({240, 1});  // too short to be a frame: dropped silently
-    EXPECT_TRUE(f.impl.status_message.empty());
+    EXPECT_TRUE(shell_fixture::said_to_player(f.impl).empty());
     f.feed({64, 4});  // PlayerLeft
     EXPECT_EQ(f.impl.live_match.cosmetic_appearances.item(4, "weapon:6:world"), std::nullopt);
     EXPECT_EQ(f.impl.live_match.roster.player(4), nullptr);
@@ -279,15 +283,18 @@ TEST_F(LivePackets, TerrainPacketsPastTheCatchUpByteBoundFailTheJoin) {
         for (std::size_t queued = 0; queued + mebibyte < bound; queued += mebibyte)
             feed(build(mebibyte));
         ASSERT_EQ(room.view().terrain_catchup_bytes, bound - mebibyte);
-        ASSERT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
+        ASSERT_TRUE(shell_fixture::said_to_player(f.impl).empty())
+            << shell_fixture::said_to_player(f.impl);
         feed(build(c.last_packet_bytes));
         if (c.fits) {
             EXPECT_EQ(room.view().terrain_catchup_queue.size(), bound / mebibyte);
             EXPECT_EQ(room.view().terrain_catchup_bytes, bound);
-            EXPECT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
+            EXPECT_TRUE(shell_fixture::said_to_player(f.impl).empty())
+                << shell_fixture::said_to_player(f.impl);
             continue;
         }
-        EXPECT_EQ(f.impl.status_message, "terrain catch-up exceeded its bounded queue");
+        EXPECT_EQ(shell_fixture::said_to_player(f.impl),
+                  "terrain catch-up exceeded its bounded queue");
         EXPECT_EQ(f.impl.live_room->view().match_loading.snapshot().status, "MAP_CATCHUP_FAILED");
         EXPECT_TRUE(room.view().terrain_catchup_queue.empty());
         EXPECT_EQ(room.view().terrain_catchup_bytes, 0U);
@@ -300,7 +307,8 @@ TEST_F(LivePackets, TheMinimapKeepsItsBoundedBillboardsAndFadesKnownZones) {
     for (std::uint16_t id = 0; id < 129; ++id)
         billboards.push_back(wire::minimap_billboard(id));
     f.feed_all(billboards);
-    ASSERT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
+    ASSERT_TRUE(shell_fixture::said_to_player(f.impl).empty())
+        << shell_fixture::said_to_player(f.impl);
     EXPECT_EQ(f.impl.live_match.minimap_billboards.size(), 128U);
     EXPECT_FALSE(f.impl.live_match.minimap_billboards.contains(128));
     f.feed(wire::minimap_billboard(5));
@@ -320,7 +328,8 @@ TEST_F(LivePackets, ScoresOfALockedTeamAndUnknownProgressBarsChangeNothing) {
     f.feed({85, 1, 4, local_id, 25, 0, 0, 0});
     EXPECT_EQ(live.player_scores[local_id], 25);
     EXPECT_TRUE(live.player_score_known[local_id]);
-    EXPECT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
+    EXPECT_TRUE(shell_fixture::said_to_player(f.impl).empty())
+        << shell_fixture::said_to_player(f.impl);
 }
 
 TEST_F(LivePackets, TheHudsTeamScoresFollowTheTeamScoresTheServerSets) {
@@ -340,7 +349,8 @@ TEST_F(LivePackets, ServerEntitiesOfTheIgnoredKindAreNeverCreated) {
     LiveFrontend& f = shared(true);
     const std::size_t before = f.impl.world->entities().size();
     f.feed(wire::create_entity(40, 29));
-    EXPECT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
+    EXPECT_TRUE(shell_fixture::said_to_player(f.impl).empty())
+        << shell_fixture::said_to_player(f.impl);
     EXPECT_EQ(f.impl.world->entities().size(), before);
     EXPECT_TRUE(f.impl.live_match.ignored_entities.contains(40));
     f.feed({19, 40, 0});  // DestroyEntity of the same id
@@ -364,7 +374,8 @@ TEST_F(LivePackets, AConfirmedHitOnATeammateShowsNoMarkerButCountsAsConfirmed) {
             wire::u16(response, static_cast<std::uint16_t>(v * 64.0f));
         ASSERT_EQ(f.impl.hud_room->view().hit_confirm_seconds, 0.0);
         f.feed(response);
-        ASSERT_TRUE(f.impl.status_message.empty()) << f.impl.status_message;
+        ASSERT_TRUE(shell_fixture::said_to_player(f.impl).empty())
+            << shell_fixture::said_to_player(f.impl);
         EXPECT_TRUE(f.impl.live_match.hit_confirmed);
         EXPECT_EQ(f.impl.hud_room->view().hit_confirm_seconds > 0.0, c.marker);
     }

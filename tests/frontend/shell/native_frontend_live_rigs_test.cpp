@@ -181,23 +181,24 @@ TEST(LiveRigs, APlayerWithoutArtIsReportedOnceAndHoldsUpNeitherTheMatchNorTheOth
         wire::create_player(second_id, 3, bare_class, "Bare", {2}, bare_row.position))});
     ASSERT_TRUE(
         run.tick_until([&] { return impl.live_match.roster.player(second_id) != nullptr; }));
-    EXPECT_EQ(
-        impl.status_message.rfind("live CreatePlayer model failed: remote class model failed: ", 0),
-        0U)
-        << impl.status_message;
+    EXPECT_EQ(shell_fixture::said_to_player(impl).rfind(
+                  "live CreatePlayer model failed: remote class model failed: ", 0),
+              0U)
+        << shell_fixture::said_to_player(impl);
     // Ticks that take the bare player's updates alternate with ticks that
     // change the status: an update that tried the body again would bring the
     // failure back each time.
     const std::string other_status = "ExplodeCorpse player id exceeds the retail roster";
     for (std::uint32_t loop = 200; loop < 205; ++loop) {
         server.push({ServerStep::send({36, 200, 1})});
-        ASSERT_TRUE(run.tick_until([&] { return impl.status_message == other_status; }))
-            << impl.status_message;
+        ASSERT_TRUE(run.tick_until([&] {
+            return shell_fixture::said_to_player(impl) == other_status;
+        })) << shell_fixture::said_to_player(impl);
         server.push({ServerStep::send(wire::world_update(loop, {other_row, bare_row}))});
         ASSERT_TRUE(run.tick_until(
             [&] { return last_loop_of(run, second_id) == static_cast<std::int32_t>(loop); }));
         ASSERT_TRUE(run.tick());  // the status is traced
-        EXPECT_EQ(impl.status_message, other_status);
+        EXPECT_EQ(shell_fixture::said_to_player(impl), other_status);
     }
     const std::string log = ::testing::internal::GetCapturedStderr();
     std::size_t reports = 0;

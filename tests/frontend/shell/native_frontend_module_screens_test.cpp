@@ -99,11 +99,15 @@ TEST(NativeFrontendScreens, TheTutorialsLoadingScreenIsDrawnAndOffersStartOnceRe
     EXPECT_FALSE(sprite(loading, ready_start));
 
     // Ready: START lights up and its glow blinks every 5/12 second from the
-    // first ready frame on.
+    // first ready tick on.
     assets::PreloadSnapshot complete;
     complete.state = assets::PreloadBatchState::Complete;
     complete.progress = 1.0;
     impl.live_room->show_map_ready(complete);
+    // The tick before the frame sees the screen ready.
+    std::uint64_t ticks = 0;
+    ASSERT_EQ(run.frontend->tick(shell_fixture::presenting_tick(++ticks)), 0)
+        << run.frontend->last_error();
     const ui::DrawList ready = impl.build_screen_draw_list(FrontendScreen::GameLoading, extent);
     EXPECT_TRUE(sprite(ready, ready_start));
     EXPECT_FALSE(has_text(ready, status)) << "no status line once ready";
@@ -122,6 +126,8 @@ TEST(NativeFrontendScreens, TheTutorialsLoadingScreenIsDrawnAndOffersStartOnceRe
 
     // A loading screen that is not ready forgets the blink.
     impl.live_room->show_receiving_map();
+    ASSERT_EQ(run.frontend->tick(shell_fixture::presenting_tick(++ticks)), 0)
+        << run.frontend->last_error();
     const ui::DrawList again = impl.build_screen_draw_list(FrontendScreen::GameLoading, extent);
     EXPECT_FALSE(impl.live_room->view().loading_blink_active);
     EXPECT_FALSE(sprite(again, glow));
@@ -148,7 +154,7 @@ TEST(NativeFrontendScreens, TheSplashFadesOutOverASecondOnceALoadedMapIsHeld) {
         EXPECT_EQ(s->space, ui::CoordinateSpace::Window);
         return s->opacity_permille;
     };
-    // The fade starts on the first frame that draws a map.
+    // The fade starts on the first tick that shows a map behind the screen.
     std::chrono::steady_clock::time_point seen_at = now;
     const auto fade_started = [&](std::chrono::milliseconds ago) { now = seen_at + ago; };
 
@@ -161,7 +167,8 @@ TEST(NativeFrontendScreens, TheSplashFadesOutOverASecondOnceALoadedMapIsHeld) {
     EXPECT_EQ(splash_opacity(FrontendScreen::GameLoading), 0);
 
     // The server's next map on the same connection starts the fade again;
-    // the start-up screen never fades and forgets the map it saw.
+    // the start-up screen never fades, and drawing it leaves the match's
+    // fade where it was.
     ASSERT_TRUE(server.wait_script_done());
     std::vector<quarrion::testing::ServerStep> next = quarrion::testing::handshake_steps(script);
     next.erase(next.begin());  // no second hello
@@ -173,8 +180,8 @@ TEST(NativeFrontendScreens, TheSplashFadesOutOverASecondOnceALoadedMapIsHeld) {
     EXPECT_GE(splash_opacity(FrontendScreen::GameLoading), 990);
     fade_started(1200ms);
     EXPECT_EQ(splash_opacity(FrontendScreen::StartupLoading), 1000);
-    EXPECT_TRUE(impl.live_room->view().loading_fade_world.expired());
-    EXPECT_GE(splash_opacity(FrontendScreen::GameLoading), 990) << "seen anew";
+    EXPECT_EQ(impl.live_room->view().loading_fade_world.lock(), impl.map);
+    EXPECT_EQ(splash_opacity(FrontendScreen::GameLoading), 0) << "faded out, not seen anew";
 }
 
 TEST(NativeFrontendScreens, AMatchsLoadingScreenShowsItsMapModeAndScoresTabs) {

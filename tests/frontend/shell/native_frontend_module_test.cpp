@@ -1290,6 +1290,9 @@ TEST(NativeFrontendSound, AMissingDeviceIsSaidOnceInOneLine) {
     const std::string text = settings::serialize_settings(chosen);
     SettingsScreenRun run(text.c_str());
     run.config.audio_enabled = true;
+    // The saved display mode takes, so that the main menu's line is the
+    // sound's.
+    run.port.accept_display_mode = true;
     ::testing::internal::CaptureStderr();
     NativeFrontendModule::Impl& impl = run.start();
     for (std::uint64_t tick = 0; tick < 30; ++tick)
@@ -1299,7 +1302,7 @@ TEST(NativeFrontendSound, AMissingDeviceIsSaidOnceInOneLine) {
         "Selected audio output could not start: No Such Device; reconnect this device and "
         "restart the game";
     EXPECT_FALSE(impl.audio_ready);
-    EXPECT_EQ(impl.status_message, reason);
+    EXPECT_EQ(run.main_menu_notice(), reason) << "the main menu says it";
     std::istringstream lines(err);
     std::vector<std::string> said;
     for (std::string line; std::getline(lines, line);)

@@ -1338,9 +1338,9 @@ TEST(NativeFrontendTutorial, TheArmsWearTheLocalPlayersTeamColourInALiveMatch) {
               world::retail_character_color({200, 100, 50, 255}));
     EXPECT_TRUE(live.presentation_room->view().arm_cache.default_arms);
     EXPECT_FALSE(live.presentation_room->view().arm_meshes[0].vertices.empty());
-    const std::string status = live.status_message;
+    const std::string status = shell_fixture::said_to_player(live);
     ASSERT_TRUE(match.run->tick());
-    EXPECT_EQ(live.status_message, status);
+    EXPECT_EQ(shell_fixture::said_to_player(live), status);
 }
 
 // The tutorial on the generated map in a 1280x720 window; `fixture` names a

@@ -180,7 +180,7 @@ struct SocialRun {
 
     // Pumps until every queued request was answered and handed over: one
     // more pump after the client was seen waiting for nothing.
-    bool settle() {
+    bool drain() {
         bool quiet = false;
         return pump_until([&] {
             const bool done = quiet && idle();
@@ -210,9 +210,9 @@ TEST(NativeFrontendSocialPump, FourRevisionConflictsGiveFourStartsWithOneStartId
     ASSERT_TRUE(social.pump_until([&] { return impl.screen_notice.text == "conflict 4"; }, 250ms))
         << impl.screen_notice.text;
     EXPECT_EQ(shell_fixture::drawn_notice(impl), "conflict 4");
-    ASSERT_TRUE(social.settle());
+    ASSERT_TRUE(social.drain());
     social.now += 5s;
-    ASSERT_TRUE(social.settle());
+    ASSERT_TRUE(social.drain());
 
     const std::vector<EmberlineSocialRequest> starts = service.sent("start");
     ASSERT_EQ(starts.size(), 4U) << "the fourth refusal ends the start";
@@ -271,7 +271,7 @@ TEST(NativeFrontendSocialPump, AcceptingAnInvitationLeavesTheCurrentLobbyFirst) 
         impl.social_room->submit_social_intent(
             {FriendsLobbyActionKind::accept_invitation, c.invitation, {}});
         ASSERT_TRUE(social.service.wait_for("join", 1)) << c.invitation;
-        ASSERT_TRUE(social.settle());
+        ASSERT_TRUE(social.drain());
         std::vector<std::string> seen;
         for (const EmberlineSocialRequest& request : social.service.actions)
             seen.push_back(request.action);
@@ -326,12 +326,12 @@ TEST(NativeFrontendSocialPump, AnUnconfirmedStartTimesOutAfterThirtySecondsAndTe
     const Clock::time_point sent = social.now;
     ASSERT_TRUE(impl.social_room->start_active_social_lobby(CreateMatchConfiguration{}, false));
     ASSERT_TRUE(social.service.wait_for("start", 1));
-    ASSERT_TRUE(social.settle());
+    ASSERT_TRUE(social.drain());
     EXPECT_EQ(shell_fixture::drawn_notice(impl), "Confirming that the lobby match started...");
     EXPECT_TRUE(impl.social_room->view().lobby.start_pending);
 
     social.now = sent + 29'999ms;
-    ASSERT_TRUE(social.settle());
+    ASSERT_TRUE(social.drain());
     EXPECT_TRUE(impl.social_room->view().lobby.start_pending) << "not before 30 s";
     social.now = sent + 30s;
     impl.social_room->pump_social();
@@ -355,7 +355,7 @@ TEST(NativeFrontendSocialPump, StoppingWhileAStartIsPendingTellsTheLobbyTheHostC
         [&] { return impl.social_room->view().client->snapshot().active_lobby.has_value(); }));
     ASSERT_TRUE(impl.social_room->start_active_social_lobby(CreateMatchConfiguration{}, false));
     ASSERT_TRUE(social.service.wait_for("start", 1));
-    ASSERT_TRUE(social.settle());
+    ASSERT_TRUE(social.drain());
     ASSERT_TRUE(impl.social_room->view().lobby.start_pending);
     EXPECT_TRUE(social.service.sent("start_failed").empty());
 
@@ -428,7 +428,7 @@ TEST(NativeFrontendSocialPump, RelayNotReadyRetriesThePublicationAtGrowingSteps)
     const std::chrono::milliseconds steps[] = {500ms, 1000ms, 2000ms};
     for (std::size_t attempt = 0; attempt < 3; ++attempt) {
         ASSERT_TRUE(service.wait_for("publish", attempt + 1));
-        ASSERT_TRUE(social.settle());
+        ASSERT_TRUE(social.drain());
         const Clock::time_point refused = social.now;
         EXPECT_EQ(impl.social_room->view().lobby.publish_retry_at, refused + steps[attempt])
             << attempt;
@@ -443,7 +443,7 @@ TEST(NativeFrontendSocialPump, RelayNotReadyRetriesThePublicationAtGrowingSteps)
         EXPECT_TRUE(impl.social_room->view().lobby.publish_pending) << attempt;
     }
     ASSERT_TRUE(service.wait_for("publish", 4));
-    ASSERT_TRUE(social.settle());
+    ASSERT_TRUE(social.drain());
     ASSERT_TRUE(service.wait_for("in_game", 1)) << "the fourth publication is accepted";
     const std::vector<EmberlineSocialRequest> publications = service.sent("publish");
     ASSERT_EQ(publications.size(), 4U);
@@ -571,12 +571,12 @@ TEST(NativeFrontendSocialPump, OnlyALobbyThatDisappearsIsReportedClosedNotOneThe
         ASSERT_TRUE(social.pump_until(
             [&] { return impl.social_room->view().client->snapshot().active_lobby.has_value(); }));
         // The screens slide as they do for a player, who waits for them.
-        const auto settle_screens = [&] {
-            for (int i = 0; i < 600 && impl.navigation.shell().transitioning(); ++i)
-                impl.navigation.tick();
+        std::uint64_t ticks = 0;
+        const auto tick = [&] {
+            return social.run.frontend->tick(shell_fixture::presenting_tick(++ticks)) == 0;
         };
         impl.input_room->open_create_match();
-        settle_screens();
+        ASSERT_TRUE(shell_fixture::settle_screens(impl, tick));
         ASSERT_TRUE(social.pump_until(
             [&] { return impl.social_room->view().lobby.synced_lobby_id == "lobby-1"; }));
         ASSERT_TRUE(impl.social_room->on_create_match_screen());
@@ -590,8 +590,8 @@ TEST(NativeFrontendSocialPump, OnlyALobbyThatDisappearsIsReportedClosedNotOneThe
         ASSERT_TRUE(social.pump_until(
             [&] { return !impl.social_room->view().client->snapshot().active_lobby.has_value(); },
             500ms));
-        ASSERT_TRUE(social.settle());
-        settle_screens();
+        ASSERT_TRUE(social.drain());
+        ASSERT_TRUE(shell_fixture::settle_screens(impl, tick));
         EXPECT_EQ(shell_fixture::drawn_notice(impl), c.status);
         EXPECT_FALSE(impl.social_room->on_create_match_screen());
         EXPECT_EQ(impl.create_match_room->view().menu.host_authority(), c.host_authority);
