@@ -72,6 +72,8 @@ struct CourseRun : shell_fixture::DrivenFrontend {
     explicit CourseRun(NativeFrontendConfig config) : DrivenFrontend(std::move(config)) {
         world().applied_settings.controls = course_controls();
     }
+    // The frontend these runs still set up by hand.
+    NativeFrontendModule::Impl& world() { return shell(); }
 
     static settings::ControlsSettings course_controls() {
         settings::ControlsSettings controls = settings::retail_default_settings().controls;
@@ -358,7 +360,7 @@ TEST(NativeFrontendTutorial, ANewcomerPlaysItFromTheMainMenuOfTheFixtureTree) {
 // only say that the developer tools are off.
 TEST(NativeFrontendTutorial, CtrlShiftF4ToF9DriveTheSandboxAndTheDebugEntities) {
     shell_fixture::course::NewcomerWalk run;
-    NativeFrontendModule::Impl& impl = run.impl();
+    const NativeFrontendModule::Impl& impl = run.impl();
     ASSERT_TRUE(settle_screens(impl, run.ticker())) << impl.last_error;
     const std::optional<std::size_t> tile =
         impl.menu_room->view().main_menu.index_of(MainMenuAction::tutorial);

@@ -559,11 +559,12 @@ TEST(WorldGlueScreenshot, EveryLessonOfTheTutorialAsANewcomerPlaysItToTheEnd) {
             // The walk's ticks draw nothing: the chunks its shots, blocks and
             // spade changed are meshed here, as the client's idle time
             // between frames does, for as long as a busy machine needs.
-            NativeFrontendModule::Impl& impl = walk.impl();
+            const NativeFrontendModule::Impl& impl = walk.impl();
             const auto meshed_by = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (!impl.live_room->view().remesh.queue.empty() &&
                    std::chrono::steady_clock::now() < meshed_by)
-                impl.idle(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+                walk.frontend->idle(std::chrono::steady_clock::now() +
+                                    std::chrono::milliseconds(50));
             EXPECT_TRUE(impl.live_room->view().remesh.queue.empty());
             const std::optional<render::BackbufferCapture> frame = walk.presented_frame();
             ASSERT_TRUE(frame) << impl.last_error << impl.ui_renderer.last_error();
