@@ -111,6 +111,32 @@ public:
     }
 
     NativeFrontendModule::Impl& impl() { return shell(); }
+    // A left click on the centre of a canvas rectangle (design pixels), then
+    // the tick that takes it.
+    bool click_drawn(const ui::DrawRect& rect) {
+        const std::optional<shell_fixture::WindowPoint> at =
+            shell_fixture::window_centre(FrontendDriver::impl(), rect);
+        if (!at) return false;
+        click(static_cast<std::int32_t>(at->x), static_cast<std::int32_t>(at->y));
+        return tick();
+    }
+    // The same on the drawn text `text` (a key, or a literal with its marker).
+    bool click_drawn_text(std::string_view text) {
+        const std::optional<ui::DrawRect> rect =
+            shell_fixture::drawn_text(FrontendDriver::impl(), text);
+        return rect && click_drawn(*rect);
+    }
+    // The same on the main menu's control for `action`, once the menu is
+    // settled.
+    bool click_menu(MainMenuAction action) {
+        if (!settled_on(FrontendScreen::MainMenu)) return false;
+        for (const MainMenuControl& control :
+             FrontendDriver::impl().menu_room->view().main_menu.controls())
+            if (control.action == action)
+                return click_drawn({control.bounds.x / 8.0F, control.bounds.y / 8.0F,
+                                    control.bounds.width / 8.0F, control.bounds.height / 8.0F});
+        return false;
+    }
     // The window system's input for this window, taken by the next tick:
     // typed text, a key tapped, a left click at a window point.
     void type(const char* text) {
@@ -205,20 +231,21 @@ public:
 
 TEST(WorldGlueScreenshot, TheTutorialCourseFromTheMainMenu) {
     const LeakCheckPause pause;
-    WindowRun run(course::course_program().config());
+    // Towards the targets, with the tower at the right.
+    NativeFrontendConfig config = course::course_program().config();
+    config.tutorial_look_at = TutorialPoint{60.0, 70.0, 226.0};
+    WindowRun run(std::move(config));
     ASSERT_TRUE(run.started);
-    NativeFrontendModule::Impl& impl = run.impl();
-    impl.input_room->activate(MainMenuAction::tutorial);
+    const NativeFrontendModule::Impl& impl = run.frontend->state();
+    ASSERT_TRUE(run.click_menu(MainMenuAction::tutorial));
     ASSERT_TRUE(run.tick_until([&] { return impl.map && !impl.world_room->has_world_bootstrap(); }))
         << impl.status_message;
     EXPECT_EQ(impl.world_room->view().uploaded_chunk_count,
               impl.world_room->view().expected_chunk_count);
-    impl.world_room->start_tutorial_pressed();
-    ASSERT_TRUE(impl.world);
+    ASSERT_TRUE(run.settled_on(FrontendScreen::GameLoading));
+    ASSERT_TRUE(run.click_drawn_text("START"));
+    ASSERT_TRUE(impl.world) << impl.status_message;
     ASSERT_TRUE(run.tick_until([&] { return !impl.navigation.shell().transitioning(); }));
-    // Towards the targets, with the tower at the right.
-    const auto [yaw, pitch] = course::look_angles(impl.world->eye_position(), {60.0, 70.0, 226.0});
-    impl.world->set_look_angles(yaw, pitch);
     for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(run.tick());
     run.capture("tutorial_course.png");
