@@ -147,14 +147,17 @@ public:
         push(typed);
     }
     void tap(SDL_Scancode key) {
-        for (const Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
-            SDL_Event event{};
-            event.type = type;
-            event.key.windowID = window.platform_window_id();
-            event.key.keysym.scancode = key;
-            event.key.keysym.sym = SDL_GetKeyFromScancode(key);
-            push(event);
-        }
+        hold(key, true);
+        hold(key, false);
+    }
+    // A key pressed or let go.
+    void hold(SDL_Scancode key, bool down) {
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.windowID = window.platform_window_id();
+        event.key.keysym.scancode = key;
+        event.key.keysym.sym = SDL_GetKeyFromScancode(key);
+        push(event);
     }
     void click(std::int32_t x, std::int32_t y) {
         SDL_Event moved{};
@@ -321,8 +324,9 @@ TEST(MenuGlueScreenshot, TheStartUpScreenInventoryPreviewShowsTheCollection) {
     EXPECT_EQ(impl.inventory_room->view().menu.history.size(), 8U);
     EXPECT_FALSE(impl.inventory_room->view().session) << "the design preview sends nothing";
     run.capture("inventory_preview.png");
-    // The crates tab, as a click on its tab selects it.
-    impl.scores_room->handle_profile_click({300, 195});
+    // The crates tab, as a click on its tab (beside COLLECTION, top right)
+    // selects it.
+    ASSERT_TRUE(run.click_drawn({573, 73, 1, 1}));
     EXPECT_EQ(impl.inventory_room->view().menu.tab, InventoryTab::crates);
     run.capture("inventory_preview_crates.png");
 }
@@ -421,7 +425,7 @@ TEST(MenuGlueScreenshot, TheSignInFormWithAnErrorTheRecoveryCodeAndALeaderboard)
 
     run.tap(SDL_SCANCODE_RETURN);
     ASSERT_TRUE(settled_on(FrontendScreen::MainMenu)) << impl.last_error;
-    impl.scores_room->open_leaderboard();
+    ASSERT_TRUE(run.click_menu(MainMenuAction::leaderboard));
     ASSERT_TRUE(settled_on(FrontendScreen::Leaderboard)) << impl.last_error;
     ASSERT_TRUE(run.tick_until([&] {
         return impl.scores_room->view().leaderboard.state() == LeaderboardLoadState::ready;
@@ -445,7 +449,7 @@ TEST(MenuGlueScreenshot, TheMapsMenuOverAnUnusableProjectsFolder) {
     NativeFrontendModule::Impl& impl = run.impl();
     const auto settled_on = [&](FrontendScreen screen) { return run.settled_on(screen); };
     ASSERT_TRUE(settled_on(FrontendScreen::MainMenu)) << impl.last_error;
-    impl.input_room->activate(MainMenuAction::ugc);
+    ASSERT_TRUE(run.click_menu(MainMenuAction::ugc));
     ASSERT_TRUE(settled_on(FrontendScreen::UgcSelect)) << impl.last_error;
     EXPECT_TRUE(impl.screen_notice.text.starts_with("hosted_ugc/maps cannot be made"))
         << impl.screen_notice.text;
@@ -512,7 +516,7 @@ TEST(WorldGlueScreenshot, TheFixtureTreesTutorialShowsItsLoadingScreenThenTheWor
     render::BackbufferCapture menu;
     run.capture("newcomer_main_menu.png", &menu);
 
-    impl.input_room->activate(MainMenuAction::tutorial);
+    ASSERT_TRUE(run.click_menu(MainMenuAction::tutorial));
     ASSERT_TRUE(run.tick_until([&] {
         return impl.map && !impl.world_room->has_world_bootstrap() &&
                !impl.navigation.shell().transitioning();
@@ -523,8 +527,7 @@ TEST(WorldGlueScreenshot, TheFixtureTreesTutorialShowsItsLoadingScreenThenTheWor
 
     const std::optional<ui::DrawRect> start = shell_fixture::drawn_text(impl, "START");
     ASSERT_TRUE(start);
-    impl.live_room->handle_loading_click({static_cast<std::int32_t>(start->x + start->width / 2),
-                                          static_cast<std::int32_t>(start->y + start->height / 2)});
+    ASSERT_TRUE(run.click_drawn(*start));
     ASSERT_TRUE(impl.world) << impl.status_message;
     ASSERT_TRUE(run.tick_until([&] { return !impl.navigation.shell().transitioning(); }));
     for (int i = 0; i < 30; ++i)
@@ -543,24 +546,27 @@ TEST(WorldGlueScreenshot, TheFixtureTreesTutorialShowsItsLoadingScreenThenTheWor
     // Walked on to the shooting lesson as a newcomer walks the course (over
     // its trench, crouched through its bunker), the pistol in hand aims at
     // the first target.
-    const std::uint32_t forward = run.key_of(settings::ControlAction::forward);
-    const std::uint32_t jump = run.key_of(settings::ControlAction::jump);
-    const std::uint32_t crouch = run.key_of(settings::ControlAction::crouch);
+    const auto key = [&](settings::ControlAction action) {
+        return static_cast<SDL_Scancode>(run.key_of(action));
+    };
+    const SDL_Scancode forward = key(settings::ControlAction::forward);
+    const SDL_Scancode jump = key(settings::ControlAction::jump);
+    const SDL_Scancode crouch = key(settings::ControlAction::crouch);
     const auto step = [&] { return run.tick(false); };
-    impl.world_room->route_tutorial_key(forward, true);
+    run.hold(forward, true);
     course::NewcomerMoves moves;
     for (int i = 0; i < 3000 && !course::NewcomerMoves::done(*impl.world); ++i) {
         const course::NewcomerMoves::Keys keys = moves.next(*impl.world);
         if (keys.jump) {
-            impl.world_room->route_tutorial_key(jump, true);
+            run.hold(jump, true);
             ASSERT_TRUE(step());
-            impl.world_room->route_tutorial_key(jump, false);
+            run.hold(jump, false);
         }
-        if (keys.crouch_down) impl.world_room->route_tutorial_key(crouch, true);
-        if (keys.crouch_up) impl.world_room->route_tutorial_key(crouch, false);
+        if (keys.crouch_down) run.hold(crouch, true);
+        if (keys.crouch_up) run.hold(crouch, false);
         ASSERT_TRUE(step());
     }
-    impl.world_room->route_tutorial_key(forward, false);
+    run.hold(forward, false);
     ASSERT_EQ(impl.world->lessons().stage(), world::TutorialLessonStage::shooting);
     const auto [yaw, pitch] = course::look_angles(impl.world->eye_position(), {44.0, 62.0, 221.0});
     impl.world->set_look_angles(yaw, pitch);
