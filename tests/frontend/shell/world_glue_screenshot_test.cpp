@@ -126,6 +126,25 @@ public:
             shell_fixture::drawn_text(FrontendDriver::impl(), text);
         return rect && click_drawn(*rect);
     }
+    // The team chosen on the change-team screen and the class taken on the
+    // selection after it, as clicks.
+    bool join_team(ChangeTeamAction team = ChangeTeamAction::Team2) {
+        const NativeFrontendModule::Impl& shown = FrontendDriver::impl();
+        const auto click = [&](const ui::Rect& bounds) {
+            return click_drawn({static_cast<float>(bounds.x), static_cast<float>(bounds.y),
+                                static_cast<float>(bounds.width),
+                                static_cast<float>(bounds.height)}) &&
+                   tick_until([&] { return !shown.navigation.shell().transitioning(); });
+        };
+        if (!settled_on(FrontendScreen::ChangeTeam)) return false;
+        if (!click(ChangeTeamMenuModel::bounds(
+                team, shown.overlays_room->change_team_model().state.joining)))
+            return false;
+        if (shown.navigation.active() == FrontendScreen::ClassSelection &&
+            !click(ClassSelectionMenuModel::select_bounds))
+            return false;
+        return shown.live_room->view().initial_player_submitted;
+    }
     // The same on the main menu's control for `action`, once the menu is
     // settled.
     bool click_menu(MainMenuAction action) {
@@ -195,9 +214,8 @@ public:
     // looks at is not encoded); fails the test when the frame is a cleared
     // screen.
     void capture(const std::string& file, render::BackbufferCapture* kept = nullptr) {
-        NativeFrontendModule::Impl& i = impl();
-        const std::optional<render::BackbufferCapture> taken =
-            shell_fixture::presented_frame(i, ticks + 1);
+        const NativeFrontendModule::Impl& i = FrontendDriver::impl();
+        const std::optional<render::BackbufferCapture> taken = presented_frame();
         ASSERT_TRUE(taken) << i.last_error << i.ui_renderer.last_error();
         std::set<std::uint32_t> colours;
         for (std::size_t p = 0; p + 3 < taken->rgba.size(); p += 4 * 97)
@@ -631,7 +649,7 @@ NativeFrontendConfig connecting_to(std::uint16_t port) {
 // The loaded match's START as drawn (the real window takes no scripted
 // clicks), then the team choice, until the world is entered.
 bool join_window_match(WindowRun& run) {
-    NativeFrontendModule::Impl& impl = run.impl();
+    const NativeFrontendModule::Impl& impl = run.frontend->state();
     if (!run.tick_until([&] {
             return impl.live_match.world_map_waiting &&
                    impl.live_room->view().match_loading.snapshot().ready;
@@ -640,9 +658,7 @@ bool join_window_match(WindowRun& run) {
         return false;
     const std::optional<ui::DrawRect> start = shell_fixture::drawn_text(impl, "START");
     if (!start) return false;
-    impl.live_room->handle_loading_click({static_cast<std::int32_t>(start->x + start->width / 2),
-                                          static_cast<std::int32_t>(start->y + start->height / 2)});
-    return shell_fixture::join_live_team(impl) &&
+    return run.click_drawn(*start) && run.join_team() &&
            run.tick_until([&] { return impl.world != nullptr; });
 }
 
@@ -734,7 +750,12 @@ TEST(WorldGlueScreenshot, TheMapEditorsHeldToolsShowTheirPreviews) {
          {3.0, 0.0, 4.0}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        impl.world->equip_inventory_slot(c.slot);
+        // The slot's digit key, again while a tool switch refuses it.
+        for (int i = 0; i < 60 && impl.world->inventory().selected_index() != c.slot; ++i) {
+            run.tap(static_cast<SDL_Scancode>(SDL_SCANCODE_1 + c.slot));
+            ASSERT_TRUE(run.tick());
+        }
+        ASSERT_EQ(impl.world->inventory().selected_index(), std::optional<std::size_t>(c.slot));
         const auto [yaw, pitch] =
             course::look_angles(eye, {eye.x + c.look.x, eye.y + c.look.y, eye.z + c.look.z});
         impl.world->set_look_angles(yaw, pitch);
