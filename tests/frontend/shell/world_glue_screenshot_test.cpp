@@ -482,35 +482,38 @@ TEST(MenuGlueScreenshot, ASignedInPlayersCrateAndEquippedAwardOnTheNativeInvento
     const SignedInInventory service;
     WindowRun run(service.config(fixture_program().config()));
     ASSERT_TRUE(run.started);
-    NativeFrontendModule::Impl& impl = run.impl();
+    const NativeFrontendModule::Impl& impl = run.frontend->state();
     const TickFunction tick = [&] { return run.tick(); };
     ASSERT_TRUE(SignedInInventory::sign_in_and_load(impl, tick))
         << impl.inventory_room->view().menu.error;
     ASSERT_TRUE(settle_screens(impl, tick));
-    impl.input_room->activate(MainMenuAction::player_profile);
+    ASSERT_TRUE(run.click_menu(MainMenuAction::player_profile));
     ASSERT_TRUE(settle_screens(impl, tick));
-    impl.scores_room->select_profile_tab(PlayerProfileTab::inventory);
+    ASSERT_TRUE(run.click_drawn_text("INVENTORY"));
+    ASSERT_EQ(impl.scores_room->view().profile.selected_tab(), PlayerProfileTab::inventory);
     // The native screen's tab strip: COLLECTION, then CRATES.
-    impl.inventory_room->handle_inventory_click({315, 200});
+    ASSERT_TRUE(run.click_drawn({315, 200, 1, 1}));
     ASSERT_EQ(impl.inventory_room->view().menu.tab, InventoryTab::crates);
     ASSERT_TRUE(tick());
     EXPECT_TRUE(impl.inventory_room->view().document_failed);
-    impl.inventory_room->dispatch_inventory_action(InventoryAction::open_crate);
+    // The action button along the bottom right opens the crate.
+    ASSERT_TRUE(run.click_drawn({625, 524, 1, 1}));
     ASSERT_TRUE(SignedInInventory::finish_request(impl, tick));
     ASSERT_TRUE(impl.inventory_room->view().menu.reveal) << impl.inventory_room->view().menu.error;
     run.capture("inventory_native_reveal.png");
 
     // CONTINUE closes the opening.
-    impl.inventory_room->handle_inventory_click({625, 524});
+    ASSERT_TRUE(run.click_drawn({625, 524, 1, 1}));
     ASSERT_FALSE(impl.inventory_room->view().menu.reveal);
     // The collection's tab, then its ALL/OWNED toggle: the first owned item
     // selected.
-    impl.inventory_room->handle_inventory_click({145, 200});
-    impl.inventory_room->handle_inventory_click({356, 233});
+    ASSERT_TRUE(run.click_drawn({145, 200, 1, 1}));
+    ASSERT_TRUE(run.click_drawn({356, 233, 1, 1}));
     ASSERT_EQ(impl.inventory_room->view().menu.tab, InventoryTab::collection);
     ASSERT_TRUE(impl.inventory_room->view().menu.owned_only);
     ASSERT_EQ(impl.inventory_room->view().menu.selection, 0U);
-    impl.inventory_room->dispatch_inventory_action(InventoryAction::equip);
+    // The same button equips the selection.
+    ASSERT_TRUE(run.click_drawn({625, 524, 1, 1}));
     ASSERT_TRUE(SignedInInventory::finish_request(impl, tick));
     const InventoryCosmetic* item = impl.inventory_room->view().menu.selected_item();
     ASSERT_TRUE(item && item->equipped) << impl.inventory_room->view().menu.error;
