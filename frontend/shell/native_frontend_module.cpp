@@ -171,6 +171,7 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
                                                         minimap_texture_key,
                                                         live_match,
                                                         get_underlying(world),
+                                                        config.player_name,
                                                         *hud_room,
                                                         *world_room,
                                                         *cue_room,

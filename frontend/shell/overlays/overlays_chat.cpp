@@ -16,6 +16,7 @@ namespace {
 constexpr std::size_t fallback_bold_slot = 4;
 constexpr std::size_t fallback_monospace_slot = 5;
 constexpr std::size_t fallback_japanese_slot = 6;
+constexpr ui::ColorRgba8 own_line_color{255, 255, 255, 255};
 }  // namespace
 
 OverlaysRoomView OverlaysRoomImpl::view() const {
@@ -28,10 +29,14 @@ PacketSink OverlaysRoomImpl::live_packet_sink() {
     };
 }
 
+bool OverlaysRoomImpl::offline_world() const {
+    return services_.client_world && !services_.live->has_connection();
+}
+
 void OverlaysRoomImpl::begin_chat(ChatChannel channel) {
-    if (!services_.live->live_match_running() || !services_.live->local_player_id() ||
-        !services_.live->has_connection())
-        return;
+    const bool live = services_.live->live_match_running() && services_.live->local_player_id() &&
+                      services_.live->has_connection();
+    if (!live && !offline_world()) return;
     if (services_.client_world) services_.client_world->clear_input();
     services_.input.release_mouse();
     chat_presentation.team_label = services_.text.localized("TEAM_CHAT") + ":";
@@ -61,6 +66,13 @@ void OverlaysRoomImpl::close_chat(bool send) {
     if (services_.audio_ready && services_.audio)
         services_.audio->play_named_one_shot("chat", {}, 1.0f, true, 0.0f, 0.15f, false, 1.0f,
                                              true);
+    // With no server to echo it, a line said in a world of this computer
+    // alone (the tutorial) is shown as said.
+    if (offline_world()) {
+        chat.add_player_message(services_.player_name, own_line_color, submission->text,
+                                submission->channel == ChatChannel::team, 0);
+        return;
+    }
     if (!services_.live->has_connection() || !live_player_id) return;
     if (queue_chat_submission(chat, *live_player_id, *submission, live_packet_sink())) return;
     // The line is open again with what was typed, so text input goes back on.

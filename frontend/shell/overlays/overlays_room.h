@@ -125,6 +125,9 @@ struct OverlaysServices {
     LiveMatchState& live_match;
     // The client world (none between matches).
     const std::unique_ptr<world::TutorialWorldSession>& client_world;
+    // The name the player's own lines carry in a world of this computer
+    // alone, where no server echoes them.
+    const std::string& player_name;
     HudRoom& hud;
     WorldRoom& world;
     CueRoom& cue;

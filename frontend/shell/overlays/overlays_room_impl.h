@@ -160,6 +160,8 @@ private:
     // What a team or class choice was refused for, or waits on, said on the
     // screen the player is on; an empty text ends a wait said under a menu.
     void say_on_choice_screen(std::string text);
+    // A world is on with no server behind it: the player's chat stays here.
+    bool offline_world() const;
 
     OverlaysServices services_;
 

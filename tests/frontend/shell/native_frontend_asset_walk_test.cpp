@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -34,8 +35,10 @@
 #include "frontend/shell/world/world_room.h"
 #include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
+#include "tests/frontend/shell/generated_world.h"
 #include "tests/frontend/shell/tutorial_course.h"
 #include "tests/network/protocol168/test_server.h"
+#include "tests/network/protocol168/wire_fixtures.h"
 #include "tests/support/scoped_env.h"
 #include "world/map/vxl_map.h"
 #include "world/session/tutorial_world_session.h"
@@ -64,7 +67,6 @@ public:
         hover_before_press = true;
     }
 
-    NativeFrontendModule::Impl& impl() { return shell(); }
     FrontendScreen active() { return screen().value_or(FrontendScreen::MainMenu); }
 
     // The pointer rests on the middle of every image the active screen
@@ -102,11 +104,13 @@ public:
         }
         return std::abs(impl().world->pitch() - pitch) <= 2.0;
     }
-    // Takes the tool as soon as the one in hand lets go of the switch.
+    // Turns the wheel to the tool, a notch a tick: a turn while the tool in
+    // hand holds on to the switch is lost.
     bool equip(world::TutorialTool tool) {
-        for (int i = 0; i < 120 && impl().world->equipped_tool() != tool; ++i) {
-            impl().world->equip_tool(tool, world::InventorySelectionOrigin::player);
-            if (!tick(false)) return false;
+        for (int i = 0; i < 240 && impl().world->equipped_tool() != tool; ++i) {
+            WindowEvent turned = event_of(WindowEventType::mouse_wheel);
+            turned.delta_y = -1.0F;
+            if (!tick_with({turned}, false)) return false;
         }
         return impl().world->equipped_tool() == tool;
     }
@@ -194,7 +198,7 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
     NativeFrontendConfig config = program.config();
     config.audio_enabled = true;  // the sounds are assets too
     Walk walk(config);
-    NativeFrontendModule::Impl& impl = walk.impl();
+    const NativeFrontendModule::Impl& impl = walk.impl();
     ASSERT_TRUE(walk.start());
 
     // Boot: the loading screen, the sign-in, then the main menu.
@@ -236,7 +240,7 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
         if (screen == FrontendScreen::PlayerProfile) {
             // The inventory tab: the document screen over the files beside
             // the fixture tree; Escape leaves it as it leaves the profile.
-            impl.scores_room->select_profile_tab(PlayerProfileTab::inventory);
+            ASSERT_TRUE(walk.click_text("INVENTORY"));
             int frames = 0;
             ASSERT_TRUE(walk.tick_until([&] { return ++frames > 2; }));
             EXPECT_NE(impl.inventory_room->view().document, nullptr)
@@ -320,7 +324,7 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
         EXPECT_LT(impl.world->seconds_since_primary(), 1.0) << "the pistol fired";
     }
     if (impl.world->lessons().stage() < world::TutorialLessonStage::climb) {
-        impl.world->debug_grant_full_loadout();
+        ASSERT_TRUE(shell_fixture::take_sandbox_tools(walk));
         if (!pistol) {
             ASSERT_TRUE(walk.press_key(scancode::digit_1));
             ASSERT_TRUE(walk.hold_primary(40));
@@ -350,10 +354,11 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
     ASSERT_TRUE(walk.click_main_menu(MainMenuAction::settings));
     ASSERT_TRUE(walk.settle());
     ASSERT_EQ(walk.active(), FrontendScreen::Settings);
-    for (const settings::SettingsTab tab :
-         {settings::SettingsTab::graphics, settings::SettingsTab::controls,
-          settings::SettingsTab::main}) {
-        impl.settings_room->select_shown_settings_tab(tab);
+    for (const auto& [tab, label] : {std::pair{settings::SettingsTab::graphics, "GRAPHICS"},
+                                     {settings::SettingsTab::controls, "CONTROLS"},
+                                     {settings::SettingsTab::main, "MAIN"}}) {
+        ASSERT_TRUE(walk.click_text(label));
+        ASSERT_EQ(impl.settings_room->view().menu->active_tab(), tab) << label;
         ASSERT_TRUE(walk.point_at_every_image(tab == settings::SettingsTab::main));
     }
     ASSERT_TRUE(walk.press_key(scancode::escape));
@@ -380,15 +385,22 @@ TEST(AssetWalk, EveryFileTheNewcomersWalkAsksForIsOnTheFixtureTree) {
         return impl.live_match.world_map_waiting &&
                impl.live_room->view().match_loading.snapshot().ready;
     })) << impl.status_message;
-    ASSERT_TRUE(walk.click_design_point(600, 480));
-    ASSERT_TRUE(shell_fixture::join_live_team(impl)) << impl.status_message;
-    ASSERT_TRUE(walk.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
-    ASSERT_TRUE(walk.settle());
+    ASSERT_TRUE(walk.play_live_match()) << impl.status_message;
     EXPECT_EQ(walk.active(), FrontendScreen::GameHud);
-    // The world step does not build the other players' bodies yet; the
-    // module's own call stands in for it, as the live screenshot test does.
-    for (int i = 0; i < 3 && !impl.presentation_room->view().remote_rigs.rig(3); ++i)
-        impl.presentation_room->sync_remote_player_rigs(impl.live_match.roster);
+    // The other player's body is built from the server's rows of it.
+    const auto built = [&] { return impl.presentation_room->view().remote_rigs.rig(3) != nullptr; };
+    const network::RemotePlayerReplica* other = impl.live_match.roster.player(3);
+    ASSERT_TRUE(other) << "the script's other player is on the server";
+    const std::array<float, 3> at{static_cast<float>(other->position.x),
+                                  static_cast<float>(other->position.y),
+                                  static_cast<float>(other->position.z)};
+    for (std::uint32_t loop = 1000; loop < 1030 && !built(); ++loop) {
+        server.push({quarrion::testing::ServerStep::send(
+            quarrion::testing::wire::world_update(loop, {{3, at}}))});
+        for (int i = 0; i < 10 && !built(); ++i)
+            ASSERT_TRUE(walk.tick(false));
+    }
+    ASSERT_TRUE(built()) << impl.status_message;
     for (int i = 0; i < 120; ++i)
         ASSERT_TRUE(walk.tick(i % 10 == 0));
 

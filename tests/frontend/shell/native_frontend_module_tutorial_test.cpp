@@ -72,6 +72,8 @@ struct CourseRun : shell_fixture::DrivenFrontend {
     explicit CourseRun(NativeFrontendConfig config) : DrivenFrontend(std::move(config)) {
         world().applied_settings.controls = course_controls();
     }
+    // The frontend these runs still set up by hand.
+    NativeFrontendModule::Impl& world() { return shell(); }
 
     static settings::ControlsSettings course_controls() {
         settings::ControlsSettings controls = settings::retail_default_settings().controls;
@@ -358,7 +360,7 @@ TEST(NativeFrontendTutorial, ANewcomerPlaysItFromTheMainMenuOfTheFixtureTree) {
 // only say that the developer tools are off.
 TEST(NativeFrontendTutorial, CtrlShiftF4ToF9DriveTheSandboxAndTheDebugEntities) {
     shell_fixture::course::NewcomerWalk run;
-    NativeFrontendModule::Impl& impl = run.impl();
+    const NativeFrontendModule::Impl& impl = run.impl();
     ASSERT_TRUE(settle_screens(impl, run.ticker())) << impl.last_error;
     const std::optional<std::size_t> tile =
         impl.menu_room->view().main_menu.index_of(MainMenuAction::tutorial);
@@ -1366,6 +1368,13 @@ struct ScoresInTheTutorial {
         down.scancode = driver.key_of(ControlAction::view_scores);
         return driver.tick_with({down}) && driver.impl().input_room->scoreboard_key_held();
     }
+    // A line said on the chat: its key, the words typed, Enter; with no
+    // server behind the tutorial, the line shows as the player said it.
+    bool say(const std::string& words) {
+        return driver.press_key(driver.key_of(ControlAction::global_chat)) &&
+               driver.impl().overlays_room->chat_open() && driver.type_text(words) &&
+               driver.press_key(scancode::return_key) && !driver.impl().overlays_room->chat_open();
+    }
     shell_fixture::FrontendDriver driver;
 };
 
@@ -1374,8 +1383,7 @@ TEST(NativeFrontendTutorial,
     // Holding the scores in the tutorial keeps its HUD, chat included.
     ScoresInTheTutorial plain;
     ASSERT_TRUE(shell_fixture::enter_tutorial(plain.driver)) << plain.driver.impl().status_message;
-    plain.driver.frontend->implementation().overlays_room->add_chat_line("the course is open",
-                                                                         {255, 255, 255, 255});
+    ASSERT_TRUE(plain.say("the course is open"));
     const std::string hud = plain.drawn();
     ASSERT_NE(hud.find("the course is open"), std::string::npos) << hud;
     ASSERT_TRUE(plain.hold_scores());
@@ -1400,8 +1408,7 @@ TEST(NativeFrontendTutorial,
                !impl.navigation.shell().transitioning();
     }));
     ASSERT_TRUE(shell_fixture::play_tutorial_from_main_menu(driver)) << impl.status_message;
-    driver.frontend->implementation().overlays_room->add_chat_line("the course is open",
-                                                                   {255, 255, 255, 255});
+    ASSERT_TRUE(preview.say("the course is open"));
     const std::string held = preview.drawn();
     ASSERT_TRUE(preview.hold_scores());
     const std::string scores = preview.drawn();

@@ -60,7 +60,7 @@ struct DrivenFrontend : FrontendDriver {
         start();
     }
 
-    NativeFrontendModule::Impl& world() { return shell(); }
+    const NativeFrontendModule::Impl& world() const { return FrontendDriver::impl(); }
 
     // Ticks until the loaded map waits for START, checking on every tick
     // that the shown fraction never runs ahead of the uploads. Each tick
@@ -69,7 +69,7 @@ struct DrivenFrontend : FrontendDriver {
     // for a while would look stalled to the loading screen's stall timer.
     bool load(std::chrono::seconds limit = std::chrono::seconds(300)) {
         using Clock = std::chrono::steady_clock;
-        NativeFrontendModule::Impl& impl = world();
+        const NativeFrontendModule::Impl& impl = world();
         const Clock::time_point deadline = Clock::now() + limit;
         Clock::time_point last = Clock::now();
         while (Clock::now() < deadline) {
@@ -142,8 +142,12 @@ public:
         draws_world_frames = false;
     }
 
-    NativeFrontendModule::Impl& impl() { return world(); }
-    world::TutorialWorldSession& session() { return *world().world; }
+    const NativeFrontendModule::Impl& impl() const { return world(); }
+    const world::TutorialWorldSession& session() const { return *world().world; }
+    // The list the world's HUD draws now, in window pixels.
+    ui::DrawList hud_list() const {
+        return impl().build_screen_draw_list_base(FrontendScreen::GameHud, {});
+    }
 
     bool step(int count = 1) {
         for (int i = 0; i < count; ++i)
@@ -167,7 +171,7 @@ public:
     // Turns the view with the mouse until it looks along these angles: each
     // move the distance left over the degrees a pixel turned so far.
     bool look_to(double yaw, double pitch) {
-        world::TutorialWorldSession& s = session();
+        const world::TutorialWorldSession& s = session();
         for (int i = 0; i < 12; ++i) {
             const double dyaw = std::remainder(yaw - s.yaw(), 360.0);
             const double dpitch = pitch - s.pitch();
@@ -245,7 +249,7 @@ public:
     // with the mouse at a red cell in reach and fires with the left button;
     // every such shot brings its board down.
     bool shoot_down_targets(std::uint32_t until = 5) {
-        world::TutorialWorldSession& s = session();
+        const world::TutorialWorldSession& s = session();
         for (int shot = 0; shot < 30 && s.targets_destroyed() < until; ++shot) {
             const std::optional<world::Vec3> aim = reachable_red_cell(s);
             if (!aim) {
@@ -369,7 +373,7 @@ public:
     // Waits for the lesson's hint to be in full view, checks that the HUD
     // draws its lines as words, and hands the frame to the test.
     void read_lesson(Stage stage) {
-        NativeFrontendModule::Impl& i = impl();
+        const NativeFrontendModule::Impl& i = impl();
         for (int t = 0; t < 240 && !(i.hud_room->view().help_reveal >= 100.0 &&
                                      i.hud_room->view().help_delay <= 0.0);
              ++t)
@@ -379,7 +383,7 @@ public:
         const std::span<const std::string_view> keys = world::TutorialLessons::message_keys(stage);
         ASSERT_EQ(i.hud_room->view().help_lines.size(), keys.size());
         std::string shown;
-        const ui::DrawList list = i.world_room->tutorial_world_draw_list();
+        const ui::DrawList list = hud_list();
         for (const ui::TextDrawCommand* text : hud_texts(list))
             shown += shown_words(*text) + ' ';
         for (std::size_t k = 0; k < keys.size(); ++k) {
@@ -426,7 +430,7 @@ public:
     // The count-down of the boards left, drawn clear of the lesson's hint.
     void read_count_down(std::uint32_t left) {
         const std::string words = "Target destroyed. " + std::to_string(left) + " left.";
-        const ui::DrawList list = impl().world_room->tutorial_world_draw_list();
+        const ui::DrawList list = hud_list();
         const ui::SpriteDrawCommand* frame = nullptr;
         const ui::SpriteDrawCommand* backdrop = nullptr;
         for (const ui::DrawCommand& command : list.commands())
@@ -448,7 +452,7 @@ public:
 
     // The window text whose words are these, as drawn now.
     std::optional<ui::TextDrawCommand> drawn_hud_text(std::string_view words) {
-        const ui::DrawList list = impl().world_room->tutorial_world_draw_list();
+        const ui::DrawList list = hud_list();
         for (const ui::TextDrawCommand* text : hud_texts(list))
             if (shown_words(*text) == words) return *text;
         return std::nullopt;
@@ -465,7 +469,7 @@ public:
 // hook sees every lesson once, its hint in full view.
 inline void play_the_course(NewcomerWalk& run) {
     using platform::WindowEventType;
-    NativeFrontendModule::Impl& impl = run.impl();
+    const NativeFrontendModule::Impl& impl = run.impl();
     ASSERT_TRUE(settle_screens(impl, run.ticker())) << impl.last_error;
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::MainMenu);
 
@@ -485,7 +489,7 @@ inline void play_the_course(NewcomerWalk& run) {
     ASSERT_TRUE(click_drawn_text(run.port, impl, run.ticker(), "START"));
     ASSERT_TRUE(impl.world) << impl.status_message;
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
-    world::TutorialWorldSession& session = *impl.world;
+    const world::TutorialWorldSession& session = *impl.world;
     ASSERT_TRUE(run.tick_with({}));
     EXPECT_TRUE(run.port.relative) << "the mouse is captured for the world";
 
@@ -510,7 +514,7 @@ inline void play_the_course(NewcomerWalk& run) {
         ASSERT_TRUE(run.step());
     EXPECT_EQ(impl.hud_room->view().help_reveal, 0.0);
     ASSERT_EQ(session.lessons().stage(), Stage::intro);
-    const ui::DrawList closed = impl.world_room->tutorial_world_draw_list();
+    const ui::DrawList closed = run.hud_list();
     EXPECT_TRUE(NewcomerWalk::help_rows(closed).empty()) << "the hint is gone";
     EXPECT_FALSE(run.drawn_hud_text("[H] Close"));
 

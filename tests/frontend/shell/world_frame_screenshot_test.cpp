@@ -104,31 +104,49 @@ TEST(WorldFrameScreenshot, ASandboxFrameShowsTheWorldItsObjectsAndTheViewModel) 
     FrontendDriver& driver = run->driver;
     const NativeFrontendModule::Impl& impl = driver.impl();
     ASSERT_TRUE(run->enter()) << impl.status_message << driver.frontend->last_error();
-    world::TutorialWorldSession& session = *driver.frontend->implementation().world;
+    const world::TutorialWorldSession& session = *impl.world;
 
-    // The sandbox key hands out every tool; the wheel goes round them to the
-    // one shown.
+    // The sandbox key hands out every tool; the wheel goes round them, each
+    // turn the next tool.
     ASSERT_TRUE(take_sandbox_tools(driver)) << impl.status_message;
     models.add_class(session.debug_class_id());  // the first person shows the class's arms
-    for (int step = 0; step < 80 && session.selected_tool_id() != 5; ++step) {
-        WindowEvent turned = event_of(WindowEventType::mouse_wheel);
-        turned.delta_y = -1.0F;
-        ASSERT_TRUE(driver.tick_with({turned}));
+    const auto wheel_to = [&](std::uint8_t tool) {
+        for (int step = 0; step < 80 && session.selected_tool_id() != tool; ++step) {
+            WindowEvent turned = event_of(WindowEventType::mouse_wheel);
+            turned.delta_y = -1.0F;
+            if (!driver.tick_with({turned}) || !driver.tick()) return false;
+        }
+        return session.selected_tool_id() == std::optional<std::uint8_t>(tool);
+    };
+    // The developer's entity keys: the kind chosen, then one spawned ahead.
+    const auto developer_key = [&](std::uint32_t code) {
+        WindowEvent key = event_of(WindowEventType::key_down);
+        key.scancode = code;
+        key.modifiers = 0x0001 | 0x0040;  // the left shift and control keys
+        WindowEvent up = key;
+        up.type = WindowEventType::key_up;
+        return driver.tick_with({key}) && driver.tick_with({up});
+    };
+    for (int step = 0; step < 40 && session.debug_selected_entity_type() != 3; ++step)
+        ASSERT_TRUE(developer_key(scancode::f6));
+    ASSERT_EQ(session.debug_selected_entity_type(), std::optional<std::uint8_t>(3));
+    ASSERT_TRUE(developer_key(scancode::f7));
+    ASSERT_FALSE(session.entities().empty()) << "the entity stands ahead";
+
+    // The sticky charge thrown at the ground ahead stays there while the
+    // tool shown comes up.
+    ASSERT_TRUE(wheel_to(57));
+    for (int i = 0; i < 60 && session.seconds_since_primary() < 0.5; ++i)
         ASSERT_TRUE(driver.tick());
-    }
-    ASSERT_EQ(session.selected_tool_id(), std::optional<std::uint8_t>(5));
+    ASSERT_TRUE(driver.click_button());
+    for (int i = 0; i < 30 && session.projectiles().empty(); ++i)
+        ASSERT_TRUE(driver.tick());
+    ASSERT_FALSE(session.projectiles().empty()) << "the charge is thrown";
+    ASSERT_TRUE(wheel_to(5));
     // Half a second for the tool to come up.
     for (int i = 0; i < 30; ++i)
         ASSERT_TRUE(driver.tick());
-
-    const world::Vec3 eye = session.eye_position();
-    ASSERT_NE(session.spawn_entity(3, {eye.x - 6.0, eye.y + 1.5, eye.z + 1.0}, 2, 4), 0u);
-    world::WeaponAction launch;
-    launch.kind = world::WeaponActionKind::launch;
-    launch.tool = 57;
-    launch.seed = 1;
-    launch.value = 0.2;
-    session.spawn_projectile(launch, *world::find_weapon_definition(57));
+    ASSERT_FALSE(session.projectiles().empty()) << "the charge is still on the ground";
 
     const std::optional<render::BackbufferCapture> taken = driver.presented_frame();
     ASSERT_TRUE(taken) << impl.last_error << impl.status_message;

@@ -111,6 +111,51 @@ public:
     }
 
     NativeFrontendModule::Impl& impl() { return shell(); }
+    // A left click on the centre of a canvas rectangle (design pixels), then
+    // the tick that takes it.
+    bool click_drawn(const ui::DrawRect& rect) {
+        const std::optional<shell_fixture::WindowPoint> at =
+            shell_fixture::window_centre(FrontendDriver::impl(), rect);
+        if (!at) return false;
+        click(static_cast<std::int32_t>(at->x), static_cast<std::int32_t>(at->y));
+        return tick();
+    }
+    // The same on the drawn text `text` (a key, or a literal with its marker).
+    bool click_drawn_text(std::string_view text) {
+        const std::optional<ui::DrawRect> rect =
+            shell_fixture::drawn_text(FrontendDriver::impl(), text);
+        return rect && click_drawn(*rect);
+    }
+    // The team chosen on the change-team screen and the class taken on the
+    // selection after it, as clicks.
+    bool join_team(ChangeTeamAction team = ChangeTeamAction::Team2) {
+        const NativeFrontendModule::Impl& shown = FrontendDriver::impl();
+        const auto click = [&](const ui::Rect& bounds) {
+            return click_drawn({static_cast<float>(bounds.x), static_cast<float>(bounds.y),
+                                static_cast<float>(bounds.width),
+                                static_cast<float>(bounds.height)}) &&
+                   tick_until([&] { return !shown.navigation.shell().transitioning(); });
+        };
+        if (!settled_on(FrontendScreen::ChangeTeam)) return false;
+        if (!click(ChangeTeamMenuModel::bounds(
+                team, shown.overlays_room->change_team_model().state.joining)))
+            return false;
+        if (shown.navigation.active() == FrontendScreen::ClassSelection &&
+            !click(ClassSelectionMenuModel::select_bounds))
+            return false;
+        return shown.live_room->view().initial_player_submitted;
+    }
+    // The same on the main menu's control for `action`, once the menu is
+    // settled.
+    bool click_menu(MainMenuAction action) {
+        if (!settled_on(FrontendScreen::MainMenu)) return false;
+        for (const MainMenuControl& control :
+             FrontendDriver::impl().menu_room->view().main_menu.controls())
+            if (control.action == action)
+                return click_drawn({control.bounds.x / 8.0F, control.bounds.y / 8.0F,
+                                    control.bounds.width / 8.0F, control.bounds.height / 8.0F});
+        return false;
+    }
     // The window system's input for this window, taken by the next tick:
     // typed text, a key tapped, a left click at a window point.
     void type(const char* text) {
@@ -121,14 +166,17 @@ public:
         push(typed);
     }
     void tap(SDL_Scancode key) {
-        for (const Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
-            SDL_Event event{};
-            event.type = type;
-            event.key.windowID = window.platform_window_id();
-            event.key.keysym.scancode = key;
-            event.key.keysym.sym = SDL_GetKeyFromScancode(key);
-            push(event);
-        }
+        hold(key, true);
+        hold(key, false);
+    }
+    // A key pressed or let go.
+    void hold(SDL_Scancode key, bool down) {
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.windowID = window.platform_window_id();
+        event.key.keysym.scancode = key;
+        event.key.keysym.sym = SDL_GetKeyFromScancode(key);
+        push(event);
     }
     void click(std::int32_t x, std::int32_t y) {
         SDL_Event moved{};
@@ -166,9 +214,8 @@ public:
     // looks at is not encoded); fails the test when the frame is a cleared
     // screen.
     void capture(const std::string& file, render::BackbufferCapture* kept = nullptr) {
-        NativeFrontendModule::Impl& i = impl();
-        const std::optional<render::BackbufferCapture> taken =
-            shell_fixture::presented_frame(i, ticks + 1);
+        const NativeFrontendModule::Impl& i = FrontendDriver::impl();
+        const std::optional<render::BackbufferCapture> taken = presented_frame();
         ASSERT_TRUE(taken) << i.last_error << i.ui_renderer.last_error();
         std::set<std::uint32_t> colours;
         for (std::size_t p = 0; p + 3 < taken->rgba.size(); p += 4 * 97)
@@ -205,20 +252,21 @@ public:
 
 TEST(WorldGlueScreenshot, TheTutorialCourseFromTheMainMenu) {
     const LeakCheckPause pause;
-    WindowRun run(course::course_program().config());
+    // Towards the targets, with the tower at the right.
+    NativeFrontendConfig config = course::course_program().config();
+    config.tutorial_look_at = TutorialPoint{60.0, 70.0, 226.0};
+    WindowRun run(std::move(config));
     ASSERT_TRUE(run.started);
-    NativeFrontendModule::Impl& impl = run.impl();
-    impl.input_room->activate(MainMenuAction::tutorial);
+    const NativeFrontendModule::Impl& impl = run.frontend->state();
+    ASSERT_TRUE(run.click_menu(MainMenuAction::tutorial));
     ASSERT_TRUE(run.tick_until([&] { return impl.map && !impl.world_room->has_world_bootstrap(); }))
         << impl.status_message;
     EXPECT_EQ(impl.world_room->view().uploaded_chunk_count,
               impl.world_room->view().expected_chunk_count);
-    impl.world_room->start_tutorial_pressed();
-    ASSERT_TRUE(impl.world);
+    ASSERT_TRUE(run.settled_on(FrontendScreen::GameLoading));
+    ASSERT_TRUE(run.click_drawn_text("START"));
+    ASSERT_TRUE(impl.world) << impl.status_message;
     ASSERT_TRUE(run.tick_until([&] { return !impl.navigation.shell().transitioning(); }));
-    // Towards the targets, with the tower at the right.
-    const auto [yaw, pitch] = course::look_angles(impl.world->eye_position(), {60.0, 70.0, 226.0});
-    impl.world->set_look_angles(yaw, pitch);
     for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(run.tick());
     run.capture("tutorial_course.png");
@@ -294,8 +342,9 @@ TEST(MenuGlueScreenshot, TheStartUpScreenInventoryPreviewShowsTheCollection) {
     EXPECT_EQ(impl.inventory_room->view().menu.history.size(), 8U);
     EXPECT_FALSE(impl.inventory_room->view().session) << "the design preview sends nothing";
     run.capture("inventory_preview.png");
-    // The crates tab, as a click on its tab selects it.
-    impl.scores_room->handle_profile_click({300, 195});
+    // The crates tab, as a click on its tab (beside COLLECTION, top right)
+    // selects it.
+    ASSERT_TRUE(run.click_drawn({573, 73, 1, 1}));
     EXPECT_EQ(impl.inventory_room->view().menu.tab, InventoryTab::crates);
     run.capture("inventory_preview_crates.png");
 }
@@ -394,7 +443,7 @@ TEST(MenuGlueScreenshot, TheSignInFormWithAnErrorTheRecoveryCodeAndALeaderboard)
 
     run.tap(SDL_SCANCODE_RETURN);
     ASSERT_TRUE(settled_on(FrontendScreen::MainMenu)) << impl.last_error;
-    impl.scores_room->open_leaderboard();
+    ASSERT_TRUE(run.click_menu(MainMenuAction::leaderboard));
     ASSERT_TRUE(settled_on(FrontendScreen::Leaderboard)) << impl.last_error;
     ASSERT_TRUE(run.tick_until([&] {
         return impl.scores_room->view().leaderboard.state() == LeaderboardLoadState::ready;
@@ -418,7 +467,7 @@ TEST(MenuGlueScreenshot, TheMapsMenuOverAnUnusableProjectsFolder) {
     NativeFrontendModule::Impl& impl = run.impl();
     const auto settled_on = [&](FrontendScreen screen) { return run.settled_on(screen); };
     ASSERT_TRUE(settled_on(FrontendScreen::MainMenu)) << impl.last_error;
-    impl.input_room->activate(MainMenuAction::ugc);
+    ASSERT_TRUE(run.click_menu(MainMenuAction::ugc));
     ASSERT_TRUE(settled_on(FrontendScreen::UgcSelect)) << impl.last_error;
     EXPECT_TRUE(impl.screen_notice.text.starts_with("hosted_ugc/maps cannot be made"))
         << impl.screen_notice.text;
@@ -433,35 +482,38 @@ TEST(MenuGlueScreenshot, ASignedInPlayersCrateAndEquippedAwardOnTheNativeInvento
     const SignedInInventory service;
     WindowRun run(service.config(fixture_program().config()));
     ASSERT_TRUE(run.started);
-    NativeFrontendModule::Impl& impl = run.impl();
+    const NativeFrontendModule::Impl& impl = run.frontend->state();
     const TickFunction tick = [&] { return run.tick(); };
     ASSERT_TRUE(SignedInInventory::sign_in_and_load(impl, tick))
         << impl.inventory_room->view().menu.error;
     ASSERT_TRUE(settle_screens(impl, tick));
-    impl.input_room->activate(MainMenuAction::player_profile);
+    ASSERT_TRUE(run.click_menu(MainMenuAction::player_profile));
     ASSERT_TRUE(settle_screens(impl, tick));
-    impl.scores_room->select_profile_tab(PlayerProfileTab::inventory);
+    ASSERT_TRUE(run.click_drawn_text("INVENTORY"));
+    ASSERT_EQ(impl.scores_room->view().profile.selected_tab(), PlayerProfileTab::inventory);
     // The native screen's tab strip: COLLECTION, then CRATES.
-    impl.inventory_room->handle_inventory_click({315, 200});
+    ASSERT_TRUE(run.click_drawn({315, 200, 1, 1}));
     ASSERT_EQ(impl.inventory_room->view().menu.tab, InventoryTab::crates);
     ASSERT_TRUE(tick());
     EXPECT_TRUE(impl.inventory_room->view().document_failed);
-    impl.inventory_room->dispatch_inventory_action(InventoryAction::open_crate);
+    // The action button along the bottom right opens the crate.
+    ASSERT_TRUE(run.click_drawn({625, 524, 1, 1}));
     ASSERT_TRUE(SignedInInventory::finish_request(impl, tick));
     ASSERT_TRUE(impl.inventory_room->view().menu.reveal) << impl.inventory_room->view().menu.error;
     run.capture("inventory_native_reveal.png");
 
     // CONTINUE closes the opening.
-    impl.inventory_room->handle_inventory_click({625, 524});
+    ASSERT_TRUE(run.click_drawn({625, 524, 1, 1}));
     ASSERT_FALSE(impl.inventory_room->view().menu.reveal);
     // The collection's tab, then its ALL/OWNED toggle: the first owned item
     // selected.
-    impl.inventory_room->handle_inventory_click({145, 200});
-    impl.inventory_room->handle_inventory_click({356, 233});
+    ASSERT_TRUE(run.click_drawn({145, 200, 1, 1}));
+    ASSERT_TRUE(run.click_drawn({356, 233, 1, 1}));
     ASSERT_EQ(impl.inventory_room->view().menu.tab, InventoryTab::collection);
     ASSERT_TRUE(impl.inventory_room->view().menu.owned_only);
     ASSERT_EQ(impl.inventory_room->view().menu.selection, 0U);
-    impl.inventory_room->dispatch_inventory_action(InventoryAction::equip);
+    // The same button equips the selection.
+    ASSERT_TRUE(run.click_drawn({625, 524, 1, 1}));
     ASSERT_TRUE(SignedInInventory::finish_request(impl, tick));
     const InventoryCosmetic* item = impl.inventory_room->view().menu.selected_item();
     ASSERT_TRUE(item && item->equipped) << impl.inventory_room->view().menu.error;
@@ -485,7 +537,7 @@ TEST(WorldGlueScreenshot, TheFixtureTreesTutorialShowsItsLoadingScreenThenTheWor
     render::BackbufferCapture menu;
     run.capture("newcomer_main_menu.png", &menu);
 
-    impl.input_room->activate(MainMenuAction::tutorial);
+    ASSERT_TRUE(run.click_menu(MainMenuAction::tutorial));
     ASSERT_TRUE(run.tick_until([&] {
         return impl.map && !impl.world_room->has_world_bootstrap() &&
                !impl.navigation.shell().transitioning();
@@ -496,8 +548,7 @@ TEST(WorldGlueScreenshot, TheFixtureTreesTutorialShowsItsLoadingScreenThenTheWor
 
     const std::optional<ui::DrawRect> start = shell_fixture::drawn_text(impl, "START");
     ASSERT_TRUE(start);
-    impl.live_room->handle_loading_click({static_cast<std::int32_t>(start->x + start->width / 2),
-                                          static_cast<std::int32_t>(start->y + start->height / 2)});
+    ASSERT_TRUE(run.click_drawn(*start));
     ASSERT_TRUE(impl.world) << impl.status_message;
     ASSERT_TRUE(run.tick_until([&] { return !impl.navigation.shell().transitioning(); }));
     for (int i = 0; i < 30; ++i)
@@ -516,24 +567,27 @@ TEST(WorldGlueScreenshot, TheFixtureTreesTutorialShowsItsLoadingScreenThenTheWor
     // Walked on to the shooting lesson as a newcomer walks the course (over
     // its trench, crouched through its bunker), the pistol in hand aims at
     // the first target.
-    const std::uint32_t forward = run.key_of(settings::ControlAction::forward);
-    const std::uint32_t jump = run.key_of(settings::ControlAction::jump);
-    const std::uint32_t crouch = run.key_of(settings::ControlAction::crouch);
+    const auto key = [&](settings::ControlAction action) {
+        return static_cast<SDL_Scancode>(run.key_of(action));
+    };
+    const SDL_Scancode forward = key(settings::ControlAction::forward);
+    const SDL_Scancode jump = key(settings::ControlAction::jump);
+    const SDL_Scancode crouch = key(settings::ControlAction::crouch);
     const auto step = [&] { return run.tick(false); };
-    impl.world_room->route_tutorial_key(forward, true);
+    run.hold(forward, true);
     course::NewcomerMoves moves;
     for (int i = 0; i < 3000 && !course::NewcomerMoves::done(*impl.world); ++i) {
         const course::NewcomerMoves::Keys keys = moves.next(*impl.world);
         if (keys.jump) {
-            impl.world_room->route_tutorial_key(jump, true);
+            run.hold(jump, true);
             ASSERT_TRUE(step());
-            impl.world_room->route_tutorial_key(jump, false);
+            run.hold(jump, false);
         }
-        if (keys.crouch_down) impl.world_room->route_tutorial_key(crouch, true);
-        if (keys.crouch_up) impl.world_room->route_tutorial_key(crouch, false);
+        if (keys.crouch_down) run.hold(crouch, true);
+        if (keys.crouch_up) run.hold(crouch, false);
         ASSERT_TRUE(step());
     }
-    impl.world_room->route_tutorial_key(forward, false);
+    run.hold(forward, false);
     ASSERT_EQ(impl.world->lessons().stage(), world::TutorialLessonStage::shooting);
     const auto [yaw, pitch] = course::look_angles(impl.world->eye_position(), {44.0, 62.0, 221.0});
     impl.world->set_look_angles(yaw, pitch);
@@ -559,11 +613,12 @@ TEST(WorldGlueScreenshot, EveryLessonOfTheTutorialAsANewcomerPlaysItToTheEnd) {
             // The walk's ticks draw nothing: the chunks its shots, blocks and
             // spade changed are meshed here, as the client's idle time
             // between frames does, for as long as a busy machine needs.
-            NativeFrontendModule::Impl& impl = walk.impl();
+            const NativeFrontendModule::Impl& impl = walk.impl();
             const auto meshed_by = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (!impl.live_room->view().remesh.queue.empty() &&
                    std::chrono::steady_clock::now() < meshed_by)
-                impl.idle(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+                walk.frontend->idle(std::chrono::steady_clock::now() +
+                                    std::chrono::milliseconds(50));
             EXPECT_TRUE(impl.live_room->view().remesh.queue.empty());
             const std::optional<render::BackbufferCapture> frame = walk.presented_frame();
             ASSERT_TRUE(frame) << impl.last_error << impl.ui_renderer.last_error();
@@ -597,7 +652,7 @@ NativeFrontendConfig connecting_to(std::uint16_t port) {
 // The loaded match's START as drawn (the real window takes no scripted
 // clicks), then the team choice, until the world is entered.
 bool join_window_match(WindowRun& run) {
-    NativeFrontendModule::Impl& impl = run.impl();
+    const NativeFrontendModule::Impl& impl = run.frontend->state();
     if (!run.tick_until([&] {
             return impl.live_match.world_map_waiting &&
                    impl.live_room->view().match_loading.snapshot().ready;
@@ -606,9 +661,7 @@ bool join_window_match(WindowRun& run) {
         return false;
     const std::optional<ui::DrawRect> start = shell_fixture::drawn_text(impl, "START");
     if (!start) return false;
-    impl.live_room->handle_loading_click({static_cast<std::int32_t>(start->x + start->width / 2),
-                                          static_cast<std::int32_t>(start->y + start->height / 2)});
-    return shell_fixture::join_live_team(impl) &&
+    return run.click_drawn(*start) && run.join_team() &&
            run.tick_until([&] { return impl.world != nullptr; });
 }
 
@@ -700,7 +753,12 @@ TEST(WorldGlueScreenshot, TheMapEditorsHeldToolsShowTheirPreviews) {
          {3.0, 0.0, 4.0}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        impl.world->equip_inventory_slot(c.slot);
+        // The slot's digit key, again while a tool switch refuses it.
+        for (int i = 0; i < 60 && impl.world->inventory().selected_index() != c.slot; ++i) {
+            run.tap(static_cast<SDL_Scancode>(SDL_SCANCODE_1 + c.slot));
+            ASSERT_TRUE(run.tick());
+        }
+        ASSERT_EQ(impl.world->inventory().selected_index(), std::optional<std::size_t>(c.slot));
         const auto [yaw, pitch] =
             course::look_angles(eye, {eye.x + c.look.x, eye.y + c.look.y, eye.z + c.look.z});
         impl.world->set_look_angles(yaw, pitch);
