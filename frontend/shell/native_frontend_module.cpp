@@ -112,8 +112,8 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         config.sound_clock);
     loadout_room = LoadoutRoom::make(LoadoutServices{
         live_match, navigation, config, show_notice, fixture_screen_opened, boot_preload_active,
-        status_message, *hud_room, *cue_room, get_underlying(input_room),
-        get_underlying(overlays_room), get_underlying(live_room), get_underlying(editor_room)});
+        *hud_room, *cue_room, get_underlying(input_room), get_underlying(overlays_room),
+        get_underlying(live_room), get_underlying(editor_room)});
     input_room = InputRoom::make(
         InputServices{window,
                       window_focused,

@@ -64,9 +64,6 @@ struct LoadoutServices {
     // The start-up screen is opened once, past the boot preload.
     bool& fixture_screen_opened;
     const bool& boot_preload_active;
-    // The shared status line, read only: what the class selection's
-    // submission said when it could not send the loadout.
-    const std::string& status_message;
     HudRoom& hud;
     CueRoom& cue;
     // The slots of the rooms made after this one; filled before any call.

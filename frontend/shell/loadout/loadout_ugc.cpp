@@ -155,13 +155,10 @@ void LoadoutRoomImpl::handle_ugc_loadout_action(UgcLoadoutAction action) {
                                      "connected to take it.");
         return;
     }
-    const std::string before = services_.status_message;
+    // A choice the server cannot be sent is said on this screen by the
+    // team selection that sends it.
     services_.overlays->submit_loadout_selection(ugc_loadout_menu.selection(),
                                                  ugc_loadout_menu.team());
-    if (services_.status_message != before)
-        services_.show_screen_notice(
-            FrontendScreen::ClassSelection,
-            "The loadout could not be selected: " + services_.status_message + ".");
 }
 
 void LoadoutRoomImpl::play_ugc_loadout_cue(std::optional<UgcLoadoutAudioCue> cue) {
