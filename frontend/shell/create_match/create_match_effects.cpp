@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/diagnostic.h"
+#include "frontend/input/key_chords.h"
 #include "frontend/screens/create_match/create_match_presentation.h"
 #include "frontend/shell/create_match/create_match_room_impl.h"
 #include "frontend/shell/hosting/hosting_room.h"
@@ -372,5 +373,24 @@ std::unique_ptr<CreateMatchRoom> CreateMatchRoom::make(CreateMatchServices servi
 CreateMatchRoomImpl::CreateMatchRoomImpl(CreateMatchServices services)
     : services_(std::move(services)) {}
 CreateMatchRoomImpl::~CreateMatchRoomImpl() = default;
+
+// While the lobby chat is typed into, it has every key: Enter sends the
+// line, Escape ends the typing, Backspace erases.
+ScreenKey CreateMatchRoomImpl::screen_key_down(FrontendScreen, const platform::WindowEvent& event) {
+    if (!create_match_menu.chat_focused()) return ScreenKey::onward;
+    const bool first = !event.repeat;
+    if (first && key_chord::enter(event.scancode)) {
+        send_create_match_chat();
+    } else if (first && event.scancode == scancode::escape) {
+        end_create_match_chat();
+    } else if (event.scancode == scancode::backspace) {
+        erase_create_match_chat_character();
+    }
+    return ScreenKey::taken;
+}
+
+void CreateMatchRoomImpl::screen_pointer_cancel(std::chrono::steady_clock::time_point) {
+    cancel_create_match_pointer();
+}
 
 }  // namespace quarrion::frontend

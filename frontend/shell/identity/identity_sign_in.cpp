@@ -11,6 +11,7 @@
 
 #include "core/diagnostic.h"
 #include "core/utf8.h"
+#include "frontend/input/key_chords.h"
 #include "frontend/screens/identity/identity_presentation.h"
 #include "frontend/shell/identity/identity_room_impl.h"
 #include "frontend/shell/input/input_room.h"
@@ -536,5 +537,27 @@ IdentityRoomImpl::IdentityRoomImpl(IdentityServices services, IdentityPlaces pla
                                    std::shared_ptr<network::EmberlineIdentityService> stand_in)
     : services_(services), places(std::move(places)), stand_in_service(std::move(stand_in)) {}
 IdentityRoomImpl::~IdentityRoomImpl() = default;
+
+// The form's keys: Enter signs in (or sends the recovery code), Backspace
+// erases, Tab moves to the next field; a repeat goes on as a menu input.
+ScreenKey IdentityRoomImpl::screen_key_down(FrontendScreen, const platform::WindowEvent& event) {
+    if (event.repeat) return ScreenKey::onward;
+    const std::uint32_t code = event.scancode;
+    if (key_chord::enter(code)) {
+        if (identity_phase() == IdentityPhase::form)
+            launch_identity_operation(IdentityOperation::login);
+        else if (identity_phase() == IdentityPhase::recovery_code)
+            submit_identity();
+    } else if (code == scancode::backspace) {
+        erase_identity_character();
+    } else if (code == scancode::tab) {
+        focus_next_identity_field();
+    }
+    return ScreenKey::taken;
+}
+
+void IdentityRoomImpl::screen_pointer_cancel(std::chrono::steady_clock::time_point) {
+    cancel_pointers();
+}
 
 }  // namespace quarrion::frontend

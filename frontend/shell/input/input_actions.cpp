@@ -2,7 +2,6 @@
 // shortcuts into the pause menu's screens and the quick-play intents.
 #include "audio/openal_frontend_audio.h"
 #include "frontend/match/live_match_state.h"
-#include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/create_match/create_match_room.h"
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/frontend_navigation_model.h"

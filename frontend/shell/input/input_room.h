@@ -10,19 +10,25 @@
 // starts no task or thread.
 //
 // Services: InputServices below names what the room reaches of the shell and
-// the other rooms; besides each screen's owner (ScreenRoom), it calls
+// the other rooms. A screen's keys (in two phases around the developer keys
+// Ctrl+Shift+F10 and F12), buttons, pointer, wheel, text, entry and pointer
+// cancel go to its owner (ScreenRoom), the developer keys to the owner of the
+// screen they open; besides, it calls
 // - hud: toggle_visible, show_banner;
-// - overlays: the chat, the vote and the kick vote, the results, the
-//   selection screens, the pause menu and the tool help;
+// - overlays: the chat, the vote and the kick vote, the results, the pause
+//   menu and its rows, the selection screens opened from play, the tool help;
 // - loadout: the map editor's loadout from the pause menu and its pointer;
-// - live: the connection, the local player, send_client_in_menu, the
-//   loading screen and the password prompt;
+// - live: the connection, the local player, send_client_in_menu;
 // - world: begin_tutorial, route_tutorial_key;
 // - presentation: the death camera and the debug view mode;
 // - editor: the saves, the screenshots and the prefab control;
-// - menu: open_parity_browser, cancel_pointers;
-// - browser, create_match, identity, inventory, projects, scores, settings,
-//   social, steam and debug_lab: their screens' input and intents.
+// - projects: the UGC settings panel over the HUD, open_ugc_select;
+// - inventory: the inventory view over every screen, forget_inventory;
+// - steam: its overlay, which holds the input, and the join notice over
+//   every screen;
+// - create_match: whether its pages take input, its page and its chat;
+// - settings: the drag of a slider; identity, scores, social and settings:
+//   the main menu's and the pause menu's actions.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -30,6 +36,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frontend/screens/menus/main_menu_model.h"
 #include "frontend/screens/menus/pause_menu_model.h"
@@ -78,10 +85,7 @@ class ProjectsRoom;
 class SteamRoom;
 class SocialRoom;
 class ScoresRoom;
-class BrowserRoom;
 class SettingsRoom;
-class DebugLabRoom;
-class MenuRoom;
 
 struct InputServices {
     // The window, and what its events told of it.
@@ -100,6 +104,8 @@ struct InputServices {
     // Navigation, and the room that routes each screen.
     FrontendNavigationModel& navigation;
     std::function<ScreenRoom*(std::optional<FrontendScreen>)> screen_owner;
+    // Every room that owns screens, once each (filled before any call).
+    const std::vector<ScreenRoom*>& screen_rooms;
 
     // The bindings, the layout editor, the texts and the menu sounds.
     const settings::SettingsSession& settings_session;  // its committed controls
@@ -138,10 +144,7 @@ struct InputServices {
     const std::unique_ptr<SteamRoom>& steam;
     const std::unique_ptr<SocialRoom>& social;
     const std::unique_ptr<ScoresRoom>& scores;
-    const std::unique_ptr<BrowserRoom>& browser;
     const std::unique_ptr<SettingsRoom>& settings;
-    const std::unique_ptr<DebugLabRoom>& debug_lab;
-    const std::unique_ptr<MenuRoom>& menu;
 };
 
 class InputRoom {

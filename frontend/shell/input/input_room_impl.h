@@ -38,9 +38,15 @@ private:
     void route_window_state(const platform::WindowEvent& event);
     // Keys and text.
     void route_key_down(const platform::WindowEvent& event);
+    // The HUD's keys before the screens' and the developer keys: the UGC
+    // screenshot view's close, the UGC settings panel and the open chat;
+    // true when the key went no further.
+    bool route_hud_key(const platform::WindowEvent& event);
     // The in-match keys of a first press on the HUD; true when the key went
     // no further.
     bool route_match_key(const platform::WindowEvent& event);
+    // A developer key's screen opened, or closed when it is on top, by its owner.
+    void toggle_screen(FrontendScreen screen);
     void route_key_up(const platform::WindowEvent& event);
     void route_text(std::string_view text);
     void handle_input(ui::InputEvent event);

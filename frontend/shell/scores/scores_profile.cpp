@@ -411,4 +411,8 @@ bool ScoresRoomImpl::screen_input(FrontendScreen screen, ui::InputEvent event) {
     return true;
 }
 
+void ScoresRoomImpl::screen_pointer_cancel(std::chrono::steady_clock::time_point) {
+    cancel_pointers();
+}
+
 }  // namespace quarrion::frontend
