@@ -133,27 +133,21 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
                       audio,
                       audio_ready,
                       boot_preload_active,
-                      frontend_clock,
                       show_notice,
                       last_action,
                       quit_requested,
                       get_underlying(world),
                       live_match,
                       *hud_room,
-                      *create_match_room,
                       *world_room,
                       *loadout_room,
                       get_underlying(overlays_room),
                       get_underlying(live_room),
-                      get_underlying(identity_room),
                       get_underlying(presentation_room),
                       get_underlying(inventory_room),
                       get_underlying(editor_room),
                       get_underlying(projects_room),
-                      get_underlying(steam_room),
-                      get_underlying(social_room),
-                      get_underlying(scores_room),
-                      get_underlying(settings_room)});
+                      get_underlying(steam_room)});
     overlays_room = OverlaysRoom::make(OverlaysServices{navigation,
                                                         frontend_clock,
                                                         window,
@@ -218,9 +212,9 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         get_underlying(scores_room),
         get_underlying(browser_room)});
     identity_room = IdentityRoom::make(
-        IdentityServices{config, frontend_clock, *input_room, get_underlying(inventory_room),
-                         get_underlying(scores_room), get_underlying(social_room),
-                         get_underlying(steam_room)},
+        IdentityServices{config, navigation, frontend_clock, *input_room,
+                         get_underlying(inventory_room), get_underlying(scores_room),
+                         get_underlying(social_room), get_underlying(steam_room)},
         IdentityPlaces{config.identity_state_path, config.ca_file, config.executable_dir},
         config.stand_ins ? config.stand_ins->identity_service : nullptr);
     // The presentation room draws the UI list of a frame command by command.

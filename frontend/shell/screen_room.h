@@ -1,9 +1,10 @@
 #pragma once
 // What a room that owns screens gives the shell: each of its screens' draw
-// list, and the pointer, the wheel, the menu input and the typed text while
-// one of them is on top. The shell keeps one owner per screen (filled when
-// the rooms are made) and asks it, instead of naming the room's functions
-// screen by screen. Every screen has one owner.
+// list, and the keys, the pointer, the wheel, the menu input and the typed
+// text while one of them is on top, and the opening of one from a menu or a
+// developer key. The shell keeps one owner per screen (filled when the rooms
+// are made) and asks it, instead of naming the room's functions screen by
+// screen. Every screen has one owner.
 //
 // The window's raw keys reach the screen on top in two phases around the
 // shell's developer keys; what no phase takes the input room turns into the
@@ -18,6 +19,7 @@
 #include "platform/window_port.h"
 #include "ui/draw_list.h"
 #include "ui/input_event.h"
+#include "ui/screen_stack.h"
 
 namespace quarrion::frontend {
 
@@ -88,6 +90,19 @@ public:
     virtual void screen_entered(FrontendScreen) {}
     // Whether typed text is on from the screen's entry until it is left.
     virtual bool screen_types_on_entry(FrontendScreen) const { return false; }
+    // The pointer moved over the canvas after its move went to the screen on
+    // top; `pixels` as the window has it (not moved back by the slide).
+    virtual void screen_pointer_drag(FrontendScreen, ui::Point) {}
+    // Whether the screen takes input now (its page may be sliding in).
+    virtual bool screen_accepts_input(FrontendScreen) const { return true; }
+    // The page shown of a screen of several pages; a new page is an entry.
+    virtual std::optional<ui::ScreenId> screen_page(FrontendScreen) const { return std::nullopt; }
+    // Every window event done, with the screen then on top: what the room
+    // holds only while one of its screens is on top ends.
+    virtual void screen_event_done(std::optional<FrontendScreen>) {}
+    // A menu's action asks for the screen over `from` (the main menu or the
+    // pause menu); false when it did not open.
+    virtual bool screen_open(FrontendScreen, FrontendScreen) { return false; }
     // A developer key asks for the screen from wherever the player is, or
     // to close it when it is on top.
     virtual void screen_toggle(FrontendScreen) {}

@@ -393,4 +393,30 @@ void CreateMatchRoomImpl::screen_pointer_cancel(std::chrono::steady_clock::time_
     cancel_create_match_pointer();
 }
 
+// The create-match screens for a match this player hosts, and its lobby.
+bool CreateMatchRoomImpl::screen_open(FrontendScreen, FrontendScreen) {
+    services_.social->cancel_leave_after_lobby_request();
+    prepare_create_match();
+    services_.navigation.push(FrontendScreen::CreateMatch);
+    services_.social->open_or_create_match_lobby();
+    return true;
+}
+
+bool CreateMatchRoomImpl::screen_accepts_input(FrontendScreen) const {
+    return create_match_pages.accepts_input();
+}
+
+std::optional<ui::ScreenId> CreateMatchRoomImpl::screen_page(FrontendScreen) const {
+    return create_match_pages.active();
+}
+
+// The lobby chat is typed into only while a create-match screen shows: a
+// screen left by this event, or by anything since the last one, ends the
+// typing before another key can reach the hidden field.
+void CreateMatchRoomImpl::screen_event_done(std::optional<FrontendScreen> active) {
+    if (create_match_menu.chat_focused() &&
+        !(active >= FrontendScreen::CreateMatch && active <= FrontendScreen::CreateMatchLobby))
+        end_create_match_chat();
+}
+
 }  // namespace quarrion::frontend

@@ -13,6 +13,7 @@
 #include "core/utf8.h"
 #include "frontend/input/key_chords.h"
 #include "frontend/screens/identity/identity_presentation.h"
+#include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/identity/identity_room_impl.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/inventory/inventory_room.h"
@@ -558,6 +559,18 @@ ScreenKey IdentityRoomImpl::screen_key_down(FrontendScreen, const platform::Wind
 
 void IdentityRoomImpl::screen_pointer_cancel(std::chrono::steady_clock::time_point) {
     cancel_pointers();
+}
+
+// The main menu's LOG OUT: the sign-in screen comes back with the player
+// signed out, the next one starting on an inventory of their own.
+bool IdentityRoomImpl::screen_open(FrontendScreen, FrontendScreen) {
+    services_.inventory->forget_inventory();
+    prepare_sign_out();
+    if (!services_.navigation.reset(FrontendScreen::Identity, NavigationDirection::Back))
+        return false;
+    services_.input.set_text_input(true);
+    launch_identity_operation(IdentityOperation::logout);
+    return true;
 }
 
 }  // namespace quarrion::frontend

@@ -13,7 +13,6 @@
 #include "frontend/input/semantic_key.h"
 #include "frontend/layout/ui_layout_editor.h"
 #include "frontend/match/live_match_state.h"
-#include "frontend/shell/create_match/create_match_room.h"
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/hud_room/hud_room.h"
@@ -48,10 +47,6 @@ bool held(const platform::WindowEvent& event, std::uint16_t bits) {
     return key_chord::held(event.modifiers, bits);
 }
 
-bool create_match_screen(std::optional<FrontendScreen> screen) {
-    return screen >= FrontendScreen::CreateMatch && screen <= FrontendScreen::CreateMatchLobby;
-}
-
 bool developer_screen(std::optional<FrontendScreen> screen) {
     return screen == FrontendScreen::GameplayDebug || screen == FrontendScreen::ParityDebug;
 }
@@ -73,9 +68,10 @@ bool InputRoomImpl::binding_matches(ControlAction action, std::uint32_t code) co
 }
 
 bool InputRoomImpl::menu_input_blocked() const {
+    const std::optional<FrontendScreen> active = services_.navigation.active();
+    const ScreenRoom* owner = services_.screen_owner(active);
     return services_.boot_preload_active || !services_.navigation.shell().accepts_input() ||
-           (create_match_screen(services_.navigation.active()) &&
-            !services_.create_match.view().pages.accepts_input());
+           (owner && !owner->screen_accepts_input(active.value_or(FrontendScreen::MainMenu)));
 }
 
 void InputRoomImpl::set_text_input(bool enabled) {
@@ -182,7 +178,7 @@ void InputRoomImpl::route_window_event(const platform::WindowEvent& event) {
         event.type <= WindowEventType::mouse_wheel)
         return;
     const FrontendScreen before = services_.navigation.active().value_or(FrontendScreen::MainMenu);
-    const std::optional<ui::ScreenId> page_before = services_.create_match.view().pages.active();
+    const std::optional<ui::ScreenId> page_before = page_of(before);
 
     if (event.type == WindowEventType::key_down && event.scancode == scancode::f11 &&
         !event.repeat && !services_.boot_preload_active) {
@@ -284,15 +280,11 @@ void InputRoomImpl::route_window_event(const platform::WindowEvent& event) {
             break;
     }
 
-    // The lobby chat is typed into only while a create-match screen shows:
-    // a screen left by this event, or by anything since the last one, ends
-    // the typing before another key can reach the hidden field.
-    if (services_.create_match.view().menu.chat_focused() &&
-        !create_match_screen(services_.navigation.active()))
-        services_.create_match.end_create_match_chat();
+    for (ScreenRoom* room : services_.screen_rooms)
+        room->screen_event_done(services_.navigation.active());
 
     const FrontendScreen after = services_.navigation.active().value_or(FrontendScreen::MainMenu);
-    if (after == before && services_.create_match.view().pages.active() == page_before) return;
+    if (after == before && page_of(after) == page_before) return;
     ScreenRoom* const entered = services_.screen_owner(after);
     if (entered) entered->screen_entered(after);
     if (entered && entered->screen_types_on_entry(after)) {
@@ -367,6 +359,16 @@ void InputRoomImpl::route_key_down(const platform::WindowEvent& event) {
     if (owner && owner->screen_key_down_late(screen, event)) return;
     if (const std::optional<ui::InputEventKind> kind = semantic_key(code, event.modifiers))
         handle_input({*kind, event.repeat ? ui::InputPhase::Repeat : ui::InputPhase::Press});
+}
+
+std::optional<ui::ScreenId> InputRoomImpl::page_of(FrontendScreen screen) const {
+    const ScreenRoom* owner = services_.screen_owner(screen);
+    return owner ? owner->screen_page(screen) : std::nullopt;
+}
+
+bool InputRoomImpl::open_screen(FrontendScreen screen, FrontendScreen from) {
+    ScreenRoom* owner = services_.screen_owner(screen);
+    return owner && owner->screen_open(screen, from);
 }
 
 void InputRoomImpl::toggle_screen(FrontendScreen screen) {

@@ -15,7 +15,6 @@
 #include "frontend/shell/presentation/presentation_room.h"
 #include "frontend/shell/projects/projects_room.h"
 #include "frontend/shell/screen_room.h"
-#include "frontend/shell/settings/settings_room.h"
 #include "frontend/shell/steam/steam_room.h"
 #include "settings/settings_session.h"
 #include "ui/design_canvas.h"
@@ -72,9 +71,9 @@ void InputRoomImpl::route_pointer_event(const platform::WindowEvent& event) {
             }
             if (const std::optional<ui::Point> point = canvas_point(event.x, event.y)) {
                 pointer_move(point);
-                if (settings_accepting_pointer()) {
-                    services_.settings->drag_settings_pointer(*to_pixels(point));
-                }
+                if (ScreenRoom* owner = services_.screen_owner(active))
+                    owner->screen_pointer_drag(active.value_or(FrontendScreen::MainMenu),
+                                               *to_pixels(point));
             }
             return;
         case WindowEventType::mouse_button_down:
@@ -144,12 +143,6 @@ void InputRoomImpl::route_pointer_event(const platform::WindowEvent& event) {
         default:
             return;
     }
-}
-
-bool InputRoomImpl::settings_accepting_pointer() const {
-    return services_.settings->settings_menu_ready() &&
-           services_.navigation.active() == FrontendScreen::Settings &&
-           services_.navigation.shell().accepts_input();
 }
 
 std::optional<ui::Point> InputRoomImpl::on_drawn_screen(std::optional<ui::Point> point) const {

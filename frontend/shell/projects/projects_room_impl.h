@@ -27,6 +27,7 @@ public:
     bool screen_input(FrontendScreen screen, ui::InputEvent event) override;
     void screen_text(FrontendScreen screen, std::string_view text) override;
     ScreenKey screen_key_down(FrontendScreen screen, const platform::WindowEvent& event) override;
+    bool screen_open(FrontendScreen screen, FrontendScreen from) override;
     // The editor lobby draws a notice line; the other screens have none.
     bool say_on_screen(FrontendScreen screen, std::string_view text) override;
     std::filesystem::path ugc_maps_root() const override;

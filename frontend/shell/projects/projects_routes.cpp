@@ -134,4 +134,11 @@ ScreenKey ProjectsRoomImpl::screen_key_down(FrontendScreen screen,
     return ScreenKey::taken;
 }
 
+// The main menu opens the projects at their list.
+bool ProjectsRoomImpl::screen_open(FrontendScreen screen, FrontendScreen) {
+    if (screen != FrontendScreen::UgcSelect) return false;
+    open_ugc_select();
+    return true;
+}
+
 }  // namespace quarrion::frontend

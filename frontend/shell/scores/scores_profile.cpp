@@ -415,4 +415,12 @@ void ScoresRoomImpl::screen_pointer_cancel(std::chrono::steady_clock::time_point
     cancel_pointers();
 }
 
+bool ScoresRoomImpl::screen_open(FrontendScreen screen, FrontendScreen) {
+    if (screen == FrontendScreen::Leaderboard)
+        open_leaderboard();
+    else
+        open_player_profile();
+    return true;
+}
+
 }  // namespace quarrion::frontend

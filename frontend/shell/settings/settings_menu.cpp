@@ -441,4 +441,19 @@ void SettingsRoomImpl::screen_pointer_cancel(std::chrono::steady_clock::time_poi
     cancel_pointers();
 }
 
+// Over the pause menu the settings are those a match may change.
+bool SettingsRoomImpl::screen_open(FrontendScreen, FrontendScreen from) {
+    if (from == FrontendScreen::PauseMenu) return open_settings_from_pause();
+    open_settings_from_main_menu();
+    return true;
+}
+
+// A slider held follows the pointer while the settings take it.
+void SettingsRoomImpl::screen_pointer_drag(FrontendScreen screen, ui::Point pixels) {
+    if (screen == FrontendScreen::Settings && settings_menu_ready() &&
+        services_.navigation.active() == FrontendScreen::Settings &&
+        services_.navigation.shell().accepts_input())
+        drag_settings_pointer(pixels);
+}
+
 }  // namespace quarrion::frontend

@@ -28,6 +28,8 @@ public:
     bool screen_pointer_button(FrontendScreen screen, const platform::WindowEvent& event,
                                std::optional<ui::Point> pixels) override;
     void screen_pointer_cancel(std::chrono::steady_clock::time_point now) override;
+    bool screen_open(FrontendScreen screen, FrontendScreen from) override;
+    void screen_pointer_drag(FrontendScreen screen, ui::Point pixels) override;
     void load_settings() override;
     void apply_player_language() override;
     void refresh_settings_languages() override;

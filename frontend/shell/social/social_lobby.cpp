@@ -744,4 +744,9 @@ void SocialRoomImpl::screen_pointer_cancel(std::chrono::steady_clock::time_point
     cancel_friends_pointer(now);
 }
 
+bool SocialRoomImpl::screen_open(FrontendScreen, FrontendScreen) {
+    open_friends_lobby(services_.clock());
+    return true;
+}
+
 }  // namespace quarrion::frontend
