@@ -50,6 +50,14 @@ bool direct_connect(FrontendDriver& run) {
     return false;
 }
 
+// A screen the main menu opens, clicked there.
+std::function<bool(FrontendDriver&)> opened(MainMenuAction action, FrontendScreen screen) {
+    return [=](FrontendDriver& run) {
+        return main_menu(run) && run.click_main_menu(action) && run.settle() &&
+               run.screen() == screen;
+    };
+}
+
 // The sign-in form, where a client without an identity service starts.
 bool sign_in_form(FrontendDriver& run) {
     return run.settle() && run.screen() == FrontendScreen::Identity;
@@ -77,6 +85,15 @@ TEST(InputRoomDispatch, TheDeveloperKeysReachTheirScreensPastTheScreenOnTop) {
          FrontendScreen::ParityDebug},
         {"Ctrl+Shift+F10 on connect by address", false, direct_connect, scancode::f10, ctrl_shift,
          FrontendScreen::GameplayDebug},
+        {"F12 on the friends lobby, which takes every key", false,
+         opened(MainMenuAction::friends, FrontendScreen::FriendsLobby), scancode::f12, 0,
+         FrontendScreen::FriendsLobby},
+        {"Ctrl+Shift+F10 on the friends lobby", false,
+         opened(MainMenuAction::friends, FrontendScreen::FriendsLobby), scancode::f10, ctrl_shift,
+         FrontendScreen::FriendsLobby},
+        {"F12 on the settings, whose keys come after the developer keys", false,
+         opened(MainMenuAction::settings, FrontendScreen::Settings), scancode::f12, 0,
+         FrontendScreen::ParityDebug},
         {"F12 on the sign-in form, which takes every first press", true, sign_in_form,
          scancode::f12, 0, FrontendScreen::Identity},
         {"Ctrl+Shift+F10 on the sign-in form", true, sign_in_form, scancode::f10, ctrl_shift,
