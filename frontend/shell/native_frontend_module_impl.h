@@ -321,7 +321,7 @@ struct NativeFrontendModule::Impl {
     // The room that draws and routes each screen, by its identifier less
     // one; every screen has one.
     std::array<ScreenRoom*, frontend_screen_count> screen_owners{};
-    // The rooms that own screens, each once, in the order they were made.
+    // The rooms that own screens, each once.
     std::vector<ScreenRoom*> screen_rooms;
     // A room's screen is drawn through it from the const draw functions too:
     // drawing moves the screen's own animations on (a glow's phase, a fade).
