@@ -125,36 +125,28 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
                       [this] { return transition_design_width(frame_extent); },
                       navigation,
                       [this](std::optional<FrontendScreen> screen) { return screen_owner(screen); },
+                      screen_rooms,
                       settings,
                       layout_editor,
                       text,
                       audio,
                       audio_ready,
                       boot_preload_active,
-                      frontend_clock,
                       show_notice,
                       last_action,
                       quit_requested,
                       get_underlying(world),
                       live_match,
                       *hud_room,
-                      *create_match_room,
                       *world_room,
                       *loadout_room,
                       get_underlying(overlays_room),
                       get_underlying(live_room),
-                      get_underlying(identity_room),
                       get_underlying(presentation_room),
                       get_underlying(inventory_room),
                       get_underlying(editor_room),
                       get_underlying(projects_room),
-                      get_underlying(steam_room),
-                      get_underlying(social_room),
-                      get_underlying(scores_room),
-                      get_underlying(browser_room),
-                      get_underlying(settings_room),
-                      get_underlying(debug_lab_room),
-                      get_underlying(menu_room)});
+                      get_underlying(steam_room)});
     overlays_room = OverlaysRoom::make(OverlaysServices{navigation,
                                                         frontend_clock,
                                                         window,
@@ -219,9 +211,9 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         get_underlying(scores_room),
         get_underlying(browser_room)});
     identity_room = IdentityRoom::make(
-        IdentityServices{config, frontend_clock, *input_room, get_underlying(inventory_room),
-                         get_underlying(scores_room), get_underlying(social_room),
-                         get_underlying(steam_room)},
+        IdentityServices{config, navigation, frontend_clock, *input_room,
+                         get_underlying(inventory_room), get_underlying(scores_room),
+                         get_underlying(social_room), get_underlying(steam_room)},
         IdentityPlaces{config.identity_state_path, config.ca_file, config.executable_dir},
         config.stand_ins ? config.stand_ins->identity_service : nullptr);
     // The presentation room draws the UI list of a frame command by command.
@@ -322,8 +314,8 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
             ? config.stand_ins->profile_score_request
             : ScoresRoom::ProfileScoreRequest(ScoresRoom::run_profile_query));
     browser_room = BrowserRoom::make(
-        BrowserServices{navigation, text, frontend_clock, live_match, *input_room, *live_room,
-                        *steam_room, *social_room},
+        BrowserServices{navigation, window, text, frontend_clock, live_match, *input_room,
+                        *live_room, *steam_room, *social_room},
         BrowserPlaces{config.server_list_url, config.ca_file, config.lan_discovery_ports,
                       config.lan_discovery_broadcast, config.settings_file.parent_path()},
         config.stand_ins && config.stand_ins->browser_refresh
@@ -339,10 +331,11 @@ NativeFrontendModule::Impl::Impl(platform::WindowPort& w, NativeFrontendConfig c
         DebugLabRoom::make(DebugLabServices{navigation, *input_room, boot_preload_active});
     menu_room = MenuRoom::make(MenuServices{navigation, config, *input_room, *browser_room,
                                             *settings_room, *projects_room});
-    for (ScreenRoom* room : std::initializer_list<ScreenRoom*>{
-             browser_room.get(), scores_room.get(), settings_room.get(), social_room.get(),
-             debug_lab_room.get(), projects_room.get(), create_match_room.get(),
-             identity_room.get(), overlays_room.get(), live_room.get(), menu_room.get()})
+    screen_rooms = {browser_room.get(),      scores_room.get(),    settings_room.get(),
+                    social_room.get(),       debug_lab_room.get(), projects_room.get(),
+                    create_match_room.get(), identity_room.get(),  overlays_room.get(),
+                    live_room.get(),         menu_room.get()};
+    for (ScreenRoom* room : screen_rooms)
         for (const FrontendScreen screen : room->owned_screens())
             screen_owners.at(static_cast<std::size_t>(screen) - 1) = room;
     identity_room->create_identity_service();

@@ -327,6 +327,8 @@ struct NativeFrontendModule::Impl {
     // The room that draws and routes each screen, by its identifier less
     // one; every screen has one.
     std::array<ScreenRoom*, frontend_screen_count> screen_owners{};
+    // The rooms that own screens, each once.
+    std::vector<ScreenRoom*> screen_rooms;
     // The room of a screen: to draw it (drawing changes nothing), and to
     // route the screen's input on the shell's own paths.
     const ScreenRoom* screen_owner(std::optional<FrontendScreen> screen) const;

@@ -99,6 +99,7 @@ struct BrowserPlaces {
 // What the room uses of the frontend, valid while the room is.
 struct BrowserServices {
     FrontendNavigationModel& navigation;
+    platform::WindowPort& window;  // the clipboard an address is pasted from
     const FrontendText& text;
     const std::function<std::chrono::steady_clock::time_point()>& clock;
     const LiveMatchState& live_match;  // the running match's request and server

@@ -26,6 +26,10 @@ public:
     void screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) override;
     bool screen_input(FrontendScreen screen, ui::InputEvent event) override;
     void screen_text(FrontendScreen screen, std::string_view text) override;
+    bool screen_key_down_late(FrontendScreen screen, const platform::WindowEvent& event) override;
+    void screen_pointer_cancel(std::chrono::steady_clock::time_point now) override;
+    void screen_entered(FrontendScreen screen) override;
+    bool screen_types_on_entry(FrontendScreen screen) const override;
     void pump_server_browser_refresh() override;
     void stop_browser_refresh() override;
     void restore_server_region(std::uint8_t region) override;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "frontend/input/key_chords.h"
 #include "frontend/shell/browser/browser_room_impl.h"
 #include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/input/input_room.h"
@@ -177,6 +178,37 @@ void BrowserRoomImpl::dispatch_quick_play_intent(std::optional<QuickPlayIntent> 
         leave_quick_play();
         if (services_.navigation.pop()) services_.input.play_menu_sound(menu_sound::back);
     }
+}
+
+// The address field has every key but Escape: Backspace erases, Enter
+// connects, Ctrl+V pastes into the focused field.
+bool BrowserRoomImpl::screen_key_down_late(FrontendScreen screen,
+                                           const platform::WindowEvent& event) {
+    const std::uint32_t code = event.scancode;
+    if (screen != FrontendScreen::DirectConnect || code == scancode::escape) return false;
+    const bool first = !event.repeat;
+    if (code == scancode::backspace) {
+        erase_direct_connect_character();
+    } else if (first && key_chord::enter(code)) {
+        submit_direct_connect();
+    } else if (first && code == scancode::v && key_chord::held(event.modifiers, key_chord::ctrl) &&
+               !key_chord::held(event.modifiers, key_chord::alt) &&
+               direct_connect_input_focused()) {
+        paste_direct_connect_text(services_.window.clipboard_text());
+    }
+    return true;
+}
+
+void BrowserRoomImpl::screen_pointer_cancel(std::chrono::steady_clock::time_point) {
+    cancel_pointers();
+}
+
+void BrowserRoomImpl::screen_entered(FrontendScreen screen) {
+    if (screen == FrontendScreen::DirectConnect) focus_direct_connect_input();
+}
+
+bool BrowserRoomImpl::screen_types_on_entry(FrontendScreen screen) const {
+    return screen == FrontendScreen::DirectConnect;
 }
 
 }  // namespace quarrion::frontend

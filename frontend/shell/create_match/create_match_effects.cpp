@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/diagnostic.h"
+#include "frontend/input/key_chords.h"
 #include "frontend/screens/create_match/create_match_presentation.h"
 #include "frontend/shell/create_match/create_match_room_impl.h"
 #include "frontend/shell/hosting/hosting_room.h"
@@ -372,5 +373,50 @@ std::unique_ptr<CreateMatchRoom> CreateMatchRoom::make(CreateMatchServices servi
 CreateMatchRoomImpl::CreateMatchRoomImpl(CreateMatchServices services)
     : services_(std::move(services)) {}
 CreateMatchRoomImpl::~CreateMatchRoomImpl() = default;
+
+// While the lobby chat is typed into, it has every key: Enter sends the
+// line, Escape ends the typing, Backspace erases.
+ScreenKey CreateMatchRoomImpl::screen_key_down(FrontendScreen, const platform::WindowEvent& event) {
+    if (!create_match_menu.chat_focused()) return ScreenKey::onward;
+    const bool first = !event.repeat;
+    if (first && key_chord::enter(event.scancode)) {
+        send_create_match_chat();
+    } else if (first && event.scancode == scancode::escape) {
+        end_create_match_chat();
+    } else if (event.scancode == scancode::backspace) {
+        erase_create_match_chat_character();
+    }
+    return ScreenKey::taken;
+}
+
+void CreateMatchRoomImpl::screen_pointer_cancel(std::chrono::steady_clock::time_point) {
+    cancel_create_match_pointer();
+}
+
+// The create-match screens for a match this player hosts, and its lobby.
+bool CreateMatchRoomImpl::screen_open(FrontendScreen, FrontendScreen) {
+    services_.social->cancel_leave_after_lobby_request();
+    prepare_create_match();
+    services_.navigation.push(FrontendScreen::CreateMatch);
+    services_.social->open_or_create_match_lobby();
+    return true;
+}
+
+bool CreateMatchRoomImpl::screen_accepts_input(FrontendScreen) const {
+    return create_match_pages.accepts_input();
+}
+
+std::optional<ui::ScreenId> CreateMatchRoomImpl::screen_page(FrontendScreen) const {
+    return create_match_pages.active();
+}
+
+// The lobby chat is typed into only while a create-match screen shows: a
+// screen left by this event, or by anything since the last one, ends the
+// typing before another key can reach the hidden field.
+void CreateMatchRoomImpl::screen_event_done(std::optional<FrontendScreen> active) {
+    if (create_match_menu.chat_focused() &&
+        !(active >= FrontendScreen::CreateMatch && active <= FrontendScreen::CreateMatchLobby))
+        end_create_match_chat();
+}
 
 }  // namespace quarrion::frontend

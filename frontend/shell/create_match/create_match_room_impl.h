@@ -26,6 +26,12 @@ public:
     void screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) override;
     bool screen_input(FrontendScreen screen, ui::InputEvent event) override;
     void screen_text(FrontendScreen screen, std::string_view text) override;
+    ScreenKey screen_key_down(FrontendScreen screen, const platform::WindowEvent& event) override;
+    void screen_pointer_cancel(std::chrono::steady_clock::time_point now) override;
+    bool screen_open(FrontendScreen screen, FrontendScreen from) override;
+    bool screen_accepts_input(FrontendScreen screen) const override;
+    std::optional<ui::ScreenId> screen_page(FrontendScreen screen) const override;
+    void screen_event_done(std::optional<FrontendScreen> active) override;
     // Every page draws the one line under it.
     bool say_on_screen(FrontendScreen screen, std::string_view text) override;
     void prepare_create_match() override;

@@ -17,6 +17,11 @@ public:
     // The lab's screen; its keys and buttons come raw from the input room.
     std::span<const FrontendScreen> owned_screens() const override;
     ui::DrawList screen_draw_list(FrontendScreen screen, ui::PixelExtent extent) const override;
+    ScreenKey screen_key_down(FrontendScreen screen, const platform::WindowEvent& event) override;
+    bool screen_pointer_button(FrontendScreen screen, const platform::WindowEvent& event,
+                               std::optional<ui::Point> pixels) override;
+    void screen_toggle(FrontendScreen screen) override;
+    void screen_shut(FrontendScreen screen) override;
     bool start_on_effect(std::string_view effect) override;
     void toggle() override;
     void close() override;
@@ -28,6 +33,10 @@ public:
     void set_grave_model(const world::Kv6Model& model) override;
 
 private:
+    // In a live or hosted match the lab is refused: the developer-tools
+    // message is said and the lab shut. True when refused.
+    bool refused_in_match();
+
     DebugLabServices services_;
     std::unique_ptr<world::GameplayDebugLab> gameplay_debug_lab;
     // The start-up effect waits for the boot's preload to play once.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "frontend/input/key_chords.h"
 #include "frontend/screens/debug_lab/gameplay_debug_keys.h"
 #include "frontend/screens/debug_lab/gameplay_debug_presentation.h"
 #include "frontend/shell/debug_lab/debug_lab_room_impl.h"
@@ -225,6 +226,47 @@ std::span<const FrontendScreen> DebugLabRoomImpl::owned_screens() const {
 
 ui::DrawList DebugLabRoomImpl::screen_draw_list(FrontendScreen, ui::PixelExtent extent) const {
     return GameplayDebugPresentation::build(view().lab, {window_extent_of(extent)});
+}
+
+bool DebugLabRoomImpl::refused_in_match() {
+    if (!services_.input.developer_tools_blocked()) return false;
+    services_.input.show_developer_tools_message();
+    services_.input.enforce_developer_access();
+    return true;
+}
+
+// The lab has every key but Ctrl+Shift+F10, which closes it.
+ScreenKey DebugLabRoomImpl::screen_key_down(FrontendScreen, const platform::WindowEvent& event) {
+    const bool first = !event.repeat;
+    if (event.scancode == scancode::f10 && first &&
+        key_chord::held(event.modifiers, key_chord::shift) &&
+        key_chord::held(event.modifiers, key_chord::ctrl) && !services_.boot_preload_active)
+        return ScreenKey::onward;
+    if (!refused_in_match() && first && !services_.boot_preload_active) key_press(event.scancode);
+    return ScreenKey::taken;
+}
+
+// The lab's triggers are the left and right buttons, its wheel steps the
+// weapon; no canvas point is pressed.
+bool DebugLabRoomImpl::screen_pointer_button(FrontendScreen, const platform::WindowEvent& event,
+                                             std::optional<ui::Point>) {
+    if (refused_in_match() || services_.boot_preload_active) return true;
+    const bool left = event.button == platform::MouseButton::left;
+    const bool down = event.type == platform::WindowEventType::mouse_button_down;
+    if (down || event.type == platform::WindowEventType::mouse_button_up) {
+        if (left || event.button == platform::MouseButton::right) pointer_button(left, down);
+    } else if (event.type == platform::WindowEventType::mouse_wheel && event.delta_y != 0.0F) {
+        wheel(event.delta_y > 0 ? 1 : -1);
+    }
+    return true;
+}
+
+void DebugLabRoomImpl::screen_toggle(FrontendScreen) {
+    toggle();
+}
+
+void DebugLabRoomImpl::screen_shut(FrontendScreen) {
+    release_triggers();
 }
 
 }  // namespace quarrion::frontend

@@ -58,7 +58,8 @@ struct NativeFrontendConfig;
 
 // What the room uses of the frontend, valid while the room is.
 struct IdentityServices {
-    NativeFrontendConfig& config;  // the applied account's player name and id
+    NativeFrontendConfig& config;         // the applied account's player name and id
+    FrontendNavigationModel& navigation;  // the sign-in screen back on LOG OUT
     const std::function<std::chrono::steady_clock::time_point()>& clock;
     InputRoom& input;
     // The slots of the rooms made after this one, which name it; filled

@@ -26,6 +26,9 @@ public:
                                 std::uint8_t clicks) override;
     bool screen_input(FrontendScreen screen, ui::InputEvent event) override;
     void screen_text(FrontendScreen screen, std::string_view text) override;
+    ScreenKey screen_key_down(FrontendScreen screen, const platform::WindowEvent& event) override;
+    void screen_pointer_cancel(std::chrono::steady_clock::time_point now) override;
+    bool screen_open(FrontendScreen screen, FrontendScreen from) override;
     void create_identity_service() override;
     std::shared_ptr<network::EmberlineIdentityService> service() const override;
     bool has_online_session() const override;  // the service holds an online session

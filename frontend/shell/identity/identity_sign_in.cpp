@@ -11,7 +11,9 @@
 
 #include "core/diagnostic.h"
 #include "core/utf8.h"
+#include "frontend/input/key_chords.h"
 #include "frontend/screens/identity/identity_presentation.h"
+#include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/identity/identity_room_impl.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/inventory/inventory_room.h"
@@ -536,5 +538,39 @@ IdentityRoomImpl::IdentityRoomImpl(IdentityServices services, IdentityPlaces pla
                                    std::shared_ptr<network::EmberlineIdentityService> stand_in)
     : services_(services), places(std::move(places)), stand_in_service(std::move(stand_in)) {}
 IdentityRoomImpl::~IdentityRoomImpl() = default;
+
+// The form's keys: Enter signs in (or sends the recovery code), Backspace
+// erases, Tab moves to the next field; a repeat goes on as a menu input.
+ScreenKey IdentityRoomImpl::screen_key_down(FrontendScreen, const platform::WindowEvent& event) {
+    if (event.repeat) return ScreenKey::onward;
+    const std::uint32_t code = event.scancode;
+    if (key_chord::enter(code)) {
+        if (identity_phase() == IdentityPhase::form)
+            launch_identity_operation(IdentityOperation::login);
+        else if (identity_phase() == IdentityPhase::recovery_code)
+            submit_identity();
+    } else if (code == scancode::backspace) {
+        erase_identity_character();
+    } else if (code == scancode::tab) {
+        focus_next_identity_field();
+    }
+    return ScreenKey::taken;
+}
+
+void IdentityRoomImpl::screen_pointer_cancel(std::chrono::steady_clock::time_point) {
+    cancel_pointers();
+}
+
+// The main menu's LOG OUT: the sign-in screen comes back with the player
+// signed out, the next one starting on an inventory of their own.
+bool IdentityRoomImpl::screen_open(FrontendScreen, FrontendScreen) {
+    services_.inventory->forget_inventory();
+    prepare_sign_out();
+    if (!services_.navigation.reset(FrontendScreen::Identity, NavigationDirection::Back))
+        return false;
+    services_.input.set_text_input(true);
+    launch_identity_operation(IdentityOperation::logout);
+    return true;
+}
 
 }  // namespace quarrion::frontend

@@ -2,21 +2,15 @@
 // shortcuts into the pause menu's screens and the quick-play intents.
 #include "audio/openal_frontend_audio.h"
 #include "frontend/match/live_match_state.h"
-#include "frontend/shell/browser/browser_room.h"
-#include "frontend/shell/create_match/create_match_room.h"
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/frontend_navigation_model.h"
-#include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/input/input_room_impl.h"
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/loadout/loadout_room.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/projects/projects_room.h"
-#include "frontend/shell/scores/scores_room.h"
-#include "frontend/shell/settings/settings_room.h"
 #include "frontend/shell/shell_types.h"
-#include "frontend/shell/social/social_room.h"
 #include "frontend/shell/steam/steam_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/online/emberline_social_client.h"
@@ -43,19 +37,19 @@ void InputRoomImpl::activate(MainMenuAction action) {
             services_.world.begin_tutorial();
             return;
         case MainMenuAction::friends:
-            services_.social->open_friends_lobby(services_.clock());
+            open_screen(FrontendScreen::FriendsLobby, FrontendScreen::MainMenu);
             return;
         case MainMenuAction::leaderboard:
-            services_.scores->open_leaderboard();
+            open_screen(FrontendScreen::Leaderboard, FrontendScreen::MainMenu);
             return;
         case MainMenuAction::settings:
-            services_.settings->open_settings_from_main_menu();
+            open_screen(FrontendScreen::Settings, FrontendScreen::MainMenu);
             return;
         case MainMenuAction::ugc:
-            services_.projects->open_ugc_select();
+            open_screen(FrontendScreen::UgcSelect, FrontendScreen::MainMenu);
             return;
         case MainMenuAction::player_profile:
-            services_.scores->open_player_profile();
+            open_screen(FrontendScreen::PlayerProfile, FrontendScreen::MainMenu);
             return;
         case MainMenuAction::create_match:
             open_create_match();
@@ -67,24 +61,14 @@ void InputRoomImpl::activate(MainMenuAction action) {
             services_.quit_requested = true;
             return;
         case MainMenuAction::logout:
-            // The next player starts on an inventory of their own.
-            services_.inventory->forget_inventory();
             if (services_.audio_ready && services_.audio) services_.audio->stop_menu_music();
-            services_.identity->prepare_sign_out();
-            if (services_.navigation.reset(FrontendScreen::Identity, NavigationDirection::Back)) {
-                set_text_input(true);
-                services_.identity->launch_identity_operation(
-                    IdentityRoom::IdentityOperation::logout);
-            }
+            open_screen(FrontendScreen::Identity, FrontendScreen::MainMenu);
             return;
     }
 }
 
 void InputRoomImpl::open_create_match() {
-    services_.social->cancel_leave_after_lobby_request();
-    services_.create_match.prepare_create_match();
-    services_.navigation.push(FrontendScreen::CreateMatch);
-    services_.social->open_or_create_match_lobby();
+    open_screen(FrontendScreen::CreateMatch, FrontendScreen::MainMenu);
 }
 
 void InputRoomImpl::request_pause_menu_save(std::uint8_t origin) {
@@ -115,7 +99,7 @@ void InputRoomImpl::consume_pause_action(std::optional<PauseMenuAction> action) 
                                                               : UgcLoadoutLibrary::game_data);
             return;
         case PauseMenuAction::settings:
-            if (services_.settings->open_settings_from_pause())
+            if (open_screen(FrontendScreen::Settings, FrontendScreen::PauseMenu))
                 play_menu_sound(menu_sound::confirm);
             return;
         case PauseMenuAction::disconnect:

@@ -8,28 +8,22 @@
 
 #include "audio/openal_frontend_audio.h"
 #include "core/diagnostic.h"
+#include "frontend/input/key_chords.h"
 #include "frontend/input/scancodes.h"
 #include "frontend/input/semantic_key.h"
 #include "frontend/layout/ui_layout_editor.h"
 #include "frontend/match/live_match_state.h"
-#include "frontend/shell/browser/browser_room.h"
-#include "frontend/shell/create_match/create_match_room.h"
-#include "frontend/shell/debug_lab/debug_lab_room.h"
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/hud_room/hud_room.h"
-#include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/input/input_room_impl.h"
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/live_match/live_match_room.h"
-#include "frontend/shell/menu/menu_room.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/presentation/presentation_room.h"
 #include "frontend/shell/projects/projects_room.h"
 #include "frontend/shell/screen_room.h"
-#include "frontend/shell/settings/settings_room.h"
 #include "frontend/shell/shell_types.h"
-#include "frontend/shell/social/social_room.h"
 #include "frontend/shell/steam/steam_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "frontend/ui_text/frontend_text.h"
@@ -46,29 +40,11 @@ namespace {
 using platform::WindowEventType;
 using settings::ControlAction;
 
-constexpr std::uint16_t shift_bits = 0x0003;
-constexpr std::uint16_t ctrl_bits = 0x00C0;
-constexpr std::uint16_t alt_bits = 0x0300;
-
 constexpr std::string_view developer_tools_message =
     "Developer tools are disabled during online and hosted matches.";
 
 bool held(const platform::WindowEvent& event, std::uint16_t bits) {
-    return (event.modifiers & bits) != 0;
-}
-
-bool enter_key(std::uint32_t code) {
-    return code == scancode::return_key || code == scancode::keypad_enter;
-}
-
-// The digit keys 1 to 9 and 0 as indices 0 to 9.
-std::optional<std::size_t> digit_index(std::uint32_t code) {
-    if (code < scancode::digit_1 || code > scancode::digit_0) return std::nullopt;
-    return code - scancode::digit_1;
-}
-
-bool create_match_screen(std::optional<FrontendScreen> screen) {
-    return screen >= FrontendScreen::CreateMatch && screen <= FrontendScreen::CreateMatchLobby;
+    return key_chord::held(event.modifiers, bits);
 }
 
 bool developer_screen(std::optional<FrontendScreen> screen) {
@@ -92,9 +68,10 @@ bool InputRoomImpl::binding_matches(ControlAction action, std::uint32_t code) co
 }
 
 bool InputRoomImpl::menu_input_blocked() const {
+    const std::optional<FrontendScreen> active = services_.navigation.active();
+    const ScreenRoom* owner = services_.screen_owner(active);
     return services_.boot_preload_active || !services_.navigation.shell().accepts_input() ||
-           (create_match_screen(services_.navigation.active()) &&
-            !services_.create_match.view().pages.accepts_input());
+           (owner && !owner->screen_accepts_input(active.value_or(FrontendScreen::MainMenu)));
 }
 
 void InputRoomImpl::set_text_input(bool enabled) {
@@ -183,7 +160,8 @@ void InputRoomImpl::enforce_developer_access() {
     const bool anything_on =
         services_.layout_editor.active() || developer_screen(services_.navigation.active());
     services_.layout_editor.set_active(false);
-    services_.debug_lab->release_triggers();
+    for (const FrontendScreen screen : {FrontendScreen::GameplayDebug, FrontendScreen::ParityDebug})
+        if (ScreenRoom* owner = services_.screen_owner(screen)) owner->screen_shut(screen);
     for (int pops = 0; pops < 2 && developer_screen(services_.navigation.active()); ++pops) {
         if (!services_.navigation.pop()) {
             services_.navigation.reset(FrontendScreen::MainMenu, NavigationDirection::Back);
@@ -200,13 +178,13 @@ void InputRoomImpl::route_window_event(const platform::WindowEvent& event) {
         event.type <= WindowEventType::mouse_wheel)
         return;
     const FrontendScreen before = services_.navigation.active().value_or(FrontendScreen::MainMenu);
-    const std::optional<ui::ScreenId> page_before = services_.create_match.view().pages.active();
+    const std::optional<ui::ScreenId> page_before = page_of(before);
 
     if (event.type == WindowEventType::key_down && event.scancode == scancode::f11 &&
         !event.repeat && !services_.boot_preload_active) {
         // F11 shoots the match results; Ctrl+Shift+F11 is the developer
         // tools' key.
-        if (held(event, shift_bits) && held(event, ctrl_bits))
+        if (held(event, key_chord::shift) && held(event, key_chord::ctrl))
             show_developer_tools_message();
         else if (before == FrontendScreen::GameHud && services_.overlays->match_results_shown())
             services_.editor->request_retail_screenshot();
@@ -237,8 +215,8 @@ void InputRoomImpl::route_window_event(const platform::WindowEvent& event) {
                 return;
             case WindowEventType::key_down: {
                 if (event.repeat) break;
-                const bool ctrl = held(event, ctrl_bits);
-                const bool shift = held(event, shift_bits);
+                const bool ctrl = held(event, key_chord::ctrl);
+                const bool shift = held(event, key_chord::shift);
                 switch (event.scancode) {
                     case scancode::s:
                         if (ctrl) services_.layout_editor.save();
@@ -302,19 +280,17 @@ void InputRoomImpl::route_window_event(const platform::WindowEvent& event) {
             break;
     }
 
-    // The lobby chat is typed into only while a create-match screen shows:
-    // a screen left by this event, or by anything since the last one, ends
-    // the typing before another key can reach the hidden field.
-    if (services_.create_match.view().menu.chat_focused() &&
-        !create_match_screen(services_.navigation.active()))
-        services_.create_match.end_create_match_chat();
+    for (ScreenRoom* room : services_.screen_rooms)
+        room->screen_event_done(services_.navigation.active());
 
     const FrontendScreen after = services_.navigation.active().value_or(FrontendScreen::MainMenu);
-    if (after == before && services_.create_match.view().pages.active() == page_before) return;
-    if (after == FrontendScreen::DirectConnect) {
-        services_.browser->focus_direct_connect_input();
+    if (after == before && page_of(after) == page_before) return;
+    ScreenRoom* const entered = services_.screen_owner(after);
+    if (entered) entered->screen_entered(after);
+    if (entered && entered->screen_types_on_entry(after)) {
         set_text_input(true);
-    } else if (before == FrontendScreen::DirectConnect) {
+    } else if (const ScreenRoom* left = services_.screen_owner(before);
+               left && left->screen_types_on_entry(before)) {
         set_text_input(false);
     }
     cancel_pointer_capture();
@@ -355,157 +331,67 @@ void InputRoomImpl::route_key_down(const platform::WindowEvent& event) {
     const std::optional<FrontendScreen> active = services_.navigation.active();
     const std::uint32_t code = event.scancode;
     const bool first = !event.repeat;
+    ScreenRoom* const owner = services_.screen_owner(active);
+    const FrontendScreen screen = active.value_or(FrontendScreen::MainMenu);
 
-    if (active == FrontendScreen::GameHud && services_.editor->ugc_screenshot_view_open() &&
-        (code == scancode::escape || binding_matches(ControlAction::menu, code))) {  // K1
-        if (first) services_.editor->close_ugc_screenshot_hud();
-        return;
-    }
-    if (active == FrontendScreen::GameHud && services_.projects->route_ugc_settings_key(event))
-        return;
-    if (active == FrontendScreen::Identity && first) {  // K3
-        if (enter_key(code)) {
-            if (services_.identity->identity_phase() == IdentityPhase::form)
-                services_.identity->launch_identity_operation(
-                    IdentityRoom::IdentityOperation::login);
-            else if (services_.identity->identity_phase() == IdentityPhase::recovery_code)
-                services_.identity->submit_identity();
-        } else if (code == scancode::backspace) {
-            services_.identity->erase_identity_character();
-        } else if (code == scancode::tab) {
-            services_.identity->focus_next_identity_field();
-        }
-        return;
-    }
-    if (create_match_screen(active) && services_.create_match.view().menu.chat_focused()) {  // K4
-        if (first && enter_key(code)) {
-            services_.create_match.send_create_match_chat();
-        } else if (first && code == scancode::escape) {
-            services_.create_match.end_create_match_chat();
-        } else if (code == scancode::backspace) {
-            services_.create_match.erase_create_match_chat_character();
-        }
-        return;
-    }
-    if (active == FrontendScreen::UgcEditorLobby && services_.projects->editing_ugc_lobby_title() &&
-        code == scancode::backspace) {
-        services_.projects->erase_ugc_lobby_title_character();
-        return;
-    }
-    if (active == FrontendScreen::FriendsLobby) {  // K5
-        if (code == scancode::backspace &&
-            services_.social->view().friends_lobby.search_focused()) {
-            services_.social->erase_friends_search_character();
-        } else if (first && code != scancode::space) {
+    if (active == FrontendScreen::GameHud && route_hud_key(event)) return;
+    switch (owner ? owner->screen_key_down(screen, event) : ScreenKey::onward) {
+        case ScreenKey::taken:
+            return;
+        case ScreenKey::menu_press:
             if (const auto kind = semantic_key(code, event.modifiers))
                 handle_input({*kind, ui::InputPhase::Press});
-        }
-        return;
-    }
-    if (active == FrontendScreen::GameHud && services_.overlays->chat_open()) {  // K6
-        if (first && enter_key(code))
-            services_.overlays->close_chat(true);
-        else if (code == scancode::escape)
-            services_.overlays->close_chat(false);
-        else if (code == scancode::backspace || code == scancode::del)
-            services_.overlays->erase_chat_code_point();
-        return;
-    }
-    if (active == FrontendScreen::ChangeTeam && first) {  // K7
-        static constexpr ChangeTeamAction digit_teams[] = {
-            ChangeTeamAction::Team1, ChangeTeamAction::Team2, ChangeTeamAction::Spectator};
-        const std::optional<std::size_t> digit = digit_index(code);
-        if (digit && *digit < 3) {
-            if (services_.overlays->change_team_enabled(digit_teams[*digit]))
-                services_.overlays->consume_change_team_action(digit_teams[*digit]);
             return;
-        }
+        case ScreenKey::onward:
+            break;
     }
-    if (first && services_.overlays->in_game_selection_menu() &&
-        !services_.overlays->selection_shows_ugc_loadout()) {  // K8
-        const ControlAction closing = active == FrontendScreen::ClassSelection
-                                          ? ControlAction::change_class
-                                          : ControlAction::change_team;
-        if (binding_matches(closing, code)) {
-            services_.overlays->close_selection_menu_to_world();
-            return;
-        }
-    }
-    if (active == FrontendScreen::ClassSelection && first &&
-        !services_.overlays->selection_shows_ugc_loadout()) {  // K9
-        if (const std::optional<std::size_t> digit = digit_index(code)) {
-            services_.overlays->class_selection_key_press(*digit);
-            return;
-        }
-    }
-    if (code == scancode::f10 && first && held(event, shift_bits) && held(event, ctrl_bits) &&
-        !services_.boot_preload_active) {  // K10
-        services_.debug_lab->toggle();     // past the developer gate only
+    // The developer keys, past the developer gate only.
+    if (code == scancode::f10 && first && held(event, key_chord::shift) &&
+        held(event, key_chord::ctrl) && !services_.boot_preload_active) {
+        toggle_screen(FrontendScreen::GameplayDebug);
         return;
     }
-    if (active == FrontendScreen::GameplayDebug) {  // K11
-        if (developer_tools_blocked()) {
-            show_developer_tools_message();
-            enforce_developer_access();
-        } else if (first && !services_.boot_preload_active) {
-            services_.debug_lab->key_press(code);
-        }
+    if (active == FrontendScreen::GameHud && first && route_match_key(event)) return;
+    if (code == scancode::f12 && first && !services_.boot_preload_active) {
+        toggle_screen(FrontendScreen::ParityDebug);
         return;
     }
-    if (active == FrontendScreen::GameHud && first && route_match_key(event)) return;  // K12
-    if (code == scancode::f12 && first && !services_.boot_preload_active) {            // K13
-        if (active == FrontendScreen::ParityDebug) {
-            cancel_pointer_capture();
-            if (services_.navigation.pop()) play_menu_sound(1);
-        } else {
-            services_.menu->open_parity_browser();  // past the developer gate only
-        }
-        return;
-    }
-    if (active == FrontendScreen::DirectConnect && code != scancode::escape) {  // K15
-        if (code == scancode::backspace) {
-            services_.browser->erase_direct_connect_character();
-        } else if (first && enter_key(code)) {
-            services_.browser->submit_direct_connect();
-        } else if (first && code == scancode::v && held(event, ctrl_bits) &&
-                   !held(event, alt_bits) && services_.browser->direct_connect_input_focused()) {
-            services_.browser->paste_direct_connect_text(services_.window.clipboard_text());
-        }
-        return;
-    }
-    if (active == FrontendScreen::GameLoading && services_.live_match.password_prompt_open &&
-        code != scancode::escape) {  // K16
-        services_.live_match.password_prompt_typed = true;
-        if (first && code == scancode::v && held(event, ctrl_bits) && !held(event, alt_bits)) {
-            services_.live->type_server_password(services_.window.clipboard_text());
-        } else if (first && enter_key(code)) {
-            services_.live->submit_server_password();
-        } else if (code == scancode::backspace) {
-            services_.live->erase_server_password_character();
-        }
-        return;
-    }
-    if (active == FrontendScreen::ResolutionConfirmation) return;  // K17
-    if (active == FrontendScreen::Settings && services_.settings->settings_menu_ready() &&
-        services_.navigation.shell().accepts_input()) {
-        if (first && services_.settings->settings_capturing_binding()) {
-            // Escape gives up the wait as Back does on every menu: it opens
-            // the pause menu in a match whatever the bindings say, so no
-            // action could use it anyway.
-            if (code == scancode::escape)
-                services_.settings->cancel_settings_binding_capture();
-            else
-                services_.settings->capture_settings_scancode(code);
-            return;
-        }
-        if (services_.settings->settings_text_editing() &&
-            (code == scancode::backspace || code == scancode::del)) {
-            services_.settings->erase_settings_text(code == scancode::del);
-            return;
-        }
-    }
+    if (owner && owner->screen_key_down_late(screen, event)) return;
     if (const std::optional<ui::InputEventKind> kind = semantic_key(code, event.modifiers))
         handle_input({*kind, event.repeat ? ui::InputPhase::Repeat : ui::InputPhase::Press});
+}
+
+std::optional<ui::ScreenId> InputRoomImpl::page_of(FrontendScreen screen) const {
+    const ScreenRoom* owner = services_.screen_owner(screen);
+    return owner ? owner->screen_page(screen) : std::nullopt;
+}
+
+bool InputRoomImpl::open_screen(FrontendScreen screen, FrontendScreen from) {
+    ScreenRoom* owner = services_.screen_owner(screen);
+    return owner && owner->screen_open(screen, from);
+}
+
+void InputRoomImpl::toggle_screen(FrontendScreen screen) {
+    if (ScreenRoom* owner = services_.screen_owner(screen)) owner->screen_toggle(screen);
+}
+
+bool InputRoomImpl::route_hud_key(const platform::WindowEvent& event) {
+    const std::uint32_t code = event.scancode;
+    const bool first = !event.repeat;
+    if (services_.editor->ugc_screenshot_view_open() &&
+        (code == scancode::escape || binding_matches(ControlAction::menu, code))) {
+        if (first) services_.editor->close_ugc_screenshot_hud();
+        return true;
+    }
+    if (services_.projects->route_ugc_settings_key(event)) return true;
+    if (!services_.overlays->chat_open()) return false;
+    if (first && key_chord::enter(code))
+        services_.overlays->close_chat(true);
+    else if (code == scancode::escape)
+        services_.overlays->close_chat(false);
+    else if (code == scancode::backspace || code == scancode::del)
+        services_.overlays->erase_chat_code_point();
+    return true;
 }
 
 bool InputRoomImpl::route_match_key(const platform::WindowEvent& event) {
@@ -567,12 +453,13 @@ bool InputRoomImpl::route_match_key(const platform::WindowEvent& event) {
     if (code == scancode::escape) return true;
     if (code == scancode::f3) {
         // Ctrl+Shift+F3 steps the view model's debug mode.
-        if (held(event, shift_bits) && held(event, ctrl_bits)) cycle_debug_view_mode();
+        if (held(event, key_chord::shift) && held(event, key_chord::ctrl)) cycle_debug_view_mode();
         return true;
     }
     if (code >= scancode::f4 && code <= scancode::f9) {
         // Ctrl+Shift+F4 to F9 are the world's developer keys.
-        if (held(event, shift_bits) && held(event, ctrl_bits) && !developer_tools_blocked())
+        if (held(event, key_chord::shift) && held(event, key_chord::ctrl) &&
+            !developer_tools_blocked())
             world_debug_key(code);
         else
             show_developer_tools_message();
@@ -592,7 +479,7 @@ bool InputRoomImpl::route_match_key(const platform::WindowEvent& event) {
             press_aim();
             return true;
         }
-        if (const std::optional<std::size_t> digit = digit_index(code))
+        if (const std::optional<std::size_t> digit = key_chord::digit_index(code))
             if (services_.client_world->equip_inventory_slot(*digit)) return true;
     }
     // The help panel's own key: "[H] Close" on the panel says so.
@@ -616,13 +503,9 @@ void InputRoomImpl::route_key_up(const platform::WindowEvent& event) {
     const bool scores = binding_matches(ControlAction::view_scores, code);
     if (scores) scoreboard_held = false;
     if (active == FrontendScreen::GameHud && services_.overlays->chat_open()) return;
-    if (active == FrontendScreen::ClassSelection &&
-        !services_.overlays->selection_shows_ugc_loadout()) {
-        if (const std::optional<std::size_t> digit = digit_index(code)) {
-            services_.overlays->class_selection_key_release(*digit);
-        }
+    if (ScreenRoom* owner = services_.screen_owner(active);
+        owner && owner->screen_key_up(active.value_or(FrontendScreen::MainMenu), event))
         return;
-    }
     if (active != FrontendScreen::GameHud) return;
     if (services_.client_world && !scores) {
         if (binding_matches(ControlAction::weapon_custom, code))

@@ -6,24 +6,15 @@
 
 #include "audio/openal_frontend_audio.h"
 #include "frontend/hud/retail_input_rules.h"
-#include "frontend/settings/settings_screen.h"
-#include "frontend/shell/browser/browser_room.h"
-#include "frontend/shell/create_match/create_match_room.h"
-#include "frontend/shell/debug_lab/debug_lab_room.h"
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/frontend_navigation_model.h"
-#include "frontend/shell/identity/identity_room.h"
 #include "frontend/shell/input/input_room_impl.h"
 #include "frontend/shell/inventory/inventory_room.h"
 #include "frontend/shell/loadout/loadout_room.h"
-#include "frontend/shell/menu/menu_room.h"
 #include "frontend/shell/overlays/overlays_room.h"
 #include "frontend/shell/presentation/presentation_room.h"
 #include "frontend/shell/projects/projects_room.h"
-#include "frontend/shell/scores/scores_room.h"
 #include "frontend/shell/screen_room.h"
-#include "frontend/shell/settings/settings_room.h"
-#include "frontend/shell/social/social_room.h"
 #include "frontend/shell/steam/steam_room.h"
 #include "settings/settings_session.h"
 #include "ui/design_canvas.h"
@@ -61,22 +52,11 @@ void InputRoomImpl::route_pointer_event(const platform::WindowEvent& event) {
         return retail_aim_mouse_button(services_.settings_session.committed().controls,
                                        static_cast<std::uint32_t>(event.button));
     };
-    if (event.type != WindowEventType::mouse_motion && active == FrontendScreen::GameplayDebug) {
-        if (developer_tools_blocked()) {
-            show_developer_tools_message();
-            enforce_developer_access();
-            return;
-        }
-        if (services_.boot_preload_active) return;
-        const bool down = event.type == WindowEventType::mouse_button_down;
-        if (down || event.type == WindowEventType::mouse_button_up) {
-            if (left || event.button == MouseButton::right)
-                services_.debug_lab->pointer_button(left, down);
-        } else if (event.type == WindowEventType::mouse_wheel && event.delta_y != 0.0F) {
-            services_.debug_lab->wheel(event.delta_y > 0 ? 1 : -1);
-        }
+    if (ScreenRoom* owner = services_.screen_owner(active);
+        owner && event.type != WindowEventType::mouse_motion &&
+        owner->screen_pointer_button(active.value_or(FrontendScreen::MainMenu), event,
+                                     to_pixels(canvas_point(event.x, event.y))))
         return;
-    }
     switch (event.type) {
         case WindowEventType::mouse_motion:
             if (captured) {
@@ -91,31 +71,12 @@ void InputRoomImpl::route_pointer_event(const platform::WindowEvent& event) {
             }
             if (const std::optional<ui::Point> point = canvas_point(event.x, event.y)) {
                 pointer_move(point);
-                if (settings_accepting_pointer()) {
-                    services_.settings->drag_settings_pointer(*to_pixels(point));
-                }
+                if (ScreenRoom* owner = services_.screen_owner(active))
+                    owner->screen_pointer_drag(active.value_or(FrontendScreen::MainMenu),
+                                               *to_pixels(point));
             }
             return;
         case WindowEventType::mouse_button_down:
-            if (settings_accepting_pointer() && services_.settings->settings_capturing_binding()) {
-                // A key-binding capture takes the button itself, except a
-                // left press on a tab or on DEFAULTS or DONE: that ends the
-                // wait unbound and is the click the player meant. CANCEL
-                // gives up the wait alone, as Escape does; the screen's other
-                // changes stay until CANCEL is clicked again.
-                const std::optional<ui::Point> pixel = to_pixels(canvas_point(event.x, event.y));
-                const std::optional<SettingsMenuTarget> target =
-                    left && pixel ? services_.settings->settings_target_at(*pixel) : std::nullopt;
-                if (!target || target->kind == SettingsMenuTargetKind::row) {
-                    if (const std::optional<unsigned> binding =
-                            binding_mouse_button(event.button)) {
-                        services_.settings->capture_settings_mouse_button(*binding);
-                    }
-                    return;
-                }
-                services_.settings->cancel_settings_binding_capture();
-                if (target->kind == SettingsMenuTargetKind::cancel) return;
-            }
             if (on_hud && services_.editor->ugc_screenshot_view_open() && services_.client_world) {
                 if (left || event.button == MouseButton::right)
                     services_.editor->ugc_screenshot_mouse_press(left);
@@ -184,12 +145,6 @@ void InputRoomImpl::route_pointer_event(const platform::WindowEvent& event) {
     }
 }
 
-bool InputRoomImpl::settings_accepting_pointer() const {
-    return services_.settings->settings_menu_ready() &&
-           services_.navigation.active() == FrontendScreen::Settings &&
-           services_.navigation.shell().accepts_input();
-}
-
 std::optional<ui::Point> InputRoomImpl::on_drawn_screen(std::optional<ui::Point> point) const {
     if (!point) return std::nullopt;
     if (services_.frame_counter == 0) return point;  // nothing presented yet: the settled layout
@@ -242,17 +197,10 @@ void InputRoomImpl::mouse_wheel(ui::Point pixels, std::int32_t steps) {
 
 void InputRoomImpl::cancel_pointer_capture() {
     services_.inventory->cancel_inventory_view_pointer();
-    const auto now = std::chrono::steady_clock::now();
-    services_.menu->cancel_pointers();
-    services_.identity->cancel_pointers();
-    services_.scores->cancel_pointers();
-    services_.social->cancel_friends_pointer(now);
-    services_.browser->cancel_pointers();
-    services_.overlays->cancel_class_selection_pointer(now);
     services_.loadout.ugc_loadout_pointer_move(std::nullopt);
-    services_.overlays->cancel_change_team_pointer();
-    services_.settings->cancel_pointers();
-    services_.create_match.cancel_create_match_pointer();
+    const auto now = std::chrono::steady_clock::now();
+    for (ScreenRoom* room : services_.screen_rooms)
+        room->screen_pointer_cancel(now);
 }
 
 void InputRoomImpl::press_aim() {

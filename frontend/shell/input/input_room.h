@@ -10,26 +10,30 @@
 // starts no task or thread.
 //
 // Services: InputServices below names what the room reaches of the shell and
-// the other rooms; besides each screen's owner (ScreenRoom), it calls
+// the other rooms. A screen's keys (in two phases around the developer keys
+// Ctrl+Shift+F10 and F12), buttons, pointer, drag, wheel, text, entry, page,
+// pointer cancel and whether it takes input go to its owner (ScreenRoom); the
+// developer keys and the menus' actions go to the owner of the screen they
+// open. Besides, it calls
 // - hud: toggle_visible, show_banner;
-// - overlays: the chat, the vote and the kick vote, the results, the
-//   selection screens, the pause menu and the tool help;
+// - overlays: the chat, the vote and the kick vote, the results, the pause
+//   menu and its rows, the selection screens opened from play, the tool help;
 // - loadout: the map editor's loadout from the pause menu and its pointer;
-// - live: the connection, the local player, send_client_in_menu, the
-//   loading screen and the password prompt;
+// - live: the connection, the local player, send_client_in_menu;
 // - world: begin_tutorial, route_tutorial_key;
 // - presentation: the death camera and the debug view mode;
 // - editor: the saves, the screenshots and the prefab control;
-// - menu: open_parity_browser, cancel_pointers;
-// - browser, create_match, identity, inventory, projects, scores, settings,
-//   social, steam and debug_lab: their screens' input and intents.
-#include <chrono>
+// - projects: the UGC settings panel over the HUD;
+// - inventory: the inventory view over every screen;
+// - steam: its overlay, which holds the input, and the join notice over
+//   every screen.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frontend/screens/menus/main_menu_model.h"
 #include "frontend/screens/menus/pause_menu_model.h"
@@ -65,23 +69,15 @@ class UiLayoutEditor;
 struct LiveMatchState;
 // The rooms, in the order the services name them.
 class HudRoom;
-class CreateMatchRoom;
 class WorldRoom;
 class LoadoutRoom;
 class OverlaysRoom;
 class LiveMatchRoom;
-class IdentityRoom;
 class PresentationRoom;
 class InventoryRoom;
 class EditorRoom;
 class ProjectsRoom;
 class SteamRoom;
-class SocialRoom;
-class ScoresRoom;
-class BrowserRoom;
-class SettingsRoom;
-class DebugLabRoom;
-class MenuRoom;
 
 struct InputServices {
     // The window, and what its events told of it.
@@ -100,6 +96,8 @@ struct InputServices {
     // Navigation, and the room that routes each screen.
     FrontendNavigationModel& navigation;
     std::function<ScreenRoom*(std::optional<FrontendScreen>)> screen_owner;
+    // Every room that owns screens, once each (filled before any call).
+    const std::vector<ScreenRoom*>& screen_rooms;
 
     // The bindings, the layout editor, the texts and the menu sounds.
     const settings::SettingsSession& settings_session;  // its committed controls
@@ -109,39 +107,30 @@ struct InputServices {
     const std::unique_ptr<audio::OpenAlFrontendAudio>& audio;
     const bool& audio_ready;
 
-    // The run: the start-up preload, the clock, and what the module reports.
+    // The run: the start-up preload, and what the module reports.
     const bool& boot_preload_active;  // menus ignore input meanwhile
-    const std::function<std::chrono::steady_clock::time_point()>& clock;
     // Says `text` under `screen` until the player leaves it.
     std::function<void(FrontendScreen screen, std::string text)> show_screen_notice;
     std::optional<MainMenuAction>& last_action;  // the main menu's last action
     bool& quit_requested;
 
-    // The match: the client world (none between matches) and its state;
-    // a key on the password prompt marks it typed.
+    // The match: the client world (none between matches) and its state,
+    // which the pause menu's rows and the tool help read.
     const std::unique_ptr<world::TutorialWorldSession>& client_world;
-    LiveMatchState& live_match;
+    const LiveMatchState& live_match;
 
     // The rooms made before this one.
     HudRoom& hud;
-    CreateMatchRoom& create_match;
     WorldRoom& world;
     LoadoutRoom& loadout;
     // The slots of the rooms made after it, filled before any call.
     const std::unique_ptr<OverlaysRoom>& overlays;
     const std::unique_ptr<LiveMatchRoom>& live;
-    const std::unique_ptr<IdentityRoom>& identity;
     const std::unique_ptr<PresentationRoom>& presentation;
     const std::unique_ptr<InventoryRoom>& inventory;
     const std::unique_ptr<EditorRoom>& editor;
     const std::unique_ptr<ProjectsRoom>& projects;
     const std::unique_ptr<SteamRoom>& steam;
-    const std::unique_ptr<SocialRoom>& social;
-    const std::unique_ptr<ScoresRoom>& scores;
-    const std::unique_ptr<BrowserRoom>& browser;
-    const std::unique_ptr<SettingsRoom>& settings;
-    const std::unique_ptr<DebugLabRoom>& debug_lab;
-    const std::unique_ptr<MenuRoom>& menu;
 };
 
 class InputRoom {

@@ -38,9 +38,20 @@ private:
     void route_window_state(const platform::WindowEvent& event);
     // Keys and text.
     void route_key_down(const platform::WindowEvent& event);
+    // The HUD's keys before the screens' and the developer keys: the UGC
+    // screenshot view's close, the UGC settings panel and the open chat;
+    // true when the key went no further.
+    bool route_hud_key(const platform::WindowEvent& event);
     // The in-match keys of a first press on the HUD; true when the key went
     // no further.
     bool route_match_key(const platform::WindowEvent& event);
+    // A developer key's screen opened, or closed when it is on top, by its owner.
+    void toggle_screen(FrontendScreen screen);
+    // A menu action's screen opened over `from` by its owner; false when it
+    // did not open.
+    bool open_screen(FrontendScreen screen, FrontendScreen from);
+    // The page the screen's owner shows of it, for a screen of several pages.
+    std::optional<ui::ScreenId> page_of(FrontendScreen screen) const;
     void route_key_up(const platform::WindowEvent& event);
     void route_text(std::string_view text);
     void handle_input(ui::InputEvent event);
@@ -51,8 +62,6 @@ private:
     // and class, and the debug entities (the next kind, one of it ahead,
     // every kind, none), each saying what it did in the status line.
     void world_debug_key(std::uint32_t code);
-    // Whether the settings screen takes pointer drags and captures now.
-    bool settings_accepting_pointer() const;
     void route_pointer_event(const platform::WindowEvent& event);
     // The canvas subpixel under a window position, on the logical extent.
     std::optional<ui::Point> canvas_point(float x, float y) const;

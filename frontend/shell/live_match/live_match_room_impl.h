@@ -25,6 +25,7 @@ public:
     void screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) override;
     bool screen_input(FrontendScreen screen, ui::InputEvent event) override;
     void screen_text(FrontendScreen screen, std::string_view text) override;
+    bool screen_key_down_late(FrontendScreen screen, const platform::WindowEvent& event) override;
     void queue_connect_request(ServerConnectRequest request) override;
     void drop_connect_request() override;
     void take_pending_connect_request() override;

@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "core/diagnostic.h"
+#include "frontend/input/key_chords.h"
+#include "frontend/match/live_match_state.h"
 #include "frontend/match/loading_presentation.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/live_match/live_match_room_impl.h"
@@ -153,6 +155,27 @@ void LiveMatchRoomImpl::screen_text(FrontendScreen screen, std::string_view text
     if (screen != FrontendScreen::GameLoading || !services_.live_match.password_prompt_open) return;
     services_.live_match.password_prompt_typed = true;
     type_server_password(text);
+}
+
+// The server's password prompt has every key but Escape, and marks itself
+// typed: Ctrl+V pastes, Enter sends the password, Backspace erases.
+bool LiveMatchRoomImpl::screen_key_down_late(FrontendScreen screen,
+                                             const platform::WindowEvent& event) {
+    const std::uint32_t code = event.scancode;
+    if (screen != FrontendScreen::GameLoading || !services_.live_match.password_prompt_open ||
+        code == scancode::escape)
+        return false;
+    services_.live_match.password_prompt_typed = true;
+    const bool first = !event.repeat;
+    if (first && code == scancode::v && key_chord::held(event.modifiers, key_chord::ctrl) &&
+        !key_chord::held(event.modifiers, key_chord::alt)) {
+        type_server_password(services_.window.clipboard_text());
+    } else if (first && key_chord::enter(code)) {
+        submit_server_password();
+    } else if (code == scancode::backspace) {
+        erase_server_password_character();
+    }
+    return true;
 }
 
 }  // namespace quarrion::frontend

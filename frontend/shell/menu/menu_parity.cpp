@@ -97,4 +97,13 @@ void MenuRoomImpl::dispatch_parity_intent(std::optional<ParityDebugIntent> inten
     }
 }
 
+void MenuRoomImpl::screen_toggle(FrontendScreen) {
+    if (services_.navigation.active() != FrontendScreen::ParityDebug) {
+        open_parity_browser();  // past the developer gate only
+        return;
+    }
+    services_.input.cancel_pointer_capture();
+    if (services_.navigation.pop()) services_.input.play_menu_sound(menu_sound::back);
+}
+
 }  // namespace quarrion::frontend

@@ -23,6 +23,9 @@ public:
                                 std::uint8_t clicks) override;
     void screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) override;
     bool screen_input(FrontendScreen screen, ui::InputEvent event) override;
+    void screen_pointer_cancel(std::chrono::steady_clock::time_point now) override;
+    // F12 opens the parity browser from anywhere and steps back from it.
+    void screen_toggle(FrontendScreen screen) override;
     void cancel_pointers() override;
     void open_parity_browser() override;
 

@@ -96,4 +96,8 @@ void MenuRoomImpl::cancel_pointers() {
     main_menu.pointer_release(std::nullopt);
 }
 
+void MenuRoomImpl::screen_pointer_cancel(std::chrono::steady_clock::time_point) {
+    cancel_pointers();
+}
+
 }  // namespace quarrion::frontend

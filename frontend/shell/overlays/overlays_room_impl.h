@@ -24,6 +24,9 @@ public:
     void screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) override;
     bool screen_input(FrontendScreen screen, ui::InputEvent event) override;
     void screen_text(FrontendScreen screen, std::string_view text) override;
+    ScreenKey screen_key_down(FrontendScreen screen, const platform::WindowEvent& event) override;
+    bool screen_key_up(FrontendScreen screen, const platform::WindowEvent& event) override;
+    void screen_pointer_cancel(std::chrono::steady_clock::time_point now) override;
     void tick_hud_overlays(double period_seconds) override;
     void play_hud_sounds() override;
     void sync_minimap_hud_state() override;

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "core/diagnostic.h"
+#include "frontend/input/key_chords.h"
 #include "frontend/screens/match_menus/team_presentations.h"
 #include "frontend/screens/menus/pause_menu_presentation.h"
 #include "frontend/shell/cue/cue_room.h"
@@ -168,6 +169,51 @@ bool OverlaysRoomImpl::screen_input(FrontendScreen screen, ui::InputEvent event)
 
 void OverlaysRoomImpl::screen_text(FrontendScreen screen, std::string_view text) {
     if (screen == FrontendScreen::GameHud && chat_open()) append_chat_text(text);
+}
+
+// The side and class choices' first presses: the digits 1 to 3 pick a
+// side, the digits a class, and in play the key that opened the choice
+// closes it back to the world.
+ScreenKey OverlaysRoomImpl::screen_key_down(FrontendScreen screen,
+                                            const platform::WindowEvent& event) {
+    if (event.repeat) return ScreenKey::onward;
+    const std::uint32_t code = event.scancode;
+    const std::optional<std::size_t> digit = key_chord::digit_index(code);
+    if (screen == FrontendScreen::ChangeTeam && digit && *digit < 3) {
+        static constexpr ChangeTeamAction digit_teams[] = {
+            ChangeTeamAction::Team1, ChangeTeamAction::Team2, ChangeTeamAction::Spectator};
+        if (change_team_enabled(digit_teams[*digit]))
+            consume_change_team_action(digit_teams[*digit]);
+        return ScreenKey::taken;
+    }
+    if (in_game_selection_menu() && !selection_shows_ugc_loadout()) {
+        const settings::ControlAction closing = screen == FrontendScreen::ClassSelection
+                                                    ? settings::ControlAction::change_class
+                                                    : settings::ControlAction::change_team;
+        if (services_.input.binding_matches(closing, code)) {
+            close_selection_menu_to_world();
+            return ScreenKey::taken;
+        }
+    }
+    if (screen == FrontendScreen::ClassSelection && !selection_shows_ugc_loadout() && digit) {
+        class_selection_key_press(*digit);
+        return ScreenKey::taken;
+    }
+    return ScreenKey::onward;
+}
+
+// The class choice holds every key up; a digit let go ends its press.
+bool OverlaysRoomImpl::screen_key_up(FrontendScreen screen, const platform::WindowEvent& event) {
+    if (screen != FrontendScreen::ClassSelection) return false;
+    if (!selection_shows_ugc_loadout())
+        if (const std::optional<std::size_t> digit = key_chord::digit_index(event.scancode))
+            class_selection_key_release(*digit);
+    return true;
+}
+
+void OverlaysRoomImpl::screen_pointer_cancel(std::chrono::steady_clock::time_point now) {
+    cancel_class_selection_pointer(now);
+    cancel_change_team_pointer();
 }
 
 }  // namespace quarrion::frontend

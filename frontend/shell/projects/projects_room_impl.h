@@ -26,6 +26,8 @@ public:
     void screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) override;
     bool screen_input(FrontendScreen screen, ui::InputEvent event) override;
     void screen_text(FrontendScreen screen, std::string_view text) override;
+    ScreenKey screen_key_down(FrontendScreen screen, const platform::WindowEvent& event) override;
+    bool screen_open(FrontendScreen screen, FrontendScreen from) override;
     // The editor lobby draws a notice line; the other screens have none.
     bool say_on_screen(FrontendScreen screen, std::string_view text) override;
     std::filesystem::path ugc_maps_root() const override;

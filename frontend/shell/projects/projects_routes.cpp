@@ -3,6 +3,7 @@
 // draw list, pointer, wheel, menu input and typed text.
 #include <array>
 
+#include "frontend/input/scancodes.h"
 #include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/input/input_room.h"
 #include "frontend/shell/projects/projects_room_impl.h"
@@ -122,6 +123,23 @@ void ProjectsRoomImpl::follow_lobby_title_editing() {
     // The window takes text while the lobby's title is being edited.
     if (services_.navigation.active() == FrontendScreen::UgcEditorLobby)
         services_.input.set_text_input(editing_ugc_lobby_title());
+}
+
+// Backspace erases the lobby's title while it is typed.
+ScreenKey ProjectsRoomImpl::screen_key_down(FrontendScreen screen,
+                                            const platform::WindowEvent& event) {
+    if (screen != FrontendScreen::UgcEditorLobby || !editing_ugc_lobby_title() ||
+        event.scancode != scancode::backspace)
+        return ScreenKey::onward;
+    erase_ugc_lobby_title_character();
+    return ScreenKey::taken;
+}
+
+// The main menu opens the projects at their list.
+bool ProjectsRoomImpl::screen_open(FrontendScreen screen, FrontendScreen) {
+    if (screen != FrontendScreen::UgcSelect) return false;
+    open_ugc_select();
+    return true;
 }
 
 }  // namespace quarrion::frontend

@@ -411,4 +411,16 @@ bool ScoresRoomImpl::screen_input(FrontendScreen screen, ui::InputEvent event) {
     return true;
 }
 
+void ScoresRoomImpl::screen_pointer_cancel(std::chrono::steady_clock::time_point) {
+    cancel_pointers();
+}
+
+bool ScoresRoomImpl::screen_open(FrontendScreen screen, FrontendScreen) {
+    if (screen == FrontendScreen::Leaderboard)
+        open_leaderboard();
+    else
+        open_player_profile();
+    return true;
+}
+
 }  // namespace quarrion::frontend

@@ -24,6 +24,8 @@ public:
                                 std::uint8_t clicks) override;
     void screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) override;
     bool screen_input(FrontendScreen screen, ui::InputEvent event) override;
+    void screen_pointer_cancel(std::chrono::steady_clock::time_point now) override;
+    bool screen_open(FrontendScreen screen, FrontendScreen from) override;
     std::vector<LeaderboardPersona> social_leaderboard_personas() const override;
     void open_leaderboard() override;
     void launch_leaderboard_request(LeaderboardRequest request) override;

@@ -7,11 +7,13 @@
 #include <variant>
 
 #include "audio/openal_frontend_audio.h"
+#include "frontend/input/scancodes.h"
 #include "frontend/localization/localization_catalog.h"
 #include "frontend/settings/settings_apply.h"
 #include "frontend/settings/settings_menu_presentation.h"
 #include "frontend/settings/settings_screen.h"
 #include "frontend/shell/browser/browser_room.h"
+#include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/native_frontend_config.h"
 #include "frontend/shell/settings/settings_key_names.h"
 #include "frontend/shell/settings/settings_room_impl.h"
@@ -387,6 +389,73 @@ bool SettingsRoomImpl::screen_input(FrontendScreen screen, ui::InputEvent event)
 
 void SettingsRoomImpl::screen_text(FrontendScreen screen, std::string_view text) {
     if (screen == FrontendScreen::Settings && settings_text_editing()) type_settings_text(text);
+}
+
+// The resolution's confirmation takes no key; the settings take the key a
+// binding waits for, and Backspace or Delete while a field is typed.
+bool SettingsRoomImpl::screen_key_down_late(FrontendScreen screen,
+                                            const platform::WindowEvent& event) {
+    if (screen == FrontendScreen::ResolutionConfirmation) return true;
+    if (!settings_menu_ready() || !services_.navigation.shell().accepts_input()) return false;
+    const std::uint32_t code = event.scancode;
+    if (!event.repeat && settings_capturing_binding()) {
+        // Escape gives up the wait as Back does on every menu: it opens
+        // the pause menu in a match whatever the bindings say, so no
+        // action could use it anyway.
+        if (code == scancode::escape)
+            cancel_settings_binding_capture();
+        else
+            capture_settings_scancode(code);
+        return true;
+    }
+    if (settings_text_editing() && (code == scancode::backspace || code == scancode::del)) {
+        erase_settings_text(code == scancode::del);
+        return true;
+    }
+    return false;
+}
+
+// A key-binding capture takes the button itself, except a left press on a
+// tab or on DEFAULTS or DONE: that ends the wait unbound and is the click
+// the player meant. CANCEL gives up the wait alone, as Escape does; the
+// screen's other changes stay until CANCEL is clicked again.
+bool SettingsRoomImpl::screen_pointer_button(FrontendScreen screen,
+                                             const platform::WindowEvent& event,
+                                             std::optional<ui::Point> pixels) {
+    if (event.type != platform::WindowEventType::mouse_button_down ||
+        screen != FrontendScreen::Settings || !settings_menu_ready() ||
+        services_.navigation.active() != FrontendScreen::Settings ||
+        !services_.navigation.shell().accepts_input() || !settings_capturing_binding())
+        return false;
+    const bool left = event.button == platform::MouseButton::left;
+    const std::optional<SettingsMenuTarget> target =
+        left && pixels ? settings_target_at(*pixels) : std::nullopt;
+    if (!target || target->kind == SettingsMenuTargetKind::row) {
+        if (const std::optional<unsigned> binding = binding_mouse_button(event.button))
+            capture_settings_mouse_button(*binding);
+        return true;
+    }
+    cancel_settings_binding_capture();
+    return target->kind == SettingsMenuTargetKind::cancel;
+}
+
+void SettingsRoomImpl::screen_pointer_cancel(std::chrono::steady_clock::time_point) {
+    cancel_pointers();
+}
+
+// Over the pause menu the settings are those a match may change.
+bool SettingsRoomImpl::screen_open(FrontendScreen, FrontendScreen from) {
+    if (from == FrontendScreen::PauseMenu) return open_settings_from_pause();
+    open_settings_from_main_menu();
+    return true;
+}
+
+// A slider held follows the pointer while the settings take it.
+void SettingsRoomImpl::screen_pointer_drag(FrontendScreen screen, ui::Point pixels) {
+    if (screen == FrontendScreen::Settings && settings_menu_ready() &&
+        services_.navigation.active() == FrontendScreen::Settings &&
+        services_.navigation.shell().accepts_input())
+        drag_settings_pointer(pixels);
 }
 
 }  // namespace quarrion::frontend

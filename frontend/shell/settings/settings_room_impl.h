@@ -24,6 +24,12 @@ public:
     void screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) override;
     bool screen_input(FrontendScreen screen, ui::InputEvent event) override;
     void screen_text(FrontendScreen screen, std::string_view text) override;
+    bool screen_key_down_late(FrontendScreen screen, const platform::WindowEvent& event) override;
+    bool screen_pointer_button(FrontendScreen screen, const platform::WindowEvent& event,
+                               std::optional<ui::Point> pixels) override;
+    void screen_pointer_cancel(std::chrono::steady_clock::time_point now) override;
+    bool screen_open(FrontendScreen screen, FrontendScreen from) override;
+    void screen_pointer_drag(FrontendScreen screen, ui::Point pixels) override;
     void load_settings() override;
     void apply_player_language() override;
     void refresh_settings_languages() override;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/diagnostic.h"
+#include "frontend/input/scancodes.h"
 #include "frontend/screens/friends/friends_lobby_presentation.h"
 #include "frontend/screens/menus/menu_draw.h"
 #include "frontend/shell/create_match/create_match_room.h"
@@ -726,6 +727,26 @@ bool SocialRoomImpl::screen_input(FrontendScreen, ui::InputEvent event) {
 
 void SocialRoomImpl::screen_text(FrontendScreen, std::string_view text) {
     type_friends_search(text);
+}
+
+// The lobby has every key: Backspace erases the search while it is typed,
+// Space is the search's own, and any other first press is its menu press.
+ScreenKey SocialRoomImpl::screen_key_down(FrontendScreen, const platform::WindowEvent& event) {
+    if (event.scancode == scancode::backspace && view().friends_lobby.search_focused()) {
+        erase_friends_search_character();
+        return ScreenKey::taken;
+    }
+    return !event.repeat && event.scancode != scancode::space ? ScreenKey::menu_press
+                                                              : ScreenKey::taken;
+}
+
+void SocialRoomImpl::screen_pointer_cancel(std::chrono::steady_clock::time_point now) {
+    cancel_friends_pointer(now);
+}
+
+bool SocialRoomImpl::screen_open(FrontendScreen, FrontendScreen) {
+    open_friends_lobby(services_.clock());
+    return true;
 }
 
 }  // namespace quarrion::frontend

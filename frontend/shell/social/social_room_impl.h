@@ -24,6 +24,9 @@ public:
     void screen_wheel(FrontendScreen screen, ui::Point pixels, std::int32_t steps) override;
     bool screen_input(FrontendScreen screen, ui::InputEvent event) override;
     void screen_text(FrontendScreen screen, std::string_view text) override;
+    ScreenKey screen_key_down(FrontendScreen screen, const platform::WindowEvent& event) override;
+    void screen_pointer_cancel(std::chrono::steady_clock::time_point now) override;
+    bool screen_open(FrontendScreen screen, FrontendScreen from) override;
     void initialize_social_client() override;
     void ensure_social_client() override;
     bool has_social_client() const override { return social_client && social_client_running; }
