@@ -10,6 +10,7 @@
 #include "frontend/screens/menus/pause_menu_presentation.h"
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/input/input_room.h"
+#include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/loadout/loadout_room.h"
 #include "frontend/shell/overlays/overlays_room_impl.h"
 #include "frontend/shell/world/world_room.h"
@@ -34,9 +35,11 @@ ui::DrawList OverlaysRoomImpl::screen_draw_list(FrontendScreen screen, ui::Pixel
     switch (screen) {
         case FrontendScreen::ClassSelection:
             if (class_selection_ugc_loadout) return services_.loadout.ugc_loadout_draw_list(extent);
-            // Said once a visit to the class cards draws SELECT pressable,
+            // Said once a visit to the class cards draws SELECT pressable
+            // and its choice can be sent (the server has named the player),
             // for a log that asks why a spawn was not taken.
-            if (class_selection_menu.locked()) {
+            if (class_selection_menu.locked() || !services_.live->has_connection() ||
+                !services_.live->local_player_id()) {
                 select_ready_said = false;
             } else if (choosing && !select_ready_said) {
                 select_ready_said = true;

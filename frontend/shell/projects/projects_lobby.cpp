@@ -5,6 +5,7 @@
 // the lobby's. Without a social lobby the editor runs locally.
 #include <nlohmann/json.hpp>
 
+#include "core/diagnostic.h"
 #include "frontend/localization/english_text.h"
 #include "frontend/localization/localization_catalog.h"
 #include "frontend/screens/ugc/ugc_editor_lobby_presentation.h"
@@ -42,6 +43,16 @@ ui::DrawList ProjectsRoomImpl::ugc_editor_browser_draw_list(ui::PixelExtent exte
 }
 
 ui::DrawList ProjectsRoomImpl::ugc_editor_lobby_draw_list(ui::PixelExtent extent) {
+    // Said once a visit to the lobby draws START GAME pressable (its host
+    // may start and no lobby creation is under way), for a log that asks
+    // why a start was not taken.
+    const bool shown = services_.navigation.active() == FrontendScreen::UgcEditorLobby;
+    if (!shown || !ugc_editor_lobby.host_authority() || services_.social->lobby_request_running()) {
+        start_ready_said = false;
+    } else if (!start_ready_said) {
+        start_ready_said = true;
+        core::diagnostic("editor_lobby", "START GAME ready");
+    }
     // A refused start (no server bundle, the hosting gate, a session still
     // running) says why on the lobby, as the create-match screen does.
     return UgcEditorLobbyPresentation::build(ugc_editor_lobby,
