@@ -489,6 +489,14 @@ ui::DrawList BrowserRoomImpl::direct_connect_draw_list(ui::PixelExtent extent) {
 }
 
 ui::DrawList BrowserRoomImpl::server_browser_draw_list(ui::PixelExtent extent) {
+    // Said whenever a visit to the browser draws another source, for a log
+    // that asks which list a click met.
+    if (services_.navigation.active() != FrontendScreen::ServerBrowser) {
+        source_said.reset();
+    } else if (source_said != server_browser.source()) {
+        source_said = server_browser.source();
+        core::diagnostic("browser", "source " + std::string(localization_key(*source_said)));
+    }
     ServerBrowserPresentationContext context;
     context.window = extent;
     context.status_text = browser_status.empty() && server_browser.refreshing()
