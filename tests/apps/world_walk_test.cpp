@@ -75,6 +75,12 @@ std::string settled(const std::string& click) {
     return "0 wait menus\n0 " + click + "\n";
 }
 
+// The gate WorldWalk::run() opens once the server browser has said it draws
+// this server chosen.
+std::string chosen(std::string_view server) {
+    return "chosen " + std::string(server);
+}
+
 // PLAY AS GUEST once the form is drawn and takes clicks, then the main menu
 // once it is drawn.
 std::string as_guest(const testing::ScriptGates& gates) {
@@ -160,6 +166,12 @@ protected:
             drawn(so_far.err, form_drawn, "identity", form, "PLAY AS GUEST");
             drawn(so_far.err, menu_drawn, "main_menu", menu, "JOIN_MATCH");
             gates.open_loading_ready(so_far.err);
+            constexpr std::string_view selected = "[browser] selected ";
+            for (std::size_t at = so_far.err.find(selected); at != std::string::npos;
+                 at = so_far.err.find(selected, at + 1))
+                if (const std::size_t end = so_far.err.find('\n', at); end != std::string::npos)
+                    gates.open(chosen(
+                        so_far.err.substr(at + selected.size(), end - at - selected.size())));
             const bool stop = stop_when && stop_when(so_far);
             if (stop) steps.stopping();
             return stop;
@@ -226,8 +238,9 @@ TEST_F(WorldWalk, TheBrowserListsTheWorldsMatchWithALoopbackPingAndConnectSpawns
     // Once the list is drawn, its row and CONNECT, then the loading
     // screen's START once the map is in, the first team and class.
     const std::string script = as_guest(gates) + into_the_browser(gates) + gates.hold("listed") +
-                               settled(click_on(browser.front(), "Stand-in match")) + "500 " +
-                               click_on(browser.back(), "CONNECT") + "\n" +
+                               settled(click_on(browser.front(), "Stand-in match")) +
+                               gates.hold(chosen("Stand-in match")) +
+                               settled(click_on(browser.back(), "CONNECT")) +
                                testing::into_the_spawn(gates, 1) + "60000 quit\n";
     const ProcessResult result = run(script, [&](const ProcessResult& so_far) {
         if (so_far.err.find("[nav] server_browser\n") == std::string::npos) return false;
@@ -284,8 +297,9 @@ TEST_F(WorldWalk, TheFriendsSourceListsTheSteamFriendsMatchAndConnectsToIt) {
     const std::string script =
         into_the_browser(gates) + gates.hold("server_browser") + gates.hold("internet source") +
         left + gates.hold("local network source") + left + gates.hold("friends listed") +
-        "500 click 200 200\n1000 " + click_on(browser.back(), "CONNECT") + "\n" +
-        testing::into_the_spawn(gates, 1) + "60000 quit\n";
+        settled("click 200 200") + gates.hold(chosen("Stand-in match")) +
+        settled(click_on(browser.back(), "CONNECT")) + testing::into_the_spawn(gates, 1) +
+        "60000 quit\n";
     bool listed_drawn = false;
     bool playing = false;
     const ProcessResult result = run(script, [&](const ProcessResult& so_far) {

@@ -103,8 +103,10 @@ private:
     ServerBrowserModel server_browser;
     CustomMatchMenuModel custom_match_menu;
     std::string browser_status;
-    // The source this visit to the server browser has said it draws.
+    // The source and the chosen server this visit to the server browser has
+    // said it draws.
     std::optional<ServerBrowserSource> source_said;
+    std::string selection_said;
     std::string browser_notice;
     std::string quick_play_notice;
     std::future<BrowserRefreshOutcome> browser_refresh;

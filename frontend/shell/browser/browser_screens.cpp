@@ -489,13 +489,21 @@ ui::DrawList BrowserRoomImpl::direct_connect_draw_list(ui::PixelExtent extent) {
 }
 
 ui::DrawList BrowserRoomImpl::server_browser_draw_list(ui::PixelExtent extent) {
-    // Said whenever a visit to the browser draws another source, for a log
-    // that asks which list a click met.
+    // Said whenever a visit to the browser draws another source or another
+    // chosen server, for a log that asks which list or row a click met.
+    const ServerBrowserEntry* chosen = server_browser.selected();
     if (services_.navigation.active() != FrontendScreen::ServerBrowser) {
         source_said.reset();
-    } else if (source_said != server_browser.source()) {
-        source_said = server_browser.source();
-        core::diagnostic("browser", "source " + std::string(localization_key(*source_said)));
+        selection_said.clear();
+    } else {
+        if (source_said != server_browser.source()) {
+            source_said = server_browser.source();
+            core::diagnostic("browser", "source " + std::string(localization_key(*source_said)));
+        }
+        if (chosen && chosen->name != selection_said) {
+            selection_said = chosen->name;
+            core::diagnostic("browser", "selected " + selection_said);
+        }
     }
     ServerBrowserPresentationContext context;
     context.window = extent;
@@ -504,8 +512,7 @@ ui::DrawList BrowserRoomImpl::server_browser_draw_list(ui::PixelExtent extent) {
                               : browser_status;
     // The selected server's map picture; the placeholder stands in for a map
     // without one.
-    if (const ServerBrowserEntry* selected = server_browser.selected())
-        context.map_preview = resolve_server_map_preview_asset(selected->map);
+    if (chosen) context.map_preview = resolve_server_map_preview_asset(chosen->map);
     context.first_visible_row = server_browser.first_visible_row();
     context.visible_row_capacity = server_browser.visible_row_capacity();
     context.pointer = server_browser_pointer;
