@@ -274,6 +274,8 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
     cue_room->advance_selection_music();
     overlays_room->advance_ugc_help(period_seconds);
     overlays_room->note_select_ready();
+    browser_room->note_drawn_choice();
+    projects_room->note_start_ready();
     input_room->update_relative_mouse_mode();
 
     if (quit_requested) return 1;

@@ -229,8 +229,8 @@ inline std::string into_a_local_match(const testing::ScriptGates& gates, int vis
 
 // Into the map editor from the main menu: MAP CREATOR, MAP EDITOR and NEW
 // LOBBY, each once its screen takes clicks; `lobby` clicks in the editor
-// lobby, then its START GAME, and the match's way to its spawn (the loading
-// screen's START, the first team and the loadout). `visit`: which visit to
+// lobby, then its START GAME once it takes the click, and the match's way to
+// its spawn (the loading screen's START, the first team and the loadout). `visit`: which visit to
 // the main menu and the match's screens this is (after a match: 2).
 inline std::string into_the_map_editor(const testing::ScriptGates& gates, const std::string& lobby,
                                        int visit = 1) {
@@ -246,11 +246,9 @@ inline std::string into_the_map_editor(const testing::ScriptGates& gates, const 
     script += gates.hold("ugc_editor_browser") + now + "656 480\n";  // NEW LOBBY
     script += gates.hold("ugc_editor_lobby") + now + "400 100\n";    // a quiet place
     script += lobby;
-    // START GAME, clicked twice more: should the first come before the lobby
-    // lets its host start, or its server not start (a port another walk's
-    // server holds), the lobby is back; on the loading screen the place is
-    // its START.
-    script += "300 click 656 480\n" + repeated(2, "1500 click 656 480");
+    // START GAME once the lobby has said its host may start (an online
+    // lobby first waits for the service to create it).
+    script += gates.hold(testing::ScriptGates::ready_gate("ugc_editor_lobby")) + now + "656 480\n";
     // The loading screen's START once the map is in, the first team, then
     // the loadout's SELECT once the Construct Library is drawn in the class
     // cards' place and takes clicks; the steps after it start in the world,

@@ -525,9 +525,11 @@ TEST_F(HostileServerWalk, TheClientOutlastsAServerThatSendsItDamagedAndForeignPa
 
     // Into the match through the loading screen's START once the map has
     // loaded, then the first team and class, each once its screen takes the
-    // click; then play: run, jump, fire, look at the scoreboard, until the
-    // test ends the client.
-    std::string script = into_the_spawn(gates, 1);
+    // click; then, once the player is in the world, play: run, jump, fire,
+    // look at the scoreboard, until the test ends the client. The play keeps
+    // its pace whatever the damage does: a connection lost to the loading
+    // screen meets its presses too, as a player's would.
+    std::string script = into_the_spawn(gates, 1) + "0 wait captured\n";
     const std::string play =
         "200 key 26 down\n700 key 26 up\n100 button down left\n"
         "400 button up left\n100 key 7 down\n500 key 7 up\n"

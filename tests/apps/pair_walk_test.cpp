@@ -86,14 +86,6 @@ struct Player {
     std::unique_ptr<network::EmberlineIdentityService> service;
 };
 
-// One step of an input script, this many times over, `gap` milliseconds apart.
-std::string repeated(int times, int gap, const std::string& step) {
-    std::string steps;
-    for (int i = 0; i < times; ++i)
-        steps += std::to_string(gap) + " " + step + "\n";
-    return steps;
-}
-
 // A click at one place, `times` over, each `gap` milliseconds after the one
 // before and once the menus take input with their screen at rest (a screen
 // still sliding in would take it where it was drawn): one place that is a
@@ -1391,10 +1383,10 @@ TEST_F(PairWalk, AnInvitationIsConfirmedAndALobbyAskedOfAServiceThatIsDownFailsA
     script += gates.await("invite_offered") + "0 " + friends_click(layout.primary_button) + "\n";
     script += gates.await("invited") + "0 " + friends_click(layout.back_button) + "\n";
     script += gates.await("lobby_again") + "0 " + testing::click_on(lobby, "LEAVE_LOBBY") + "\n";
-    // The click is repeated: one that lands while the menu still takes no
-    // clicks is lost, and on the create-match screen its place is empty.
-    script += gates.await("service_down") +
-              repeated(3, 1500, main_menu_click(frontend::MainMenuAction::create_match));
+    // The click once the main menu takes clicks, its screen at rest (the
+    // gate opens once the client is back on it).
+    script += gates.await("service_down") + "0 wait menus\n0 " +
+              main_menu_click(frontend::MainMenuAction::create_match) + "\n";
     script += "900000 quit\n";
     first->start(script, world->all_variables());
 

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "frontend/localization/english_text.h"
@@ -48,7 +49,6 @@ using testing::draws_text;
 using testing::in_order;
 using testing::ProcessOptions;
 using testing::ProcessResult;
-using testing::repeated;
 using testing::StandInWorld;
 using testing::TempDir;
 using testing::text_rect;
@@ -73,6 +73,12 @@ constexpr std::string_view menu_drawn = "main menu drawn";
 // A click once the menus take it, their screen at rest.
 std::string settled(const std::string& click) {
     return "0 wait menus\n0 " + click + "\n";
+}
+
+// The gate WorldWalk::run() opens once the server browser has said it draws
+// this server chosen.
+std::string chosen(std::string_view server) {
+    return "chosen " + std::string(server);
 }
 
 // PLAY AS GUEST once the form is drawn and takes clicks, then the main menu
@@ -160,6 +166,12 @@ protected:
             drawn(so_far.err, form_drawn, "identity", form, "PLAY AS GUEST");
             drawn(so_far.err, menu_drawn, "main_menu", menu, "JOIN_MATCH");
             gates.open_loading_ready(so_far.err);
+            constexpr std::string_view selected = "[browser] selected ";
+            for (std::size_t at = so_far.err.find(selected); at != std::string::npos;
+                 at = so_far.err.find(selected, at + 1))
+                if (const std::size_t end = so_far.err.find('\n', at); end != std::string::npos)
+                    gates.open(chosen(
+                        so_far.err.substr(at + selected.size(), end - at - selected.size())));
             const bool stop = stop_when && stop_when(so_far);
             if (stop) steps.stopping();
             return stop;
@@ -226,8 +238,9 @@ TEST_F(WorldWalk, TheBrowserListsTheWorldsMatchWithALoopbackPingAndConnectSpawns
     // Once the list is drawn, its row and CONNECT, then the loading
     // screen's START once the map is in, the first team and class.
     const std::string script = as_guest(gates) + into_the_browser(gates) + gates.hold("listed") +
-                               settled(click_on(browser.front(), "Stand-in match")) + "500 " +
-                               click_on(browser.back(), "CONNECT") + "\n" +
+                               settled(click_on(browser.front(), "Stand-in match")) +
+                               gates.hold(chosen("Stand-in match")) +
+                               settled(click_on(browser.back(), "CONNECT")) +
                                testing::into_the_spawn(gates, 1) + "60000 quit\n";
     const ProcessResult result = run(script, [&](const ProcessResult& so_far) {
         if (so_far.err.find("[nav] server_browser\n") == std::string::npos) return false;
@@ -277,17 +290,23 @@ TEST_F(WorldWalk, TheFriendsSourceListsTheSteamFriendsMatchAndConnectsToIt) {
     const std::string players = frontend::server_browser_player_text(
         friends_match.players, friends_match.human_players, friends_match.max_players);
     // The source's left arrow twice: from the internet past the local
-    // network to the friends, each once the browser takes clicks; once the
-    // row is drawn, the row and CONNECT, then the loading screen's START once
-    // the map is in, the first team and class.
-    const std::string script = into_the_browser(gates) + gates.hold("server_browser") +
-                               repeated(2, "300 wait menus\n0 click 154 106") +
-                               gates.hold("friends listed") + "500 click 200 200\n1000 " +
-                               click_on(browser.back(), "CONNECT") + "\n" +
-                               testing::into_the_spawn(gates, 1) + "60000 quit\n";
+    // network to the friends, each once the browser has said it draws the
+    // source before; once the row is drawn, the row and CONNECT, then the
+    // loading screen's START once the map is in, the first team and class.
+    const std::string left = "0 wait menus\n0 click 154 106\n";
+    const std::string script =
+        into_the_browser(gates) + gates.hold("server_browser") + gates.hold("internet source") +
+        left + gates.hold("local network source") + left + gates.hold("friends listed") +
+        settled("click 200 200") + gates.hold(chosen("Stand-in match")) +
+        settled(click_on(browser.back(), "CONNECT")) + testing::into_the_spawn(gates, 1) +
+        "60000 quit\n";
     bool listed_drawn = false;
     bool playing = false;
     const ProcessResult result = run(script, [&](const ProcessResult& so_far) {
+        for (const auto& [gate, line] :
+             {std::pair{"internet source", "[browser] source INTERNET_ALL\n"},
+              std::pair{"local network source", "[browser] source LOCAL\n"}})
+            if (so_far.err.find(line) != std::string::npos) gates.open(gate);
         if (!listed_drawn) {
             if (so_far.err.find("friends in a joinable match: ") == std::string::npos) return false;
             listed_drawn = shows("world_browser_friends", browser,

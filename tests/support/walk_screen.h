@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -294,15 +295,35 @@ public:
     }
 
     // Opens the gates of the screens `err` (the client's standard error so
-    // far) names.
+    // far) names, and the ready gates of the visits that have said their
+    // control takes clicks.
     void open_screens(const std::string& err) const {
         constexpr std::string_view nav = "[nav] ";
         std::map<std::string, int> visits;
-        for (std::size_t at = err.find(nav); at != std::string::npos; at = err.find(nav, at + 1)) {
+        std::size_t before = 0;
+        for (std::size_t at = err.find(nav); at != std::string::npos;
+             before = at, at = err.find(nav, at + 1)) {
             const std::string screen = nav_screen_at(err, at);
             if (screen.empty()) break;
-            open(visit_gate(screen, ++visits[screen]));
+            const int visit = ++visits[screen];
+            open(visit_gate(screen, visit));
+            // A visit's first frame is drawn in the tick that goes to it and
+            // its trace stands before its nav line; later ones before the
+            // next screen's.
+            const std::size_t next = err.find(nav, at + 1);
+            for (const auto& [ready_screen, line] : ready_lines)
+                if (ready_screen == screen)
+                    if (const std::size_t said = err.find(std::string(line) + "\n", before);
+                        said != std::string::npos && said < next)
+                        open(ready_gate(screen, visit));
         }
+    }
+
+    // The gate of the `visit`th visit to `screen` once the client has said
+    // there that its control takes clicks (ready_lines): the class cards'
+    // SELECT, the editor lobby's START GAME.
+    static std::string ready_gate(std::string_view screen, int visit = 1) {
+        return visit_gate(screen, visit) + " ready";
     }
 
     // The gate of the loading screen's START of the `match`th match the
@@ -326,6 +347,13 @@ public:
     }
 
 private:
+    // The screens whose client says when their control takes clicks, and
+    // the line it says.
+    static constexpr std::pair<std::string_view, std::string_view> ready_lines[] = {
+        {"class_selection", "[class_selection] SELECT ready"},
+        {"ugc_editor_lobby", "[editor_lobby] START GAME ready"},
+    };
+
     std::filesystem::path gates;
 };
 
@@ -353,19 +381,19 @@ inline std::string repeated(int times, const std::string& step) {
 // ScriptGates' gates (the screens' and the loading screen's START): START
 // once the map has loaded, then the first team and class, each once its
 // screen takes the click (the three share a place in the window). `visit`:
-// which match of the run this is. The class
-// choice of a map creator's match turns into its loadout once that has come,
-// and a click before takes nothing: it is clicked twice more, a second
-// apart (a click that comes once the player is in the world uses the tool
-// in hand once, as the fixed clicks before did).
+// which match of the run this is. The class cards' SELECT is clicked once
+// the client has said it takes clicks (a visit whose cards are locked says
+// nothing, and the walk waits there); the steps after it start once the
+// player is in the world, its click's release delivered before them (a
+// "wait" line would come before it and hold it back).
 inline std::string into_the_spawn(const ScriptGates& gates, int visit) {
     const std::string click = "0 wait menus\n0 click 616 478\n";
     std::string script = gates.hold(visit_gate("game_loading", visit)) +
                          gates.hold(ScriptGates::loading_ready_gate(visit)) + click;
     script += gates.hold(visit_gate("change_team", visit)) + click;
-    script += gates.hold(visit_gate("class_selection", visit)) + click +
-              repeated(2, "1000 wait menus\n0 click 616 478");
-    return script;
+    script += gates.hold(visit_gate("class_selection", visit)) +
+              gates.hold(ScriptGates::ready_gate("class_selection", visit)) + click;
+    return script + gates.hold(visit_gate("game_hud", visit));
 }
 
 }  // namespace quarrion::testing

@@ -130,6 +130,9 @@ public:
     static std::future<BrowserRefreshOutcome> start_browser_refresh_thread(BrowserRefreshJob job);
     static BrowserRefreshOutcome run_browser_refresh(const BrowserRefreshJob& job);
     virtual void pump_server_browser_refresh() = 0;
+    // Logs the source and the chosen server the browser on screen shows,
+    // once each a visit, for a log that asks which list or row a click met.
+    virtual void note_drawn_choice() = 0;
     // Asks the running refresh to stop and forgets the queued one.
     virtual void stop_browser_refresh() = 0;
     // The region read from server_region.txt at start, shown by the browser.

@@ -31,6 +31,7 @@ public:
     void screen_entered(FrontendScreen screen) override;
     bool screen_types_on_entry(FrontendScreen screen) const override;
     void pump_server_browser_refresh() override;
+    void note_drawn_choice() override;
     void stop_browser_refresh() override;
     void restore_server_region(std::uint8_t region) override;
     void set_mode_title_lookup(ServerBrowserModel::ModeTitleLookup lookup) override;
@@ -107,6 +108,10 @@ private:
     ServerBrowserModel server_browser;
     CustomMatchMenuModel custom_match_menu;
     std::string browser_status;
+    // The source and the chosen server this visit to the server browser has
+    // said it draws.
+    std::optional<ServerBrowserSource> source_said;
+    std::string selection_said;
     std::string browser_notice;
     std::string quick_play_notice;
     std::future<BrowserRefreshOutcome> browser_refresh;

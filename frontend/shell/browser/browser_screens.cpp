@@ -137,6 +137,23 @@ BrowserRoomImpl::BrowserRefreshJob BrowserRoomImpl::refresh_job(ServerBrowserRef
             {},      std::move(stop)};
 }
 
+void BrowserRoomImpl::note_drawn_choice() {
+    const ServerBrowserEntry* chosen = server_browser.selected();
+    if (services_.navigation.active() != FrontendScreen::ServerBrowser) {
+        source_said.reset();
+        selection_said.clear();
+        return;
+    }
+    if (source_said != server_browser.source()) {
+        source_said = server_browser.source();
+        core::diagnostic("browser", "source " + std::string(localization_key(*source_said)));
+    }
+    if (chosen && chosen->name != selection_said) {
+        selection_said = chosen->name;
+        core::diagnostic("browser", "selected " + selection_said);
+    }
+}
+
 void BrowserRoomImpl::pump_server_browser_refresh() {
     // Leaving the browser, by any way out, ends its search; its notice is
     // not shown on another screen.
@@ -496,8 +513,8 @@ ui::DrawList BrowserRoomImpl::server_browser_draw_list(ui::PixelExtent extent) c
                               : browser_status;
     // The selected server's map picture; the placeholder stands in for a map
     // without one.
-    if (const ServerBrowserEntry* selected = server_browser.selected())
-        context.map_preview = resolve_server_map_preview_asset(selected->map);
+    if (const ServerBrowserEntry* chosen = server_browser.selected())
+        context.map_preview = resolve_server_map_preview_asset(chosen->map);
     context.first_visible_row = server_browser.first_visible_row();
     context.visible_row_capacity = server_browser.visible_row_capacity();
     context.pointer = server_browser_pointer;

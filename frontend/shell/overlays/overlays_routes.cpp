@@ -11,6 +11,7 @@
 #include "frontend/screens/menus/pause_menu_presentation.h"
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/input/input_room.h"
+#include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/loadout/loadout_room.h"
 #include "frontend/shell/overlays/overlays_room_impl.h"
 #include "frontend/shell/world/world_room.h"
@@ -30,10 +31,12 @@ std::span<const FrontendScreen> OverlaysRoomImpl::owned_screens() const {
 }
 
 void OverlaysRoomImpl::note_select_ready() {
-    // Said once a visit to the class cards shows SELECT pressable, for a log
-    // that asks why a spawn was not taken.
+    // Said once a visit to the class cards shows SELECT pressable and its
+    // choice can be sent (the server has named the player), for a log that
+    // asks why a spawn was not taken.
     if (services_.navigation.active() != FrontendScreen::ClassSelection ||
-        class_selection_ugc_loadout || class_selection_menu.locked()) {
+        class_selection_ugc_loadout || class_selection_menu.locked() ||
+        !services_.live->has_connection() || !services_.live->local_player_id()) {
         select_ready_said = false;
     } else if (!select_ready_said) {
         select_ready_said = true;

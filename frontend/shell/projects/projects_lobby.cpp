@@ -5,6 +5,7 @@
 // the lobby's. Without a social lobby the editor runs locally.
 #include <nlohmann/json.hpp>
 
+#include "core/diagnostic.h"
 #include "frontend/localization/english_text.h"
 #include "frontend/localization/localization_catalog.h"
 #include "frontend/screens/ugc/ugc_editor_lobby_presentation.h"
@@ -39,6 +40,16 @@ std::string sidecar_stem(const std::string& sidecar) {
 ui::DrawList ProjectsRoomImpl::ugc_editor_browser_draw_list(ui::PixelExtent extent) const {
     return UgcEditorBrowserPresentation::build(
         ugc_editor_browser, editor_context(extent, services_.config.player_name));
+}
+
+void ProjectsRoomImpl::note_start_ready() {
+    const bool shown = services_.navigation.active() == FrontendScreen::UgcEditorLobby;
+    if (!shown || !ugc_editor_lobby.host_authority() || services_.social->lobby_request_running()) {
+        start_ready_said = false;
+    } else if (!start_ready_said) {
+        start_ready_said = true;
+        core::diagnostic("editor_lobby", "START GAME ready");
+    }
 }
 
 ui::DrawList ProjectsRoomImpl::ugc_editor_lobby_draw_list(ui::PixelExtent extent) const {

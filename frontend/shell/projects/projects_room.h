@@ -179,6 +179,10 @@ public:
     virtual void handle_ugc_publish_click(ui::Point point) = 0;  // canvas units
     virtual void scroll_ugc_publish_rows(std::int32_t delta) = 0;
     virtual void pump_ugc_publish() = 0;
+    // Logs once a visit to the editor lobby that its START GAME is
+    // pressable (its host may start and no lobby creation is under way), for
+    // a log that asks why a start was not taken.
+    virtual void note_start_ready() = 0;
     // Asks a running publication to give up (the client stops).
     virtual void stop_ugc_publish() = 0;
     virtual void sync_ugc_publish_preview() = 0;

@@ -46,6 +46,7 @@ public:
     void handle_ugc_publish_click(ui::Point point) override;  // canvas units
     void scroll_ugc_publish_rows(std::int32_t delta) override;
     void pump_ugc_publish() override;
+    void note_start_ready() override;
     void stop_ugc_publish() override;
     void sync_ugc_publish_preview() override;
     void forget_ugc_publish_preview() override;
@@ -152,6 +153,9 @@ private:
     std::chrono::steady_clock::time_point ugc_settings_not_before{};
     std::chrono::steady_clock::time_point ugc_lobby_create_deadline{};
     bool ugc_lobby_abandoned = false;
+    // Whether this visit to the editor lobby has said its START GAME is
+    // pressable.
+    bool start_ready_said = false;
     std::optional<UgcEditorConfiguration> pending_ugc_start;
     // Until the social client carries lobbies, the editor reaches the
     // service through these: the active lobby as the service reports it and
