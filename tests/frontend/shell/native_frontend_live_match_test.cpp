@@ -22,6 +22,7 @@
 #include "frontend/presentation/models/world_model_slots.h"
 #include "frontend/presentation/view_model/placement_queries.h"
 #include "frontend/screens/menus/menu_draw.h"
+#include "frontend/screens/menus/pause_menu_model.h"
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/editor/editor_room.h"
@@ -1042,7 +1043,7 @@ TEST(LiveMatch, TheEditorsQuickSaveSendsThePreviewThenOneSaveAndTheAnswerGoesWhe
     config.clock = [&ahead] { return std::chrono::steady_clock::now() + ahead; };
     LiveClient client(server.port(), {}, std::move(config));
     ASSERT_TRUE(client.started) << client.frontend->last_error();
-    NativeFrontendModule::Impl& impl = client.impl();
+    const NativeFrontendModule::Impl& impl = client.state();
     ASSERT_TRUE(client.spawn()) << impl.status_message;
     ASSERT_TRUE(impl.editor_room->is_ugc_host());
 
@@ -1082,22 +1083,34 @@ TEST(LiveMatch, TheEditorsQuickSaveSendsThePreviewThenOneSaveAndTheAnswerGoesWhe
     ASSERT_TRUE(client.tick_with({key_event(WindowEventType::key_up, save_key)}));
     ASSERT_TRUE(client.tick_with({key_event(WindowEventType::key_down, save_key)}));
     EXPECT_FALSE(next_save(std::chrono::milliseconds(300)));
+    ASSERT_TRUE(client.tick_with({key_event(WindowEventType::key_up, save_key)}));
+    const auto tap = [&](std::uint32_t key) {
+        return client.tick_with({key_event(WindowEventType::key_down, key)}) &&
+               client.tick_with({key_event(WindowEventType::key_up, key)});
+    };
 
-    // The pause menu's save takes the pending one over: the answer shows there.
-    ASSERT_TRUE(impl.editor_room->request_ugc_save(UgcSaveOrigin::pause_menu));
+    // The pause menu's save takes the pending one over: the answer shows
+    // there, and a message of another kind is no answer.
+    const std::uint32_t menu_key = client.key_of(settings::ControlAction::menu);
+    ASSERT_TRUE(tap(menu_key));
+    ASSERT_EQ(client.screen(), FrontendScreen::PauseMenu);
+    ASSERT_TRUE(client.click_rect(PauseMenuModel::action_bounds(PauseMenuAction::save)));
     EXPECT_EQ(impl.editor_room->view().save_origin, UgcSaveOrigin::pause_menu);
-    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::PauseMenu));
-    EXPECT_FALSE(impl.editor_room->take_ugc_save_answer("SOME_OTHER_MESSAGE"));
-    EXPECT_TRUE(impl.editor_room->take_ugc_save_answer("UGC_MAP_SAVE_SUCCESSFULLY"));
+    ASSERT_TRUE(impl.editor_room->view().save_pending);
+    ASSERT_TRUE(client.deliver(server, {wire::localised_message(0, "SOME_OTHER_MESSAGE")}));
+    EXPECT_TRUE(impl.editor_room->view().save_pending) << "no answer to the save";
+    ASSERT_TRUE(client.deliver(server, {wire::localised_message(0, "UGC_MAP_SAVE_SUCCESSFULLY")}));
     EXPECT_FALSE(impl.editor_room->view().save_pending);
     EXPECT_EQ(impl.overlays_room->pause_menu_model().message(), PauseMenuMessage::map_saved);
-    impl.overlays_room->hide_pause_message();
-    ASSERT_TRUE(impl.navigation.pop_instant());
+    ASSERT_TRUE(tap(menu_key));
+    ASSERT_EQ(client.screen(), FrontendScreen::GameHud);
+    EXPECT_FALSE(impl.overlays_room->pause_menu_model().message()) << "the message went with it";
 
     // With a preview on the server the next save is the save alone; when no
     // answer comes in time the HUD says so.
     const std::chrono::steady_clock::time_point asked = std::chrono::steady_clock::now();
-    ASSERT_TRUE(impl.editor_room->request_ugc_save(UgcSaveOrigin::hotkey));
+    ASSERT_TRUE(tap(save_key));
+    ASSERT_TRUE(impl.editor_room->view().save_pending);
     ASSERT_TRUE(next_save(std::chrono::seconds(10)));
     EXPECT_FALSE(server.wait_for(102, std::chrono::milliseconds(300)));
     // The answer is waited for twenty seconds.
@@ -1111,9 +1124,14 @@ TEST(LiveMatch, TheEditorsQuickSaveSendsThePreviewThenOneSaveAndTheAnswerGoesWhe
               std::string::npos)
         << impl.hud_room->view().big_message;
 
-    // The next world starts without this map's preview.
-    ASSERT_TRUE(impl.editor_room->request_ugc_save(UgcSaveOrigin::hotkey));
-    impl.world_room->teardown_tutorial(false, false);
+    // The next world starts without this map's preview: the server ends the
+    // map while a save waits.
+    ASSERT_TRUE(tap(save_key));
+    ASSERT_TRUE(impl.editor_room->view().save_pending);
+    server.push({ServerStep::disconnect(18)});
+    ASSERT_TRUE(
+        client.tick_until([&] { return impl.live_room->view().map_transition_pending; }, false))
+        << impl.status_message;
     EXPECT_TRUE(impl.editor_room->view().map_preview_png.empty());
     EXPECT_FALSE(impl.editor_room->view().save_pending);
 }
