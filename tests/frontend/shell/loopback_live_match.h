@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include "frontend/match/loading_screen.h"
+#include "frontend/screens/match_menus/change_team_menu_model.h"
+#include "frontend/screens/match_menus/class_selection_menu_model.h"
 #include "frontend/shell/frontend_navigation_model.h"
 #include "frontend/shell/live_match/live_match_room.h"
 #include "frontend/shell/native_frontend_module.h"
@@ -81,26 +83,52 @@ public:
     }
 
     NativeFrontendModule::Impl& impl() { return shell(); }
-    const LiveMatchState& live() { return impl().live_match; }
+    // The frontend as the test reads it, through the const door.
+    const NativeFrontendModule::Impl& state() const { return FrontendDriver::impl(); }
+    const LiveMatchState& live() const { return state().live_match; }
 
-    bool loaded() {
-        return live().world_map_waiting && impl().live_room->view().match_loading.snapshot().ready;
+    bool loaded() const {
+        return live().world_map_waiting && state().live_room->view().match_loading.snapshot().ready;
     }
 
-    // START clicked on the drawn loading screen, then the team choice.
-    bool start_and_join() {
-        return start_live_and_join(window, impl(), [&] { return tick(); });
-    }
-    // START clicked on the drawn loading screen and `team` taken on the team
-    // choice it opens; the screen it leads to has stopped sliding. False when
-    // START or the team choice is not there.
+    // START clicked on the drawn loading screen, then the team choice and
+    // the class screen's SELECT.
+    bool start_and_join() { return click_start() && choose_team(ChangeTeamAction::Team2); }
+    // START clicked on the drawn loading screen and `team` clicked on the
+    // team choice it opens; the screen it leads to has stopped sliding. False
+    // when START or the team choice is not there.
     bool start_and_choose(ChangeTeamAction team) {
-        const auto step = [&] { return tick(); };
-        if (!click_drawn_text(window, impl(), step, "START") || !settle_screens(impl(), step) ||
-            impl().navigation.active() != FrontendScreen::ChangeTeam)
+        return click_start() && screen() == FrontendScreen::ChangeTeam && click_team(team) &&
+               settle();
+    }
+    // START clicked on the drawn loading screen, and the screen it opens
+    // settled.
+    bool click_start() {
+        return click_drawn_text(
+                   window, state(), [&] { return tick(); }, "START") &&
+               settle();
+    }
+    // `team` clicked on the settled team choice, then SELECT on the class
+    // screen when it opens. True when the join was sent; the frontend is not
+    // ticked after the click that sent it.
+    bool choose_team(ChangeTeamAction team) {
+        if (!settle() || screen() != FrontendScreen::ChangeTeam) return false;
+        if (!click_team(team)) return false;
+        if (screen() == FrontendScreen::ClassSelection &&
+            (!settle() || !click_rect(ClassSelectionMenuModel::select_bounds)))
             return false;
-        impl().overlays_room->consume_change_team_action(team);
-        return settle_screens(impl(), step);
+        return state().live_room->view().initial_player_submitted || live().local_player_spawned ||
+               state().world != nullptr;
+    }
+    // `team`'s button clicked on the team choice shown.
+    bool click_team(ChangeTeamAction team) {
+        const bool joining = state().overlays_room->change_team_model().state.joining;
+        return click_rect(ChangeTeamMenuModel::bounds(team, joining));
+    }
+    // A click on the centre of a control's design rectangle.
+    bool click_rect(const ui::Rect& rect) {
+        return click_design({static_cast<float>(rect.x), static_cast<float>(rect.y),
+                             static_cast<float>(rect.width), static_cast<float>(rect.height)});
     }
     // Joined, loaded and spawned through START and the team choice, with the
     // script's CreatePlayer. False at once when the frontend gives the join
@@ -111,7 +139,7 @@ public:
         waited_for = "START and the team choice";
         if (!start_and_join()) return false;
         waited_for = "the world of the spawned player";
-        if (!tick_until_joined([&] { return impl().world != nullptr; })) return false;
+        if (!tick_until_joined([&] { return state().world != nullptr; })) return false;
         waited_for.clear();
         return true;
     }
@@ -121,9 +149,9 @@ public:
     bool tick_until_joined(const std::function<bool()>& done) {
         bool connected = false;
         const auto given_up = [&] {
-            const bool connection = impl().live_room->view().connection != nullptr;
+            const bool connection = state().live_room->view().connection != nullptr;
             connected = connected || connection;
-            const MatchLoadingPhase phase = impl().live_room->view().match_loading.phase;
+            const MatchLoadingPhase phase = state().live_room->view().match_loading.phase;
             return phase == MatchLoadingPhase::failed || phase == MatchLoadingPhase::timed_out ||
                    (connected && !connection);
         };
@@ -132,8 +160,8 @@ public:
     // The join as the frontend holds it, for a failure message: the step
     // waited for, the screen, the loading screen's phase and line, the
     // connection's state and counts, and the status line.
-    std::string join_report() {
-        NativeFrontendModule::Impl& shell = impl();
+    std::string join_report() const {
+        const NativeFrontendModule::Impl& shell = state();
         const MatchLoadingSnapshot loading = shell.live_room->view().match_loading.snapshot();
         const network::LiveProtocol168Status connection = connection_status();
         std::string report = waited_for.empty() ? std::string() : "waited for " + waited_for + "; ";
@@ -155,8 +183,8 @@ public:
 
     // The packets the connection has taken off the wire, and those it holds
     // for the frontend's pump; none once it is gone.
-    network::LiveProtocol168Status connection_status() {
-        const auto& connection = impl().live_room->view().connection;
+    network::LiveProtocol168Status connection_status() const {
+        const auto& connection = state().live_room->view().connection;
         return connection ? connection->status() : network::LiveProtocol168Status{};
     }
 
@@ -183,7 +211,7 @@ public:
         for (;;) {
             const bool all_counted = connection_status().packets_received >= expected;
             if (!tick() || std::chrono::steady_clock::now() > deadline) return false;
-            if (impl().live_room->view().connection == nullptr) return true;
+            if (state().live_room->view().connection == nullptr) return true;
             if (all_counted && connection_status().inbound_queued == 0) return true;
         }
     }

@@ -37,7 +37,7 @@ TEST(LiveHandshake, AServerThatStopsAnsweringIsNamedOnTheLoadingScreenWhichLeads
     // kept to their period, wait it out as well as sixty.
     client.paced = true;
     client.period = 100'000'000;
-    const NativeFrontendModule::Impl& impl = client.impl();
+    const NativeFrontendModule::Impl& impl = client.state();
     const auto phase = [&] { return impl.live_room->view().match_loading.snapshot().phase; };
 
     // The silence counts from the server's last packet, the InitialInfo the

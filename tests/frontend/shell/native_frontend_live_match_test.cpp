@@ -22,6 +22,7 @@
 #include "frontend/presentation/models/world_model_slots.h"
 #include "frontend/presentation/view_model/placement_queries.h"
 #include "frontend/screens/menus/menu_draw.h"
+#include "frontend/screens/menus/pause_menu_model.h"
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/editor/editor_room.h"
@@ -145,18 +146,18 @@ TEST(LiveMatch, JoinsLoadsTheMapSpawnsSendsItsStateAndLeaves) {
     config.ca_file = list.ca_file().string();
     LiveClient client(server.port(), {}, std::move(config));
     ASSERT_TRUE(client.started) << client.frontend->last_error();
-    NativeFrontendModule::Impl& impl = client.impl();
+    const NativeFrontendModule::Impl& impl = client.state();
 
     ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
-    EXPECT_TRUE(client.impl().live_room->live_match_running());
+    EXPECT_TRUE(client.state().live_room->live_match_running());
     ASSERT_TRUE(impl.map);
     const world::VxlLoadResult sent = world::VxlMap::load(wire::generated_vxl());
     ASSERT_TRUE(sent.map) << sent.error;
     EXPECT_EQ(impl.map->save(), sent.map->save()) << "the client holds the server's map";
     // Every chunk of the map went through the live match's own upload, which
     // keeps its size for the re-mesh budget.
-    const auto& meshed = client.impl().live_room->view().remesh.vertices;
+    const auto& meshed = client.state().live_room->view().remesh.vertices;
     EXPECT_EQ(std::count_if(meshed.begin(), meshed.end(), [](const auto& v) { return v; }),
               static_cast<std::ptrdiff_t>(meshed.size()));
     const network::RemotePlayerReplica* other = client.live().roster.player(3);
@@ -171,7 +172,8 @@ TEST(LiveMatch, JoinsLoadsTheMapSpawnsSendsItsStateAndLeaves) {
     // marks it when a list names it.
     const std::string joined = "zhq://127.0.0.1:" + std::to_string(server.port());
     EXPECT_TRUE(impl.browser_room->view().joined_servers.contains(joined));
-    impl.browser_room->handle_server_browser_click({300, 480}, 1);  // the browser's REFRESH
+    client.impl().browser_room->handle_server_browser_click({300, 480},
+                                                            1);  // the browser's REFRESH
     // The list's answer comes in its own time: the ticks keep the loop's
     // period meanwhile, as the silent-server watchdog counts them, so a slow
     // answer on a busy machine is not thirty silent seconds of quick ticks.
@@ -192,12 +194,12 @@ TEST(LiveMatch, JoinsLoadsTheMapSpawnsSendsItsStateAndLeaves) {
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::ChangeTeam);
     EXPECT_TRUE(impl.overlays_room->change_team_model().state.joining);
     EXPECT_EQ(impl.world, nullptr);
-    EXPECT_FALSE(client.impl().live_room->view().awaiting_spawn);
+    EXPECT_FALSE(client.state().live_room->view().awaiting_spawn);
     const std::optional<ClientPacket> in_menu = server.wait_for(110);
     ASSERT_TRUE(in_menu);
     EXPECT_EQ(in_menu->packet, (Bytes{110, 1}));
-    ASSERT_TRUE(shell_fixture::join_live_team(impl)) << impl.status_message;
-    EXPECT_TRUE(client.impl().live_room->view().awaiting_spawn);
+    ASSERT_TRUE(client.choose_team(ChangeTeamAction::Team2)) << impl.status_message;
+    EXPECT_TRUE(client.state().live_room->view().awaiting_spawn);
     ASSERT_TRUE(impl.live_room->view().submitted_selection);
     const std::optional<ClientPacket> loadout = server.wait_for(13);
     ASSERT_TRUE(loadout);
@@ -259,7 +261,7 @@ TEST(LiveMatch, JoinsLoadsTheMapSpawnsSendsItsStateAndLeaves) {
 }
 
 // The texts of the loading screen's list, as the frame draws them.
-std::vector<ui::TextDrawCommand> drawn_texts(NativeFrontendModule::Impl& impl) {
+std::vector<ui::TextDrawCommand> drawn_texts(const NativeFrontendModule::Impl& impl) {
     std::vector<ui::TextDrawCommand> texts;
     const ui::DrawList list = impl.build_screen_draw_list(FrontendScreen::GameLoading, {800, 600});
     for (const ui::DrawCommand& command : list.commands())
@@ -267,7 +269,8 @@ std::vector<ui::TextDrawCommand> drawn_texts(NativeFrontendModule::Impl& impl) {
     return texts;
 }
 
-std::optional<ui::DrawRect> drawn_at(NativeFrontendModule::Impl& impl, std::string_view text) {
+std::optional<ui::DrawRect> drawn_at(const NativeFrontendModule::Impl& impl,
+                                     std::string_view text) {
     for (const ui::TextDrawCommand& command : drawn_texts(impl))
         if (command.text == text) return command.rect;
     return std::nullopt;
@@ -288,7 +291,7 @@ TEST(LiveMatch, ThePasswordPromptIsDrawnOverTheLoadingScreenAndTypedIntoMasked) 
     ASSERT_TRUE(server.start(join_script(script)));
     LiveClient client(server.port());
     ASSERT_TRUE(client.started) << client.frontend->last_error();
-    NativeFrontendModule::Impl& impl = client.impl();
+    const NativeFrontendModule::Impl& impl = client.state();
     ASSERT_TRUE(client.tick_until([&] { return client.live().password_prompt_open; }))
         << impl.status_message;
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
@@ -336,7 +339,7 @@ TEST(LiveMatch, TheServersCaptionsReachTheLoadingScreensModeTab) {
         ASSERT_TRUE(server.start(join_script(script)));
         LiveClient client(server.port());
         ASSERT_TRUE(client.started) << client.frontend->last_error();
-        NativeFrontendModule::Impl& impl = client.impl();
+        const NativeFrontendModule::Impl& impl = client.state();
         ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
         EXPECT_EQ(impl.live_room->loading_snapshot().captions, c.captions);
     }
@@ -356,7 +359,7 @@ TEST(LiveMatch, CreatePlayersAreTracedAndTheClassChoiceIsLoggedWithItsSetUp) {
     ASSERT_TRUE(server.start(steps));
     LiveClient client(server.port());
     ASSERT_TRUE(client.started) << client.frontend->last_error();
-    NativeFrontendModule::Impl& impl = client.impl();
+    const NativeFrontendModule::Impl& impl = client.state();
     traced_scopes.clear();
     set_frame_trace_sink(record_scope);
     const bool joined =
@@ -370,18 +373,15 @@ TEST(LiveMatch, CreatePlayersAreTracedAndTheClassChoiceIsLoggedWithItsSetUp) {
     EXPECT_EQ(count("create_player_roster"), 2);
     EXPECT_EQ(count("create_player_audio"), 1) << "only another player's sounds are set up";
 
-    // The pause menu's change of class, in play: the trace reads the screen
+    // The change of class, in play, by its key: the trace reads the screen
     // at the start of the next tick.
-    const auto settle = [&] {
-        for (int i = 0; i < 600 && impl.navigation.shell().transitioning(); ++i)
-            impl.navigation.tick();
-    };
-    settle();
-    impl.overlays_room->open_class_selection_from_match();
-    settle();
+    using platform::WindowEventType;
+    const std::uint32_t change_class = client.key_of(settings::ControlAction::change_class);
+    ASSERT_TRUE(client.settle());
+    ASSERT_TRUE(client.tick_with({key_event(WindowEventType::key_down, change_class)}));
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
     ::testing::internal::CaptureStderr();
-    const bool ticked = client.tick();
+    const bool ticked = client.tick_with({key_event(WindowEventType::key_up, change_class)});
     const std::string err = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ticked) << impl.status_message;
     EXPECT_TRUE(
@@ -395,7 +395,7 @@ TEST(LiveMatch, HeldForwardMovesThePlayerAndATypedLineArrivesAsItsChatPacket) {
     ASSERT_TRUE(server.start(join_script()));
     LiveClient client(server.port());
     ASSERT_TRUE(client.started) << client.frontend->last_error();
-    NativeFrontendModule::Impl& impl = client.impl();
+    const NativeFrontendModule::Impl& impl = client.state();
     ASSERT_TRUE(client.spawn()) << impl.status_message;
     ASSERT_TRUE(
         client.tick_until([&] { return impl.navigation.active() == FrontendScreen::GameHud; }));
@@ -543,7 +543,7 @@ public:
             {ServerStep::send(stand_in::wire::set_class_loadout(7, 13, tools, prefabs, items))});
         started = client->tick_until(
             [&] {
-                const auto slots = client->impl().world->inventory().slots();
+                const auto slots = client->state().world->inventory().slots();
                 return std::all_of(tools.begin(), tools.end(), [&](std::uint8_t tool) {
                     return std::any_of(slots.begin(), slots.end(),
                                        [&](const auto& slot) { return slot.tool_id == tool; });
@@ -552,8 +552,8 @@ public:
             true, 20s);
     }
 
-    NativeFrontendModule::Impl& impl() { return client->impl(); }
-    world::TutorialWorldSession& session() { return *impl().world; }
+    const NativeFrontendModule::Impl& impl() const { return client->state(); }
+    const world::TutorialWorldSession& session() const { return *impl().world; }
 
     // The digit key of the first toolbar slot holding the tool.
     bool select(std::uint8_t tool) {
@@ -621,7 +621,7 @@ public:
 TEST(LiveMatch, TheEditorsSecondButtonStepsAMarkersSizeAndSwapsAPlacedOneForTheNext) {
     EditorMatch match({41}, {"desert_terrain_9"}, {4});
     ASSERT_TRUE(match.started) << match.impl().status_message;
-    world::TutorialWorldSession& session = match.session();
+    const world::TutorialWorldSession& session = match.session();
     ASSERT_TRUE(match.select(41));
     ASSERT_EQ(session.selected_ugc_item(), 4);
     ASSERT_TRUE(match.look_down_until([&] { return session.ugc_marker_cell(10.0).has_value(); }));
@@ -704,7 +704,7 @@ TEST(LiveMatch, TheHeldToolShowsItsPreviewWhereItWouldBuild) {
         SCOPED_TRACE(m.name);
         EditorMatch match(m.tools, m.prefabs, {4}, m.ugc_role);
         ASSERT_TRUE(match.started) << match.impl().status_message;
-        world::TutorialWorldSession& session = match.session();
+        const world::TutorialWorldSession& session = match.session();
         ASSERT_TRUE(
             match.look_down_until([&] { return session.ugc_marker_cell(10.0).has_value(); }));
         for (const Case& c : m.cases) {
@@ -775,7 +775,7 @@ TEST(LiveMatch, TheJoiningClassChoiceSendsItsLoadoutThenTheSpawnRequestOnce) {
     EXPECT_EQ(spawn->packet[1], 2) << "team";
     EXPECT_EQ(spawn->packet[2], 1) << "class";
     EXPECT_TRUE(impl.live_room->view().initial_player_submitted);
-    EXPECT_TRUE(client.impl().live_room->view().awaiting_spawn);
+    EXPECT_TRUE(client.state().live_room->view().awaiting_spawn);
     EXPECT_FALSE(impl.overlays_room->selection_flow_state().joining);
 
     // Until the server spawns the player, a second choice goes nowhere.
@@ -841,12 +841,11 @@ TEST(LiveMatch, AFirstSpawnOnTheSpectatorTeamEntersWatching) {
     ASSERT_TRUE(server.start(steps));
     LiveClient client(server.port());
     ASSERT_TRUE(client.started) << client.frontend->last_error();
-    NativeFrontendModule::Impl& impl = client.impl();
+    const NativeFrontendModule::Impl& impl = client.state();
     ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
     ASSERT_TRUE(shell_fixture::click_drawn_text(
         client.window, impl, [&] { return client.tick(); }, "START"));
-    ASSERT_TRUE(shell_fixture::join_live_team(impl, ChangeTeamAction::Spectator))
-        << impl.status_message;
+    ASSERT_TRUE(client.choose_team(ChangeTeamAction::Spectator)) << impl.status_message;
     ASSERT_TRUE(client.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
     EXPECT_TRUE(impl.presentation_room->view().death_camera.spectating());
@@ -873,7 +872,7 @@ TEST(LiveMatch, TheWorldIsEnteredOnlyFromTheLocalRosterEntry) {
     // Live, on the loading screen; ticks that do not present then leave the
     // map loading unfinished while the packets still come in.
     ASSERT_TRUE(client.tick_until([&] {
-        return client.impl().live_room->live_match_running() && !impl.boot_preload_active &&
+        return client.state().live_room->live_match_running() && !impl.boot_preload_active &&
                impl.navigation.active() == FrontendScreen::GameLoading;
     }));
     ASSERT_EQ(impl.map, nullptr);
@@ -910,8 +909,8 @@ TEST(LiveMatch, TheLoadedMapTurnsBehindTheLoadingScreenAndTheTeamAndClassChoices
     ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
     LiveClient client(server.port());
     ASSERT_TRUE(client.started) << client.frontend->last_error();
-    NativeFrontendModule::Impl& impl = client.impl();
-    PresentationRoom& presentation = *impl.presentation_room;
+    const NativeFrontendModule::Impl& impl = client.state();
+    const PresentationRoom& presentation = *impl.presentation_room;
     EXPECT_FALSE(presentation.view().backdrop_camera) << "nothing to show before the map";
     ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
 
@@ -928,17 +927,13 @@ TEST(LiveMatch, TheLoadedMapTurnsBehindTheLoadingScreenAndTheTeamAndClassChoices
     };
     EXPECT_TRUE(turns());
 
-    const auto settle = [&] {
-        while (impl.navigation.shell().transitioning())
-            impl.navigation.tick();
-    };
     ASSERT_TRUE(click_drawn_text(
         client.window, impl, [&] { return client.tick(); }, "START"));
-    settle();
+    ASSERT_TRUE(client.settle());
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::ChangeTeam);
     EXPECT_TRUE(turns()) << "behind the team choice";
-    impl.overlays_room->consume_change_team_action(ChangeTeamAction::Team2);
-    settle();
+    ASSERT_TRUE(client.click_team(ChangeTeamAction::Team2));
+    ASSERT_TRUE(client.settle());
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::ClassSelection);
     EXPECT_TRUE(turns()) << "behind the class cards";
     EXPECT_EQ(impl.world, nullptr) << "no session yet: the view is the backdrop";
@@ -951,7 +946,7 @@ TEST(LiveMatch, AChosenTeamGoesToItsClassChoiceOrItsAutomaticClass) {
     ASSERT_TRUE(server.start(quarrion::testing::handshake_steps(script)));
     LiveClient client(server.port());
     ASSERT_TRUE(client.started) << client.frontend->last_error();
-    NativeFrontendModule::Impl& impl = client.impl();
+    const NativeFrontendModule::Impl& impl = client.state();
     ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
 
     // Team 2 offers two classes: chosen, it shows the class cards. Back on
@@ -963,12 +958,15 @@ TEST(LiveMatch, AChosenTeamGoesToItsClassChoiceOrItsAutomaticClass) {
     EXPECT_TRUE(impl.overlays_room->selection_flow_state().joining);
     EXPECT_FALSE(impl.live_room->view().initial_player_submitted);
 
+    // The class cards' Back forgets the team, so the test puts the loading
+    // screen back itself.
+    NativeFrontendModule::Impl& shell = client.impl();
     const auto settle = [&] {
-        while (impl.navigation.shell().transitioning())
-            impl.navigation.tick();
+        while (shell.navigation.shell().transitioning())
+            shell.navigation.tick();
     };
     settle();
-    ASSERT_TRUE(impl.navigation.replace(FrontendScreen::GameLoading, NavigationDirection::Back));
+    ASSERT_TRUE(shell.navigation.replace(FrontendScreen::GameLoading, NavigationDirection::Back));
     settle();
     wire::MatchStateFixture locked = script.match;
     locked.teams[0].flags = 0x80 | 0x20;
@@ -996,7 +994,7 @@ TEST(LiveMatch, TheEditorsLoadoutTakesTheClassCardsPlaceAndItsSelectGoesToTheSer
     ASSERT_TRUE(server.start(std::move(steps)));
     LiveClient client(server.port());
     ASSERT_TRUE(client.started) << client.frontend->last_error();
-    NativeFrontendModule::Impl& impl = client.impl();
+    const NativeFrontendModule::Impl& impl = client.state();
     ASSERT_TRUE(client.tick_until([&] { return client.loaded() && client.live().ugc_objectives; }))
         << impl.status_message;
 
@@ -1045,7 +1043,7 @@ TEST(LiveMatch, TheEditorsQuickSaveSendsThePreviewThenOneSaveAndTheAnswerGoesWhe
     config.clock = [&ahead] { return std::chrono::steady_clock::now() + ahead; };
     LiveClient client(server.port(), {}, std::move(config));
     ASSERT_TRUE(client.started) << client.frontend->last_error();
-    NativeFrontendModule::Impl& impl = client.impl();
+    const NativeFrontendModule::Impl& impl = client.state();
     ASSERT_TRUE(client.spawn()) << impl.status_message;
     ASSERT_TRUE(impl.editor_room->is_ugc_host());
 
@@ -1085,22 +1083,34 @@ TEST(LiveMatch, TheEditorsQuickSaveSendsThePreviewThenOneSaveAndTheAnswerGoesWhe
     ASSERT_TRUE(client.tick_with({key_event(WindowEventType::key_up, save_key)}));
     ASSERT_TRUE(client.tick_with({key_event(WindowEventType::key_down, save_key)}));
     EXPECT_FALSE(next_save(std::chrono::milliseconds(300)));
+    ASSERT_TRUE(client.tick_with({key_event(WindowEventType::key_up, save_key)}));
+    const auto tap = [&](std::uint32_t key) {
+        return client.tick_with({key_event(WindowEventType::key_down, key)}) &&
+               client.tick_with({key_event(WindowEventType::key_up, key)});
+    };
 
-    // The pause menu's save takes the pending one over: the answer shows there.
-    ASSERT_TRUE(impl.editor_room->request_ugc_save(UgcSaveOrigin::pause_menu));
+    // The pause menu's save takes the pending one over: the answer shows
+    // there, and a message of another kind is no answer.
+    const std::uint32_t menu_key = client.key_of(settings::ControlAction::menu);
+    ASSERT_TRUE(tap(menu_key));
+    ASSERT_EQ(client.screen(), FrontendScreen::PauseMenu);
+    ASSERT_TRUE(client.click_rect(PauseMenuModel::action_bounds(PauseMenuAction::save)));
     EXPECT_EQ(impl.editor_room->view().save_origin, UgcSaveOrigin::pause_menu);
-    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::PauseMenu));
-    EXPECT_FALSE(impl.editor_room->take_ugc_save_answer("SOME_OTHER_MESSAGE"));
-    EXPECT_TRUE(impl.editor_room->take_ugc_save_answer("UGC_MAP_SAVE_SUCCESSFULLY"));
+    ASSERT_TRUE(impl.editor_room->view().save_pending);
+    ASSERT_TRUE(client.deliver(server, {wire::localised_message(0, "SOME_OTHER_MESSAGE")}));
+    EXPECT_TRUE(impl.editor_room->view().save_pending) << "no answer to the save";
+    ASSERT_TRUE(client.deliver(server, {wire::localised_message(0, "UGC_MAP_SAVE_SUCCESSFULLY")}));
     EXPECT_FALSE(impl.editor_room->view().save_pending);
     EXPECT_EQ(impl.overlays_room->pause_menu_model().message(), PauseMenuMessage::map_saved);
-    impl.overlays_room->hide_pause_message();
-    ASSERT_TRUE(impl.navigation.pop_instant());
+    ASSERT_TRUE(tap(menu_key));
+    ASSERT_EQ(client.screen(), FrontendScreen::GameHud);
+    EXPECT_FALSE(impl.overlays_room->pause_menu_model().message()) << "the message went with it";
 
     // With a preview on the server the next save is the save alone; when no
     // answer comes in time the HUD says so.
     const std::chrono::steady_clock::time_point asked = std::chrono::steady_clock::now();
-    ASSERT_TRUE(impl.editor_room->request_ugc_save(UgcSaveOrigin::hotkey));
+    ASSERT_TRUE(tap(save_key));
+    ASSERT_TRUE(impl.editor_room->view().save_pending);
     ASSERT_TRUE(next_save(std::chrono::seconds(10)));
     EXPECT_FALSE(server.wait_for(102, std::chrono::milliseconds(300)));
     // The answer is waited for twenty seconds.
@@ -1114,9 +1124,14 @@ TEST(LiveMatch, TheEditorsQuickSaveSendsThePreviewThenOneSaveAndTheAnswerGoesWhe
               std::string::npos)
         << impl.hud_room->view().big_message;
 
-    // The next world starts without this map's preview.
-    ASSERT_TRUE(impl.editor_room->request_ugc_save(UgcSaveOrigin::hotkey));
-    impl.world_room->teardown_tutorial(false, false);
+    // The next world starts without this map's preview: the server ends the
+    // map while a save waits.
+    ASSERT_TRUE(tap(save_key));
+    ASSERT_TRUE(impl.editor_room->view().save_pending);
+    server.push({ServerStep::disconnect(18)});
+    ASSERT_TRUE(
+        client.tick_until([&] { return impl.live_room->view().map_transition_pending; }, false))
+        << impl.status_message;
     EXPECT_TRUE(impl.editor_room->view().map_preview_png.empty());
     EXPECT_FALSE(impl.editor_room->view().save_pending);
 }
@@ -1128,13 +1143,17 @@ TEST(LiveMatch, AMapPreviewFromTheServerSparesTheSaveItsOverheadPicture) {
     ASSERT_TRUE(server.start(join_script(script)));
     LiveClient client(server.port());
     ASSERT_TRUE(client.started) << client.frontend->last_error();
-    NativeFrontendModule::Impl& impl = client.impl();
+    const NativeFrontendModule::Impl& impl = client.state();
     ASSERT_TRUE(client.spawn()) << impl.status_message;
     const Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1, 2, 3};
     server.push({ServerStep::send(network::encode_packet(network::UgcMapInfoPacket{png}))});
     ASSERT_TRUE(client.tick_until([&] { return impl.editor_room->view().map_preview_png == png; }));
 
-    ASSERT_TRUE(impl.editor_room->request_ugc_save(UgcSaveOrigin::hotkey));
+    using platform::WindowEventType;
+    const std::uint32_t save_key = client.key_of(settings::ControlAction::quick_save);
+    ASSERT_TRUE(client.tick_with({key_event(WindowEventType::key_down, save_key)}));
+    ASSERT_TRUE(client.tick_with({key_event(WindowEventType::key_up, save_key)}));
+    ASSERT_TRUE(impl.editor_room->view().save_pending);
     std::optional<ClientPacket> save;
     while (!save || save->packet != Bytes{100, 0}) {
         save = server.wait_for(100, std::chrono::seconds(10));
@@ -1143,8 +1162,11 @@ TEST(LiveMatch, AMapPreviewFromTheServerSparesTheSaveItsOverheadPicture) {
     for (const ClientPacket& sent : server.received())
         EXPECT_NE(sent.packet.empty() ? 0 : sent.packet[0], 102) << "the server has the picture";
 
-    // The match's end drops it with the match.
-    impl.live_room->end_live_match(false, false);
+    // The match's end drops it with the match: the server ends the map.
+    server.push({ServerStep::disconnect(18)});
+    ASSERT_TRUE(
+        client.tick_until([&] { return impl.live_room->view().map_transition_pending; }, false))
+        << impl.status_message;
     EXPECT_TRUE(impl.editor_room->view().map_preview_png.empty());
 }
 
@@ -1193,9 +1215,9 @@ TEST(LiveMatch, TheWatchdogWarnsOfASilentServerThenFailsTheMatch) {
         LiveClient client(server.port());
         client.period = tick_600hz_ns;
         ASSERT_TRUE(client.started) << client.frontend->last_error();
-        NativeFrontendModule::Impl& impl = client.impl();
+        const NativeFrontendModule::Impl& impl = client.state();
         const auto quiet = [&] {
-            return client.impl().live_room->live_match_running() &&
+            return client.state().live_room->live_match_running() &&
                    (!c.packet || client.live().roster.player(3) == nullptr);
         };
         ASSERT_TRUE(client.tick_until(quiet)) << impl.status_message;
@@ -1243,7 +1265,7 @@ TEST(LiveMatch, APlayerWhoWaitsOnTheLoadingScreenPastTheSilenceLimitStillJoins) 
     ASSERT_TRUE(server.start(join_script()));
     LiveClient client(server.port());
     ASSERT_TRUE(client.started) << client.frontend->last_error();
-    NativeFrontendModule::Impl& impl = client.impl();
+    const NativeFrontendModule::Impl& impl = client.state();
     ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
     client.paced = true;
     bool warned = false;
@@ -1274,7 +1296,7 @@ TEST(LiveMatch, AServerAnsweringEveryStatePacketKeepsTheMatch) {
     LiveClient client(server.port());
     client.period = tick_600hz_ns;
     ASSERT_TRUE(client.started) << client.frontend->last_error();
-    NativeFrontendModule::Impl& impl = client.impl();
+    const NativeFrontendModule::Impl& impl = client.state();
     ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
     ASSERT_TRUE(client.start_and_join());
     ASSERT_TRUE(client.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
@@ -1302,12 +1324,17 @@ TEST(LiveMatchServerEvents, AMapChangeReconnectsToTheSameServerWithTheRemembered
     const std::uint16_t port = server.port();
     LiveClient client(port);
     ASSERT_TRUE(client.started) << client.frontend->last_error();
-    NativeFrontendModule::Impl& impl = client.impl();
+    const NativeFrontendModule::Impl& impl = client.state();
 
     // The player types the password the server asks for.
     ASSERT_TRUE(client.tick_until([&] { return client.live().password_prompt_open; }))
         << impl.status_message;
-    EXPECT_TRUE(impl.live_room->submit_server_password("pw"));
+    platform::WindowEvent typed = shell_fixture::event_of(platform::WindowEventType::text_input);
+    typed.text = "pw";
+    ASSERT_TRUE(client.tick_with({typed}));
+    ASSERT_TRUE(
+        client.tick_with({key_event(platform::WindowEventType::key_down, scancode::return_key)}));
+    EXPECT_TRUE(server.wait_for(113)) << "the typed password went out";
     // The disconnect is taken within a tick: after the check before that tick
     // and before the check after it.
     auto checked = std::chrono::steady_clock::now();
@@ -1315,7 +1342,7 @@ TEST(LiveMatchServerEvents, AMapChangeReconnectsToTheSameServerWithTheRemembered
     ASSERT_TRUE(client.tick_until([&] {
         tick_began = checked;
         checked = std::chrono::steady_clock::now();
-        return client.impl().live_room->view().map_transition_pending;
+        return client.state().live_room->view().map_transition_pending;
     })) << impl.status_message;
     const auto disconnected = checked;
     const auto scheduled = client.live().map_transition_next_attempt;
@@ -1340,8 +1367,8 @@ TEST(LiveMatchServerEvents, AMapChangeReconnectsToTheSameServerWithTheRemembered
         if (!attempt && impl.live_room->view().connection)
             attempt = std::chrono::steady_clock::now();
         prompted = prompted || client.live().password_prompt_open;
-        return client.impl().live_room->live_match_running() &&
-               !client.impl().live_room->view().map_transition_pending;
+        return client.state().live_room->live_match_running() &&
+               !client.state().live_room->view().map_transition_pending;
     })) << impl.status_message;
     ASSERT_TRUE(attempt);
     EXPECT_GE(*attempt, scheduled) << "the first attempt waits until it is due";
@@ -1368,7 +1395,7 @@ TEST(LiveMatchServerEvents, AMapChangeInsideTheConnectionStartsTheNextMapWithEmp
     ASSERT_TRUE(server.start(join_script()));
     LiveClient client(server.port());
     ASSERT_TRUE(client.started) << client.frontend->last_error();
-    NativeFrontendModule::Impl& impl = client.impl();
+    const NativeFrontendModule::Impl& impl = client.state();
     ASSERT_TRUE(client.spawn()) << impl.status_message;
     // In the world each tick sends the player's state: ticks faster than the
     // loop's would fill the connection's outbound queue on a loaded machine.
@@ -1441,11 +1468,9 @@ std::vector<Bytes> sky_builds(std::size_t count) {
     return builds;
 }
 
-// The handshake, then these packets; with a trigger, once the client sends it.
-std::vector<ServerStep> handshake_then(const std::vector<Bytes>& packets,
-                                       std::optional<std::uint8_t> trigger = {}) {
+// The handshake, then these packets.
+std::vector<ServerStep> handshake_then(const std::vector<Bytes>& packets) {
     std::vector<ServerStep> steps = quarrion::testing::handshake_steps({});
-    if (trigger) steps.push_back(ServerStep::await(*trigger));
     for (const Bytes& packet : packets)
         steps.push_back(ServerStep::send(packet));
     return steps;
@@ -1460,11 +1485,10 @@ TEST(LiveMatchServerEvents, TerrainPacketsOfTheLoadingAreReplayedIntoTheMapWithi
         std::size_t builds;
         bool fits;
     };
-    // The server sends the first half, then the rest once the client asks
-    // for it with the first half in its catch-up: the connection's own
+    // The server sends the first half, then the rest once the client holds
+    // the first half in its catch-up: the connection's own
     // queue, as large as the catch-up's, never holds the stream whole
     // however long a busy machine keeps the client from taking it.
-    constexpr std::uint8_t rest_trigger = 202;
     const Case cases[] = {{10'000, true}, {16'384, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.builds);
@@ -1473,16 +1497,13 @@ TEST(LiveMatchServerEvents, TerrainPacketsOfTheLoadingAreReplayedIntoTheMapWithi
         const std::size_t first_half = builds.size() / 2;
         std::vector<ServerStep> steps =
             handshake_then(std::vector<Bytes>(builds.begin(), builds.begin() + first_half));
-        steps.push_back(ServerStep::await(rest_trigger));
-        for (std::size_t i = first_half; i < builds.size(); ++i)
-            steps.push_back(ServerStep::send(builds[i]));
         Protocol168TestServer server;
         ASSERT_TRUE(server.start(steps));
         LiveClient client(server.port());
         ASSERT_TRUE(client.started) << client.frontend->last_error();
-        NativeFrontendModule::Impl& impl = client.impl();
+        const NativeFrontendModule::Impl& impl = client.state();
         ASSERT_TRUE(client.tick_until([&] {
-            return client.impl().live_room->live_match_running();
+            return client.state().live_room->live_match_running();
         })) << impl.status_message;
 
         std::size_t queued = 0;
@@ -1490,7 +1511,7 @@ TEST(LiveMatchServerEvents, TerrainPacketsOfTheLoadingAreReplayedIntoTheMapWithi
         const auto deferred_up_to = [&](std::size_t count) {
             return [&, count] {
                 const std::size_t now =
-                    client.impl().live_room->view().terrain_catchup_queue.size();
+                    client.state().live_room->view().terrain_catchup_queue.size();
                 within_tick_limit = within_tick_limit && (now < queued || now - queued <= 128);
                 queued = now;
                 return now == count || impl.live_room->view().connection == nullptr;
@@ -1498,12 +1519,15 @@ TEST(LiveMatchServerEvents, TerrainPacketsOfTheLoadingAreReplayedIntoTheMapWithi
         };
         client.paced = true;  // the server's stream is slower than unpaced ticks
         ASSERT_TRUE(client.tick_until(deferred_up_to(first_half), false)) << impl.status_message;
-        ASSERT_TRUE(impl.live_room->send_to_server(std::vector<std::uint8_t>{rest_trigger}))
-            << impl.status_message;
+        std::vector<ServerStep> rest;
+        for (std::size_t i = first_half; i < builds.size(); ++i)
+            rest.push_back(ServerStep::send(builds[i]));
+        server.push(std::move(rest));
         ASSERT_TRUE(client.tick_until(deferred_up_to(builds.size()), false)) << impl.status_message;
         client.paced = false;
         EXPECT_TRUE(within_tick_limit);
-        EXPECT_FALSE(client.impl().live_room->view().terrain_replica) << "the map is not ready yet";
+        EXPECT_FALSE(client.state().live_room->view().terrain_replica)
+            << "the map is not ready yet";
 
         if (!c.fits) {
             EXPECT_EQ(impl.live_room->view().connection, nullptr)
@@ -1518,8 +1542,8 @@ TEST(LiveMatchServerEvents, TerrainPacketsOfTheLoadingAreReplayedIntoTheMapWithi
         }
         ASSERT_TRUE(impl.live_room->view().connection) << impl.status_message;
         ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
-        EXPECT_TRUE(client.impl().live_room->view().terrain_catchup_queue.empty());
-        EXPECT_FALSE(client.impl().live_room->view().terrain_catchup_active);
+        EXPECT_TRUE(client.state().live_room->view().terrain_catchup_queue.empty());
+        EXPECT_FALSE(client.state().live_room->view().terrain_catchup_active);
 
         // The server's map: the sent map with the same builds applied.
         world::VxlLoadResult expected = world::VxlMap::load(wire::generated_vxl());
@@ -1554,28 +1578,22 @@ Bytes server_sound(std::uint8_t id, std::optional<std::array<float, 3>> position
     return out;
 }
 
-constexpr std::uint8_t sound_burst_trigger = 201;
-
-// The join, then the burst once the client sends the trigger.
-std::vector<ServerStep> burst_script(const HandshakeScript& script, std::uint8_t trigger,
-                                     const std::vector<Bytes>& burst) {
-    std::vector<ServerStep> steps = join_script(script);
-    steps.push_back(ServerStep::await(trigger));
+// The server sends `burst` once its script has run out, and the test waits
+// until the client's connection holds all of it, so that one pump takes it
+// all. The frontend is not ticked meanwhile.
+bool queue_burst(Protocol168TestServer& server, const LiveClient& client,
+                 const std::vector<Bytes>& burst) {
+    if (!server.wait_script_done()) return false;
+    std::vector<ServerStep> steps;
     for (const Bytes& packet : burst)
         steps.push_back(ServerStep::send(packet));
-    return steps;
-}
-
-// Sends the trigger the server's script awaits and waits until the burst it
-// answers with is queued in the connection, so that one pump takes it all.
-bool trigger_burst(NativeFrontendModule::Impl& impl, std::uint8_t trigger, std::size_t packets) {
-    const std::uint8_t packet[] = {trigger};
-    if (!impl.live_room->send_to_server(packet)) return false;
+    server.push(std::move(steps));
+    // The connection counts a packet as it queues it.
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (impl.live_room->view().connection->status().inbound_queued < packets &&
+    while (client.connection_status().inbound_queued < burst.size() &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(1ms);
-    return impl.live_room->view().connection->status().inbound_queued >= packets;
+    return client.connection_status().inbound_queued >= burst.size();
 }
 
 // A prefab the server builds without a colour of its own: BuildPrefabAction
@@ -1583,7 +1601,6 @@ bool trigger_burst(NativeFrontendModule::Impl& impl, std::uint8_t trigger, std::
 // plain terrain, into the cells still open. Both while the map loads (the
 // replay) and once it is live.
 TEST(LiveMatchServerEvents, ACompletedPrefabFillsTheCellsStillOpenWithItsOwnColours) {
-    constexpr std::uint8_t trigger = 202;
     const network::Cell16 origin{100, 100, 150};  // in the generated map's sky
     network::BuildPrefabActionPacket build;
     build.sequence = 9;
@@ -1602,18 +1619,17 @@ TEST(LiveMatchServerEvents, ACompletedPrefabFillsTheCellsStillOpenWithItsOwnColo
     for (const Case c : {Case{"replayed after the map", true}, Case{"live", false}}) {
         SCOPED_TRACE(c.what);
         Protocol168TestServer server;
-        ASSERT_TRUE(server.start(
-            handshake_then(burst, c.while_loading ? std::nullopt : std::optional(trigger))));
+        ASSERT_TRUE(server.start(handshake_then(c.while_loading ? burst : std::vector<Bytes>{})));
         LiveClient client(server.port());
         ASSERT_TRUE(client.started) << client.frontend->last_error();
-        NativeFrontendModule::Impl& impl = client.impl();
+        const NativeFrontendModule::Impl& impl = client.state();
         ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
         const auto completed = [&] {
             return impl.map->solid(100, 100, 150) && impl.map->solid(102, 102, 152);
         };
         if (!c.while_loading) {
             ASSERT_FALSE(completed());
-            ASSERT_TRUE(trigger_burst(impl, trigger, burst.size()));
+            ASSERT_TRUE(queue_burst(server, client, burst));
             ASSERT_TRUE(client.tick_until(completed)) << impl.status_message;
         }
         ASSERT_TRUE(completed()) << impl.status_message;
@@ -1687,7 +1703,7 @@ TEST(LiveMatchServerEvents, TheServersSoundsReachTheCueDirection) {
     burst.push_back(loop);
 
     Protocol168TestServer server;
-    ASSERT_TRUE(server.start(burst_script({}, sound_burst_trigger, burst)));
+    ASSERT_TRUE(server.start(join_script()));
     // The cries are 300 ms apart, then 301 ms.
     const auto t0 = std::chrono::steady_clock::now();
     const std::vector<std::chrono::milliseconds> clock = {0ms,      0ms,      0ms,     300ms,
@@ -1707,7 +1723,7 @@ TEST(LiveMatchServerEvents, TheServersSoundsReachTheCueDirection) {
     ASSERT_TRUE(client.tick_until([&] { return impl.world != nullptr; })) << impl.status_message;
     EXPECT_TRUE(impl.cue_room->view().sound.remote_characters.slots[3].character.active)
         << "the other player's creation begins its character audio";
-    ASSERT_TRUE(trigger_burst(impl, sound_burst_trigger, burst.size()));
+    ASSERT_TRUE(queue_burst(server, client, burst));
     port.calls.clear();
     ASSERT_TRUE(client.tick());
 
@@ -1737,7 +1753,7 @@ TEST(LiveMatchServerEvents, TheServersSoundsReachTheCueDirection) {
 // Whether the frame draws this text, in any coordinate space: in one text,
 // or wrapped over consecutive lines (a framed message beside the minimap of
 // a narrow window).
-bool drawn_anywhere(NativeFrontendModule::Impl& impl, std::string_view label) {
+bool drawn_anywhere(const NativeFrontendModule::Impl& impl, std::string_view label) {
     const platform::WindowExtent drawable = impl.window.drawable_extent();
     const ui::DrawList list = impl.build_active_draw_list(
         {static_cast<std::int32_t>(drawable.width), static_cast<std::int32_t>(drawable.height)});
@@ -1791,9 +1807,9 @@ TEST(LiveMatchServerEvents,
         wire::create_player(7, 2, 1, "Local", {11, 2, 66}, {128.0f, 129.0f, 205.0f})));
     script.push_back(ServerStep::await(4));
     ScriptedMatch heard(std::move(script));
-    ASSERT_TRUE(heard.spawned()) << heard.client->impl().status_message;
+    ASSERT_TRUE(heard.spawned()) << heard.client->state().status_message;
     LiveClient& client = *heard.client;
-    NativeFrontendModule::Impl& impl = client.impl();
+    const NativeFrontendModule::Impl& impl = client.state();
 
     const std::array<float, 3> flyer{150.0f, 150.0f, 200.0f};
     heard.server.push({ServerStep::send(wire::create_player(4, 3, 0, "four", {2, 67}, flyer)),
@@ -1848,9 +1864,9 @@ bool near(world::Vec3 a, world::Vec3 b) {
 
 TEST(LiveMatchServerEvents, AStuckChargeRidesOnTheCarrierTheServerNamesUntilItNamesNone) {
     ScriptedMatch heard(join_script());
-    ASSERT_TRUE(heard.spawned()) << heard.client->impl().status_message;
+    ASSERT_TRUE(heard.spawned()) << heard.client->state().status_message;
     LiveClient& client = *heard.client;
-    NativeFrontendModule::Impl& impl = client.impl();
+    const NativeFrontendModule::Impl& impl = client.state();
 
     const std::array<double, 3> stuck{151.0, 150.0, 199.0};
     heard.server.push(
@@ -1919,8 +1935,6 @@ TEST(LiveMatchServerEvents, AStuckChargeRidesOnTheCarrierTheServerNamesUntilItNa
     client.frontend->stop();
 }
 
-constexpr std::uint8_t sticky_trigger = 203;
-
 TEST(LiveMatchServerEvents, AStickyChargeTheServerTakesAwayBlowsUpOnTheThirdTickUnlessItSticks) {
     // Two charges fly; the server takes both away and sticks the second.
     const std::array<double, 3> blown{140.0, 140.0, 190.0};
@@ -1928,11 +1942,11 @@ TEST(LiveMatchServerEvents, AStickyChargeTheServerTakesAwayBlowsUpOnTheThirdTick
     const std::vector<Bytes> burst = {entity_at(70, 34, blown), entity_at(71, 34, stuck),
                                       destroy_entity_packet(70), destroy_entity_packet(71),
                                       entity_at(71, 35, stuck)};
-    ScriptedMatch match(burst_script({}, sticky_trigger, burst));
-    ASSERT_TRUE(match.spawned()) << match.client->impl().status_message;
+    ScriptedMatch match(join_script());
+    ASSERT_TRUE(match.spawned()) << match.client->state().status_message;
     LiveClient& client = *match.client;
-    NativeFrontendModule::Impl& impl = client.impl();
-    ASSERT_TRUE(trigger_burst(impl, sticky_trigger, burst.size()));
+    const NativeFrontendModule::Impl& impl = client.state();
+    ASSERT_TRUE(queue_burst(match.server, client, burst));
     ASSERT_EQ(impl.particles.live_count, 0U);
     const auto waiting = [&] {
         std::vector<std::pair<std::uint64_t, std::int32_t>> out;
@@ -1956,10 +1970,10 @@ TEST(LiveMatchServerEvents, AStickyChargeTheServerTakesAwayBlowsUpOnTheThirdTick
 
 TEST(LiveMatchServerEvents, TheResultsGiveWayToTheNextMapAndTheMenuKeyOpensThePauseMenuOverThem) {
     ScriptedMatch match(join_script());
-    ASSERT_TRUE(match.spawned()) << match.client->impl().status_message;
+    ASSERT_TRUE(match.spawned()) << match.client->state().status_message;
     Protocol168TestServer& server = match.server;
     LiveClient& client = *match.client;
-    NativeFrontendModule::Impl& impl = client.impl();
+    const NativeFrontendModule::Impl& impl = client.state();
 
     server.push({ServerStep::send(wire::map_ended()), ServerStep::send(wire::show_game_stats())});
     ASSERT_TRUE(client.tick_until([&] { return impl.overlays_room->match_results_shown(); }));
@@ -1995,9 +2009,9 @@ TEST(LiveMatchServerEvents, AForcedTeamOpensTheTeamScreenOnlyForATeamTheMatchHas
     } matches[] = {{{1, 4, 146}, 3}, {{}, 0}};
     for (const auto& m : matches) {
         ScriptedMatch match(join_script());
-        ASSERT_TRUE(match.spawned()) << match.client->impl().status_message;
+        ASSERT_TRUE(match.spawned()) << match.client->state().status_message;
         LiveClient& client = *match.client;
-        NativeFrontendModule::Impl& impl = client.impl();
+        const NativeFrontendModule::Impl& impl = client.state();
         ASSERT_TRUE(shell_fixture::settle_screens(impl, [&] { return client.tick(); }));
         ASSERT_EQ(impl.navigation.active(), FrontendScreen::GameHud);
         for (const std::uint8_t team : m.refused) {
@@ -2026,7 +2040,7 @@ TEST(LiveMatchServerEvents, AMapJoinedAfterItsMatchEndedShowsItsResults) {
     ScriptedMatch match(join_script(script));
     ASSERT_TRUE(match.started && match.client->started);
     LiveClient& client = *match.client;
-    NativeFrontendModule::Impl& impl = client.impl();
+    const NativeFrontendModule::Impl& impl = client.state();
     ASSERT_TRUE(client.tick_until([&] { return client.loaded(); })) << impl.status_message;
     EXPECT_TRUE(impl.overlays_room->match_results_shown());
     client.frontend->stop();
@@ -2034,10 +2048,10 @@ TEST(LiveMatchServerEvents, AMapJoinedAfterItsMatchEndedShowsItsResults) {
 
 TEST(LiveMatchServerEvents, ANewTeamRecoloursTheFirstPersonSleevesAndWeapon) {
     ScriptedMatch match(join_script());
-    ASSERT_TRUE(match.spawned()) << match.client->impl().status_message;
+    ASSERT_TRUE(match.spawned()) << match.client->state().status_message;
     Protocol168TestServer& server = match.server;
     LiveClient& client = *match.client;
-    NativeFrontendModule::Impl& impl = client.impl();
+    const NativeFrontendModule::Impl& impl = client.state();
     const auto& view = impl.presentation_room->view().weapon_view_model;
     ASSERT_TRUE(client.tick_until([&] { return view.loaded_tool.has_value(); }))
         << impl.status_message;
@@ -2058,8 +2072,6 @@ TEST(LiveMatchServerEvents, ANewTeamRecoloursTheFirstPersonSleevesAndWeapon) {
     EXPECT_EQ(view.arms_color, impl.presentation_room->class_arm_cache().color);
     client.frontend->stop();
 }
-
-constexpr std::uint8_t slab_cut_trigger = 202;
 
 // The generated map the test server sends.
 world::VxlMap sent_generated_map() {
@@ -2093,17 +2105,15 @@ std::uint32_t slab_on_a_pillar(world::VxlMap& map, std::uint32_t x0, std::uint32
     return built ? top : 0;
 }
 
-// A client that loaded the map from the server, whole, and spawned in it; the
-// server holds the burst until the client sends slab_cut_trigger. None when
-// the join failed.
-std::unique_ptr<LiveClient> join_with_burst(Protocol168TestServer& server, const world::VxlMap& map,
-                                            const std::vector<Bytes>& burst) {
+// A client that loaded the map from the server, whole, and spawned in it.
+// None when the join failed.
+std::unique_ptr<LiveClient> join_on_map(Protocol168TestServer& server, const world::VxlMap& map) {
     HandshakeScript script;
     script.vxl = map.save();
-    if (!server.start(burst_script(script, slab_cut_trigger, burst))) return nullptr;
+    if (!server.start(join_script(script))) return nullptr;
     auto client = std::make_unique<LiveClient>(server.port());
     EXPECT_TRUE(client->started) << client->frontend->last_error();
-    NativeFrontendModule::Impl& impl = client->impl();
+    const NativeFrontendModule::Impl& impl = client->state();
     const bool joined = client->started && client->tick_until([&] { return client->loaded(); }) &&
                         client->start_and_join() &&
                         client->tick_until([&] { return impl.world != nullptr; });
@@ -2131,11 +2141,11 @@ TEST(LiveMatchServerEvents, APacketBehindASlabCutLooseWaitsForItsCollapse) {
         wire::chat_message(3, 0, "timber"),
     };
     Protocol168TestServer server;
-    const std::unique_ptr<LiveClient> joined = join_with_burst(server, start, burst);
+    const std::unique_ptr<LiveClient> joined = join_on_map(server, start);
     ASSERT_TRUE(joined);
     LiveClient& client = *joined;
-    NativeFrontendModule::Impl& impl = client.impl();
-    ASSERT_TRUE(trigger_burst(impl, slab_cut_trigger, burst.size()));
+    const NativeFrontendModule::Impl& impl = client.state();
+    ASSERT_TRUE(queue_burst(server, client, burst));
 
     ASSERT_TRUE(client.tick());
     const LiveMatchState& live = client.live();
@@ -2188,10 +2198,10 @@ TEST(LiveMatchServerEvents, ASlabCutLooseShowsItsChunksNewMeshesOnlyAfterItLeave
         wire::chat_message(3, 0, "timber"),
     };
     Protocol168TestServer server;
-    const std::unique_ptr<LiveClient> joined = join_with_burst(server, start, burst);
+    const std::unique_ptr<LiveClient> joined = join_on_map(server, start);
     ASSERT_TRUE(joined);
     LiveClient& client = *joined;
-    NativeFrontendModule::Impl& impl = client.impl();
+    const NativeFrontendModule::Impl& impl = client.state();
     const LiveMatchState& live = client.live();
     ASSERT_TRUE(client.tick_until([&] { return impl.live_room->view().remesh.queue.empty(); }));
 
@@ -2211,7 +2221,7 @@ TEST(LiveMatchServerEvents, ASlabCutLooseShowsItsChunksNewMeshesOnlyAfterItLeave
             ASSERT_FALSE(original.back().empty());
         }
 
-    ASSERT_TRUE(trigger_burst(impl, slab_cut_trigger, burst.size()));
+    ASSERT_TRUE(queue_burst(server, client, burst));
     ASSERT_TRUE(client.tick());
     ASSERT_TRUE(impl.live_room->view().terrain_replica);
     EXPECT_TRUE(impl.live_room->view().terrain_replica->collapse_pending())
@@ -2281,15 +2291,15 @@ TEST(LiveMatchServerEvents, ReMeshingAHugeChunkKeepsTheScratchSmall) {
         wire::damage(3, 0, 255, 4, false, 0, {float(hit_x), float(hit_y), float(hit_z)}),
     };
     Protocol168TestServer server;
-    const std::unique_ptr<LiveClient> joined = join_with_burst(server, start, burst);
+    const std::unique_ptr<LiveClient> joined = join_on_map(server, start);
     ASSERT_TRUE(joined);
     LiveClient& client = *joined;
-    NativeFrontendModule::Impl& impl = client.impl();
+    const NativeFrontendModule::Impl& impl = client.state();
     ASSERT_TRUE(client.tick_until([&] { return impl.live_room->view().remesh.queue.empty(); }));
     const render::ChunkSlot& slot = impl.world_renderer.state().chunks[cy * 32 + cx];
     const std::uint32_t loaded_bytes = slot.vertex_bytes;
 
-    ASSERT_TRUE(trigger_burst(impl, slab_cut_trigger, burst.size()));
+    ASSERT_TRUE(queue_burst(server, client, burst));
     ASSERT_TRUE(client.tick_until([&] {
         return !impl.map->solid(hit_x, hit_y, hit_z) && impl.live_room->view().remesh.queue.empty();
     })) << impl.status_message;
@@ -2331,8 +2341,8 @@ TEST(LiveMatchServerEvents, JoinsTheStandInServerAndSpawnsAmongItsWalkingBots) {
     LiveClient client(server.port());
     ASSERT_TRUE(client.started);
     client.paced = true;
-    ASSERT_TRUE(client.spawn()) << client.impl().status_message;
-    const std::uint8_t local = *client.impl().live_room->local_player_id();
+    ASSERT_TRUE(client.spawn()) << client.state().status_message;
+    const std::uint8_t local = *client.state().live_room->local_player_id();
     std::vector<std::uint8_t> bots;
     for (const network::RemotePlayerReplica& player : client.live().roster.players())
         if (player.player_id != local) {
@@ -2347,7 +2357,7 @@ TEST(LiveMatchServerEvents, JoinsTheStandInServerAndSpawnsAmongItsWalkingBots) {
             return bot && std::hypot(bot->position.x - first.x, bot->position.y - first.y) > 1.0;
         },
         true, 60s));
-    EXPECT_TRUE(client.impl().world != nullptr);
+    EXPECT_TRUE(client.state().world != nullptr);
     client.frontend->stop();
     server.stop();
 }

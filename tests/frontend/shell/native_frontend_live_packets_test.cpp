@@ -58,7 +58,7 @@ struct LiveFrontend {
     // unless the test gives its own.
     explicit LiveFrontend(bool with_session = false,
                           std::array<std::uint8_t, 2> team_flags = {0x81, 0x00})
-        : session(with_session), client(started_server(team_flags)), impl(client.impl()) {
+        : session(with_session), client(started_server(team_flags)), impl(client.state()) {
         EXPECT_TRUE(client.started) << client.frontend->last_error();
         joined = client.started &&
                  (session ? client.spawn() : client.tick_until([&] { return client.loaded(); }));
@@ -87,7 +87,7 @@ struct LiveFrontend {
     bool joined = false;
     Protocol168TestServer server;
     LiveClient client;
-    NativeFrontendModule::Impl& impl;
+    const NativeFrontendModule::Impl& impl;
 };
 
 // The suite's two plain joins, without and with a session, each started by
@@ -219,7 +219,7 @@ TEST_F(LivePackets, CosmeticFramesNeverReachADecoderAndLeaveWithThePlayer) {
 // client still builds the map.
 struct LoadingFrontend {
     explicit LoadingFrontend(const std::vector<Bytes>& extra)
-        : client(started_server(extra)), impl(client.impl()) {
+        : client(started_server(extra)), impl(client.state()) {
         EXPECT_TRUE(client.started) << client.frontend->last_error();
     }
     std::uint16_t started_server(const std::vector<Bytes>& extra) {
@@ -231,7 +231,7 @@ struct LoadingFrontend {
 
     Protocol168TestServer server;
     LiveClient client;
-    NativeFrontendModule::Impl& impl;
+    const NativeFrontendModule::Impl& impl;
 };
 
 TEST_F(LivePackets, TerrainPacketsWaitForTheReplicaAndTheLocalColourTakesEffectAtOnce) {
@@ -277,9 +277,8 @@ TEST_F(LivePackets, TerrainPacketsPastTheCatchUpByteBoundFailTheJoin) {
             return f.impl.live_room->live_match_running() || !f.impl.status_message.empty();
         })) << f.impl.status_message;
         ASSERT_EQ(room.view().terrain_replica, nullptr) << "the map is not ready yet";
-        const auto feed = [&](const Bytes& packet) {
-            f.impl.live_room->handle_live_packet(packet);
-        };
+        NativeFrontendModule::Impl& shell = f.client.impl();
+        const auto feed = [&](const Bytes& packet) { shell.live_room->handle_live_packet(packet); };
         for (std::size_t queued = 0; queued + mebibyte < bound; queued += mebibyte)
             feed(build(mebibyte));
         ASSERT_EQ(room.view().terrain_catchup_bytes, bound - mebibyte);
@@ -319,7 +318,7 @@ TEST_F(LivePackets, TheMinimapKeepsItsBoundedBillboardsAndFadesKnownZones) {
 
 TEST_F(LivePackets, ScoresOfALockedTeamAndUnknownProgressBarsChangeNothing) {
     LiveFrontend f(false, {0x81 | 0x02, 0x00});  // team 2's score is locked
-    LiveMatchState& live = f.impl.live_match;
+    const LiveMatchState& live = f.impl.live_match;
     ASSERT_TRUE(live.state_info.team_flags[team_rule_flag::score_lock][0]);
     f.feed({85, 0, 0, 2, 50, 0, 0, 0});
     f.feed({85, 0, 0, 3, 9, 0, 0, 0});
@@ -339,7 +338,7 @@ TEST_F(LivePackets, TheHudsTeamScoresFollowTheTeamScoresTheServerSets) {
     ASSERT_EQ(f.impl.live_match.state_info.team_values, (std::array<std::int32_t, 2>{12, -3}));
     f.feed(wire::set_score(0, 0, 2, 3));
     f.feed(wire::set_score(0, 0, 3, 1));
-    f.impl.presentation_room->feed_hud_state();
+    ASSERT_TRUE(f.client.tick()) << "the HUD takes the scores as a tick feeds it";
     EXPECT_EQ(f.impl.hud_room->view().first_team_score.score, 3);
     EXPECT_EQ(f.impl.hud_room->view().second_team_score.score, 1);
     EXPECT_EQ(f.impl.overlays_room->team_roster_state(false).team2_score, 1);

@@ -66,10 +66,10 @@ std::vector<ServerStep> streamed_updates(std::uint32_t first_loop, std::uint32_t
 using LiveRun = LiveClient;
 
 // The world-model draws of the last frame that belong to a player.
-std::size_t draws_of(LiveRun& run, std::uint8_t player) {
+std::size_t draws_of(const LiveRun& run, std::uint8_t player) {
     std::size_t count = 0;
     for (const render::WorldModelDraw& draw :
-         run.impl().presentation_room->view().world_view.world_models)
+         run.state().presentation_room->view().world_view.world_models)
         count += draw.key == interpolation_key(interpolation_tag::player, player);
     return count;
 }
@@ -110,7 +110,7 @@ TEST(LiveRigs, TheServersPlayersAreBuiltAndDrawnByTheTicksAndGoWhenTheyLeave) {
     ASSERT_TRUE(match.playing) << match.status();
     Protocol168TestServer& server = match.server;
     LiveRun& run = *match.run;
-    const NativeFrontendModule::Impl& impl = run.impl();
+    const NativeFrontendModule::Impl& impl = run.state();
 
     // A player joins the running match; it and the player the handshake
     // announced move in the server's updates.
@@ -170,7 +170,7 @@ TEST(LiveRigs, APlayerWithoutArtIsReportedOnceAndHoldsUpNeitherTheMatchNorTheOth
     ASSERT_TRUE(match.playing) << match.status();
     Protocol168TestServer& server = match.server;
     LiveRun& run = *match.run;
-    const NativeFrontendModule::Impl& impl = run.impl();
+    const NativeFrontendModule::Impl& impl = run.state();
     server.push(streamed_updates(100, 3, {other_row}));
     ASSERT_TRUE(run.tick_until([&] { return last_loop_of(run, other_id) == 102; }));
     ASSERT_TRUE(impl.presentation_room->view().remote_rigs.rig(other_id)) << impl.status_message;
@@ -219,7 +219,7 @@ TEST(LiveRigs, AnOtherPlayersAnnouncedCosmeticsDressItsRig) {
     PlayingMatch match;
     ASSERT_TRUE(match.playing) << match.status();
     LiveRun& run = *match.run;
-    const NativeFrontendModule::Impl& impl = run.impl();
+    const NativeFrontendModule::Impl& impl = run.state();
     match.server.push(streamed_updates(100, 3, {other_row}));
     ASSERT_TRUE(run.tick_until([&] { return last_loop_of(run, other_id) == 102; }));
     ASSERT_TRUE(impl.presentation_room->view().remote_rigs.rig(other_id)) << impl.status_message;
@@ -257,7 +257,7 @@ TEST(LiveRigs, AnOtherPlayersBuildColourTintsTheBlockInItsHandsAndItsDisguise) {
     match.models.add("kv6/block.kv6");
     ASSERT_TRUE(match.playing) << match.status();
     LiveRun& run = *match.run;
-    const NativeFrontendModule::Impl& impl = run.impl();
+    const NativeFrontendModule::Impl& impl = run.state();
     const auto rig = [&] { return impl.presentation_room->view().remote_rigs.rig(other_id); };
 
     // Before the server relays a colour, the block in the other player's
