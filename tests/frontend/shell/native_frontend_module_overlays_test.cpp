@@ -1942,16 +1942,17 @@ Bytes help_message(float display_time, const std::vector<std::string>& keys) {
 TEST_F(NativeFrontendHud, HelpAndTheDeathHintFillTheirKeysFromTheBindings) {
     {
         // The map editor keeps a panel its player dismissed closed.
-        Frontend f;
-        Impl& impl = f.impl;
-        const std::array<std::string_view, 1> keys{"TOOL_HELP_PANEL_CLOSE"};
-        impl.overlays_room->show_retail_help(keys, 0.35);
+        EditorMatch editor;
+        ASSERT_TRUE(editor.seated);
+        const Impl& impl = editor.impl;
+        ASSERT_TRUE(editor.feed({help_message(0.35f, {"TOOL_HELP_PANEL_CLOSE"})}));
         ASSERT_TRUE(impl.hud_room->view().help_open);
-        impl.overlays_room->toggle_tool_help(true);
+        const std::uint32_t help = editor.client.key_of(settings::ControlAction::tool_help);
+        ASSERT_TRUE(editor.client.press_key(help));
         EXPECT_FALSE(impl.hud_room->view().help_open);
         EXPECT_TRUE(impl.overlays_room->view().ugc_help_dismissed)
             << "the editor keeps a dismissed panel closed";
-        impl.overlays_room->toggle_tool_help(true);
+        ASSERT_TRUE(editor.client.press_key(help));
         EXPECT_TRUE(impl.hud_room->view().help_open);
         EXPECT_FALSE(impl.overlays_room->view().ugc_help_dismissed);
     }
@@ -2258,26 +2259,50 @@ TEST_F(NativeFrontendWorldLabels, TheLiveZonesAnimateInAndAreDroppedOnceCleared)
     EXPECT_EQ(indicator.color, (ui::ColorRgba8{200, 0, 0, 255}));
 }
 
+// Each preview is the start-up screen its name asks for, opened over the
+// settled main menu.
 TEST(NativeFrontendParityFixtures, TheChatVoteAndEndOfGamePreviewsFillTheOverlays) {
-    Frontend f;
-    f.impl.overlays_room->load_parity_chat_fixture();
-    EXPECT_EQ(f.impl.overlays_room->chat_model().entries.size(), 3U);
-    EXPECT_EQ(f.impl.overlays_room->chat_model().input, "Meet at the bridge");
-    f.impl.overlays_room->load_parity_vote_fixture();
-    ASSERT_EQ(f.impl.overlays_room->vote_model().options.size(), 3U);
-    EXPECT_TRUE(f.impl.overlays_room->vote_model().can_vote);
-    f.impl.overlays_room->load_parity_endgame_fixture(true);
-    EXPECT_TRUE(f.impl.overlays_room->results_preview_frozen());
-    EXPECT_TRUE(f.impl.overlays_room->view().parity_scoreboard);
-    EXPECT_EQ(f.impl.world_room->view().map_name, "City Of Chicago");
-    EXPECT_TRUE(f.impl.overlays_room->match_results_model().visible);
-    EXPECT_NE(f.impl.live_match.roster.player(8), nullptr);
-    const ChangeTeamServerState teams = f.impl.overlays_room->team_roster_state(false);
-    EXPECT_EQ(teams.team1_name, "Blue");
-    EXPECT_EQ(teams.team2_name, "Green");
-    EXPECT_FALSE(teams.team1_players.empty());
-    EXPECT_EQ(teams.score_limit, 200);
-    EXPECT_TRUE(teams.team1_shows_limit && teams.team2_shows_limit);
+    struct Case {
+        std::string screen;
+        std::function<void(const Impl&)> check;
+    };
+    const Case cases[] = {
+        {"chat",
+         [](const Impl& impl) {
+             EXPECT_EQ(impl.overlays_room->chat_model().entries.size(), 3U);
+             EXPECT_EQ(impl.overlays_room->chat_model().input, "Meet at the bridge");
+         }},
+        {"vote",
+         [](const Impl& impl) {
+             ASSERT_EQ(impl.overlays_room->vote_model().options.size(), 3U);
+             EXPECT_TRUE(impl.overlays_room->vote_model().can_vote);
+         }},
+        {"scoreboard",
+         [](const Impl& impl) {
+             EXPECT_TRUE(impl.overlays_room->results_preview_frozen());
+             EXPECT_TRUE(impl.overlays_room->view().parity_scoreboard);
+             EXPECT_EQ(impl.world_room->view().map_name, "City Of Chicago");
+             EXPECT_TRUE(impl.overlays_room->match_results_model().visible);
+             EXPECT_NE(impl.live_match.roster.player(8), nullptr);
+             const ChangeTeamServerState teams = impl.overlays_room->team_roster_state(false);
+             EXPECT_EQ(teams.team1_name, "Blue");
+             EXPECT_EQ(teams.team2_name, "Green");
+             EXPECT_FALSE(teams.team1_players.empty());
+             EXPECT_EQ(teams.score_limit, 200);
+             EXPECT_TRUE(teams.team1_shows_limit && teams.team2_shows_limit);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        NativeFrontendConfig config = fixture_program().config();
+        config.fixture_screen = c.screen;
+        FrontendDriver driver(std::move(config));
+        ASSERT_TRUE(driver.start());
+        ASSERT_TRUE(driver.tick_until([&] { return driver.impl().fixture_screen_opened; }))
+            << driver.impl().status_message;
+        ASSERT_EQ(driver.screen(), FrontendScreen::GameHud);
+        c.check(driver.impl());
+    }
 }
 
 TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbackServer) {
