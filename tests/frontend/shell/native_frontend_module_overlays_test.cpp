@@ -1828,37 +1828,63 @@ TEST(NativeFrontendPauseMenu, TheRefreshReadsTheMatchAndKeepsAHostsMessage) {
     EXPECT_EQ(match.impl.overlays_room->pause_menu_model().environment(), PauseMenuEnvironment{});
 }
 
+// HelpMessage(109): the display time as a big-endian float, then the keys.
+Bytes help_message(float display_time, const std::vector<std::string>& keys) {
+    const auto bits = std::bit_cast<std::uint32_t>(display_time);
+    Bytes packet{109};
+    for (int shift = 24; shift >= 0; shift -= 8)
+        packet.push_back(static_cast<std::uint8_t>(bits >> shift));
+    packet.push_back(static_cast<std::uint8_t>(keys.size()));
+    for (const std::string& key : keys)
+        testing::wire::text(packet, key);
+    return packet;
+}
+
+// The server's lines age on the match's ticks, a sixtieth of a second each.
 TEST_F(NativeFrontendHud, TheTickAgesTheModelsAndCyclesTheResultsCamera) {
-    Frontend f;
-    Impl& impl = f.impl;
-    impl.hud_room->show_banner("first", false, 4.0);
-    impl.overlays_room->add_chat_line("line", {255, 255, 255, 255});
-    int ticks = 0;
+    LoopbackMatch match;
+    ASSERT_TRUE(match.joined);
+    const Impl& impl = match.impl;
+    LiveClient& client = match.client;
+    // A server line for the banner and one for the chat.
+    ASSERT_TRUE(match.feed({network::encode_packet(network::ChatMessagePacket{255, 3, "first"}),
+                            network::encode_packet(network::ChatMessagePacket{255, 2, "line"})}));
+    ASSERT_EQ(impl.hud_room->view().big_message, "first");
+    int ticks = 1;  // the tick that routed the lines aged them once
     while (!impl.hud_room->view().big_message.empty() && ticks < 1000) {
-        impl.overlays_room->tick_hud_overlays(1.0 / 60.0);
+        ASSERT_TRUE(client.tick());
         ++ticks;
     }
     EXPECT_EQ(ticks, 240) << "a 4 s message ends on tick 240";
-    EXPECT_NEAR(impl.overlays_room->chat_model().entries.front().remaining, 1.0, 1e-9)
+    // The ticks stand for whole nanoseconds: the 4 s are 240 of them.
+    const double elapsed = ticks * (static_cast<double>(client.period) / 1e9);
+    EXPECT_NEAR(elapsed, 4.0, 1e-6);
+    EXPECT_NEAR(impl.overlays_room->chat_model().entries.front().remaining, 5.0 - elapsed, 1e-9)
         << "a chat line lives 5 s";
 
-    impl.overlays_room->show_match_results();
+    ASSERT_TRUE(match.feed({testing::wire::show_game_stats()}));
+    ASSERT_TRUE(impl.overlays_room->match_results_shown());
     for (int i = 0; i < 301; ++i)
-        impl.overlays_room->tick_hud_overlays(1.0 / 60.0);
+        ASSERT_TRUE(client.tick());
     EXPECT_EQ(impl.overlays_room->results_camera(), 0U) << "the map has no camera points";
 
-    impl.overlays_room->load_parity_endgame_fixture(false);
-    const double frozen = impl.overlays_room->match_results_model().rank_up_time;
-    for (int i = 0; i < 400; ++i)
-        impl.overlays_room->tick_hud_overlays(1.0 / 60.0);
-    EXPECT_EQ(impl.overlays_room->match_results_model().rank_up_time, frozen)
-        << "the preview stays frozen";
-    EXPECT_EQ(impl.overlays_room->results_camera(), 0U);
+    ASSERT_TRUE(match.feed({help_message(0.0f, {"TOOL_HELP_PANEL_CLOSE"})}));
+    ASSERT_TRUE(client.tick());
+    EXPECT_EQ(impl.hud_room->view().sounds, GameHudSounds{}) << "the sounds were drained";
 
-    impl.overlays_room->show_retail_help(std::vector<std::string>{"TOOL_HELP_PANEL_CLOSE"}, 0.0);
-    impl.overlays_room->tick_hud_overlays(1.0 / 60.0);
-    impl.overlays_room->play_hud_sounds();
-    EXPECT_EQ(impl.hud_room->take_sounds(), GameHudSounds{}) << "the sounds were drained";
+    // The end of a match previewed at start-up stays as it opened.
+    NativeFrontendConfig config = fixture_program().config();
+    config.fixture_screen = "endgame";
+    FrontendDriver preview(std::move(config));
+    ASSERT_TRUE(preview.start());
+    ASSERT_TRUE(preview.tick_until([&] { return preview.impl().fixture_screen_opened; }));
+    const OverlaysRoom& overlays = *preview.impl().overlays_room;
+    ASSERT_TRUE(overlays.results_preview_frozen());
+    const double frozen = overlays.match_results_model().rank_up_time;
+    for (int i = 0; i < 400; ++i)
+        ASSERT_TRUE(preview.tick());
+    EXPECT_EQ(overlays.match_results_model().rank_up_time, frozen) << "the preview stays frozen";
+    EXPECT_EQ(overlays.results_camera(), 0U);
 }
 
 // The camera points come with the server's StateData; once its ShowGameStats
@@ -1925,18 +1951,6 @@ TEST_F(NativeFrontendHud, TheMinimapShowsTheLocalPlayerAndOnlyTheVisibleOthers) 
     ASSERT_TRUE(match.client.tick());
     EXPECT_EQ(match.impl.hud_room->view().minimap.markers.size(), 3U);
     EXPECT_TRUE(match.feed({Bytes{83, 2, 0}})) << "the map closes again for the suite's next";
-}
-
-// HelpMessage(109): the display time as a big-endian float, then the keys.
-Bytes help_message(float display_time, const std::vector<std::string>& keys) {
-    const auto bits = std::bit_cast<std::uint32_t>(display_time);
-    Bytes packet{109};
-    for (int shift = 24; shift >= 0; shift -= 8)
-        packet.push_back(static_cast<std::uint8_t>(bits >> shift));
-    packet.push_back(static_cast<std::uint8_t>(keys.size()));
-    for (const std::string& key : keys)
-        testing::wire::text(packet, key);
-    return packet;
 }
 
 TEST_F(NativeFrontendHud, HelpAndTheDeathHintFillTheirKeysFromTheBindings) {
