@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@
 #include "frontend/input/scancodes.h"
 #include "frontend/localization/english_text.h"
 #include "frontend/screens/match_menus/team_presentations.h"
+#include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/frontend_stand_ins.h"
@@ -63,15 +65,6 @@ using Bytes = std::vector<std::uint8_t>;
 using Impl = NativeFrontendModule::Impl;
 
 constexpr std::uint8_t local_id = 5;
-
-// A frontend that is not started: the overlays need no device or window.
-struct Frontend {
-    explicit Frontend(NativeFrontendConfig config = fixture_program().config())
-        : module{port, std::move(config)} {}
-    ScriptedPort port;
-    NativeFrontendModule module;
-    Impl& impl = module.implementation();
-};
 
 // The loopback server joined as a player's connect request joins it (one
 // like `request`, at the server's address), its handshake and map taken by
@@ -744,23 +737,51 @@ TEST(NativeFrontendTeamSelection, AStaleJoinTicketThatCannotBeRenewedJoinsWithIt
     const std::shared_ptr<network::EmberlineIdentityService> service = identity.service();
     const network::EmberlineAuthResult signed_in = service->login("player", "secret");
     ASSERT_TRUE(signed_in.account) << signed_in.error << ": " << signed_in.message;
+    // The server's roster holds the local player before the spawn request.
+    testing::HandshakeScript script;
+    script.local_player_id = local_id;
+    script.before_state.push_back(
+        testing::wire::create_player(local_id, 2, 1, "Me", {17}, {100.0f, 100.0f, 50.0f}));
+    testing::Protocol168TestServer server;
+    ASSERT_TRUE(server.start(testing::handshake_steps(script)));
+    // The public match search finds it listed, its joins taking a ticket.
+    network::DiscoveredServer listed;
+    listed.endpoint = {"127.0.0.1", server.port()};
+    listed.name = "Listed";
+    listed.map = "Atlantis";
+    listed.mode = "ctf";
+    listed.players = 4;
+    listed.max_players = 16;
+    listed.identifier = "eu-7";
+    listed.identity_ticket = true;
     std::chrono::steady_clock::duration ahead{};
     NativeFrontendConfig config = fixture_program().config();
     config.clock = [&ahead] { return std::chrono::steady_clock::now() + ahead; };
     auto stand_ins = std::make_shared<FrontendStandIns>();
     stand_ins->identity_service = service;
+    stand_ins->browser_refresh = [listed](BrowserRoom::BrowserRefreshJob job) {
+        std::promise<BrowserRoom::BrowserRefreshOutcome> found;
+        found.set_value({job.request, {listed}, {}});
+        return found.get_future();
+    };
     config.stand_ins = std::move(stand_ins);
-    Frontend f(std::move(config));
-    // The server's roster holds the local player before the spawn request.
-    testing::HandshakeScript script;
-    script.before_state.push_back(
-        testing::wire::create_player(local_id, 2, 1, "Me", {17}, {100.0f, 100.0f, 50.0f}));
-    ServerConnectRequest listed;
-    listed.server_id = "eu-7";
-    listed.identity_required = true;
-    LiveServer live(f.impl, script, listed);
-    ASSERT_NE(f.impl.live_match.roster.player(local_id), nullptr);
-    LiveMatchState& match = f.impl.live_match;
+    FrontendDriver f(std::move(config));
+    ASSERT_TRUE(f.start());
+    const Impl& impl = f.impl();
+    ASSERT_TRUE(f.settle());
+    ASSERT_TRUE(f.click_text("JOIN_MATCH") && f.click_text("PUBLIC_MATCH") && f.settle())
+        << f.words();
+    ASSERT_TRUE(f.tick_until([&] {
+        return impl.browser_room->view().quick_play.search_state() ==
+               QuickPlaySearchState::finished;
+    }));
+    ASSERT_TRUE(f.press_key(scancode::return_key));
+    ASSERT_TRUE(f.tick_until([&] {
+        return impl.live_match.world_map_waiting &&
+               impl.live_room->view().match_loading.snapshot().ready;
+    })) << impl.status_message;
+    ASSERT_NE(impl.live_match.roster.player(local_id), nullptr);
+    const LiveMatchState& match = impl.live_match;
     ASSERT_TRUE(match.join_ticket_time) << "the ticket's age is kept";
     ahead = 31s;
     identity.server.set_routes(
@@ -768,33 +789,39 @@ TEST(NativeFrontendTeamSelection, AStaleJoinTicketThatCannotBeRenewedJoinsWithIt
           LoopbackIdentity::route({{"error", "authentication_required"},
                                    {"message", "Choose Sign in or Play as guest first."}},
                                   401)}});
-    // The first choice after entering the match.
-    f.impl.overlays_room->begin_joining_selection();
+    // The first choice after entering the match: START, the team the
+    // roster does not hold the player on yet, and its class.
+    ASSERT_TRUE(f.click_text("START") && f.settle()) << f.words();
+    ASSERT_EQ(f.screen(), FrontendScreen::ChangeTeam);
+    ASSERT_TRUE(f.press_key(scancode::digit_1 + 1) && f.settle());
+    ASSERT_EQ(f.screen(), FrontendScreen::ClassSelection) << f.words();
 
     ::testing::internal::CaptureStderr();
-    f.impl.overlays_room->submit_loadout_selection({1, {2, 6}, {}, {}}, 2);
-    EXPECT_EQ(f.impl.screen_notice.text, "Authorizing with Tindervale...");
-    ASSERT_TRUE(f.impl.live_room->ticket_refresh());
-    f.impl.overlays_room->submit_loadout_selection({1, {2, 6}, {}, {}},
-                                                   2);  // a second choice is dropped
-    f.impl.live_room->ticket_refresh()->ticket.wait();
-    f.impl.overlays_room->pump_join_ticket_refresh();
+    ASSERT_TRUE(f.click_text("SELECT")) << f.words();
+    EXPECT_EQ(impl.screen_notice.text, "Authorizing with Tindervale...");
+    ASSERT_TRUE(impl.live_room->ticket_refresh());
+    ASSERT_TRUE(f.click_text("SELECT"));  // a second choice is dropped
+    ASSERT_TRUE(f.tick_until([&] { return !impl.live_room->ticket_refresh(); }));
     const std::string log = ::testing::internal::GetCapturedStderr();
     // The service refuses the renewal: the session it knew is gone.
     EXPECT_NE(log.find("[identity] join code refresh failed: Choose Sign in or Play as guest "
                        "first."),
               std::string::npos)
         << log;
-    EXPECT_EQ(f.impl.screen_notice.text, "") << "the wait is over";
+    EXPECT_EQ(impl.screen_notice.text, "") << "the wait is over";
     EXPECT_EQ(log.find(": \n"), std::string::npos) << "a notice taken back is not logged\n" << log;
     EXPECT_FALSE(match.join_ticket_time) << "the next choice goes straight through";
-    EXPECT_EQ(live.received(13).at(1), local_id);
-    live.received(15);  // the handshake's own
-    const Bytes spawn = live.received(15);
+    const auto received = [&](std::uint8_t id) {
+        const auto packet = server.wait_for(id);
+        return packet ? packet->packet : Bytes{};
+    };
+    EXPECT_EQ(received(13).at(1), local_id);
+    received(15);  // the handshake's own
+    const Bytes spawn = received(15);
     const std::string name = "~ABCDEFGHIJKLMN";
     EXPECT_NE(std::search(spawn.begin(), spawn.end(), name.begin(), name.end()), spawn.end())
         << "the ticket in use stays the player's name";
-    EXPECT_TRUE(f.impl.live_room->view().initial_player_submitted);
+    EXPECT_TRUE(impl.live_room->view().initial_player_submitted);
 }
 
 TEST(NativeFrontendTeamSelection, BackFromTheFirstClassChoiceOffersEveryTeamAgain) {
