@@ -1033,7 +1033,10 @@ TEST_F(NativeFrontendUgcSettings, AJoinedEditingSessionOpensThePanelUnderTheMaps
 }
 
 // A map editor host whose settings file and skydomes sit in a folder of its
-// own, with two projects of one title: the session edits the second.
+// own, with two projects of one title: the session edits the second. A
+// player's frontend takes its project by starting the map creator from the
+// editor lobby on a local server of its own; this one is not started, and is
+// handed the project and the loopback session as that start would hand them.
 struct EditorHost {
     static NativeFrontendConfig host_config(const quarrion::testing::TempDir& folder,
                                             const RefusingSends& sends) {
@@ -1061,26 +1064,6 @@ struct EditorHost {
         impl.projects_room->adopt_session_project("Harbour", "map_b");
     }
     std::filesystem::path maps() const { return folder / "hosted_ugc" / "maps"; }
-    // The server sends `packets` once its script has run out, and the
-    // connection is pumped until `arrived` holds; false when the connection
-    // ends or the limit passes first. The connection is polled by design.
-    bool deliver(const std::vector<Bytes>& packets, const std::function<bool()>& arrived) {
-        if (!live.server.wait_script_done()) return false;
-        std::vector<testing::ServerStep> steps;
-        for (const Bytes& packet : packets)
-            steps.push_back(testing::ServerStep::send(packet));
-        live.server.push(std::move(steps));
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!arrived()) {
-            if (!impl.live_room->has_connection() || std::chrono::steady_clock::now() > deadline)
-                return false;
-            impl.live_room->pump_match_connection();
-            impl.live_room->pump_live_match_packets();
-            if (!arrived()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
-
     quarrion::testing::TempDir folder;
     RefusingSends sends;
     ScriptedPort port;
@@ -1166,38 +1149,72 @@ TEST_F(NativeFrontendUgcSettings, APreviewThatCannotBeKeptBesideTheProjectIsSaid
 // water the server last set, the skydome, the title and the waiting preview.
 // (An update that cannot be encoded whole is held back by its encoder.)
 TEST_F(NativeFrontendUgcSettings, AnUpdateTheServerCannotTakeWholeLeavesTheMapAsItWas) {
-    EditorHost host;
-    Impl& impl = host.impl;
-    LiveServer& live = host.live;
+    // A session of its own, on the default ground colours under a sky the
+    // client has, whose connection the test lets refuse every packet.
+    const std::string sky = "Classic_B.txt";
+    testing::HandshakeScript script = harbour_script();
+    script.initial_info.ugc_mode = 6;
+    script.initial_info.ground_rows.clear();
+    script.skybox = sky;
+    RefusingSends refusing;
+    EditorMatch match(script, refusing.config());
+    ASSERT_TRUE(match.seated);
+    LiveClient& client = match.client;
+    const Impl& impl = match.impl;
+    const auto key = [&](std::uint32_t code) { return client.press_key_settled(code); };
     const std::vector<std::array<std::uint8_t, 4>> ground(9, {1, 2, 3, 4});
-    ASSERT_TRUE(host.deliver({testing::wire::set_ground_colors(ground)}, [&] {
-        return impl.live_match.ground_color_table == ground;
-    })) << impl.status_message;
-    host.sends.decide_by([](std::span<const std::uint8_t>) { return false; });
-    impl.projects_room->open_ugc_ingame_settings();
+    ASSERT_TRUE(match.feed({testing::wire::set_ground_colors(ground)}));
+    ASSERT_EQ(impl.live_match.ground_color_table, ground) << impl.status_message;
+    // The map's settings applied once as the server has them: the title is
+    // the one this client last gave the map.
+    const std::uint32_t key_settings = client.key_of(settings::ControlAction::ugc_settings);
     const UgcIngameSettingsModel& panel = impl.projects_room->view().ingame_settings;
+    ASSERT_TRUE(key(key_settings) && panel.visible()) << impl.status_message;
+    ASSERT_TRUE(key(scancode::down) && key(scancode::return_key));
+    ASSERT_TRUE(match.server.wait_for(49));  // the title, the update's last
+    while (match.server.wait_for(51, 0ms)) {
+    }
+    ASSERT_EQ(impl.projects_room->view().map_title, "Harbour");
+    ASSERT_EQ(impl.live_match.environment_name, sky);
+    ASSERT_EQ(impl.live_match.ground_color_table, ground);
+    refusing.decide_by([](std::span<const std::uint8_t>) { return false; });
+    ASSERT_TRUE(key(key_settings));
     ASSERT_TRUE(panel.visible()) << impl.status_message;
     // Down to the water's red, and one step up.
-    ASSERT_TRUE(impl.projects_room->route_ugc_settings_key(key_down(scancode::down)));
+    ASSERT_TRUE(key(scancode::down));
     ASSERT_EQ(panel.focused_field(), UgcIngameSettingField::Red);
     const ui::ColorRgba8 water = panel.draft().water_color;
     EXPECT_EQ(water, (ui::ColorRgba8{1, 2, 3, 255})) << "the server's water";
-    ASSERT_TRUE(impl.projects_room->route_ugc_settings_key(key_down(scancode::right)));
+    ASSERT_TRUE(key(scancode::right));
     ASSERT_NE(panel.draft().water_color, water);
-    impl.editor_room->set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
-    impl.projects_room->apply_ugc_ingame_settings();
-    // The host runs windowless: the match's screen is drawn as it would be.
-    const std::string drawn =
-        drawn_words(impl.build_screen_draw_list(FrontendScreen::GameHud, {1280, 720}));
+    // Round to the preview action, the overhead map taken, and back down to
+    // the red to apply.
+    ASSERT_TRUE(key(scancode::up) && key(scancode::up));
+    ASSERT_EQ(panel.focused_field(), UgcIngameSettingField::PreviewImage);
+    ASSERT_TRUE(key(scancode::return_key));
+    ASSERT_TRUE(impl.editor_room->ugc_screenshot_view_open()) << impl.status_message;
+    platform::WindowEvent click = event_of(platform::WindowEventType::mouse_button_down);
+    click.button = platform::MouseButton::right;
+    platform::WindowEvent release = click;
+    release.type = platform::WindowEventType::mouse_button_up;
+    ASSERT_TRUE(client.tick_with({click}) && client.tick_with({release}));
+    ASSERT_FALSE(impl.editor_room->view().pending_preview_png.empty()) << impl.status_message;
+    ASSERT_TRUE(key(scancode::escape));
+    ASSERT_TRUE(panel.visible());
+    for (int step = 0; step < 8 && panel.focused_field() != UgcIngameSettingField::Red; ++step)
+        ASSERT_TRUE(key(scancode::down));
+    ASSERT_EQ(panel.focused_field(), UgcIngameSettingField::Red);
+    ASSERT_TRUE(key(scancode::return_key));
+    const std::string drawn = drawn_words(client.drawn());
     EXPECT_NE(drawn.find("Failed to queue the atomic UGC settings update"), std::string::npos)
         << "the match says the settings did not go: " << drawn;
     EXPECT_FALSE(panel.visible());
     EXPECT_EQ(impl.live_match.ground_color_table, ground) << "the old water is back";
-    EXPECT_EQ(impl.live_match.environment_name, "Desert.txt");
+    EXPECT_EQ(impl.live_match.environment_name, sky);
     EXPECT_EQ(impl.projects_room->view().map_title, "Harbour");
     EXPECT_FALSE(impl.editor_room->view().pending_preview_png.empty()) << "the preview waits";
-    EXPECT_FALSE(live.server.wait_for(51, 200ms)) << "nothing of it reached the server";
-    host.sends.refuse({});
+    refusing.refuse({});
+    EXPECT_FALSE(match.server.wait_for(51, 200ms)) << "nothing of it reached the server";
 }
 
 // The server keeps whatever part of an update reached it; the client holds
