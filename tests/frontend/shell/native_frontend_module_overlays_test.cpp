@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@
 #include "frontend/input/scancodes.h"
 #include "frontend/localization/english_text.h"
 #include "frontend/screens/match_menus/team_presentations.h"
+#include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/editor/editor_room.h"
 #include "frontend/shell/frontend_stand_ins.h"
@@ -63,15 +65,6 @@ using Bytes = std::vector<std::uint8_t>;
 using Impl = NativeFrontendModule::Impl;
 
 constexpr std::uint8_t local_id = 5;
-
-// A frontend that is not started: the overlays need no device or window.
-struct Frontend {
-    explicit Frontend(NativeFrontendConfig config = fixture_program().config())
-        : module{port, std::move(config)} {}
-    ScriptedPort port;
-    NativeFrontendModule module;
-    Impl& impl = module.implementation();
-};
 
 // The loopback server joined as a player's connect request joins it (one
 // like `request`, at the server's address), its handshake and map taken by
@@ -744,23 +737,51 @@ TEST(NativeFrontendTeamSelection, AStaleJoinTicketThatCannotBeRenewedJoinsWithIt
     const std::shared_ptr<network::EmberlineIdentityService> service = identity.service();
     const network::EmberlineAuthResult signed_in = service->login("player", "secret");
     ASSERT_TRUE(signed_in.account) << signed_in.error << ": " << signed_in.message;
+    // The server's roster holds the local player before the spawn request.
+    testing::HandshakeScript script;
+    script.local_player_id = local_id;
+    script.before_state.push_back(
+        testing::wire::create_player(local_id, 2, 1, "Me", {17}, {100.0f, 100.0f, 50.0f}));
+    testing::Protocol168TestServer server;
+    ASSERT_TRUE(server.start(testing::handshake_steps(script)));
+    // The public match search finds it listed, its joins taking a ticket.
+    network::DiscoveredServer listed;
+    listed.endpoint = {"127.0.0.1", server.port()};
+    listed.name = "Listed";
+    listed.map = "Atlantis";
+    listed.mode = "ctf";
+    listed.players = 4;
+    listed.max_players = 16;
+    listed.identifier = "eu-7";
+    listed.identity_ticket = true;
     std::chrono::steady_clock::duration ahead{};
     NativeFrontendConfig config = fixture_program().config();
     config.clock = [&ahead] { return std::chrono::steady_clock::now() + ahead; };
     auto stand_ins = std::make_shared<FrontendStandIns>();
     stand_ins->identity_service = service;
+    stand_ins->browser_refresh = [listed](BrowserRoom::BrowserRefreshJob job) {
+        std::promise<BrowserRoom::BrowserRefreshOutcome> found;
+        found.set_value({job.request, {listed}, {}});
+        return found.get_future();
+    };
     config.stand_ins = std::move(stand_ins);
-    Frontend f(std::move(config));
-    // The server's roster holds the local player before the spawn request.
-    testing::HandshakeScript script;
-    script.before_state.push_back(
-        testing::wire::create_player(local_id, 2, 1, "Me", {17}, {100.0f, 100.0f, 50.0f}));
-    ServerConnectRequest listed;
-    listed.server_id = "eu-7";
-    listed.identity_required = true;
-    LiveServer live(f.impl, script, listed);
-    ASSERT_NE(f.impl.live_match.roster.player(local_id), nullptr);
-    LiveMatchState& match = f.impl.live_match;
+    FrontendDriver f(std::move(config));
+    ASSERT_TRUE(f.start());
+    const Impl& impl = f.impl();
+    ASSERT_TRUE(f.settle());
+    ASSERT_TRUE(f.click_text("JOIN_MATCH") && f.click_text("PUBLIC_MATCH") && f.settle())
+        << f.words();
+    ASSERT_TRUE(f.tick_until([&] {
+        return impl.browser_room->view().quick_play.search_state() ==
+               QuickPlaySearchState::finished;
+    }));
+    ASSERT_TRUE(f.press_key(scancode::return_key));
+    ASSERT_TRUE(f.tick_until([&] {
+        return impl.live_match.world_map_waiting &&
+               impl.live_room->view().match_loading.snapshot().ready;
+    })) << impl.status_message;
+    ASSERT_NE(impl.live_match.roster.player(local_id), nullptr);
+    const LiveMatchState& match = impl.live_match;
     ASSERT_TRUE(match.join_ticket_time) << "the ticket's age is kept";
     ahead = 31s;
     identity.server.set_routes(
@@ -768,33 +789,39 @@ TEST(NativeFrontendTeamSelection, AStaleJoinTicketThatCannotBeRenewedJoinsWithIt
           LoopbackIdentity::route({{"error", "authentication_required"},
                                    {"message", "Choose Sign in or Play as guest first."}},
                                   401)}});
-    // The first choice after entering the match.
-    f.impl.overlays_room->begin_joining_selection();
+    // The first choice after entering the match: START, the team the
+    // roster does not hold the player on yet, and its class.
+    ASSERT_TRUE(f.click_text("START") && f.settle()) << f.words();
+    ASSERT_EQ(f.screen(), FrontendScreen::ChangeTeam);
+    ASSERT_TRUE(f.press_key(scancode::digit_1 + 1) && f.settle());
+    ASSERT_EQ(f.screen(), FrontendScreen::ClassSelection) << f.words();
 
     ::testing::internal::CaptureStderr();
-    f.impl.overlays_room->submit_loadout_selection({1, {2, 6}, {}, {}}, 2);
-    EXPECT_EQ(f.impl.screen_notice.text, "Authorizing with Tindervale...");
-    ASSERT_TRUE(f.impl.live_room->ticket_refresh());
-    f.impl.overlays_room->submit_loadout_selection({1, {2, 6}, {}, {}},
-                                                   2);  // a second choice is dropped
-    f.impl.live_room->ticket_refresh()->ticket.wait();
-    f.impl.overlays_room->pump_join_ticket_refresh();
+    ASSERT_TRUE(f.click_text("SELECT")) << f.words();
+    EXPECT_EQ(impl.screen_notice.text, "Authorizing with Tindervale...");
+    ASSERT_TRUE(impl.live_room->ticket_refresh());
+    ASSERT_TRUE(f.click_text("SELECT"));  // a second choice is dropped
+    ASSERT_TRUE(f.tick_until([&] { return !impl.live_room->ticket_refresh(); }));
     const std::string log = ::testing::internal::GetCapturedStderr();
     // The service refuses the renewal: the session it knew is gone.
     EXPECT_NE(log.find("[identity] join code refresh failed: Choose Sign in or Play as guest "
                        "first."),
               std::string::npos)
         << log;
-    EXPECT_EQ(f.impl.screen_notice.text, "") << "the wait is over";
+    EXPECT_EQ(impl.screen_notice.text, "") << "the wait is over";
     EXPECT_EQ(log.find(": \n"), std::string::npos) << "a notice taken back is not logged\n" << log;
     EXPECT_FALSE(match.join_ticket_time) << "the next choice goes straight through";
-    EXPECT_EQ(live.received(13).at(1), local_id);
-    live.received(15);  // the handshake's own
-    const Bytes spawn = live.received(15);
+    const auto received = [&](std::uint8_t id) {
+        const auto packet = server.wait_for(id);
+        return packet ? packet->packet : Bytes{};
+    };
+    EXPECT_EQ(received(13).at(1), local_id);
+    received(15);  // the handshake's own
+    const Bytes spawn = received(15);
     const std::string name = "~ABCDEFGHIJKLMN";
     EXPECT_NE(std::search(spawn.begin(), spawn.end(), name.begin(), name.end()), spawn.end())
         << "the ticket in use stays the player's name";
-    EXPECT_TRUE(f.impl.live_room->view().initial_player_submitted);
+    EXPECT_TRUE(impl.live_room->view().initial_player_submitted);
 }
 
 TEST(NativeFrontendTeamSelection, BackFromTheFirstClassChoiceOffersEveryTeamAgain) {
@@ -1006,7 +1033,10 @@ TEST_F(NativeFrontendUgcSettings, AJoinedEditingSessionOpensThePanelUnderTheMaps
 }
 
 // A map editor host whose settings file and skydomes sit in a folder of its
-// own, with two projects of one title: the session edits the second.
+// own, with two projects of one title: the session edits the second. A
+// player's frontend takes its project by starting the map creator from the
+// editor lobby on a local server of its own; this one is not started, and is
+// handed the project and the loopback session as that start would hand them.
 struct EditorHost {
     static NativeFrontendConfig host_config(const quarrion::testing::TempDir& folder,
                                             const RefusingSends& sends) {
@@ -1034,26 +1064,6 @@ struct EditorHost {
         impl.projects_room->adopt_session_project("Harbour", "map_b");
     }
     std::filesystem::path maps() const { return folder / "hosted_ugc" / "maps"; }
-    // The server sends `packets` once its script has run out, and the
-    // connection is pumped until `arrived` holds; false when the connection
-    // ends or the limit passes first. The connection is polled by design.
-    bool deliver(const std::vector<Bytes>& packets, const std::function<bool()>& arrived) {
-        if (!live.server.wait_script_done()) return false;
-        std::vector<testing::ServerStep> steps;
-        for (const Bytes& packet : packets)
-            steps.push_back(testing::ServerStep::send(packet));
-        live.server.push(std::move(steps));
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!arrived()) {
-            if (!impl.live_room->has_connection() || std::chrono::steady_clock::now() > deadline)
-                return false;
-            impl.live_room->pump_match_connection();
-            impl.live_room->pump_live_match_packets();
-            if (!arrived()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
-
     quarrion::testing::TempDir folder;
     RefusingSends sends;
     ScriptedPort port;
@@ -1139,38 +1149,72 @@ TEST_F(NativeFrontendUgcSettings, APreviewThatCannotBeKeptBesideTheProjectIsSaid
 // water the server last set, the skydome, the title and the waiting preview.
 // (An update that cannot be encoded whole is held back by its encoder.)
 TEST_F(NativeFrontendUgcSettings, AnUpdateTheServerCannotTakeWholeLeavesTheMapAsItWas) {
-    EditorHost host;
-    Impl& impl = host.impl;
-    LiveServer& live = host.live;
+    // A session of its own, on the default ground colours under a sky the
+    // client has, whose connection the test lets refuse every packet.
+    const std::string sky = "Classic_B.txt";
+    testing::HandshakeScript script = harbour_script();
+    script.initial_info.ugc_mode = 6;
+    script.initial_info.ground_rows.clear();
+    script.skybox = sky;
+    RefusingSends refusing;
+    EditorMatch match(script, refusing.config());
+    ASSERT_TRUE(match.seated);
+    LiveClient& client = match.client;
+    const Impl& impl = match.impl;
+    const auto key = [&](std::uint32_t code) { return client.press_key_settled(code); };
     const std::vector<std::array<std::uint8_t, 4>> ground(9, {1, 2, 3, 4});
-    ASSERT_TRUE(host.deliver({testing::wire::set_ground_colors(ground)}, [&] {
-        return impl.live_match.ground_color_table == ground;
-    })) << impl.status_message;
-    host.sends.decide_by([](std::span<const std::uint8_t>) { return false; });
-    impl.projects_room->open_ugc_ingame_settings();
+    ASSERT_TRUE(match.feed({testing::wire::set_ground_colors(ground)}));
+    ASSERT_EQ(impl.live_match.ground_color_table, ground) << impl.status_message;
+    // The map's settings applied once as the server has them: the title is
+    // the one this client last gave the map.
+    const std::uint32_t key_settings = client.key_of(settings::ControlAction::ugc_settings);
     const UgcIngameSettingsModel& panel = impl.projects_room->view().ingame_settings;
+    ASSERT_TRUE(key(key_settings) && panel.visible()) << impl.status_message;
+    ASSERT_TRUE(key(scancode::down) && key(scancode::return_key));
+    ASSERT_TRUE(match.server.wait_for(49));  // the title, the update's last
+    while (match.server.wait_for(51, 0ms)) {
+    }
+    ASSERT_EQ(impl.projects_room->view().map_title, "Harbour");
+    ASSERT_EQ(impl.live_match.environment_name, sky);
+    ASSERT_EQ(impl.live_match.ground_color_table, ground);
+    refusing.decide_by([](std::span<const std::uint8_t>) { return false; });
+    ASSERT_TRUE(key(key_settings));
     ASSERT_TRUE(panel.visible()) << impl.status_message;
     // Down to the water's red, and one step up.
-    ASSERT_TRUE(impl.projects_room->route_ugc_settings_key(key_down(scancode::down)));
+    ASSERT_TRUE(key(scancode::down));
     ASSERT_EQ(panel.focused_field(), UgcIngameSettingField::Red);
     const ui::ColorRgba8 water = panel.draft().water_color;
     EXPECT_EQ(water, (ui::ColorRgba8{1, 2, 3, 255})) << "the server's water";
-    ASSERT_TRUE(impl.projects_room->route_ugc_settings_key(key_down(scancode::right)));
+    ASSERT_TRUE(key(scancode::right));
     ASSERT_NE(panel.draft().water_color, water);
-    impl.editor_room->set_pending_ugc_preview(std::vector<std::uint8_t>(64 * 64 * 4, 120), 64);
-    impl.projects_room->apply_ugc_ingame_settings();
-    // The host runs windowless: the match's screen is drawn as it would be.
-    const std::string drawn =
-        drawn_words(impl.build_screen_draw_list(FrontendScreen::GameHud, {1280, 720}));
+    // Round to the preview action, the overhead map taken, and back down to
+    // the red to apply.
+    ASSERT_TRUE(key(scancode::up) && key(scancode::up));
+    ASSERT_EQ(panel.focused_field(), UgcIngameSettingField::PreviewImage);
+    ASSERT_TRUE(key(scancode::return_key));
+    ASSERT_TRUE(impl.editor_room->ugc_screenshot_view_open()) << impl.status_message;
+    platform::WindowEvent click = event_of(platform::WindowEventType::mouse_button_down);
+    click.button = platform::MouseButton::right;
+    platform::WindowEvent release = click;
+    release.type = platform::WindowEventType::mouse_button_up;
+    ASSERT_TRUE(client.tick_with({click}) && client.tick_with({release}));
+    ASSERT_FALSE(impl.editor_room->view().pending_preview_png.empty()) << impl.status_message;
+    ASSERT_TRUE(key(scancode::escape));
+    ASSERT_TRUE(panel.visible());
+    for (int step = 0; step < 8 && panel.focused_field() != UgcIngameSettingField::Red; ++step)
+        ASSERT_TRUE(key(scancode::down));
+    ASSERT_EQ(panel.focused_field(), UgcIngameSettingField::Red);
+    ASSERT_TRUE(key(scancode::return_key));
+    const std::string drawn = drawn_words(client.drawn());
     EXPECT_NE(drawn.find("Failed to queue the atomic UGC settings update"), std::string::npos)
         << "the match says the settings did not go: " << drawn;
     EXPECT_FALSE(panel.visible());
     EXPECT_EQ(impl.live_match.ground_color_table, ground) << "the old water is back";
-    EXPECT_EQ(impl.live_match.environment_name, "Desert.txt");
+    EXPECT_EQ(impl.live_match.environment_name, sky);
     EXPECT_EQ(impl.projects_room->view().map_title, "Harbour");
     EXPECT_FALSE(impl.editor_room->view().pending_preview_png.empty()) << "the preview waits";
-    EXPECT_FALSE(live.server.wait_for(51, 200ms)) << "nothing of it reached the server";
-    host.sends.refuse({});
+    refusing.refuse({});
+    EXPECT_FALSE(match.server.wait_for(51, 200ms)) << "nothing of it reached the server";
 }
 
 // The server keeps whatever part of an update reached it; the client holds
@@ -1828,37 +1872,63 @@ TEST(NativeFrontendPauseMenu, TheRefreshReadsTheMatchAndKeepsAHostsMessage) {
     EXPECT_EQ(match.impl.overlays_room->pause_menu_model().environment(), PauseMenuEnvironment{});
 }
 
+// HelpMessage(109): the display time as a big-endian float, then the keys.
+Bytes help_message(float display_time, const std::vector<std::string>& keys) {
+    const auto bits = std::bit_cast<std::uint32_t>(display_time);
+    Bytes packet{109};
+    for (int shift = 24; shift >= 0; shift -= 8)
+        packet.push_back(static_cast<std::uint8_t>(bits >> shift));
+    packet.push_back(static_cast<std::uint8_t>(keys.size()));
+    for (const std::string& key : keys)
+        testing::wire::text(packet, key);
+    return packet;
+}
+
+// The server's lines age on the match's ticks, a sixtieth of a second each.
 TEST_F(NativeFrontendHud, TheTickAgesTheModelsAndCyclesTheResultsCamera) {
-    Frontend f;
-    Impl& impl = f.impl;
-    impl.hud_room->show_banner("first", false, 4.0);
-    impl.overlays_room->add_chat_line("line", {255, 255, 255, 255});
-    int ticks = 0;
+    LoopbackMatch match;
+    ASSERT_TRUE(match.joined);
+    const Impl& impl = match.impl;
+    LiveClient& client = match.client;
+    // A server line for the banner and one for the chat.
+    ASSERT_TRUE(match.feed({network::encode_packet(network::ChatMessagePacket{255, 3, "first"}),
+                            network::encode_packet(network::ChatMessagePacket{255, 2, "line"})}));
+    ASSERT_EQ(impl.hud_room->view().big_message, "first");
+    int ticks = 1;  // the tick that routed the lines aged them once
     while (!impl.hud_room->view().big_message.empty() && ticks < 1000) {
-        impl.overlays_room->tick_hud_overlays(1.0 / 60.0);
+        ASSERT_TRUE(client.tick());
         ++ticks;
     }
     EXPECT_EQ(ticks, 240) << "a 4 s message ends on tick 240";
-    EXPECT_NEAR(impl.overlays_room->chat_model().entries.front().remaining, 1.0, 1e-9)
+    // The ticks stand for whole nanoseconds: the 4 s are 240 of them.
+    const double elapsed = ticks * (static_cast<double>(client.period) / 1e9);
+    EXPECT_NEAR(elapsed, 4.0, 1e-6);
+    EXPECT_NEAR(impl.overlays_room->chat_model().entries.front().remaining, 5.0 - elapsed, 1e-9)
         << "a chat line lives 5 s";
 
-    impl.overlays_room->show_match_results();
+    ASSERT_TRUE(match.feed({testing::wire::show_game_stats()}));
+    ASSERT_TRUE(impl.overlays_room->match_results_shown());
     for (int i = 0; i < 301; ++i)
-        impl.overlays_room->tick_hud_overlays(1.0 / 60.0);
+        ASSERT_TRUE(client.tick());
     EXPECT_EQ(impl.overlays_room->results_camera(), 0U) << "the map has no camera points";
 
-    impl.overlays_room->load_parity_endgame_fixture(false);
-    const double frozen = impl.overlays_room->match_results_model().rank_up_time;
-    for (int i = 0; i < 400; ++i)
-        impl.overlays_room->tick_hud_overlays(1.0 / 60.0);
-    EXPECT_EQ(impl.overlays_room->match_results_model().rank_up_time, frozen)
-        << "the preview stays frozen";
-    EXPECT_EQ(impl.overlays_room->results_camera(), 0U);
+    ASSERT_TRUE(match.feed({help_message(0.0f, {"TOOL_HELP_PANEL_CLOSE"})}));
+    ASSERT_TRUE(client.tick());
+    EXPECT_EQ(impl.hud_room->view().sounds, GameHudSounds{}) << "the sounds were drained";
 
-    impl.overlays_room->show_retail_help(std::vector<std::string>{"TOOL_HELP_PANEL_CLOSE"}, 0.0);
-    impl.overlays_room->tick_hud_overlays(1.0 / 60.0);
-    impl.overlays_room->play_hud_sounds();
-    EXPECT_EQ(impl.hud_room->take_sounds(), GameHudSounds{}) << "the sounds were drained";
+    // The end of a match previewed at start-up stays as it opened.
+    NativeFrontendConfig config = fixture_program().config();
+    config.fixture_screen = "endgame";
+    FrontendDriver preview(std::move(config));
+    ASSERT_TRUE(preview.start());
+    ASSERT_TRUE(preview.tick_until([&] { return preview.impl().fixture_screen_opened; }));
+    const OverlaysRoom& overlays = *preview.impl().overlays_room;
+    ASSERT_TRUE(overlays.results_preview_frozen());
+    const double frozen = overlays.match_results_model().rank_up_time;
+    for (int i = 0; i < 400; ++i)
+        ASSERT_TRUE(preview.tick());
+    EXPECT_EQ(overlays.match_results_model().rank_up_time, frozen) << "the preview stays frozen";
+    EXPECT_EQ(overlays.results_camera(), 0U);
 }
 
 // The camera points come with the server's StateData; once its ShowGameStats
@@ -1927,31 +1997,20 @@ TEST_F(NativeFrontendHud, TheMinimapShowsTheLocalPlayerAndOnlyTheVisibleOthers) 
     EXPECT_TRUE(match.feed({Bytes{83, 2, 0}})) << "the map closes again for the suite's next";
 }
 
-// HelpMessage(109): the display time as a big-endian float, then the keys.
-Bytes help_message(float display_time, const std::vector<std::string>& keys) {
-    const auto bits = std::bit_cast<std::uint32_t>(display_time);
-    Bytes packet{109};
-    for (int shift = 24; shift >= 0; shift -= 8)
-        packet.push_back(static_cast<std::uint8_t>(bits >> shift));
-    packet.push_back(static_cast<std::uint8_t>(keys.size()));
-    for (const std::string& key : keys)
-        testing::wire::text(packet, key);
-    return packet;
-}
-
 TEST_F(NativeFrontendHud, HelpAndTheDeathHintFillTheirKeysFromTheBindings) {
     {
         // The map editor keeps a panel its player dismissed closed.
-        Frontend f;
-        Impl& impl = f.impl;
-        const std::array<std::string_view, 1> keys{"TOOL_HELP_PANEL_CLOSE"};
-        impl.overlays_room->show_retail_help(keys, 0.35);
+        EditorMatch editor;
+        ASSERT_TRUE(editor.seated);
+        const Impl& impl = editor.impl;
+        ASSERT_TRUE(editor.feed({help_message(0.35f, {"TOOL_HELP_PANEL_CLOSE"})}));
         ASSERT_TRUE(impl.hud_room->view().help_open);
-        impl.overlays_room->toggle_tool_help(true);
+        const std::uint32_t help = editor.client.key_of(settings::ControlAction::tool_help);
+        ASSERT_TRUE(editor.client.press_key(help));
         EXPECT_FALSE(impl.hud_room->view().help_open);
         EXPECT_TRUE(impl.overlays_room->view().ugc_help_dismissed)
             << "the editor keeps a dismissed panel closed";
-        impl.overlays_room->toggle_tool_help(true);
+        ASSERT_TRUE(editor.client.press_key(help));
         EXPECT_TRUE(impl.hud_room->view().help_open);
         EXPECT_FALSE(impl.overlays_room->view().ugc_help_dismissed);
     }
@@ -2258,26 +2317,50 @@ TEST_F(NativeFrontendWorldLabels, TheLiveZonesAnimateInAndAreDroppedOnceCleared)
     EXPECT_EQ(indicator.color, (ui::ColorRgba8{200, 0, 0, 255}));
 }
 
+// Each preview is the start-up screen its name asks for, opened over the
+// settled main menu.
 TEST(NativeFrontendParityFixtures, TheChatVoteAndEndOfGamePreviewsFillTheOverlays) {
-    Frontend f;
-    f.impl.overlays_room->load_parity_chat_fixture();
-    EXPECT_EQ(f.impl.overlays_room->chat_model().entries.size(), 3U);
-    EXPECT_EQ(f.impl.overlays_room->chat_model().input, "Meet at the bridge");
-    f.impl.overlays_room->load_parity_vote_fixture();
-    ASSERT_EQ(f.impl.overlays_room->vote_model().options.size(), 3U);
-    EXPECT_TRUE(f.impl.overlays_room->vote_model().can_vote);
-    f.impl.overlays_room->load_parity_endgame_fixture(true);
-    EXPECT_TRUE(f.impl.overlays_room->results_preview_frozen());
-    EXPECT_TRUE(f.impl.overlays_room->view().parity_scoreboard);
-    EXPECT_EQ(f.impl.world_room->view().map_name, "City Of Chicago");
-    EXPECT_TRUE(f.impl.overlays_room->match_results_model().visible);
-    EXPECT_NE(f.impl.live_match.roster.player(8), nullptr);
-    const ChangeTeamServerState teams = f.impl.overlays_room->team_roster_state(false);
-    EXPECT_EQ(teams.team1_name, "Blue");
-    EXPECT_EQ(teams.team2_name, "Green");
-    EXPECT_FALSE(teams.team1_players.empty());
-    EXPECT_EQ(teams.score_limit, 200);
-    EXPECT_TRUE(teams.team1_shows_limit && teams.team2_shows_limit);
+    struct Case {
+        std::string screen;
+        std::function<void(const Impl&)> check;
+    };
+    const Case cases[] = {
+        {"chat",
+         [](const Impl& impl) {
+             EXPECT_EQ(impl.overlays_room->chat_model().entries.size(), 3U);
+             EXPECT_EQ(impl.overlays_room->chat_model().input, "Meet at the bridge");
+         }},
+        {"vote",
+         [](const Impl& impl) {
+             ASSERT_EQ(impl.overlays_room->vote_model().options.size(), 3U);
+             EXPECT_TRUE(impl.overlays_room->vote_model().can_vote);
+         }},
+        {"scoreboard",
+         [](const Impl& impl) {
+             EXPECT_TRUE(impl.overlays_room->results_preview_frozen());
+             EXPECT_TRUE(impl.overlays_room->view().parity_scoreboard);
+             EXPECT_EQ(impl.world_room->view().map_name, "City Of Chicago");
+             EXPECT_TRUE(impl.overlays_room->match_results_model().visible);
+             EXPECT_NE(impl.live_match.roster.player(8), nullptr);
+             const ChangeTeamServerState teams = impl.overlays_room->team_roster_state(false);
+             EXPECT_EQ(teams.team1_name, "Blue");
+             EXPECT_EQ(teams.team2_name, "Green");
+             EXPECT_FALSE(teams.team1_players.empty());
+             EXPECT_EQ(teams.score_limit, 200);
+             EXPECT_TRUE(teams.team1_shows_limit && teams.team2_shows_limit);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        NativeFrontendConfig config = fixture_program().config();
+        config.fixture_screen = c.screen;
+        FrontendDriver driver(std::move(config));
+        ASSERT_TRUE(driver.start());
+        ASSERT_TRUE(driver.tick_until([&] { return driver.impl().fixture_screen_opened; }))
+            << driver.impl().status_message;
+        ASSERT_EQ(driver.screen(), FrontendScreen::GameHud);
+        c.check(driver.impl());
+    }
 }
 
 TEST(NativeFrontendLiveOverlays, EachServerPacketReachesItsOverlayOverTheLoopbackServer) {
