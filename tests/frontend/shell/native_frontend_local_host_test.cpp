@@ -95,8 +95,9 @@ public:
                              !impl().navigation.shell().transitioning();
                   });
     }
-    // The frontend to change, for the public matches, which no screen of the
-    // client starts on a stand-in lobby service yet.
+    // The frontend to change, for the starts no control of the client makes
+    // here: a second start under the loading screen, a configuration only a
+    // lobby's settings give (a custom map named so, a public match).
     NativeFrontendModule::Impl& shell_state() { return shell(); }
 
     // CREATE MATCH clicked on the main menu.
@@ -523,7 +524,7 @@ TEST(LocalHost, ACustomMapIsHostedWithItsFilesOnlyWhenTheSetIsComplete) {
         HostingClient client(
             "ls \"$(dirname \"$2\")/maps\" > seen.tmp && mv seen.tmp maps.txt\nexit 3\n", true);
         ASSERT_TRUE(client.started) << client.frontend->last_error();
-        NativeFrontendModule::Impl& impl = client.shell_state();
+        const NativeFrontendModule::Impl& impl = client.impl();
         const fs::path maps = client.folder.make_dir("hosted_ugc/maps");
         for (const char* extension : c.extensions)
             quarrion::testing::write_file(maps / (std::string("Fjord") + extension), "map");
@@ -534,16 +535,17 @@ TEST(LocalHost, ACustomMapIsHostedWithItsFilesOnlyWhenTheSetIsComplete) {
         configuration.map = "Fjord";
         if (c.listed) {
             // The saved project, its sidecar read, is one of the screen's
-            // custom maps once they are scanned again.
+            // custom maps once it opens and scans them again.
             quarrion::testing::write_file(maps / "Fjord.ugc",
                                           quarrion::testing::ugc_sidecar("Fjord Bay"));
-            impl.create_match_room->rescan_create_match_custom_maps();
+            ASSERT_TRUE(client.open_create_match());
             ASSERT_EQ(impl.create_match_room->view().menu.custom_maps().size(), 1U);
             ASSERT_EQ(impl.create_match_room->view().menu.custom_maps()[0].name, "Fjord");
         } else {
             configuration.custom_map = true;
         }
-        const RoomResult started = impl.hosting_room->start_local_match(configuration, false);
+        const RoomResult started =
+            client.shell_state().hosting_room->start_local_match(configuration, false);
         if (c.status) {
             EXPECT_EQ(started.error, c.status);
             EXPECT_FALSE(impl.hosting_room->match_starting());
@@ -563,7 +565,7 @@ TEST(LocalHost, ACustomMapIsHostedWithItsFilesOnlyWhenTheSetIsComplete) {
         for (const std::string& name : names)
             expected += name + "\n";
         EXPECT_EQ(quarrion::testing::read_file(client.folder / "bundle/maps.txt"), expected);
-        impl.local_host_cleanup.wait_idle();
+        ASSERT_TRUE(cleaned_up(client));
     }
 }
 
@@ -793,7 +795,7 @@ TEST(LocalHost, APublicMatchIsListedThroughItsRelayLobbyAndReachedThroughTheRela
     HostingClient& client = host.client;
     const fs::path& record = host.record;
     quarrion::stand_in::StandInRelay& relay = host.relay;
-    NativeFrontendModule::Impl& impl = client.shell_state();
+    const NativeFrontendModule::Impl& impl = client.impl();
 
     platform::LocalServerLaunchConfig launch;
     launch.bundle_directory = client.folder / "bundle";
@@ -803,8 +805,8 @@ TEST(LocalHost, APublicMatchIsListedThroughItsRelayLobbyAndReachedThroughTheRela
     request.name = launch.name;
     request.map = launch.map;
     ::testing::internal::CaptureStderr();
-    const RoomResult started =
-        impl.hosting_room->begin_owned_local_server(launch, "TDM_TITLE", false, "classic", request);
+    const RoomResult started = client.shell_state().hosting_room->begin_owned_local_server(
+        launch, "TDM_TITLE", false, "classic", request);
     EXPECT_EQ(started.error, "");
     EXPECT_EQ(shell_fixture::drawn_notice(impl),
               "Allocating and starting the public community match");
@@ -838,7 +840,7 @@ TEST(LocalHost, APublicMatchIsListedThroughItsRelayLobbyAndReachedThroughTheRela
     // The match ends: the tunnel closes, the server stops, the lobby goes.
     ASSERT_TRUE(leave_hosted_match(client));
     EXPECT_EQ(impl.hosting_room->view().local_host.tunnel, nullptr);
-    impl.local_host_cleanup.wait_idle();
+    ASSERT_TRUE(cleaned_up(client));
     const std::string hosting_log = ::testing::internal::GetCapturedStderr();
     {
         const std::lock_guard lock(lobbies->mutex);
@@ -886,9 +888,12 @@ TEST(LocalHost, WithoutASignedInOnlineServiceAPublicMatchIsRefusedAndNothingStar
         }
         HostingClient client(quarrion::testing::ready_fake_server_body(), false, beside_steam);
         ASSERT_TRUE(client.started) << client.frontend->last_error();
-        NativeFrontendModule::Impl& impl = client.shell_state();
+        const NativeFrontendModule::Impl& impl = client.impl();
         ASSERT_EQ(impl.identity_room->service() != nullptr, c.service);
-        EXPECT_EQ(impl.hosting_room->start_local_match(match_on_a_free_port(), true).error, "");
+        EXPECT_EQ(client.shell_state()
+                      .hosting_room->start_local_match(match_on_a_free_port(), true)
+                      .error,
+                  "");
         EXPECT_EQ(shell_fixture::drawn_notice(impl),
                   "Allocating and starting the public community match");
         ASSERT_TRUE(client.tick_until([&] { return !impl.hosting_room->server_launching(); }));
@@ -930,7 +935,7 @@ TEST(LocalHost, ASignedInPlayersLobbyMatchGetsItsRelayLobbyFromTheIdentityServic
     HostingClient& client = host.client;
     const fs::path& record = host.record;
     quarrion::stand_in::StandInRelay& relay = host.relay;
-    NativeFrontendModule::Impl& impl = client.shell_state();
+    const NativeFrontendModule::Impl& impl = client.impl();
     ASSERT_TRUE(client.tick_until([&] { return impl.identity_room->account_ready(); }))
         << impl.status_message;
     ASSERT_TRUE(impl.identity_room->has_online_session());
@@ -940,7 +945,9 @@ TEST(LocalHost, ASignedInPlayersLobbyMatchGetsItsRelayLobbyFromTheIdentityServic
          {"DELETE /api/lobbies/lob-7", quarrion::testing::IdentityFixture::route("", 204)}});
 
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(impl.hosting_room->start_local_match(match_on_a_free_port(), true).error, "");
+    EXPECT_EQ(
+        client.shell_state().hosting_room->start_local_match(match_on_a_free_port(), true).error,
+        "");
     const bool hosted =
         client.tick_until([&] { return impl.hosting_room->view().local_host.server != nullptr; });
     ASSERT_TRUE(hosted) << impl.status_message;
@@ -985,7 +992,7 @@ TEST(LocalHost, ASignedInPlayersLobbyMatchGetsItsRelayLobbyFromTheIdentityServic
     // Leaving ends the match: the clean-up worker closes the lobby with the
     // lobby's own credential.
     ASSERT_TRUE(leave_hosted_match(client));
-    impl.local_host_cleanup.wait_idle();
+    ASSERT_TRUE(cleaned_up(client));
     const std::string hosting_log = ::testing::internal::GetCapturedStderr();
     requests = identity.server.requests();
     const auto closed = std::ranges::find_if(requests, [](const nlohmann::json& logged) {
