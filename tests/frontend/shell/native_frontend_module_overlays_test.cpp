@@ -22,6 +22,7 @@
 #include "frontend/input/scancodes.h"
 #include "frontend/localization/english_text.h"
 #include "frontend/match/match_overlays.h"
+#include "frontend/match/overlay_draw.h"
 #include "frontend/screens/match_menus/team_presentations.h"
 #include "frontend/shell/cue/cue_room.h"
 #include "frontend/shell/editor/editor_room.h"
@@ -361,6 +362,31 @@ TEST_F(NativeFrontendChat, TheKeyThatOpensTheLineIsNeverTypedIntoIt) {
         EXPECT_EQ(joining.server.wait_for(49)->packet,
                   testing::wire::chat_message(5, c.chat_type, "say hello"));
     }
+}
+
+TEST_F(NativeFrontendChat, ALineThatArrivesAsTeamChatIsShownInTheTeamsColour) {
+    JoiningFrontend& joining = shared();
+    ASSERT_TRUE(playing);
+    FrontendDriver& f = *joining.driver;
+    const OverlaysRoom& room = *f.impl().overlays_room;
+    joining.server.push({testing::ServerStep::send(testing::wire::chat_message(5, 1, "flank")),
+                         testing::ServerStep::send(testing::wire::chat_message(5, 0, "nice"))});
+    const auto line = [&](std::string_view text) -> const ChatFeedEntry* {
+        for (const ChatFeedEntry& entry : room.chat_model().entries)
+            if (entry.runs.size() == 2 && entry.runs[1].text == text) return &entry;
+        return nullptr;
+    };
+    ASSERT_TRUE(f.tick_until([&] { return line("nice") != nullptr; }));
+    const ChatFeedEntry* team = line("flank");
+    ASSERT_NE(team, nullptr);
+    // The local player's own team line: its name in the team's colour, the
+    // line in the team's lighter colour; a global line is white.
+    EXPECT_EQ(team->runs[0].text, "OverlayClient: ");
+    EXPECT_NE(team->runs[0].color, overlay_white);
+    EXPECT_EQ(team->runs[1].color, lightened_team_color(team->runs[0].color));
+    EXPECT_NE(team->runs[1].color, overlay_white);
+    EXPECT_EQ(line("nice")->runs[0].color, overlay_white);
+    EXPECT_EQ(line("nice")->runs[1].color, overlay_white);
 }
 
 TEST_F(NativeFrontendChat, ARefusedLineIsOpenedAgainWithItsTextAndTextInput) {
