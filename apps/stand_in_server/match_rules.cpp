@@ -454,7 +454,12 @@ void StandInServer::State::chat(Player& sender, std::uint8_t type, const std::st
     if (claim("/claimhost ", config.creator_token, sender.host)) return;
     if (claim("/admin ", config.admin_password, sender.admin)) return;
     if (config.map_creator && apply_settings_line(sender, text)) return;
-    broadcast(wire::chat_message(player_id(*this, sender), type, text));
+    const Bytes line = wire::chat_message(player_id(*this, sender), type, text);
+    // A team line stays within the sender's team; the enemy never sees it.
+    if (type == team_chat)
+        broadcast_to_team(line, sender.team);
+    else
+        broadcast(line);
 }
 
 void StandInServer::State::remove_player(Player& player) {

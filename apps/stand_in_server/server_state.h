@@ -32,6 +32,8 @@ inline constexpr std::size_t max_slots = 32;
 inline constexpr std::uint8_t spectator_team = 0;
 inline constexpr std::uint8_t blue_team = 2;
 inline constexpr std::uint8_t green_team = 3;
+// The chat type of a line meant for the sender's own team only.
+inline constexpr std::uint8_t team_chat = 1;
 
 enum class Phase : std::uint8_t {
     hello,       // connected, waiting for the hello
@@ -183,6 +185,7 @@ struct StandInServer::State {
     // Network side (stand_in_server.cpp).
     void send(Player& player, const Bytes& packet, bool reliable = true);
     void broadcast(const Bytes& packet, const Player* except = nullptr, bool reliable = true);
+    void broadcast_to_team(const Bytes& packet, std::uint8_t team);
     void drop(Player& player, const std::string& why);
     void send_map_and_state(Player& player);
     void send_initial_info(Player& player);

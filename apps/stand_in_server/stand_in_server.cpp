@@ -174,11 +174,25 @@ void StandInServer::State::send(Player& player, const Bytes& packet, bool reliab
     if (out && enet_peer_send(player.peer, 0, out) != 0) enet_packet_destroy(out);
 }
 
+namespace {
+
+// A human in the match, who is sent what everyone sees.
+bool in_match(const Player& player) {
+    return player.used && !player.bot && player.peer &&
+           (player.phase == Phase::joined || player.phase == Phase::playing);
+}
+
+}  // namespace
+
+void StandInServer::State::broadcast_to_team(const Bytes& packet, std::uint8_t team) {
+    for (Player& player : players)
+        if (in_match(player) && player.team == team) send(player, packet);
+}
+
 void StandInServer::State::broadcast(const Bytes& packet, const Player* except, bool reliable) {
     const Bytes datagram = wire::server_datagram(packet);
     for (Player& player : players) {
-        if (!player.used || player.bot || !player.peer || &player == except) continue;
-        if (player.phase != Phase::joined && player.phase != Phase::playing) continue;
+        if (!in_match(player) || &player == except) continue;
         ENetPacket* out = enet_packet_create(datagram.data(), datagram.size(),
                                              reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
         if (out && enet_peer_send(player.peer, 0, out) != 0) enet_packet_destroy(out);

@@ -230,8 +230,7 @@ std::int32_t NativeFrontendModule::Impl::tick(const core::TickContext& context) 
         cue_room->tick_remote_character_sounds(period_seconds);
     }
 
-    for (const platform::WindowEvent& event : window.events())
-        input_room->route_window_event(event);
+    input_room->route_window_events(window.events());
     settings_room->tick_resolution_confirmation();
     end_left_match();
     projects_room->sync_ugc_publish_preview();

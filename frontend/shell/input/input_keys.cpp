@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 
 #include "audio/openal_frontend_audio.h"
 #include "core/diagnostic.h"
@@ -171,6 +172,15 @@ void InputRoomImpl::enforce_developer_access() {
     if (anything_on) show_developer_tools_message();
 }
 
+void InputRoomImpl::route_window_events(std::span<const platform::WindowEvent> events) {
+    // The window hands a key press and the text it makes over together; a
+    // text of a later tick comes from a key pressed since.
+    chat_opening_text_pending = false;
+    for (const platform::WindowEvent& event : events)
+        route_window_event(event);
+    chat_opening_text_pending = false;
+}
+
 void InputRoomImpl::route_window_event(const platform::WindowEvent& event) {
     // While the Steam overlay is shown, it has the keys, the text and the
     // pointer; window events still reach the frontend.
@@ -331,6 +341,8 @@ void InputRoomImpl::route_key_down(const platform::WindowEvent& event) {
     const std::optional<FrontendScreen> active = services_.navigation.active();
     const std::uint32_t code = event.scancode;
     const bool first = !event.repeat;
+    // Text after another key press is that key's: the opening key made none.
+    chat_opening_text_pending = false;
     ScreenRoom* const owner = services_.screen_owner(active);
     const FrontendScreen screen = active.value_or(FrontendScreen::MainMenu);
 
@@ -401,12 +413,12 @@ bool InputRoomImpl::route_match_key(const platform::WindowEvent& event) {
             services_.hud.show_banner(services_.text.localized("UGC_MAP_SAVE_ERROR"), false, 4.0);
         return true;
     }
-    if (binding_matches(ControlAction::global_chat, code)) {
-        services_.overlays->begin_chat(ChatChannel::global);
-        return true;
-    }
-    if (binding_matches(ControlAction::team_chat, code)) {
-        services_.overlays->begin_chat(ChatChannel::team);
+    for (const auto& [action, channel] :
+         {std::pair{ControlAction::global_chat, ChatChannel::global},
+          std::pair{ControlAction::team_chat, ChatChannel::team}}) {
+        if (!binding_matches(action, code)) continue;
+        services_.overlays->begin_chat(channel);
+        chat_opening_text_pending = services_.overlays->chat_open();
         return true;
     }
     static constexpr ControlAction map_votes[] = {
@@ -517,6 +529,7 @@ void InputRoomImpl::route_key_up(const platform::WindowEvent& event) {
 }
 
 void InputRoomImpl::route_text(std::string_view text) {
+    if (std::exchange(chat_opening_text_pending, false)) return;
     const std::optional<FrontendScreen> active = services_.navigation.active();
     if (active == FrontendScreen::GameHud && services_.projects->route_ugc_settings_text(text))
         return;

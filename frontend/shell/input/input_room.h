@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -142,8 +143,8 @@ public:
     static std::unique_ptr<InputRoom> make(InputServices services);
     virtual ~InputRoom() = default;
 
-    // One routing step per window event, in arrival order.
-    virtual void route_window_event(const platform::WindowEvent& event) = 0;
+    // One routing step per window event of the tick, in arrival order.
+    virtual void route_window_events(std::span<const platform::WindowEvent> events) = 0;
     // Back as the screen on top takes it: the pause menu over the HUD, the
     // selection menus' own back, else the screen below.
     virtual void handle_back_press() = 0;

@@ -13,7 +13,7 @@ public:
     InputRoomImpl& operator=(const InputRoomImpl&) = delete;
     ~InputRoomImpl() override;
 
-    void route_window_event(const platform::WindowEvent& event) override;
+    void route_window_events(std::span<const platform::WindowEvent> events) override;
     void handle_back_press() override;
     bool binding_matches(settings::ControlAction action, std::uint32_t scancode) const override;
     bool scoreboard_key_held() const override;
@@ -35,6 +35,7 @@ public:
     void refresh_pause_menu() override;
 
 private:
+    void route_window_event(const platform::WindowEvent& event);
     void route_window_state(const platform::WindowEvent& event);
     // Keys and text.
     void route_key_down(const platform::WindowEvent& event);
@@ -83,6 +84,10 @@ private:
     // Whether the window's mouse is in relative mode (the look on the HUD).
     bool relative_mouse = false;
     bool scoreboard_held = false;
+    // The chat line was opened by the last key press of this tick's events:
+    // a text that comes with that press is the key's own letter, not the
+    // start of the line.
+    bool chat_opening_text_pending = false;
     // The relative mouse movement handed to the look, summed.
     double look_delta_x = 0.0;
     double look_delta_y = 0.0;

@@ -502,10 +502,16 @@ struct LiveRuntimeHandler {
                 break;
             case 3:
                 if (const network::RemotePlayerReplica* player =
-                        live.roster.player(message.player_id))
+                        live.roster.player(message.player_id)) {
+                    // A team line is in its team's colour, the local player's
+                    // own too, whose name is white on every other line.
+                    const bool team = message.chat_type == 1;
                     services.overlays.add_chat_player_message(
-                        player->name, room.kill_feed_color(message.player_id), message.text,
-                        message.chat_type == 1, player->role_code);
+                        player->name,
+                        team ? room.live_team_color(player->team)
+                             : room.kill_feed_color(message.player_id),
+                        message.text, team, player->role_code);
+                }
                 break;
             default:
                 break;

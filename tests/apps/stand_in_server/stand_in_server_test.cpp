@@ -545,6 +545,44 @@ TEST(StandInServer, SurvivesGarbageAndAnswersTheLanProbe) {
     EXPECT_NE(log_of(server).find("packets in a second"), std::string::npos);
 }
 
+TEST(StandInServer, ATeamLineReachesOnlyTheSendersTeam) {
+    StandInBundle bundle;
+    platform::LocalServerProcess server;
+    std::string error;
+    ASSERT_TRUE(server.start(bundle.match(6, 0), error)) << error;
+    ASSERT_TRUE(wait_ready(server)) << log_of(server);
+    TestClient blue(server.port(), "Blue", 2);
+    TestClient mate(server.port(), "Mate", 2);
+    TestClient green(server.port(), "Green", 3);
+    for (TestClient* client : {&blue, &mate, &green})
+        ASSERT_TRUE(client->join()) << client->connection.status().error << "\n" << log_of(server);
+    const auto line_of = [](TestClient& client, const std::string& text) {
+        std::optional<network::ChatMessagePacket> chat;
+        client.wait_for([&](const Bytes& p) {
+            chat = runtime_record<network::ChatMessagePacket>(p);
+            return chat && chat->text == text;
+        });
+        return chat && chat->text == text ? chat : std::nullopt;
+    };
+    ASSERT_TRUE(blue.send(
+        network::encode_packet(network::ChatMessagePacket{blue.id(), 1, "hold the bridge"})));
+    ASSERT_TRUE(blue.send(network::encode_packet(network::ChatMessagePacket{blue.id(), 0, "gg"})));
+
+    // The team line reaches the sender and its team mate as a team line.
+    for (TestClient* client : {&blue, &mate}) {
+        const auto team_line = line_of(*client, "hold the bridge");
+        ASSERT_TRUE(team_line) << log_of(server);
+        EXPECT_EQ(team_line->player_id, blue.id());
+        EXPECT_EQ(team_line->chat_type, 1);
+    }
+    // The other team gets the global line that was sent after it, and never
+    // the team line before it.
+    ASSERT_TRUE(line_of(green, "gg")) << log_of(server);
+    for (const Bytes& packet : green.seen)
+        if (const auto chat = runtime_record<network::ChatMessagePacket>(packet))
+            EXPECT_NE(chat->text, "hold the bridge");
+}
+
 TEST(StandInServer, RefusesAPlayerBeyondTheConfiguredCount) {
     StandInBundle bundle;
     platform::LocalServerLaunchConfig config = bundle.match(6, 1);

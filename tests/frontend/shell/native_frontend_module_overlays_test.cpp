@@ -22,6 +22,8 @@
 #include "frontend/hud/game_hud.h"
 #include "frontend/input/scancodes.h"
 #include "frontend/localization/english_text.h"
+#include "frontend/match/match_overlays.h"
+#include "frontend/match/overlay_draw.h"
 #include "frontend/screens/match_menus/team_presentations.h"
 #include "frontend/shell/browser/browser_room.h"
 #include "frontend/shell/cue/cue_room.h"
@@ -312,6 +314,72 @@ TEST(NativeFrontendUgcTools, InALiveMatchThePaletteMovesOnlyWhenTheServerPermits
             EXPECT_FALSE(match.server.wait_for(11, 200ms)) << "a refused move sends no colour";
         }
     }
+}
+
+TEST_F(NativeFrontendChat, TheKeyThatOpensTheLineIsNeverTypedIntoIt) {
+    JoiningFrontend& joining = shared();
+    ASSERT_TRUE(playing);
+    FrontendDriver& f = *joining.driver;
+    const OverlaysRoom& room = *f.impl().overlays_room;
+    // The window hands the opening key's letter over with the press, or
+    // makes none (the next key's letter is then typed); text of a later tick
+    // is typed as it comes.
+    enum class Letter { with_press, none };
+    struct Case {
+        settings::ControlAction key;
+        std::uint8_t chat_type;
+        Letter letter;
+    };
+    for (const Case& c : {Case{settings::ControlAction::team_chat, 1, Letter::with_press},
+                          Case{settings::ControlAction::global_chat, 0, Letter::with_press},
+                          Case{settings::ControlAction::team_chat, 1, Letter::none},
+                          Case{settings::ControlAction::global_chat, 0, Letter::none}}) {
+        SCOPED_TRACE(static_cast<int>(c.letter));
+        WindowEvent letter = event_of(WindowEventType::text_input);
+        letter.text = c.key == settings::ControlAction::team_chat ? "y" : "t";
+        std::vector<WindowEvent> press{key_down(f.key_of(c.key))};
+        if (c.letter == Letter::with_press) press.push_back(letter);
+        ASSERT_TRUE(f.tick_with(press));
+        ASSERT_TRUE(room.chat_model().active);
+        EXPECT_EQ(room.chat_model().input, "");
+        if (c.letter == Letter::none) {
+            WindowEvent first = event_of(WindowEventType::text_input);
+            first.text = "s";
+            ASSERT_TRUE(f.tick_with({key_down(scancode::s), first}));
+            ASSERT_TRUE(f.type_text("ay hello"));
+        } else {
+            ASSERT_TRUE(f.type_text("say hello"));
+        }
+        EXPECT_EQ(room.chat_model().input, "say hello");
+        ASSERT_TRUE(f.tick_with({key_down(scancode::return_key)}));
+        EXPECT_EQ(joining.server.wait_for(49)->packet,
+                  testing::wire::chat_message(5, c.chat_type, "say hello"));
+    }
+}
+
+TEST_F(NativeFrontendChat, ALineThatArrivesAsTeamChatIsShownInTheTeamsColour) {
+    JoiningFrontend& joining = shared();
+    ASSERT_TRUE(playing);
+    FrontendDriver& f = *joining.driver;
+    const OverlaysRoom& room = *f.impl().overlays_room;
+    joining.server.push({testing::ServerStep::send(testing::wire::chat_message(5, 1, "flank")),
+                         testing::ServerStep::send(testing::wire::chat_message(5, 0, "nice"))});
+    const auto line = [&](std::string_view text) -> const ChatFeedEntry* {
+        for (const ChatFeedEntry& entry : room.chat_model().entries)
+            if (entry.runs.size() == 2 && entry.runs[1].text == text) return &entry;
+        return nullptr;
+    };
+    ASSERT_TRUE(f.tick_until([&] { return line("nice") != nullptr; }));
+    const ChatFeedEntry* team = line("flank");
+    ASSERT_NE(team, nullptr);
+    // The local player's own team line: its name in the team's colour, the
+    // line in the team's lighter colour; a global line is white.
+    EXPECT_EQ(team->runs[0].text, "OverlayClient: ");
+    EXPECT_NE(team->runs[0].color, overlay_white);
+    EXPECT_EQ(team->runs[1].color, lightened_team_color(team->runs[0].color));
+    EXPECT_NE(team->runs[1].color, overlay_white);
+    EXPECT_EQ(line("nice")->runs[0].color, overlay_white);
+    EXPECT_EQ(line("nice")->runs[1].color, overlay_white);
 }
 
 TEST_F(NativeFrontendChat, ARefusedLineIsOpenedAgainWithItsTextAndTextInput) {
