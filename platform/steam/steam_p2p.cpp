@@ -375,6 +375,7 @@ struct SteamP2PClient::Impl {
     mutable std::mutex mutex;
     std::atomic<bool> running{false};
     std::atomic<bool> connected{false};
+    std::atomic<bool> host_closed{false};
     std::atomic<std::int32_t> ping_ms{-1};
     bool hello_received = false;
     std::string host_identity;
@@ -412,6 +413,7 @@ void SteamP2PClient::Impl::on_status(const sw::SteamNetConnectionStatusChangedCa
             return;
         case sw::state_closed_by_peer:
         case sw::state_problem_detected_locally:
+            host_closed = event.m_info.m_eState == sw::state_closed_by_peer;
             lose(bounded_text(event.m_info.m_szEndDebug, sizeof(event.m_info.m_szEndDebug)),
                  "the host closed the connection");
             return;
@@ -649,6 +651,9 @@ std::int32_t SteamP2PClient::ping_milliseconds() const {
 }
 bool SteamP2PClient::connected() const {
     return state && state->running && state->connected;
+}
+bool SteamP2PClient::closed_by_host() const {
+    return state && !state->running && state->host_closed;
 }
 
 std::string SteamP2PClient::last_error() const {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -73,6 +74,18 @@ struct TwoSteamUsers {
     std::unique_ptr<testing::SteamStandIn> friend_user;
 };
 
+// The Steam user's Join Game on the rich presence `connect` of the friend
+// `from`, as Steam posts it to the user's client.
+void post_join_game(const testing::SteamStandIn& user, std::string_view connect,
+                    std::uint64_t from) {
+    std::array<char, 264> join{};
+    std::memcpy(join.data(), &from, sizeof from);
+    std::copy(connect.begin(), connect.end(), join.begin() + 8);
+    user.call<void>("standin_post_callback",
+                    platform::steamworks::callback_rich_presence_join_requested,
+                    static_cast<const void*>(join.data()), 264);
+}
+
 TEST(SteamMatch, AJoinWaitsForTheRelaysWithoutStallingThenReachesTheHostedServer) {
     TwoSteamUsers users;
     users.host.call<void>("standin_hold_relays", true);
@@ -118,13 +131,8 @@ TEST(SteamMatch, AJoinWaitsForTheRelaysWithoutStallingThenReachesTheHostedServer
 
     // The friend picks Join Game on the host in Steam: Steam hands the host's
     // connect text to the friend's client.
-    std::array<char, 264> join{};
-    std::memcpy(join.data(), &host_id, sizeof host_id);
     const std::string connect = "+connect steam:" + std::to_string(host_id);
-    std::copy(connect.begin(), connect.end(), join.begin() + 8);
-    users.friend_user->call<void>("standin_post_callback",
-                                  platform::steamworks::callback_rich_presence_join_requested,
-                                  static_cast<const void*>(join.data()), 264);
+    post_join_game(*users.friend_user, connect, host_id);
     ASSERT_TRUE(joiner.tick_until(
         [&] { return impl.steam_room->view().tunnel_join_step.has_value(); }, 30s));
     // Thirty ticks while the relays stay away: each returns well before any
@@ -310,12 +318,7 @@ public:
     // of the friend `from` (none: a link that relaunched the client). The
     // runtime's dispatch takes it from Steam and the next tick queues it.
     bool hand_over_join(std::string_view connect, std::uint64_t from) {
-        std::array<char, 264> join{};
-        std::memcpy(join.data(), &from, sizeof from);
-        std::copy(connect.begin(), connect.end(), join.begin() + 8);
-        standin.call<void>("standin_post_callback",
-                           platform::steamworks::callback_rich_presence_join_requested,
-                           static_cast<const void*>(join.data()), 264);
+        post_join_game(standin, connect, from);
         return take_handed_over();
     }
     // The server browser opened from the main menu, its source then stepped
@@ -905,6 +908,57 @@ TEST(SteamJoins, NoJoinTextMayNameThisMachine) {
     ASSERT_TRUE(client.hand_over_join("+connect 203.0.113.5:32887", 7));
     EXPECT_TRUE(impl.steam_room->view().pending_join);
     client.frontend->stop();
+}
+
+// The host of a friend's match leaves it: the friend who came in through the
+// Steam tunnel leaves it too, at once, back on his main menu and told why,
+// and his Steam friends no longer see him in that match.
+TEST(SteamMatch, TheHostLeavingSendsTheFriendBackToHisMenuAtOnceAndClearsHisPresence) {
+    TwoSteamUsers users;
+    SteamFrontend host(fixture_program().config(), [&](const testing::SteamStandIn& standin) {
+        standin.call<void>("standin_meet_peers", users.peers.path().c_str());
+    });
+    ASSERT_TRUE(host.ready) << host.words();
+    NativeFrontendConfig config = fixture_program().config();
+    config.executable_dir = users.friend_library().parent_path();
+    shell_fixture::FrontendDriver joiner(config);
+    ASSERT_TRUE(joiner.start());
+    ASSERT_TRUE(joiner.tick_until([&] {
+        return joiner.screen() == FrontendScreen::MainMenu &&
+               !joiner.impl().input_room->menu_input_blocked();
+    }));
+    quarrion::testing::Protocol168TestServer game;
+    ASSERT_TRUE(host.host_over_steam(game)) << host.words();
+    const std::uint64_t host_id = host.impl().steam_room->steam_id();
+
+    // The friend's Join Game on the host in Steam.
+    const std::string connect = "+connect steam:" + std::to_string(host_id);
+    post_join_game(*users.friend_user, connect, host_id);
+    const SteamRoom& room = *joiner.impl().steam_room;
+    ASSERT_TRUE(joiner.tick_until([&] {
+        if (!host.tick()) return false;
+        return !room.view().tunnel_join_step && joiner.impl().live_room->view().connection;
+    })) << joiner.words();
+    ASSERT_EQ(joiner.screen(), FrontendScreen::GameLoading);
+    ASSERT_TRUE(room.view().client_tunnel.running());
+    ASSERT_STREQ(users.friend_user->call<const char*>("standin_presence", "connect"),
+                 connect.c_str());
+
+    // The host leaves his match; the friend's next ticks take him out of it,
+    // long before his connection's own watchdog would.
+    const auto left_at = std::chrono::steady_clock::now();
+    ASSERT_TRUE(host.leave_hosted_match()) << host.words();
+    ASSERT_TRUE(joiner.tick_until([&] { return joiner.screen() == FrontendScreen::MainMenu; }))
+        << joiner.words();
+    EXPECT_LT(std::chrono::steady_clock::now() - left_at, 10s);
+    EXPECT_EQ(joiner.notice(), "The host ended the match.");
+    EXPECT_EQ(joiner.impl().live_room->view().connection, nullptr);
+    EXPECT_FALSE(room.view().client_tunnel.started());
+    EXPECT_EQ(users.friend_user->call<const char*>("standin_presence", "connect"), nullptr)
+        << "friends no longer see him in the ended match";
+    ASSERT_TRUE(joiner.settle());
+    EXPECT_EQ(joiner.screen(), FrontendScreen::MainMenu) << "and he stays there";
+    joiner.frontend->stop();
 }
 
 }  // namespace
