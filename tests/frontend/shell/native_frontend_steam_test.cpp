@@ -694,6 +694,39 @@ TEST(SteamFriends, TheInviteButtonForASteamFriendIsReadWhole) {
     EXPECT_TRUE(client.draws_whole(caption)) << caption.text << " is cut short";
 }
 
+// A Steam friend whose presence still names the player's own match (one of
+// his that has ended) offers a JOIN GAME that cannot act, and says why; a
+// friend in a match of his own still offers it.
+TEST(SteamFriends, JoinGameOnAFriendNamingThePlayersOwnMatchIsDisabledWithItsReason) {
+    SteamFrontend client;
+    ASSERT_TRUE(client.ready) << client.frontend->last_error();
+    const std::string own =
+        "+connect steam:" + std::to_string(client.impl().steam_room->steam_id());
+    client.standin.call<void>("standin_add_friend", std::uint64_t{13}, "Bryn",
+                              "Playing a friend's match", own.c_str());
+    client.standin.call<void>("standin_add_friend", std::uint64_t{11}, "Ann", "In a match",
+                              "+connect steam:11");
+    ASSERT_TRUE(client.click_main_menu(MainMenuAction::friends));
+    ASSERT_TRUE(client.tick_until_drawn("Bryn"));
+    // Past the moment the screen takes its first click.
+    client.now += 1s;
+    const std::string refusal = "JOIN GAME: The match this friend names is your own.";
+    ASSERT_TRUE(client.click_text(literal_text("Bryn")));
+    ASSERT_TRUE(client.tick_until_drawn(refusal)) << client.words();
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(client.click_text("JOIN GAME"));
+    ASSERT_TRUE(client.settle());
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("join queued"), std::string::npos) << log;
+    EXPECT_EQ(client.screen(), FrontendScreen::FriendsLobby);
+
+    ASSERT_TRUE(client.click_text(literal_text("Ann")));
+    ASSERT_TRUE(client.tick_until([&] {
+        return client.words().find(refusal) == std::string::npos;
+    })) << client.words();
+    EXPECT_NE(client.words().find("JOIN GAME"), std::string::npos) << client.words();
+}
+
 TEST(SteamOverlay, TheOverlayKeepsKeysTextAndPointerButNotWindowEvents) {
     constexpr std::uint32_t down_key = 81;
     constexpr std::uint32_t return_key = 40;
