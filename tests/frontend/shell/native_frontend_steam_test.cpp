@@ -943,54 +943,86 @@ TEST(SteamJoins, NoJoinTextMayNameThisMachine) {
     client.frontend->stop();
 }
 
+// A Steam friend's match: the host hosts it over Steam as the player hosts
+// one, and his friend, at rest on her main menu, picks Join Game on him in
+// Steam; join() is true once she is in his match through the tunnel.
+struct FriendInSteamMatch {
+    bool join() {
+        if (!host.ready || !joiner.start() || !joiner.tick_until([&] {
+                return joiner.screen() == FrontendScreen::MainMenu &&
+                       !joiner.impl().input_room->menu_input_blocked();
+            }))
+            return false;
+        if (!host.host_over_steam(game)) return false;
+        connect = "+connect steam:" + std::to_string(host.impl().steam_room->steam_id());
+        post_join_game(*users.friend_user, connect, host.impl().steam_room->steam_id());
+        const SteamRoom& room = *joiner.impl().steam_room;
+        return joiner.tick_until([&] {
+            if (!host.tick()) return false;
+            return !room.view().tunnel_join_step && joiner.impl().live_room->view().connection;
+        }) && joiner.screen() == FrontendScreen::GameLoading &&
+               room.view().client_tunnel.running();
+    }
+    const char* friend_presence() const {
+        return users.friend_user->call<const char*>("standin_presence", "connect");
+    }
+    static NativeFrontendConfig friend_config(const TwoSteamUsers& users) {
+        NativeFrontendConfig config = fixture_program().config();
+        config.executable_dir = users.friend_library().parent_path();
+        return config;
+    }
+
+    TwoSteamUsers users;
+    SteamFrontend host{fixture_program().config(), [this](const testing::SteamStandIn& standin) {
+                           standin.call<void>("standin_meet_peers", users.peers.path().c_str());
+                       }};
+    shell_fixture::FrontendDriver joiner{friend_config(users)};
+    quarrion::testing::Protocol168TestServer game;
+    std::string connect;
+};
+
 // The host of a friend's match leaves it: the friend who came in through the
 // Steam tunnel leaves it too, at once, back on his main menu and told why,
 // and his Steam friends no longer see him in that match.
 TEST(SteamMatch, TheHostLeavingSendsTheFriendBackToHisMenuAtOnceAndClearsHisPresence) {
-    TwoSteamUsers users;
-    SteamFrontend host(fixture_program().config(), [&](const testing::SteamStandIn& standin) {
-        standin.call<void>("standin_meet_peers", users.peers.path().c_str());
-    });
-    ASSERT_TRUE(host.ready) << host.words();
-    NativeFrontendConfig config = fixture_program().config();
-    config.executable_dir = users.friend_library().parent_path();
-    shell_fixture::FrontendDriver joiner(config);
-    ASSERT_TRUE(joiner.start());
-    ASSERT_TRUE(joiner.tick_until([&] {
-        return joiner.screen() == FrontendScreen::MainMenu &&
-               !joiner.impl().input_room->menu_input_blocked();
-    }));
-    quarrion::testing::Protocol168TestServer game;
-    ASSERT_TRUE(host.host_over_steam(game)) << host.words();
-    const std::uint64_t host_id = host.impl().steam_room->steam_id();
-
-    // The friend's Join Game on the host in Steam.
-    const std::string connect = "+connect steam:" + std::to_string(host_id);
-    post_join_game(*users.friend_user, connect, host_id);
+    FriendInSteamMatch match;
+    ASSERT_TRUE(match.join()) << match.host.words() << "\n" << match.joiner.words();
+    shell_fixture::FrontendDriver& joiner = match.joiner;
     const SteamRoom& room = *joiner.impl().steam_room;
-    ASSERT_TRUE(joiner.tick_until([&] {
-        if (!host.tick()) return false;
-        return !room.view().tunnel_join_step && joiner.impl().live_room->view().connection;
-    })) << joiner.words();
-    ASSERT_EQ(joiner.screen(), FrontendScreen::GameLoading);
-    ASSERT_TRUE(room.view().client_tunnel.running());
-    ASSERT_STREQ(users.friend_user->call<const char*>("standin_presence", "connect"),
-                 connect.c_str());
+    ASSERT_EQ(match.friend_presence(), match.connect);
 
     // The host leaves his match; the friend's next ticks take him out of it,
     // long before his connection's own watchdog would.
     const auto left_at = std::chrono::steady_clock::now();
-    ASSERT_TRUE(host.leave_hosted_match()) << host.words();
+    ASSERT_TRUE(match.host.leave_hosted_match()) << match.host.words();
     ASSERT_TRUE(joiner.tick_until([&] { return joiner.screen() == FrontendScreen::MainMenu; }))
         << joiner.words();
     EXPECT_LT(std::chrono::steady_clock::now() - left_at, 10s);
     EXPECT_EQ(joiner.notice(), "The host ended the match.");
     EXPECT_EQ(joiner.impl().live_room->view().connection, nullptr);
     EXPECT_FALSE(room.view().client_tunnel.started());
-    EXPECT_EQ(users.friend_user->call<const char*>("standin_presence", "connect"), nullptr)
-        << "friends no longer see him in the ended match";
+    EXPECT_EQ(match.friend_presence(), nullptr) << "friends no longer see him in the ended match";
     ASSERT_TRUE(joiner.settle());
     EXPECT_EQ(joiner.screen(), FrontendScreen::MainMenu) << "and he stays there";
+    joiner.frontend->stop();
+}
+
+// The friend leaves the host's match: the host's server hears her go at once
+// (her goodbye passes through the tunnel before it closes), and her Steam
+// friends no longer see her in that match.
+TEST(SteamMatch, AFriendLeavingTheHostsMatchIsHeardGoneAtOnceAndClearsHerPresence) {
+    FriendInSteamMatch match;
+    ASSERT_TRUE(match.join()) << match.host.words() << "\n" << match.joiner.words();
+    shell_fixture::FrontendDriver& joiner = match.joiner;
+    ASSERT_TRUE(match.game.wait_connected());
+    ASSERT_FALSE(match.game.wait_disconnected(0ms)) << "nobody has left yet";
+    constexpr std::uint32_t escape_key = 41;
+    ASSERT_TRUE(joiner.settle());
+    ASSERT_TRUE(joiner.press_key(escape_key));
+    ASSERT_TRUE(joiner.tick_until([&] { return joiner.screen() == FrontendScreen::MainMenu; }))
+        << joiner.words();
+    EXPECT_TRUE(match.game.wait_disconnected(5s)) << "the server heard her leave";
+    EXPECT_EQ(match.friend_presence(), nullptr) << "friends no longer see her in his match";
     joiner.frontend->stop();
 }
 
