@@ -205,6 +205,8 @@ public:
     std::uint16_t local_port() const;
     std::int32_t ping_milliseconds() const;
     bool connected() const;
+    // The tunnel ended because the host closed its end.
+    bool closed_by_host() const;
     std::string last_error() const;
 
 private:

@@ -139,6 +139,8 @@ struct SteamP2PHost::Impl {
             steam().close_connection(sockets, connection, 0, reason, false);
     }
     void on_status(const sw::SteamNetConnectionStatusChangedCallback& event);
+    // The joiners' datagrams that arrived, each passed on to the server.
+    void forward_joiner_messages(void* sockets);
     void send_hello(sw::HSteamNetConnection connection);
     void service();
 };
@@ -180,6 +182,9 @@ void SteamP2PHost::Impl::on_status(const sw::SteamNetConnectionStatusChangedCall
                       printable(bounded_text(event.m_info.m_szEndDebug,
                                              sizeof(event.m_info.m_szEndDebug))) +
                       " (reason " + std::to_string(event.m_info.m_eEndReason) + ")");
+            // What the joiner sent before the end (his goodbye to the server)
+            // still reaches the server.
+            if (void* sockets = steam().sockets()) forward_joiner_messages(sockets);
             const std::lock_guard guard(mutex);
             const auto found = std::find_if(joiners.begin(), joiners.end(), [&](const Joiner& j) {
                 return j.connection == connection;
@@ -215,9 +220,7 @@ void SteamP2PHost::Impl::send_hello(sw::HSteamNetConnection connection) {
         steam_log("sending the hello to the joiner failed: result " + std::to_string(result));
 }
 
-void SteamP2PHost::Impl::service() {
-    void* sockets = steam().sockets();
-    if (!sockets) return;
+void SteamP2PHost::Impl::forward_joiner_messages(void* sockets) {
     std::array<sw::SteamNetworkingMessage*, messages_per_pass> messages{};
     const std::int32_t count =
         steam().receive_on_poll_group(sockets, poll_group, messages.data(), messages_per_pass);
@@ -237,6 +240,12 @@ void SteamP2PHost::Impl::service() {
         }
         steam().release_message(message);
     }
+}
+
+void SteamP2PHost::Impl::service() {
+    void* sockets = steam().sockets();
+    if (!sockets) return;
+    forward_joiner_messages(sockets);
 
     const std::lock_guard guard(mutex);
     std::array<std::uint8_t, datagram_buffer> buffer{};
@@ -375,6 +384,7 @@ struct SteamP2PClient::Impl {
     mutable std::mutex mutex;
     std::atomic<bool> running{false};
     std::atomic<bool> connected{false};
+    std::atomic<bool> host_closed{false};
     std::atomic<std::int32_t> ping_ms{-1};
     bool hello_received = false;
     std::string host_identity;
@@ -412,6 +422,7 @@ void SteamP2PClient::Impl::on_status(const sw::SteamNetConnectionStatusChangedCa
             return;
         case sw::state_closed_by_peer:
         case sw::state_problem_detected_locally:
+            host_closed = event.m_info.m_eState == sw::state_closed_by_peer;
             lose(bounded_text(event.m_info.m_szEndDebug, sizeof(event.m_info.m_szEndDebug)),
                  "the host closed the connection");
             return;
@@ -627,12 +638,15 @@ void SteamP2PClient::expect_new_game_connection() {
 void SteamP2PClient::stop() {
     if (!state) return;
     Impl& s = *state;
-    s.running = false;
     s.runtime.remove_service(s.service_token);
     StatusRouter::instance().remove(s.status_token);
+    // What the game connection sent last (its goodbye to the server) still
+    // goes through, and the close waits for it to leave.
+    if (s.running && s.runtime.impl()) s.service();
+    s.running = false;
     if (s.connection != 0 && s.runtime.impl()) {
         if (void* sockets = s.steam().sockets())
-            s.steam().close_connection(sockets, s.connection, 0, "client closed", false);
+            s.steam().close_connection(sockets, s.connection, 0, "client closed", true);
     }
     close_p2p_socket(s.socket);
     state.reset();
@@ -649,6 +663,9 @@ std::int32_t SteamP2PClient::ping_milliseconds() const {
 }
 bool SteamP2PClient::connected() const {
     return state && state->running && state->connected;
+}
+bool SteamP2PClient::closed_by_host() const {
+    return state && !state->running && state->host_closed;
 }
 
 std::string SteamP2PClient::last_error() const {

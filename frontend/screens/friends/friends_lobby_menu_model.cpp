@@ -463,7 +463,10 @@ FriendsLobbyButton FriendsLobbyMenuModel::primary_button() const {
                       "JOIN GAME",
                       FriendsLobbyIntent{Kind::join_steam_match, f->current_server_id, {}},
                       {}};
-        if (current_operation) {
+        if (!f->current_server_id.empty() && f->in_own_match) {
+            button.intent.reset();
+            button.reason = friends_lobby_reasons::own_match;
+        } else if (current_operation) {
             button.intent.reset();
             button.reason = friends_lobby_reasons::busy;
         }

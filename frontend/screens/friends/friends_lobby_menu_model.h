@@ -30,6 +30,9 @@ struct FriendsLobbyFriend {
     std::string direction;  // a pending request's "incoming" or "outgoing"
     std::string current_lobby_id;
     std::string current_server_id;
+    // A Steam friend whose connect text names this player's own match (his
+    // presence outlived a match of this player's): JOIN GAME cannot act.
+    bool in_own_match = false;
 };
 
 struct FriendsLobbyInvitation {
@@ -114,6 +117,7 @@ inline constexpr std::string_view busy = "Wait for the current action to finish.
 inline constexpr std::string_view offline = "Wait until Tindervale is connected.";
 // Waiting does not help a player without an online account.
 inline constexpr std::string_view no_account = "Sign in with an online account first.";
+inline constexpr std::string_view own_match = "The match this friend names is your own.";
 }  // namespace friends_lobby_reasons
 
 enum class FriendsLobbyTab : std::uint8_t { friends = 0, requests = 1, invites = 2 };

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <future>
+#include <thread>
 
 #include "core/diagnostic.h"
 #include "frontend/hud/retail_hud_rules.h"
@@ -66,6 +67,22 @@ bool server_silent_past_limit(LiveMatchState& live, std::uint64_t packets_receiv
         return false;
     }
     return now - *live.join_heard_at >= std::chrono::milliseconds(lim::join_silence_limit_ms);
+}
+
+// Waits, at most a moment, for a connection asked to stop to have said its
+// goodbye to the server (its network thread sends it on the way out).
+void await_goodbye(const network::LiveProtocol168Connection& connection) {
+    constexpr auto longest = std::chrono::milliseconds(300);
+    const auto until = Clock::now() + longest;
+    for (;;) {
+        const network::LiveProtocol168State state = connection.status().state;
+        if (state == network::LiveProtocol168State::stopped ||
+            state == network::LiveProtocol168State::disconnected ||
+            state == network::LiveProtocol168State::failed ||
+            state == network::LiveProtocol168State::idle || Clock::now() >= until)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 }  // namespace
@@ -475,15 +492,21 @@ void LiveMatchRoomImpl::fail_map_transition_reconnect(std::string message,
 }
 
 void LiveMatchRoomImpl::retire_match_connection(bool keep_steam_tunnel) {
-    // A kept tunnel carries the next connection to the same host.
-    if (!keep_steam_tunnel) services_.steam->stop_steam_client_tunnel();
     close_password_prompt();
     services_.live_match.join_heard_at.reset();
-    if (!connection) return;
-    connection->request_stop();
-    std::packaged_task<void()> destroy(
-        [retired = std::move(connection)]() mutable { retired.reset(); });
-    connection_reservation.defer(std::move(destroy));
+    if (connection) {
+        connection->request_stop();
+        // The server hears the player leave from the connection's goodbye,
+        // which through the Steam tunnel passes only while the tunnel stands:
+        // a tunnel that goes waits for it, briefly.
+        if (!keep_steam_tunnel && services_.steam->client_tunnel_port() != 0)
+            await_goodbye(*connection);
+        std::packaged_task<void()> destroy(
+            [retired = std::move(connection)]() mutable { retired.reset(); });
+        connection_reservation.defer(std::move(destroy));
+    }
+    // A kept tunnel carries the next connection to the same host.
+    if (!keep_steam_tunnel) services_.steam->stop_steam_client_tunnel();
 }
 
 bool LiveMatchRoomImpl::effective_legacy_lighting() const {

@@ -3,6 +3,7 @@
 // create-match screen's lobby view, and runs the lobby's time-outs, the
 // owner's settings updates, the leave and a member's automatic join.
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "core/diagnostic.h"
@@ -16,6 +17,7 @@
 #include "frontend/shell/steam/steam_room.h"
 #include "frontend/shell/world/world_room.h"
 #include "network/online/emberline_social_client.h"
+#include "platform/steam/steam_connect.h"
 
 namespace quarrion::frontend {
 namespace {
@@ -47,6 +49,10 @@ bool SocialRoomImpl::read_steam_friends(std::chrono::steady_clock::time_point no
         row.presence = f.connect.empty() ? "online" : "in_game";
         row.friendship_status = "steam";
         row.current_server_id = f.connect;
+        const std::optional<platform::SteamJoinTarget> target =
+            platform::parse_steam_join_target(f.connect);
+        row.in_own_match = target && target->kind == platform::SteamJoinTargetKind::host &&
+                           target->steam_id == services_.steam.steam_id();
         steam_friend_rows.push_back(std::move(row));
     }
     const std::string_view status =

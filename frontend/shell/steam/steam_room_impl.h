@@ -53,6 +53,9 @@ private:
     void admit_steam_join(platform::SteamJoinCheck checked, std::string_view source);
     void pump_workshop_sync();
     void pump_steam_transport();
+    // The tunnel of a match joined through it ended (the host closed it or
+    // the relays lost it): the player leaves the match at once, told why.
+    void leave_match_of_lost_tunnel();
     void pump_steam_host();
     // Where the notice of a waiting join draws its CANCEL, in design pixels;
     // none on a screen it does not show on.

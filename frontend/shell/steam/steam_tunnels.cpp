@@ -28,6 +28,7 @@ namespace quarrion::frontend {
 namespace {
 constexpr const char* steam_not_running = "Steam is not running, so this match cannot be joined";
 constexpr const char* friend_unreachable = "Could not reach that friend's match through Steam.";
+constexpr const char* host_ended_match = "The host ended the match.";
 constexpr std::int32_t hosted_lobby_members = 24;
 constexpr auto lobby_answer_wait = std::chrono::seconds(5);
 constexpr auto host_relay_wait = std::chrono::seconds(15);
@@ -113,7 +114,26 @@ bool SteamRoomImpl::targets_running_steam_tunnel(const ServerConnectRequest& req
 void SteamRoomImpl::stop_steam_client_tunnel() {
     steam_transport.reset();
     steam_client_tunnel.stop();
+    // Friends no longer see the player in the match he has left.
+    if (steam_tunnel_host != 0 &&
+        presence_connect_string == platform::steam_host_connect_string(steam_tunnel_host)) {
+        presence_connect_string.clear();
+        if (steam.ready()) steam.clear_presence();
+    }
     steam_tunnel_host = 0;
+}
+
+void SteamRoomImpl::leave_match_of_lost_tunnel() {
+    if (steam_tunnel_host == 0 || !steam_client_tunnel.started() || steam_client_tunnel.running())
+        return;
+    const std::string message =
+        steam_client_tunnel.closed_by_host()
+            ? std::string(host_ended_match)
+            : "Lost the connection to the host through Steam: " + steam_client_tunnel.last_error();
+    core::diagnostic("steam", "left the friend's match: " + message);
+    stop_steam_client_tunnel();
+    services_.navigation.leave_match_instant();
+    services_.say_on_active_screen(message);
 }
 
 RoomResult SteamRoomImpl::begin_steam_transport(const ServerConnectRequest& request,

@@ -85,6 +85,7 @@ void SteamRoomImpl::pump_steam_integration() {
     }
     pump_steam_host();
     pump_steam_transport();
+    leave_match_of_lost_tunnel();
     consume_pending_steam_join();
     pump_workshop_sync();
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -74,6 +75,18 @@ struct TwoSteamUsers {
     std::unique_ptr<testing::SteamStandIn> friend_user;
 };
 
+// The Steam user's Join Game on the rich presence `connect` of the friend
+// `from`, as Steam posts it to the user's client.
+void post_join_game(const testing::SteamStandIn& user, std::string_view connect,
+                    std::uint64_t from) {
+    std::array<char, 264> join{};
+    std::memcpy(join.data(), &from, sizeof from);
+    std::copy(connect.begin(), connect.end(), join.begin() + 8);
+    user.call<void>("standin_post_callback",
+                    platform::steamworks::callback_rich_presence_join_requested,
+                    static_cast<const void*>(join.data()), 264);
+}
+
 TEST(SteamMatch, AJoinWaitsForTheRelaysWithoutStallingThenReachesTheHostedServer) {
     TwoSteamUsers users;
     users.host.call<void>("standin_hold_relays", true);
@@ -119,13 +132,8 @@ TEST(SteamMatch, AJoinWaitsForTheRelaysWithoutStallingThenReachesTheHostedServer
 
     // The friend picks Join Game on the host in Steam: Steam hands the host's
     // connect text to the friend's client.
-    std::array<char, 264> join{};
-    std::memcpy(join.data(), &host_id, sizeof host_id);
     const std::string connect = "+connect steam:" + std::to_string(host_id);
-    std::copy(connect.begin(), connect.end(), join.begin() + 8);
-    users.friend_user->call<void>("standin_post_callback",
-                                  platform::steamworks::callback_rich_presence_join_requested,
-                                  static_cast<const void*>(join.data()), 264);
+    post_join_game(*users.friend_user, connect, host_id);
     ASSERT_TRUE(joiner.tick_until(
         [&] { return impl.steam_room->view().tunnel_join_step.has_value(); }, 30s));
     // Thirty ticks while the relays stay away: each returns well before any
@@ -281,12 +289,7 @@ public:
     // of the friend `from` (none: a link that relaunched the client). The
     // runtime's dispatch takes it from Steam and the next tick queues it.
     bool hand_over_join(std::string_view connect, std::uint64_t from) {
-        std::array<char, 264> join{};
-        std::memcpy(join.data(), &from, sizeof from);
-        std::copy(connect.begin(), connect.end(), join.begin() + 8);
-        standin.call<void>("standin_post_callback",
-                           platform::steamworks::callback_rich_presence_join_requested,
-                           static_cast<const void*>(join.data()), 264);
+        post_join_game(standin, connect, from);
         return take_handed_over();
     }
     // The server browser opened from the main menu, its source then stepped
@@ -662,6 +665,39 @@ TEST(SteamFriends, TheInviteButtonForASteamFriendIsReadWhole) {
     EXPECT_TRUE(client.draws_whole(caption)) << caption.text << " is cut short";
 }
 
+// A Steam friend whose presence still names the player's own match (one of
+// his that has ended) offers a JOIN GAME that cannot act, and says why; a
+// friend in a match of his own still offers it.
+TEST(SteamFriends, JoinGameOnAFriendNamingThePlayersOwnMatchIsDisabledWithItsReason) {
+    SteamFrontend client;
+    ASSERT_TRUE(client.ready) << client.frontend->last_error();
+    const std::string own =
+        "+connect steam:" + std::to_string(client.impl().steam_room->steam_id());
+    client.standin.call<void>("standin_add_friend", std::uint64_t{13}, "Bryn",
+                              "Playing a friend's match", own.c_str());
+    client.standin.call<void>("standin_add_friend", std::uint64_t{11}, "Ann", "In a match",
+                              "+connect steam:11");
+    ASSERT_TRUE(client.click_main_menu(MainMenuAction::friends));
+    ASSERT_TRUE(client.tick_until_drawn("Bryn"));
+    // Past the moment the screen takes its first click.
+    client.now += 1s;
+    const std::string refusal = "JOIN GAME: The match this friend names is your own.";
+    ASSERT_TRUE(client.click_text(literal_text("Bryn")));
+    ASSERT_TRUE(client.tick_until_drawn(refusal)) << client.words();
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(client.click_text("JOIN GAME"));
+    ASSERT_TRUE(client.settle());
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("join queued"), std::string::npos) << log;
+    EXPECT_EQ(client.screen(), FrontendScreen::FriendsLobby);
+
+    ASSERT_TRUE(client.click_text(literal_text("Ann")));
+    ASSERT_TRUE(client.tick_until([&] {
+        return client.words().find(refusal) == std::string::npos;
+    })) << client.words();
+    EXPECT_NE(client.words().find("JOIN GAME"), std::string::npos) << client.words();
+}
+
 TEST(SteamOverlay, TheOverlayKeepsKeysTextAndPointerButNotWindowEvents) {
     constexpr std::uint32_t down_key = 81;
     constexpr std::uint32_t return_key = 40;
@@ -876,6 +912,89 @@ TEST(SteamJoins, NoJoinTextMayNameThisMachine) {
     ASSERT_TRUE(client.hand_over_join("+connect 203.0.113.5:32887", 7));
     EXPECT_TRUE(impl.steam_room->view().pending_join);
     client.frontend->stop();
+}
+
+// A Steam friend's match: the host hosts it over Steam as the player hosts
+// one, and his friend, at rest on her main menu, picks Join Game on him in
+// Steam; join() is true once she is in his match through the tunnel.
+struct FriendInSteamMatch {
+    bool join() {
+        if (!host.ready || !joiner.start() || !joiner.tick_until([&] {
+                return joiner.screen() == FrontendScreen::MainMenu &&
+                       !joiner.impl().input_room->menu_input_blocked();
+            }))
+            return false;
+        if (!host.host_over_steam(game)) return false;
+        connect = "+connect steam:" + std::to_string(host.impl().steam_room->steam_id());
+        post_join_game(*users.friend_user, connect, host.impl().steam_room->steam_id());
+        const SteamRoom& room = *joiner.impl().steam_room;
+        return joiner.tick_until([&] {
+            if (!host.tick()) return false;
+            return !room.view().tunnel_join_step && joiner.impl().live_room->view().connection;
+        }) && joiner.screen() == FrontendScreen::GameLoading &&
+               room.view().client_tunnel.running();
+    }
+    const char* friend_presence() const {
+        return users.friend_user->call<const char*>("standin_presence", "connect");
+    }
+    static NativeFrontendConfig friend_config(const TwoSteamUsers& users) {
+        NativeFrontendConfig config = fixture_program().config();
+        config.executable_dir = users.friend_library().parent_path();
+        return config;
+    }
+
+    TwoSteamUsers users;
+    SteamFrontend host{fixture_program().config(), [this](const testing::SteamStandIn& standin) {
+                           standin.call<void>("standin_meet_peers", users.peers.path().c_str());
+                       }};
+    shell_fixture::FrontendDriver joiner{friend_config(users)};
+    quarrion::testing::Protocol168TestServer game;
+    std::string connect;
+};
+
+// The host of a friend's match leaves it: the friend who came in through the
+// Steam tunnel leaves it too, at once, back on his main menu and told why,
+// and his Steam friends no longer see him in that match.
+TEST(SteamMatch, TheHostLeavingSendsTheFriendBackToHisMenuAtOnceAndClearsHisPresence) {
+    FriendInSteamMatch match;
+    ASSERT_TRUE(match.join()) << match.host.words() << "\n" << match.joiner.words();
+    shell_fixture::FrontendDriver& joiner = match.joiner;
+    const SteamRoom& room = *joiner.impl().steam_room;
+    ASSERT_EQ(match.friend_presence(), match.connect);
+
+    // The host leaves his match; the friend's next ticks take him out of it,
+    // long before his connection's own watchdog would.
+    const auto left_at = std::chrono::steady_clock::now();
+    ASSERT_TRUE(match.host.leave_hosted_match()) << match.host.words();
+    ASSERT_TRUE(joiner.tick_until([&] { return joiner.screen() == FrontendScreen::MainMenu; }))
+        << joiner.words();
+    EXPECT_LT(std::chrono::steady_clock::now() - left_at, 10s);
+    EXPECT_EQ(joiner.notice(), "The host ended the match.");
+    EXPECT_EQ(joiner.impl().live_room->view().connection, nullptr);
+    EXPECT_FALSE(room.view().client_tunnel.started());
+    EXPECT_EQ(match.friend_presence(), nullptr) << "friends no longer see him in the ended match";
+    ASSERT_TRUE(joiner.settle());
+    EXPECT_EQ(joiner.screen(), FrontendScreen::MainMenu) << "and he stays there";
+    joiner.frontend->stop();
+}
+
+// The friend leaves the host's match: the host's server hears her go at once
+// (her goodbye passes through the tunnel before it closes), and her Steam
+// friends no longer see her in that match.
+TEST(SteamMatch, AFriendLeavingTheHostsMatchIsHeardGoneAtOnceAndClearsHerPresence) {
+    FriendInSteamMatch match;
+    ASSERT_TRUE(match.join()) << match.host.words() << "\n" << match.joiner.words();
+    shell_fixture::FrontendDriver& joiner = match.joiner;
+    ASSERT_TRUE(match.game.wait_connected());
+    ASSERT_FALSE(match.game.wait_disconnected(0ms)) << "nobody has left yet";
+    constexpr std::uint32_t escape_key = 41;
+    ASSERT_TRUE(joiner.settle());
+    ASSERT_TRUE(joiner.press_key(escape_key));
+    ASSERT_TRUE(joiner.tick_until([&] { return joiner.screen() == FrontendScreen::MainMenu; }))
+        << joiner.words();
+    EXPECT_TRUE(match.game.wait_disconnected(5s)) << "the server heard her leave";
+    EXPECT_EQ(match.friend_presence(), nullptr) << "friends no longer see her in his match";
+    joiner.frontend->stop();
 }
 
 }  // namespace
