@@ -1962,14 +1962,19 @@ TEST_F(NativeFrontendHud, TheTickAgesTheModelsAndCyclesTheResultsCamera) {
     ASSERT_TRUE(match.feed({network::encode_packet(network::ChatMessagePacket{255, 3, "first"}),
                             network::encode_packet(network::ChatMessagePacket{255, 2, "line"})}));
     ASSERT_EQ(impl.hud_room->view().big_message, "first");
-    int ticks = 1;  // the tick that routed the lines aged them once
+    // The ticks that routed the lines aged them already: as many as the
+    // banner's time shows gone (one, or more when the lines came over two).
+    const double tick_seconds = static_cast<double>(client.period) / 1e9;
+    int ticks = static_cast<int>(
+        std::lround((4.0 - impl.hud_room->view().big_message_remaining) / tick_seconds));
+    ASSERT_GE(ticks, 1);
     while (!impl.hud_room->view().big_message.empty() && ticks < 1000) {
         ASSERT_TRUE(client.tick());
         ++ticks;
     }
     EXPECT_EQ(ticks, 240) << "a 4 s message ends on tick 240";
     // The ticks stand for whole nanoseconds: the 4 s are 240 of them.
-    const double elapsed = ticks * (static_cast<double>(client.period) / 1e9);
+    const double elapsed = ticks * tick_seconds;
     EXPECT_NEAR(elapsed, 4.0, 1e-6);
     EXPECT_NEAR(impl.overlays_room->chat_model().entries.front().remaining, 5.0 - elapsed, 1e-9)
         << "a chat line lives 5 s";
