@@ -449,7 +449,10 @@ void LiveMatchRoomImpl::begin_map_transition_reconnect(std::string message) {
         return;
     }
     ServerConnectRequest request = *live.active_request;
-    services_.world.teardown_tutorial(false, false);
+    // The next map is reached through the same Steam tunnel, if one carried
+    // this one.
+    services_.world.teardown_tutorial(services_.steam->targets_running_steam_tunnel(request),
+                                      false);
     live.active_request = request;
     live.map_ended = true;
     map_transition_pending = true;

@@ -87,106 +87,6 @@ void post_join_game(const testing::SteamStandIn& user, std::string_view connect,
                     static_cast<const void*>(join.data()), 264);
 }
 
-TEST(SteamMatch, AJoinWaitsForTheRelaysWithoutStallingThenReachesTheHostedServer) {
-    TwoSteamUsers users;
-    users.host.call<void>("standin_hold_relays", true);
-    users.friend_user->call<void>("standin_hold_relays", true);
-    // The frontends' clock runs with the real one, moved ahead by the test.
-    std::chrono::steady_clock::duration ahead{};
-    NativeFrontendConfig config = fixture_program().config();
-    config.clock = [&ahead] { return std::chrono::steady_clock::now() + ahead; };
-    config.executable_dir = testing::steam_standin_path().parent_path();
-    shell_fixture::FrontendDriver host(config);
-    config.executable_dir = users.friend_library().parent_path();
-    shell_fixture::FrontendDriver joiner(config);
-    ASSERT_TRUE(host.start());
-    ASSERT_TRUE(joiner.start());
-    NativeFrontendModule::Impl& hosting = host.frontend->implementation();
-    NativeFrontendModule::Impl& impl = joiner.frontend->implementation();
-    const auto at_rest = [](const NativeFrontendModule::Impl& shell) {
-        return shell.navigation.active() == FrontendScreen::MainMenu &&
-               !shell.input_room->menu_input_blocked();
-    };
-    ASSERT_TRUE(host.tick_until([&] { return at_rest(hosting); }, 30s));
-    ASSERT_TRUE(joiner.tick_until([&] { return at_rest(impl); }, 30s));
-    // Steam started beside each program, under each user's own id.
-    ASSERT_TRUE(hosting.steam_room->steam_ready());
-    ASSERT_TRUE(impl.steam_room->steam_ready());
-    const std::uint64_t host_id = hosting.steam_room->steam_id();
-    ASSERT_EQ(impl.steam_room->steam_id(), TwoSteamUsers::friend_id);
-    ASSERT_NE(host_id, TwoSteamUsers::friend_id);
-
-    quarrion::testing::Protocol168TestServer server;
-    ASSERT_TRUE(server.start(quarrion::testing::handshake_steps({})));
-    // The host waits for the relays at most 15 s of the frontend's clock,
-    // then starts without them.
-    ASSERT_TRUE(hosting.steam_room->start_steam_host(server.port(), ""));
-    ASSERT_TRUE(host.tick());
-    EXPECT_FALSE(hosting.steam_room->view().host_tunnel.running());
-    ahead += 15s;
-    ASSERT_TRUE(host.tick());
-    ASSERT_TRUE(hosting.steam_room->view().host_tunnel.running());
-    EXPECT_EQ(hosting.steam_room->view().hosted_steam_id, host_id);
-    EXPECT_STREQ(users.host.call<const char*>("standin_presence", "connect"),
-                 ("+connect steam:" + std::to_string(host_id)).c_str());
-
-    // The friend picks Join Game on the host in Steam: Steam hands the host's
-    // connect text to the friend's client.
-    const std::string connect = "+connect steam:" + std::to_string(host_id);
-    post_join_game(*users.friend_user, connect, host_id);
-    ASSERT_TRUE(joiner.tick_until(
-        [&] { return impl.steam_room->view().tunnel_join_step.has_value(); }, 30s));
-    // Thirty ticks while the relays stay away: each returns well before any
-    // of the join's waits (15 s for the relays) could have passed, the
-    // loading screen shows, and no connection starts.
-    const auto held_since = std::chrono::steady_clock::now();
-    for (int i = 0; i < 30; ++i) {
-        const auto before = std::chrono::steady_clock::now();
-        ASSERT_TRUE(joiner.tick());
-        EXPECT_LT(std::chrono::steady_clock::now() - before, 5s) << "a tick waited";
-    }
-    ASSERT_LT(std::chrono::steady_clock::now() - held_since, 15s);
-    EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
-    EXPECT_EQ(impl.steam_room->view().tunnel_join_step, SteamJoinStep::relays);
-    EXPECT_EQ(impl.live_room->view().connection, nullptr);
-
-    users.host.call<void>("standin_hold_relays", false);
-    users.friend_user->call<void>("standin_hold_relays", false);
-    // The host's tunnel answers on its own ticks.
-    ASSERT_TRUE(joiner.tick_until([&] {
-        if (!host.tick()) return false;
-        return impl.live_room->view().connection &&
-               impl.live_room->view().connection->status().state ==
-                   network::LiveProtocol168State::live;
-    })) << impl.status_message;
-    EXPECT_EQ(server.connect_data(), 168u);
-    EXPECT_TRUE(impl.steam_room->view().client_tunnel.running());
-    EXPECT_EQ(hosting.steam_room->view().host_tunnel.connected_clients(), 1u);
-    EXPECT_STREQ(users.friend_user->call<const char*>("standin_presence", "status"),
-                 "Playing a friend's match");
-    // The game connection talks to the tunnel's loopback end: "127.0.0.1"
-    // on its port, and no other spelling.
-    ServerConnectRequest tunnelled;
-    tunnelled.host = "127.0.0.1";
-    tunnelled.port = impl.steam_room->view().client_tunnel.local_port();
-    EXPECT_TRUE(impl.steam_room->request_uses_steam_tunnel(tunnelled));
-    tunnelled.host = "localhost";
-    EXPECT_FALSE(impl.steam_room->request_uses_steam_tunnel(tunnelled));
-
-    // A retired connection that is to be followed by another keeps the
-    // tunnel; otherwise the tunnel goes with it.
-    impl.live_room->retire_match_connection(true);
-    EXPECT_TRUE(impl.steam_room->view().client_tunnel.running());
-    impl.live_room->retire_match_connection(false);
-    EXPECT_FALSE(impl.steam_room->view().client_tunnel.started());
-    tunnelled.host = "127.0.0.1";
-    EXPECT_FALSE(impl.steam_room->request_uses_steam_tunnel(tunnelled));
-    joiner.frontend->stop();
-    EXPECT_FALSE(impl.steam_room->steam_ready());
-    host.frontend->stop();
-    EXPECT_FALSE(hosting.steam_room->steam_ready());
-}
-
 TEST(SteamMatch, TheJoinTaskGivesUpOnTheRelaysAfterFifteenSecondsAndReportsALostHost) {
     testing::SteamStandIn standin;
     standin.call<void>("standin_hold_relays", true);
@@ -422,6 +322,133 @@ TEST(SteamHost, AHostReleasedWhileItWaitsNeverStartsAndItsLateLobbyIsLeft) {
                                                 "SteamAPI_ISteamMatchmaking_LeaveLobby"),
               1);
     client.frontend->stop();
+}
+
+TEST(SteamMatch, AJoinWaitsForTheRelaysWithoutStallingThenReachesTheHostedServer) {
+    TwoSteamUsers users;
+    // The host plays on the build's own library, which his frontend's
+    // stand-in set up again: it meets the friend's there.
+    SteamFrontend host(fixture_program().config(), [&](const testing::SteamStandIn& standin) {
+        standin.call<void>("standin_meet_peers", users.peers.path().c_str());
+        standin.call<void>("standin_hold_relays", true);
+    });
+    ASSERT_TRUE(host.ready) << host.frontend->last_error();
+    users.friend_user->call<void>("standin_hold_relays", true);
+    // The friend's frontend's clock runs with the real one, moved ahead by
+    // the test.
+    std::chrono::steady_clock::duration ahead{};
+    NativeFrontendConfig config = fixture_program().config();
+    config.clock = [&ahead] { return std::chrono::steady_clock::now() + ahead; };
+    config.executable_dir = users.friend_library().parent_path();
+    shell_fixture::FrontendDriver joiner(config);
+    ASSERT_TRUE(joiner.start());
+    const NativeFrontendModule::Impl& hosting = host.impl();
+    const NativeFrontendModule::Impl& impl = joiner.impl();
+    const auto at_rest = [](const NativeFrontendModule::Impl& shell) {
+        return shell.navigation.active() == FrontendScreen::MainMenu &&
+               !shell.input_room->menu_input_blocked();
+    };
+    ASSERT_TRUE(host.tick_until([&] { return at_rest(hosting); }, 30s));
+    ASSERT_TRUE(joiner.tick_until([&] { return at_rest(impl); }, 30s));
+    // Steam started beside each program, under each user's own id.
+    ASSERT_TRUE(hosting.steam_room->steam_ready());
+    ASSERT_TRUE(impl.steam_room->steam_ready());
+    const std::uint64_t host_id = hosting.steam_room->steam_id();
+    ASSERT_EQ(impl.steam_room->steam_id(), TwoSteamUsers::friend_id);
+    ASSERT_NE(host_id, TwoSteamUsers::friend_id);
+
+    // The host's own client joins his server first; the friend's, through
+    // the tunnel, is the next.
+    quarrion::testing::Protocol168TestServer server;
+    ASSERT_TRUE(host.start_hosting(server)) << host.words();
+    const std::size_t friend_client =
+        server.serve_another_client(quarrion::testing::handshake_steps({}));
+    // The host waits for the relays at most 15 s of the frontend's clock,
+    // then starts without them.
+    EXPECT_FALSE(hosting.steam_room->view().host_tunnel.running());
+    host.now += 15s;
+    ASSERT_TRUE(host.tick());
+    ASSERT_TRUE(hosting.steam_room->view().host_tunnel.running());
+    EXPECT_EQ(hosting.steam_room->view().hosted_steam_id, host_id);
+    EXPECT_STREQ(users.host.call<const char*>("standin_presence", "connect"),
+                 ("+connect steam:" + std::to_string(host_id)).c_str());
+    ASSERT_TRUE(host.tick_until([&] {
+        return hosting.live_room->view().connection &&
+               hosting.live_room->view().connection->status().state ==
+                   network::LiveProtocol168State::live;
+    })) << host.words();
+
+    // The friend picks Join Game on the host in Steam: Steam hands the host's
+    // connect text to the friend's client.
+    const std::string connect = "+connect steam:" + std::to_string(host_id);
+    post_join_game(*users.friend_user, connect, host_id);
+    ASSERT_TRUE(joiner.tick_until(
+        [&] { return impl.steam_room->view().tunnel_join_step.has_value(); }, 30s));
+    // Thirty ticks while the relays stay away: each returns well before any
+    // of the join's waits (15 s for the relays) could have passed, the
+    // loading screen shows, and no connection starts.
+    const auto held_since = std::chrono::steady_clock::now();
+    for (int i = 0; i < 30; ++i) {
+        const auto before = std::chrono::steady_clock::now();
+        ASSERT_TRUE(joiner.tick());
+        EXPECT_LT(std::chrono::steady_clock::now() - before, 5s) << "a tick waited";
+    }
+    ASSERT_LT(std::chrono::steady_clock::now() - held_since, 15s);
+    EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
+    EXPECT_EQ(impl.steam_room->view().tunnel_join_step, SteamJoinStep::relays);
+    EXPECT_EQ(impl.live_room->view().connection, nullptr);
+
+    users.host.call<void>("standin_hold_relays", false);
+    users.friend_user->call<void>("standin_hold_relays", false);
+    const auto friend_live = [&] {
+        if (!host.tick()) return false;
+        return impl.live_room->view().connection &&
+               impl.live_room->view().connection->status().state ==
+                   network::LiveProtocol168State::live;
+    };
+    // The host's tunnel answers on its own ticks.
+    ASSERT_TRUE(joiner.tick_until(friend_live))
+        << joiner.words() << "; " << server.script_position(friend_client);
+    EXPECT_EQ(server.connect_data(), 168u);
+    EXPECT_EQ(server.connect_data(friend_client), 168u);
+    EXPECT_TRUE(impl.steam_room->view().client_tunnel.running());
+    EXPECT_EQ(hosting.steam_room->view().host_tunnel.connected_clients(), 1u);
+    EXPECT_STREQ(users.friend_user->call<const char*>("standin_presence", "status"),
+                 "Playing a friend's match");
+    // The game connection talks to the tunnel's loopback end: "127.0.0.1"
+    // on its port, and no other spelling.
+    ServerConnectRequest tunnelled;
+    tunnelled.host = "127.0.0.1";
+    tunnelled.port = impl.steam_room->view().client_tunnel.local_port();
+    EXPECT_TRUE(impl.steam_room->request_uses_steam_tunnel(tunnelled));
+    tunnelled.host = "localhost";
+    EXPECT_FALSE(impl.steam_room->request_uses_steam_tunnel(tunnelled));
+
+    // A retired connection that is to be followed by another keeps the
+    // tunnel: the map ends for the friend, whose client comes back through
+    // the same tunnel for the next one.
+    server.serve_another_client(quarrion::testing::handshake_steps({}));
+    server.push({quarrion::testing::ServerStep::disconnect(18)}, friend_client);
+    ASSERT_TRUE(joiner.tick_until([&] {
+        return host.tick() && impl.live_room->view().map_transition_pending;
+    })) << joiner.words();
+    ASSERT_TRUE(joiner.tick_until([&] {
+        return !impl.live_room->view().map_transition_pending && friend_live();
+    })) << joiner.words();
+    EXPECT_TRUE(impl.steam_room->view().client_tunnel.running());
+    // Otherwise the tunnel goes with it: the friend leaves the match.
+    constexpr std::uint32_t escape_key = 41;
+    ASSERT_TRUE(joiner.settle() && joiner.press_key(escape_key));
+    ASSERT_TRUE(joiner.tick_until([&] {
+        return host.tick() && !impl.steam_room->view().client_tunnel.started();
+    })) << joiner.words();
+    EXPECT_FALSE(impl.steam_room->view().client_tunnel.started());
+    tunnelled.host = "127.0.0.1";
+    EXPECT_FALSE(impl.steam_room->request_uses_steam_tunnel(tunnelled));
+    joiner.frontend->stop();
+    EXPECT_FALSE(impl.steam_room->steam_ready());
+    host.frontend->stop();
+    EXPECT_FALSE(hosting.steam_room->steam_ready());
 }
 
 // The start is retried for the whole session; its line is logged when the

@@ -250,6 +250,33 @@ TEST(LiveProtocol168Connection, CompletesTheHandshakeAndGoesLive) {
     EXPECT_TRUE(server.wait_disconnected());
 }
 
+// Two clients of one server, each served its own script: the first is asked
+// for a password, the second goes live without one, and what each sent is
+// told apart.
+TEST(LiveProtocol168Connection, EachClientOfAServerFollowsItsOwnScript) {
+    Protocol168TestServer server;
+    HandshakeScript asking;
+    asking.password = "letmein";
+    ASSERT_TRUE(server.start(testing::handshake_steps(asking)));
+    const std::size_t second = server.serve_another_client(testing::handshake_steps({}));
+    EXPECT_EQ(second, 1u);
+    LiveProtocol168Connection first;
+    ASSERT_TRUE(first.start(endpoint(server, 20'000), session_config()));
+    ASSERT_TRUE(server.wait_connected());
+    LiveProtocol168Connection other;
+    ASSERT_TRUE(other.start(endpoint(server, 20'000), session_config()));
+    ASSERT_TRUE(eventually(other, [](const auto& s) { return s.state == State::live || ended(s); }))
+        << server.script_position(second);
+    EXPECT_EQ(other.status().state, State::live) << other.status().error;
+    EXPECT_EQ(server.connect_data(second), 168u);
+    EXPECT_TRUE(server.wait_script_done(std::chrono::seconds(5), second));
+    ASSERT_TRUE(eventually(first, [](const auto& s) {
+        return s.password_prompt.needed || ended(s);
+    })) << server.script_position();
+    EXPECT_NE(first.status().state, State::live);
+    EXPECT_FALSE(server.wait_script_done(std::chrono::seconds(0))) << "awaits the password";
+}
+
 TEST(LiveProtocol168Connection, AsksForThePassword) {
     Protocol168TestServer server;
     HandshakeScript script;

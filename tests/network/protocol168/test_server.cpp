@@ -10,10 +10,10 @@ namespace quarrion::testing {
 
 using wire::Bytes;
 
-struct Protocol168TestServer::State {
-    mutable std::mutex mutex;
-    std::condition_variable changed;
-    std::atomic<bool> stop{false};
+// One client's script and what that client sent.
+struct ClientScript {
+    ENetPeer* peer = nullptr;
+    bool taken = false;  // a client has had this script
     std::deque<ServerStep> steps;
     std::vector<ClientPacket> received;
     std::vector<std::size_t> consumed;  // indices returned by wait_for
@@ -24,21 +24,39 @@ struct Protocol168TestServer::State {
     bool disconnected = false;
     std::optional<std::uint32_t> disconnect_data;
     std::uint32_t connect_data = 0;
-    std::uint16_t port = 0;
     // Datagrams handed to ENet for the current client, counted as each send
     // is taken up: the script's and the joining feed's alike.
     std::uint64_t datagrams_sent = 0;
-    ENetHost* host = nullptr;
     // The server thread's own: between StateData and the next InitialInfo
     // the client holds the map and may not have joined yet.
     bool client_joining = false;
     std::chrono::steady_clock::time_point last_sent{};
+};
+
+struct Protocol168TestServer::State {
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    std::atomic<bool> stop{false};
+    // The first is the script `start` was given; a deque keeps each in place
+    // while scripts are added.
+    std::deque<ClientScript> clients{1};
+    std::uint16_t port = 0;
+    ENetHost* host = nullptr;
+
+    // The script of a client that connects: the next not yet taken, else the
+    // first whose client has left, else the first.
+    ClientScript& script_for_new_peer(ENetPeer* peer);
+    // The script a peer's events belong to: its own, or the first for a
+    // client beyond every script.
+    ClientScript& script_of(const ENetPeer* peer);
+    // Runs a connected client's script as far as it goes without the client.
+    void run_script(ClientScript& client);
 
     // A server's world updates reach a client that has the map whether or not
     // it has joined: a script that awaits the client must not read to it as a
     // silent server while it builds the world. An update without rows changes
     // nothing the client holds.
-    void feed_joining_client(ENetPeer* peer);
+    void feed_joining_client(ClientScript& client);
 };
 
 namespace {
@@ -74,16 +92,80 @@ constexpr enet_uint32 peer_timeout_maximum_ms = 60'000;
 
 }  // namespace
 
-void Protocol168TestServer::State::feed_joining_client(ENetPeer* peer) {
+void Protocol168TestServer::State::feed_joining_client(ClientScript& client) {
     const auto now = std::chrono::steady_clock::now();
-    if (!client_joining || now - last_sent < joining_feed_interval) return;
-    last_sent = now;
+    if (!client.client_joining || now - client.last_sent < joining_feed_interval) return;
+    client.last_sent = now;
     {
         std::lock_guard lock(mutex);
-        ++datagrams_sent;
+        ++client.datagrams_sent;
     }
-    send_datagram(peer, wire::server_datagram(wire::world_update(0, {}), '0'));
+    send_datagram(client.peer, wire::server_datagram(wire::world_update(0, {}), '0'));
     enet_host_flush(host);
+}
+
+ClientScript& Protocol168TestServer::State::script_for_new_peer(ENetPeer* peer) {
+    for (ClientScript& client : clients)
+        if (!client.taken) return client;
+    for (ClientScript& client : clients)
+        if (!client.peer) return client;
+    return script_of(peer);
+}
+
+ClientScript& Protocol168TestServer::State::script_of(const ENetPeer* peer) {
+    for (ClientScript& client : clients)
+        if (client.peer == peer) return client;
+    return clients.front();
+}
+
+void Protocol168TestServer::State::run_script(ClientScript& client) {
+    while (client.peer) {
+        std::unique_lock lock(mutex);
+        if (client.steps.empty()) break;
+        ServerStep step = client.steps.front();
+        if (step.kind == ServerStep::Kind::await_client) {
+            // Awaits walk the received packets in order, each one once.
+            std::size_t at = client.script_cursor;
+            while (at < client.received.size() && (client.received[at].packet.empty() ||
+                                                   client.received[at].packet[0] != step.client_id))
+                ++at;
+            if (at == client.received.size()) {
+                lock.unlock();
+                feed_joining_client(client);
+                break;
+            }
+            client.script_cursor = at + 1;
+        }
+        if (step.kind == ServerStep::Kind::send_packet || step.kind == ServerStep::Kind::send_raw)
+            ++client.datagrams_sent;
+        client.steps.pop_front();
+        lock.unlock();
+        switch (step.kind) {
+            case ServerStep::Kind::send_packet:
+                send_datagram(client.peer, wire::server_datagram(step.bytes, step.prefix));
+                if (!step.bytes.empty() && step.bytes[0] == packet_id::initial_info)
+                    client.client_joining = false;
+                if (!step.bytes.empty() && step.bytes[0] == packet_id::state_data)
+                    client.client_joining = true;
+                break;
+            case ServerStep::Kind::send_raw:
+                send_datagram(client.peer, step.bytes);
+                break;
+            case ServerStep::Kind::await_client:
+                break;
+            case ServerStep::Kind::disconnect:
+                // After the packets already sent arrive: ENet drops
+                // undelivered packets when a disconnect comes in.
+                enet_peer_disconnect_later(client.peer, step.reason);
+                break;
+            case ServerStep::Kind::stall:
+                std::this_thread::sleep_for(std::chrono::milliseconds(step.reason));
+                break;
+        }
+        enet_host_flush(host);
+        client.last_sent = std::chrono::steady_clock::now();
+        changed.notify_all();
+    }
 }
 
 Protocol168TestServer::Protocol168TestServer() : state(std::make_shared<State>()) {}
@@ -115,59 +197,18 @@ bool Protocol168TestServer::start(std::vector<ServerStep> steps, std::uint16_t p
     enet_host_compress(host, &compressor);
     state->host = host;
     state->port = host->address.port;
-    state->steps.assign(steps.begin(), steps.end());
+    state->clients.front().steps.assign(steps.begin(), steps.end());
     thread = std::thread([s = state] {
-        ENetPeer* peer = nullptr;
         while (!s->stop.load()) {
-            // Run the script as far as it goes without the client.
-            while (peer) {
-                std::unique_lock lock(s->mutex);
-                if (s->steps.empty()) break;
-                ServerStep step = s->steps.front();
-                if (step.kind == ServerStep::Kind::await_client) {
-                    // Awaits walk the received packets in order, each one once.
-                    std::size_t at = s->script_cursor;
-                    while (at < s->received.size() && (s->received[at].packet.empty() ||
-                                                       s->received[at].packet[0] != step.client_id))
-                        ++at;
-                    if (at == s->received.size()) {
-                        lock.unlock();
-                        s->feed_joining_client(peer);
-                        break;
-                    }
-                    s->script_cursor = at + 1;
-                }
-                if (step.kind == ServerStep::Kind::send_packet ||
-                    step.kind == ServerStep::Kind::send_raw)
-                    ++s->datagrams_sent;
-                s->steps.pop_front();
-                lock.unlock();
-                switch (step.kind) {
-                    case ServerStep::Kind::send_packet:
-                        send_datagram(peer, wire::server_datagram(step.bytes, step.prefix));
-                        if (!step.bytes.empty() && step.bytes[0] == packet_id::initial_info)
-                            s->client_joining = false;
-                        if (!step.bytes.empty() && step.bytes[0] == packet_id::state_data)
-                            s->client_joining = true;
-                        break;
-                    case ServerStep::Kind::send_raw:
-                        send_datagram(peer, step.bytes);
-                        break;
-                    case ServerStep::Kind::await_client:
-                        break;
-                    case ServerStep::Kind::disconnect:
-                        // After the packets already sent arrive: ENet drops
-                        // undelivered packets when a disconnect comes in.
-                        enet_peer_disconnect_later(peer, step.reason);
-                        break;
-                    case ServerStep::Kind::stall:
-                        std::this_thread::sleep_for(std::chrono::milliseconds(step.reason));
-                        break;
-                }
-                enet_host_flush(s->host);
-                s->last_sent = std::chrono::steady_clock::now();
-                s->changed.notify_all();
+            // Each element stays in place while the test thread adds scripts.
+            std::vector<ClientScript*> scripts;
+            {
+                std::lock_guard lock(s->mutex);
+                for (ClientScript& client : s->clients)
+                    scripts.push_back(&client);
             }
+            for (ClientScript* client : scripts)
+                s->run_script(*client);
             ENetEvent event;
             const int got = enet_host_service(s->host, &event, 2);
             if (got <= 0) continue;
@@ -186,19 +227,22 @@ bool Protocol168TestServer::start(std::vector<ServerStep> steps, std::uint16_t p
                 // watchdog waits for a quiet server.
                 enet_peer_timeout(event.peer, 0, peer_timeout_minimum_ms, peer_timeout_maximum_ms);
                 std::lock_guard lock(s->mutex);
-                if (!peer) {
-                    peer = event.peer;
-                    s->client_joining = false;  // a new client starts at its hello
-                    s->datagrams_sent = 0;
+                ClientScript& client = s->script_for_new_peer(event.peer);
+                if (!client.peer) {
+                    client.peer = event.peer;
+                    client.taken = true;
+                    client.client_joining = false;  // a new client starts at its hello
+                    client.datagrams_sent = 0;
                 }
-                s->connected = true;
-                s->connect_data = event.data;
+                client.connected = true;
+                client.connect_data = event.data;
                 s->changed.notify_all();
             } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
                 std::lock_guard lock(s->mutex);
-                if (event.peer == peer) peer = nullptr;
-                s->disconnected = true;
-                s->disconnect_data = event.data;
+                ClientScript& client = s->script_of(event.peer);
+                if (event.peer == client.peer) client.peer = nullptr;
+                client.disconnected = true;
+                client.disconnect_data = event.data;
                 s->changed.notify_all();
             } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
                 Bytes datagram(event.packet->data, event.packet->data + event.packet->dataLength);
@@ -208,27 +252,28 @@ bool Protocol168TestServer::start(std::vector<ServerStep> steps, std::uint16_t p
                 packet.reliable = (event.packet->flags & ENET_PACKET_FLAG_RELIABLE) != 0;
                 enet_packet_destroy(event.packet);
                 std::lock_guard lock(s->mutex);
-                if (!s->hello_seen) {
+                ClientScript& client = s->script_of(event.peer);
+                if (!client.hello_seen) {
                     // The hello travels unmasked: '0', 105, ticket length, ticket.
                     packet.packet = wire::unmask_client_datagram(datagram, {});
-                    s->hello_seen = true;
+                    client.hello_seen = true;
                     const Bytes& hello = packet.packet;
                     if (hello.size() >= 5 && hello[0] == 105) {
                         const std::uint32_t n = hello[1] | (hello[2] << 8) | (hello[3] << 16) |
                                                 (static_cast<std::uint32_t>(hello[4]) << 24);
                         if (hello.size() >= 5 + std::size_t{n})
-                            s->ticket.assign(hello.begin() + 5, hello.begin() + 5 + n);
+                            client.ticket.assign(hello.begin() + 5, hello.begin() + 5 + n);
                     }
                 } else {
-                    packet.packet = wire::unmask_client_datagram(datagram, s->ticket);
+                    packet.packet = wire::unmask_client_datagram(datagram, client.ticket);
                 }
-                s->received.push_back(std::move(packet));
+                client.received.push_back(std::move(packet));
                 s->changed.notify_all();
             }
         }
-        if (peer) {
-            enet_peer_disconnect_now(peer, 0);
-        }
+        std::lock_guard lock(s->mutex);
+        for (const ClientScript& client : s->clients)
+            if (client.peer) enet_peer_disconnect_now(client.peer, 0);
     });
     return true;
 }
@@ -246,25 +291,33 @@ void Protocol168TestServer::stop() {
     enet_deinitialize();
 }
 
-void Protocol168TestServer::push(std::vector<ServerStep> steps) {
+std::size_t Protocol168TestServer::serve_another_client(std::vector<ServerStep> steps) {
+    std::lock_guard lock(state->mutex);
+    ClientScript& client = state->clients.emplace_back();
+    client.steps.assign(steps.begin(), steps.end());
+    return state->clients.size() - 1;
+}
+
+void Protocol168TestServer::push(std::vector<ServerStep> steps, std::size_t client) {
     std::lock_guard lock(state->mutex);
     for (auto& step : steps)
-        state->steps.push_back(std::move(step));
+        state->clients.at(client).steps.push_back(std::move(step));
 }
 
 std::optional<ClientPacket> Protocol168TestServer::wait_for(std::uint8_t id,
                                                             std::chrono::milliseconds timeout) {
     std::unique_lock lock(state->mutex);
+    ClientScript& client = state->clients.front();
     std::optional<ClientPacket> found;
     state->changed.wait_for(lock, timeout, [&] {
-        for (std::size_t i = 0; i < state->received.size(); ++i) {
-            const auto& packet = state->received[i];
+        for (std::size_t i = 0; i < client.received.size(); ++i) {
+            const auto& packet = client.received[i];
             if (packet.packet.empty() || packet.packet[0] != id) continue;
             bool used = false;
-            for (const std::size_t c : state->consumed)
+            for (const std::size_t c : client.consumed)
                 used = used || c == i;
             if (used) continue;
-            state->consumed.push_back(i);
+            client.consumed.push_back(i);
             found = packet;
             return true;
         }
@@ -273,69 +326,75 @@ std::optional<ClientPacket> Protocol168TestServer::wait_for(std::uint8_t id,
     return found;
 }
 
-bool Protocol168TestServer::wait_script_done(std::chrono::milliseconds timeout) {
+bool Protocol168TestServer::wait_script_done(std::chrono::milliseconds timeout,
+                                             std::size_t client) {
     std::unique_lock lock(state->mutex);
-    return state->changed.wait_for(lock, timeout, [&] { return state->steps.empty(); });
+    const ClientScript& script = state->clients.at(client);
+    return state->changed.wait_for(lock, timeout, [&] { return script.steps.empty(); });
 }
 
-bool Protocol168TestServer::wait_disconnected(std::chrono::milliseconds timeout) {
+bool Protocol168TestServer::wait_disconnected(std::chrono::milliseconds timeout,
+                                              std::size_t client) {
     std::unique_lock lock(state->mutex);
-    return state->changed.wait_for(lock, timeout, [&] { return state->disconnected; });
+    const ClientScript& script = state->clients.at(client);
+    return state->changed.wait_for(lock, timeout, [&] { return script.disconnected; });
 }
 
-bool Protocol168TestServer::wait_connected(std::chrono::milliseconds timeout) {
+bool Protocol168TestServer::wait_connected(std::chrono::milliseconds timeout, std::size_t client) {
     std::unique_lock lock(state->mutex);
-    return state->changed.wait_for(lock, timeout, [&] { return state->connected; });
+    const ClientScript& script = state->clients.at(client);
+    return state->changed.wait_for(lock, timeout, [&] { return script.connected; });
 }
 
 std::uint64_t Protocol168TestServer::datagrams_sent() const {
     std::lock_guard lock(state->mutex);
-    return state->datagrams_sent;
+    return state->clients.front().datagrams_sent;
 }
 
 std::vector<ClientPacket> Protocol168TestServer::received() const {
     std::lock_guard lock(state->mutex);
-    return state->received;
+    return state->clients.front().received;
 }
 
-std::string Protocol168TestServer::script_position() const {
+std::string Protocol168TestServer::script_position(std::size_t client) const {
     std::lock_guard lock(state->mutex);
+    const ClientScript& script = state->clients.at(client);
     std::string position;
-    if (!state->connected)
+    if (!script.connected)
         position = "the server awaits a client";
-    else if (state->steps.empty())
+    else if (script.steps.empty())
         position = "the server's script has run out";
-    else if (state->steps.front().kind == ServerStep::Kind::await_client)
+    else if (script.steps.front().kind == ServerStep::Kind::await_client)
         position = "the server's script awaits the client's packet " +
-                   std::to_string(state->steps.front().client_id);
+                   std::to_string(script.steps.front().client_id);
     else
         position = "the server's script has steps to send";
-    position += " (" + std::to_string(state->steps.size()) + " steps left; received";
+    position += " (" + std::to_string(script.steps.size()) + " steps left; received";
     // The latest ids are enough to see where the client stopped.
     constexpr std::size_t shown = 16;
-    const std::size_t from = state->received.size() > shown ? state->received.size() - shown : 0;
+    const std::size_t from = script.received.size() > shown ? script.received.size() - shown : 0;
     if (from > 0) position += " ...";
-    for (std::size_t i = from; i < state->received.size(); ++i)
-        position += state->received[i].packet.empty()
+    for (std::size_t i = from; i < script.received.size(); ++i)
+        position += script.received[i].packet.empty()
                         ? std::string(" -")
-                        : " " + std::to_string(state->received[i].packet[0]);
-    if (state->disconnected) position += "; the client disconnected";
+                        : " " + std::to_string(script.received[i].packet[0]);
+    if (script.disconnected) position += "; the client disconnected";
     return position + ")";
 }
 
 Bytes Protocol168TestServer::ticket() const {
     std::lock_guard lock(state->mutex);
-    return state->ticket;
+    return state->clients.front().ticket;
 }
 
 std::optional<std::uint32_t> Protocol168TestServer::disconnect_data() const {
     std::lock_guard lock(state->mutex);
-    return state->disconnect_data;
+    return state->clients.front().disconnect_data;
 }
 
-std::uint32_t Protocol168TestServer::connect_data() const {
+std::uint32_t Protocol168TestServer::connect_data(std::size_t client) const {
     std::lock_guard lock(state->mutex);
-    return state->connect_data;
+    return state->clients.at(client).connect_data;
 }
 
 }  // namespace quarrion::testing

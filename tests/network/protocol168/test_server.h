@@ -72,6 +72,11 @@ std::vector<ServerStep> join_and_spawn_steps(const HandshakeScript& script = {})
 
 // A protocol 168 server on loopback, written on libenet from the wire layouts.
 // It owns one thread; every public member is safe from the test thread.
+// Each client has a script of its own: the one `start` is given serves the
+// first client, and each script added serves the next client to connect.
+// Once every script has had its client, a client connecting takes the first
+// script whose client has left. The members naming a client (0: the
+// first) report on that script; those that do not, on the first.
 class Protocol168TestServer {
 public:
     Protocol168TestServer();
@@ -84,28 +89,35 @@ public:
     std::uint16_t port() const;
     void stop();
 
+    // A script for the next client that connects; returns that client's
+    // number.
+    std::size_t serve_another_client(std::vector<ServerStep> steps);
+
     // Appends steps to the script (for example a map change while live).
-    void push(std::vector<ServerStep> steps);
+    void push(std::vector<ServerStep> steps, std::size_t client = 0);
 
     // Waits for the next received packet with this id (after those already
     // returned), up to the deadline.
     std::optional<ClientPacket> wait_for(
         std::uint8_t id, std::chrono::milliseconds timeout = std::chrono::seconds(5));
     // True once the script has run out of steps.
-    bool wait_script_done(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    bool wait_script_done(std::chrono::milliseconds timeout = std::chrono::seconds(5),
+                          std::size_t client = 0);
     // The datagrams sent to the current client so far, those of the script
     // and those the server sends unasked while it awaits a joining client.
     // Once the script has run out, a client has taken every datagram sent
     // when it has received this many.
     std::uint64_t datagrams_sent() const;
-    bool wait_disconnected(std::chrono::milliseconds timeout = std::chrono::seconds(5));
-    bool wait_connected(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    bool wait_disconnected(std::chrono::milliseconds timeout = std::chrono::seconds(5),
+                           std::size_t client = 0);
+    bool wait_connected(std::chrono::milliseconds timeout = std::chrono::seconds(5),
+                        std::size_t client = 0);
     std::vector<ClientPacket> received() const;
     // Where the script stands, for a failure message: the client it waits
     // for, or the packet id its next step awaits, with the ids received.
-    std::string script_position() const;
+    std::string script_position(std::size_t client = 0) const;
     wire::Bytes ticket() const;
-    std::uint32_t connect_data() const;
+    std::uint32_t connect_data(std::size_t client = 0) const;
     // The data of the client's disconnect, once it came.
     std::optional<std::uint32_t> disconnect_data() const;
 
