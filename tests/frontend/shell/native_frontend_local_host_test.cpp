@@ -44,7 +44,6 @@
 #include "frontend/shell/world/world_room.h"
 #include "network/online/secret_store.h"
 #include "platform/hosting/local_server_process.h"
-#include "tests/frontend/shell/bundle_host.h"
 #include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/stand_in_relay_lobby.h"
@@ -70,16 +69,19 @@ using shell_fixture::presenting_tick;
 
 // A frontend in a program folder of its own whose server bundle holds a
 // fake server program with `body`.
-class HostingClient : public shell_fixture::BundleHost {
+class HostingClient : public shell_fixture::OwnProgramFolder, public shell_fixture::FrontendDriver {
 public:
     // With `own_settings` the settings file lies in the client's folder;
     // `configure` changes the configuration last, given the client's folder.
     explicit HostingClient(
         std::string_view body, bool own_settings = false,
         const std::function<void(NativeFrontendConfig&, const fs::path&)>& configure = {})
-        : BundleHost(body) {
-        NativeFrontendConfig config = in_folder(fixture_program().config());
+        : FrontendDriver(Unopened{}) {
+        quarrion::testing::write_fake_local_server(folder / "bundle", body);
+        NativeFrontendConfig config = fixture_program().config();
+        config.executable_dir = folder.path();
         if (own_settings) config.settings_file = folder / "settings.toml";
+        config.local_server_bundle = folder / "bundle";
         if (configure) configure(config, folder.path());
         open(std::move(config));
         // Paced as the client's loop paces it: a tick stands for 1/60 s, and
@@ -92,19 +94,10 @@ public:
         // the menu still slides in finds no loading screen to show.
         started = start() && tick_until([this] {
                       return screen() == FrontendScreen::MainMenu &&
-                             !impl().navigation.shell().transitioning();
+                             !FrontendDriver::impl().navigation.shell().transitioning();
                   });
     }
-    // The frontend to change, for the starts no control of the client makes
-    // here: a second start under the loading screen, a configuration only a
-    // lobby's settings give (a custom map named so, a public match).
-    NativeFrontendModule::Impl& shell_state() { return shell(); }
-
-    // CREATE MATCH clicked on the main menu.
-    bool open_create_match() {
-        return click_main_menu(MainMenuAction::create_match) &&
-               screen() == FrontendScreen::CreateMatch;
-    }
+    NativeFrontendModule::Impl& impl() { return shell(); }
 };
 
 // The lowest port the system hands out to a bind of port 0 (its ephemeral
@@ -144,137 +137,38 @@ CreateMatchConfiguration match_on_a_free_port() {
     return configuration;
 }
 
-// LOCAL MATCH clicked on the create-match screen, opened from the main menu
-// unless it is open: the fake program only reports ready, and the match
-// itself is the loopback server's, started on the port the client allocated
-// once the gated fake server names it.
+// The fake program only reports ready; the match itself is the loopback
+// server's, started on the port the client allocated once the gated fake
+// server names it.
 bool serve_the_hosted_port(HostingClient& client, Protocol168TestServer& game,
-                           const std::vector<ServerStep>& steps) {
-    if (client.screen() != FrontendScreen::CreateMatch && !client.open_create_match()) return false;
-    return client.serve_hosted_match("LOCAL MATCH", game, steps);
-}
-
-// The player leaves the hosted match by BACK on its loading screen; true
-// once the frontend let go of the server.
-bool leave_hosted_match(HostingClient& client) {
-    return client.leave_loading_screen() && client.tick_until([&] {
-        return client.impl().hosting_room->view().local_host.server == nullptr;
-    });
-}
-
-// The clean-up worker done with the servers the client let go.
-bool cleaned_up(HostingClient& client) {
-    return client.tick() &&
-           client.tick_until([&] { return !client.impl().hosting_room->server_cleanup_pending(); });
-}
-
-// The point of the create-match screen's row or button `key`: the centre of
-// a button, the right end of a row's value, where a link row opens its page
-// and a selector steps to its next value.
-std::optional<ui::Point> create_match_point(const HostingClient& client, std::string_view key) {
-    const CreateMatchMenuPresentation view =
-        client.impl().create_match_room->view().menu.presentation();
-    if (const auto row = std::ranges::find(view.rows, key, &CreateMatchRowPresentation::key);
-        row != view.rows.end()) {
-        const ui::Rect v = row->value_rect;
-        return ui::Point{v.x + v.width - v.height / 2, v.y + v.height / 2};
-    }
-    if (const auto button =
-            std::ranges::find(view.buttons, key, &CreateMatchButtonPresentation::key);
-        button != view.buttons.end()) {
-        const ui::Rect r = button->rect;
-        return ui::Point{r.x + r.width / 2, r.y + r.height / 2};
-    }
-    return std::nullopt;
-}
-
-// A click on the create-match screen's row or button `key`; false when the
-// page shows no such control.
-bool click_create_match(HostingClient& client, std::string_view key) {
-    if (!client.settle()) return false;
-    const std::optional<ui::Point> at = create_match_point(client, key);
-    return at && client.click_design_point(static_cast<float>(at->x), static_cast<float>(at->y));
-}
-
-// The create-match screen's server port stepped by clicks on its row, the
-// last of the settings, scrolled into view with the wheel, until `take`
-// takes the port it shows; false when it takes none of them.
-bool step_the_screens_port(HostingClient& client, const std::function<bool(std::uint16_t)>& take) {
-    for (int step = 0; step < 8; ++step) {
-        const CreateMatchMenuPresentation view =
-            client.impl().create_match_room->view().menu.presentation();
-        const auto row =
-            std::ranges::find(view.rows, "SERVER_PORT", &CreateMatchRowPresentation::key);
-        if (row == view.rows.end()) {
-            if (!client.settle() || !client.wheel_at_design_point(500, 250, -3)) return false;
-            continue;
-        }
-        if (take(static_cast<std::uint16_t>(std::stoi(row->value)))) return true;
-        if (!click_create_match(client, "SERVER_PORT")) return false;
-    }
-    return false;
-}
-
-// The screen's port stepped to the first of its ports that `held` can take
-// now, which then holds it.
-bool hold_the_screens_port(HostingClient& client,
-                           std::optional<quarrion::testing::HeldUdpPort>& held) {
-    return step_the_screens_port(client, [&](std::uint16_t port) {
-        held.emplace(port);
-        if (held->port() == port) return true;
-        held.reset();
-        return false;
-    });
-}
-
-// What the create-match screen's status line says once a start made there
-// has come back to it; empty unless the screen draws it.
-std::string said_on_create_match(HostingClient& client) {
-    if (!client.tick_until([&] { return client.screen() == FrontendScreen::CreateMatch; }) ||
-        !client.settle())
-        return {};
-    const std::string& said = client.impl().create_match_room->view().notice;
-    return client.draws(literal_text(said)) ? said : std::string();
-}
-
-// The create-match screen opened, its port stepped to one free now, with
-// the few after it free too (a start moves on to the next port when another
-// program took its own); the port, 0 when none is free.
-std::uint16_t open_create_match_on_a_free_port(HostingClient& client) {
-    constexpr std::uint16_t following = 4;
-    std::uint16_t chosen = 0;
-    const bool free =
-        client.open_create_match() && step_the_screens_port(client, [&](std::uint16_t first) {
-            for (std::uint16_t port = first; port <= first + following; ++port)
-                if (quarrion::testing::HeldUdpPort(port).port() != port) return false;
-            chosen = first;
-            return true;
-        });
-    return free ? chosen : 0;
+                           std::vector<ServerStep> steps) {
+    const fs::path bundle = client.folder / "bundle";
+    if (!client.tick_until([&] { return fs::exists(bundle / "port"); })) return false;
+    const int port = std::stoi(quarrion::testing::read_file(bundle / "port"));
+    if (!game.start(std::move(steps), static_cast<std::uint16_t>(port))) return false;
+    quarrion::testing::write_file(bundle / "go", "");
+    return true;
 }
 
 TEST(LocalHost, ALocalMatchStartsTheBundlesServerJoinsItAndStopsItOnLeaving) {
     HostingClient client(quarrion::testing::gated_ready_fake_server_body());
     ASSERT_TRUE(client.started) << client.frontend->last_error();
-    const NativeFrontendModule::Impl& impl = client.impl();
+    NativeFrontendModule::Impl& impl = client.impl();
 
     // The port the match asks for is taken: the server gets the next free one.
-    ASSERT_TRUE(client.open_create_match());
-    std::optional<quarrion::testing::HeldUdpPort> held;
-    ASSERT_TRUE(hold_the_screens_port(client, held));
-    const quarrion::testing::HeldUdpPort& taken = *held;
+    const quarrion::testing::HeldUdpPort taken;
     ASSERT_NE(taken.port(), 0);
-    Protocol168TestServer game;
-    ASSERT_TRUE(serve_the_hosted_port(client, game, quarrion::testing::handshake_steps({})));
+    CreateMatchConfiguration configuration;
+    configuration.server_port = taken.port();
+    EXPECT_EQ(impl.hosting_room->start_local_match(configuration, false).error, "");
     EXPECT_EQ(shell_fixture::drawn_notice(impl), "Starting a private local Quarrion server");
     EXPECT_EQ(impl.navigation.active(), FrontendScreen::GameLoading);
     EXPECT_TRUE(impl.hosting_room->match_starting());
-    // No control of the client starts a second match while the loading
-    // screen covers the first: the room's own guard is called directly.
-    CreateMatchConfiguration configuration;
-    configuration.server_port = taken.port();
-    EXPECT_EQ(client.shell_state().hosting_room->start_local_match(configuration, false).error,
+    EXPECT_EQ(impl.hosting_room->start_local_match(configuration, false).error,
               "A client-owned local match is already active");
+
+    Protocol168TestServer game;
+    ASSERT_TRUE(serve_the_hosted_port(client, game, quarrion::testing::handshake_steps({})));
     EXPECT_NE(game.port(), taken.port());
     ASSERT_TRUE(client.tick_until([&] {
         return impl.hosting_room->view().local_host.server != nullptr;
@@ -292,8 +186,11 @@ TEST(LocalHost, ALocalMatchStartsTheBundlesServerJoinsItAndStopsItOnLeaving) {
 
     // Leaving the match hands the server to the clean-up worker, which asks
     // it to shut down and removes its session.
-    ASSERT_TRUE(leave_hosted_match(client));
-    ASSERT_TRUE(cleaned_up(client));
+    impl.world_room->teardown_tutorial(false, false);
+    ASSERT_TRUE(impl.navigation.leave_match_instant());
+    ASSERT_TRUE(
+        client.tick_until([&] { return impl.hosting_room->view().local_host.server == nullptr; }));
+    impl.local_host_cleanup.wait_idle();
     EXPECT_EQ(quarrion::testing::read_file(client.folder / "bundle" / "control-line"),
               "shutdown\n");
     EXPECT_FALSE(fs::exists(session));
@@ -303,21 +200,24 @@ TEST(LocalHost, ALocalMatchStartsTheBundlesServerJoinsItAndStopsItOnLeaving) {
 TEST(LocalHost, AHostedMatchLeftForTheCreateMatchScreenSaysItHasEnded) {
     HostingClient client(quarrion::testing::gated_ready_fake_server_body());
     ASSERT_TRUE(client.started) << client.frontend->last_error();
-    const NativeFrontendModule::Impl& impl = client.impl();
+    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::MainMenu));
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::CreateMatch));
+    EXPECT_EQ(impl.hosting_room->start_local_match(match_on_a_free_port(), false).error, "");
     Protocol168TestServer game;
     ASSERT_TRUE(serve_the_hosted_port(client, game, quarrion::testing::handshake_steps({})));
     ASSERT_TRUE(client.tick_until([&] { return impl.live_room->live_match_running(); }))
         << impl.status_message;
 
     // Back on the create-match screen, the match is over and its server goes.
-    ASSERT_TRUE(client.leave_loading_screen());
-    ASSERT_TRUE(client.tick_until([&] { return client.screen() == FrontendScreen::CreateMatch; }));
+    ASSERT_TRUE(impl.navigation.return_to(FrontendScreen::CreateMatch));
+    ASSERT_TRUE(client.tick());
     EXPECT_EQ(impl.create_match_room->view().notice,
               "The hosted match has ended. You can start another match.");
     EXPECT_FALSE(impl.live_room->live_match_running());
     ASSERT_TRUE(
         client.tick_until([&] { return impl.hosting_room->view().local_host.server == nullptr; }));
-    ASSERT_TRUE(cleaned_up(client));
+    impl.local_host_cleanup.wait_idle();
 }
 
 TEST(LocalHost, WithSteamRunningTheHostedMatchIsOpenToSteamPlayersUntilItIsLeft) {
@@ -329,9 +229,10 @@ TEST(LocalHost, WithSteamRunningTheHostedMatchIsOpenToSteamPlayersUntilItIsLeft)
                                                 folder / "libsteam_api.so");
                          });
     ASSERT_TRUE(client.started) << client.frontend->last_error();
-    const NativeFrontendModule::Impl& impl = client.impl();
+    NativeFrontendModule::Impl& impl = client.impl();
     ASSERT_TRUE(impl.steam_room->steam_ready());
 
+    EXPECT_EQ(impl.hosting_room->start_local_match(match_on_a_free_port(), false).error, "");
     Protocol168TestServer game;
     ASSERT_TRUE(serve_the_hosted_port(client, game, quarrion::testing::handshake_steps({})));
     ASSERT_TRUE(client.tick_until([&] {
@@ -347,12 +248,15 @@ TEST(LocalHost, WithSteamRunningTheHostedMatchIsOpenToSteamPlayersUntilItIsLeft)
         standin.call<const char*>("standin_presence", "connect"),
         ("+connect steam:" + std::to_string(impl.steam_room->view().hosted_steam_id)).c_str());
 
-    ASSERT_TRUE(leave_hosted_match(client));
+    impl.world_room->teardown_tutorial(false, false);
+    ASSERT_TRUE(impl.navigation.leave_match_instant());
+    ASSERT_TRUE(
+        client.tick_until([&] { return impl.hosting_room->view().local_host.server == nullptr; }));
     EXPECT_FALSE(impl.steam_room->view().host_tunnel.running());
     EXPECT_EQ(impl.steam_room->view().hosted_steam_id, 0U);
     EXPECT_EQ(standin.call<const char*>("standin_presence", "connect"), nullptr)
         << "the presence is cleared";
-    ASSERT_TRUE(cleaned_up(client));
+    impl.local_host_cleanup.wait_idle();
     client.frontend->stop();
 }
 
@@ -371,16 +275,21 @@ TEST(LocalHost, TheHostingPlayerClaimsItsRoomOnceWithTheCreatorToken) {
     steps.push_back(ServerStep::await(4));
     HostingClient client(quarrion::testing::gated_ready_fake_server_body());
     ASSERT_TRUE(client.started) << client.frontend->last_error();
-    const NativeFrontendModule::Impl& impl = client.impl();
+    NativeFrontendModule::Impl& impl = client.impl();
 
     ::testing::internal::CaptureStderr();
+    EXPECT_EQ(impl.hosting_room->start_local_match(match_on_a_free_port(), false).error, "");
     Protocol168TestServer game;
-    const bool live = serve_the_hosted_port(client, game, steps) &&
+    const bool live = serve_the_hosted_port(client, game, std::move(steps)) &&
                       client.tick_until([&] { return impl.live_room->live_match_running(); });
     const std::int32_t due = impl.live_match.client_data_sequence + 120;
     EXPECT_TRUE(impl.hosting_room->view().room_admin_claim.armed);
     EXPECT_EQ(impl.hosting_room->view().room_admin_claim.due_sequence, due);
-    const bool spawned = live && client.play_live_match();
+    const bool spawned = live && client.tick_until([&] {
+        return impl.live_match.world_map_waiting &&
+               impl.live_room->view().match_loading.snapshot().ready;
+    }) && shell_fixture::start_live_and_join(client.port, impl, [&] { return client.tick(); }) &&
+                         client.tick_until([&] { return impl.world != nullptr; });
     const std::string token = impl.hosting_room->view().local_host.creator_token;
     const std::string password = impl.hosting_room->view().local_host.admin_password;
     // 120 state packets after the claim, still one line.
@@ -410,15 +319,13 @@ TEST(LocalHost, TheHostingPlayerClaimsItsRoomOnceWithTheCreatorToken) {
 TEST(LocalHost, AServerThatDiesWhileStartingFailsTheStartWithItsLogsLastWords) {
     HostingClient client("echo 'no maps folder'\nexit 3\n");
     ASSERT_TRUE(client.started) << client.frontend->last_error();
-    const NativeFrontendModule::Impl& impl = client.impl();
-    ASSERT_TRUE(client.open_create_match());
+    NativeFrontendModule::Impl& impl = client.impl();
+    EXPECT_EQ(impl.hosting_room->start_local_match(CreateMatchConfiguration{}, false).error, "");
     ::testing::internal::CaptureStderr();
-    const bool clicked = client.click_text("LOCAL MATCH");
-    const bool finished =
-        clicked && client.tick_until([&] { return !impl.hosting_room->server_launching(); });
+    const bool finished = client.tick_until([&] { return !impl.hosting_room->server_launching(); });
     const std::string hosting_log = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(finished);
-    EXPECT_EQ(said_on_create_match(client),
+    EXPECT_EQ(shell_fixture::drawn_notice(impl),
               "The local Quarrion server exited during startup: no maps folder")
         << "the status shows the sentence and the log's last words";
     // Each line of the message is a stamped line of its own, in order.
@@ -431,28 +338,51 @@ TEST(LocalHost, AServerThatDiesWhileStartingFailsTheStartWithItsLogsLastWords) {
     EXPECT_EQ(impl.live_room->view().match_loading.snapshot().status, "SERVER_CONNECTION_FAILED");
     EXPECT_EQ(impl.hosting_room->view().local_host.server, nullptr);
     EXPECT_EQ(impl.live_room->view().connection, nullptr);
-    ASSERT_TRUE(cleaned_up(client));
+    impl.local_host_cleanup.wait_idle();
     EXPECT_TRUE(fs::is_empty(client.folder / "local-server-sessions")) << "no session is left";
+}
+
+// A click on the create-match screen's row or button `key`, at the centre of
+// a button and at the right end of a row's value, where a link row opens
+// its page; false when the page shows no such control.
+bool click_create_match(NativeFrontendModule::Impl& impl, std::string_view key) {
+    const CreateMatchMenuPresentation view = impl.create_match_room->view().menu.presentation();
+    std::optional<ui::Point> at;
+    if (const auto row = std::ranges::find(view.rows, key, &CreateMatchRowPresentation::key);
+        row != view.rows.end()) {
+        const ui::Rect v = row->value_rect;
+        at = ui::Point{v.x + v.width - v.height / 2, v.y + v.height / 2};
+    } else if (const auto button =
+                   std::ranges::find(view.buttons, key, &CreateMatchButtonPresentation::key);
+               button != view.buttons.end()) {
+        const ui::Rect r = button->rect;
+        at = ui::Point{r.x + r.width / 2, r.y + r.height / 2};
+    }
+    if (!at) return false;
+    impl.create_match_room->press_create_match_pointer(at);
+    impl.create_match_room->release_create_match_pointer(at);
+    return true;
 }
 
 TEST(LocalHost, TheCreateMatchScreensLocalMatchHostsTheValidatedConfigurationInItsMode) {
     // The fake server keeps the configuration it was given, then fails.
     HostingClient client("cp \"$2\" seen.tmp && mv seen.tmp seen.toml\nexit 3\n");
     ASSERT_TRUE(client.started) << client.frontend->last_error();
-    const NativeFrontendModule::Impl& impl = client.impl();
-    ASSERT_TRUE(client.open_create_match());
+    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::MainMenu));
+    impl.input_room->open_create_match();
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::CreateMatch);
-    ASSERT_TRUE(click_create_match(client, "PLAYLIST"));
+    ASSERT_TRUE(click_create_match(impl, "PLAYLIST"));
     ASSERT_EQ(impl.create_match_room->view().menu.page(), CreateMatchPage::mode);
-    ASSERT_TRUE(click_create_match(client, "ctf"));
-    ASSERT_TRUE(click_create_match(client, "BACK"));
+    ASSERT_TRUE(click_create_match(impl, "ctf"));
+    ASSERT_TRUE(click_create_match(impl, "BACK"));
     ASSERT_EQ(impl.create_match_room->view().menu.page(), CreateMatchPage::settings);
     const CreateMatchMenuPresentation view = impl.create_match_room->view().menu.presentation();
     const auto local =
         std::ranges::find(view.buttons, "START_LOCAL", &CreateMatchButtonPresentation::key);
     ASSERT_NE(local, view.buttons.end());
     EXPECT_EQ(local->rect, (ui::Rect{405, 456, 162, 50}));
-    ASSERT_TRUE(click_create_match(client, "START_LOCAL"));
+    ASSERT_TRUE(click_create_match(impl, "START_LOCAL"));
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(client.tick_until([&] { return fs::exists(client.folder / "bundle/seen.toml"); }));
     ASSERT_TRUE(client.tick_until([&] { return !impl.hosting_room->server_launching(); }));
@@ -461,7 +391,7 @@ TEST(LocalHost, TheCreateMatchScreensLocalMatchHostsTheValidatedConfigurationInI
     for (const std::string_view line : {"default_mode = \"ctf\"", "default_map = \"Atlantis\"",
                                         "match_length_minutes = 30", "max_players = 12"})
         EXPECT_NE(seen.find(line), std::string::npos) << line << " in\n" << seen;
-    ASSERT_TRUE(cleaned_up(client));
+    impl.local_host_cleanup.wait_idle();
 }
 
 TEST(LocalHost, ALocalMatchOnAMapTheBundleLacksNamesTheMapOnTheCreateMatchStatusLine) {
@@ -471,11 +401,12 @@ TEST(LocalHost, ALocalMatchOnAMapTheBundleLacksNamesTheMapOnTheCreateMatchStatus
     const fs::path bundle = client.folder / "bundle";
     fs::remove(bundle / "Quarrion");
     fs::create_symlink(quarrion::testing::bin_dir() / "QuarrionStandInServer", bundle / "Quarrion");
-    const NativeFrontendModule::Impl& impl = client.impl();
-    ASSERT_TRUE(client.open_create_match());
+    NativeFrontendModule::Impl& impl = client.impl();
+    ASSERT_TRUE(impl.navigation.push_instant(FrontendScreen::MainMenu));
+    impl.input_room->open_create_match();
     ASSERT_EQ(impl.navigation.active(), FrontendScreen::CreateMatch);
     ::testing::internal::CaptureStderr();
-    ASSERT_TRUE(click_create_match(client, "START_LOCAL"));
+    ASSERT_TRUE(click_create_match(impl, "START_LOCAL"));
     const bool finished = client.tick_until([&] { return !impl.hosting_room->server_launching(); });
     const std::string hosting_log = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(finished) << hosting_log;
@@ -499,7 +430,7 @@ TEST(LocalHost, ALocalMatchOnAMapTheBundleLacksNamesTheMapOnTheCreateMatchStatus
         const auto* text = std::get_if<ui::TextDrawCommand>(&command);
         return text && text->text == literal_text(status);
     })) << "the create-match screen shows it on its status line";
-    ASSERT_TRUE(cleaned_up(client));
+    impl.local_host_cleanup.wait_idle();
 }
 
 TEST(LocalHost, ACustomMapIsHostedWithItsFilesOnlyWhenTheSetIsComplete) {
@@ -524,7 +455,7 @@ TEST(LocalHost, ACustomMapIsHostedWithItsFilesOnlyWhenTheSetIsComplete) {
         HostingClient client(
             "ls \"$(dirname \"$2\")/maps\" > seen.tmp && mv seen.tmp maps.txt\nexit 3\n", true);
         ASSERT_TRUE(client.started) << client.frontend->last_error();
-        const NativeFrontendModule::Impl& impl = client.impl();
+        NativeFrontendModule::Impl& impl = client.impl();
         const fs::path maps = client.folder.make_dir("hosted_ugc/maps");
         for (const char* extension : c.extensions)
             quarrion::testing::write_file(maps / (std::string("Fjord") + extension), "map");
@@ -535,17 +466,16 @@ TEST(LocalHost, ACustomMapIsHostedWithItsFilesOnlyWhenTheSetIsComplete) {
         configuration.map = "Fjord";
         if (c.listed) {
             // The saved project, its sidecar read, is one of the screen's
-            // custom maps once it opens and scans them again.
+            // custom maps once they are scanned again.
             quarrion::testing::write_file(maps / "Fjord.ugc",
                                           quarrion::testing::ugc_sidecar("Fjord Bay"));
-            ASSERT_TRUE(client.open_create_match());
+            impl.create_match_room->rescan_create_match_custom_maps();
             ASSERT_EQ(impl.create_match_room->view().menu.custom_maps().size(), 1U);
             ASSERT_EQ(impl.create_match_room->view().menu.custom_maps()[0].name, "Fjord");
         } else {
             configuration.custom_map = true;
         }
-        const RoomResult started =
-            client.shell_state().hosting_room->start_local_match(configuration, false);
+        const RoomResult started = impl.hosting_room->start_local_match(configuration, false);
         if (c.status) {
             EXPECT_EQ(started.error, c.status);
             EXPECT_FALSE(impl.hosting_room->match_starting());
@@ -565,7 +495,7 @@ TEST(LocalHost, ACustomMapIsHostedWithItsFilesOnlyWhenTheSetIsComplete) {
         for (const std::string& name : names)
             expected += name + "\n";
         EXPECT_EQ(quarrion::testing::read_file(client.folder / "bundle/maps.txt"), expected);
-        ASSERT_TRUE(cleaned_up(client));
+        impl.local_host_cleanup.wait_idle();
     }
 }
 
@@ -601,10 +531,9 @@ TEST(LocalHost, AServerWithoutAStatusIsReadyWhenItAnswersTheProbeWithItsMode) {
         SCOPED_TRACE(c.name);
         HostingClient client(quarrion::testing::answering_fake_server_body(c.answer));
         ASSERT_TRUE(client.started) << client.frontend->last_error();
-        const NativeFrontendModule::Impl& impl = client.impl();
-        ASSERT_NE(open_create_match_on_a_free_port(client), 0);
+        NativeFrontendModule::Impl& impl = client.impl();
         ::testing::internal::CaptureStderr();
-        EXPECT_TRUE(client.click_text("LOCAL MATCH"));
+        EXPECT_EQ(impl.hosting_room->start_local_match(match_on_a_free_port(), false).error, "");
         const fs::path bundle = client.folder / "bundle";
         const int port = named_port(client);
         // The first probe goes unanswered: the start asks again.
@@ -622,7 +551,7 @@ TEST(LocalHost, AServerWithoutAStatusIsReadyWhenItAnswersTheProbeWithItsMode) {
             EXPECT_EQ(impl.hosting_room->view().local_host.server->port(), port);
             EXPECT_TRUE(impl.live_room->view().connection) << "the client joins the server";
         } else {
-            EXPECT_EQ(said_on_create_match(client),
+            EXPECT_EQ(shell_fixture::drawn_notice(impl),
                       "The local server started with the wrong game mode.");
             EXPECT_EQ(impl.hosting_room->view().local_host.server, nullptr);
             EXPECT_EQ(quarrion::testing::read_file(bundle / "control-line"), "shutdown\n")
@@ -642,13 +571,10 @@ TEST(LocalHost, TwoClientsHostingFromTheSamePortEachJoinTheirOwnServer) {
     HostingClient second(quarrion::testing::answering_fake_server_body(
         R"({"name":"Second Match","game_mode":"TDM"})"));
     ASSERT_TRUE(first.started && second.started);
-    const std::uint16_t match = open_create_match_on_a_free_port(first);
-    ASSERT_NE(match, 0);
-    ASSERT_TRUE(second.open_create_match());
-    ASSERT_TRUE(step_the_screens_port(second, [&](std::uint16_t port) { return port == match; }));
     ::testing::internal::CaptureStderr();
-    EXPECT_TRUE(first.click_text("LOCAL MATCH"));
-    EXPECT_TRUE(second.click_text("LOCAL MATCH"));
+    const CreateMatchConfiguration match = match_on_a_free_port();
+    EXPECT_EQ(first.impl().hosting_room->start_local_match(match, false).error, "");
+    EXPECT_EQ(second.impl().hosting_room->start_local_match(match, false).error, "");
     const int shared = named_port(first);
     ASSERT_EQ(named_port(second), shared) << "both were given the same port";
     let_bind(first, shared);
@@ -667,7 +593,7 @@ TEST(LocalHost, TwoClientsHostingFromTheSamePortEachJoinTheirOwnServer) {
               std::string::npos)
         << hosting_log;
     for (auto [client, port] : {std::pair{&first, shared}, std::pair{&second, moved}}) {
-        const NativeFrontendModule::Impl& impl = client->impl();
+        NativeFrontendModule::Impl& impl = client->impl();
         ASSERT_NE(impl.hosting_room->view().local_host.server, nullptr) << impl.status_message;
         EXPECT_EQ(impl.hosting_room->view().local_host.server->port(), port);
         EXPECT_TRUE(impl.hosting_room->view().local_host.server->holds_port())
@@ -681,10 +607,9 @@ TEST(LocalHost, WhenEveryPortTriedIsTakenFirstTheStartSaysSo) {
     HostingClient client(quarrion::testing::answering_fake_server_body(
         R"({"name":"Local Quarrion Match","game_mode":"TDM"})"));
     ASSERT_TRUE(client.started) << client.frontend->last_error();
-    const NativeFrontendModule::Impl& impl = client.impl();
-    ASSERT_NE(open_create_match_on_a_free_port(client), 0);
+    NativeFrontendModule::Impl& impl = client.impl();
     ::testing::internal::CaptureStderr();
-    EXPECT_TRUE(client.click_text("LOCAL MATCH"));
+    EXPECT_EQ(impl.hosting_room->start_local_match(match_on_a_free_port(), false).error, "");
     // Another program takes each port between its allocation and the bind.
     std::vector<std::unique_ptr<quarrion::testing::HeldUdpPort>> taken;
     for (int port = named_port(client); port != 0 && taken.size() < 5;) {
@@ -698,9 +623,9 @@ TEST(LocalHost, WhenEveryPortTriedIsTakenFirstTheStartSaysSo) {
     const bool finished = client.tick_until([&] { return !impl.hosting_room->server_launching(); });
     ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(finished);
-    EXPECT_TRUE(said_on_create_match(client).starts_with(
+    EXPECT_TRUE(shell_fixture::drawn_notice(impl).starts_with(
         "The local server found no free UDP port in 5 tries: cannot listen on UDP port "))
-        << impl.create_match_room->view().notice;
+        << impl.screen_notice.text;
     EXPECT_EQ(impl.hosting_room->view().local_host.server, nullptr);
     EXPECT_EQ(impl.live_room->view().match_loading.snapshot().phase, MatchLoadingPhase::failed);
 }
@@ -754,6 +679,15 @@ bool peer_reaches_echoing_server(quarrion::stand_in::StandInRelay& relay) {
     });
 }
 
+// The player leaves the hosted match; true once the frontend let go of the
+// server.
+bool leave_hosted_match(HostingClient& client) {
+    client.impl().world_room->teardown_tutorial(false, false);
+    client.impl().navigation.leave_match_instant();
+    return client.tick_until(
+        [&] { return client.impl().hosting_room->view().local_host.server == nullptr; });
+}
+
 // A frontend whose bundle holds the compiled stand-in server, which records
 // its environment into `record` and echoes datagrams, and a test relay for
 // its public match.
@@ -795,7 +729,7 @@ TEST(LocalHost, APublicMatchIsListedThroughItsRelayLobbyAndReachedThroughTheRela
     HostingClient& client = host.client;
     const fs::path& record = host.record;
     quarrion::stand_in::StandInRelay& relay = host.relay;
-    const NativeFrontendModule::Impl& impl = client.impl();
+    NativeFrontendModule::Impl& impl = client.impl();
 
     platform::LocalServerLaunchConfig launch;
     launch.bundle_directory = client.folder / "bundle";
@@ -805,8 +739,8 @@ TEST(LocalHost, APublicMatchIsListedThroughItsRelayLobbyAndReachedThroughTheRela
     request.name = launch.name;
     request.map = launch.map;
     ::testing::internal::CaptureStderr();
-    const RoomResult started = client.shell_state().hosting_room->begin_owned_local_server(
-        launch, "TDM_TITLE", false, "classic", request);
+    const RoomResult started =
+        impl.hosting_room->begin_owned_local_server(launch, "TDM_TITLE", false, "classic", request);
     EXPECT_EQ(started.error, "");
     EXPECT_EQ(shell_fixture::drawn_notice(impl),
               "Allocating and starting the public community match");
@@ -840,7 +774,7 @@ TEST(LocalHost, APublicMatchIsListedThroughItsRelayLobbyAndReachedThroughTheRela
     // The match ends: the tunnel closes, the server stops, the lobby goes.
     ASSERT_TRUE(leave_hosted_match(client));
     EXPECT_EQ(impl.hosting_room->view().local_host.tunnel, nullptr);
-    ASSERT_TRUE(cleaned_up(client));
+    impl.local_host_cleanup.wait_idle();
     const std::string hosting_log = ::testing::internal::GetCapturedStderr();
     {
         const std::lock_guard lock(lobbies->mutex);
@@ -888,12 +822,9 @@ TEST(LocalHost, WithoutASignedInOnlineServiceAPublicMatchIsRefusedAndNothingStar
         }
         HostingClient client(quarrion::testing::ready_fake_server_body(), false, beside_steam);
         ASSERT_TRUE(client.started) << client.frontend->last_error();
-        const NativeFrontendModule::Impl& impl = client.impl();
+        NativeFrontendModule::Impl& impl = client.impl();
         ASSERT_EQ(impl.identity_room->service() != nullptr, c.service);
-        EXPECT_EQ(client.shell_state()
-                      .hosting_room->start_local_match(match_on_a_free_port(), true)
-                      .error,
-                  "");
+        EXPECT_EQ(impl.hosting_room->start_local_match(match_on_a_free_port(), true).error, "");
         EXPECT_EQ(shell_fixture::drawn_notice(impl),
                   "Allocating and starting the public community match");
         ASSERT_TRUE(client.tick_until([&] { return !impl.hosting_room->server_launching(); }));
@@ -935,7 +866,7 @@ TEST(LocalHost, ASignedInPlayersLobbyMatchGetsItsRelayLobbyFromTheIdentityServic
     HostingClient& client = host.client;
     const fs::path& record = host.record;
     quarrion::stand_in::StandInRelay& relay = host.relay;
-    const NativeFrontendModule::Impl& impl = client.impl();
+    NativeFrontendModule::Impl& impl = client.impl();
     ASSERT_TRUE(client.tick_until([&] { return impl.identity_room->account_ready(); }))
         << impl.status_message;
     ASSERT_TRUE(impl.identity_room->has_online_session());
@@ -945,9 +876,7 @@ TEST(LocalHost, ASignedInPlayersLobbyMatchGetsItsRelayLobbyFromTheIdentityServic
          {"DELETE /api/lobbies/lob-7", quarrion::testing::IdentityFixture::route("", 204)}});
 
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(
-        client.shell_state().hosting_room->start_local_match(match_on_a_free_port(), true).error,
-        "");
+    EXPECT_EQ(impl.hosting_room->start_local_match(match_on_a_free_port(), true).error, "");
     const bool hosted =
         client.tick_until([&] { return impl.hosting_room->view().local_host.server != nullptr; });
     ASSERT_TRUE(hosted) << impl.status_message;
@@ -992,7 +921,7 @@ TEST(LocalHost, ASignedInPlayersLobbyMatchGetsItsRelayLobbyFromTheIdentityServic
     // Leaving ends the match: the clean-up worker closes the lobby with the
     // lobby's own credential.
     ASSERT_TRUE(leave_hosted_match(client));
-    ASSERT_TRUE(cleaned_up(client));
+    impl.local_host_cleanup.wait_idle();
     const std::string hosting_log = ::testing::internal::GetCapturedStderr();
     requests = identity.server.requests();
     const auto closed = std::ranges::find_if(requests, [](const nlohmann::json& logged) {
@@ -1108,11 +1037,9 @@ TEST(LocalHost, ACanceledStartSaysSoAndLocalMatchWaitsForItsWorkerToWindDown) {
 TEST(LocalHost, WithoutABundleTheGateExplains) {
     HostingClient client("exit 0\n");
     ASSERT_TRUE(client.started) << client.frontend->last_error();
-    const NativeFrontendModule::Impl& impl = client.impl();
+    NativeFrontendModule::Impl& impl = client.impl();
     fs::remove(client.folder / "bundle" / "Quarrion");
-    ASSERT_TRUE(client.open_create_match());
-    ASSERT_TRUE(client.click_text("LOCAL MATCH"));
-    EXPECT_EQ(impl.create_match_room->view().notice,
+    EXPECT_EQ(impl.hosting_room->start_local_match(CreateMatchConfiguration{}, false).error,
               "The complete Quarrion server bundle is missing. Put it in server/ beside "
               "QuarrionClient.exe.");
     EXPECT_FALSE(impl.hosting_room->match_starting());

@@ -35,7 +35,6 @@
 #include "network/protocol168/connection/live_protocol168_connection.h"
 #include "platform/steam/steam_connect.h"
 #include "platform/steam/steamworks_flat.h"
-#include "tests/frontend/shell/bundle_host.h"
 #include "tests/frontend/shell/frontend_driver.h"
 #include "tests/frontend/shell/frontend_shell_fixture.h"
 #include "tests/frontend/shell/generated_world.h"
@@ -112,15 +111,19 @@ TEST(SteamMatch, TheJoinTaskGivesUpOnTheRelaysAfterFifteenSecondsAndReportsALost
 // bundle whose fake server program reports ready once the test serves its
 // port, and a clock of the test's; `prepare` sets up what Steam answers
 // before the frontend starts.
-class SteamFrontend : public shell_fixture::BundleHost {
+class SteamFrontend : public shell_fixture::OwnProgramFolder, public shell_fixture::FrontendDriver {
 public:
     explicit SteamFrontend(NativeFrontendConfig config = fixture_program().config(),
                            const std::function<void(const testing::SteamStandIn&)>& prepare = {})
-        : BundleHost(testing::gated_ready_fake_server_body()) {
+        : FrontendDriver(Unopened{}) {
+        testing::write_fake_local_server(folder / "bundle",
+                                         testing::gated_ready_fake_server_body());
         std::filesystem::create_symlink(testing::steam_standin_path(), folder / "libsteam_api.so");
         config.clock = [this] { return now; };
+        config.executable_dir = folder.path();
+        config.local_server_bundle = folder / "bundle";
         if (prepare) prepare(standin);
-        open(in_folder(std::move(config)));
+        open(std::move(config));
         ready = start() && impl().steam_room->steam_ready();
     }
     ~SteamFrontend() { frontend->stop(); }
@@ -129,26 +132,51 @@ public:
 
     // A match hosted as the player hosts one: CREATE MATCH, then START GAME,
     // which for a Steam player without an online account opens the match to
-    // his Steam friends, `game` serving it: true once the Steam host waits
-    // for the relays or runs.
+    // his Steam friends. The fake server names the port it was given, where
+    // `game` serves the match, then reports ready: true once the Steam host
+    // waits for the relays or runs.
     bool start_hosting(quarrion::testing::Protocol168TestServer& game) {
+        constexpr std::uint32_t escape_key = 41;
         const SteamRoom& room = *impl().steam_room;
         if (screen() != FrontendScreen::CreateMatch) {
             if (!click_main_menu(MainMenuAction::create_match)) return false;
             // Past the moment the screen takes its first click.
             now += 1s;
         }
-        if (!serve_hosted_match("START_GAME", game, quarrion::testing::handshake_steps({})))
-            return false;
-        // The ticks from here to the host's start, each timed.
-        longest_start_tick = {};
-        auto before = std::chrono::steady_clock::now();
-        return tick_until([&] {
-            const auto after = std::chrono::steady_clock::now();
-            longest_start_tick = std::max(longest_start_tick, after - before);
-            before = after;
-            return room.view().host_waiting || room.view().host_tunnel.running();
-        });
+        const std::filesystem::path bundle = folder / "bundle";
+        const auto named_port = [&] {
+            return std::filesystem::exists(bundle / "port") &&
+                   !testing::read_file(bundle / "port").empty();
+        };
+        // A test beside this one may take the port the client gave its
+        // server before `game` serves it: the start is then left and made
+        // again, and the client passes over the port taken.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            std::filesystem::remove(bundle / "port");
+            std::filesystem::remove(bundle / "go");
+            if (!click_text("START_GAME") || !tick_until(named_port)) return false;
+            const int port = std::stoi(testing::read_file(bundle / "port"));
+            if (game.start(quarrion::testing::handshake_steps({}),
+                           static_cast<std::uint16_t>(port))) {
+                testing::write_file(bundle / "go", "");
+                // The ticks from here to the host's start, each timed.
+                longest_start_tick = {};
+                auto before = std::chrono::steady_clock::now();
+                return tick_until([&] {
+                    const auto after = std::chrono::steady_clock::now();
+                    longest_start_tick = std::max(longest_start_tick, after - before);
+                    before = after;
+                    return room.view().host_waiting || room.view().host_tunnel.running();
+                });
+            }
+            if (!settle() || !press_key(escape_key) || !tick_until([&] {
+                    return screen() == FrontendScreen::CreateMatch &&
+                           !impl().hosting_room->server_cleanup_pending();
+                }) ||
+                !settle())
+                return false;
+        }
+        return false;
     }
     // The longest of those ticks in the last start_hosting.
     std::chrono::steady_clock::duration longest_start_tick{};
@@ -167,8 +195,9 @@ public:
 
     // The hosted match left from its loading screen, as BACK leaves it.
     bool leave_hosted_match() {
+        constexpr std::uint32_t escape_key = 41;
         const SteamRoom& room = *impl().steam_room;
-        return leave_loading_screen() && tick_until([&] {
+        return settle() && press_key(escape_key) && tick_until([&] {
                    return room.view().hosted_steam_id == 0 && !room.view().host_waiting;
                });
     }
