@@ -1962,12 +1962,21 @@ TEST_F(NativeFrontendHud, TheTickAgesTheModelsAndCyclesTheResultsCamera) {
     ASSERT_TRUE(match.feed({network::encode_packet(network::ChatMessagePacket{255, 3, "first"}),
                             network::encode_packet(network::ChatMessagePacket{255, 2, "line"})}));
     ASSERT_EQ(impl.hud_room->view().big_message, "first");
-    // The ticks that routed the lines aged them already: as many as the
-    // banner's time shows gone (one, or more when the lines came over two).
+    // The ticks that routed the lines aged them already: as many as each
+    // one's time shows gone (one, or more when the lines came over two).
     const double tick_seconds = static_cast<double>(client.period) / 1e9;
-    int ticks = static_cast<int>(
-        std::lround((4.0 - impl.hud_room->view().big_message_remaining) / tick_seconds));
+    const auto aged = [&](double lifetime, double remaining) {
+        return static_cast<int>(std::lround((lifetime - remaining) / tick_seconds));
+    };
+    const auto chat_remaining = [&] {
+        return impl.overlays_room->chat_model().entries.front().remaining;
+    };
+    ASSERT_FALSE(impl.overlays_room->chat_model().entries.empty());
+    int ticks = aged(4.0, impl.hud_room->view().big_message_remaining);
+    const int chat_ticks = aged(5.0, chat_remaining());
     ASSERT_GE(ticks, 1);
+    ASSERT_GE(chat_ticks, 1);
+    const int routed = ticks;
     while (!impl.hud_room->view().big_message.empty() && ticks < 1000) {
         ASSERT_TRUE(client.tick());
         ++ticks;
@@ -1976,7 +1985,7 @@ TEST_F(NativeFrontendHud, TheTickAgesTheModelsAndCyclesTheResultsCamera) {
     // The ticks stand for whole nanoseconds: the 4 s are 240 of them.
     const double elapsed = ticks * tick_seconds;
     EXPECT_NEAR(elapsed, 4.0, 1e-6);
-    EXPECT_NEAR(impl.overlays_room->chat_model().entries.front().remaining, 5.0 - elapsed, 1e-9)
+    EXPECT_NEAR(chat_remaining(), 5.0 - (chat_ticks + ticks - routed) * tick_seconds, 1e-9)
         << "a chat line lives 5 s";
 
     ASSERT_TRUE(match.feed({testing::wire::show_game_stats()}));
