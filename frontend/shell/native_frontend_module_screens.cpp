@@ -46,9 +46,12 @@ void NativeFrontendModule::Impl::say_on_active_screen(std::string text) {
         if (screen_notice.screen == screen) screen_notice.text.clear();
         return;
     }
-    // In a match the HUD is what the player looks at, whichever overlay is
-    // on top of it for the moment.
-    const bool on_hud = screen == FrontendScreen::GameHud || world;
+    // In a match the HUD is what the player looks at, whichever of the
+    // match's overlays is on top of it for the moment; a menu the player
+    // left the match for says it itself, though the world goes only after.
+    const bool on_hud =
+        screen == FrontendScreen::GameHud ||
+        (world && (is_in_match_screen(screen) || screen == FrontendScreen::PauseMenu));
     const GameHudModel& hud = hud_room->view();
     // A sentence said again while it shows is not news.
     if (on_hud ? hud.big_message == text && hud.big_message_remaining > 0.0
