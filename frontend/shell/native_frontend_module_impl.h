@@ -276,7 +276,11 @@ struct NativeFrontendModule::Impl {
     // stored account, and its notice with it.
     std::string catalogue_failure;
     std::string layout_failure;
-    std::string start_notice;
+    // What the main menu says of them: the catalogue's failure, else the
+    // layout's.
+    const std::string& start_notice() const {
+        return catalogue_failure.empty() ? layout_failure : catalogue_failure;
+    }
     // The screen the last presented frame drew and how far it had slid
     // sideways, in design pixels; the pointer hits that picture.
     std::optional<FrontendScreen> drawn_screen;

@@ -73,7 +73,7 @@ void NativeFrontendModule::Impl::append_screen_notice(FrontendScreen screen,
     // The main menu is where the player meets what the start could not
     // read, and what the settings' load could not use until the settings
     // are saved.
-    if (said.empty() && screen == FrontendScreen::MainMenu) said = start_notice;
+    if (said.empty() && screen == FrontendScreen::MainMenu) said = start_notice();
     if (said.empty() && screen == FrontendScreen::MainMenu)
         said = settings_room->view().load_notice;
     if (said.empty() && screen == FrontendScreen::MainMenu) said = cue_room->view().sound_off;

@@ -183,8 +183,7 @@ bool NativeFrontendModule::Impl::start_steps() {
     status_message.clear();
     catalogue_generation_seen = localization.generation();
     if (!layout_store.load()) layout_failure = std::string(layout_store.last_error());
-    start_notice = !catalogue_failure.empty() ? catalogue_failure : layout_failure;
-    if (!start_notice.empty()) core::diagnostic("ui", start_notice);
+    if (!start_notice().empty()) core::diagnostic("ui", start_notice());
     layout_editor.set_active(config.layout_editor_active);
     next_catalogue_check = frontend_clock() + shell_limits::reload_interval;
 

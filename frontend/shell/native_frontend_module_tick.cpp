@@ -58,7 +58,6 @@ void NativeFrontendModule::Impl::hot_reload() {
         settings_room->refresh_settings_languages();
     }
     note_file_read(layout_store.reload_if_changed(), layout_store.last_error(), layout_failure);
-    start_notice = !catalogue_failure.empty() ? catalogue_failure : layout_failure;
 }
 
 void NativeFrontendModule::Impl::note_file_read(bool read, std::string_view error,

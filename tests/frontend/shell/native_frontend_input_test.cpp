@@ -1360,7 +1360,7 @@ TEST(NativeFrontendInput, CreateMatchOpensOnItsFirstPageWithThePlayerAsHost) {
     // The stored guest's name, which the frontend took at start.
     const std::string player = run.impl.config.player_name;
     ASSERT_TRUE(player.starts_with("Guest-")) << player;
-    const std::string refused = run.impl.start_notice;
+    const std::string refused = run.impl.start_notice();
     ASSERT_NE(refused, "") << "an old status";
     ASSERT_EQ(run.impl.navigation.active(), FrontendScreen::MainMenu);
     EXPECT_TRUE(drawn_text(run.impl, literal_text(refused))) << refused;
